@@ -7,6 +7,7 @@ void registerBisectRun(BisectRunPart& part) {
   SessionPart& s = part.session();
   s.repoEvents.onClosed([&part] { part.resetBisectRun(); });
   s.commands.add(Command::BisectRun, [&part](const CommandArgs&) { part.openBisectRun(); });
+  s.commands.add(Command::CancelBisectRun, [&part](const CommandArgs&) { part.cancelBisectRun(); });
 
   // The automated bisect: closing leaves a run going (the operation
   // banner offers its cancel).

@@ -54,6 +54,8 @@ enum class Command {
   FileHistory,             // target: the path
   Blame,                   // target: the path; option: the revision, empty for the working tree
   ShowCommit,              // target: the commit, shown selected in the history tab
+  ClearCommitSelection,    // the history's selected commits were rewritten: select none
+  SplitCommit,             // target: the commit; opens the split composer when it can be split
   ViewCommitFile,          // target: the commit or stash; option: the path, previewed
   // conflicts
   ConflictBlocks,       // target: the path
@@ -117,6 +119,8 @@ enum class Command {
   SparseCheckout,  // the sparse-checkout dialog
   Maintenance,     // the repository-health dialog
   BisectRun,       // the automated bisect dialog
+  // stop the automated bisect run; its dialog reports the end
+  CancelBisectRun,
 };
 
 // What a command acts on; each command reads the fields its comment names.

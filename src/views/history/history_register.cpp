@@ -55,6 +55,8 @@ void registerHistory(App& app) {
   app.commands.add(Command::ReloadHistory, [&app](const CommandArgs&) { app.reloadHistory(); });
   app.commands.add(Command::ReconcileHistoryBranch,
                    [&app](const CommandArgs&) { app.reconcileHistoryBranchFilter(); });
+  app.commands.add(Command::ClearCommitSelection,
+                   [&app](const CommandArgs&) { app.gitCommitSelection.clear(); });
 
   // the commit actions
   addConfirmRows(app);

@@ -7,15 +7,16 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/operations/operations_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool opsShown(const App& app, const std::string& id) {
-  return app.gitRepo && app.gitRepo->ID == id;
+bool opsShown(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 // What going on with, skipping or ending an operation may write, also when
@@ -53,27 +54,27 @@ BannerState abortFailedBanner(const base::Err& err, std::string command) {
 
 const std::string& OperationsPart::operationKind() const {
   static const std::string none;
-  return app().gitStatus ? app().gitStatus->Operation.Kind : none;
+  return session().gitStatus ? session().gitStatus->Operation.Kind : none;
 }
 
 std::string OperationsPart::operationTitle() const {
-  std::string label = app().operationLabel();
-  if (!app().gitStatus) return label;
-  const model::Operation& op = app().gitStatus->Operation;
+  std::string label = operationLabel(session());
+  if (!session().gitStatus) return label;
+  const model::Operation& op = session().gitStatus->Operation;
   if (op.Total > 0) label += " " + std::to_string(op.Step) + "/" + std::to_string(op.Total);
   return label;
 }
 
 std::string OperationsPart::operationHint() const {
-  if (!app().gitStatus) return {};
-  const model::Operation& op = app().gitStatus->Operation;
+  if (!session().gitStatus) return {};
+  const model::Operation& op = session().gitStatus->Operation;
   const std::string& kind = op.Kind;
   if (kind.empty()) return {};
   if (kind == "am" || kind == "rebase") {
     if (op.Conflicts > 0) return L::WorkbenchOperationHintConflicts();
     const std::string_view stopped = base::TrimSpace(op.Stopped);
     const std::string detail(base::TrimSpace(op.Detail));
-    if (op.EditStop && !stopped.empty() && opsSameHash(stopped, app().gitStatus->Head)) {
+    if (op.EditStop && !stopped.empty() && opsSameHash(stopped, session().gitStatus->Head)) {
       return L::WorkbenchOperationHintEditStop(detail.empty() ? std::string(stopped.substr(0, 12))
                                                               : detail);
     }
@@ -81,190 +82,209 @@ std::string OperationsPart::operationHint() const {
     return L::WorkbenchOperationHintContinue();
   }
   if (kind == "bisect") {
-    return app().bisectRunRunning ? L::WorkbenchBisectRunBannerHint()
-                                  : L::WorkbenchOperationHintBisect();
+    return session().bisectRunRunning ? L::WorkbenchBisectRunBannerHint()
+                                      : L::WorkbenchOperationHintBisect();
   }
   if (op.Conflicts > 0) return L::WorkbenchOperationHintConflicts();
   return L::WorkbenchOperationHintContinue();
 }
 
 bool OperationsPart::bareBannerShown() const {
-  return app().gitRepo && app().gitRepo->Bare;
+  return session().gitRepo && session().gitRepo->Bare;
 }
 
 bool OperationsPart::operationBannerShown() const {
-  return app().gitRepo && !operationKind().empty();
+  return session().gitRepo && !operationKind().empty();
 }
 
 bool OperationsPart::canSkipOperation() const {
   return operationSkippable(operationKind());
 }
 
+bool OperationsPart::canSplitRebaseHead(std::string_view hashArg) const {
+  const SessionPart& s = session();
+  const std::string_view hash = base::TrimSpace(hashArg);
+  // A split reads the commit and rewrites the branch: a worktree and both
+  // roles are needed.
+  if (hash.empty() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitRepo->Bare ||
+      !s.services.History() || !s.services.Rewrites() || !s.gitStatus) {
+    return false;
+  }
+  const model::Worktree& w = *s.gitStatus;
+  const model::Operation& op = w.Operation;
+  const std::string_view stopped = base::TrimSpace(op.Stopped);
+  if (op.Kind != "rebase" || !op.EditStop || stopped.empty()) return false;
+  if (op.Conflicts > 0 || w.Conflicts > 0) return false;
+  if (rewordQueuedFor(op.Stopped)) return false;
+  return opsSameHash(hash, stopped) && opsSameHash(stopped, w.Head);
+}
+
 void OperationsPart::continueOperation() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Resets()) return;
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services.Resets()) return;
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.operation.continue", TaskKind::Normal,
-      [resets = app().services.Resets(), id](const base::Context& ctx) {
+      [resets = session().services.Resets(), id](const base::Context& ctx) {
         return resets->ContinueOperation(ctx, id);
       },
       [this](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
+          session().clearError();
         }
-        app().repoWritten(kOperationMoved);
-        app().refresh();
+        session().repoWritten(kOperationMoved);
+        session().refresh();
       });
 }
 
 void OperationsPart::skipOperation() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Resets()) return;
+  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services.Resets()) return;
   // Git skips no step of a merge: nothing is sent.
   if (!canSkipOperation()) return;
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.operation.skip", TaskKind::Normal,
-      [resets = app().services.Resets(), id](const base::Context& ctx) {
+      [resets = session().services.Resets(), id](const base::Context& ctx) {
         return resets->SkipOperation(ctx, id);
       },
       [this, id](const base::Err& err) {
-        if (!opsShown(app(), id)) return;
+        if (!opsShown(session(), id)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchOperationSkipped();
+          session().clearError();
+          session().toastMsg = L::WorkbenchOperationSkipped();
         }
-        app().repoWritten(kOperationMoved);
-        app().refresh();
+        session().repoWritten(kOperationMoved);
+        session().refresh();
       });
 }
 
 void OperationsPart::requestAbortOperation() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || operationKind().empty()) return;
-  if (app().bisectRunRunning) return;
-  app().requestConfirm("abort-operation");
-  app().refresh();
+  if (!session().gitRepo || session().gitRepo->Root.empty() || operationKind().empty()) return;
+  if (session().bisectRunRunning) return;
+  session().requestConfirm("abort-operation");
+  session().refresh();
 }
 
 void OperationsPart::abortOperation() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || !app().services.Resets()) return;
-  const std::string id = app().gitRepo->ID;
+  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services.Resets()) return;
+  const std::string id = session().gitRepo->ID;
   const std::string startKind = operationKind();
   auto snap = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.operation.abort", TaskKind::Normal,
-      [resets = app().services.Resets(), id, snap](const base::Context& ctx) -> base::Err {
+      [resets = session().services.Resets(), id, snap](const base::Context& ctx) -> base::Err {
         auto got = resets->AbortOperation(ctx, id);
         if (!got) return got.error();
         *snap = std::move(*got);
         return nullptr;
       },
       [this, id, startKind, snap](const base::Err& err) {
-        if (!opsShown(app(), id)) {
+        if (!opsShown(session(), id)) {
           // The command and the undo target belong to the repository the
           // abort ran in: its own banner keeps a failure for its return.
           if (err) {
             BannerState b = abortFailedBanner(err, abortCommandFor(startKind));
-            app().patchSession(id, [&](repoSessionMemory& m) { m.Banner = b; });
+            session().patchSession(id, [&](repoSessionMemory& m) { m.Banner = b; });
           }
           return;
         }
         if (err) {
-          app().showErrorBanner(abortFailedBanner(err, abortCommandFor(operationKind())));
-          app().refresh();
+          session().showErrorBanner(abortFailedBanner(err, abortCommandFor(operationKind())));
+          session().refresh();
           return;
         }
-        app().abortCopyCmd.clear();
-        if (!snap->ID.empty() && app().setUndoTarget(id, {*snap})) {
-          app().toastMsg = L::WorkbenchAbortSaved();
+        session().abortCopyCmd.clear();
+        if (!snap->ID.empty() && session().setUndoTarget(id, {*snap})) {
+          session().toastMsg = L::WorkbenchAbortSaved();
         } else {
-          app().toastMsg = L::WorkbenchAborted();
+          session().toastMsg = L::WorkbenchAborted();
         }
-        app().repoWritten(kOperationMoved);
-        app().refresh();
+        session().repoWritten(kOperationMoved);
+        session().refresh();
       });
 }
 
 void OperationsPart::requestStartBisect(const std::string& rawRev) {
   const std::string rev(base::TrimSpace(rawRev));
   if (rev.empty() || !operationKind().empty()) return;
-  app().confirmResetHash = rev;
-  app().requestConfirm("start-bisect");
-  app().refresh();
+  session().confirmResetHash = rev;
+  session().requestConfirm("start-bisect");
+  session().refresh();
 }
 
 void OperationsPart::runStartBisect(const std::string& rawRev) {
   const std::string rev(base::TrimSpace(rawRev));
-  if (!app().gitRepo || app().gitRepo->Root.empty() || rev.empty() || !app().services.Bisect()) {
+  if (!session().gitRepo || session().gitRepo->Root.empty() || rev.empty() ||
+      !session().services.Bisect()) {
     return;
   }
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.bisect.start", TaskKind::Normal,
-      [bisect = app().services.Bisect(), id, rev](const base::Context& ctx) {
+      [bisect = session().services.Bisect(), id, rev](const base::Context& ctx) {
         return bisect->StartBisect(ctx, id, rev);
       },
       [this, id](const base::Err& err) {
-        if (!opsShown(app(), id)) return;
+        if (!opsShown(session(), id)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchBisectStarted();
+          session().clearError();
+          session().toastMsg = L::WorkbenchBisectStarted();
         }
-        app().repoWrittenAfter(err, kOperationMoved);
-        app().refresh();
+        session().repoWrittenAfter(err, kOperationMoved);
+        session().refresh();
       });
 }
 
 void OperationsPart::bisectMark(const std::string& mark) {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || app().bisectRunRunning ||
-      !app().services.Bisect()) {
+  if (!session().gitRepo || session().gitRepo->Root.empty() || session().bisectRunRunning ||
+      !session().services.Bisect()) {
     return;
   }
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.bisect." + mark, TaskKind::Normal,
-      [bisect = app().services.Bisect(), id, mark](const base::Context& ctx) {
+      [bisect = session().services.Bisect(), id, mark](const base::Context& ctx) {
         return bisect->BisectMark(ctx, id, mark);
       },
       [this, mark](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchBisectMarked(mark);
+          session().clearError();
+          session().toastMsg = L::WorkbenchBisectMarked(mark);
         }
-        app().repoWrittenAfter(err, kOperationMoved);
-        app().refresh();
+        session().repoWrittenAfter(err, kOperationMoved);
+        session().refresh();
       });
 }
 
 void OperationsPart::bisectMarkRev(const std::string& rawRev, const std::string& mark) {
   const std::string rev(base::TrimSpace(rawRev));
-  if (!app().gitRepo || app().gitRepo->Root.empty() || rev.empty() || operationKind() != "bisect" ||
-      app().bisectRunRunning || !app().services.Bisect()) {
+  if (!session().gitRepo || session().gitRepo->Root.empty() || rev.empty() ||
+      operationKind() != "bisect" || session().bisectRunRunning || !session().services.Bisect()) {
     return;
   }
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.bisect." + mark, TaskKind::Normal,
-      [bisect = app().services.Bisect(), id, rev, mark](const base::Context& ctx) {
+      [bisect = session().services.Bisect(), id, rev, mark](const base::Context& ctx) {
         return bisect->BisectMarkRev(ctx, id, rev, mark);
       },
       [this, id, mark](const base::Err& err) {
-        if (!opsShown(app(), id)) return;
+        if (!opsShown(session(), id)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchBisectMarked(mark);
+          session().clearError();
+          session().toastMsg = L::WorkbenchBisectMarked(mark);
         }
-        app().repoWrittenAfter(err, kOperationMoved);
-        app().refresh();
+        session().repoWrittenAfter(err, kOperationMoved);
+        session().refresh();
       });
 }
 

@@ -12,19 +12,20 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/operations/operations_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool planShown(const App& app, const std::string& id) {
-  return app.gitRepo && app.gitRepo->ID == id;
+bool planShown(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
-bool planRepoOpen(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty();
+bool planRepoOpen(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty();
 }
 
 // What starting a rebase or rewording in one may write, also when it stops:
@@ -36,27 +37,28 @@ constexpr model::RepoChange kRebaseMoved{
 
 const std::vector<std::string>& OperationsPart::rebasePlan() const {
   static const std::vector<std::string> none;
-  if (!app().gitStatus || app().gitStatus->Operation.Kind != "rebase") return none;
-  return app().gitStatus->Operation.Todos;
+  if (!session().gitStatus || session().gitStatus->Operation.Kind != "rebase") return none;
+  return session().gitStatus->Operation.Todos;
 }
 
 bool OperationsPart::rebasePlanLocked() const {
-  return rebasePlanEditing || rebasePlanWaitRead > app().gitStatusReadDone;
+  return rebasePlanEditing || rebasePlanWaitRead > session().gitStatusReadDone;
 }
 
 namespace {
 
 // Asks for the status read that shows an edit's result; the plan stays
 // locked until it lands.
-void refreshAfterPlanEdit(App& app) {
-  const uint64_t before = app.gitStatusReads;
-  const bool running = app.gitStatusInflight.load() == 1;
-  app.repoWritten({.operation = true});  // the plan is part of the rebase
-  if (app.gitStatusReads > before) {
-    app.rebasePlanWaitRead = app.gitStatusReads;
+void refreshAfterPlanEdit(OperationsPart& part) {
+  SessionPart& s = part.session();
+  const uint64_t before = s.gitStatusReads;
+  const bool running = s.gitStatusInflight.load() == 1;
+  s.repoWritten({.operation = true});  // the plan is part of the rebase
+  if (s.gitStatusReads > before) {
+    part.rebasePlanWaitRead = s.gitStatusReads;
   } else if (running) {
     // Folded into the read after the running one.
-    app.rebasePlanWaitRead = before + 1;
+    part.rebasePlanWaitRead = before + 1;
   }
 }
 
@@ -64,42 +66,46 @@ void refreshAfterPlanEdit(App& app) {
 // for at its end has landed. The done step does not compare repositories:
 // an error goes to the banner, success refreshes the status.
 void runPlanEdit(
-    App& app, std::string task,
+    OperationsPart& part, std::string task,
     std::function<base::Err(service::InteractiveRebaseAPI&, const base::Context&)> edit) {
-  app.rebasePlanEditing = true;
-  app.background(
+  SessionPart& s = part.session();
+  part.rebasePlanEditing = true;
+  s.background(
       std::move(task), TaskKind::Normal,
-      [rebase = app.services.InteractiveRebase(),
-       edit = std::move(edit)](const base::Context& ctx) { return edit(*rebase, ctx); },
-      [&app](const base::Err& err) {
-        app.rebasePlanEditing = false;
+      [rebase = s.services.InteractiveRebase(), edit = std::move(edit)](const base::Context& ctx) {
+        return edit(*rebase, ctx);
+      },
+      [&part, &s](const base::Err& err) {
+        part.rebasePlanEditing = false;
         if (err) {
-          app.reportError(err);
-          app.refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        app.clearError();
-        refreshAfterPlanEdit(app);
-        app.refresh();
+        s.clearError();
+        refreshAfterPlanEdit(part);
+        s.refresh();
       });
 }
 
 }  // namespace
 
 void OperationsPart::reorderRebaseTodo(int from, int to) {
-  if (!planRepoOpen(app()) || !app().services.InteractiveRebase() || rebasePlanLocked()) return;
+  if (!planRepoOpen(session()) || !session().services.InteractiveRebase() || rebasePlanLocked())
+    return;
   if (to == from || to == from + 1) return;
-  const std::string id = app().gitRepo->ID;
-  runPlanEdit(app(), "git.rebase.todo.reorder",
+  const std::string id = session().gitRepo->ID;
+  runPlanEdit(*this, "git.rebase.todo.reorder",
               [id, from, to](service::InteractiveRebaseAPI& rebase, const base::Context& ctx) {
                 return rebase.ReorderRebaseTodo(ctx, id, from, to);
               });
 }
 
 void OperationsPart::moveRebaseTodo(int index, int delta) {
-  if (!planRepoOpen(app()) || !app().services.InteractiveRebase() || rebasePlanLocked()) return;
-  const std::string id = app().gitRepo->ID;
-  runPlanEdit(app(), "git.rebase.todo.move",
+  if (!planRepoOpen(session()) || !session().services.InteractiveRebase() || rebasePlanLocked())
+    return;
+  const std::string id = session().gitRepo->ID;
+  runPlanEdit(*this, "git.rebase.todo.move",
               [id, index, delta](service::InteractiveRebaseAPI& rebase, const base::Context& ctx) {
                 return rebase.MoveRebaseTodo(ctx, id, index, delta);
               });
@@ -107,10 +113,11 @@ void OperationsPart::moveRebaseTodo(int index, int delta) {
 
 void OperationsPart::setRebaseTodo(int index, const std::string& rawCommand) {
   const std::string command = base::ToLower(base::TrimSpace(rawCommand));
-  if (!planRepoOpen(app()) || !app().services.InteractiveRebase() || rebasePlanLocked()) return;
+  if (!planRepoOpen(session()) || !session().services.InteractiveRebase() || rebasePlanLocked())
+    return;
   if (index < 0 || command.empty()) return;
-  const std::string id = app().gitRepo->ID;
-  runPlanEdit(app(), "git.rebase.todo." + command,
+  const std::string id = session().gitRepo->ID;
+  runPlanEdit(*this, "git.rebase.todo." + command,
               [id, index, command = std::string(base::TrimSpace(rawCommand))](
                   service::InteractiveRebaseAPI& rebase, const base::Context& ctx) {
                 return rebase.SetRebaseTodo(ctx, id, index, command);
@@ -118,14 +125,15 @@ void OperationsPart::setRebaseTodo(int index, const std::string& rawCommand) {
 }
 
 void OperationsPart::autosquashRebaseTodos() {
-  if (!planRepoOpen(app()) || !app().services.InteractiveRebase() || rebasePlanLocked()) return;
+  if (!planRepoOpen(session()) || !session().services.InteractiveRebase() || rebasePlanLocked())
+    return;
   if (operationKind() != "rebase") return;
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   auto moved = std::make_shared<int64_t>(0);
   rebasePlanEditing = true;
-  app().background(
+  session().background(
       "git.rebase.todo.autosquash", TaskKind::Normal,
-      [rebase = app().services.InteractiveRebase(), id,
+      [rebase = session().services.InteractiveRebase(), id,
        moved](const base::Context& ctx) -> base::Err {
         auto got = rebase->AutosquashRebaseTodo(ctx, id);
         if (!got) return got.error();
@@ -134,17 +142,18 @@ void OperationsPart::autosquashRebaseTodos() {
       },
       [this, id, moved](const base::Err& err) {
         rebasePlanEditing = false;
-        if (planShown(app(), id)) {
+        if (planShown(session(), id)) {
           if (err) {
-            app().reportError(err);
+            session().reportError(err);
           } else {
-            app().clearError();
-            app().toastMsg = *moved > 0 ? L::WorkbenchRebaseAutosquashDone(std::to_string(*moved))
-                                        : L::WorkbenchRebaseAutosquashNone();
-            refreshAfterPlanEdit(app());
+            session().clearError();
+            session().toastMsg = *moved > 0
+                                     ? L::WorkbenchRebaseAutosquashDone(std::to_string(*moved))
+                                     : L::WorkbenchRebaseAutosquashNone();
+            refreshAfterPlanEdit(*this);
           }
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -158,7 +167,7 @@ void OperationsPart::openRebaseReword(int index, const std::string& line) {
   rebaseRewordIndex = index;
   rebaseRewordText = planLineMessage(line);
   rebaseRewordOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void OperationsPart::openCommitReword(const std::string& rawHash, const std::string& subject) {
@@ -170,7 +179,7 @@ void OperationsPart::openCommitReword(const std::string& rawHash, const std::str
   rebaseRewordText = std::string(base::TrimSpace(subject));
   rebaseRewordOpen = true;
   rebaseRewordBusy = false;
-  app().refresh();
+  session().refresh();
 }
 
 void OperationsPart::closeRewordModal() {
@@ -179,7 +188,7 @@ void OperationsPart::closeRewordModal() {
   rebaseRewordDirect = false;
   rebaseRewordHash.clear();
   rebaseRewordText.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void OperationsPart::saveRebaseReword() {
@@ -188,64 +197,64 @@ void OperationsPart::saveRebaseReword() {
     return;
   }
   const std::string text(base::TrimSpace(rebaseRewordText));
-  if (rebaseRewordBusy || rebaseRewordHash.empty() || !app().services.InteractiveRebase() ||
-      text.empty() || !planRepoOpen(app())) {
+  if (rebaseRewordBusy || rebaseRewordHash.empty() || !session().services.InteractiveRebase() ||
+      text.empty() || !planRepoOpen(session())) {
     return;
   }
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   const std::string hash = rebaseRewordHash;
   const int index = rebaseRewordIndex;
   // It edits the plan by position too: one edit at a time.
   if (rebasePlanLocked()) return;
   rebaseRewordBusy = true;
   rebasePlanEditing = true;
-  app().background(
+  session().background(
       "git.rebase.todo.edit", TaskKind::Normal,
-      [rebase = app().services.InteractiveRebase(), id, index](const base::Context& ctx) {
+      [rebase = session().services.InteractiveRebase(), id, index](const base::Context& ctx) {
         return rebase->SetRebaseTodo(ctx, id, index, "edit");
       },
       [this, id, hash, text](const base::Err& err) {
-        if (!planShown(app(), id)) return;
+        if (!planShown(session(), id)) return;
         rebaseRewordBusy = false;
         rebasePlanEditing = false;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         rebaseRewordPending[hash] = text;
         rebaseRewordOpen = false;
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
-        app().toastMsg = L::WorkbenchRewordQueued();
-        refreshAfterPlanEdit(app());
-        app().refresh();
+        session().toastMsg = L::WorkbenchRewordQueued();
+        refreshAfterPlanEdit(*this);
+        session().refresh();
       });
 }
 
 void OperationsPart::saveCommitReword() {
   const std::string text(base::TrimSpace(rebaseRewordText));
-  if (rebaseRewordBusy || rebaseRewordHash.empty() || !app().services.Rewrites() || text.empty() ||
-      !planRepoOpen(app())) {
+  if (rebaseRewordBusy || rebaseRewordHash.empty() || !session().services.Rewrites() ||
+      text.empty() || !planRepoOpen(session())) {
     return;
   }
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   const std::string hash = rebaseRewordHash;
   rebaseRewordBusy = true;
-  app().background(
+  session().background(
       "git.commit.reword", TaskKind::Normal,
-      [rewrites = app().services.Rewrites(), id, hash,
+      [rewrites = session().services.Rewrites(), id, hash,
        text](const base::Context& ctx) -> base::Err {
         auto got = rewrites->RewordCommit(ctx, id, hash, text);
         return got ? base::Err() : got.error();
       },
       [this, id, hash, text](const base::Err& err) {
-        if (!planShown(app(), id)) return;
+        if (!planShown(session(), id)) return;
         rebaseRewordBusy = false;
         if (err) {
-          app().reportError(err);
-          app().repoWritten(kRebaseMoved);
+          session().reportError(err);
+          session().repoWritten(kRebaseMoved);
           const std::string code = apperr::CodeOf(err);
           if (code == "conflict" || code == "git_conflict") {
             // The rebase stopped short of the commit: the message waits
@@ -254,18 +263,18 @@ void OperationsPart::saveCommitReword() {
             closeRewordModal();
             return;
           }
-          app().refresh();
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         rebaseRewordPending.erase(hash);
         rebaseRewordOpen = false;
         rebaseRewordDirect = false;
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
-        app().toastMsg = L::WorkbenchRewordCommitDone();
-        app().repoWritten(kRebaseMoved);
-        app().refresh();
+        session().toastMsg = L::WorkbenchRewordCommitDone();
+        session().repoWritten(kRebaseMoved);
+        session().refresh();
       });
 }
 
@@ -275,75 +284,76 @@ bool OperationsPart::rewordQueuedFor(const std::string& stopped) const {
 
 void OperationsPart::applyRebaseReword(const std::string& stopped) {
   auto it = rebaseRewordPending.find(stopped);
-  if (it == rebaseRewordPending.end() || !planRepoOpen(app()) ||
-      !app().services.InteractiveRebase()) {
+  if (it == rebaseRewordPending.end() || !planRepoOpen(session()) ||
+      !session().services.InteractiveRebase()) {
     return;
   }
   const std::string text(base::TrimSpace(it->second));
   if (text.empty()) return;
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.rebase.reword", TaskKind::Normal,
-      [rebase = app().services.InteractiveRebase(), id,
+      [rebase = session().services.InteractiveRebase(), id,
        text](const base::Context& ctx) -> base::Err {
         auto got = rebase->RewordRebaseHead(ctx, id, text);
         return got ? base::Err() : got.error();
       },
       [this, id, stopped](const base::Err& err) {
-        if (!planShown(app(), id)) return;
+        if (!planShown(session(), id)) return;
         if (err) {
-          app().reportError(err);
-          app().repoWrittenAfter(err, kRebaseMoved);
-          app().refresh();
+          session().reportError(err);
+          session().repoWrittenAfter(err, kRebaseMoved);
+          session().refresh();
           return;
         }
         rebaseRewordPending.erase(stopped);
-        app().clearError();
-        app().toastMsg = L::WorkbenchRewordApplied();
-        app().repoWritten(kRebaseMoved);
-        app().refresh();
+        session().clearError();
+        session().toastMsg = L::WorkbenchRewordApplied();
+        session().repoWritten(kRebaseMoved);
+        session().refresh();
       });
 }
 
 // ---- the interactive rebase's start ----------------------------------------------
 
 void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& parents) {
-  if (!planRepoOpen(app()) || !operationKind().empty()) return;
+  if (!planRepoOpen(session()) || !operationKind().empty()) return;
   if (!parents.empty()) {
-    app().rebaseStartBase = parents.front();
-    app().rebaseStartRoot = false;
+    session().rebaseStartBase = parents.front();
+    session().rebaseStartRoot = false;
   } else {
-    app().rebaseStartBase.clear();
-    app().rebaseStartRoot = true;
+    session().rebaseStartBase.clear();
+    session().rebaseStartRoot = true;
   }
-  app().requestConfirm("interactive-rebase");
-  app().refresh();
+  session().requestConfirm("interactive-rebase");
+  session().refresh();
 }
 
 void OperationsPart::runInteractiveRebase() {
-  if (!planRepoOpen(app()) || !app().services.InteractiveRebase()) return;
-  const bool root = app().rebaseStartRoot;
-  const std::string base(base::TrimSpace(app().rebaseStartBase));
+  if (!planRepoOpen(session()) || !session().services.InteractiveRebase()) return;
+  const bool root = session().rebaseStartRoot;
+  const std::string base(base::TrimSpace(session().rebaseStartBase));
   if (!root && base.empty()) return;
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.rebase.start", TaskKind::Normal,
-      [rebase = app().services.InteractiveRebase(), id, base, root](const base::Context& ctx) {
+      [rebase = session().services.InteractiveRebase(), id, base, root](const base::Context& ctx) {
         return rebase->StartInteractiveRebase(ctx, id, base, root);
       },
       [this, id](const base::Err& err) {
-        if (!planShown(app(), id)) return;
+        if (!planShown(session(), id)) return;
         if (err) {
-          app().reportError(err);
-          app().repoWrittenAfter(err, kRebaseMoved);
-          app().refresh();
+          session().reportError(err);
+          session().repoWrittenAfter(err, kRebaseMoved);
+          session().refresh();
           return;
         }
-        app().clearError();
-        app().toastMsg = L::WorkbenchInteractiveRebaseStarted();
-        app().gitCommitSelection.clear();
-        app().repoWritten(kRebaseMoved);
-        app().refresh();
+        session().clearError();
+        session().toastMsg = L::WorkbenchInteractiveRebaseStarted();
+        // the selected commits were rewritten
+        session().commands.run(Command::ClearCommitSelection);
+        session().repoWritten(kRebaseMoved);
+        session().refresh();
       });
 }
 

@@ -91,6 +91,10 @@ struct OperationsPart : OperationsState {
   bool operationBannerShown() const;
   // Whether the banner offers Skip step.
   bool canSkipOperation() const;
+  // Whether the commit a rebase stopped at to edit can be split there: the
+  // repository can be rewritten, hash is that stop and HEAD, nothing is in
+  // conflict and no reword waits for it.
+  bool canSplitRebaseHead(std::string_view hash) const;
 
   void continueOperation();
   void skipOperation();
@@ -137,6 +141,6 @@ struct OperationsPart : OperationsState {
 
 // Registers the confirmation operations of abort, bisect start and the
 // interactive rebase.
-void registerOperations(App& app);
+void registerOperations(OperationsPart& part);
 
 }  // namespace larkspire::views

@@ -2,7 +2,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/operations/operations_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -17,41 +18,43 @@ std::string shortRev(std::string_view rev) {
 }
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"abort-operation", C::Warning, true,
-                       [](const App&) { return L::WorkbenchAbortTitle(); },
-                       [](const App& a) { return L::WorkbenchAbortMessage(a.operationLabel()); },
-                       [](const App&) { return L::ModalSnapshotNote(); },
-                       [](const App&) { return L::WorkbenchAbort(); }});
-  app.confirmRows.add(
+  s.confirmRows.add({"abort-operation", C::Warning, true,
+                     [](const App&) { return L::WorkbenchAbortTitle(); },
+                     [&s](const App&) { return L::WorkbenchAbortMessage(operationLabel(s)); },
+                     [](const App&) { return L::ModalSnapshotNote(); },
+                     [](const App&) { return L::WorkbenchAbort(); }});
+  s.confirmRows.add(
       {"start-bisect", C::Branch, false, [](const App&) { return L::WorkbenchStartBisectTitle(); },
-       [](const App& a) { return L::WorkbenchStartBisectMessage(a.confirmResetHash); },
+       [&s](const App&) { return L::WorkbenchStartBisectMessage(s.confirmResetHash); },
        [](const App&) { return L::WorkbenchStartBisectNote(); },
        [](const App&) { return L::WorkbenchStartBisect(); }});
-  app.confirmRows.add({"interactive-rebase", C::Warning, true,
-                       [](const App&) { return L::WorkbenchInteractiveRebaseTitle(); },
-                       [](const App& a) {
-                         if (a.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
-                         return L::WorkbenchInteractiveRebaseMessage(shortRev(a.rebaseStartBase));
-                       },
-                       [](const App&) { return L::WorkbenchInteractiveRebaseNote(); },
-                       [](const App&) { return L::WorkbenchInteractiveRebaseAction(); }});
+  s.confirmRows.add({"interactive-rebase", C::Warning, true,
+                     [](const App&) { return L::WorkbenchInteractiveRebaseTitle(); },
+                     [&s](const App&) {
+                       if (s.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
+                       return L::WorkbenchInteractiveRebaseMessage(shortRev(s.rebaseStartBase));
+                     },
+                     [](const App&) { return L::WorkbenchInteractiveRebaseNote(); },
+                     [](const App&) { return L::WorkbenchInteractiveRebaseAction(); }});
 }
 
 }  // namespace
 
-void registerOperations(App& app) {
+void registerOperations(OperationsPart& part) {
+  SessionPart& s = part.session();
   // the reword modal and the rewords queued in this repository
-  app.repoEvents.onClosed([&app] { app.resetOperations(); });
-  addConfirmRows(app);
-  app.confirmActions.add("abort-operation", [](App& a) { a.abortOperation(); });
-  app.confirmActions.add("start-bisect", [](App& a) { a.runStartBisect(a.confirmResetHash); });
-  app.confirmActions.add("interactive-rebase", [](App& a) { a.runInteractiveRebase(); });
+  s.repoEvents.onClosed([&part] { part.resetOperations(); });
+  addConfirmRows(s);
+  s.confirmActions.add("abort-operation", [&part](App&) { part.abortOperation(); });
+  s.confirmActions.add("start-bisect",
+                       [&part, &s](App&) { part.runStartBisect(s.confirmResetHash); });
+  s.confirmActions.add("interactive-rebase", [&part](App&) { part.runInteractiveRebase(); });
 
-  app.dialogTable.add(
-      DialogID::Reword, 220, [](const App& a) { return a.rebaseRewordOpen; },
-      [](App& a) { a.closeRewordModal(); });
+  s.dialogTable.add(
+      DialogID::Reword, 220, [&part](const App&) { return part.rebaseRewordOpen; },
+      [&part](App&) { part.closeRewordModal(); });
 }
 
 }  // namespace larkspire::views

@@ -279,10 +279,13 @@ class PlanRepoTest : public OperationsRepoTest {
       hashes_.push_back(repo_->CommitFile(std::string(name) + ".txt", name, name));
     }
     open(repo_->Root());
+    app_->gitCommitSelection = {hashes_[1], hashes_[2]};
     app_->requestInteractiveRebase({base_});
     accept();
     ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
     EXPECT_EQ(app_->toastMsg, L::WorkbenchInteractiveRebaseStarted());
+    // the history's selection named commits the rebase rewrites
+    EXPECT_TRUE(app_->gitCommitSelection.empty());
     ASSERT_EQ(op().Kind, "rebase");
     ASSERT_EQ(plan().size(), 4u);
   }

@@ -44,25 +44,14 @@ bool SplitPart::canSplitHead(std::string_view hashArg) const {
   return sameHash(base::TrimSpace(app().gitStatus->Head), hash);
 }
 
-bool SplitPart::canSplitRebaseHead(std::string_view hashArg) const {
-  const std::string_view hash = base::TrimSpace(hashArg);
-  if (hash.empty() || !splitRepoReady(app()) || !app().gitStatus) return false;
-  const model::Worktree& s = *app().gitStatus;
-  const model::Operation& op = s.Operation;
-  const std::string_view stopped = base::TrimSpace(op.Stopped);
-  if (op.Kind != "rebase" || !op.EditStop || stopped.empty()) return false;
-  if (op.Conflicts > 0 || s.Conflicts > 0) return false;
-  if (app().rewordQueuedFor(op.Stopped)) return false;
-  return sameHash(hash, stopped) && sameHash(stopped, base::TrimSpace(s.Head));
-}
-
 bool SplitPart::canSplitCommit(std::string_view hash) const {
-  return canSplitHead(hash) || canSplitRebaseHead(hash);
+  // A rebase stopped to edit: the operations feature knows its queued rewords.
+  return canSplitHead(hash) || app().canSplitRebaseHead(hash);
 }
 
 void SplitPart::requestSplitCommit(std::string_view hashArg) {
   const std::string hash(base::TrimSpace(hashArg));
-  const bool rebase = canSplitRebaseHead(hash);
+  const bool rebase = app().canSplitRebaseHead(hash);
   if (!rebase && !canSplitHead(hash)) return;
   splitOpen = true;
   splitBusy = false;

@@ -94,7 +94,6 @@ struct SplitPart : SplitState {
 
   // ---- eligibility and opening (app_split.cpp) ----------------------------------
   bool canSplitHead(std::string_view hash) const;
-  bool canSplitRebaseHead(std::string_view hash) const;
   bool canSplitCommit(std::string_view hash) const;
   void requestSplitCommit(std::string_view hash);
   // Builds the rows, the blocking text and the tick state from the commit.

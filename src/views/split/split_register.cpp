@@ -5,6 +5,8 @@ namespace larkspire::views {
 void registerSplit(App& app) {
   // a split still running drops its result
   app.repoEvents.onClosed([&app] { app.closeSplitCommit(); });
+  app.commands.add(Command::SplitCommit,
+                   [&app](const CommandArgs& args) { app.requestSplitCommit(args.target); });
 
   // The split composer: its frame only hides it; its ticks and messages
   // stay until it is opened again or cancelled.

@@ -326,7 +326,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerStashModals(*p.dialogs, app_);
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);
-  registerRewordModal(*p.dialogs);
+  registerRewordModal(*p.dialogs, app_);
   registerConflictModals(*p.dialogs);
   registerRerereModal(*p.dialogs, app_);
   registerTagsModals(*p.dialogs, app_);

@@ -9,10 +9,11 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/operations/operations_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -58,7 +59,7 @@ kit::KitButton* smallButton(const QString& label, QWidget* parent) {
 
 // ---- a plan row -------------------------------------------------------------------
 
-PlanRow::PlanRow(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+PlanRow::PlanRow(OperationsPart& part, QWidget* parent) : QFrame(parent), part_(part) {
   setObjectName("planRow");
   setFixedHeight(26);
   auto* row = new QHBoxLayout(this);
@@ -73,13 +74,13 @@ PlanRow::PlanRow(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   row->addWidget(line_, 1);
   up_ = smallButton(QStringLiteral("\u2191"), this);
   connect(up_, &QPushButton::clicked, this, [this] {
-    app_.moveRebaseTodo(index_, -1);
+    part_.moveRebaseTodo(index_, -1);
     acted();
   });
   row->addWidget(up_);
   down_ = smallButton(QStringLiteral("\u2193"), this);
   connect(down_, &QPushButton::clicked, this, [this] {
-    app_.moveRebaseTodo(index_, +1);
+    part_.moveRebaseTodo(index_, +1);
     acted();
   });
   row->addWidget(down_);
@@ -106,12 +107,12 @@ void PlanRow::showEntry(int index, const std::vector<std::string>& plan, bool lo
       auto* b = smallButton(qs(planButtonLabel(pb)), this);
       b->setObjectName("planCommand");
       connect(b, &QPushButton::clicked, this, [this, pb] {
-        const std::vector<std::string>& now = app_.rebasePlan();
+        const std::vector<std::string>& now = part_.rebasePlan();
         if (index_ < 0 || index_ >= std::ssize(now)) return;
         if (pb == PlanButton::Reword) {
-          app_.openRebaseReword(index_, now[index_]);
+          part_.openRebaseReword(index_, now[index_]);
         } else {
-          app_.setRebaseTodo(index_, planButtonCommand(pb));
+          part_.setRebaseTodo(index_, planButtonCommand(pb));
         }
         acted();
       });
@@ -130,13 +131,13 @@ void PlanRow::showEntry(int index, const std::vector<std::string>& plan, bool lo
 
 // ---- the plan list --------------------------------------------------------------
 
-PlanList::PlanList(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+PlanList::PlanList(OperationsPart& part, QWidget* parent) : QWidget(parent), part_(part) {
   setObjectName("planList");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(kPlanRowPitch - 26);
   for (int i = 0; i < kPlanRowsShown; ++i) {
-    auto* r = new PlanRow(app_, this);
+    auto* r = new PlanRow(part_, this);
     r->lineLabel()->installEventFilter(this);
     r->hide();
     col->addWidget(r);
@@ -151,8 +152,8 @@ void PlanList::setOnActed(std::function<void()> acted) {
 }
 
 void PlanList::sync() {
-  const std::vector<std::string>& plan = app_.rebasePlan();
-  const bool locked = app_.rebasePlanLocked();
+  const std::vector<std::string>& plan = part_.rebasePlan();
+  const bool locked = part_.rebasePlanLocked();
   const int shown = planRowsShown(plan.size());
   setFixedHeight(planListHeight(plan.size()));
   for (int i = 0; i < kPlanRowsShown; ++i) {
@@ -165,7 +166,7 @@ void PlanList::sync() {
 }
 
 int PlanList::dropTarget(int y) const {
-  const int shown = planRowsShown(app_.rebasePlan().size());
+  const int shown = planRowsShown(part_.rebasePlan().size());
   if (shown == 0) return 0;
   const int row = std::clamp(y / kPlanRowPitch, 0, shown - 1);
   const bool lower = y - row * kPlanRowPitch >= kPlanRowPitch / 2;
@@ -182,7 +183,7 @@ bool PlanList::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
       auto* me = static_cast<QMouseEvent*>(e);
-      if (me->button() != Qt::LeftButton || app_.rebasePlanLocked()) break;
+      if (me->button() != Qt::LeftButton || part_.rebasePlanLocked()) break;
       dragFrom_ = rowOf(watched);
       pressY_ = mapFromGlobal(me->globalPosition().toPoint()).y();
       dragging_ = false;
@@ -208,7 +209,7 @@ bool PlanList::eventFilter(QObject* watched, QEvent* e) {
       dragging_ = false;
       if (moved) {
         const int y = mapFromGlobal(me->globalPosition().toPoint()).y();
-        app_.reorderRebaseTodo(from, dropTarget(y));
+        part_.reorderRebaseTodo(from, dropTarget(y));
         if (acted_) acted_();
       }
       return true;
@@ -221,19 +222,20 @@ bool PlanList::eventFilter(QObject* watched, QEvent* e) {
 
 // ---- the banners ----------------------------------------------------------------
 
-kit::KitButton* OperationBanners::button(QHBoxLayout* row, std::function<void(App&)> press,
+kit::KitButton* OperationBanners::button(QHBoxLayout* row, std::function<void()> press,
                                          bool accent) {
   auto* b = kit::secondaryButton(QString(), accent, false, this);
   b->setCursor(Qt::PointingHandCursor);
   connect(b, &QPushButton::clicked, this, [this, press = std::move(press)] {
-    press(app_);
+    press();
     acted();
   });
   row->addWidget(b);
   return b;
 }
 
-OperationBanners::OperationBanners(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+OperationBanners::OperationBanners(OperationsPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("operationBanners");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -254,7 +256,7 @@ OperationBanners::OperationBanners(App& app, QWidget* parent) : QWidget(parent),
   bareRow->addStretch(1);
   bareHistory_ = kit::secondaryButton(QString(), false, false, bare_);
   connect(bareHistory_, &QPushButton::clicked, this, [this] {
-    app_.showWorkbenchTab(2);
+    session_.showWorkbenchTab(2);
     acted();
   });
   bareRow->addWidget(bareHistory_);
@@ -285,29 +287,32 @@ OperationBanners::OperationBanners(App& app, QWidget* parent) : QWidget(parent),
   conflicts_->setObjectName("operationConflicts");
   row->addSpacing(6);
   row->addWidget(conflicts_);
-  conflictsButton_ = button(row, [](App& a) { a.showWorkbenchTab(1); });
-  rerere_ = button(row, [](App& a) { a.commands.run(Command::Rerere); });
+  conflictsButton_ = button(row, [this] { session_.showWorkbenchTab(1); });
+  rerere_ = button(row, [this] { session_.commands.run(Command::Rerere); });
   row->addStretch(1);
   runText_ = bannerText(op_, 11.5);
   row->addWidget(runText_);
-  runCancel_ = button(row, [](App& a) { a.cancelBisectRun(); });
-  good_ = button(row, [](App& a) { a.bisectMark("good"); });
-  bad_ = button(row, [](App& a) { a.bisectMark("bad"); });
-  bisectSkip_ = button(row, [](App& a) { a.bisectMark("skip"); });
+  runCancel_ = button(row, [this] { session_.commands.run(Command::CancelBisectRun); });
+  good_ = button(row, [this] { part_.bisectMark("good"); });
+  bad_ = button(row, [this] { part_.bisectMark("bad"); });
+  bisectSkip_ = button(row, [this] { part_.bisectMark("skip"); });
   rewordApply_ = button(
       row,
-      [](App& a) {
-        if (a.gitStatus) a.applyRebaseReword(a.gitStatus->Operation.Stopped);
+      [this] {
+        if (session_.gitStatus) part_.applyRebaseReword(session_.gitStatus->Operation.Stopped);
       },
       true);
-  split_ = button(row, [](App& a) {
-    if (a.gitStatus) a.requestSplitCommit(a.gitStatus->Operation.Stopped);
+  split_ = button(row, [this] {
+    if (session_.gitStatus) {
+      session_.commands.run(Command::SplitCommit,
+                            {.target = session_.gitStatus->Operation.Stopped});
+    }
   });
   split_->setObjectName("operationSplit");
-  skip_ = button(row, [](App& a) { a.skipOperation(); });
+  skip_ = button(row, [this] { part_.skipOperation(); });
   continue_ = button(
-      row, [](App& a) { a.continueOperation(); }, true);
-  abort_ = button(row, [](App& a) { a.requestAbortOperation(); });
+      row, [this] { part_.continueOperation(); }, true);
+  abort_ = button(row, [this] { part_.requestAbortOperation(); });
   buttons_ = {conflictsButton_, rerere_, runCancel_, good_,     bad_,  bisectSkip_,
               rewordApply_,     split_,  skip_,      continue_, abort_};
   opCol->addLayout(row);
@@ -327,12 +332,12 @@ OperationBanners::OperationBanners(App& app, QWidget* parent) : QWidget(parent),
   header->addWidget(planHeader_, 1);
   autosquash_ = kit::secondaryButton(QString(), false, false, plan_);
   connect(autosquash_, &QPushButton::clicked, this, [this] {
-    app_.autosquashRebaseTodos();
+    part_.autosquashRebaseTodos();
     acted();
   });
   header->addWidget(autosquash_);
   planCol->addLayout(header);
-  planList_ = new PlanList(app_, plan_);
+  planList_ = new PlanList(part_, plan_);
   planCol->addWidget(planList_);
   more_ = bannerText(plan_, 11);
   more_->setObjectName("planMore");
@@ -357,8 +362,8 @@ std::vector<kit::KitButton*> OperationBanners::shownButtons() const {
 }
 
 void OperationBanners::sync() {
-  const bool bare = app_.bareBannerShown();
-  const bool op = app_.operationBannerShown();
+  const bool bare = part_.bareBannerShown();
+  const bool op = part_.operationBannerShown();
   setShown(this, bare || op);
   setShown(bare_, bare);
   if (bare) {
@@ -370,8 +375,8 @@ void OperationBanners::sync() {
   setShown(op_, op);
   if (!op) return;
 
-  const model::Operation& o = app_.gitStatus->Operation;
-  title_->setText(qs(app_.operationTitle()));
+  const model::Operation& o = session_.gitStatus->Operation;
+  title_->setText(qs(part_.operationTitle()));
   const bool conflicts = o.Conflicts > 0;
   setShown(conflicts_, conflicts);
   setShown(conflictsButton_, conflicts);
@@ -383,28 +388,28 @@ void OperationBanners::sync() {
   }
 
   const bool bisect = o.Kind == "bisect";
-  const bool running = bisect && app_.bisectRunRunning;
+  const bool running = bisect && session_.bisectRunRunning;
   setShown(runText_, running);
   setShown(runCancel_, running);
   if (running) {
     runText_->setText(qs(L::WorkbenchBisectRunBanner()));
     runCancel_->setLabel(qs(L::WorkbenchBisectRunCancel()));
-    runCancel_->setAllowed(app_.bisectRunStream.running());
+    runCancel_->setAllowed(session_.bisectRunRunning);
   }
   for (kit::KitButton* b : {good_, bad_, bisectSkip_}) setShown(b, bisect && !running);
   good_->setLabel(qs(L::WorkbenchBisectGood()));
   bad_->setLabel(qs(L::WorkbenchBisectBad()));
   bisectSkip_->setLabel(qs(L::WorkbenchBisectSkip()));
 
-  const bool reword = !bisect && app_.rewordQueuedFor(o.Stopped);
+  const bool reword = !bisect && part_.rewordQueuedFor(o.Stopped);
   setShown(rewordApply_, reword);
   rewordApply_->setLabel(qs(L::WorkbenchRewordApply()));
   // Offered at an edit stop without a queued reword.
   const bool split = !bisect && o.EditStop && !reword;
   setShown(split_, split);
   split_->setLabel(qs(L::WorkbenchSplitRebaseAction()));
-  split_->setAllowed(app_.canSplitRebaseHead(o.Stopped));
-  setShown(skip_, !bisect && app_.canSkipOperation());
+  split_->setAllowed(part_.canSplitRebaseHead(o.Stopped));
+  setShown(skip_, !bisect && part_.canSkipOperation());
   skip_->setLabel(qs(L::WorkbenchOperationSkip()));
   setShown(continue_, !bisect);
   continue_->setLabel(qs(L::WorkbenchContinue()));
@@ -412,16 +417,16 @@ void OperationBanners::sync() {
   setShown(abort_, !running);
   abort_->setLabel(qs(L::WorkbenchAbort()));
 
-  const std::string hint = app_.operationHint();
+  const std::string hint = part_.operationHint();
   setShown(hint_, !hint.empty());
   hint_->setText(qs(hint));
 
-  const std::vector<std::string>& plan = app_.rebasePlan();
+  const std::vector<std::string>& plan = part_.rebasePlan();
   setShown(plan_, !plan.empty());
   if (plan.empty()) return;
   planHeader_->setText(qs(L::WorkbenchRebaseTodos()));
   autosquash_->setLabel(qs(L::WorkbenchRebaseAutosquash()));
-  autosquash_->setAllowed(!app_.rebasePlanLocked());
+  autosquash_->setAllowed(!part_.rebasePlanLocked());
   planList_->sync();
   const int more = planMoreCount(plan.size());
   setShown(more_, more > 0);

@@ -19,7 +19,8 @@ class QVBoxLayout;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct OperationsPart;
 namespace kit {
 class KitButton;
 class TextLabel;
@@ -28,7 +29,7 @@ class TextLabel;
 // One row of the plan: the line, ↑, ↓ and the command buttons of its word.
 class PlanRow : public QFrame {
  public:
-  PlanRow(App& app, QWidget* parent);
+  PlanRow(OperationsPart& part, QWidget* parent);
   // Shows entry index of plan; locked turns every button off.
   void showEntry(int index, const std::vector<std::string>& plan, bool locked);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
@@ -42,7 +43,7 @@ class PlanRow : public QFrame {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  OperationsPart& part_;
   std::function<void()> acted_;
   int index_ = -1;
   std::string lineText_ = "\x01";
@@ -58,7 +59,7 @@ class PlanRow : public QFrame {
 // entry there (above that row's entry, or below it from the lower half).
 class PlanList : public QWidget {
  public:
-  PlanList(App& app, QWidget* parent);
+  PlanList(OperationsPart& part, QWidget* parent);
   void sync();
   void setOnActed(std::function<void()> acted);
   const std::vector<PlanRow*>& rows() const { return rows_; }
@@ -69,7 +70,7 @@ class PlanList : public QWidget {
  private:
   // The position before which a drop at y (in this widget) places an entry.
   int dropTarget(int y) const;
-  App& app_;
+  OperationsPart& part_;
   std::function<void()> acted_;
   std::vector<PlanRow*> rows_;
   int dragFrom_ = -1;
@@ -79,7 +80,7 @@ class PlanList : public QWidget {
 
 class OperationBanners : public QWidget, public Syncable {
  public:
-  explicit OperationBanners(App& app, QWidget* parent = nullptr);
+  explicit OperationBanners(OperationsPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted);
   void sync() override;
 
@@ -97,8 +98,9 @@ class OperationBanners : public QWidget, public Syncable {
   void acted() {
     if (acted_) acted_();
   }
-  kit::KitButton* button(QHBoxLayout* row, std::function<void(App&)> press, bool accent = false);
-  App& app_;
+  kit::KitButton* button(QHBoxLayout* row, std::function<void()> press, bool accent = false);
+  OperationsPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   // the bare notice
   QFrame* bare_;
@@ -133,6 +135,6 @@ class OperationBanners : public QWidget, public Syncable {
 };
 
 // The reword modal in the window's dialog stack.
-void registerRewordModal(DialogStack& stack);
+void registerRewordModal(DialogStack& stack, OperationsPart& part);
 
 }  // namespace larkspire::views

@@ -143,7 +143,7 @@ TEST_F(OperationBannerTest, RewordModalTextsByModeAndSaveOnlyWithAMessage) {
   window.resize(900, 700);
   DialogStack stack(*app_, &window);
   stack.setAnimated(false);
-  registerRewordModal(stack);
+  registerRewordModal(stack, *app_);
   window.show();
   app_->openRebaseReword(1, "pick abc123 Subject");
   stack.sync({DialogID::Reword});

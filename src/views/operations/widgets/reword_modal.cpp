@@ -9,10 +9,10 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
+#include "views/operations/operations_part.h"
 #include "views/operations/widgets/operation_banner.h"
 
 namespace larkspire::views {
@@ -22,7 +22,7 @@ namespace L = locales;
 
 class RewordModal : public QWidget, public Syncable {
  public:
-  explicit RewordModal(App& app) : app_(app) {
+  explicit RewordModal(OperationsPart& part) : part_(part) {
     setObjectName("rewordModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -37,17 +37,17 @@ class RewordModal : public QWidget, public Syncable {
     text_->setFont(kit::uiFontPx(12.5));
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
       if (syncing_) return;
-      app_.rebaseRewordText = text_->toPlainText().toStdString();
+      part_.rebaseRewordText = text_->toPlainText().toStdString();
       sync();
     });
     col->addWidget(text_);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeRewordModal(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeRewordModal(); });
     save_ = kit::actionButton(QString(), true, false, this);
     save_->setObjectName("rewordSave");
-    connect(save_, &QPushButton::clicked, this, [this] { app_.saveRebaseReword(); });
+    connect(save_, &QPushButton::clicked, this, [this] { part_.saveRebaseReword(); });
     row->addWidget(cancel_);
     row->addWidget(save_);
     col->addLayout(row);
@@ -55,27 +55,27 @@ class RewordModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    const bool direct = app_.rebaseRewordDirect;
+    const bool direct = part_.rebaseRewordDirect;
     setWindowTitle(qs(direct ? L::WorkbenchRewordCommitTitle() : L::WorkbenchRewordTitle()));
     hint_->setText(qs(direct ? L::WorkbenchRewordCommitHint() : L::WorkbenchRewordHint()));
     text_->setPlaceholderText(qs(L::WorkbenchRewordPlaceholder()));
-    if (text_->toPlainText().toStdString() != app_.rebaseRewordText) {
+    if (text_->toPlainText().toStdString() != part_.rebaseRewordText) {
       syncing_ = true;
-      text_->setPlainText(QString::fromStdString(app_.rebaseRewordText));
+      text_->setPlainText(QString::fromStdString(part_.rebaseRewordText));
       syncing_ = false;
     }
-    text_->setEnabled(!app_.rebaseRewordBusy);
+    text_->setEnabled(!part_.rebaseRewordBusy);
     cancel_->setLabel(qs(L::ActionCancel()));
-    cancel_->setAllowed(!app_.rebaseRewordBusy);
+    cancel_->setAllowed(!part_.rebaseRewordBusy);
     save_->setLabel(qs(direct ? L::WorkbenchRewordCommitAction() : L::WorkbenchRewordSave()));
-    save_->setBusy(app_.rebaseRewordBusy);
+    save_->setBusy(part_.rebaseRewordBusy);
     // A queued reword edits the plan: not while another plan edit runs.
-    save_->setAllowed(!base::TrimSpace(app_.rebaseRewordText).empty() &&
-                      (direct || app_.rebaseRewordBusy || !app_.rebasePlanLocked()));
+    save_->setAllowed(!base::TrimSpace(part_.rebaseRewordText).empty() &&
+                      (direct || part_.rebaseRewordBusy || !part_.rebasePlanLocked()));
   }
 
  private:
-  App& app_;
+  OperationsPart& part_;
   bool syncing_ = false;
   QLabel* hint_;
   QPlainTextEdit* text_;
@@ -85,9 +85,9 @@ class RewordModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerRewordModal(DialogStack& stack) {
+void registerRewordModal(DialogStack& stack, OperationsPart& part) {
   stack.registerDialog(
-      DialogID::Reword, [](App& app) { return new RewordModal(app); }, 520);
+      DialogID::Reword, [&part](App&) { return new RewordModal(part); }, 520);
 }
 
 }  // namespace larkspire::views
