@@ -9,7 +9,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/branches/branches_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -18,7 +19,7 @@ namespace L = locales;
 std::vector<std::string> BranchesPart::selectedLocalBranchesForDelete() const {
   std::vector<std::string> out;
   if (gitBranchSelection.empty()) return out;
-  for (const model::Branch& b : app().gitBranches) {
+  for (const model::Branch& b : session().gitBranches) {
     if (!b.Remote && !b.Current && gitBranchSelection.contains(b.Name)) out.push_back(b.Name);
   }
   return out;
@@ -27,18 +28,19 @@ std::vector<std::string> BranchesPart::selectedLocalBranchesForDelete() const {
 std::vector<std::string> BranchesPart::selectedRemoteBranchesForDelete() const {
   std::vector<std::string> out;
   if (gitBranchSelection.empty()) return out;
-  for (const model::Branch& b : app().gitBranches) {
+  for (const model::Branch& b : session().gitBranches) {
     if (b.Remote && gitBranchSelection.contains(b.Name)) out.push_back(b.Name);
   }
   return out;
 }
 
 bool BranchesPart::refuseHeldBranch(std::string_view name) {
+  SessionPart& s = session();
   const std::string holder = worktreeHoldingBranch(name);
   if (holder.empty()) return false;
-  app().errorMsg = L::WorkbenchDeleteBranchBusy(holder);
-  app().errorCode.clear();
-  app().refresh();
+  s.errorMsg = L::WorkbenchDeleteBranchBusy(holder);
+  s.errorCode.clear();
+  s.refresh();
   return true;
 }
 
@@ -48,7 +50,7 @@ void BranchesPart::requestDeleteShownBranch() {
   if (b->Remote) {
     // A remote-tracking name is deleted on its remote; a local delete of
     // that name would find no such branch.
-    if (auto split = splitUpstream(b->Name))
+    if (auto split = session().splitUpstream(b->Name))
       requestDeleteRemoteBranch(split->Remote, split->Branch);
     return;
   }
@@ -56,68 +58,76 @@ void BranchesPart::requestDeleteShownBranch() {
 }
 
 void BranchesPart::requestDeleteBranch(std::string_view raw) {
+  SessionPart& s = session();
   const std::string name(base::TrimSpace(raw));
   if (name.empty() || refuseHeldBranch(name)) return;
-  app().confirmBranch = name;
-  app().requestConfirm("delete-branch");
+  s.confirmBranch = name;
+  s.requestConfirm("delete-branch");
 }
 
 void BranchesPart::requestDeleteRemoteBranch(std::string_view remote, std::string_view branch) {
+  SessionPart& s = session();
   const std::string r(base::TrimSpace(remote)), b(base::TrimSpace(branch));
   if (r.empty() || b.empty()) return;
-  app().confirmRemote = r;
-  app().confirmBranch = b;
-  app().requestConfirm("delete-remote-branch");
+  s.confirmRemote = r;
+  s.confirmBranch = b;
+  s.requestConfirm("delete-remote-branch");
 }
 
 void BranchesPart::requestDeleteRemoteBranches(const std::vector<std::string>& names) {
+  SessionPart& s = session();
   if (names.size() < 2) return;
-  app().confirmDiscardPaths = names;
-  app().requestConfirm("delete-remote-branches");
+  s.confirmDiscardPaths = names;
+  s.requestConfirm("delete-remote-branches");
 }
 
 void BranchesPart::requestDeleteBranches(const std::vector<std::string>& names) {
+  SessionPart& s = session();
   if (names.size() < 2) return;
-  app().confirmDiscardPaths = names;
-  app().requestConfirm("delete-branches");
+  s.confirmDiscardPaths = names;
+  s.requestConfirm("delete-branches");
 }
 
 void BranchesPart::requestDeleteBranchAndRemote(std::string_view name, std::string_view remote,
                                                 std::string_view remoteBranch) {
+  SessionPart& s = session();
   const std::string n(base::TrimSpace(name)), r(base::TrimSpace(remote)),
       rb(base::TrimSpace(remoteBranch));
-  if (!app().gitRepo || n.empty() || r.empty() || rb.empty()) return;
+  if (!s.gitRepo || n.empty() || r.empty() || rb.empty()) return;
   if (refuseHeldBranch(n)) return;
-  app().confirmBranch = n;
-  app().confirmRemote = r;
-  app().confirmTag = rb;
-  app().requestConfirm("delete-branch-and-remote");
+  s.confirmBranch = n;
+  s.confirmRemote = r;
+  s.confirmTag = rb;
+  s.requestConfirm("delete-branch-and-remote");
 }
 
 void BranchesPart::deleteBranch(std::string_view raw) {
-  auto branches = app().services.Branches();
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
   const std::string name(base::TrimSpace(raw));
-  if (!branches || !app().gitRepo || name.empty() || refuseHeldBranch(name)) return;
+  if (!branches || !s.gitRepo || name.empty() || refuseHeldBranch(name)) return;
   model::BranchRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   req.Name = name;
   req.Delete = true;
-  app().background(
+  s.background(
       "git.branch.delete", TaskKind::Normal,
       [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this](const base::Err& err) {
+        SessionPart& s = session();
         if (err) {
-          app().reportError(err);
+          s.reportError(err);
         } else {
-          app().repoWritten({.refs = true});
+          s.repoWritten({.refs = true});
         }
-        app().refresh();
+        s.refresh();
       });
 }
 
 void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
-  auto branches = app().services.Branches();
-  if (!branches || !app().gitRepo || names.empty()) return;
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
+  if (!branches || !s.gitRepo || names.empty()) return;
   std::vector<std::string> kept;
   int skipped = 0;
   for (const std::string& n : names) {
@@ -127,13 +137,13 @@ void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
       ++skipped;
     }
   }
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   struct Got {
     int deleted = 0;
     base::Err first;
   };
   auto slot = std::make_shared<Got>();
-  app().background(
+  s.background(
       "git.branch.delete-many", TaskKind::Normal,
       [branches, repoID, kept, slot](const base::Context& ctx) -> base::Err {
         for (const std::string& n : kept) {
@@ -150,60 +160,64 @@ void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
         return {};
       },
       [this, repoID, skipped, slot](const base::Err& err) {
-        if (!app().gitRepo || app().gitRepo->ID != repoID) return;
+        SessionPart& s = session();
+        if (!s.gitRepo || s.gitRepo->ID != repoID) return;
         gitBranchSelection.clear();
         if (slot->deleted > 0) {
-          app().toastMsg = L::WorkbenchDeleteBranchesDone(std::to_string(slot->deleted));
+          s.toastMsg = L::WorkbenchDeleteBranchesDone(std::to_string(slot->deleted));
         } else if (skipped > 0) {
-          app().toastMsg = L::WorkbenchDeleteBranchesSkipped(std::to_string(skipped));
+          s.toastMsg = L::WorkbenchDeleteBranchesSkipped(std::to_string(skipped));
         }
         if (base::Err failed = slot->first ? slot->first : err) {
-          app().reportError(failed);
+          s.reportError(failed);
         } else if (slot->deleted > 0) {
-          app().clearError();
+          s.clearError();
         }
-        app().repoWritten({.refs = true});
-        app().refresh();
+        s.repoWritten({.refs = true});
+        s.refresh();
       });
 }
 
 void BranchesPart::deleteRemoteBranch(std::string_view remote, std::string_view branch) {
-  auto sync = app().services.Sync();
+  SessionPart& s = session();
+  auto sync = s.services.Sync();
   const std::string r(base::TrimSpace(remote)), b(base::TrimSpace(branch));
-  if (!sync || !app().gitRepo || r.empty() || b.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  if (!sync || !s.gitRepo || r.empty() || b.empty()) return;
+  const std::string repoID = s.gitRepo->ID;
+  s.background(
       "git.push.delete-branch", TaskKind::Normal,
       [sync, repoID, r, b](const base::Context& ctx) {
         return sync->DeleteRemoteBranch(ctx, repoID, r, b);
       },
       [this, r, b](const base::Err& err) {
+        SessionPart& s = session();
         if (err) {
-          app().reportError(err);
+          s.reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchDeleteRemoteBranchDone(branchLineText(r + "/" + b));
-          app().repoWritten({.refs = true});
+          s.clearError();
+          s.toastMsg = L::WorkbenchDeleteRemoteBranchDone(branchLineText(r + "/" + b));
+          s.repoWritten({.refs = true});
         }
-        app().refresh();
+        s.refresh();
       });
 }
 
 void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
-  auto sync = app().services.Sync();
-  if (!sync || !app().gitRepo) return;
+  SessionPart& s = session();
+  auto sync = s.services.Sync();
+  if (!sync || !s.gitRepo) return;
   std::vector<upstreamSplit> targets;
   for (const std::string& n : names) {
-    if (auto s = splitUpstream(n)) targets.push_back(*s);
+    if (auto split = s.splitUpstream(n)) targets.push_back(*split);
   }
   if (targets.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   struct Got {
     int deleted = 0;
     base::Err first;
   };
   auto slot = std::make_shared<Got>();
-  app().background(
+  s.background(
       "git.push.delete-branches", TaskKind::Normal,
       [sync, repoID, targets, slot](const base::Context& ctx) -> base::Err {
         for (const upstreamSplit& t : targets) {
@@ -216,30 +230,32 @@ void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
         return {};
       },
       [this, repoID, slot](const base::Err& err) {
-        if (!app().gitRepo || app().gitRepo->ID != repoID) return;
+        SessionPart& s = session();
+        if (!s.gitRepo || s.gitRepo->ID != repoID) return;
         gitBranchSelection.clear();
         if (slot->deleted > 0) {
-          app().toastMsg = L::WorkbenchDeleteRemoteBranchesDone(std::to_string(slot->deleted));
+          s.toastMsg = L::WorkbenchDeleteRemoteBranchesDone(std::to_string(slot->deleted));
         }
         if (base::Err failed = slot->first ? slot->first : err) {
-          app().reportError(failed);
+          s.reportError(failed);
         } else if (slot->deleted > 0) {
-          app().clearError();
+          s.clearError();
         }
-        app().repoWritten({.refs = true});
-        app().refresh();
+        s.repoWritten({.refs = true});
+        s.refresh();
       });
 }
 
 void BranchesPart::deleteBranchAndRemote(std::string_view name, std::string_view remote,
                                          std::string_view remoteBranch) {
-  auto branches = app().services.Branches();
-  auto sync = app().services.Sync();
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
+  auto sync = s.services.Sync();
   const std::string n(base::TrimSpace(name)), r(base::TrimSpace(remote)),
       rb(base::TrimSpace(remoteBranch));
-  if (!branches || !sync || !app().gitRepo || n.empty() || r.empty() || rb.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  if (!branches || !sync || !s.gitRepo || n.empty() || r.empty() || rb.empty()) return;
+  const std::string repoID = s.gitRepo->ID;
+  s.background(
       "git.branch.delete-with-remote", TaskKind::Normal,
       [branches, sync, repoID, n, r, rb](const base::Context& ctx) -> base::Err {
         model::BranchRequest req;
@@ -250,16 +266,17 @@ void BranchesPart::deleteBranchAndRemote(std::string_view name, std::string_view
         return sync->DeleteRemoteBranch(ctx, repoID, r, rb);
       },
       [this, repoID, n, r, rb](const base::Err& err) {
-        if (!app().gitRepo || app().gitRepo->ID != repoID) return;
+        SessionPart& s = session();
+        if (!s.gitRepo || s.gitRepo->ID != repoID) return;
         if (err) {
-          app().reportError(err);
+          s.reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchDeleteBranchAndRemoteDone(branchLineText(n),
-                                                                 branchLineText(r + "/" + rb));
+          s.clearError();
+          s.toastMsg = L::WorkbenchDeleteBranchAndRemoteDone(branchLineText(n),
+                                                             branchLineText(r + "/" + rb));
         }
-        app().repoWritten({.refs = true});
-        app().refresh();
+        s.repoWritten({.refs = true});
+        s.refresh();
       });
 }
 

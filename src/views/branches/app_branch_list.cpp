@@ -1,13 +1,13 @@
-// The branch list: the quiet loads of branches, remotes and worktrees, the
-// filtered rows, the selection, the name split, the worktree guard and the
-// row menus.
+// The branch list: the quiet load of the branches, the filtered rows, the
+// selection, the name split, the worktree guard and the row menus.
 
 #include <algorithm>
 #include <string>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/branches/branches_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -44,24 +44,6 @@ std::vector<branchListRow> buildBranchRows(const std::vector<model::Branch>& bra
   return rows;
 }
 
-std::optional<upstreamSplit> splitUpstreamName(std::string_view raw,
-                                               const std::vector<std::string>& remotes) {
-  const std::string_view name = base::TrimSpace(raw);
-  if (name.empty()) return std::nullopt;
-  for (const std::string& remote : remotes) {
-    if (remote.empty()) continue;
-    const std::string prefix = remote + "/";
-    if (name.size() > prefix.size() && name.starts_with(prefix)) {
-      return upstreamSplit{remote, std::string(name.substr(prefix.size()))};
-    }
-  }
-  const size_t slash = name.find('/');
-  if (slash == std::string_view::npos || slash == 0 || slash + 1 >= name.size()) {
-    return std::nullopt;
-  }
-  return upstreamSplit{std::string(name.substr(0, slash)), std::string(name.substr(slash + 1))};
-}
-
 int defaultBranchSelection(const std::vector<model::Branch>& branches) {
   for (int i = 0; i < std::ssize(branches); ++i) {
     if (branches[i].Current) return i;
@@ -81,42 +63,45 @@ std::string branchLineText(std::string_view text) {
 }
 
 void BranchesPart::reloadBranches() {
-  auto branches = app().services.Branches();
-  if (!branches || !app().repoReady()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().gitBranchesLoad.start(
-      app(), "git.branches", TaskKind::Quiet, repoID,
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
+  if (!branches || !s.repoReady()) return;
+  const std::string repoID = s.gitRepo->ID;
+  s.gitBranchesLoad.start(
+      s, "git.branches", TaskKind::Quiet, repoID,
       [branches, repoID](const base::Context& ctx) { return branches->Branches(ctx, repoID); },
       [this](base::Result<std::vector<model::Branch>> got) {
+        SessionPart& s = session();
         if (!got) {
-          app().reportError(got.error());
-          app().refresh();
+          s.reportError(got.error());
+          s.refresh();
           return;
         }
         // The branch the user chose stays chosen while it is listed.
         const model::Branch* was = selectedBranch();
         const std::string chosen = was ? was->Name : std::string();
         const bool chosenRemote = was && was->Remote;
-        app().gitBranches = std::move(*got);
-        app().gitBranchesLoaded = true;
+        s.gitBranches = std::move(*got);
+        s.gitBranchesLoaded = true;
         gitBranchSelection.clear();
-        app().gitBranchSelected = defaultBranchSelection(app().gitBranches);
-        for (int i = 0; !chosen.empty() && i < std::ssize(app().gitBranches); ++i) {
-          const model::Branch& b = app().gitBranches[i];
+        s.gitBranchSelected = defaultBranchSelection(s.gitBranches);
+        for (int i = 0; !chosen.empty() && i < std::ssize(s.gitBranches); ++i) {
+          const model::Branch& b = s.gitBranches[i];
           if (b.Name == chosen && b.Remote == chosenRemote) {
-            app().gitBranchSelected = i;
+            s.gitBranchSelected = i;
             break;
           }
         }
         rebuildBranchRows();
-        app().commands.run(Command::ReconcileHistoryBranch);
+        s.commands.run(Command::ReconcileHistoryBranch);
         loadBranchCommits();
-        app().refresh();
+        s.refresh();
       },
       [this, repoID](base::Result<std::vector<model::Branch>> got) {
         // Landed after a switch: the list goes to its repository's memory.
-        if (!got || (app().gitRepo && app().gitRepo->ID == repoID)) return;
-        app().patchSession(repoID, [&](repoSessionMemory& m) {
+        SessionPart& s = session();
+        if (!got || (s.gitRepo && s.gitRepo->ID == repoID)) return;
+        s.patchSession(repoID, [&](repoSessionMemory& m) {
           m.Branches = std::move(*got);
           m.BranchSelected = -1;
           for (int i = 0; i < std::ssize(m.Branches); ++i) {
@@ -129,16 +114,17 @@ void BranchesPart::reloadBranches() {
           m.BranchTotal = 0;
         });
       });
-  app().refresh();
+  s.refresh();
 }
 
 void BranchesPart::resetBranches() {
-  app().gitBranches.clear();
-  app().gitBranchesLoaded = false;
-  app().gitBranchesLoad.outdate();
-  app().gitBranchSelected = -1;
-  app().gitNewBranch.clear();
-  app().gitBranchTotal = 0;
+  SessionPart& s = session();
+  s.gitBranches.clear();
+  s.gitBranchesLoaded = false;
+  s.gitBranchesLoad.outdate();
+  s.gitBranchSelected = -1;
+  s.gitNewBranch.clear();
+  s.gitBranchTotal = 0;
   gitBranchRows.clear();
   ++gitBranchRowsRevision;
   gitBranchRowSelected = -1;
@@ -159,40 +145,15 @@ void BranchesPart::closeBranchOverlays() {
   mergePreview = {};
 }
 
-void BranchesPart::reloadRemotes() {
-  auto remotes = app().services.Remotes();
-  if (!remotes || !app().repoReady()) return;
-  const std::string repoID = app().gitRepo->ID;
-  gitRemotesLoad.start(
-      app(), "git.remotes", TaskKind::Quiet, repoID,
-      [remotes, repoID](const base::Context& ctx) { return remotes->Remotes(ctx, repoID); },
-      [this](base::Result<std::vector<model::Remote>> got) {
-        // A quiet read: a failure keeps what was shown, and says so only
-        // while the Remotes dialog asked for the list.
-        if (got) {
-          app().gitRemotes = std::move(*got);
-          app().gitRemoteSelected =
-              std::min(app().gitRemoteSelected, static_cast<int>(app().gitRemotes.size()) - 1);
-        } else if (app().remotesOpen) {
-          app().reportError(got.error());
-        }
-        app().refresh();
-      },
-      [this, repoID](base::Result<std::vector<model::Remote>> got) {
-        // Landed after a switch: the list goes to its repository's memory.
-        if (!got || (app().gitRepo && app().gitRepo->ID == repoID)) return;
-        app().patchSession(repoID, [&](repoSessionMemory& m) { m.Remotes = std::move(*got); });
-      });
-}
-
 void BranchesPart::rebuildBranchRows() {
-  gitBranchRows = buildBranchRows(app().gitBranches, app().gitBranchSearch);
-  gitBranchRowsSearch = app().gitBranchSearch;
+  SessionPart& s = session();
+  gitBranchRows = buildBranchRows(s.gitBranches, s.gitBranchSearch);
+  gitBranchRowsSearch = s.gitBranchSearch;
   ++gitBranchRowsRevision;
   gitBranchRowSelected = -1;
-  if (app().gitBranchSelected >= 0 && app().gitBranchSelected < std::ssize(app().gitBranches)) {
+  if (s.gitBranchSelected >= 0 && s.gitBranchSelected < std::ssize(s.gitBranches)) {
     for (int i = 0; i < std::ssize(gitBranchRows); ++i) {
-      if (gitBranchRows[i].Src == app().gitBranchSelected) {
+      if (gitBranchRows[i].Src == s.gitBranchSelected) {
         gitBranchRowSelected = i;
         break;
       }
@@ -201,7 +162,8 @@ void BranchesPart::rebuildBranchRows() {
 }
 
 void BranchesPart::ensureBranchRows() {
-  if (app().gitBranches.empty()) {
+  SessionPart& s = session();
+  if (s.gitBranches.empty()) {
     // Another repository is shown, or none: the rows of the last one go.
     if (!gitBranchRows.empty()) {
       gitBranchRows.clear();
@@ -211,22 +173,24 @@ void BranchesPart::ensureBranchRows() {
     }
     return;
   }
-  if (gitBranchRows.empty() || gitBranchRowsSearch != app().gitBranchSearch) rebuildBranchRows();
+  if (gitBranchRows.empty() || gitBranchRowsSearch != s.gitBranchSearch) rebuildBranchRows();
 }
 
 void BranchesPart::setBranchSearch(std::string text) {
-  app().gitBranchSearch = std::move(text);
+  SessionPart& s = session();
+  s.gitBranchSearch = std::move(text);
   rebuildBranchRows();
-  app().refresh();
+  s.refresh();
 }
 
 void BranchesPart::selectBranchRow(int row) {
+  SessionPart& s = session();
   if (row < 0 || row >= std::ssize(gitBranchRows) || gitBranchRows[row].header()) return;
   gitBranchRowSelected = row;
-  app().gitBranchSelected = gitBranchRows[row].Src;
+  s.gitBranchSelected = gitBranchRows[row].Src;
   loadBranchCommits();
-  if (app().compactLayout) app().queueOpen = false;
-  app().refresh();
+  s.commands.run(Command::CloseQueueDrawer);
+  s.refresh();
 }
 
 void BranchesPart::submitBranchRow(int row) {
@@ -235,15 +199,16 @@ void BranchesPart::submitBranchRow(int row) {
 }
 
 const model::Branch* BranchesPart::selectedBranch() const {
-  const auto& all = app().gitBranches;
-  if (app().gitBranchSelected < 0 || app().gitBranchSelected >= std::ssize(all)) return nullptr;
-  return &all[app().gitBranchSelected];
+  const SessionPart& s = session();
+  const auto& all = s.gitBranches;
+  if (s.gitBranchSelected < 0 || s.gitBranchSelected >= std::ssize(all)) return nullptr;
+  return &all[s.gitBranchSelected];
 }
 
 std::string BranchesPart::worktreeHoldingBranch(std::string_view raw) const {
   const std::string_view name = base::TrimSpace(raw);
   if (name.empty()) return "";
-  for (const model::WorktreeInfo& w : app().gitWorktrees) {
+  for (const model::WorktreeInfo& w : session().gitWorktrees) {
     if (w.Current || w.Stale || w.Branch != name) continue;
     std::string path = w.Path;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -255,36 +220,35 @@ std::string BranchesPart::worktreeHoldingBranch(std::string_view raw) const {
   return "";
 }
 
-std::optional<upstreamSplit> BranchesPart::splitUpstream(std::string_view name) const {
-  std::vector<std::string> remotes;
-  remotes.reserve(app().gitRemotes.size());
-  for (const model::Remote& r : app().gitRemotes) remotes.push_back(r.Name);
-  return splitUpstreamName(name, remotes);
-}
-
 std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   if (row < 0 || row >= std::ssize(gitBranchRows) || gitBranchRows[row].header()) return {};
   const model::Branch b = gitBranchRows[row].Branch;
   const std::string name = b.Name;
   const std::string target = mergePreviewTarget();
   std::vector<MenuItem> menu;
-  auto add = [&menu](std::string label, bool enabled, std::function<void(App&)> run) {
-    menu.push_back(actionItem(std::move(label), enabled, std::move(run)));
+  // The items run on the session; a disabled item has no action.
+  auto add = [this, &menu](std::string label, bool enabled, std::function<void(SessionPart&)> run) {
+    std::function<void(App&)> item;
+    if (run) item = [this, run = std::move(run)](App&) { run(session()); };
+    menu.push_back(actionItem(std::move(label), enabled, std::move(item)));
   };
   auto merges = [&] {
     if (!target.empty()) {
-      add(L::WorkbenchPreviewMergeInto(target), true, [name](App& a) { a.previewMerge(name); });
+      add(L::WorkbenchPreviewMergeInto(target), true,
+          [this, name](SessionPart&) { previewMerge(name); });
     }
-    add(L::WorkbenchMergeIntoCurrent(), true, [name](App& a) { a.mergeBranch(name); });
+    add(L::WorkbenchMergeIntoCurrent(), true, [this, name](SessionPart&) { mergeBranch(name); });
     add(L::WorkbenchSquashMerge(), true,
-        [name](App& a) { a.mergeBranchOptions(name, false, true); });
-    add(L::WorkbenchMergeNoFF(), true, [name](App& a) { a.mergeBranchOptions(name, true, false); });
-    add(L::WorkbenchRebaseOnto(), true, [name](App& a) { a.rebaseOnto(name); });
-    add(L::WorkbenchCompareWithCurrent(), true,
-        [name](App& a) { a.compareBranchWithCurrent(name); });
+        [this, name](SessionPart&) { mergeBranchOptions(name, false, true); });
+    add(L::WorkbenchMergeNoFF(), true,
+        [this, name](SessionPart&) { mergeBranchOptions(name, true, false); });
+    add(L::WorkbenchRebaseOnto(), true, [this, name](SessionPart&) { rebaseOnto(name); });
+    add(L::WorkbenchCompareWithCurrent(), true, [name](SessionPart& a) {
+      a.commands.run(Command::CompareBranchWithCurrent, {.target = name});
+    });
   };
   auto copyName = [&] {
-    add(L::WorkbenchCopyBranchName(), true, [name](App& a) {
+    add(L::WorkbenchCopyBranchName(), true, [name](SessionPart& a) {
       a.copyToClipboard(name);
       a.toastMsg = L::WorkbenchCopied();
       a.refresh();
@@ -292,74 +256,85 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   };
 
   if (b.Remote) {
-    const std::optional<upstreamSplit> split = splitUpstream(name);
-    add(L::WorkbenchCheckoutTracking(), true, [name](App& a) { a.switchBranch(name); });
+    const std::optional<upstreamSplit> split = session().splitUpstream(name);
+    add(L::WorkbenchCheckoutTracking(), true, [this, name](SessionPart&) { switchBranch(name); });
     merges();
     copyName();
-    add(L::WorkbenchSetAsUpstream(), true, [name](App& a) { a.setUpstreamTo(name); });
+    add(L::WorkbenchSetAsUpstream(), true, [this, name](SessionPart&) { setUpstreamTo(name); });
     // The forge knows the branch by its name on the remote.
     if (split) {
-      add(L::WorkbenchOpenBranchOnRemote(), true,
-          [b = split->Branch](App& a) { a.openBranchOnRemote(b); });
-      add(L::WorkbenchCopyBranchLink(), true, [b = split->Branch](App& a) { a.copyBranchLink(b); });
+      add(L::WorkbenchOpenBranchOnRemote(), true, [b = split->Branch](SessionPart& a) {
+        a.commands.run(Command::OpenBranchOnRemote, {.target = b});
+      });
+      add(L::WorkbenchCopyBranchLink(), true, [b = split->Branch](SessionPart& a) {
+        a.commands.run(Command::CopyBranchLink, {.target = b});
+      });
     } else {
       add(L::WorkbenchOpenBranchOnRemote(), false, {});
       add(L::WorkbenchCopyBranchLink(), false, {});
     }
     if (split) {
       add(L::WorkbenchDeleteRemoteBranch(), true,
-          [s = *split](App& a) { a.requestDeleteRemoteBranch(s.Remote, s.Branch); });
+          [this, s = *split](SessionPart&) { requestDeleteRemoteBranch(s.Remote, s.Branch); });
     }
     const std::vector<std::string> remotes = selectedRemoteBranchesForDelete();
     if (remotes.size() >= 2) {
       add(L::WorkbenchDeleteRemoteBranches(std::to_string(remotes.size())), true,
-          [remotes](App& a) { a.requestDeleteRemoteBranches(remotes); });
+          [this, remotes](SessionPart&) { requestDeleteRemoteBranches(remotes); });
     }
     return menu;
   }
 
-  add(L::WorkbenchSwitchBranch(), true, [name](App& a) { a.switchBranch(name); });
-  add(L::WorkbenchCreatePullRequest(), true, [name](App& a) { a.openPullRequestForBranch(name); });
-  add(L::WorkbenchOpenBranchOnRemote(), true, [name](App& a) { a.openBranchOnRemote(name); });
-  add(L::WorkbenchCopyBranchLink(), true, [name](App& a) { a.copyBranchLink(name); });
+  add(L::WorkbenchSwitchBranch(), true, [this, name](SessionPart&) { switchBranch(name); });
+  add(L::WorkbenchCreatePullRequest(), true, [name](SessionPart& a) {
+    a.commands.run(Command::OpenPullRequestForBranch, {.target = name});
+  });
+  add(L::WorkbenchOpenBranchOnRemote(), true,
+      [name](SessionPart& a) { a.commands.run(Command::OpenBranchOnRemote, {.target = name}); });
+  add(L::WorkbenchCopyBranchLink(), true,
+      [name](SessionPart& a) { a.commands.run(Command::CopyBranchLink, {.target = name}); });
   if (!b.Current) merges();
-  add(L::WorkbenchRenameBranch(), true, [name](App& a) { a.openRenameBranch(name); });
+  add(L::WorkbenchRenameBranch(), true, [this, name](SessionPart&) { openRenameBranch(name); });
   copyName();
   const std::string upstream(base::TrimSpace(b.Upstream));
-  const std::optional<upstreamSplit> split = splitUpstream(upstream);
+  const std::optional<upstreamSplit> split = session().splitUpstream(upstream);
   if (b.Current) {
     if (!upstream.empty()) {
-      add(L::WorkbenchPush(), true, [](App& a) { a.commands.run(Command::Push); });
-      add(L::WorkbenchUnsetUpstream(), true, [](App& a) { a.unsetUpstream(); });
+      add(L::WorkbenchPush(), true, [](SessionPart& a) { a.commands.run(Command::Push); });
+      add(L::WorkbenchUnsetUpstream(), true, [this](SessionPart&) { unsetUpstream(); });
     } else {
-      add(L::WorkbenchSetUpstreamAction(), true, [](App& a) { a.requestConfirm("push-upstream"); });
+      add(L::WorkbenchSetUpstreamAction(), true,
+          [](SessionPart& a) { a.requestConfirm("push-upstream"); });
     }
-    for (const model::Remote& r : app().gitRemotes) {
-      add(L::WorkbenchPushToRemote(r.Name), true,
-          [remote = r.Name](App& a) { a.pushToRemote(remote); });
+    for (const model::Remote& r : session().gitRemotes) {
+      add(L::WorkbenchPushToRemote(r.Name), true, [remote = r.Name](SessionPart& a) {
+        a.commands.run(Command::PushToRemote, {.target = remote});
+      });
     }
     if (split) {
       add(L::WorkbenchDeleteRemoteBranch(), true,
-          [s = *split](App& a) { a.requestDeleteRemoteBranch(s.Remote, s.Branch); });
+          [this, s = *split](SessionPart&) { requestDeleteRemoteBranch(s.Remote, s.Branch); });
     }
     return menu;
   }
   if (split) {
     add(L::WorkbenchDeleteRemoteBranch(), true,
-        [s = *split](App& a) { a.requestDeleteRemoteBranch(s.Remote, s.Branch); });
-    add(L::WorkbenchDeleteBranchAndRemote(), true,
-        [name, s = *split](App& a) { a.requestDeleteBranchAndRemote(name, s.Remote, s.Branch); });
+        [this, s = *split](SessionPart&) { requestDeleteRemoteBranch(s.Remote, s.Branch); });
+    add(L::WorkbenchDeleteBranchAndRemote(), true, [this, name, s = *split](SessionPart&) {
+      requestDeleteBranchAndRemote(name, s.Remote, s.Branch);
+    });
   }
   const std::vector<std::string> locals = selectedLocalBranchesForDelete();
   if (locals.size() >= 2) {
     add(L::WorkbenchDeleteBranches(std::to_string(locals.size())), true,
-        [locals](App& a) { a.requestDeleteBranches(locals); });
+        [this, locals](SessionPart&) { requestDeleteBranches(locals); });
   }
   const std::string holder = worktreeHoldingBranch(name);
   if (!holder.empty()) {
     add(L::WorkbenchDeleteBranchBusy(holder), false, {});
   } else {
-    add(L::WorkbenchDeleteBranch(), true, [name](App& a) { a.requestDeleteBranch(name); });
+    add(L::WorkbenchDeleteBranch(), true,
+        [this, name](SessionPart&) { requestDeleteBranch(name); });
   }
   return menu;
 }

@@ -8,7 +8,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/branches/branches_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -16,8 +17,8 @@ namespace L = locales;
 
 namespace {
 
-bool shownRepoIs(const App& app, const std::string& repoID) {
-  return app.gitRepo && app.gitRepo->ID == repoID;
+bool repoStillShown(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && s.gitRepo->ID == repoID;
 }
 
 // A branch's upstream is configuration that the status and the branch list
@@ -27,129 +28,137 @@ constexpr model::RepoChange kUpstreamChanged{.refs = true, .config = true};
 }  // namespace
 
 void BranchesPart::openCreateBranchFrom(std::string_view start) {
+  SessionPart& s = session();
   gitNewBranchStart = std::string(base::TrimSpace(start));
-  app().gitNewBranch.clear();
-  app().branchCreateOpen = true;
-  app().refresh();
+  s.gitNewBranch.clear();
+  s.branchCreateOpen = true;
+  s.refresh();
 }
 
 void BranchesPart::cancelCreateBranch() {
+  SessionPart& s = session();
   if (branchCreateBusy) return;
-  app().branchCreateOpen = false;
+  s.branchCreateOpen = false;
   gitNewBranchStart.clear();
-  app().refresh();
+  s.refresh();
 }
 
 void BranchesPart::createNewBranch() {
-  auto branches = app().services.Branches();
-  if (!app().gitRepo || branchCreateBusy) return;
-  const std::string name(base::TrimSpace(app().gitNewBranch));
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
+  if (!s.gitRepo || branchCreateBusy) return;
+  const std::string name(base::TrimSpace(s.gitNewBranch));
   if (name.empty()) {
-    app().reportError(apperr::New(apperr::codes::Validation, "git.branch", "missing name"));
-    app().refresh();
+    s.reportError(apperr::New(apperr::codes::Validation, "git.branch", "missing name"));
+    s.refresh();
     return;
   }
   if (!branches) return;
   model::BranchRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   req.Name = name;
   const std::string start(base::TrimSpace(gitNewBranchStart));
   req.Start = start.empty() ? "HEAD" : start;
   branchCreateBusy = true;
-  app().refresh();
-  app().background(
+  s.refresh();
+  s.background(
       "git.branch.create", TaskKind::Normal,
       [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this, name](const base::Err& err) {
+        SessionPart& s = session();
         branchCreateBusy = false;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        app().gitNewBranch.clear();
+        s.gitNewBranch.clear();
         gitNewBranchStart.clear();
-        app().branchCreateOpen = false;
-        app().toastMsg = L::WorkbenchBranchCreated(branchLineText(name));
-        app().repoWritten({.refs = true});
-        app().refresh();
+        s.branchCreateOpen = false;
+        s.toastMsg = L::WorkbenchBranchCreated(branchLineText(name));
+        s.repoWritten({.refs = true});
+        s.refresh();
       });
 }
 
 void BranchesPart::switchBranch(std::string_view raw) {
-  auto branches = app().services.Branches();
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
   const std::string name(base::TrimSpace(raw));
-  if (!branches || !app().gitRepo || name.empty()) return;
+  if (!branches || !s.gitRepo || name.empty()) return;
   model::BranchRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   req.Name = name;
-  app().background(
+  s.background(
       "git.branch.switch", TaskKind::Normal,
       [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this, repoID = req.RepoID](const base::Err& err) {
+        SessionPart& s = session();
         if (err) {
-          app().reportError(err);
+          s.reportError(err);
           // The dirty block offers the shown repository's changes and
           // stashes: a refusal from a repository no longer shown is not
           // about them.
-          app().branchDirtyBlock =
-              apperr::Is(err, apperr::codes::GitDirty) && shownRepoIs(app(), repoID);
-          app().refresh();
+          s.branchDirtyBlock = apperr::Is(err, apperr::codes::GitDirty) && repoStillShown(s, repoID);
+          s.refresh();
           return;
         }
-        app().clearError();
-        app().repoWritten({.refs = true, .index = true, .worktree = true});
-        app().refresh();
+        s.clearError();
+        s.repoWritten({.refs = true, .index = true, .worktree = true});
+        s.refresh();
       });
 }
 
 void BranchesPart::setUpstreamTo(std::string_view raw) {
-  auto remotes = app().services.Remotes();
-  if (!remotes || !app().gitRepo || !app().gitStatus) return;
-  const std::string branch(base::TrimSpace(app().gitStatus->Branch));
+  SessionPart& s = session();
+  auto remotes = s.services.Remotes();
+  if (!remotes || !s.gitRepo || !s.gitStatus) return;
+  const std::string branch(base::TrimSpace(s.gitStatus->Branch));
   const std::string upstream(base::TrimSpace(raw));
   if (branch.empty() || upstream.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  const std::string repoID = s.gitRepo->ID;
+  s.background(
       "git.branch.upstream", TaskKind::Normal,
       [remotes, repoID, branch, upstream](const base::Context& ctx) {
         return remotes->SetUpstream(ctx, repoID, branch, upstream);
       },
       [this, repoID, branch, upstream](const base::Err& err) {
-        if (!shownRepoIs(app(), repoID)) return;
+        SessionPart& s = session();
+        if (!repoStillShown(session(), repoID)) return;
         if (err) {
-          app().reportError(err);
+          s.reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg =
-              L::WorkbenchUpstreamSet(branchLineText(branch), branchLineText(upstream));
-          app().repoWritten(kUpstreamChanged);
+          s.clearError();
+          s.toastMsg = L::WorkbenchUpstreamSet(branchLineText(branch), branchLineText(upstream));
+          s.repoWritten(kUpstreamChanged);
         }
-        app().refresh();
+        s.refresh();
       });
 }
 
 void BranchesPart::unsetUpstream() {
-  auto remotes = app().services.Remotes();
-  if (!remotes || !app().gitRepo || !app().gitStatus) return;
-  const std::string branch(base::TrimSpace(app().gitStatus->Branch));
+  SessionPart& s = session();
+  auto remotes = s.services.Remotes();
+  if (!remotes || !s.gitRepo || !s.gitStatus) return;
+  const std::string branch(base::TrimSpace(s.gitStatus->Branch));
   if (branch.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  const std::string repoID = s.gitRepo->ID;
+  s.background(
       "git.branch.upstream", TaskKind::Normal,
       [remotes, repoID, branch](const base::Context& ctx) {
         return remotes->UnsetUpstream(ctx, repoID, branch);
       },
       [this, repoID, branch](const base::Err& err) {
-        if (!shownRepoIs(app(), repoID)) return;
+        SessionPart& s = session();
+        if (!repoStillShown(session(), repoID)) return;
         if (err) {
-          app().reportError(err);
+          s.reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchUpstreamUnset(branchLineText(branch));
-          app().repoWritten(kUpstreamChanged);
+          s.clearError();
+          s.toastMsg = L::WorkbenchUpstreamUnset(branchLineText(branch));
+          s.repoWritten(kUpstreamChanged);
         }
-        app().refresh();
+        s.refresh();
       });
 }
 
@@ -159,7 +168,7 @@ void BranchesPart::openRenameBranch(std::string_view raw) {
   branchRenameFrom = name;
   branchRenameTo = name;
   branchRenameOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void BranchesPart::cancelRenameBranch() {
@@ -167,7 +176,7 @@ void BranchesPart::cancelRenameBranch() {
   branchRenameOpen = false;
   branchRenameFrom.clear();
   branchRenameTo.clear();
-  app().refresh();
+  session().refresh();
 }
 
 bool BranchesPart::canRenameBranch() const {
@@ -176,73 +185,78 @@ bool BranchesPart::canRenameBranch() const {
 }
 
 void BranchesPart::renameBranch() {
-  auto branches = app().services.Branches();
-  if (!branches || !app().gitRepo || branchRenameBusy) return;
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
+  if (!branches || !s.gitRepo || branchRenameBusy) return;
   const std::string from(base::TrimSpace(branchRenameFrom));
   const std::string to(base::TrimSpace(branchRenameTo));
   if (from.empty() || to.empty() || from == to) return;
   model::BranchRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   req.Name = from;
   req.NewName = to;
   branchRenameBusy = true;
-  app().refresh();
-  app().background(
+  s.refresh();
+  s.background(
       "git.branch.rename", TaskKind::Normal,
       [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this, to](const base::Err& err) {
+        SessionPart& s = session();
         branchRenameBusy = false;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        app().clearError();
+        s.clearError();
         branchRenameOpen = false;
         branchRenameFrom.clear();
         branchRenameTo.clear();
-        app().toastMsg = L::WorkbenchBranchRenamed(branchLineText(to));
-        app().repoWritten({.refs = true});
-        app().refresh();
+        s.toastMsg = L::WorkbenchBranchRenamed(branchLineText(to));
+        s.repoWritten({.refs = true});
+        s.refresh();
       });
 }
 
 std::string BranchesPart::mergePreviewTarget() const {
-  if (app().gitStatus) {
-    const std::string_view b = base::TrimSpace(app().gitStatus->Branch);
+  const SessionPart& s = session();
+  if (s.gitStatus) {
+    const std::string_view b = base::TrimSpace(s.gitStatus->Branch);
     if (!b.empty()) return std::string(b);
   }
-  if (app().gitRepo) return std::string(base::TrimSpace(app().gitRepo->Branch));
+  if (s.gitRepo) return std::string(base::TrimSpace(s.gitRepo->Branch));
   return "";
 }
 
 void BranchesPart::previewMerge(std::string_view raw) {
-  auto merges = app().services.Merges();
+  SessionPart& s = session();
+  auto merges = s.services.Merges();
   const std::string name(base::TrimSpace(raw));
-  if (!merges || !app().gitRepo || name.empty()) return;
+  if (!merges || !s.gitRepo || name.empty()) return;
   mergePreviewOpen = true;
   mergePreviewBusy = true;
   mergePreview = {};
   mergePreview.Target = mergePreviewTarget();
   mergePreview.Source = name;
-  app().clearError();
-  app().refresh();
-  const std::string repoID = app().gitRepo->ID;
+  s.clearError();
+  s.refresh();
+  const std::string repoID = s.gitRepo->ID;
   mergePreviewLoad.start(
-      app(), "git.merge.preview", TaskKind::Normal, repoID,
+      s, "git.merge.preview", TaskKind::Normal, repoID,
       [merges, repoID, name](const base::Context& ctx) {
         return merges->PreviewMerge(ctx, repoID, name);
       },
       [this](base::Result<model::MergePreview> got) {
+        SessionPart& s = session();
         mergePreviewBusy = false;
         if (!mergePreviewOpen) return;
         if (!got) {
           mergePreviewOpen = false;
-          app().reportError(got.error());
+          s.reportError(got.error());
         } else {
           mergePreview = std::move(*got);
         }
-        app().refresh();
+        s.refresh();
       });
 }
 
@@ -250,7 +264,7 @@ void BranchesPart::cancelMergePreview() {
   mergePreviewLoad.cancel();
   mergePreviewOpen = false;
   mergePreviewBusy = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BranchesPart::closeMergePreview() {
@@ -259,7 +273,7 @@ void BranchesPart::closeMergePreview() {
     return;
   }
   mergePreviewOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BranchesPart::mergeFromPreview() {
@@ -267,88 +281,92 @@ void BranchesPart::mergeFromPreview() {
   mergePreviewOpen = false;
   mergePreview = {};
   mergeBranch(source);
-  app().refresh();
+  session().refresh();
 }
 
 namespace {
 
 // The done step of the merges and the rebase: a stop on a conflict leaves
 // the operation, the staging area and the files changed.
-void finishMerge(App& app, const base::Err& err, std::string toast) {
+void finishMerge(SessionPart& s, const base::Err& err, std::string toast) {
   if (err) {
-    app.reportError(err);
+    s.reportError(err);
   } else {
-    app.clearError();
-    app.toastMsg = std::move(toast);
+    s.clearError();
+    s.toastMsg = std::move(toast);
   }
-  app.repoWrittenAfter(err, {.refs = true, .index = true, .worktree = true, .operation = true});
-  app.refresh();
+  s.repoWrittenAfter(err, {.refs = true, .index = true, .worktree = true, .operation = true});
+  s.refresh();
 }
 
 }  // namespace
 
 void BranchesPart::mergeBranch(std::string_view raw) {
-  auto merges = app().services.Merges();
+  SessionPart& s = session();
+  auto merges = s.services.Merges();
   const std::string name(base::TrimSpace(raw));
-  if (!merges || !app().gitRepo || name.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  if (!merges || !s.gitRepo || name.empty()) return;
+  const std::string repoID = s.gitRepo->ID;
+  s.background(
       "git.merge", TaskKind::Normal,
       [merges, repoID, name](const base::Context& ctx) { return merges->Merge(ctx, repoID, name); },
       [this, name](const base::Err& err) {
-        finishMerge(app(), err, L::WorkbenchMerged(branchLineText(name)));
+        finishMerge(session(), err, L::WorkbenchMerged(branchLineText(name)));
       });
 }
 
 void BranchesPart::mergeBranchOptions(std::string_view raw, bool noFF, bool squash) {
-  auto merges = app().services.Merges();
+  SessionPart& s = session();
+  auto merges = s.services.Merges();
   const std::string name(base::TrimSpace(raw));
-  if (!merges || !app().gitRepo || name.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!merges || !s.gitRepo || name.empty()) return;
+  const std::string repoID = s.gitRepo->ID;
   model::MergeOptions opts;
   opts.NoFF = noFF;
   opts.Squash = squash;
-  app().background(
+  s.background(
       "git.merge", TaskKind::Normal,
       [merges, repoID, name, opts](const base::Context& ctx) {
         return merges->MergeInto(ctx, repoID, name, opts);
       },
       [this, name, squash](const base::Err& err) {
         const std::string b = branchLineText(name);
-        finishMerge(app(), err, squash ? L::WorkbenchSquashMerged(b) : L::WorkbenchMerged(b));
+        finishMerge(session(), err, squash ? L::WorkbenchSquashMerged(b) : L::WorkbenchMerged(b));
       });
 }
 
 void BranchesPart::rebaseOnto(std::string_view raw) {
-  auto merges = app().services.Merges();
+  SessionPart& s = session();
+  auto merges = s.services.Merges();
   const std::string name(base::TrimSpace(raw));
-  if (!merges || !app().gitRepo || name.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  if (!merges || !s.gitRepo || name.empty()) return;
+  const std::string repoID = s.gitRepo->ID;
+  s.background(
       "git.rebase", TaskKind::Normal,
       [merges, repoID, name](const base::Context& ctx) {
         return merges->Rebase(ctx, repoID, name);
       },
       [this, name](const base::Err& err) {
-        finishMerge(app(), err, L::WorkbenchRebased(branchLineText(name)));
+        finishMerge(session(), err, L::WorkbenchRebased(branchLineText(name)));
       });
 }
 
 void BranchesPart::loadBranchCommits() {
-  auto history = app().services.History();
-  auto branches = app().services.Branches();
+  SessionPart& s = session();
+  auto history = s.services.History();
+  auto branches = s.services.Branches();
   const model::Branch* b = selectedBranch();
-  if (!history || !branches || !app().gitRepo || !b) {
+  if (!history || !branches || !s.gitRepo || !b) {
     gitBranchCommitsLoad.cancel();
     gitBranchCommits.clear();
     gitBranchLoading = false;
     return;
   }
   gitBranchLoading = true;
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   const std::string name = b->Name;
   gitBranchCommitsLoad.start(
-      app(), "git.branch-log", TaskKind::Quiet, repoID,
+      s, "git.branch-log", TaskKind::Quiet, repoID,
       [history, branches, repoID,
        name](const base::Context& ctx) -> base::Result<branchCommitsPage> {
         model::HistoryRequest req;
@@ -366,14 +384,15 @@ void BranchesPart::loadBranchCommits() {
         return out;
       },
       [this](base::Result<branchCommitsPage> got) {
+        SessionPart& s = session();
         gitBranchLoading = false;
         if (!got) {
-          app().reportError(got.error());
+          s.reportError(got.error());
         } else {
           gitBranchCommits = std::move(got->Commits);
-          app().gitBranchTotal = got->Total;
+          s.gitBranchTotal = got->Total;
         }
-        app().refresh();
+        s.refresh();
       });
 }
 

@@ -222,6 +222,27 @@ TEST_F(BranchListTest, MenuTables) {
   }
 }
 
+// The entries that act in other features reach them: the remotes have no
+// web address, so each forge page says so; the compare takes HEAD as its base.
+TEST_F(BranchListTest, MenuEntriesOfOtherFeaturesReachThem) {
+  const std::string forge[] = {L::WorkbenchCreatePullRequest(), L::WorkbenchOpenBranchOnRemote(),
+                               L::WorkbenchCopyBranchLink()};
+  for (const std::string& label : forge) {
+    app_->toastMsg.clear();
+    const auto menu = app_->branchRowMenu(rowOf("fix"));
+    auto it = std::ranges::find_if(menu, [&](const MenuItem& m) { return m.label == label; });
+    ASSERT_NE(it, menu.end()) << label;
+    it->run(*app_);
+    EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing()) << label;
+  }
+  const auto menu = app_->branchRowMenu(rowOf("fix"));
+  auto compare = std::ranges::find_if(
+      menu, [](const MenuItem& m) { return m.label == L::WorkbenchCompareWithCurrent(); });
+  ASSERT_NE(compare, menu.end());
+  compare->run(*app_);
+  EXPECT_EQ(app_->gitCompareBase, "HEAD");
+}
+
 TEST_F(BranchListTest, BatchEntriesFollowTheMultiSelection) {
   const std::string Lh = L::WorkbenchLocalBranches();
   // The current branch and a header are never part of a batch.

@@ -34,24 +34,11 @@ struct branchListRow {
   bool header() const { return Src < 0; }
 };
 
-// A remote branch name cut into its remote and its branch.
-struct upstreamSplit {
-  std::string Remote;
-  std::string Branch;
-  bool operator==(const upstreamSplit&) const = default;
-};
-
 // The rows for branches filtered by search: the trimmed, lower-cased search
 // as a substring of the lower-cased name; a "Local" then a "Remote" section,
 // each with a header only when it has rows. Never sorts.
 std::vector<branchListRow> buildBranchRows(const std::vector<model::Branch>& branches,
                                            std::string_view search);
-
-// Cuts the trimmed name after the first remote (in the order given) that
-// prefixes it followed by "/", else at its first "/"; nothing when either
-// part would be empty.
-std::optional<upstreamSplit> splitUpstreamName(std::string_view name,
-                                               const std::vector<std::string>& remotes);
 
 // The branch a list reload selects: the current one, else the first local
 // one, else the first; -1 for an empty list.
@@ -94,9 +81,6 @@ struct BranchesState {
   bool gitBranchLoading = false;
   // counting a long branch's commits takes seconds: a newer selection stops it
   Load<branchCommitsPage> gitBranchCommitsLoad;
-
-  // the quiet loads of the repository's remotes and worktrees
-  Load<std::vector<model::Remote>> gitRemotesLoad;
 };
 
 struct BranchesPart : BranchesState {
@@ -111,7 +95,6 @@ struct BranchesPart : BranchesState {
   // selected branch selected while it is listed (else selects the current
   // one), rebuilds the rows and loads the selected branch's recent commits.
   void reloadBranches();
-  void reloadRemotes();
   // Rebuilds gitBranchRows from gitBranches and gitBranchSearch, keeping the
   // selected branch's row selected when it is shown.
   void rebuildBranchRows();
@@ -128,8 +111,6 @@ struct BranchesPart : BranchesState {
   // The folder name of another, existing worktree that has name checked out;
   // "" when none.
   std::string worktreeHoldingBranch(std::string_view name) const;
-  // splitUpstreamName over the window's remotes.
-  std::optional<upstreamSplit> splitUpstream(std::string_view name) const;
   // The context menu of row (empty for a header row).
   std::vector<MenuItem> branchRowMenu(int row);
 
@@ -189,6 +170,6 @@ struct BranchesPart : BranchesState {
   bool refuseHeldBranch(std::string_view name);
 };
 
-void registerBranches(App& app);
+void registerBranches(BranchesPart& part);
 
 }  // namespace larkspire::views

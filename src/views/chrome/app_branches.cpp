@@ -39,7 +39,7 @@ void ChromePart::loadBranches() {
 
 void ChromePart::createBranch() {
   auto branches = app().services.Branches();
-  const std::string name(base::TrimSpace(gitNewBranch));
+  const std::string name(base::TrimSpace(app().gitNewBranch));
   if (!branches || name.empty() || !app().repoReady()) return;
   model::BranchRequest req;
   req.RepoID = app().gitRepo->ID;
@@ -54,7 +54,7 @@ void ChromePart::createBranch() {
           return;
         }
         if (!app().gitRepo || app().gitRepo->ID != req.RepoID) return;
-        gitNewBranch.clear();
+        app().gitNewBranch.clear();
         app().toastMsg = L::WorkbenchBranchCreated(req.Name);
         // The popover's list is reloaded by the branch list's subscription.
         app().repoWritten({.refs = true});

@@ -15,8 +15,6 @@ struct SessionPart;
 // Git LFS, batch recovery, opening a repository): their screens fill them.
 struct ChromeInputs {
   std::vector<model::RecentRepo> gitRecent;  // in stored order
-  std::string gitNewBranch;                  // shared with the create-branch dialog
-  bool branchCreateOpen = false;
   bool aiRailOpen = false;
   bool lfsUsed = false;
   bool lfsInstalled = true;

@@ -32,11 +32,16 @@ enum class Command {
   PruneRemote,  // target: the remote
   OpenPullFrom,
   OpenPushAs,
+  PushToRemote,      // target: the remote; the current branch with every option off
   AutoFetch,         // every frame: a due automatic fetch
   ArmAutoFetchWake,  // plan the next automatic fetch from the interval
   // branches
   SwitchBranch,  // target: the branch
   CreateBranch,
+  CompareBranchWithCurrent,  // target: the branch
+  OpenBranchOnRemote,        // target: the branch's name on its remote
+  CopyBranchLink,            // target: the branch's name on its remote
+  OpenPullRequestForBranch,  // target: the local branch
   // discarding
   DiscardSelected,
   DiscardFile,  // target: the path

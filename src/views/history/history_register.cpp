@@ -94,6 +94,8 @@ void registerHistory(App& app) {
       [](App& a) { a.closeBlame(); });
 
   // compare
+  app.commands.add(Command::CompareBranchWithCurrent,
+                   [&app](const CommandArgs& a) { app.compareBranchWithCurrent(a.target); });
   app.dialogTable.add(
       DialogID::Compare, 50, [](const App& a) { return a.compareOpen; },
       [](App& a) { a.closeCompare(); });

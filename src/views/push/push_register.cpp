@@ -33,6 +33,8 @@ void registerPush(App& app) {
   app.repoEvents.onClosed([&app] { app.resetPush(); });
   app.commands.add(Command::Push, [&app](const CommandArgs&) { app.runPush({}); });
   app.commands.add(Command::OpenPushAs, [&app](const CommandArgs&) { app.openPushAs(); });
+  app.commands.add(Command::PushToRemote,
+                   [&app](const CommandArgs& a) { app.pushToRemote(a.target); });
   app.commands.add(Command::PushTags, [&app](const CommandArgs& args) {
     if (!app.gitRepo || args.target.empty()) return;
     model::SyncRequest req;

@@ -60,6 +60,35 @@ std::optional<model::Remote> RemotesPart::selectedRemote() const {
   return session().gitRemotes[static_cast<size_t>(shown[static_cast<size_t>(at)])];
 }
 
+void RemotesPart::reloadRemotes() {
+  SessionPart& s = session();
+  auto remotes = s.services.Remotes();
+  if (!remotes || !s.repoReady()) return;
+  const std::string repoID = s.gitRepo->ID;
+  gitRemotesLoad.start(
+      s, "git.remotes", TaskKind::Quiet, repoID,
+      [remotes, repoID](const base::Context& ctx) { return remotes->Remotes(ctx, repoID); },
+      [this](base::Result<std::vector<model::Remote>> got) {
+        SessionPart& s = session();
+        // A quiet read: a failure keeps what was shown, and says so only
+        // while the Remotes dialog asked for the list.
+        if (got) {
+          s.gitRemotes = std::move(*got);
+          s.gitRemoteSelected =
+              std::min(s.gitRemoteSelected, static_cast<int>(s.gitRemotes.size()) - 1);
+        } else if (remotesOpen) {
+          s.reportError(got.error());
+        }
+        s.refresh();
+      },
+      [this, repoID](base::Result<std::vector<model::Remote>> got) {
+        // Landed after a switch: the list goes to its repository's memory.
+        SessionPart& s = session();
+        if (!got || remotesShown(s, repoID)) return;
+        s.patchSession(repoID, [&](repoSessionMemory& m) { m.Remotes = std::move(*got); });
+      });
+}
+
 void RemotesPart::openRemotes() {
   remotesOpen = true;
   session().commands.run(Command::ReloadRemotes);

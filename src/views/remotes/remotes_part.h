@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/remote.h"
+#include "views/framework/load.h"
 
 namespace larkspire::views {
 
@@ -32,6 +33,9 @@ struct RemotesState {
   bool remoteRenameBusy = false;
   std::string remoteRenameFrom;
   std::string remoteRenameTo;
+
+  // the quiet load of the repository's remotes
+  Load<std::vector<model::Remote>> gitRemotesLoad;
 };
 
 struct RemotesPart : RemotesState {
@@ -39,6 +43,10 @@ struct RemotesPart : RemotesState {
   SessionPart& session();
   const SessionPart& session() const;
 
+  // Loads the remotes of the shown repository quietly: a failure is told
+  // only while the dialog is open; a list landing after a switch goes to its
+  // repository's memory.
+  void reloadRemotes();
   void openRemotes();
   void closeRemotes();
   // The remote of the filtered row gitRemoteSelected; none outside it.

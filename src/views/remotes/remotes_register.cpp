@@ -30,6 +30,14 @@ void registerRemotes(RemotesPart& part) {
   SessionPart& s = part.session();
   // the remotes and rename dialogs; the clone and create dialogs stay
   s.repoEvents.onClosed([&part] { part.resetRemotes(); });
+  s.commands.add(Command::ReloadRemotes, [&part](const CommandArgs&) { part.reloadRemotes(); });
+  // the branch menu's forge pages
+  s.commands.add(Command::OpenBranchOnRemote,
+                 [&part](const CommandArgs& a) { part.openBranchOnRemote(a.target); });
+  s.commands.add(Command::CopyBranchLink,
+                 [&part](const CommandArgs& a) { part.copyBranchLink(a.target); });
+  s.commands.add(Command::OpenPullRequestForBranch,
+                 [&part](const CommandArgs& a) { part.openPullRequestForBranch(a.target); });
   addConfirmRows(s);
   s.confirmActions.add("delete-remote", [&part, &s](App&) { part.deleteRemote(s.confirmRemote); });
 

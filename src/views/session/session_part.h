@@ -25,6 +25,7 @@
 #include "views/framework/load.h"
 #include "views/session/repo_events.h"
 #include "views/session/repo_memory.h"
+#include "views/session/upstream_split.h"
 
 namespace larkspire::views {
 
@@ -39,6 +40,11 @@ struct SessionState {
   std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
   bool gitBranchesLoaded = false;            // read for the shown repository
   int64_t gitBranchTotal = 0;                // commits of the selected branch
+  int gitBranchSelected = -1;                // in gitBranches; -1 for none
+  std::string gitBranchSearch;               // the branch list's filter
+  // the create-branch dialog and the branch popover's name field share the name
+  std::string gitNewBranch;
+  bool branchCreateOpen = false;
   Load<std::vector<model::Branch>> gitBranchesLoad;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
   // The AI proposals for a conflicted file: their request runs, or one of
@@ -80,6 +86,8 @@ struct SessionPart : FrameworkPart, SessionState {
   // Applies a late result to a remembered repository's record; nothing when
   // the record was forgotten meanwhile.
   void patchSession(std::string_view key, const std::function<void(repoSessionMemory&)>& change);
+  // splitUpstreamName over the window's remotes.
+  std::optional<upstreamSplit> splitUpstream(std::string_view name) const;
 };
 
 // Facts about the shown repository that several screens test.

@@ -266,7 +266,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* branchDetail = new BranchDetailPane(app_);
   branchDetail->setOnActed([this] { requestSync(); });
   p.workbenchMain->viewer()->setTabPane(3, branchDetail);
-  auto* branches = new BranchesPane(app_, p.workbenchMain);
+  auto* branches = new BranchesPane(app_, app_, p.workbenchMain);
   branches->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(3, branches);
   auto* stashDetail = new StashDetailPane(app_, app_);
@@ -322,7 +322,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRecoveryModal(*p.dialogs, app_);
   registerReflogModal(*p.dialogs, app_);
   registerBatchModal(*p.dialogs);
-  registerBranchDialogs(*p.dialogs);
+  registerBranchDialogs(*p.dialogs, app_);
   registerStashModals(*p.dialogs, app_);
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);

@@ -73,9 +73,6 @@ struct ChangesState {
   bool gitDiffLoadAll = false;        // the whole diff, past the truncation limit
   hunkCollapseMap gitCollapsedHunks;  // hunks folded in the diff viewer; empty: none
 
-  // branches (their tab owns them)
-  int gitBranchSelected = -1;
-  std::string gitBranchSearch;
   bool filesLoading = false;
   bool filesSearchLoading = false;  // a file search runs
   std::string filesQuery;           // the file search text

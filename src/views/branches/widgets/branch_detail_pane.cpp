@@ -8,13 +8,14 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/branches/branches_part.h"
 #include "views/branches/widgets/branches_pane.h"
 #include "views/framework/format.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -57,7 +58,8 @@ kit::TextLabel* counterCell(QHBoxLayout* row, QWidget* parent, kit::CatalogueTex
 
 }  // namespace
 
-BranchDetailPane::BranchDetailPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+BranchDetailPane::BranchDetailPane(BranchesPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("branchDetailPane");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -145,19 +147,19 @@ BranchDetailPane::BranchDetailPane(App& app, QWidget* parent) : QWidget(parent),
   for (kit::KitButton* k : {switch_, merge_, rebase_, delete_}) actionRow->addWidget(k);
   actionRow->addStretch(1);
   connect(switch_, &QPushButton::clicked, this, [this] {
-    if (const model::Branch* br = app_.selectedBranch()) app_.switchBranch(br->Name);
+    if (const model::Branch* br = part_.selectedBranch()) part_.switchBranch(br->Name);
     acted();
   });
   connect(merge_, &QPushButton::clicked, this, [this] {
-    if (const model::Branch* br = app_.selectedBranch()) app_.mergeBranch(br->Name);
+    if (const model::Branch* br = part_.selectedBranch()) part_.mergeBranch(br->Name);
     acted();
   });
   connect(rebase_, &QPushButton::clicked, this, [this] {
-    if (const model::Branch* br = app_.selectedBranch()) app_.rebaseOnto(br->Name);
+    if (const model::Branch* br = part_.selectedBranch()) part_.rebaseOnto(br->Name);
     acted();
   });
   connect(delete_, &QPushButton::clicked, this, [this] {
-    app_.requestDeleteShownBranch();
+    part_.requestDeleteShownBranch();
     acted();
   });
   b->addWidget(actions_);
@@ -182,9 +184,9 @@ BranchDetailPane::BranchDetailPane(App& app, QWidget* parent) : QWidget(parent),
 }
 
 void BranchDetailPane::sync() {
-  const model::Branch* br = app_.selectedBranch();
+  const model::Branch* br = part_.selectedBranch();
   if (!br) {
-    const int page = app_.gitOpening ? 0 : 1;
+    const int page = session_.gitOpening ? 0 : 1;
     if (page == 1) none_->setTitle(qs(L::WorkbenchNoBranches()));
     if (body_->currentIndex() != page) body_->setCurrentIndex(page);
     return;
@@ -205,33 +207,33 @@ void BranchDetailPane::sync() {
   remoteBadge_->setTextIfChanged(qs(L::WorkbenchRemoteBranches()));
   ahead_->setTextIfChanged(QString::number(br->Ahead));
   behind_->setTextIfChanged(QString::number(br->Behind));
-  total_->setTextIfChanged(QString::number(app_.gitBranchTotal));
+  total_->setTextIfChanged(QString::number(session_.gitBranchTotal));
 
   headHash_->setVisible(br->Current);
   headHash_->setTextIfChanged("HEAD · " + qs(br->Hash.substr(0, 8)));
   for (kit::KitButton* k : {switch_, merge_, rebase_, delete_}) k->setVisible(!br->Current);
-  const std::string holder = br->Remote ? std::string() : app_.worktreeHoldingBranch(br->Name);
+  const std::string holder = br->Remote ? std::string() : part_.worktreeHoldingBranch(br->Name);
   delete_->setLabel(
       qs(holder.empty() ? L::WorkbenchDeleteBranch() : L::WorkbenchDeleteBranchBusy(holder)));
   // A remote-tracking branch is deleted on its remote; one whose name does
   // not split offers no delete.
-  delete_->setAllowed(holder.empty() && (!br->Remote || app_.splitUpstream(br->Name)));
+  delete_->setAllowed(holder.empty() && (!br->Remote || session_.splitUpstream(br->Name)));
 
-  loading_->setVisible(app_.gitBranchLoading);
+  loading_->setVisible(part_.gitBranchLoading);
   loading_->setText(QString());
-  const bool any = !app_.gitBranchLoading && !app_.gitBranchCommits.empty();
+  const bool any = !part_.gitBranchLoading && !part_.gitBranchCommits.empty();
   commits_->setVisible(any);
-  noCommits_->setVisible(!app_.gitBranchLoading && app_.gitBranchCommits.empty());
+  noCommits_->setVisible(!part_.gitBranchLoading && part_.gitBranchCommits.empty());
   noCommits_->setTextIfChanged(qs(L::WorkbenchNoHistory()));
   std::string key;
-  for (const model::CommitInfo& c : app_.gitBranchCommits) key += c.Hash + "\n";
+  for (const model::CommitInfo& c : part_.gitBranchCommits) key += c.Hash + "\n";
   if (key == shownCommitsKey_) return;
   shownCommitsKey_ = key;
   while (QLayoutItem* item = commitRows_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  for (const model::CommitInfo& c : app_.gitBranchCommits) {
+  for (const model::CommitInfo& c : part_.gitBranchCommits) {
     auto* row = new QWidget(commits_);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 2, 0, 2);

@@ -10,13 +10,14 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/branches/branches_part.h"
 #include "views/branches/widgets/branches_pane.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -47,16 +48,16 @@ kit::TextLabel* hintLabel(QWidget* parent) {
 
 // A dialog that asks for one branch name: a hint line over the name field,
 // Cancel and the primary button. Enter and the button submit; each edit
-// goes to the App.
+// goes to the part.
 class BranchNameModal : public QWidget, public Syncable {
  public:
   struct Actions {
-    std::function<void(App&, std::string)> edited;
-    std::function<void(App&)> submit, cancel;
+    std::function<void(BranchesPart&, std::string)> edited;
+    std::function<void(BranchesPart&)> submit, cancel;
   };
-  BranchNameModal(App& app, const char* name, kit::CatalogueText placeholder,
+  BranchNameModal(BranchesPart& part, const char* name, kit::CatalogueText placeholder,
                   kit::CatalogueText primaryLabel, Actions actions)
-      : app_(app), actions_(std::move(actions)) {
+      : part_(part), session_(part.session()), actions_(std::move(actions)) {
     setObjectName(QString::fromUtf8(name) + "Modal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -65,21 +66,21 @@ class BranchNameModal : public QWidget, public Syncable {
     name_ = nameField(this, placeholder);
     name_->setObjectName(QString::fromUtf8(name) + "Name");
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      actions_.edited(app_, t.toStdString());
-      app_.refresh();
+      actions_.edited(part_, t.toStdString());
+      session_.refresh();
     });
-    connect(name_, &QLineEdit::returnPressed, this, [this] { actions_.submit(app_); });
+    connect(name_, &QLineEdit::returnPressed, this, [this] { actions_.submit(part_); });
     col->addWidget(name_);
     auto* footer = new QHBoxLayout();
     footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     kit::retranslate(*cancel_, &L::ActionCancel,
                      [this](const QString& t) { cancel_->setLabel(t); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { actions_.cancel(app_); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { actions_.cancel(part_); });
     footer->addWidget(cancel_);
     primary_ = kit::primaryActionButton(QString(), false, false, this);
     kit::retranslate(*primary_, primaryLabel, [this](const QString& t) { primary_->setLabel(t); });
-    connect(primary_, &QPushButton::clicked, this, [this] { actions_.submit(app_); });
+    connect(primary_, &QPushButton::clicked, this, [this] { actions_.submit(part_); });
     footer->addWidget(primary_);
     col->addLayout(footer);
   }
@@ -95,7 +96,8 @@ class BranchNameModal : public QWidget, public Syncable {
     primary_->setAllowed(allowed);
   }
 
-  App& app_;
+  BranchesPart& part_;
+  SessionPart& session_;
   kit::TextLabel* hint_;
 
  private:
@@ -107,42 +109,44 @@ class BranchNameModal : public QWidget, public Syncable {
 
 class BranchCreateModal : public BranchNameModal {
  public:
-  explicit BranchCreateModal(App& app)
+  explicit BranchCreateModal(BranchesPart& part)
       : BranchNameModal(
-            app, "branchCreate", &L::WorkbenchNewBranch, &L::WorkbenchCreateBranch,
-            {[](App& a, std::string t) { a.gitNewBranch = std::move(t); },
-             [](App& a) { a.createNewBranch(); }, [](App& a) { a.cancelCreateBranch(); }}) {}
+            part, "branchCreate", &L::WorkbenchNewBranch, &L::WorkbenchCreateBranch,
+            {[](BranchesPart& p, std::string t) { p.session().gitNewBranch = std::move(t); },
+             [](BranchesPart& p) { p.createNewBranch(); },
+             [](BranchesPart& p) { p.cancelCreateBranch(); }}) {}
 
   void sync() override {
-    const bool from = !app_.gitNewBranchStart.empty();
+    const bool from = !part_.gitNewBranchStart.empty();
     setWindowTitle(qs(from ? L::WorkbenchBranchFromCommit() : L::WorkbenchNewBranch()));
     hint_->setVisible(from);
     hint_->setTextIfChanged(
-        kit::shownText(L::WorkbenchBranchFromCommitHint(app_.gitNewBranchStart)));
-    syncName(app_.gitNewBranch, app_.branchCreateBusy, !base::TrimSpace(app_.gitNewBranch).empty());
+        kit::shownText(L::WorkbenchBranchFromCommitHint(part_.gitNewBranchStart)));
+    syncName(session_.gitNewBranch, part_.branchCreateBusy,
+             !base::TrimSpace(session_.gitNewBranch).empty());
   }
 };
 
 class BranchRenameModal : public BranchNameModal {
  public:
-  explicit BranchRenameModal(App& app)
-      : BranchNameModal(
-            app, "branchRename", &L::WorkbenchRenameBranchPlaceholder,
-            &L::WorkbenchRenameBranchConfirm,
-            {[](App& a, std::string t) { a.branchRenameTo = std::move(t); },
-             [](App& a) { a.renameBranch(); }, [](App& a) { a.cancelRenameBranch(); }}) {}
+  explicit BranchRenameModal(BranchesPart& part)
+      : BranchNameModal(part, "branchRename", &L::WorkbenchRenameBranchPlaceholder,
+                        &L::WorkbenchRenameBranchConfirm,
+                        {[](BranchesPart& p, std::string t) { p.branchRenameTo = std::move(t); },
+                         [](BranchesPart& p) { p.renameBranch(); },
+                         [](BranchesPart& p) { p.cancelRenameBranch(); }}) {}
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchRenameBranchTitle()));
     hint_->setTextIfChanged(
-        kit::shownText(L::WorkbenchRenameBranchFrom(branchLineText(app_.branchRenameFrom))));
-    syncName(app_.branchRenameTo, app_.branchRenameBusy, app_.canRenameBranch());
+        kit::shownText(L::WorkbenchRenameBranchFrom(branchLineText(part_.branchRenameFrom))));
+    syncName(part_.branchRenameTo, part_.branchRenameBusy, part_.canRenameBranch());
   }
 };
 
 class MergePreviewModal : public QWidget, public Syncable {
  public:
-  explicit MergePreviewModal(App& app) : app_(app) {
+  explicit MergePreviewModal(BranchesPart& part) : part_(part), session_(part.session()) {
     setObjectName("mergePreviewModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -205,22 +209,22 @@ class MergePreviewModal : public QWidget, public Syncable {
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     kit::retranslate(*cancel_, &L::ActionCancel,
                      [this](const QString& t) { cancel_->setLabel(t); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeMergePreview(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeMergePreview(); });
     footer->addWidget(cancel_);
     merge_ = kit::primaryActionButton(QString(), false, true, this);
     kit::retranslate(*merge_, &L::WorkbenchPreviewMergeAction,
                      [this](const QString& t) { merge_->setLabel(t); });
-    connect(merge_, &QPushButton::clicked, this, [this] { app_.mergeFromPreview(); });
+    connect(merge_, &QPushButton::clicked, this, [this] { part_.mergeFromPreview(); });
     footer->addWidget(merge_);
     col->addLayout(footer);
   }
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchPreviewMergeTitle()));
-    const model::MergePreview& m = app_.mergePreview;
+    const model::MergePreview& m = part_.mergePreview;
     source_->setTextIfChanged(kit::shownText(branchLineText(m.Source)));
     target_->setTextIfChanged(kit::shownText(branchLineText(m.Target)));
-    const bool busy = app_.mergePreviewBusy;
+    const bool busy = part_.mergePreviewBusy;
     checking_->setVisible(busy);
     checking_->setText(qs(L::WorkbenchPreviewMergeChecking()));
     result_->setVisible(!busy);
@@ -275,7 +279,8 @@ class MergePreviewModal : public QWidget, public Syncable {
     return value;
   }
 
-  App& app_;
+  BranchesPart& part_;
+  SessionPart& session_;
   kit::TextLabel* source_;
   kit::TextLabel* target_;
   kit::BusyLabel* checking_;
@@ -295,13 +300,13 @@ class MergePreviewModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerBranchDialogs(DialogStack& stack) {
+void registerBranchDialogs(DialogStack& stack, BranchesPart& part) {
   stack.registerDialog(
-      DialogID::BranchCreate, [](App& app) { return new BranchCreateModal(app); }, 420);
+      DialogID::BranchCreate, [&part](App&) { return new BranchCreateModal(part); }, 420);
   stack.registerDialog(
-      DialogID::BranchRename, [](App& app) { return new BranchRenameModal(app); }, 420);
+      DialogID::BranchRename, [&part](App&) { return new BranchRenameModal(part); }, 420);
   stack.registerDialog(
-      DialogID::MergePreview, [](App& app) { return new MergePreviewModal(app); }, 520);
+      DialogID::MergePreview, [&part](App&) { return new MergePreviewModal(part); }, 520);
 }
 
 }  // namespace larkspire::views

@@ -13,7 +13,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/branches/branches_part.h"
 #include "views/framework/format.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/chrome_parts.h"
@@ -21,6 +21,7 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -37,19 +38,20 @@ QString branchShown(std::string_view text) {
 
 class BranchRowDelegate : public QStyledItemDelegate {
  public:
-  BranchRowDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  BranchRowDelegate(BranchesPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const int row = index.row();
-    const bool header = row >= 0 && row < std::ssize(app_.gitBranchRows) &&
-                        app_.gitBranchRows[static_cast<size_t>(row)].header();
+    const bool header = row >= 0 && row < std::ssize(part_.gitBranchRows) &&
+                        part_.gitBranchRows[static_cast<size_t>(row)].header();
     return {0, header ? kBranchHeaderHeight : kBranchRowHeight};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (index.row() < 0 || index.row() >= std::ssize(app_.gitBranchRows)) return;
-    const branchListRow& r = app_.gitBranchRows[static_cast<size_t>(index.row())];
+    if (index.row() < 0 || index.row() >= std::ssize(part_.gitBranchRows)) return;
+    const branchListRow& r = part_.gitBranchRows[static_cast<size_t>(index.row())];
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -106,22 +108,24 @@ class BranchRowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  BranchesPart& part_;
+  SessionPart& session_;
 };
 
 }  // namespace
 
 // ---- the model -------------------------------------------------------------------
 
-BranchModel::BranchModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+BranchModel::BranchModel(BranchesPart& part, QObject* parent)
+    : QAbstractListModel(parent), part_(part), session_(part.session()) {}
 
 bool BranchModel::follow() {
-  if (revision_ == app_.gitBranchRowsRevision && shown_ == std::ssize(app_.gitBranchRows)) {
+  if (revision_ == part_.gitBranchRowsRevision && shown_ == std::ssize(part_.gitBranchRows)) {
     return false;
   }
   beginResetModel();
-  revision_ = app_.gitBranchRowsRevision;
-  shown_ = static_cast<int>(app_.gitBranchRows.size());
+  revision_ = part_.gitBranchRowsRevision;
+  shown_ = static_cast<int>(part_.gitBranchRows.size());
   endResetModel();
   return true;
 }
@@ -131,14 +135,14 @@ int BranchModel::rowCount(const QModelIndex& parent) const {
 }
 
 Qt::ItemFlags BranchModel::flags(const QModelIndex& index) const {
-  if (!index.isValid() || index.row() >= std::ssize(app_.gitBranchRows)) return {};
-  if (app_.gitBranchRows[static_cast<size_t>(index.row())].header()) return Qt::ItemIsEnabled;
+  if (!index.isValid() || index.row() >= std::ssize(part_.gitBranchRows)) return {};
+  if (part_.gitBranchRows[static_cast<size_t>(index.row())].header()) return Qt::ItemIsEnabled;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant BranchModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= std::ssize(app_.gitBranchRows)) return {};
-  const branchListRow& r = app_.gitBranchRows[static_cast<size_t>(index.row())];
+  if (!index.isValid() || index.row() >= std::ssize(part_.gitBranchRows)) return {};
+  const branchListRow& r = part_.gitBranchRows[static_cast<size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -156,11 +160,15 @@ QVariant BranchModel::data(const QModelIndex& index, int role) const {
 
 // ---- the list ----------------------------------------------------------------------
 
-BranchList::BranchList(App& app, QWidget* parent)
-    : QListView(parent), app_(app), model_(new BranchModel(app, this)) {
+BranchList::BranchList(BranchesPart& part, App& window, QWidget* parent)
+    : QListView(parent),
+      part_(part),
+      session_(part.session()),
+      window_(window),
+      model_(new BranchModel(part, this)) {
   setObjectName("branchList");
   setModel(model_);
-  setItemDelegate(new BranchRowDelegate(app_, this));
+  setItemDelegate(new BranchRowDelegate(part_, this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -169,7 +177,7 @@ BranchList::BranchList(App& app, QWidget* parent)
   viewport()->setAttribute(Qt::WA_Hover);
   restoreLook_ = kit::softSelection(this);
   connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
-    app_.submitBranchRow(index.row());
+    part_.submitBranchRow(index.row());
     acted();
   });
 }
@@ -178,7 +186,7 @@ void BranchList::sync() {
   syncing_ = true;
   const int keepScroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
   const bool reset = model_->follow();
-  const int want = app_.gitBranchRowSelected;
+  const int want = part_.gitBranchRowSelected;
   if (want < 0 || want >= model_->rowCount()) {
     if (currentIndex().isValid() || reset) selectionModel()->clear();
   } else if (currentIndex().row() != want || reset) {
@@ -186,8 +194,8 @@ void BranchList::sync() {
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     // Multi-selected rows come back by key.
     for (int i = 0; i < model_->rowCount(); ++i) {
-      const branchListRow& r = app_.gitBranchRows[static_cast<size_t>(i)];
-      if (!r.header() && app_.gitBranchSelection.contains(r.Branch.Name)) {
+      const branchListRow& r = part_.gitBranchRows[static_cast<size_t>(i)];
+      if (!r.header() && part_.gitBranchSelection.contains(r.Branch.Name)) {
         selectionModel()->select(model_->index(i), QItemSelectionModel::Select);
       }
     }
@@ -198,7 +206,7 @@ void BranchList::sync() {
 
 void BranchList::keyPressEvent(QKeyEvent* e) {
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-    app_.submitBranchRow(currentIndex().row());
+    part_.submitBranchRow(currentIndex().row());
     acted();
     return;
   }
@@ -207,8 +215,8 @@ void BranchList::keyPressEvent(QKeyEvent* e) {
 
 void BranchList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (syncing_ || !current.isValid() || current.row() == app_.gitBranchRowSelected) return;
-  app_.selectBranchRow(current.row());
+  if (syncing_ || !current.isValid() || current.row() == part_.gitBranchRowSelected) return;
+  part_.selectBranchRow(current.row());
   acted();
 }
 
@@ -218,29 +226,30 @@ void BranchList::selectionChanged(const QItemSelection& selected,
   if (syncing_) return;
   std::set<std::string> keys;
   for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
-    keys.insert(app_.gitBranchList.Key(index.row()));
+    keys.insert(part_.gitBranchList.Key(index.row()));
   }
-  app_.gitBranchSelection = std::move(keys);
+  part_.gitBranchSelection = std::move(keys);
 }
 
 void BranchList::contextMenuEvent(QContextMenuEvent* e) {
   const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
   if (!index.isValid()) return;
-  const std::vector<MenuItem> items = app_.branchRowMenu(index.row());
+  const std::vector<MenuItem> items = part_.branchRowMenu(index.row());
   if (items.empty()) return;
   QMenu menu(this);
-  fillMenu(menu, items, app_, [this] { acted(); });
+  fillMenu(menu, items, window_, [this] { acted(); });
   menu.exec(e->globalPos());
 }
 
 // ---- the pane ----------------------------------------------------------------------
 
-BranchesPane::BranchesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+BranchesPane::BranchesPane(BranchesPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("branchesPane");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   body_ = new QStackedWidget(this);
-  list_ = new BranchList(app_, body_);
+  list_ = new BranchList(part_, window, body_);
   list_->setOnActed([this] {
     if (acted_) acted_();
   });
@@ -258,15 +267,15 @@ int BranchesPane::bodyIndex() const {
 }
 
 void BranchesPane::sync() {
-  app_.ensureBranchRows();
+  part_.ensureBranchRows();
   int page = 0;
-  if (app_.gitBranches.empty()) {
-    page = app_.gitOpening || app_.gitBranchesLoad.running() ? 1 : 2;
+  if (session_.gitBranches.empty()) {
+    page = session_.gitOpening || session_.gitBranchesLoad.running() ? 1 : 2;
     if (page == 2) noBranches_->setTitle(qs(L::WorkbenchNoBranches()));
-  } else if (app_.gitBranchRows.empty()) {
+  } else if (part_.gitBranchRows.empty()) {
     page = 3;
     noMatch_->setTitle(qs(L::WorkbenchBranchSearchEmpty()));
-    const std::string_view search = base::TrimSpace(app_.gitBranchSearch);
+    const std::string_view search = base::TrimSpace(session_.gitBranchSearch);
     noMatch_->setMessage(search.empty() ? QString() : branchShown(search));
   }
   if (body_->currentIndex() != page) body_->setCurrentIndex(page);

@@ -19,6 +19,8 @@ class QVBoxLayout;
 namespace larkspire::views {
 
 struct App;
+struct BranchesPart;
+struct SessionPart;
 namespace kit {
 class EmptyState;
 class TextLabel;
@@ -28,7 +30,7 @@ class BusyLabel;
 
 class BranchModel : public QAbstractListModel {
  public:
-  BranchModel(App& app, QObject* parent);
+  BranchModel(BranchesPart& part, QObject* parent);
   // Resets when the rows were rebuilt; says whether it did.
   bool follow();
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -36,7 +38,8 @@ class BranchModel : public QAbstractListModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  App& app_;
+  BranchesPart& part_;
+  SessionPart& session_;
   int shown_ = 0;
   uint64_t revision_ = ~uint64_t{0};
 };
@@ -45,7 +48,8 @@ class BranchModel : public QAbstractListModel {
 // row switches to it.
 class BranchList : public QListView {
  public:
-  explicit BranchList(App& app, QWidget* parent = nullptr);
+  // window is handed to the row menu's items.
+  BranchList(BranchesPart& part, App& window, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
 
@@ -59,7 +63,9 @@ class BranchList : public QListView {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  BranchesPart& part_;
+  SessionPart& session_;
+  App& window_;  // handed to the menu's items
   std::function<void()> acted_;
   BranchModel* model_;
   bool syncing_ = false;
@@ -68,7 +74,7 @@ class BranchList : public QListView {
 
 class BranchesPane : public QWidget, public Syncable {
  public:
-  explicit BranchesPane(App& app, QWidget* parent = nullptr);
+  BranchesPane(BranchesPart& part, App& window, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   BranchList* list() const { return list_; }
@@ -76,7 +82,8 @@ class BranchesPane : public QWidget, public Syncable {
   int bodyIndex() const;
 
  private:
-  App& app_;
+  BranchesPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QStackedWidget* body_;
   BranchList* list_;
@@ -86,7 +93,7 @@ class BranchesPane : public QWidget, public Syncable {
 
 class BranchDetailPane : public QWidget, public Syncable {
  public:
-  explicit BranchDetailPane(App& app, QWidget* parent = nullptr);
+  explicit BranchDetailPane(BranchesPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
 
@@ -94,7 +101,8 @@ class BranchDetailPane : public QWidget, public Syncable {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  BranchesPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QStackedWidget* body_;
   kit::EmptyState* none_;
@@ -122,6 +130,6 @@ class BranchDetailPane : public QWidget, public Syncable {
 };
 
 // Registers the create, rename and merge preview dialogs.
-void registerBranchDialogs(DialogStack& stack);
+void registerBranchDialogs(DialogStack& stack, BranchesPart& part);
 
 }  // namespace larkspire::views
