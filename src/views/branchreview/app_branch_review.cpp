@@ -9,7 +9,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/branchreview/branchreview_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -21,17 +22,18 @@ std::string trimmed(std::string_view s) {
   return std::string(base::TrimSpace(s));
 }
 
-std::shared_ptr<service::AIBranchReviewAPI> branchReviewService(const App& app) {
-  return std::dynamic_pointer_cast<service::AIBranchReviewAPI>(app.services.AI);
+std::shared_ptr<service::AIBranchReviewAPI> branchReviewService(const SessionPart& s) {
+  return std::dynamic_pointer_cast<service::AIBranchReviewAPI>(s.services.AI);
 }
 
-bool repoReadyForReview(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty() && !app.gitRepo->Bare;
+bool repoReadyForReview(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitRepo->Bare;
 }
 
 // The bound repository is still the shown one.
-bool stillShown(const App& app, const std::string& repoID) {
-  return app.gitRepo && app.gitRepo->ID == repoID && app.branchReviewRepoID == repoID;
+bool stillShown(const BranchReviewPart& part, const std::string& repoID) {
+  const SessionPart& s = part.session();
+  return s.gitRepo && s.gitRepo->ID == repoID && part.branchReviewRepoID == repoID;
 }
 
 std::string shortOID(std::string_view oid) {
@@ -86,7 +88,7 @@ bool branchReviewScopeCut(const model::BranchReviewScope& s) {
 // ---- state ------------------------------------------------------------------
 
 bool BranchReviewPart::branchReviewAvailable() const {
-  return branchReviewService(app()) != nullptr;
+  return branchReviewService(session()) != nullptr;
 }
 
 void BranchReviewPart::clearBranchReviewResult() {
@@ -110,15 +112,15 @@ void BranchReviewPart::cancelBranchReviewReads() {
 }
 
 void BranchReviewPart::openBranchReview() {
-  App& a = app();
-  if (!repoReadyForReview(a)) return;
+  SessionPart& s = session();
+  if (!repoReadyForReview(s)) return;
   // A review still running (after the frame's own dismissal) ends first,
   // and its result is dropped: this opening starts afresh.
   branchReviewRun.cancel();
   cancelBranchReviewReads();
   branchReviewOpen = true;
-  if (branchReviewRepoID != a.gitRepo->ID) {
-    branchReviewRepoID = a.gitRepo->ID;
+  if (branchReviewRepoID != s.gitRepo->ID) {
+    branchReviewRepoID = s.gitRepo->ID;
     branchReviewBase.clear();
     branchReviewBaseLabel.clear();
     branchReviewScope = {};
@@ -139,18 +141,18 @@ void BranchReviewPart::openBranchReview() {
     branchReviewLoading = false;
     branchReviewLoadErr = L::WorkbenchReviewUnavailable();
   }
-  a.refresh();
+  s.refresh();
 }
 
 void BranchReviewPart::closeBranchReview() {
   if (branchReviewBusy) cancelBranchReview();
   branchReviewOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BranchReviewPart::dismissBranchReview() {
   branchReviewOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void BranchReviewPart::closeBranchReviewOverlays() {
@@ -167,22 +169,22 @@ void BranchReviewPart::closeBranchReviewOverlays() {
 // ---- reads ------------------------------------------------------------------
 
 void BranchReviewPart::loadBranchReviewBases() {
-  App& a = app();
-  auto svc = branchReviewService(a);
+  SessionPart& s = session();
+  auto svc = branchReviewService(s);
   if (!svc) return;
   const std::string id = branchReviewRepoID;
   branchReviewBasesLoad.start(
-      a, "ai.branch-review.bases", TaskKind::Normal, id,
+      s, "ai.branch-review.bases", TaskKind::Normal, id,
       [svc, id](const base::Context& ctx) { return svc->ReviewBranchBases(ctx, id); },
       [this, id](base::Result<model::BranchReviewBases> got) {
-        App& a = app();
-        if (!branchReviewOpen || !stillShown(a, id)) return;
+        SessionPart& s = session();
+        if (!branchReviewOpen || !stillShown(*this, id)) return;
         branchReviewLoading = false;
         if (!got) {
           branchReviewLoadErr = errorText(got.error());
           branchReviewErrCode = apperr::CodeOf(got.error());
-          a.reportError(got.error());
-          a.refresh();
+          s.reportError(got.error());
+          s.refresh();
           return;
         }
         branchReviewBases = std::move(*got);
@@ -200,27 +202,27 @@ void BranchReviewPart::loadBranchReviewBases() {
           branchReviewBase.clear();
           branchReviewBaseLabel.clear();
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void BranchReviewPart::loadBranchReviewReceipt() {
-  App& a = app();
-  auto svc = branchReviewService(a);
+  SessionPart& s = session();
+  auto svc = branchReviewService(s);
   if (!svc || !branchReviewReceipt.Digest.empty()) return;
   const std::string id = branchReviewRepoID;
   branchReviewReceiptLoad.start(
-      a, "ai.branch-review.receipt", TaskKind::Normal, id,
+      s, "ai.branch-review.receipt", TaskKind::Normal, id,
       [svc,
        id](const base::Context& ctx) -> base::Result<std::optional<model::BranchReviewReceipt>> {
         return svc->ReviewBranchReceipt(ctx, id);
       },
       [this, id](base::Result<std::optional<model::BranchReviewReceipt>> got) {
-        if (!stillShown(app(), id)) return;
+        if (!stillShown(*this, id)) return;
         if (!got || !got->has_value() || (*got)->Digest.empty()) return;
         if (!branchReviewReceipt.Digest.empty()) return;
         branchReviewReceipt = std::move(**got);
-        app().refresh();
+        session().refresh();
         checkBranchReviewFreshness(false);
       });
 }
@@ -254,7 +256,7 @@ void BranchReviewPart::pickBranchReviewLabel(std::string_view label) {
   if (std::string ref = branchReviewRefForLabel(label); !ref.empty()) {
     selectBranchReviewBase(ref);
   }
-  app().refresh();
+  session().refresh();
 }
 
 void BranchReviewPart::selectBranchReviewBase(const std::string& ref) {
@@ -268,8 +270,8 @@ void BranchReviewPart::selectBranchReviewBase(const std::string& ref) {
 }
 
 void BranchReviewPart::loadBranchReviewScope() {
-  App& a = app();
-  auto svc = branchReviewService(a);
+  SessionPart& s = session();
+  auto svc = branchReviewService(s);
   if (!svc) return;
   const std::string id = branchReviewRepoID;
   const std::string base = branchReviewBase;
@@ -278,21 +280,21 @@ void BranchReviewPart::loadBranchReviewScope() {
   branchReviewErrCode.clear();
   branchReviewErrText.clear();
   branchReviewScopeLoad.start(
-      a, "ai.branch-review.scope", TaskKind::Normal, id,
+      s, "ai.branch-review.scope", TaskKind::Normal, id,
       [svc, id, base](const base::Context& ctx) { return svc->ReviewBranchScope(ctx, id, base); },
       [this, id, base](base::Result<model::BranchReviewScope> got) {
-        App& a = app();
-        if (!branchReviewOpen || !stillShown(a, id) || base != branchReviewBase) return;
+        SessionPart& s = session();
+        if (!branchReviewOpen || !stillShown(*this, id) || base != branchReviewBase) return;
         branchReviewLoading = false;
         if (!got) {
           branchReviewScope = {};
           branchReviewLoadErr = errorText(got.error());
           branchReviewErrCode = apperr::CodeOf(got.error());
-          a.refresh();
+          s.refresh();
           return;
         }
         branchReviewScope = std::move(*got);
-        a.refresh();
+        s.refresh();
         checkBranchReviewFreshness(false);
       });
 }
@@ -300,12 +302,12 @@ void BranchReviewPart::loadBranchReviewScope() {
 // ---- the review -------------------------------------------------------------
 
 void BranchReviewPart::sendBranchReview() {
-  App& a = app();
+  SessionPart& s = session();
   if (branchReviewBusy || branchReviewBase.empty()) return;
-  auto svc = branchReviewService(a);
+  auto svc = branchReviewService(s);
   if (!svc) {
     branchReviewLoadErr = L::WorkbenchReviewUnavailable();
-    a.refresh();
+    s.refresh();
     return;
   }
   const std::string id = branchReviewRepoID;
@@ -322,7 +324,7 @@ void BranchReviewPart::sendBranchReview() {
   // Only the newest review owns the busy state: an older one's completion
   // is dropped and cannot end a review started after it.
   branchReviewRun.start(
-      a, "ai.branch-review", TaskKind::Normal, id,
+      s, "ai.branch-review", TaskKind::Normal, id,
       [svc, id, base, run](const base::Context& ctx,
                            const Stream<model::AIEvent>::Emit& emit) -> base::Err {
         *run =
@@ -331,15 +333,15 @@ void BranchReviewPart::sendBranchReview() {
       },
       [this](model::AIEvent e) {
         applyBranchReviewEvent(e);
-        app().refresh();
+        session().refresh();
       },
       [this, id, run](const base::Err& err) {
         branchReviewBusy = false;
         branchReviewCancel = nullptr;
         branchReviewStatus.clear();
         resetBranchReviewStream();
-        App& a = app();
-        if (!stillShown(a, id)) return;
+        SessionPart& s = session();
+        if (!stillShown(*this, id)) return;
         model::BranchReviewOutcome& o = run->Outcome;
         if (!o.Scope.Base.empty()) branchReviewScope = std::move(o.Scope);
         if (!o.Receipt.Digest.empty()) {
@@ -352,23 +354,23 @@ void BranchReviewPart::sendBranchReview() {
         if (err) {
           branchReviewErrCode = apperr::CodeOf(err);
           branchReviewErrText = errorText(err);
-          a.reportError(err);
+          s.reportError(err);
         } else {
           branchReviewErrCode.clear();
           branchReviewErrText.clear();
-          a.clearError();
+          s.clearError();
         }
         // The refs moved while the agent read the branch: its receipt may
         // already be behind.
         if (std::exchange(branchReviewRecheck, false)) checkBranchReviewFreshness(false);
-        a.refresh();
+        s.refresh();
       });
   if (branchReviewRun.running()) {
     branchReviewCancel = [this] { branchReviewRun.interrupt(); };
   } else {
     branchReviewBusy = false;
   }
-  a.refresh();
+  s.refresh();
 }
 
 void BranchReviewPart::applyBranchReviewEvent(const model::AIEvent& e) {
@@ -386,19 +388,19 @@ void BranchReviewPart::cancelBranchReview() {
   if (!branchReviewCancel) return;
   branchReviewCancel();
   branchReviewStatus = L::WorkbenchAICancelling();
-  app().refresh();
+  session().refresh();
 }
 
 // ---- freshness --------------------------------------------------------------
 
 void BranchReviewPart::checkBranchReviewFreshness(bool announce) {
-  App& a = app();
-  auto svc = branchReviewService(a);
+  SessionPart& s = session();
+  auto svc = branchReviewService(s);
   if (branchReviewBusy || branchReviewReceipt.Digest.empty() || !svc) return;
   if (branchReviewReceipt.Base != branchReviewBase) {
     branchReviewCheck.cancel();
     branchReviewStale = true;
-    a.refresh();
+    s.refresh();
     return;
   }
   // A check the user asked for still owes its toast when a newer one
@@ -409,25 +411,25 @@ void BranchReviewPart::checkBranchReviewFreshness(bool announce) {
   const std::string id = branchReviewRepoID;
   const std::string base = branchReviewBase;
   branchReviewCheck.start(
-      a, "ai.branch-review.fingerprint", TaskKind::Normal, id,
+      s, "ai.branch-review.fingerprint", TaskKind::Normal, id,
       [svc, id, base](const base::Context& ctx) {
         return svc->ReviewBranchFingerprint(ctx, id, base);
       },
       [this, id, base, receipt, announce](base::Result<model::BranchReviewFingerprint> got) {
-        App& a = app();
-        if (!stillShown(a, id) || base != branchReviewBase) return;
+        SessionPart& s = session();
+        if (!stillShown(*this, id) || base != branchReviewBase) return;
         branchReviewStale = !got || got->Stale(receipt);
         if (announce) {
-          a.toastMsg = branchReviewStale ? L::WorkbenchBranchReviewStaleToast()
+          s.toastMsg = branchReviewStale ? L::WorkbenchBranchReviewStaleToast()
                                          : L::WorkbenchReviewFreshToast();
         }
-        a.refresh();
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void BranchReviewPart::branchReviewRefsChanged() {
-  if (!branchReviewOpen || !stillShown(app(), branchReviewRepoID)) return;
+  if (!branchReviewOpen || !stillShown(*this, branchReviewRepoID)) return;
   if (branchReviewBusy) {
     branchReviewRecheck = true;  // the review's receipt is checked when it lands
     return;
@@ -441,24 +443,24 @@ void BranchReviewPart::openBranchReviewFinding(const model::BranchReviewFinding&
   const model::BranchReviewReceipt& r = branchReviewReceipt;
   if (!branchReviewFindingOpenable(f) || r.BaseOID.empty() || r.HeadOID.empty()) return;
   branchReviewOpen = false;
-  App& a = app();
-  a.openCompareRange(r.BaseOID, shortOID(r.BaseOID), r.HeadOID, shortOID(r.HeadOID), f.Path);
-  a.refresh();
+  SessionPart& s = session();
+  s.commands.run(Command::CompareRange, {.list = {r.BaseOID, shortOID(r.BaseOID), r.HeadOID,
+                                                  shortOID(r.HeadOID), f.Path}});
+  s.refresh();
 }
 
 void BranchReviewPart::openBranchReviewCommit(std::string_view rev) {
   const std::string revision = trimmed(rev);
   if (revision.empty()) return;
   branchReviewOpen = false;
-  App& a = app();
-  a.showWorkbenchTab(2);
-  a.loadCommitDetail(revision);
-  a.refresh();
+  SessionPart& s = session();
+  s.commands.run(Command::ShowCommit, {.target = revision});
+  s.refresh();
 }
 
 void BranchReviewPart::copyBranchReview() {
   if (branchReviewOutput.empty()) return;
-  app().copyToClipboard(branchReviewOutput);
+  session().copyToClipboard(branchReviewOutput);
 }
 
 }  // namespace larkspire::views

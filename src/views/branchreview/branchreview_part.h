@@ -119,7 +119,7 @@ struct BranchReviewPart : BranchReviewState {
 };
 
 // Registers the branch review command.
-void registerBranchReview(App& app);
+void registerBranchReview(BranchReviewPart& part);
 
 // A finding's location: "path:line", or "path:line-end" for a range.
 std::string branchReviewFindingLocation(const model::BranchReviewFinding& finding);

@@ -1,24 +1,26 @@
-#include "views/app.h"
+#include "views/branchreview/branchreview_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerBranchReview(App& app) {
+void registerBranchReview(BranchReviewPart& part) {
+  SessionPart& s = part.session();
   // a running review is cancelled, its binding dropped
-  app.repoEvents.onClosed([&app] { app.closeBranchReviewOverlays(); });
+  s.repoEvents.onClosed([&part] { part.closeBranchReviewOverlays(); });
   // a shown review checks again whether it still matches the branch
-  app.repoEvents.onChanged([&app](const model::RepoChange& change) {
-    if (change.refs) app.branchReviewRefsChanged();
+  s.repoEvents.onChanged([&part](const model::RepoChange& change) {
+    if (change.refs) part.branchReviewRefsChanged();
   });
-  app.commands.add(Command::BranchReview, [&app](const CommandArgs&) { app.openBranchReview(); });
+  s.commands.add(Command::BranchReview, [&part](const CommandArgs&) { part.openBranchReview(); });
 
   // The branch review of the shown repository; Escape and the backdrop
   // hide it and leave a running review going (its result still lands).
-  app.dialogTable.add(
+  s.dialogTable.add(
       DialogID::BranchReview, 40,
-      [](const App& a) {
-        return a.branchReviewOpen && a.gitRepo && a.gitRepo->ID == a.branchReviewRepoID;
+      [&part, &s](const App&) {
+        return part.branchReviewOpen && s.gitRepo && s.gitRepo->ID == part.branchReviewRepoID;
       },
-      [](App& a) { a.dismissBranchReview(); });
+      [&part](App&) { part.dismissBranchReview(); });
 }
 
 }  // namespace larkspire::views

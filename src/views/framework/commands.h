@@ -59,6 +59,7 @@ enum class Command {
   FileHistory,             // target: the path
   Blame,                   // target: the path; option: the revision, empty for the working tree
   ShowCommit,              // target: the commit, shown selected in the history tab
+  CompareRange,            // list: base, its label, other, its label, the path to select
   ClearCommitSelection,    // the history's selected commits were rewritten: select none
   SplitCommit,             // target: the commit; opens the split composer when it can be split
   ViewCommitFile,          // target: the commit or stash; option: the path, previewed

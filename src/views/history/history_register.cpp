@@ -96,6 +96,10 @@ void registerHistory(App& app) {
   // compare
   app.commands.add(Command::CompareBranchWithCurrent,
                    [&app](const CommandArgs& a) { app.compareBranchWithCurrent(a.target); });
+  app.commands.add(Command::CompareRange, [&app](const CommandArgs& a) {
+    if (a.list.size() != 5) return;
+    app.openCompareRange(a.list[0], a.list[1], a.list[2], a.list[3], a.list[4]);
+  });
   app.dialogTable.add(
       DialogID::Compare, 50, [](const App& a) { return a.compareOpen; },
       [](App& a) { a.closeCompare(); });

@@ -350,7 +350,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerWorkspaceModals(*p.dialogs);
   registerQuickOpenModal(*p.dialogs);
   registerAIModal(*p.dialogs);
-  registerBranchReviewModal(*p.dialogs);
+  registerBranchReviewModal(*p.dialogs, app_);
   registerConflictAIModal(*p.dialogs);
   registerReviewModal(*p.dialogs);
 

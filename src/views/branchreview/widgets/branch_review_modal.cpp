@@ -14,7 +14,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/branchreview/branchreview_part.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/brand.h"
@@ -23,6 +23,7 @@
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -85,7 +86,8 @@ QScrollArea* textScroll(QWidget* parent, QWidget* content, int height, const cha
 
 // One finding: its location (a link when it may be opened), its text and,
 // when unverified, the chip.
-QWidget* findingRow(App& app, QWidget* parent, size_t index, const model::BranchReviewFinding& f) {
+QWidget* findingRow(BranchReviewPart& part, QWidget* parent, size_t index,
+                    const model::BranchReviewFinding& f) {
   auto* row = new QWidget(parent);
   auto* r = hbox(row, 8);
   r->setAlignment(Qt::AlignTop);
@@ -94,9 +96,9 @@ QWidget* findingRow(App& app, QWidget* parent, size_t index, const model::Branch
     KitButton* link = linkButton(where, false, row);
     link->setObjectName("branchReviewFindingLink");
     link->textLabel()->setFont(monoFontPx(9.5));
-    QObject::connect(link, &QPushButton::clicked, row, [&app, index] {
-      if (index < app.branchReviewFindings.size()) {
-        app.openBranchReviewFinding(app.branchReviewFindings[index]);
+    QObject::connect(link, &QPushButton::clicked, row, [&part, index] {
+      if (index < part.branchReviewFindings.size()) {
+        part.openBranchReviewFinding(part.branchReviewFindings[index]);
       }
     });
     r->addWidget(link, 0, Qt::AlignTop);
@@ -139,7 +141,7 @@ std::string findingsKey(const std::vector<model::BranchReviewFinding>& findings)
 
 class BranchReviewModal : public QWidget, public Syncable {
  public:
-  explicit BranchReviewModal(App& app) : app_(app) {
+  explicit BranchReviewModal(BranchReviewPart& part) : part_(part), session_(part.session()) {
     setObjectName("branchReviewModal");
     auto* col = vbox(this, 8);
 
@@ -150,12 +152,14 @@ class BranchReviewModal : public QWidget, public Syncable {
     title_->setFont(displayTitleFont(19));
     h->addWidget(title_, 1, Qt::AlignVCenter);
     headCancel_ = ghost(head, "branchReviewHeadCancel");
-    connect(headCancel_, &QPushButton::clicked, this, [this] { act(&App::cancelBranchReview); });
+    connect(headCancel_, &QPushButton::clicked, this,
+            [this] { act(&BranchReviewPart::cancelBranchReview); });
     h->addWidget(headCancel_);
     close_ = ghostButton(QStringLiteral("×"), head);
     close_->setObjectName("branchReviewClose");
     close_->setFont(uiFontPx(18));
-    connect(close_, &QPushButton::clicked, this, [this] { act(&App::closeBranchReview); });
+    connect(close_, &QPushButton::clicked, this,
+            [this] { act(&BranchReviewPart::closeBranchReview); });
     h->addWidget(close_);
     col->addWidget(head);
 
@@ -170,7 +174,7 @@ class BranchReviewModal : public QWidget, public Syncable {
     base_->setFixedSize(300, 28);
     connect(base_, &QComboBox::activated, this, [this](int i) {
       if (i >= 0 && static_cast<size_t>(i) < labels_.size()) {
-        app_.pickBranchReviewLabel(labels_[static_cast<size_t>(i)]);
+        part_.pickBranchReviewLabel(labels_[static_cast<size_t>(i)]);
         acted();
       }
     });
@@ -208,31 +212,34 @@ class BranchReviewModal : public QWidget, public Syncable {
     auto* f = hbox(footer, 8);
     f->setContentsMargins(0, 10, 0, 0);
     cancel_ = ghost(footer, "branchReviewCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { act(&App::cancelBranchReview); });
+    connect(cancel_, &QPushButton::clicked, this,
+            [this] { act(&BranchReviewPart::cancelBranchReview); });
     f->addWidget(cancel_);
     ask_ = primaryActionButton(QString(), false, true, footer);
     ask_->setObjectName("branchReviewAsk");
-    connect(ask_, &QPushButton::clicked, this, [this] { act(&App::sendBranchReview); });
+    connect(ask_, &QPushButton::clicked, this,
+            [this] { act(&BranchReviewPart::sendBranchReview); });
     f->addWidget(ask_);
     check_ = ghost(footer, "branchReviewCheck");
     connect(check_, &QPushButton::clicked, this, [this] {
-      app_.checkBranchReviewFreshness(true);
+      part_.checkBranchReviewFreshness(true);
       acted();
     });
     f->addWidget(check_);
     copy_ = ghost(footer, "branchReviewCopy");
-    connect(copy_, &QPushButton::clicked, this, [this] { act(&App::copyBranchReview); });
+    connect(copy_, &QPushButton::clicked, this,
+            [this] { act(&BranchReviewPart::copyBranchReview); });
     f->addWidget(copy_);
     f->addStretch(1);
     footClose_ = ghost(footer, "branchReviewFooterClose");
-    connect(footClose_, &QPushButton::clicked, this, [this] { act(&App::closeBranchReview); });
+    connect(footClose_, &QPushButton::clicked, this,
+            [this] { act(&BranchReviewPart::closeBranchReview); });
     f->addWidget(footClose_);
     col->addWidget(footer);
   }
 
   void sync() override {
-    const App& a = app_;
-    const bool busy = a.branchReviewBusy;
+    const bool busy = part_.branchReviewBusy;
     setWindowTitle(qs(L::WorkbenchBranchReviewTitle()));
     title_->setTextIfChanged(qs(L::WorkbenchBranchReviewTitle()));
     headCancel_->setVisible(busy);
@@ -246,9 +253,9 @@ class BranchReviewModal : public QWidget, public Syncable {
   }
 
  private:
-  void acted() { app_.refresh(); }
-  void act(void (App::*op)()) {
-    (app_.*op)();
+  void acted() { session_.refresh(); }
+  void act(void (BranchReviewPart::*op)()) {
+    (part_.*op)();
     acted();
   }
 
@@ -262,7 +269,10 @@ class BranchReviewModal : public QWidget, public Syncable {
     c->addWidget(loadErr_);
     loadSettings_ = linkButton(QString(), false, body);
     loadSettings_->setObjectName("branchReviewLoadSettings");
-    connect(loadSettings_, &QPushButton::clicked, this, [this] { act(&App::openAISettings); });
+    connect(loadSettings_, &QPushButton::clicked, this, [this] {
+      session_.openAISettings();
+      acted();
+    });
     c->addWidget(loadSettings_, 0, Qt::AlignLeft);
 
     scope_ = wrapped(body, &DesignPalette::TextMuted, 10);
@@ -276,7 +286,10 @@ class BranchReviewModal : public QWidget, public Syncable {
     c->addWidget(errText_);
     errSettings_ = linkButton(QString(), false, body);
     errSettings_->setObjectName("branchReviewErrSettings");
-    connect(errSettings_, &QPushButton::clicked, this, [this] { act(&App::openAISettings); });
+    connect(errSettings_, &QPushButton::clicked, this, [this] {
+      session_.openAISettings();
+      acted();
+    });
     c->addWidget(errSettings_, 0, Qt::AlignLeft);
 
     status_ = new BusyLabel(QString(), true, 0, 10, &DesignPalette::TextMuted, body);
@@ -319,7 +332,7 @@ class BranchReviewModal : public QWidget, public Syncable {
     auto* cr = hbox(commits, 6);
     baseCommit_ = ghost(commits, "branchReviewBaseCommit");
     connect(baseCommit_, &QPushButton::clicked, this, [this] {
-      app_.openBranchReviewCommit(app_.branchReviewReceipt.BaseOID);
+      part_.openBranchReviewCommit(part_.branchReviewReceipt.BaseOID);
       acted();
     });
     cr->addWidget(baseCommit_);
@@ -328,7 +341,7 @@ class BranchReviewModal : public QWidget, public Syncable {
     cr->addWidget(arrow);
     headCommit_ = ghost(commits, "branchReviewHeadCommit");
     connect(headCommit_, &QPushButton::clicked, this, [this] {
-      app_.openBranchReviewCommit(app_.branchReviewReceipt.HeadOID);
+      part_.openBranchReviewCommit(part_.branchReviewReceipt.HeadOID);
       acted();
     });
     cr->addWidget(headCommit_);
@@ -344,17 +357,16 @@ class BranchReviewModal : public QWidget, public Syncable {
   }
 
   void syncBaseRow(bool busy) {
-    const App& a = app_;
     baseCaption_->setTextIfChanged(qs(L::WorkbenchBranchReviewBase()));
-    const bool options = !a.branchReviewBases.Options.empty();
+    const bool options = !part_.branchReviewBases.Options.empty();
     base_->setVisible(options);
     baseSpacer_->setVisible(options);
     noBase_->setVisible(!options);
     if (!options) noBase_->setTextIfChanged(qs(L::WorkbenchBranchReviewNoBase()));
     if (options) {
       std::vector<std::string> labels;
-      for (const auto& o : a.branchReviewBases.Options) {
-        labels.push_back(a.branchReviewBaseLabelFor(o.Ref));
+      for (const auto& o : part_.branchReviewBases.Options) {
+        labels.push_back(part_.branchReviewBaseLabelFor(o.Ref));
       }
       const QSignalBlocker block(base_);
       if (labels != labels_) {
@@ -362,7 +374,7 @@ class BranchReviewModal : public QWidget, public Syncable {
         base_->clear();
         for (const std::string& l : labels_) base_->addItem(shownText(l));
       }
-      const std::string shown = a.branchReviewShownLabel();
+      const std::string shown = part_.branchReviewShownLabel();
       int at = -1;
       for (size_t i = 0; i < labels_.size(); ++i) {
         if (labels_[i] == shown) {
@@ -372,30 +384,29 @@ class BranchReviewModal : public QWidget, public Syncable {
       }
       if (at != base_->currentIndex()) base_->setCurrentIndex(at);
       base_->setAccessibleName(qs(L::WorkbenchBranchReviewBase()));
-      base_->setEnabled(!busy && !a.branchReviewLoading);
+      base_->setEnabled(!busy && !part_.branchReviewLoading);
     }
-    const bool range = options && !a.branchReviewScope.Base.empty();
+    const bool range = options && !part_.branchReviewScope.Base.empty();
     range_->setVisible(range);
     if (range) {
-      range_->setTextIfChanged(shownText(
-          L::WorkbenchBranchReviewRange(a.branchReviewScope.Base, a.branchReviewScope.Head)));
+      range_->setTextIfChanged(shownText(L::WorkbenchBranchReviewRange(
+          part_.branchReviewScope.Base, part_.branchReviewScope.Head)));
     }
   }
 
   void syncBody(bool busy) {
-    App& a = app_;
-    const bool loading = a.branchReviewLoading;
-    const bool loadErr = !loading && !a.branchReviewLoadErr.empty();
+    const bool loading = part_.branchReviewLoading;
+    const bool loadErr = !loading && !part_.branchReviewLoadErr.empty();
     const bool main = !loading && !loadErr;
     loading_->setVisible(loading);
     if (loading) loading_->setText(qs(L::WorkbenchBranchReviewLoading()));
     loadErr_->setVisible(loadErr);
-    if (loadErr) loadErr_->setTextIfChanged(shownText(a.branchReviewLoadErr));
-    const bool settings = branchReviewOffersSettings(a.branchReviewErrCode);
+    if (loadErr) loadErr_->setTextIfChanged(shownText(part_.branchReviewLoadErr));
+    const bool settings = branchReviewOffersSettings(part_.branchReviewErrCode);
     loadSettings_->setVisible(loadErr && settings);
     setLabel(*loadSettings_, qs(L::WorkbenchAIOpenSettings()));
 
-    const model::BranchReviewScope& s = a.branchReviewScope;
+    const model::BranchReviewScope& s = part_.branchReviewScope;
     const bool scope = main && !s.Base.empty();
     scope_->setVisible(scope);
     truncated_->setVisible(scope && branchReviewScopeCut(s));
@@ -404,29 +415,29 @@ class BranchReviewModal : public QWidget, public Syncable {
           std::to_string(s.Commits), std::to_string(s.Files), formatBytes(s.Bytes))));
       truncated_->setTextIfChanged(qs(L::WorkbenchBranchReviewTruncated()));
     }
-    const bool err = main && !a.branchReviewErrCode.empty();
-    errText_->setVisible(err && !a.branchReviewErrText.empty());
-    if (err) errText_->setTextIfChanged(shownText(a.branchReviewErrText));
+    const bool err = main && !part_.branchReviewErrCode.empty();
+    errText_->setVisible(err && !part_.branchReviewErrText.empty());
+    if (err) errText_->setTextIfChanged(shownText(part_.branchReviewErrText));
     errSettings_->setVisible(err && settings);
     setLabel(*errSettings_, qs(L::WorkbenchAIOpenSettings()));
 
     const bool running = main && busy;
-    const bool output = main && !busy && !a.branchReviewOutput.empty();
+    const bool output = main && !busy && !part_.branchReviewOutput.empty();
     status_->setVisible(running);
     if (running) {
-      std::string status(base::TrimSpace(a.branchReviewStatus));
+      std::string status(base::TrimSpace(part_.branchReviewStatus));
       status_->setText(shownText(status.empty() ? L::WorkbenchBranchReviewBusy() : status));
     }
-    const bool stream = running && !base::TrimSpace(a.branchReviewStream).empty();
+    const bool stream = running && !base::TrimSpace(part_.branchReviewStream).empty();
     streamScroll_->setVisible(stream);
-    if (stream && streamRevision_ != a.branchReviewStreamRevision) {
-      streamRevision_ = a.branchReviewStreamRevision;
-      showAgentText(*stream_, a.branchReviewStream);
+    if (stream && streamRevision_ != part_.branchReviewStreamRevision) {
+      streamRevision_ = part_.branchReviewStreamRevision;
+      showAgentText(*stream_, part_.branchReviewStream);
       QScrollBar* bar = streamScroll_->verticalScrollBar();
       bar->setValue(bar->maximum());
     }
     outputScroll_->setVisible(output);
-    if (output) showAgentText(*output_, a.branchReviewOutput);
+    if (output) showAgentText(*output_, part_.branchReviewOutput);
     syncFindings(output);
     placeholder_->setVisible(main && !running && !output);
     placeholder_->setTextIfChanged(qs(L::WorkbenchBranchReviewPlaceholder()));
@@ -434,29 +445,27 @@ class BranchReviewModal : public QWidget, public Syncable {
   }
 
   void syncFindings(bool output) {
-    const App& a = app_;
-    const bool shown = output && !a.branchReviewFindings.empty();
+    const bool shown = output && !part_.branchReviewFindings.empty();
     findings_->setVisible(shown);
     if (!shown) return;
     findingsHeading_->setTextIfChanged(qs(L::WorkbenchBranchReviewFindings()));
-    if (std::string key = findingsKey(a.branchReviewFindings); key != findingsKey_) {
+    if (std::string key = findingsKey(part_.branchReviewFindings); key != findingsKey_) {
       findingsKey_ = std::move(key);
       while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
       }
-      for (size_t i = 0; i < a.branchReviewFindings.size(); ++i) {
-        rowsLayout_->addWidget(findingRow(app_, findingRows_, i, a.branchReviewFindings[i]));
+      for (size_t i = 0; i < part_.branchReviewFindings.size(); ++i) {
+        rowsLayout_->addWidget(findingRow(part_, findingRows_, i, part_.branchReviewFindings[i]));
       }
     }
-    unverifiedCount_->setVisible(a.branchReviewUnverified >= 1);
+    unverifiedCount_->setVisible(part_.branchReviewUnverified >= 1);
     unverifiedCount_->setTextIfChanged(
-        qs(L::WorkbenchBranchReviewUnverifiedCount(std::to_string(a.branchReviewUnverified))));
+        qs(L::WorkbenchBranchReviewUnverifiedCount(std::to_string(part_.branchReviewUnverified))));
   }
 
   void syncReceipt(bool main) {
-    const App& a = app_;
-    const model::BranchReviewReceipt& r = a.branchReviewReceipt;
+    const model::BranchReviewReceipt& r = part_.branchReviewReceipt;
     const bool shown = main && !r.Digest.empty();
     receipt_->setVisible(shown);
     if (!shown) return;
@@ -469,30 +478,30 @@ class BranchReviewModal : public QWidget, public Syncable {
     };
     commit(*baseCommit_, r.BaseOID);
     commit(*headCommit_, r.HeadOID);
-    restored_->setVisible(base::TrimSpace(a.branchReviewOutput).empty());
+    restored_->setVisible(base::TrimSpace(part_.branchReviewOutput).empty());
     restored_->setTextIfChanged(qs(L::WorkbenchBranchReviewReceiptRestored()));
-    stale_->setVisible(a.branchReviewStale);
+    stale_->setVisible(part_.branchReviewStale);
     stale_->setTextIfChanged(qs(L::WorkbenchBranchReviewStale()));
   }
 
   void syncFooter(bool busy) {
-    const App& a = app_;
     cancel_->setVisible(busy);
     setLabel(*cancel_, qs(L::WorkbenchAICancel()));
     ask_->setVisible(!busy);
     setLabel(*ask_, qs(L::WorkbenchBranchReviewAsk()));
-    ask_->setAllowed(!a.branchReviewBase.empty() && !a.branchReviewLoading &&
-                     a.branchReviewLoadErr.empty() && a.services.AI != nullptr);
-    check_->setVisible(!a.branchReviewReceipt.Digest.empty() && !busy);
+    ask_->setAllowed(!part_.branchReviewBase.empty() && !part_.branchReviewLoading &&
+                     part_.branchReviewLoadErr.empty() && session_.services.AI != nullptr);
+    check_->setVisible(!part_.branchReviewReceipt.Digest.empty() && !busy);
     setLabel(*check_, qs(L::WorkbenchReviewCheck()));
-    check_->setAllowed(!a.branchReviewChecking());
-    check_->setBusy(a.branchReviewChecking());
-    copy_->setVisible(!a.branchReviewOutput.empty());
+    check_->setAllowed(!part_.branchReviewChecking());
+    check_->setBusy(part_.branchReviewChecking());
+    copy_->setVisible(!part_.branchReviewOutput.empty());
     setLabel(*copy_, qs(L::WorkbenchBranchReviewCopy()));
     setLabel(*footClose_, qs(L::WorkbenchClose()));
   }
 
-  App& app_;
+  BranchReviewPart& part_;
+  SessionPart& session_;
   TextLabel* title_;
   KitButton* headCancel_;
   QPushButton* close_;
@@ -538,9 +547,10 @@ class BranchReviewModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerBranchReviewModal(DialogStack& stack) {
+void registerBranchReviewModal(DialogStack& stack, BranchReviewPart& part) {
   stack.registerDialog(
-      DialogID::BranchReview, [](App& app) { return new BranchReviewModal(app); }, 860, 720, true);
+      DialogID::BranchReview, [&part](App&) { return new BranchReviewModal(part); }, 860, 720,
+      true);
   stack.frameDialog(DialogID::BranchReview, QMargins(20, 16, 20, 14), 94, 90);
 }
 

@@ -8,7 +8,8 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct BranchReviewPart;
 
-void registerBranchReviewModal(DialogStack& stack);
+void registerBranchReviewModal(DialogStack& stack, BranchReviewPart& part);
 
 }  // namespace larkspire::views
