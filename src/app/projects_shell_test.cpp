@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/shell_app.h"
 #include "app/shell_fixture.h"
 #include "testing/temp_repo.h"
@@ -38,9 +40,10 @@ TEST_F(ShellProjectsTest, WindowsTakeNewerSnapshotsAndOlderOnesAreDropped) {
   auto a = shell->newSession({}, true);
   auto b = shell->newSession({}, false);
   ASSERT_TRUE(a && b);
+  std::map<const Session*, uint64_t> taken;  // the snapshots each window took so far
   for (const auto& s : {a, b}) {
     EXPECT_EQ(s->views->projSnap.Version, 1u);
-    s->views->projListKey = "built";
+    taken[s.get()] = s->views->projSnapRevision;
   }
   int updates = backend->opened[0]->updates;
 
@@ -48,21 +51,21 @@ TEST_F(ShellProjectsTest, WindowsTakeNewerSnapshotsAndOlderOnesAreDropped) {
   for (const auto& s : {a, b}) {
     EXPECT_EQ(s->views->projSnap.Version, 5u);
     EXPECT_EQ(s->views->projSnap.Roots, (std::vector<std::string>{"/five"}));
-    EXPECT_EQ(s->views->projListKey, "");
+    EXPECT_GT(s->views->projSnapRevision, taken[s.get()]);  // the rail rebuilds its rows
   }
   EXPECT_GT(backend->opened[0]->updates, updates);
 
-  a->views->projListKey = "built";
+  const uint64_t aTaken = a->views->projSnapRevision;
   shell->applyProjectSnapshot(snapshot(3, "/three"));
   EXPECT_EQ(a->views->projSnap.Version, 5u);
   EXPECT_EQ(a->views->projSnap.Roots, (std::vector<std::string>{"/five"}));
-  EXPECT_EQ(a->views->projListKey, "built");
+  EXPECT_EQ(a->views->projSnapRevision, aTaken);
 
   // A window opened later starts with the latest.
   auto c = shell->newSession({}, false);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->views->projSnap.Version, 5u);
-  EXPECT_EQ(c->views->projListKey, "");
+  EXPECT_GT(c->views->projSnapRevision, 0u);
   EXPECT_EQ(c->views->services.Projects, shell->services->Projects);
 }
 

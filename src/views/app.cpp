@@ -132,6 +132,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerSync(*app);
   registerOperations(*app);
   registerPalette(*app);
+  registerProjects(*app);
   registerConflicts(*app);
   registerRerere(*app);
   registerRewrites(*app);

@@ -14,7 +14,6 @@ struct SessionPart;
 // belongs to other screens (status, branches, remotes, recent repositories,
 // Git LFS, batch recovery, opening a repository): their screens fill them.
 struct ChromeInputs {
-  std::vector<model::RecentRepo> gitRecent;  // in stored order
   bool aiRailOpen = false;
   bool lfsUsed = false;
   bool lfsInstalled = true;

@@ -99,7 +99,10 @@ enum class Command {
   SettingsSaved,     // the settings were saved: refill the window's working fields
   SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
   // repositories
-  OpenRepository,  // target: the folder
+  OpenRepository,    // target: the folder
+  ForgetRecent,      // target: the path, taken off the recent list
+  ScanProjects,      // a stale check of the repository catalogue, as the rail makes
+  AddProjectFolder,  // pick a folder, add it to the catalogue and open its first repository
   QuickOpen,
   OpenFileAt,  // target: a path relative to the open repository's folder; number: the line
   NewRepository,

@@ -30,6 +30,7 @@
 #include "model/forge.h"
 #include "model/mcp.h"
 #include "model/notes.h"
+#include "model/projects.h"
 #include "model/remote.h"
 #include "model/repo.h"
 #include "model/snapshot.h"
@@ -93,6 +94,13 @@ struct FrameworkState {
 
   // layout
   bool compactLayout = false;
+
+  // The repositories of this machine, read by the rail, the palette, the
+  // workspace and the chrome.
+  std::vector<model::RecentRepo> gitRecent;  // recently opened, in stored order
+  model::ProjectSnapshot projSnap;           // the window's copy of the latest catalogue
+  uint64_t projSnapRevision = 0;             // moves with each snapshot taken
+  bool projRailCollapsed = false;            // the rail shows as a strip of avatars
 
   // background work
   std::atomic<int32_t> busy{0};
@@ -291,6 +299,12 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
   // The window this part belongs to.
   App& app();
   const App& app() const;
+
+  // Takes the catalogue's latest snapshot; the rail rebuilds its rows.
+  void ApplyProjectSnapshot(model::ProjectSnapshot snapshot) {
+    projSnap = std::move(snapshot);
+    ++projSnapRevision;
+  }
 
   // ---- background work (app_background.cpp) --------------------------------
   // Runs work through the host as the task name; what else it does to the

@@ -4,7 +4,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/projects/projects_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -17,36 +18,34 @@ constexpr std::chrono::seconds kProjectStaleAge{300};
 // The most catalogue entries the palette lists.
 constexpr size_t kPaletteRepos = 8;
 
-bool repoShown(const App& app) {
-  return app.gitRepo && (!app.gitRepo->Root.empty() || !app.gitRepo->ID.empty());
+bool repoShown(const SessionPart& s) {
+  return s.gitRepo && (!s.gitRepo->Root.empty() || !s.gitRepo->ID.empty());
 }
 
 }  // namespace
 
 std::pair<int, int> ProjectsPart::projectRepoCounts() const {
-  const auto& snap = app().projSnap;
+  const auto& snap = session().projSnap;
   const int hidden = static_cast<int>(projectHiddenOnly(snap.Repos, snap.Hidden).size());
   return {static_cast<int>(snap.Repos.size()) - hidden, hidden};
 }
 
-bool ProjectsPart::railPathIsCurrent(std::string_view path) const {
-  if (!app().gitRepo) return false;
-  const model::Repo& r = *app().gitRepo;
-  return (!r.ID.empty() && projectPathsEqual(path, r.ID)) ||
-         (!r.Root.empty() && projectPathsEqual(path, r.Root));
-}
-
 void ProjectsPart::rebuildProjectRows() {
-  App& a = app();
-  const bool tree = projTree && !a.projRailCollapsed;
+  const SessionPart& s = session();
+  // A snapshot taken since the last rebuild clears the key.
+  if (projSnapSeen != s.projSnapRevision) {
+    projSnapSeen = s.projSnapRevision;
+    projListKey.clear();
+  }
+  const bool tree = projTree && !s.projRailCollapsed;
   std::string key =
-      projectRowKey(a.projSnap.Version, projHiddenFilter, tree, projQuery, a.projCollapsed.size());
-  if (key != a.projListKey) {
-    const auto& repos = a.projSnap.Repos;
+      projectRowKey(s.projSnap.Version, projHiddenFilter, tree, projQuery, projCollapsed.size());
+  if (key != projListKey) {
+    const auto& repos = s.projSnap.Repos;
     // Only a new snapshot (or a change of filter, mode or folders) clears
     // the key; a keystroke in the search changes it.
-    if (a.projListKey.empty() || projHiddenFlags.size() != repos.size()) {
-      projHiddenFlags = projectHiddenFlags(repos, a.projSnap.Hidden);
+    if (projListKey.empty() || projHiddenFlags.size() != repos.size()) {
+      projHiddenFlags = projectHiddenFlags(repos, s.projSnap.Hidden);
       projSearchTexts.clear();
       projSearchTexts.reserve(repos.size());
       projLowerNames.clear();
@@ -72,15 +71,15 @@ void ProjectsPart::rebuildProjectRows() {
       std::vector<model::ProjectRepo> list;
       list.reserve(picked.size());
       for (size_t i : picked) list.push_back(repos[i]);
-      projRows = flattenProjectTree(list, a.projCollapsed);
+      projRows = flattenProjectTree(list, projCollapsed);
     } else {
       // 3. recently opened first, newest first; the rest by name
       std::vector<size_t> order;
       order.reserve(picked.size());
       std::vector<char> front(repos.size(), 0);
-      if (!a.gitRecent.empty()) {
+      if (!s.gitRecent.empty()) {
         std::set<std::string_view> marked;
-        for (const model::RecentRepo& rr : a.gitRecent) {
+        for (const model::RecentRepo& rr : s.gitRecent) {
           const std::string want = projectCleanPath(rr.Path);
           for (size_t i : picked) {
             if (!projectPathsEqual(repos[i].Path, want)) continue;
@@ -111,17 +110,17 @@ void ProjectsPart::rebuildProjectRows() {
       }
       projRows = std::move(rows);
     }
-    a.projListKey = std::move(key);
+    projListKey = std::move(key);
     ++projRowsRevision;
   }
-  if (a.projSelected >= std::ssize(projRows)) a.projSelected = -1;
+  if (projSelected >= std::ssize(projRows)) projSelected = -1;
 }
 
 void ProjectsPart::syncRailSelection() {
-  App& a = app();
-  a.projSelected = -1;
-  if (!repoShown(a)) return;
-  const model::Repo& open = *a.gitRepo;
+  const SessionPart& s = session();
+  projSelected = -1;
+  if (!repoShown(s)) return;
+  const model::Repo& open = *s.gitRepo;
   std::string forRepo = open.ID + '\n' + open.Root;
   if (projCurrentRevision != projRowsRevision || projCurrentFor != forRepo) {
     const std::string id = open.ID.empty() ? std::string() : projectCleanPath(open.ID);
@@ -138,7 +137,7 @@ void ProjectsPart::syncRailSelection() {
     projCurrentRevision = projRowsRevision;
     projCurrentFor = std::move(forRepo);
   }
-  a.projSelected = projCurrentRow;
+  projSelected = projCurrentRow;
 }
 
 void ProjectsPart::prepareProjectRail() {
@@ -148,35 +147,35 @@ void ProjectsPart::prepareProjectRail() {
 }
 
 void ProjectsPart::ensureProjectCatalog() {
-  App& a = app();
-  if (!a.services.Projects) return;
-  if (repoShown(a) && a.projRailCollapsed && base::TrimSpace(projQuery).empty()) return;
+  SessionPart& s = session();
+  if (!s.services.Projects) return;
+  if (repoShown(s) && s.projRailCollapsed && base::TrimSpace(projQuery).empty()) return;
   const base::Time now = projNow();
   if (projArmed && now.Sub(projArmedAt) < kProjectStaleAge) return;
   projArmed = true;
   projArmedAt = now;
-  a.services.Projects->ScanIfStale(kProjectStaleAge);
+  s.services.Projects->ScanIfStale(kProjectStaleAge);
 }
 
 void ProjectsPart::setRepoRailCollapsed(bool collapsed) {
-  App& a = app();
-  a.projRailCollapsed = collapsed;
-  a.projListKey.clear();
-  if (!a.services.Settings) {
-    a.refresh();
+  SessionPart& s = session();
+  s.projRailCollapsed = collapsed;
+  projListKey.clear();
+  if (!s.services.Settings) {
+    s.refresh();
     return;
   }
-  a.updateSettings([collapsed](config::Settings& s) {
+  s.updateSettings([collapsed](config::Settings& s) {
     s.Git.RepoRailCollapsed = collapsed;
     return base::Err();
   });
 }
 
 void ProjectsPart::addProjectFolder() {
-  App& a = app();
-  auto projects = a.services.Projects;
-  if (!projects || !a.host) return;
-  auto picked = a.host->PickFolder(L::ProjectsAdd());
+  SessionPart& s = session();
+  auto projects = s.services.Projects;
+  if (!projects || !s.host) return;
+  auto picked = s.host->PickFolder(L::ProjectsAdd());
   if (!picked || base::TrimSpace(*picked).empty()) return;
   const std::string folder = *picked;
   projects->AddRoot(folder);
@@ -184,7 +183,7 @@ void ProjectsPart::addProjectFolder() {
   // The walk below the folder reads the disk: off the main thread. Its
   // result opens in this window; a closed window drops it.
   projFirstRepoLoad.start(
-      a, "projects.first", TaskKind::Quiet, "",
+      s, "projects.first", TaskKind::Quiet, "",
       [projects, folder](const base::Context&) -> base::Result<std::string> {
         return projects->FirstRepo(folder);
       },
@@ -194,28 +193,28 @@ void ProjectsPart::addProjectFolder() {
 }
 
 void ProjectsPart::toggleProjectDir(const std::string& key) {
-  bool& c = app().projCollapsed[key];
+  bool& c = projCollapsed[key];
   c = !c;
-  app().projListKey.clear();
-  app().refresh();
+  projListKey.clear();
+  session().refresh();
 }
 
 void ProjectsPart::setProjectQuery(std::string query) {
   if (query == projQuery) return;
   projQuery = std::move(query);  // the rows' key holds the query
-  app().refresh();
+  session().refresh();
 }
 
 void ProjectsPart::setProjectHiddenFilter(bool hidden) {
   projHiddenFilter = hidden;
-  app().projListKey.clear();
-  app().refresh();
+  projListKey.clear();
+  session().refresh();
 }
 
 void ProjectsPart::setProjectTree(bool tree) {
   projTree = tree;
-  app().projListKey.clear();
-  app().refresh();
+  projListKey.clear();
+  session().refresh();
 }
 
 void ProjectsPart::activateProjectRow(int i) {
@@ -231,63 +230,67 @@ void ProjectsPart::activateProjectRow(int i) {
 void ProjectsPart::showProjectRepo(const std::string& path) {
   // Whatever page the window shows (the workspace, the logs), the picked
   // repository is what the user wants to see: its workbench, while it opens.
-  app().Navigate("/workbench");
-  app().openRepo(path);
+  SessionPart& s = session();
+  s.Navigate("/workbench");
+  s.commands.run(Command::OpenRepository, {.target = path});
 }
 
 void ProjectsPart::rescanProjects() {
-  if (app().services.Projects) app().services.Projects->Scan();
+  SessionPart& s = session();
+  if (s.services.Projects) s.services.Projects->Scan();
 }
 
-std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) const {
-  const App& a = app();
+std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) {
+  SessionPart& s = session();
   const std::string path = row.Repo.Path;
   std::vector<MenuItem> items;
-  if (a.WindowHostAvailable()) {
+  if (s.WindowHostAvailable()) {
     items.push_back(actionItem(L::WorkbenchOpenInNewWindow(), true,
-                               [path](App& w) { w.OpenRepoInNewWindow(path); }));
+                               [&s, path](App&) { s.OpenRepoInNewWindow(path); }));
   }
-  if (projectPathHidden(path, a.projSnap.Hidden)) {
-    const std::string entry = projectHideKey(path, a.projSnap.Hidden);
-    items.push_back(actionItem(L::ProjectsUnhide(), true, [entry](App& w) {
-      if (w.services.Projects) w.services.Projects->Unhide(entry);
+  if (projectPathHidden(path, s.projSnap.Hidden)) {
+    const std::string entry = projectHideKey(path, s.projSnap.Hidden);
+    items.push_back(actionItem(L::ProjectsUnhide(), true, [&s, entry](App&) {
+      if (s.services.Projects) s.services.Projects->Unhide(entry);
     }));
   } else {
-    items.push_back(actionItem(L::ProjectsHide(), true, [path](App& w) {
-      if (w.services.Projects) w.services.Projects->Hide(path);
+    items.push_back(actionItem(L::ProjectsHide(), true, [&s, path](App&) {
+      if (s.services.Projects) s.services.Projects->Hide(path);
     }));
   }
-  if (railPathIsCurrent(path)) {
+  if (shownRepoIs(s, path)) {
     items.push_back(actionItem(L::WorkbenchWorktrees(), true,
-                               [](App& w) { w.commands.run(Command::Worktrees); }));
+                               [&s](App&) { s.commands.run(Command::Worktrees); }));
   }
   items.push_back({});
-  items.push_back(actionItem(L::WorkbenchReveal(), true, [path](App& w) {
-    if (w.host) w.host->Reveal(path);
+  items.push_back(actionItem(L::WorkbenchReveal(), true, [&s, path](App&) {
+    if (s.host) s.host->Reveal(path);
   }));
-  items.push_back(actionItem(L::WorkbenchTerminal(), true, [path](App& w) {
-    if (!w.host) return;
-    if (auto err = w.host->OpenTerminal(path)) {
-      w.reportError(err);
-      w.refresh();
+  items.push_back(actionItem(L::WorkbenchTerminal(), true, [&s, path](App&) {
+    if (!s.host) return;
+    if (auto err = s.host->OpenTerminal(path)) {
+      s.reportError(err);
+      s.refresh();
     }
   }));
   items.push_back(
-      actionItem(L::WorkbenchCopyPath(), true, [path](App& w) { w.copyToClipboard(path); }));
+      actionItem(L::WorkbenchCopyPath(), true, [&s, path](App&) { s.copyToClipboard(path); }));
   items.push_back({});
-  items.push_back(
-      actionItem(L::WorkbenchForgetRecent(), true, [path](App& w) { w.forgetRecent(path); }));
+  items.push_back(actionItem(L::WorkbenchForgetRecent(), true, [&s, path](App&) {
+    s.commands.run(Command::ForgetRecent, {.target = path});
+  }));
   return items;
 }
 
-std::vector<MenuItem> ProjectsPart::projectFolderMenu(const projectRow& row) const {
+std::vector<MenuItem> ProjectsPart::projectFolderMenu(const projectRow& row) {
+  SessionPart& s = session();
   const std::string path = projectFolderTip(row.Path);
   return {
       actionItem(L::WorkbenchReveal(), true,
-                 [path](App& w) {
-                   if (w.host) w.host->Reveal(path);
+                 [&s, path](App&) {
+                   if (s.host) s.host->Reveal(path);
                  }),
-      actionItem(L::WorkbenchCopyPath(), true, [path](App& w) { w.copyToClipboard(path); }),
+      actionItem(L::WorkbenchCopyPath(), true, [&s, path](App&) { s.copyToClipboard(path); }),
   };
 }
 
@@ -304,26 +307,25 @@ std::string ProjectsPart::projectEmptyText() const {
 }
 
 std::vector<paletteCommand> ProjectsPart::projectPaletteCommands() {
-  App& a = app();
-  if (!a.services.Projects) return {};
-  App* w = &a;
+  SessionPart& s = session();
+  if (!s.services.Projects) return {};
   std::vector<paletteCommand> out;
   out.push_back(
-      {paletteGroup::Repository, L::ProjectsPaletteScan(), "", "", PaletteIcon::Refresh, [w] {
-         w->ensureProjectCatalog();
-         if (w->services.Projects) w->services.Projects->Scan();
+      {paletteGroup::Repository, L::ProjectsPaletteScan(), "", "", PaletteIcon::Refresh, [this] {
+         ensureProjectCatalog();
+         rescanProjects();
        }});
   out.push_back({paletteGroup::Repository, L::ProjectsPaletteAdd(), "", "", PaletteIcon::Plus,
-                 [w] { w->addProjectFolder(); }});
-  const std::vector<std::string> words = projectQueryWords(a.paletteQuery);
+                 [this] { addProjectFolder(); }});
+  const std::vector<std::string> words = projectQueryWords(s.paletteQuery);
   if (words.empty()) return out;
   size_t listed = 0;
-  for (const model::ProjectRepo& r : projectVisible(a.projSnap.Repos, a.projSnap.Hidden)) {
+  for (const model::ProjectRepo& r : projectVisible(s.projSnap.Repos, s.projSnap.Hidden)) {
     if (listed == kPaletteRepos) break;
     if (!projectMatchesWords(r, words)) continue;
     const std::string path = r.Path;
     out.push_back({paletteGroup::Repository, r.Name, r.Path, "", PaletteIcon::Branch,
-                   [w, path] { w->showProjectRepo(path); }});
+                   [this, path] { showProjectRepo(path); }});
     ++listed;
   }
   return out;

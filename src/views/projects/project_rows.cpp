@@ -4,7 +4,6 @@
 #include <set>
 #include <unordered_set>
 
-#include "base/path.h"
 #include "base/strings.h"
 #include "pinyin/text.h"
 #include "views/projects/projects_part.h"
@@ -12,28 +11,6 @@
 namespace larkspire::views {
 
 namespace {
-
-// Whether path is already as cleaning leaves it: no empty, "." or ".."
-// element and no trailing "/" (the catalogue's paths are, nearly always).
-bool alreadyClean(std::string_view path) {
-  if (path.empty()) return false;
-  if (path == "/") return true;
-  if (path.back() == '/') return false;
-  size_t start = path.front() == '/' ? 1 : 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-// base::CleanPath, without its work for a path that is clean already.
-std::string cleaned(std::string_view path) {
-  return alreadyClean(path) ? std::string(path) : base::CleanPath(path);
-}
 
 // Lower case: ASCII at once, other text by its Unicode simple mapping.
 std::string lower(std::string_view s) {
@@ -64,32 +41,11 @@ bool covers(std::string_view entry, std::string_view path) {
   return path.size() > entry.size() && path.starts_with(entry) && path[entry.size()] == '/';
 }
 
-// The hidden entries, cleaned, as a set to look a path and its folders up in.
-struct HiddenSet {
-  explicit HiddenSet(const std::vector<std::string>& hidden) {
-    for (const std::string& h : hidden) entries.insert(cleaned(h));
-  }
-  // Some entry is the cleaned path or a folder holding it.
-  bool covers(std::string_view raw) const {
-    if (entries.empty()) return false;
-    std::string copy;
-    std::string_view p = raw;
-    if (!alreadyClean(raw)) p = copy = base::CleanPath(raw);
-    if (entries.contains(p)) return true;
-    for (size_t slash = p.find('/', 1); slash != std::string::npos;
-         slash = p.find('/', slash + 1)) {
-      if (entries.contains(p.substr(0, slash))) return true;
-    }
-    return false;
-  }
-  std::set<std::string, std::less<>> entries;
-};
-
 std::vector<model::ProjectRepo> filterHidden(const std::vector<model::ProjectRepo>& repos,
                                              const std::vector<std::string>& hidden,
                                              bool wantHidden) {
   if (hidden.empty()) return wantHidden ? std::vector<model::ProjectRepo>{} : repos;
-  const HiddenSet set(hidden);
+  const projectHiddenSet set(hidden);
   std::vector<model::ProjectRepo> out;
   for (const model::ProjectRepo& r : repos) {
     if (set.covers(r.Path) == wantHidden) out.push_back(r);
@@ -103,23 +59,10 @@ std::string projectRowID(const projectRow& row) {
   return "r:" + row.Path;
 }
 
-std::string projectCleanPath(std::string_view path) {
-  return cleaned(path);
-}
-
-bool projectPathsEqual(std::string_view a, std::string_view b) {
-  if (alreadyClean(a) && alreadyClean(b)) return a == b;
-  return cleaned(a) == cleaned(b);
-}
-
-bool projectPathHidden(std::string_view path, const std::vector<std::string>& hidden) {
-  return HiddenSet(hidden).covers(path);
-}
-
 std::string projectHideKey(std::string_view path, const std::vector<std::string>& hidden) {
-  const std::string p = cleaned(path);
+  const std::string p = projectCleanPath(path);
   for (const std::string& h : hidden) {
-    std::string c = cleaned(h);
+    std::string c = projectCleanPath(h);
     if (covers(c, p)) return c;
   }
   return p;
@@ -129,7 +72,7 @@ std::vector<char> projectHiddenFlags(const std::vector<model::ProjectRepo>& repo
                                      const std::vector<std::string>& hidden) {
   std::vector<char> flags(repos.size(), 0);
   if (hidden.empty()) return flags;
-  const HiddenSet set(hidden);
+  const projectHiddenSet set(hidden);
   for (size_t i = 0; i < repos.size(); ++i) flags[i] = set.covers(repos[i].Path) ? 1 : 0;
   return flags;
 }
@@ -190,13 +133,13 @@ std::vector<model::ProjectRepo> projectOrderRecent(const std::vector<model::Proj
   const std::vector<std::string> clean = [&] {
     std::vector<std::string> c;
     c.reserve(repos.size());
-    for (const model::ProjectRepo& r : repos) c.push_back(cleaned(r.Path));
+    for (const model::ProjectRepo& r : repos) c.push_back(projectCleanPath(r.Path));
     return c;
   }();
   std::vector<model::ProjectRepo> out;
   std::set<std::string> marked;
   for (const model::RecentRepo& rr : recent) {
-    const std::string want = cleaned(rr.Path);
+    const std::string want = projectCleanPath(rr.Path);
     for (size_t i = 0; i < repos.size(); ++i) {
       if (clean[i] != want) continue;
       if (marked.insert(repos[i].Path).second) out.push_back(repos[i]);
@@ -224,7 +167,7 @@ projectTree buildProjectTree(const std::vector<model::ProjectRepo>& repos) {
   std::unordered_set<std::string> filed;
   std::vector<std::string> top;
   for (const model::ProjectRepo& r : repos) {
-    std::string clean = cleaned(r.Path);
+    std::string clean = projectCleanPath(r.Path);
     if (clean.empty() || clean == ".") continue;
     if (!t.repos.emplace(clean, r).second) continue;
     std::string child = clean;

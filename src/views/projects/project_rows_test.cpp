@@ -208,8 +208,9 @@ TEST_F(RailRows, RowsRebuildOnlyWhenTheirKeyMoves) {
   EXPECT_EQ(app->projRowsRevision, built);
   model::ProjectSnapshot next = app->projSnap;
   next.Version = 9;
+  const uint64_t taken = app->projSnapRevision;
   app->ApplyProjectSnapshot(next);
-  EXPECT_TRUE(app->projListKey.empty()) << "a snapshot clears the key";
+  EXPECT_GT(app->projSnapRevision, taken) << "a snapshot moves what the rows compare";
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_GT(app->projRowsRevision, built);
 }

@@ -5,7 +5,7 @@
 // staleness check, hiding and showing, adding a folder, the collapsed strip
 // of avatars, and the catalogue's entries in the command palette. The rows
 // are built from the window's copy of the catalogue (projSnap, kept by the
-// repositories part, which the shell fills).
+// framework, which the shell fills).
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,7 @@
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
 #include "views/framework/palette.h"
+#include "views/session/project_paths.h"
 
 namespace larkspire::views {
 
@@ -50,15 +51,6 @@ struct projectRow {
 // The identity of a row in the rail's list: "r:" and its path.
 std::string projectRowID(const projectRow& row);
 
-// Two repository paths name the same folder: equal after cleaning, byte for
-// byte. File systems here tell letter case apart, so /src/App and /src/app
-// are two repositories; links are resolved by the services that hand the
-// paths over (the catalogue, the open repository).
-bool projectPathsEqual(std::string_view a, std::string_view b);
-// The path as base::CleanPath gives it (a clean path is returned at once).
-std::string projectCleanPath(std::string_view path);
-// Some hidden entry names path or a folder that holds it.
-bool projectPathHidden(std::string_view path, const std::vector<std::string>& hidden);
 // The first hidden entry (cleaned) that covers path; else the cleaned path.
 std::string projectHideKey(std::string_view path, const std::vector<std::string>& hidden);
 // The entries no hidden entry covers, in order.
@@ -116,6 +108,10 @@ struct ProjectsState {
   base::Time projArmedAt;
   std::vector<projectRow> projRows;  // the rows shown
   uint64_t projRowsRevision = 0;     // moves each time projRows are rebuilt
+  std::string projListKey;           // what projRows were built from; empty rebuilds
+  uint64_t projSnapSeen = 0;         // the snapshot (projSnapRevision) projListKey was made for
+  int projSelected = -1;             // the open repository's row; -1 for none
+  std::map<std::string, bool> projCollapsed;  // tree folders, by key, that hide their rows
   // What the rows are filtered and sorted by, per entry of projSnap; made
   // again whenever the rows' key was cleared (a snapshot, a filter, mode or
   // folder change), so a keystroke only searches.
@@ -146,8 +142,6 @@ struct ProjectsPart : ProjectsState {
   // (visible, hidden): entries of projSnap not covered / covered by its
   // hidden list.
   std::pair<int, int> projectRepoCounts() const;
-  // path names the open repository (its id or its root folder).
-  bool railPathIsCurrent(std::string_view path) const;
   // Rebuilds projRows when their key changed; clamps the selection.
   void rebuildProjectRows();
   // Points projSelected at the open repository's row, -1 for none.
@@ -177,8 +171,8 @@ struct ProjectsPart : ProjectsState {
   void rescanProjects();
 
   // The menus of a repository row and of a folder row.
-  std::vector<MenuItem> projectRowMenu(const projectRow& row) const;
-  std::vector<MenuItem> projectFolderMenu(const projectRow& row) const;
+  std::vector<MenuItem> projectRowMenu(const projectRow& row);
+  std::vector<MenuItem> projectFolderMenu(const projectRow& row);
   // A repository row's tooltip: name, path and branch, or the path alone.
   std::string projectRowTip(const projectRow& row) const;
   // The text shown when there are no rows.
@@ -188,5 +182,8 @@ struct ProjectsPart : ProjectsState {
   // palette's query is set at most 8 matching visible entries.
   std::vector<paletteCommand> projectPaletteCommands();
 };
+
+// Registers the catalogue's commands: the stale check and adding a folder.
+void registerProjects(ProjectsPart& part);
 
 }  // namespace larkspire::views

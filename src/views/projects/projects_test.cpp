@@ -258,5 +258,23 @@ TEST_F(RailApp, RowClickOpensRepositoryOrFlipsFolder) {
   EXPECT_EQ(app->projSelected, 3);
 }
 
+// A snapshot may keep its version while its entries change (a hidden entry):
+// the rows and their counts follow every snapshot the window takes.
+TEST_F(RailApp, EverySnapshotRebuildsTheRowsEvenAtTheSameVersion) {
+  model::ProjectSnapshot snap;
+  snap.Version = 1;
+  snap.Repos = {entry("/src/a"), entry("/src/b")};
+  app->ApplyProjectSnapshot(snap);
+  app->prepareProjectRail();
+  EXPECT_EQ(app->projRows.size(), 2u);
+  EXPECT_EQ(app->projCounts, (std::pair<int, int>{2, 0}));
+  snap.Hidden = {"/src/b"};
+  app->ApplyProjectSnapshot(snap);
+  app->prepareProjectRail();
+  ASSERT_EQ(app->projRows.size(), 1u);
+  EXPECT_EQ(app->projRows[0].Path, "/src/a");
+  EXPECT_EQ(app->projCounts, (std::pair<int, int>{1, 1}));
+}
+
 }  // namespace
 }  // namespace larkspire::views

@@ -20,11 +20,6 @@ struct SessionPart;
 struct RepoSessionState {
   std::vector<std::string> openRepoTabs;
   bool repoTabsCollapsed = false;
-  bool projRailCollapsed = false;
-  model::ProjectSnapshot projSnap;  // the window's copy of the latest catalogue
-  std::string projListKey;          // what the rail's rows were built from; empty rebuilds
-  int projSelected = -1;
-  std::map<std::string, bool> projCollapsed;
   std::map<std::string, std::string> commitDrafts;
   std::map<std::string, CancelFunc> gitOpenCancels;
   float repoTabsHeight = 112;
@@ -62,11 +57,6 @@ struct ReposPart : RepoSessionState {
   void openRepoDialog();
   void OpenRepository() { openRepoDialog(); }
   void OpenRecent(std::string path) { openRepo(std::move(path)); }
-  // Takes the catalogue's latest snapshot; the rail rebuilds its rows.
-  void ApplyProjectSnapshot(model::ProjectSnapshot snapshot) {
-    projSnap = std::move(snapshot);
-    projListKey.clear();
-  }
   // A path the system asks the program to open: a folder opens itself, a file
   // its folder.
   void OpenFile(std::string path);

@@ -5,6 +5,8 @@ namespace larkspire::views {
 void registerRepos(App& app) {
   app.commands.add(Command::OpenRepository,
                    [&app](const CommandArgs& args) { app.openRepo(args.target); });
+  app.commands.add(Command::ForgetRecent,
+                   [&app](const CommandArgs& args) { app.forgetRecent(args.target); });
   app.commands.add(Command::PullLFS, [&app](const CommandArgs&) { app.pullLFS(); });
   app.repoEvents.onClosed([&app] {
     // a confirmation and its subjects belong to the repository it was asked in

@@ -1,6 +1,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/session/project_paths.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -22,6 +23,13 @@ void SessionPart::repoWrittenAfter(const base::Err& err, const model::RepoChange
 
 bool repoOpen(const SessionPart& s) {
   return s.gitRepo && !s.gitRepo->Root.empty();
+}
+
+bool shownRepoIs(const SessionPart& s, std::string_view path) {
+  if (!s.gitRepo) return false;
+  const model::Repo& r = *s.gitRepo;
+  return (!r.ID.empty() && projectPathsEqual(path, r.ID)) ||
+         (!r.Root.empty() && projectPathsEqual(path, r.Root));
 }
 
 bool repoLoaded(const SessionPart& s) {

@@ -99,6 +99,9 @@ bool repoLoaded(const SessionPart& s);
 // A folder that is not a Git repository is open (its open finished): nothing
 // may claim a Git state for it.
 bool plainFolderShown(const SessionPart& s);
+// path names the shown repository (its id or its root folder), compared as
+// the rail compares repository paths.
+bool shownRepoIs(const SessionPart& s, std::string_view path);
 // The fetch address of the remote the web links point at: the remote of the
 // current branch's upstream, else "origin", else the first; empty for none.
 std::string preferredRemoteFetchURL(const SessionPart& s);

@@ -204,7 +204,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* railCol = new QVBoxLayout(p.rail);
   railCol->setContentsMargins(6, 8, 6, 0);
   railCol->setSpacing(0);
-  p.projectRail = new ProjectRail(app_, p.rail);
+  p.projectRail = new ProjectRail(app_, app_, p.rail);
   p.projectRail->setOnActed([this] { requestSync(); });
   p.repoTabs = new RepoTabs(app_, p.projectRail);
   p.repoTabs->setOnActed([this] { requestSync(); });

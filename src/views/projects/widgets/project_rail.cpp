@@ -13,11 +13,12 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/projects/projects_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -44,8 +45,8 @@ QString shownTip(const std::string& text) {
 
 class ProjectRowDelegate : public QStyledItemDelegate {
  public:
-  ProjectRowDelegate(App& app, const bool& collapsed, QObject* parent)
-      : QStyledItemDelegate(parent), app_(app), collapsed_(collapsed) {}
+  ProjectRowDelegate(ProjectsPart& part, const bool& collapsed, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()), collapsed_(collapsed) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, kRowHeight};
@@ -57,7 +58,7 @@ class ProjectRowDelegate : public QStyledItemDelegate {
     if (index.row() >= std::ssize(model->rows())) return;
     const projectRow& row = model->row(index.row());
     const DesignPalette& d = kit::designOf(option.widget);
-    const bool current = !row.Dir && index.row() == app_.projSelected;
+    const bool current = !row.Dir && index.row() == part_.projSelected;
     const bool hover = option.state & QStyle::State_MouseOver;
     const bool focused =
         (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
@@ -86,8 +87,8 @@ class ProjectRowDelegate : public QStyledItemDelegate {
     int x = option.rect.left() + 6 + kIndent * row.Depth;
     const int right = option.rect.right() - 6;
     if (row.Dir) {
-      auto c = app_.projCollapsed.find(row.Path);
-      const bool shut = c != app_.projCollapsed.end() && c->second;
+      auto c = part_.projCollapsed.find(row.Path);
+      const bool shut = c != part_.projCollapsed.end() && c->second;
       p->drawPixmap(
           QRect(x, midY - 6, 12, 12),
           iconPixmap(shut ? Icon::ChevronRight : Icon::ChevronDown, d.TextFaint, 12, dpr));
@@ -118,7 +119,7 @@ class ProjectRowDelegate : public QStyledItemDelegate {
  private:
   void paintAvatar(QPainter* p, const QRect& r, const projectRow& row, bool current,
                    const DesignPalette& d, qreal dpr) const {
-    const AvatarItem& item = app_.projectAvatarSprite(row.Name);
+    const AvatarItem& item = session_.projectAvatarSprite(row.Name);
     p->save();
     QPainterPath clip;
     clip.addRoundedRect(QRectF(r), 6, 6);
@@ -133,7 +134,8 @@ class ProjectRowDelegate : public QStyledItemDelegate {
     }
   }
 
-  App& app_;
+  ProjectsPart& part_;
+  SessionPart& session_;
   const bool& collapsed_;
 };
 
@@ -141,15 +143,15 @@ class ProjectRowDelegate : public QStyledItemDelegate {
 
 // ---- the model ---------------------------------------------------------------------
 
-ProjectRowsModel::ProjectRowsModel(App& app, QObject* parent)
+ProjectRowsModel::ProjectRowsModel(ProjectsPart& part, QObject* parent)
     : kit::KeyedListModel<projectRow>([](const projectRow& r) { return projectRowID(r); },
                                       [](const projectRow& r) { return r.Name; }, parent),
-      app_(app) {}
+      part_(part) {}
 
 QVariant ProjectRowsModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ToolTipRole) {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    return shownTip(app_.projectRowTip(row(index.row())));
+    return shownTip(part_.projectRowTip(row(index.row())));
   }
   return kit::KeyedListModel<projectRow>::data(index, role);
 }
@@ -202,11 +204,11 @@ bool RailCountChip::event(QEvent* e) {
 
 // ---- the list ----------------------------------------------------------------------
 
-ProjectList::ProjectList(App& app, QWidget* parent)
-    : QListView(parent), app_(app), model_(new ProjectRowsModel(app, this)) {
+ProjectList::ProjectList(ProjectsPart& part, App& window, QWidget* parent)
+    : QListView(parent), part_(part), window_(window), model_(new ProjectRowsModel(part, this)) {
   setObjectName("projectList");
   setModel(model_);
-  setItemDelegate(new ProjectRowDelegate(app_, collapsed_, this));
+  setItemDelegate(new ProjectRowDelegate(part_, collapsed_, this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -219,7 +221,7 @@ ProjectList::ProjectList(App& app, QWidget* parent)
   setStyleSheet("QListView#projectList { background: transparent; border: none; }");
   restoreLook_ = kit::softSelection(this);
   connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
-    app_.activateProjectRow(index.row());
+    part_.activateProjectRow(index.row());
     acted();
   });
 }
@@ -234,11 +236,11 @@ void ProjectList::setCollapsed(bool collapsed) {
 void ProjectList::sync() {
   // The rows move only when App rebuilt them; the model keeps the rows by
   // identity, so the scroll position and the current row survive.
-  if (shownRevision_ != app_.projRowsRevision) {
-    shownRevision_ = app_.projRowsRevision;
-    model_->setRows(app_.projRows, app_.projRowsRevision);
+  if (shownRevision_ != part_.projRowsRevision) {
+    shownRevision_ = part_.projRowsRevision;
+    model_->setRows(part_.projRows, part_.projRowsRevision);
   }
-  const int want = app_.projSelected;
+  const int want = part_.projSelected;
   if (want != shownSelection_) {
     shownSelection_ = want;
     if (want < 0 || want >= model_->rowCount()) {
@@ -252,7 +254,7 @@ void ProjectList::sync() {
 
 void ProjectList::keyPressEvent(QKeyEvent* e) {
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-    app_.activateProjectRow(currentIndex().row());
+    part_.activateProjectRow(currentIndex().row());
     acted();
     return;
   }
@@ -264,9 +266,9 @@ void ProjectList::contextMenuEvent(QContextMenuEvent* e) {
   if (!index.isValid() || index.row() >= std::ssize(model_->rows())) return;
   const projectRow row = model_->row(index.row());
   const std::vector<MenuItem> items =
-      row.Dir ? app_.projectFolderMenu(row) : app_.projectRowMenu(row);
+      row.Dir ? part_.projectFolderMenu(row) : part_.projectRowMenu(row);
   QMenu menu(this);
-  fillMenu(menu, items, app_, [this] { acted(); });
+  fillMenu(menu, items, window_, [this] { acted(); });
   menu.exec(e->globalPos());
 }
 
@@ -276,7 +278,8 @@ void ProjectList::acted() {
 
 // ---- the rail ----------------------------------------------------------------------
 
-ProjectRail::ProjectRail(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+ProjectRail::ProjectRail(ProjectsPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("projectRail");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -293,19 +296,19 @@ ProjectRail::ProjectRail(App& app, QWidget* parent) : QWidget(parent), app_(app)
   head->setSpacing(2);
   search_ = new kit::QueueSearchField(QString(), header_);
   search_->onChange([this](const QString& t) {
-    app_.setProjectQuery(t.toStdString());
+    part_.setProjectQuery(t.toStdString());
     acted();
   });
   head->addWidget(search_, 1);
   scan_ = kit::iconAction(Icon::Refresh, QString(), false, header_);
   connect(scan_, &QPushButton::clicked, this, [this] {
-    app_.rescanProjects();
+    part_.rescanProjects();
     acted();
   });
   head->addWidget(scan_);
   collapse_ = kit::iconAction(Icon::ArrowLeft, QString(), false, header_);
   connect(collapse_, &QPushButton::clicked, this, [this] {
-    app_.setRepoRailCollapsed(true);
+    part_.setRepoRailCollapsed(true);
     acted();
   });
   head->addWidget(collapse_);
@@ -316,7 +319,7 @@ ProjectRail::ProjectRail(App& app, QWidget* parent) : QWidget(parent), app_(app)
   ch->setContentsMargins(0, 0, 0, 0);
   expand_ = kit::iconAction(Icon::ChevronRight, QString(), false, collapsedHeader_);
   connect(expand_, &QPushButton::clicked, this, [this] {
-    app_.setRepoRailCollapsed(false);
+    part_.setRepoRailCollapsed(false);
     acted();
   });
   ch->addStretch(1);
@@ -346,32 +349,32 @@ ProjectRail::ProjectRail(App& app, QWidget* parent) : QWidget(parent), app_(app)
   fil->setSpacing(2);
   visible_ = new RailCountChip(Icon::Eye, filters_);
   connect(visible_, &QAbstractButton::clicked, this, [this] {
-    app_.setProjectHiddenFilter(false);
+    part_.setProjectHiddenFilter(false);
     acted();
   });
   fil->addWidget(visible_);
   hidden_ = new RailCountChip(Icon::EyeOff, filters_);
   connect(hidden_, &QAbstractButton::clicked, this, [this] {
-    app_.setProjectHiddenFilter(true);
+    part_.setProjectHiddenFilter(true);
     acted();
   });
   fil->addWidget(hidden_);
   fil->addStretch(1);
   listMode_ = new ChromeChip(Icon::List, filters_);
   connect(listMode_, &QAbstractButton::clicked, this, [this] {
-    if (app_.projTree) app_.setProjectTree(false);
+    if (part_.projTree) part_.setProjectTree(false);
     acted();
   });
   fil->addWidget(listMode_);
   treeMode_ = new ChromeChip(Icon::Tree, filters_);
   connect(treeMode_, &QAbstractButton::clicked, this, [this] {
-    if (!app_.projTree) app_.setProjectTree(true);
+    if (!part_.projTree) part_.setProjectTree(true);
     acted();
   });
   fil->addWidget(treeMode_);
   col->addWidget(filters_);
 
-  list_ = new ProjectList(app_, this);
+  list_ = new ProjectList(part_, window, this);
   list_->setOnActed([this] { acted(); });
   col->addWidget(list_, 1);
 
@@ -392,7 +395,7 @@ ProjectRail::ProjectRail(App& app, QWidget* parent) : QWidget(parent), app_(app)
   add_ = kit::toolButton(Icon::Plus, QString(), QString(), false, footer_);
   add_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(add_, &QPushButton::clicked, this, [this] {
-    app_.addProjectFolder();
+    part_.addProjectFolder();
     acted();
   });
   foot->addWidget(add_);
@@ -414,8 +417,8 @@ void ProjectRail::acted() {
 }
 
 void ProjectRail::sync() {
-  app_.prepareProjectRail();
-  const bool collapsed = app_.projRailCollapsed;
+  part_.prepareProjectRail();
+  const bool collapsed = session_.projRailCollapsed;
   const QString locale = qs(L::ProjectsSearch());
   if (locale != locale_) {
     locale_ = locale;
@@ -436,21 +439,21 @@ void ProjectRail::sync() {
   section_->setVisible(!collapsed);
   filters_->setVisible(!collapsed);
   if (!collapsed) {
-    search_->setText(qs(app_.projQuery));
-    scan_->setAllowed(!app_.projSnap.Scanning);
-    count_->setTextIfChanged(QString::number(app_.projSnap.Repos.size()));
-    const auto [shown, hidden] = app_.projCounts;
-    visible_->set(shown, !app_.projHiddenFilter, qs(L::ProjectsVisible()));
-    hidden_->set(hidden, app_.projHiddenFilter, qs(L::ProjectsHidden()));
-    listMode_->setOn(!app_.projTree);
-    treeMode_->setOn(app_.projTree);
+    search_->setText(qs(part_.projQuery));
+    scan_->setAllowed(!session_.projSnap.Scanning);
+    count_->setTextIfChanged(QString::number(session_.projSnap.Repos.size()));
+    const auto [shown, hidden] = part_.projCounts;
+    visible_->set(shown, !part_.projHiddenFilter, qs(L::ProjectsVisible()));
+    hidden_->set(hidden, part_.projHiddenFilter, qs(L::ProjectsHidden()));
+    listMode_->setOn(!part_.projTree);
+    treeMode_->setOn(part_.projTree);
   }
   list_->setCollapsed(collapsed);
   list_->sync();
-  const bool rows = !app_.projRows.empty();
+  const bool rows = !part_.projRows.empty();
   list_->setVisible(rows);
   empty_->setVisible(!rows && !collapsed);
-  if (!rows && !collapsed) empty_->setTextIfChanged(qs(app_.projectEmptyText()));
+  if (!rows && !collapsed) empty_->setTextIfChanged(qs(part_.projectEmptyText()));
   spacer_->setVisible(!rows);
   const QString addText = qs(L::ProjectsAddRepo());
   setLabel(*add_, collapsed ? QString() : addText);

@@ -18,6 +18,8 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct ProjectsPart;
 class ChromeChip;
 
 namespace kit {
@@ -29,11 +31,11 @@ class TextLabel;
 // The rail's rows by identity ("r:" and the path), with their tooltips.
 class ProjectRowsModel : public kit::KeyedListModel<projectRow> {
  public:
-  ProjectRowsModel(App& app, QObject* parent);
+  ProjectRowsModel(ProjectsPart& part, QObject* parent);
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  App& app_;
+  ProjectsPart& part_;
 };
 
 // A filter chip of the rail: an icon and a count, 22 px high.
@@ -56,7 +58,8 @@ class RailCountChip : public QAbstractButton {
 // The rows of the rail.
 class ProjectList : public QListView {
  public:
-  ProjectList(App& app, QWidget* parent = nullptr);
+  // window is handed to the menus' items.
+  ProjectList(ProjectsPart& part, App& window, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   ProjectRowsModel* rowsModel() const { return model_; }
@@ -69,7 +72,8 @@ class ProjectList : public QListView {
 
  private:
   void acted();
-  App& app_;
+  ProjectsPart& part_;
+  App& window_;  // handed to the menus' items
   ProjectRowsModel* model_;
   std::function<void()> acted_;
   std::function<void()> restoreLook_;
@@ -80,7 +84,7 @@ class ProjectList : public QListView {
 
 class ProjectRail : public QWidget {
  public:
-  ProjectRail(App& app, QWidget* parent = nullptr);
+  ProjectRail(ProjectsPart& part, App& window, QWidget* parent = nullptr);
   // The repository tab strip, shown under the header while expanded.
   void setTabStrip(QWidget* strip);
   void sync();
@@ -101,7 +105,8 @@ class ProjectRail : public QWidget {
 
  private:
   void acted();
-  App& app_;
+  ProjectsPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QWidget* dragStrip_;
   QWidget* header_;

@@ -1,0 +1,14 @@
+#include "views/projects/projects_part.h"
+#include "views/session/session_part.h"
+
+namespace larkspire::views {
+
+void registerProjects(ProjectsPart& part) {
+  SessionPart& s = part.session();
+  s.commands.add(Command::ScanProjects,
+                 [&part](const CommandArgs&) { part.ensureProjectCatalog(); });
+  s.commands.add(Command::AddProjectFolder,
+                 [&part](const CommandArgs&) { part.addProjectFolder(); });
+}
+
+}  // namespace larkspire::views
