@@ -347,7 +347,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPullRequestDetail(*p.dialogs, app_);
   registerFilesDialogs(*p.dialogs);
   registerCommandPalette(*p.dialogs);
-  registerWorkspaceModals(*p.dialogs);
+  registerWorkspaceModals(*p.dialogs, app_);
   registerQuickOpenModal(*p.dialogs);
   registerAIModal(*p.dialogs);
   registerBranchReviewModal(*p.dialogs, app_);

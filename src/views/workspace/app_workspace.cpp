@@ -5,7 +5,9 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/project_paths.h"
+#include "views/session/session_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -34,12 +36,12 @@ bool workspaceStaleRule(const base::Time& at, const std::string& key, const std:
 }
 
 void WorkspacePart::openWorkspace() {
-  app().Navigate("/workspace");
-  app().refresh();
+  session().Navigate("/workspace");
+  session().refresh();
 }
 
 std::vector<std::string> WorkspacePart::workspaceCatalogPaths() const {
-  const App& a = app();
+  const SessionPart& s = session();
   std::vector<std::string> out;
   std::set<std::string> seen;  // cleaned forms, compared byte for byte
   auto take = [&](std::string_view raw) {
@@ -48,19 +50,19 @@ std::vector<std::string> WorkspacePart::workspaceCatalogPaths() const {
     if (!seen.insert(projectCleanPath(path)).second) return;
     out.push_back(path);
   };
-  if (a.gitRepo) {
-    const std::string root(base::TrimSpace(a.gitRepo->Root));
+  if (s.gitRepo) {
+    const std::string root(base::TrimSpace(s.gitRepo->Root));
     if (!root.empty()) {
       seen.insert(projectCleanPath(root));
       out.push_back(root);
     }
   }
-  for (const auto& r : a.gitRecent) {
+  for (const auto& r : s.gitRecent) {
     if (out.size() >= kWorkspaceRepos) return out;
     take(r.Path);
   }
   if (out.size() >= kWorkspaceRepos) return out;
-  const auto& snap = a.projSnap;
+  const auto& snap = s.projSnap;
   for (const auto& r : snap.Repos) {
     if (out.size() >= kWorkspaceRepos) break;
     if (projectPathHidden(r.Path, snap.Hidden)) continue;
@@ -70,10 +72,10 @@ std::vector<std::string> WorkspacePart::workspaceCatalogPaths() const {
 }
 
 void WorkspacePart::prepareWorkspacePage() {
-  App& a = app();
-  a.ensureProjectCatalog();
+  SessionPart& s = session();
+  s.commands.run(Command::ScanProjects);
   if (workspaceTab < 0 || workspaceTab > 2) workspaceTab = 0;
-  if (!a.services.Workspace) return;
+  if (!s.services.Workspace) return;
   if (workspaceTab == 1) {
     if (!workspaceActivityLoading() && !workspaceActivityLoaded) loadWorkspaceActivity();
   } else if (workspaceTab == 0) {
@@ -82,51 +84,51 @@ void WorkspacePart::prepareWorkspacePage() {
 }
 
 void WorkspacePart::onWorkspaceTabChange(int tab) {
-  App& a = app();
+  SessionPart& s = session();
   workspaceTab = tab < 0 || tab > 2 ? 0 : tab;
   switch (workspaceTab) {
     case 1:
-      stopWorkspaceLoad(a.workspaceCancel);
-      stopWorkspaceLoad(a.workspaceCodeCancel);
+      stopWorkspaceLoad(s.workspaceCancel);
+      stopWorkspaceLoad(s.workspaceCodeCancel);
       if (!workspaceActivityLoading() && !workspaceActivityLoaded) loadWorkspaceActivity();
       break;
     case 2:
-      stopWorkspaceLoad(a.workspaceCancel);
-      stopWorkspaceLoad(a.workspaceActivityCancel);
+      stopWorkspaceLoad(s.workspaceCancel);
+      stopWorkspaceLoad(s.workspaceActivityCancel);
       break;
     default:
-      stopWorkspaceLoad(a.workspaceActivityCancel);
-      stopWorkspaceLoad(a.workspaceCodeCancel);
+      stopWorkspaceLoad(s.workspaceActivityCancel);
+      stopWorkspaceLoad(s.workspaceCodeCancel);
       if (!workspaceLoading() && !workspaceLoaded) loadWorkspaceOverview();
       break;
   }
-  a.refresh();
+  s.refresh();
 }
 
 void WorkspacePart::openWorkspaceRepo(const std::string& path) {
-  App& a = app();
-  a.Navigate("/workbench");
-  a.openRepo(path);
-  a.refresh();
+  SessionPart& s = session();
+  s.Navigate("/workbench");
+  s.commands.run(Command::OpenRepository, {.target = path});
+  s.refresh();
 }
 
 // ---- overview -----------------------------------------------------------------
 
 void WorkspacePart::loadWorkspaceOverview() {
-  App& a = app();
-  if (!a.services.Workspace) return;
+  SessionPart& s = session();
+  if (!s.services.Workspace) return;
   std::vector<std::string> paths = workspaceCatalogPaths();
   std::string key = views::workspacePathsKey(paths);
   workspaceErr.clear();
-  auto svc = a.services.Workspace;
+  auto svc = s.services.Workspace;
   workspaceOverviewLoad.start(
-      a, "workspace.overview", TaskKind::Quiet, "",
+      s, "workspace.overview", TaskKind::Quiet, "",
       [svc, paths = std::move(paths)](const base::Context& ctx) {
         return svc->WorkspaceOverview(ctx, paths, static_cast<int64_t>(kWorkspaceRepos));
       },
       [this, key](base::Result<std::vector<model::WorkspaceRepo>> rows) {
-        App& a = app();
-        a.workspaceCancel = nullptr;
+        SessionPart& s = session();
+        s.workspaceCancel = nullptr;
         workspaceLoaded = true;
         if (rows) {
           workspaceRows = std::move(*rows);
@@ -137,12 +139,12 @@ void WorkspacePart::loadWorkspaceOverview() {
         } else {
           workspaceErr = errorText(rows.error());
         }
-        a.refresh();
+        s.refresh();
       });
   // What the window calls when it leaves the page or another tab shows: the
   // read stops, and the page reads again when it is shown.
   if (workspaceOverviewLoad.running()) {
-    a.workspaceCancel = [this] {
+    s.workspaceCancel = [this] {
       workspaceOverviewLoad.cancel();
       workspaceLoaded = false;
     };
@@ -150,11 +152,11 @@ void WorkspacePart::loadWorkspaceOverview() {
 }
 
 void WorkspacePart::refreshWorkspaceOverview() {
-  App& a = app();
-  if (!a.services.Workspace || workspaceLoading()) return;
+  SessionPart& s = session();
+  if (!s.services.Workspace || workspaceLoading()) return;
   workspaceLoaded = false;
   loadWorkspaceOverview();
-  a.refresh();
+  s.refresh();
 }
 
 bool WorkspacePart::workspaceIsStale() const {
@@ -168,13 +170,13 @@ std::vector<model::WorkspaceRepo> WorkspacePart::workspaceVisibleRows() const {
 
 void WorkspacePart::setWorkspaceSort(workspaceSortMode mode) {
   workspaceSort = mode;
-  app().refresh();
+  session().refresh();
 }
 
 void WorkspacePart::setWorkspaceQuery(std::string query) {
   if (query == workspaceQuery) return;
   workspaceQuery = std::move(query);
-  app().refresh();
+  session().refresh();
 }
 
 }  // namespace larkspire::views

@@ -2,7 +2,9 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
-#include "views/app.h"
+#include "views/session/project_paths.h"
+#include "views/session/session_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -16,21 +18,21 @@ bool workspaceJumpExpired(const base::Time& at, const base::Time& now) {
 }
 
 void WorkspacePart::loadWorkspaceActivity() {
-  App& a = app();
-  if (!a.services.Workspace) return;
+  SessionPart& s = session();
+  if (!s.services.Workspace) return;
   std::vector<std::string> paths = workspaceCatalogPaths();
   std::string query(base::TrimSpace(workspaceActivityQuery));
   std::string key = views::workspacePathsKey(paths);
   workspaceActivityErr.clear();
-  auto svc = a.services.Workspace;
+  auto svc = s.services.Workspace;
   workspaceActivityLoad.start(
-      a, "workspace.activity", TaskKind::Quiet, "",
+      s, "workspace.activity", TaskKind::Quiet, "",
       [svc, paths = std::move(paths), query = std::move(query)](const base::Context& ctx) {
         return svc->WorkspaceActivity(ctx, paths, query, kActivityCap);
       },
       [this, key](base::Result<model::WorkspaceActivity> got) {
-        App& a = app();
-        a.workspaceActivityCancel = nullptr;
+        SessionPart& s = session();
+        s.workspaceActivityCancel = nullptr;
         workspaceActivityLoaded = true;
         if (got) {
           workspaceActivity = std::move(*got);
@@ -41,12 +43,12 @@ void WorkspacePart::loadWorkspaceActivity() {
         } else {
           workspaceActivityErr = errorText(got.error());
         }
-        a.refresh();
+        s.refresh();
       });
   // Leaving the page or the tab stops the read; the tab reads again when
   // shown.
   if (workspaceActivityLoad.running()) {
-    a.workspaceActivityCancel = [this] {
+    s.workspaceActivityCancel = [this] {
       workspaceActivityLoad.cancel();
       workspaceActivityLoaded = false;
     };
@@ -54,25 +56,25 @@ void WorkspacePart::loadWorkspaceActivity() {
 }
 
 void WorkspacePart::refreshWorkspaceActivity() {
-  App& a = app();
-  if (!a.services.Workspace) return;
+  SessionPart& s = session();
+  if (!s.services.Workspace) return;
   workspaceActivityLoaded = false;
   loadWorkspaceActivity();
-  a.refresh();
+  s.refresh();
 }
 
 void WorkspacePart::clearWorkspaceActivityQuery() {
   if (base::TrimSpace(workspaceActivityQuery).empty()) return;
   workspaceActivityQuery.clear();
   loadWorkspaceActivity();
-  app().refresh();
+  session().refresh();
 }
 
 void WorkspacePart::setWorkspaceActivityQuery(std::string query) {
   if (query == workspaceActivityQuery) return;
   workspaceActivityQuery = std::move(query);
   loadWorkspaceActivity();
-  app().refresh();
+  session().refresh();
 }
 
 bool WorkspacePart::workspaceActivityIsStale() const {
@@ -81,19 +83,18 @@ bool WorkspacePart::workspaceActivityIsStale() const {
 }
 
 void WorkspacePart::openWorkspaceActivityCommit(const model::WorkspaceActivityCommit& commit) {
-  App& a = app();
+  SessionPart& s = session();
   if (commit.Hash.empty() || commit.RepoPath.empty()) return;
-  a.Navigate("/workbench");
-  if (a.gitRepo && !a.gitRepo->Root.empty() &&
-      projectPathsEqual(a.gitRepo->Root, commit.RepoPath)) {
+  s.Navigate("/workbench");
+  if (s.gitRepo && !s.gitRepo->Root.empty() &&
+      projectPathsEqual(s.gitRepo->Root, commit.RepoPath)) {
     pendingActivityCommit.reset();
-    a.showWorkbenchTab(2);
-    a.loadCommitDetail(commit.Hash);
+    s.commands.run(Command::ShowCommit, {.target = commit.Hash});
   } else {
     pendingActivityCommit = workspaceActivityTarget{commit.RepoPath, commit.Hash, workspaceNow()};
-    a.openRepo(commit.RepoPath);
+    s.commands.run(Command::OpenRepository, {.target = commit.RepoPath});
   }
-  a.refresh();
+  s.refresh();
 }
 
 void WorkspacePart::applyPendingActivityCommit(const std::string& path) {
@@ -105,8 +106,7 @@ void WorkspacePart::applyPendingActivityCommit(const std::string& path) {
   if (path.empty() || !projectPathsEqual(path, pendingActivityCommit->Path)) return;
   const std::string hash = pendingActivityCommit->Hash;
   pendingActivityCommit.reset();
-  app().workbenchTab = 2;
-  app().loadCommitDetail(hash);
+  session().commands.run(Command::ShowCommit, {.target = hash});
 }
 
 }  // namespace larkspire::views

@@ -2,7 +2,9 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/project_paths.h"
+#include "views/session/session_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 
@@ -19,7 +21,7 @@ void WorkspacePart::setBulkSelected(const std::string& path, bool on) {
   } else if (bulkSyncSelected) {
     bulkSyncSelected->erase(path);
   }
-  app().refresh();
+  session().refresh();
 }
 
 bool WorkspacePart::workspaceBulkAllTicked(const std::vector<model::WorkspaceRepo>& visible) const {
@@ -40,7 +42,7 @@ void WorkspacePart::setWorkspaceBulkAll(const std::vector<model::WorkspaceRepo>&
       bulkSyncSelected->erase(r.Path);
     }
   }
-  app().refresh();
+  session().refresh();
 }
 
 int64_t WorkspacePart::workspaceBulkCount() const {
@@ -50,8 +52,8 @@ int64_t WorkspacePart::workspaceBulkCount() const {
 }
 
 void WorkspacePart::startWorkspaceBulk(const std::string& op) {
-  App& a = app();
-  if (!a.services.Workspace || bulkSyncBusy()) return;
+  SessionPart& s = session();
+  if (!s.services.Workspace || bulkSyncBusy()) return;
   std::vector<std::string> paths;
   for (const auto& r : workspaceRows) {
     if (bulkSelected(r.Path)) paths.push_back(r.Path);
@@ -62,32 +64,32 @@ void WorkspacePart::startWorkspaceBulk(const std::string& op) {
     return;
   }
   bulkSyncPending = std::move(paths);
-  a.requestConfirm("workspace-bulk-pull");
-  a.refresh();
+  s.requestConfirm("workspace-bulk-pull");
+  s.refresh();
 }
 
 void WorkspacePart::runWorkspaceBulk(const std::string& op, std::vector<std::string> paths) {
-  App& a = app();
-  if (!a.services.Workspace || bulkSyncBusy() || paths.empty()) return;
+  SessionPart& s = session();
+  if (!s.services.Workspace || bulkSyncBusy() || paths.empty()) return;
   bulkSyncOp = op;
   bulkSyncPending = paths;
   bulkSyncReport.reset();
   bulkSyncOpen = false;
-  auto svc = a.services.Workspace;
+  auto svc = s.services.Workspace;
   // The work always answers with the outcome, so a failed or cancelled run
   // still brings the report of what it did.
   bulkSyncLoad.start(
-      a, "workspace.bulk", TaskKind::Quiet, "",
+      s, "workspace.bulk", TaskKind::Quiet, "",
       [svc, paths = std::move(paths), op](const base::Context& ctx) {
         return base::Result<model::BulkSyncOutcome>(svc->BulkSync(ctx, paths, op));
       },
       [this](base::Result<model::BulkSyncOutcome> got) {
-        App& a = app();
+        SessionPart& s = session();
         bulkSyncOp.clear();
         bulkSyncPending.clear();
         const model::BulkSyncOutcome out =
             got ? std::move(*got) : model::BulkSyncOutcome{{}, got.error()};
-        if (out.Err && !apperr::Is(out.Err, apperr::codes::Cancelled)) a.reportError(out.Err);
+        if (out.Err && !apperr::Is(out.Err, apperr::codes::Cancelled)) s.reportError(out.Err);
         const model::BulkSyncReport& report = out.Report;
         const int64_t counted = report.OK + report.Skipped + report.Failed;
         if (report.Total > 0 && (report.Cancelled || counted > 0)) {
@@ -96,28 +98,28 @@ void WorkspacePart::runWorkspaceBulk(const std::string& op, std::vector<std::str
         }
         workspaceLoaded = false;
         loadWorkspaceOverview();
-        a.refresh();
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void WorkspacePart::cancelWorkspaceBulk() {
   if (!bulkSyncBusy()) return;
   bulkSyncLoad.interrupt();
-  app().refresh();
+  session().refresh();
 }
 
 void WorkspacePart::closeWorkspaceBulkResult() {
   bulkSyncOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void WorkspacePart::copyWorkspaceBulkSummary() {
-  App& a = app();
+  SessionPart& s = session();
   if (!bulkSyncReport) return;
-  if (a.host) a.host->Copy(workspaceBulkSummaryText(*bulkSyncReport));
-  a.ShowToast(locales::WorkspaceBulkCopied());
-  a.refresh();
+  if (s.host) s.host->Copy(workspaceBulkSummaryText(*bulkSyncReport));
+  s.ShowToast(locales::WorkspaceBulkCopied());
+  s.refresh();
 }
 
 }  // namespace larkspire::views

@@ -3,7 +3,9 @@
 #include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
-#include "views/app.h"
+#include "views/session/project_paths.h"
+#include "views/session/session_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -32,12 +34,12 @@ std::optional<std::string> workspaceFileUnder(std::string_view root, std::string
 }
 
 void WorkspacePart::startWorkspaceCodeSearch() {
-  App& a = app();
+  SessionPart& s = session();
   const std::string query(base::TrimSpace(workspaceCodeQuery));
-  if (!a.services.Workspace || !workspaceCodeQueryReady(query)) {
+  if (!s.services.Workspace || !workspaceCodeQueryReady(query)) {
     workspaceCodeSearched = false;
     workspaceCodeErr.clear();
-    a.refresh();
+    s.refresh();
     return;
   }
   std::vector<std::string> paths = workspaceCatalogPaths();
@@ -47,17 +49,17 @@ void WorkspacePart::startWorkspaceCodeSearch() {
   opts.PathFilter = std::string(base::TrimSpace(workspaceCodePath));
   workspaceCodeSearched = true;
   workspaceCodeErr.clear();
-  auto svc = a.services.Workspace;
+  auto svc = s.services.Workspace;
   // A search still running is replaced; a cancelled one keeps the matches
   // shown.
   workspaceCodeLoad.start(
-      a, "workspace.code.search", TaskKind::Quiet, "",
+      s, "workspace.code.search", TaskKind::Quiet, "",
       [svc, paths = std::move(paths), query, opts](const base::Context& ctx) {
         return svc->WorkspaceCodeSearch(ctx, paths, query, opts);
       },
       [this](base::Result<model::WorkspaceCodeSearch> got) {
-        App& a = app();
-        a.workspaceCodeCancel = nullptr;
+        SessionPart& s = session();
+        s.workspaceCodeCancel = nullptr;
         if (got) {
           workspaceCode = std::move(*got);
           workspaceCodeErr.clear();
@@ -65,28 +67,28 @@ void WorkspacePart::startWorkspaceCodeSearch() {
           workspaceCode = {};
           workspaceCodeErr = errorText(got.error());
         }
-        a.refresh();
+        s.refresh();
       });
   if (workspaceCodeLoad.running()) {
-    a.workspaceCodeCancel = [this] { workspaceCodeLoad.cancel(); };
+    s.workspaceCodeCancel = [this] { workspaceCodeLoad.cancel(); };
   }
-  a.refresh();
+  s.refresh();
 }
 
 void WorkspacePart::openWorkspaceCodeMatch(const model::WorkspaceCodeMatch& match) {
-  App& a = app();
+  SessionPart& s = session();
   if (match.RepoPath.empty() || match.File.empty()) return;
-  a.Navigate("/workbench");
+  s.Navigate("/workbench");
   std::optional<std::string> file;
-  if (a.gitRepo) file = workspaceFileUnder(a.gitRepo->Root, match.RepoPath, match.File);
+  if (s.gitRepo) file = workspaceFileUnder(s.gitRepo->Root, match.RepoPath, match.File);
   if (file) {
     pendingCodeMatch.reset();
-    a.commands.run(Command::OpenFileAt, CommandArgs{.target = *file, .number = match.Line});
+    s.commands.run(Command::OpenFileAt, CommandArgs{.target = *file, .number = match.Line});
   } else {
     pendingCodeMatch = workspaceCodeTarget{match.RepoPath, match.File, match.Line, workspaceNow()};
-    a.openRepo(match.RepoPath);
+    s.commands.run(Command::OpenRepository, {.target = match.RepoPath});
   }
-  a.refresh();
+  s.refresh();
 }
 
 void WorkspacePart::applyPendingCodeMatch(const std::string& path) {
@@ -101,7 +103,7 @@ void WorkspacePart::applyPendingCodeMatch(const std::string& path) {
   if (!file) return;
   const int64_t line = pendingCodeMatch->Line;
   pendingCodeMatch.reset();
-  app().commands.run(Command::OpenFileAt, CommandArgs{.target = *file, .number = line});
+  session().commands.run(Command::OpenFileAt, CommandArgs{.target = *file, .number = line});
 }
 
 void WorkspacePart::dropWorkspaceJumps(const std::string& path) {

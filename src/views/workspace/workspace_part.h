@@ -255,6 +255,6 @@ struct WorkspacePart : WorkspaceState {
 
 // Registers the bulk pull confirmation and result dialog, and leaves the
 // page for the workbench whenever a repository is shown.
-void registerWorkspace(App& app);
+void registerWorkspace(WorkspacePart& part);
 
 }  // namespace larkspire::views

@@ -6,7 +6,8 @@
 #include "base/strings.h"
 #include "base/url_credentials.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 namespace {

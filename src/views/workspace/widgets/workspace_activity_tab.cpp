@@ -8,13 +8,14 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/columns.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views::workspace_ui {
 
@@ -23,17 +24,18 @@ namespace L = locales;
 
 namespace {
 
-QWidget* activityRow(App& app, const model::WorkspaceActivityCommit& c, QWidget* parent,
+QWidget* activityRow(WorkspacePart& part, const model::WorkspaceActivityCommit& c, QWidget* parent,
                      QAbstractButton*& button, const std::function<void()>& acted) {
+  SessionPart& s = part.session();
   QHBoxLayout* row = nullptr;
   HoverRow* b = borderedRow(parent, row);
   listRowTooltip(b, qs(L::WorkspaceActivityOpenCommit(c.RepoName, c.Short)));
-  QObject::connect(b, &QPushButton::clicked, b, [&app, c, acted] {
-    app.openWorkspaceActivityCommit(c);
+  QObject::connect(b, &QPushButton::clicked, b, [&part, c, acted] {
+    part.openWorkspaceActivityCommit(c);
     acted();
   });
-  row->addWidget(avatar(app, c.AvatarSeed.empty() ? c.RepoName : c.AvatarSeed,
-                        app.railPathIsCurrent(c.RepoPath), 24, b),
+  row->addWidget(avatar(s, c.AvatarSeed.empty() ? c.RepoName : c.AvatarSeed,
+                        shownRepoIs(s, c.RepoPath), 24, b),
                  0, Qt::AlignVCenter);
   auto* mid = new QVBoxLayout;
   mid->setSpacing(3);
@@ -66,17 +68,18 @@ QWidget* activityRow(App& app, const model::WorkspaceActivityCommit& c, QWidget*
 }
 
 // What the list shows: a change rebuilds it.
-std::string activityKey(const App& app) {
-  std::string key = app.gitRepo ? app.gitRepo->Root : std::string();
-  key += '\n' + std::to_string(app.workspaceActivityAt.UnixMilli()) + L::WorkspaceTitle();
-  for (const auto& c : app.workspaceActivity.Commits) key += '\n' + c.RepoPath + '\0' + c.Hash;
+std::string activityKey(const WorkspacePart& part) {
+  const SessionPart& s = part.session();
+  std::string key = s.gitRepo ? s.gitRepo->Root : std::string();
+  key += '\n' + std::to_string(part.workspaceActivityAt.UnixMilli()) + L::WorkspaceTitle();
+  for (const auto& c : part.workspaceActivity.Commits) key += '\n' + c.RepoPath + '\0' + c.Hash;
   return key;
 }
 
 }  // namespace
 
-ActivityTab::ActivityTab(App& app, std::function<void()> acted, QWidget* parent)
-    : QWidget(parent), app_(app), acted_(std::move(acted)) {
+ActivityTab::ActivityTab(WorkspacePart& part, std::function<void()> acted, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), acted_(std::move(acted)) {
   auto* ac = new QVBoxLayout(this);
   ac->setContentsMargins(0, 0, 0, 0);
   ac->setSpacing(8);
@@ -85,13 +88,13 @@ ActivityTab::ActivityTab(App& app, std::function<void()> acted, QWidget* parent)
   filter_ = new QueueSearchField(QString(), this);
   filter_->setFixedWidth(300);
   filter_->onChange([this](const QString& t) {
-    app_.setWorkspaceActivityQuery(t.toStdString());
+    part_.setWorkspaceActivityQuery(t.toStdString());
     acted_();
   });
   bar->addWidget(filter_);
   clear_ = secondaryButton(QString(), false, false, this);
   connect(clear_, &QPushButton::clicked, this, [this] {
-    app_.clearWorkspaceActivityQuery();
+    part_.clearWorkspaceActivityQuery();
     filter_->edit()->clear();
     acted_();
   });
@@ -99,7 +102,7 @@ ActivityTab::ActivityTab(App& app, std::function<void()> acted, QWidget* parent)
   bar->addStretch(1);
   refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
   connect(refresh_, &QPushButton::clicked, this, [this] {
-    app_.refreshWorkspaceActivity();
+    part_.refreshWorkspaceActivity();
     acted_();
   });
   bar->addWidget(refresh_);
@@ -121,7 +124,7 @@ ActivityTab::ActivityTab(App& app, std::function<void()> acted, QWidget* parent)
   line->addStretch(1);
 
   stack_ = new QStackedWidget(this);
-  noRepos_ = noReposState(app_, stack_, acted_);
+  noRepos_ = noReposState(session_, stack_, acted_);
   stack_->addWidget(noRepos_);
   list_ = kit::scrollColumn(stack_, rows_, 4, 4);
   stack_->addWidget(list_);
@@ -133,30 +136,29 @@ ActivityTab::ActivityTab(App& app, std::function<void()> acted, QWidget* parent)
 }
 
 void ActivityTab::sync(bool noRepos) {
-  App& a = app_;
   // toolbar
   filter_->setPlaceholder(qs(L::WorkspaceActivitySearch()));
   setAccessible(*filter_->edit(), qs(L::WorkspaceActivitySearch()));
-  filter_->setText(qs(a.workspaceActivityQuery));
-  const bool filtered = !base::TrimSpace(a.workspaceActivityQuery).empty();
+  filter_->setText(qs(part_.workspaceActivityQuery));
+  const bool filtered = !base::TrimSpace(part_.workspaceActivityQuery).empty();
   setShown(clear_, filtered);
   setLabel(*clear_, qs(L::WorkspaceActivityClear()));
   setTip(*clear_, qs(L::WorkspaceActivityClear()));
   setLabel(*refresh_, qs(L::WorkspaceActivityRefresh()));
   setTip(*refresh_, qs(L::WorkspaceActivityRefresh()));
-  const bool loading = a.workspaceActivityLoading();
+  const bool loading = part_.workspaceActivityLoading();
   refresh_->setAllowed(!loading);
   // status line
-  const auto& res = a.workspaceActivity;
+  const auto& res = part_.workspaceActivity;
   const bool held = !res.Commits.empty();
   setShown(busy_, loading);
   busy_->setText(qs(held ? L::WorkspaceActivityRefreshing() : L::WorkspaceActivityLoading()));
-  showItem(updated_, !loading && !a.workspaceActivityAt.IsZero(),
-           L::WorkspaceActivityUpdated(formatRelativeTime(a.workspaceActivityAt)));
+  showItem(updated_, !loading && !part_.workspaceActivityAt.IsZero(),
+           L::WorkspaceActivityUpdated(formatRelativeTime(part_.workspaceActivityAt)));
   showItem(count_, held, L::WorkspaceActivityCount(std::to_string(res.Commits.size())));
   showItem(truncated_, res.Truncated, L::WorkspaceActivityTruncated("300"));
-  showItem(stale_, !loading && a.workspaceActivityIsStale(), L::WorkspaceActivityStale());
-  showItem(err_, !a.workspaceActivityErr.empty(), a.workspaceActivityErr);
+  showItem(stale_, !loading && part_.workspaceActivityIsStale(), L::WorkspaceActivityStale());
+  showItem(err_, !part_.workspaceActivityErr.empty(), part_.workspaceActivityErr);
   showItem(failed_, !res.Errors.empty(),
            L::WorkspaceActivityReposFailed(static_cast<int64_t>(res.Errors.size())),
            workspaceActivityFailedTip(res.Errors));
@@ -171,9 +173,9 @@ void ActivityTab::sync(bool noRepos) {
     loading_->setText(qs(L::WorkspaceActivityLoading()));
     setIndex(stack_, loadingBox_);
   } else {
-    if (!a.workspaceActivityErr.empty()) {
+    if (!part_.workspaceActivityErr.empty()) {
       empty_->setTitle(qs(L::WorkspaceActivityEmptyTitle()));
-      empty_->setMessage(qs(a.workspaceActivityErr));
+      empty_->setMessage(qs(part_.workspaceActivityErr));
     } else if (filtered) {
       empty_->setTitle(qs(L::WorkspaceActivityNoMatchesTitle()));
       empty_->setMessage(qs(L::WorkspaceActivityNoMatchesBody()));
@@ -186,8 +188,7 @@ void ActivityTab::sync(bool noRepos) {
 }
 
 void ActivityTab::syncList() {
-  App& a = app_;
-  std::string key = activityKey(a);
+  std::string key = activityKey(part_);
   if (key == shownKey_) return;
   shownKey_ = std::move(key);
   kit::clearColumn(rows_);
@@ -195,7 +196,7 @@ void ActivityTab::syncList() {
   QWidget* inner = list_->widget();
   int at = 0;
   for (const workspaceActivityDay& day :
-       workspaceActivityDays(a.workspaceActivity.Commits, a.workspaceNow())) {
+       workspaceActivityDays(part_.workspaceActivity.Commits, part_.workspaceNow())) {
     auto* head = new QWidget(inner);
     auto* hh = new QHBoxLayout(head);
     hh->setContentsMargins(2, 8, 2, 2);
@@ -210,7 +211,7 @@ void ActivityTab::syncList() {
     rows_->insertWidget(at++, head);
     for (const auto& c : day.Commits) {
       QAbstractButton* b = nullptr;
-      rows_->insertWidget(at++, activityRow(a, c, inner, b, acted_));
+      rows_->insertWidget(at++, activityRow(part_, c, inner, b, acted_));
       buttons_.push_back(b);
     }
   }

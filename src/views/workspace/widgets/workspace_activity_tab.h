@@ -20,13 +20,14 @@ class QVBoxLayout;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct WorkspacePart;
 
 namespace workspace_ui {
 
 class ActivityTab : public QWidget {
  public:
-  ActivityTab(App& app, std::function<void()> acted, QWidget* parent);
+  ActivityTab(WorkspacePart& part, std::function<void()> acted, QWidget* parent);
   // noRepos: the workspace holds no repository.
   void sync(bool noRepos);
 
@@ -35,7 +36,8 @@ class ActivityTab : public QWidget {
  private:
   void syncList();
 
-  App& app_;
+  WorkspacePart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   kit::QueueSearchField* filter_;
   kit::KitButton* clear_;

@@ -3,26 +3,26 @@
 #include <QHBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/workspace/widgets/workspace_ui.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views::workspace_ui {
 
 using namespace kit;
 namespace L = locales;
 
-BulkBar::BulkBar(App& app, std::function<void()> acted, QWidget* parent)
-    : QWidget(parent), app_(app), acted_(std::move(acted)) {
+BulkBar::BulkBar(WorkspacePart& part, std::function<void()> acted, QWidget* parent)
+    : QWidget(parent), part_(part), acted_(std::move(acted)) {
   auto* bulk = new QHBoxLayout(this);
   bulk->setContentsMargins(0, 0, 0, 0);
   bulk->setSpacing(8);
   selectAll_ = new CheckBox(QString(), this);
   selectAll_->setObjectName("workspace-bulk-all");
   connect(selectAll_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.setWorkspaceBulkAll(app_.workspaceVisibleRows(), on);
+    part_.setWorkspaceBulkAll(part_.workspaceVisibleRows(), on);
     acted_();
   });
   bulk->addWidget(selectAll_);
@@ -38,44 +38,43 @@ BulkBar::BulkBar(App& app, std::function<void()> acted, QWidget* parent)
   cancelRun_ = ghostButton(QString(), runBox_);
   cancelRun_->setObjectName("workspaceBulkCancel");
   connect(cancelRun_, &QPushButton::clicked, this, [this] {
-    app_.cancelWorkspaceBulk();
+    part_.cancelWorkspaceBulk();
     acted_();
   });
   rb->addWidget(cancelRun_);
   bulk->addWidget(runBox_);
   fetch_ = toolButton(Icon::Download, QString(), QString(), false, this);
   connect(fetch_, &QPushButton::clicked, this, [this] {
-    app_.startWorkspaceBulk(model::bulk_sync_op::Fetch);
+    part_.startWorkspaceBulk(model::bulk_sync_op::Fetch);
     acted_();
   });
   bulk->addWidget(fetch_);
   pull_ = toolButton(Icon::Cloud, QString(), QString(), false, this);
   connect(pull_, &QPushButton::clicked, this, [this] {
-    app_.startWorkspaceBulk(model::bulk_sync_op::Pull);
+    part_.startWorkspaceBulk(model::bulk_sync_op::Pull);
     acted_();
   });
   bulk->addWidget(pull_);
 }
 
 void BulkBar::sync(const std::vector<model::WorkspaceRepo>& visible) {
-  App& a = app_;
   {
     QSignalBlocker block(selectAll_);
-    selectAll_->setChecked(a.workspaceBulkAllTicked(visible));
+    selectAll_->setChecked(part_.workspaceBulkAllTicked(visible));
   }
   if (selectAll_->text() != qs(L::WorkspaceBulkSelectAll())) {
     selectAll_->setText(qs(L::WorkspaceBulkSelectAll()));
   }
-  const bool busy = a.bulkSyncBusy();
+  const bool busy = part_.bulkSyncBusy();
   selectAll_->setEnabled(!busy);
-  const int64_t ticked = a.workspaceBulkCount();
+  const int64_t ticked = part_.workspaceBulkCount();
   count_->setTextIfChanged(qs(L::WorkspaceBulkSelectedCount(ticked)));
   setShown(runBox_, busy);
   setShown(fetch_, !busy);
   setShown(pull_, !busy);
   if (busy) {
-    runLabel_->setText(qs(
-        workspaceBulkProgressLabel(a.bulkSyncOp, static_cast<int64_t>(a.bulkSyncPending.size()))));
+    runLabel_->setText(qs(workspaceBulkProgressLabel(
+        part_.bulkSyncOp, static_cast<int64_t>(part_.bulkSyncPending.size()))));
     if (cancelRun_->text() != qs(L::WorkspaceBulkCancel())) {
       cancelRun_->setText(qs(L::WorkspaceBulkCancel()));
     }

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace larkspire::views {
 
-struct App;
+struct WorkspacePart;
 namespace kit {
 class BusyLabel;
 class CheckBox;
@@ -26,7 +26,7 @@ namespace workspace_ui {
 
 class BulkBar : public QWidget {
  public:
-  BulkBar(App& app, std::function<void()> acted, QWidget* parent);
+  BulkBar(WorkspacePart& part, std::function<void()> acted, QWidget* parent);
   // visible: the rows the overview shows, which Select all acts on.
   void sync(const std::vector<model::WorkspaceRepo>& visible);
 
@@ -34,7 +34,7 @@ class BulkBar : public QWidget {
   kit::KitButton* fetchButton() const { return fetch_; }
 
  private:
-  App& app_;
+  WorkspacePart& part_;
   std::function<void()> acted_;
   kit::CheckBox* selectAll_;
   kit::TextLabel* count_;

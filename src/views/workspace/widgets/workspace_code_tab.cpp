@@ -8,12 +8,13 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/columns.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views::workspace_ui {
 
@@ -23,23 +24,24 @@ namespace L = locales;
 namespace {
 
 // What the list shows: a change rebuilds it.
-std::string codeKey(const App& app) {
-  std::string key = app.gitRepo ? app.gitRepo->Root : std::string();
+std::string codeKey(const WorkspacePart& part) {
+  const SessionPart& s = part.session();
+  std::string key = s.gitRepo ? s.gitRepo->Root : std::string();
   key += L::WorkspaceTitle();
-  for (const auto& m : app.workspaceCode.Matches) {
+  for (const auto& m : part.workspaceCode.Matches) {
     key += '\n' + m.RepoPath + '\0' + m.File + '\0' + std::to_string(m.Line) + '\0' + m.Preview;
   }
   return key;
 }
 
 // The heading of a repository's matches: its avatar, name and count.
-QWidget* codeRepoHead(App& app, const workspaceCodeRepoGroup& g, QWidget* parent) {
+QWidget* codeRepoHead(SessionPart& s, const workspaceCodeRepoGroup& g, QWidget* parent) {
   auto* head = new QWidget(parent);
   auto* hh = new QHBoxLayout(head);
   hh->setContentsMargins(4, 10, 8, 4);
   hh->setSpacing(8);
-  hh->addWidget(avatar(app, g.AvatarSeed.empty() ? g.Name : g.AvatarSeed,
-                       app.railPathIsCurrent(g.Path), 20, head));
+  hh->addWidget(
+      avatar(s, g.AvatarSeed.empty() ? g.Name : g.AvatarSeed, shownRepoIs(s, g.Path), 20, head));
   auto* name = plainLabel(head, &DesignPalette::Text, 12, 600);
   name->setText(shownText(g.Name));
   hh->addWidget(name);
@@ -69,7 +71,7 @@ QWidget* codeFileHead(const workspaceCodeFileGroup& f, QWidget* parent) {
 }
 
 // A match's row: its line number and preview; a click opens it.
-HoverRow* codeMatchRow(App& app, const model::WorkspaceCodeMatch& m, QWidget* parent,
+HoverRow* codeMatchRow(WorkspacePart& part, const model::WorkspaceCodeMatch& m, QWidget* parent,
                        const std::function<void()>& acted) {
   auto* b = new HoverRow(5, parent);
   QHBoxLayout* mr = b->row();
@@ -86,8 +88,8 @@ HoverRow* codeMatchRow(App& app, const model::WorkspaceCodeMatch& m, QWidget* pa
   preview->setFullText(shownCode(m.Preview));
   mr->addWidget(preview, 1);
   listRowTooltip(b, qs(L::WorkspaceCodeOpenPreview(m.File, std::to_string(m.Line))));
-  QObject::connect(b, &QPushButton::clicked, b, [&app, m, acted] {
-    app.openWorkspaceCodeMatch(m);
+  QObject::connect(b, &QPushButton::clicked, b, [&part, m, acted] {
+    part.openWorkspaceCodeMatch(m);
     acted();
   });
   return b;
@@ -95,8 +97,8 @@ HoverRow* codeMatchRow(App& app, const model::WorkspaceCodeMatch& m, QWidget* pa
 
 }  // namespace
 
-CodeTab::CodeTab(App& app, std::function<void()> acted, QWidget* parent)
-    : QWidget(parent), app_(app), acted_(std::move(acted)) {
+CodeTab::CodeTab(WorkspacePart& part, std::function<void()> acted, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), acted_(std::move(acted)) {
   auto* cc = new QVBoxLayout(this);
   cc->setContentsMargins(0, 0, 0, 0);
   cc->setSpacing(8);
@@ -105,15 +107,15 @@ CodeTab::CodeTab(App& app, std::function<void()> acted, QWidget* parent)
   query_ = new QueueSearchField(QString(), this);
   query_->setFixedWidth(320);
   query_->onChange([this](const QString& t) {
-    app_.workspaceCodeQuery = t.toStdString();
+    part_.workspaceCodeQuery = t.toStdString();
     acted_();
   });
   query_->onSubmit([this] {
-    app_.startWorkspaceCodeSearch();
+    part_.startWorkspaceCodeSearch();
     acted_();
   });
   bar->addWidget(query_);
-  auto toggle = [&](bool App::*flag) {
+  auto toggle = [&](bool WorkspacePart::*flag) {
     auto* b = new KitButton({.kind = "settingsTab",
                              .height = 26,
                              .padX = 8,
@@ -122,30 +124,30 @@ CodeTab::CodeTab(App& app, std::function<void()> acted, QWidget* parent)
                             QString(), this);
     b->setProperty("selected", false);
     connect(b, &QPushButton::clicked, this, [this, flag] {
-      app_.*flag = !(app_.*flag);
-      app_.refresh();
+      part_.*flag = !(part_.*flag);
+      session_.refresh();
       acted_();
     });
     bar->addWidget(b);
     return b;
   };
-  regex_ = toggle(&App::workspaceCodeRegex);
-  matchCase_ = toggle(&App::workspaceCodeCase);
+  regex_ = toggle(&WorkspacePart::workspaceCodeRegex);
+  matchCase_ = toggle(&WorkspacePart::workspaceCodeCase);
   path_ = new QueueSearchField(QString(), this);
   path_->setFixedWidth(190);
   path_->onChange([this](const QString& t) {
-    app_.workspaceCodePath = t.toStdString();
+    part_.workspaceCodePath = t.toStdString();
     acted_();
   });
   path_->onSubmit([this] {
-    app_.startWorkspaceCodeSearch();
+    part_.startWorkspaceCodeSearch();
     acted_();
   });
   bar->addWidget(path_);
   bar->addStretch(1);
   search_ = primaryActionButton(QString(), false, false, this);
   connect(search_, &QPushButton::clicked, this, [this] {
-    app_.startWorkspaceCodeSearch();
+    part_.startWorkspaceCodeSearch();
     acted_();
   });
   bar->addWidget(search_);
@@ -163,7 +165,7 @@ CodeTab::CodeTab(App& app, std::function<void()> acted, QWidget* parent)
   line->addStretch(1);
 
   stack_ = new QStackedWidget(this);
-  noRepos_ = noReposState(app_, stack_, acted_);
+  noRepos_ = noReposState(session_, stack_, acted_);
   stack_->addWidget(noRepos_);
   searchingBox_ = centredBusy(stack_, searching_);
   stack_->addWidget(searchingBox_);
@@ -179,31 +181,30 @@ QLineEdit* CodeTab::query() const {
 }
 
 void CodeTab::sync(bool noRepos) {
-  App& a = app_;
   query_->setPlaceholder(qs(L::WorkspaceCodeSearchPlaceholder()));
   setAccessible(*query_->edit(), qs(L::WorkspaceCodeSearchPlaceholder()));
-  query_->setText(qs(a.workspaceCodeQuery));
+  query_->setText(qs(part_.workspaceCodeQuery));
   setLabel(*regex_, qs(L::WorkspaceCodeRegex()));
   setTip(*regex_, qs(L::WorkspaceCodeRegexHint()));
-  setToggle(regex_, a.workspaceCodeRegex);
+  setToggle(regex_, part_.workspaceCodeRegex);
   setLabel(*matchCase_, qs(L::WorkspaceCodeCase()));
   setTip(*matchCase_, qs(L::WorkspaceCodeCaseHint()));
-  setToggle(matchCase_, a.workspaceCodeCase);
+  setToggle(matchCase_, part_.workspaceCodeCase);
   path_->setPlaceholder(qs(L::WorkspaceCodePathPlaceholder()));
   setAccessible(*path_->edit(), qs(L::WorkspaceCodePathPlaceholder()));
-  path_->setText(qs(a.workspaceCodePath));
+  path_->setText(qs(part_.workspaceCodePath));
   setLabel(*search_, qs(L::WorkspaceCodeSearchAction()));
-  search_->setAllowed(workspaceCodeQueryReady(a.workspaceCodeQuery));
+  search_->setAllowed(workspaceCodeQueryReady(part_.workspaceCodeQuery));
 
-  const auto& res = a.workspaceCode;
+  const auto& res = part_.workspaceCode;
   const std::vector<workspaceCodeRepoGroup> groups = workspaceCodeGroups(res.Matches);
   const bool held = !res.Matches.empty();
-  const bool loading = a.workspaceCodeLoading();
+  const bool loading = part_.workspaceCodeLoading();
   setShown(busy_, loading);
   busy_->setText(qs(L::WorkspaceCodeSearching()));
-  showItem(err_, !a.workspaceCodeErr.empty(), a.workspaceCodeErr);
+  showItem(err_, !part_.workspaceCodeErr.empty(), part_.workspaceCodeErr);
   showItem(
-      count_, !loading && a.workspaceCodeErr.empty() && a.workspaceCodeSearched && held,
+      count_, !loading && part_.workspaceCodeErr.empty() && part_.workspaceCodeSearched && held,
       L::WorkspaceCodeCount(std::to_string(res.Matches.size()), std::to_string(groups.size())));
   showItem(cap_, res.Truncated,
            L::WorkspaceCodeCapNote(std::to_string(res.Matches.size()), "20", "300"));
@@ -217,14 +218,14 @@ void CodeTab::sync(bool noRepos) {
   } else if (loading && !held) {
     searching_->setText(qs(L::WorkspaceCodeSearching()));
     setIndex(stack_, searchingBox_);
-  } else if (!a.workspaceCodeErr.empty()) {
+  } else if (!part_.workspaceCodeErr.empty()) {
     empty_->setTitle(qs(L::WorkspaceCodeErrorTitle()));
-    empty_->setMessage(qs(a.workspaceCodeErr));
+    empty_->setMessage(qs(part_.workspaceCodeErr));
     setIndex(stack_, empty_);
-  } else if (!a.workspaceCodeSearched) {
+  } else if (!part_.workspaceCodeSearched) {
     empty_->setTitle(qs(L::WorkspaceCodeEmptyTitle()));
-    const bool tooShort = !base::TrimSpace(a.workspaceCodeQuery).empty() &&
-                          !workspaceCodeQueryReady(a.workspaceCodeQuery);
+    const bool tooShort = !base::TrimSpace(part_.workspaceCodeQuery).empty() &&
+                          !workspaceCodeQueryReady(part_.workspaceCodeQuery);
     empty_->setMessage(qs(tooShort ? L::WorkspaceCodeMinQuery() : L::WorkspaceCodeEmptyBody()));
     setIndex(stack_, empty_);
   } else if (held) {
@@ -238,7 +239,7 @@ void CodeTab::sync(bool noRepos) {
 }
 
 void CodeTab::syncList(const std::vector<workspaceCodeRepoGroup>& groups) {
-  std::string key = codeKey(app_);
+  std::string key = codeKey(part_);
   if (key == shownKey_) return;
   shownKey_ = std::move(key);
   kit::clearColumn(rows_);
@@ -246,11 +247,11 @@ void CodeTab::syncList(const std::vector<workspaceCodeRepoGroup>& groups) {
   QWidget* inner = list_->widget();
   int at = 0;
   for (const workspaceCodeRepoGroup& g : groups) {
-    rows_->insertWidget(at++, codeRepoHead(app_, g, inner));
+    rows_->insertWidget(at++, codeRepoHead(session_, g, inner));
     for (const workspaceCodeFileGroup& f : g.Files) {
       rows_->insertWidget(at++, codeFileHead(f, inner));
       for (const model::WorkspaceCodeMatch& m : f.Matches) {
-        HoverRow* b = codeMatchRow(app_, m, inner, acted_);
+        HoverRow* b = codeMatchRow(part_, m, inner, acted_);
         rows_->insertWidget(at++, b);
         buttons_.push_back(b);
       }

@@ -21,14 +21,15 @@ class QVBoxLayout;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct WorkspacePart;
 struct workspaceCodeRepoGroup;
 
 namespace workspace_ui {
 
 class CodeTab : public QWidget {
  public:
-  CodeTab(App& app, std::function<void()> acted, QWidget* parent);
+  CodeTab(WorkspacePart& part, std::function<void()> acted, QWidget* parent);
   // noRepos: the workspace holds no repository.
   void sync(bool noRepos);
 
@@ -39,7 +40,8 @@ class CodeTab : public QWidget {
  private:
   void syncList(const std::vector<workspaceCodeRepoGroup>& groups);
 
-  App& app_;
+  WorkspacePart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   kit::QueueSearchField* query_;
   kit::KitButton* regex_;

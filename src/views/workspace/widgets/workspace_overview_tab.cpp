@@ -8,13 +8,14 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/columns.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
+#include "views/session/session_part.h"
 #include "views/workspace/widgets/workspace_bulk_bar.h"
 #include "views/workspace/widgets/workspace_repo_row.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views::workspace_ui {
 
@@ -40,10 +41,12 @@ void setSortChipOn(KitButton* b, bool on) {
 }
 
 // What the rows show: a change rebuilds them.
-std::string overviewRowsKey(const App& app, const std::vector<model::WorkspaceRepo>& rows) {
-  std::string key = app.gitRepo ? app.gitRepo->Root : std::string();
+std::string overviewRowsKey(const WorkspacePart& part,
+                            const std::vector<model::WorkspaceRepo>& rows) {
+  const SessionPart& s = part.session();
+  std::string key = s.gitRepo ? s.gitRepo->Root : std::string();
   key += '\n';
-  key += std::to_string(app.workspaceAt.UnixMilli());
+  key += std::to_string(part.workspaceAt.UnixMilli());
   for (const auto& r : rows) {
     key += '\n' + r.Path + '\0' + r.Branch + '\0' + r.Error + '\0' + r.LastHash + '\0' +
            r.Operation + '\0' + std::to_string(r.Dirty) + ',' + std::to_string(r.Staged) + ',' +
@@ -55,8 +58,8 @@ std::string overviewRowsKey(const App& app, const std::vector<model::WorkspaceRe
 
 }  // namespace
 
-OverviewTab::OverviewTab(App& app, std::function<void()> acted, QWidget* parent)
-    : QWidget(parent), app_(app), acted_(std::move(acted)) {
+OverviewTab::OverviewTab(WorkspacePart& part, std::function<void()> acted, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), acted_(std::move(acted)) {
   auto* oc = new QVBoxLayout(this);
   oc->setContentsMargins(0, 0, 0, 0);
   oc->setSpacing(8);
@@ -65,7 +68,7 @@ OverviewTab::OverviewTab(App& app, std::function<void()> acted, QWidget* parent)
   filter_ = new QueueSearchField(QString(), this);
   filter_->setFixedWidth(210);
   filter_->onChange([this](const QString& t) {
-    app_.setWorkspaceQuery(t.toStdString());
+    part_.setWorkspaceQuery(t.toStdString());
     acted_();
   });
   bar->addWidget(filter_);
@@ -73,7 +76,7 @@ OverviewTab::OverviewTab(App& app, std::function<void()> acted, QWidget* parent)
     sorts_[i] = overviewSortChip(this);
     const workspaceSortMode mode = kOverviewSortModes[i];
     connect(sorts_[i], &QPushButton::clicked, this, [this, mode] {
-      app_.setWorkspaceSort(mode);
+      part_.setWorkspaceSort(mode);
       acted_();
     });
     bar->addWidget(sorts_[i]);
@@ -81,7 +84,7 @@ OverviewTab::OverviewTab(App& app, std::function<void()> acted, QWidget* parent)
   bar->addStretch(1);
   refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
   connect(refresh_, &QPushButton::clicked, this, [this] {
-    app_.refreshWorkspaceOverview();
+    part_.refreshWorkspaceOverview();
     acted_();
   });
   bar->addWidget(refresh_);
@@ -100,14 +103,14 @@ OverviewTab::OverviewTab(App& app, std::function<void()> acted, QWidget* parent)
   line->addStretch(1);
 
   stack_ = new QStackedWidget(this);
-  noRepos_ = noReposState(app_, stack_, acted_);
+  noRepos_ = noReposState(session_, stack_, acted_);
   stack_->addWidget(noRepos_);
 
   listBox_ = new QWidget(stack_);
   auto* lc = new QVBoxLayout(listBox_);
   lc->setContentsMargins(0, 0, 0, 0);
   lc->setSpacing(8);
-  bulkBar_ = new BulkBar(app_, acted_, listBox_);
+  bulkBar_ = new BulkBar(part_, acted_, listBox_);
   lc->addWidget(bulkBar_);
   lc->addWidget(kit::scrollColumn(listBox_, rows_, 6, 4), 1);
   stack_->addWidget(listBox_);
@@ -133,36 +136,36 @@ QWidget* OverviewTab::busy() const {
 }
 
 void OverviewTab::sync(bool noRepos) {
-  App& a = app_;
   filter_->setPlaceholder(qs(L::WorkspaceSearch()));
   setAccessible(*filter_->edit(), qs(L::WorkspaceSearch()));
-  filter_->setText(qs(a.workspaceQuery));
+  filter_->setText(qs(part_.workspaceQuery));
   const std::string sortLabels[3] = {L::WorkspaceSortRecent(), L::WorkspaceSortDirty(),
                                      L::WorkspaceSortName()};
   for (int i = 0; i < 3; ++i) {
     setLabel(*sorts_[i], qs(sortLabels[i]));
     setTip(*sorts_[i], qs(sortLabels[i]));
-    setSortChipOn(sorts_[i], a.workspaceSort == kOverviewSortModes[i]);
+    setSortChipOn(sorts_[i], part_.workspaceSort == kOverviewSortModes[i]);
   }
   setLabel(*refresh_, qs(L::WorkspaceRefresh()));
   setTip(*refresh_, qs(L::WorkspaceRefresh()));
-  refresh_->setAllowed(!a.workspaceLoading());
+  refresh_->setAllowed(!part_.workspaceLoading());
 
-  setShown(busy_, a.workspaceLoading());
-  busy_->setText(qs(a.workspaceRows.empty() ? L::WorkspaceLoading() : L::WorkspaceRefreshing()));
-  showItem(updated_, !a.workspaceLoading() && !a.workspaceAt.IsZero(),
-           L::WorkspaceUpdated(formatRelativeTime(a.workspaceAt)));
-  showItem(stale_, !a.workspaceLoading() && a.workspaceIsStale(), L::WorkspaceStale());
-  showItem(err_, !a.workspaceErr.empty(), a.workspaceErr);
+  setShown(busy_, part_.workspaceLoading());
+  busy_->setText(
+      qs(part_.workspaceRows.empty() ? L::WorkspaceLoading() : L::WorkspaceRefreshing()));
+  showItem(updated_, !part_.workspaceLoading() && !part_.workspaceAt.IsZero(),
+           L::WorkspaceUpdated(formatRelativeTime(part_.workspaceAt)));
+  showItem(stale_, !part_.workspaceLoading() && part_.workspaceIsStale(), L::WorkspaceStale());
+  showItem(err_, !part_.workspaceErr.empty(), part_.workspaceErr);
 
   if (noRepos) {
     syncNoRepos(noRepos_);
     setIndex(stack_, noRepos_);
     return;
   }
-  const std::vector<model::WorkspaceRepo> visible = a.workspaceVisibleRows();
+  const std::vector<model::WorkspaceRepo> visible = part_.workspaceVisibleRows();
   if (visible.empty()) {
-    if (a.workspaceLoading()) {
+    if (part_.workspaceLoading()) {
       loading_->setText(qs(L::WorkspaceLoading()));
       setIndex(stack_, loadingBox_);
     } else {
@@ -178,8 +181,7 @@ void OverviewTab::sync(bool noRepos) {
 }
 
 void OverviewTab::syncRows(const std::vector<model::WorkspaceRepo>& visible) {
-  App& a = app_;
-  std::string key = overviewRowsKey(a, visible);
+  std::string key = overviewRowsKey(part_, visible);
   if (key != shownRowsKey_) {
     shownRowsKey_ = std::move(key);
     kit::clearColumn(rows_);
@@ -190,14 +192,14 @@ void OverviewTab::syncRows(const std::vector<model::WorkspaceRepo>& visible) {
     for (const auto& r : visible) {
       CheckBox* tick = nullptr;
       QAbstractButton* b = nullptr;
-      rows_->insertWidget(at++, repoRow(a, r, inner, tick, b, acted_));
+      rows_->insertWidget(at++, repoRow(part_, r, inner, tick, b, acted_));
       rowButtons_.push_back(b);
       ticks_[r.Path] = tick;
     }
   }
   for (auto& [path, tick] : ticks_) {
     QSignalBlocker block(tick);
-    tick->setChecked(a.bulkSelected(path));
+    tick->setChecked(part_.bulkSelected(path));
   }
 }
 

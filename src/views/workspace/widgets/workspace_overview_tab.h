@@ -21,7 +21,8 @@ class QVBoxLayout;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct WorkspacePart;
 
 namespace workspace_ui {
 
@@ -29,7 +30,7 @@ class BulkBar;
 
 class OverviewTab : public QWidget {
  public:
-  OverviewTab(App& app, std::function<void()> acted, QWidget* parent);
+  OverviewTab(WorkspacePart& part, std::function<void()> acted, QWidget* parent);
   // noRepos: the workspace holds no repository.
   void sync(bool noRepos);
 
@@ -42,7 +43,8 @@ class OverviewTab : public QWidget {
  private:
   void syncRows(const std::vector<model::WorkspaceRepo>& visible);
 
-  App& app_;
+  WorkspacePart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   kit::QueueSearchField* filter_;
   kit::KitButton* sorts_[3];  // Recent, Changes, Name

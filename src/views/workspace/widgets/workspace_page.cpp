@@ -6,13 +6,13 @@
 #include <string>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/workspace/widgets/workspace_activity_tab.h"
 #include "views/workspace/widgets/workspace_code_tab.h"
 #include "views/workspace/widgets/workspace_overview_tab.h"
 #include "views/workspace/widgets/workspace_ui.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 
@@ -27,8 +27,8 @@ struct WorkspacePage::Parts {
   workspace_ui::CodeTab* code;
 };
 
-WorkspacePage::WorkspacePage(App& app, QWidget* parent)
-    : QWidget(parent), app_(app), parts_(new Parts) {
+WorkspacePage::WorkspacePage(WorkspacePart& part, QWidget* parent)
+    : QWidget(parent), part_(part), parts_(new Parts) {
   setObjectName("workspacePage");
   Parts& p = *parts_;
   auto acted = [this] { this->acted(); };
@@ -61,7 +61,7 @@ WorkspacePage::WorkspacePage(App& app, QWidget* parent)
     b->setFixedWidth(96);
     b->setProperty("selected", false);
     connect(b, &QPushButton::clicked, this, [this, i] {
-      if (app_.workspaceTab != i) app_.onWorkspaceTabChange(i);
+      if (part_.workspaceTab != i) part_.onWorkspaceTabChange(i);
       this->acted();
     });
     p.tabs[i] = b;
@@ -71,11 +71,11 @@ WorkspacePage::WorkspacePage(App& app, QWidget* parent)
   col->addLayout(head);
 
   p.bodies = new QStackedWidget(this);
-  p.overview = new workspace_ui::OverviewTab(app_, acted, p.bodies);
+  p.overview = new workspace_ui::OverviewTab(part_, acted, p.bodies);
   p.bodies->addWidget(p.overview);
-  p.activity = new workspace_ui::ActivityTab(app_, acted, p.bodies);
+  p.activity = new workspace_ui::ActivityTab(part_, acted, p.bodies);
   p.bodies->addWidget(p.activity);
-  p.code = new workspace_ui::CodeTab(app_, acted, p.bodies);
+  p.code = new workspace_ui::CodeTab(part_, acted, p.bodies);
   p.bodies->addWidget(p.code);
   col->addWidget(p.bodies, 1);
 }
@@ -121,8 +121,7 @@ QWidget* WorkspacePage::overviewBusy() const {
 
 void WorkspacePage::sync() {
   Parts& p = *parts_;
-  App& a = app_;
-  a.prepareWorkspacePage();
+  part_.prepareWorkspacePage();
 
   p.header->setTitle(qs(locales::WorkspaceTitle()));
   p.header->setSubtitle(qs(locales::WorkspaceSubtitle()));
@@ -130,12 +129,12 @@ void WorkspacePage::sync() {
                                     locales::WorkspaceTabActivity(), locales::WorkspaceTabCode()};
   for (int i = 0; i < 3; ++i) {
     setLabel(*p.tabs[i], qs(tabLabels[i]));
-    workspace_ui::setToggle(p.tabs[i], a.workspaceTab == i);
+    workspace_ui::setToggle(p.tabs[i], part_.workspaceTab == i);
   }
-  const bool noRepos = a.workspaceCatalogPaths().empty();
+  const bool noRepos = part_.workspaceCatalogPaths().empty();
   // Only the shown tab is synced: the others are brought up to date when
   // they show.
-  switch (a.workspaceTab) {
+  switch (part_.workspaceTab) {
     case 1:
       workspace_ui::setIndex(p.bodies, p.activity);
       p.activity->sync(noRepos);

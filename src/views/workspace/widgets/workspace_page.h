@@ -17,7 +17,7 @@ class QLineEdit;
 
 namespace larkspire::views {
 
-struct App;
+struct WorkspacePart;
 class DialogStack;
 namespace kit {
 class CheckBox;
@@ -28,7 +28,7 @@ class TextLabel;
 
 class WorkspacePage : public QWidget {
  public:
-  explicit WorkspacePage(App& app, QWidget* parent = nullptr);
+  explicit WorkspacePage(WorkspacePart& part, QWidget* parent = nullptr);
   ~WorkspacePage() override;
   void sync();
   // Runs after a user event changed App, so the window redraws.
@@ -51,12 +51,12 @@ class WorkspacePage : public QWidget {
  private:
   struct Parts;
   void acted();
-  App& app_;
+  WorkspacePart& part_;
   std::function<void()> acted_;
   Parts* parts_;
 };
 
 // Registers the "Sync result" dialog (620 wide).
-void registerWorkspaceModals(DialogStack& stack);
+void registerWorkspaceModals(DialogStack& stack, WorkspacePart& part);
 
 }  // namespace larkspire::views

@@ -5,21 +5,23 @@
 #include <string>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 #include "views/workspace/widgets/workspace_ui.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views::workspace_ui {
 
 using namespace kit;
 namespace L = locales;
 
-QWidget* repoRow(App& app, const model::WorkspaceRepo& r, QWidget* parent, CheckBox*& tick,
-                 QAbstractButton*& button, const std::function<void()>& acted) {
+QWidget* repoRow(WorkspacePart& part, const model::WorkspaceRepo& r, QWidget* parent,
+                 CheckBox*& tick, QAbstractButton*& button, const std::function<void()>& acted) {
+  SessionPart& s = part.session();
   auto* box = new QWidget(parent);
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(0, 0, 0, 0);
@@ -28,8 +30,8 @@ QWidget* repoRow(App& app, const model::WorkspaceRepo& r, QWidget* parent, Check
   tick->setObjectName(qs("workspace-bulk:" + r.Path));
   tick->setAccessibleName(qs(L::WorkspaceBulkSelectRepo(r.Name)));
   const std::string path = r.Path;
-  QObject::connect(tick, &QCheckBox::clicked, box, [&app, path, acted](bool on) {
-    app.setBulkSelected(path, on);
+  QObject::connect(tick, &QCheckBox::clicked, box, [&part, path, acted](bool on) {
+    part.setBulkSelected(path, on);
     acted();
   });
   h->addWidget(tick, 0, Qt::AlignVCenter);
@@ -37,13 +39,13 @@ QWidget* repoRow(App& app, const model::WorkspaceRepo& r, QWidget* parent, Check
   QHBoxLayout* row = nullptr;
   HoverRow* b = borderedRow(box, row);
   listRowTooltip(b, shownText(r.Path));
-  QObject::connect(b, &QPushButton::clicked, box, [&app, path, acted] {
-    app.openWorkspaceRepo(path);
+  QObject::connect(b, &QPushButton::clicked, box, [&part, path, acted] {
+    part.openWorkspaceRepo(path);
     acted();
   });
-  row->addWidget(avatar(app, r.AvatarSeed.empty() ? r.Name : r.AvatarSeed,
-                        app.railPathIsCurrent(r.Path), 28, b),
-                 0, Qt::AlignVCenter);
+  row->addWidget(
+      avatar(s, r.AvatarSeed.empty() ? r.Name : r.AvatarSeed, shownRepoIs(s, r.Path), 28, b), 0,
+      Qt::AlignVCenter);
   auto* mid = new QVBoxLayout;
   mid->setSpacing(3);
   auto* first = new QHBoxLayout;

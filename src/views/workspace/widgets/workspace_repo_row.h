@@ -13,7 +13,7 @@ class QAbstractButton;
 
 namespace larkspire::views {
 
-struct App;
+struct WorkspacePart;
 namespace kit {
 class CheckBox;
 }  // namespace kit
@@ -21,8 +21,9 @@ class CheckBox;
 namespace workspace_ui {
 
 // The row of r; tick and button are set to its tick and its row button.
-QWidget* repoRow(App& app, const model::WorkspaceRepo& r, QWidget* parent, kit::CheckBox*& tick,
-                 QAbstractButton*& button, const std::function<void()>& acted);
+QWidget* repoRow(WorkspacePart& part, const model::WorkspaceRepo& r, QWidget* parent,
+                 kit::CheckBox*& tick, QAbstractButton*& button,
+                 const std::function<void()>& acted);
 
 }  // namespace workspace_ui
 }  // namespace larkspire::views

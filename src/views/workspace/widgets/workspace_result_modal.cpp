@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
@@ -20,6 +19,7 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/workspace/widgets/workspace_page.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
 
@@ -77,7 +77,7 @@ QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedG
 
 class WorkspaceBulkResultModal : public QWidget, public Syncable {
  public:
-  explicit WorkspaceBulkResultModal(App& app) : app_(app) {
+  explicit WorkspaceBulkResultModal(WorkspacePart& part) : part_(part) {
     setObjectName("workspaceBulkResult");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -104,12 +104,12 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
     footer->setSpacing(8);
     copy_ = ghostButton(QString(), this);
     copy_->setObjectName("workspaceBulkCopy");
-    connect(copy_, &QPushButton::clicked, this, [this] { app_.copyWorkspaceBulkSummary(); });
+    connect(copy_, &QPushButton::clicked, this, [this] { part_.copyWorkspaceBulkSummary(); });
     footer->addWidget(copy_);
     footer->addStretch(1);
     close_ = primaryActionButton(QString(), false, true, this);
     close_->setObjectName("workspaceBulkClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeWorkspaceBulkResult(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeWorkspaceBulkResult(); });
     footer->addWidget(close_);
     col->addLayout(footer);
     sync();
@@ -121,8 +121,8 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
       copy_->setText(qs(L::WorkspaceBulkCopySummary()));
     }
     setLabel(*close_, qs(L::ActionClose()));
-    if (!app_.bulkSyncReport) return;
-    const model::BulkSyncReport& report = *app_.bulkSyncReport;
+    if (!part_.bulkSyncReport) return;
+    const model::BulkSyncReport& report = *part_.bulkSyncReport;
     summary_->setTextIfChanged(qs(workspaceBulkSummary(report)));
     cancelled_->setTextIfChanged(qs(L::WorkspaceBulkResultCancelled()));
     cancelled_->setVisible(report.Cancelled);
@@ -152,7 +152,7 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  WorkspacePart& part_;
   TextLabel* summary_;
   TextLabel* cancelled_;
   QVBoxLayout* groups_;
@@ -163,9 +163,9 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerWorkspaceModals(DialogStack& stack) {
+void registerWorkspaceModals(DialogStack& stack, WorkspacePart& part) {
   stack.registerDialog(
-      DialogID::WorkspaceBulkResult, [](App& app) { return new WorkspaceBulkResultModal(app); },
+      DialogID::WorkspaceBulkResult, [&part](App&) { return new WorkspaceBulkResultModal(part); },
       620);
 }
 

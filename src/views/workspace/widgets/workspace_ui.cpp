@@ -8,9 +8,10 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/workspace/workspace_part.h"
 
 namespace larkspire::views::workspace_ui {
 
@@ -21,11 +22,11 @@ namespace {
 // The repository avatar, framed in the accent colour for the open one.
 class RepoAvatar : public QWidget {
  public:
-  RepoAvatar(App& app, const std::string& seed, bool current, int size, QWidget* parent)
+  RepoAvatar(SessionPart& s, const std::string& seed, bool current, int size, QWidget* parent)
       : QWidget(parent), current_(current) {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const AvatarItem& item = app.projectAvatarSprite(seed);
+    const AvatarItem& item = s.projectAvatarSprite(seed);
     item_ = item;  // the cache's item holds only until its next insertion
   }
 
@@ -73,8 +74,8 @@ TextLabel* chip(QWidget* parent, const std::string& s, Role colour) {
   return label;
 }
 
-QWidget* avatar(App& app, const std::string& seed, bool current, int size, QWidget* parent) {
-  return new RepoAvatar(app, seed, current, size, parent);
+QWidget* avatar(SessionPart& s, const std::string& seed, bool current, int size, QWidget* parent) {
+  return new RepoAvatar(s, seed, current, size, parent);
 }
 
 HoverRow* borderedRow(QWidget* parent, QHBoxLayout*& row) {
@@ -144,12 +145,12 @@ QWidget* statusLine(QWidget* parent, QHBoxLayout*& row) {
   return line;
 }
 
-EmptyState* noReposState(App& app, QWidget* parent, const std::function<void()>& acted) {
+EmptyState* noReposState(SessionPart& s, QWidget* parent, const std::function<void()>& acted) {
   auto* e = emptyStateActions(QString(), QString(), parent);
   auto* add = primaryActionButton(QString(), false, true, e);
   add->setObjectName("workspaceEmptyAction");
-  QObject::connect(add, &QPushButton::clicked, e, [&app, acted] {
-    app.addProjectFolder();
+  QObject::connect(add, &QPushButton::clicked, e, [&s, acted] {
+    s.commands.run(Command::AddProjectFolder);
     acted();
   });
   e->actions()->addWidget(add);

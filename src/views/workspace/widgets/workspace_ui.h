@@ -18,7 +18,7 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
 
 namespace workspace_ui {
 
@@ -28,7 +28,7 @@ ElidedLabel* elided(QWidget* parent, kit::Role colour, double px, int weight = 0
 kit::TextLabel* chip(QWidget* parent, const std::string& s, kit::Role colour);
 // The repository avatar of seed, framed in the accent colour for the open
 // one.
-QWidget* avatar(App& app, const std::string& seed, bool current, int size, QWidget* parent);
+QWidget* avatar(SessionPart& s, const std::string& seed, bool current, int size, QWidget* parent);
 // A bordered row button with a hover background; its content goes in row.
 HoverRow* borderedRow(QWidget* parent, QHBoxLayout*& row);
 // A centred spinner with a text.
@@ -52,7 +52,7 @@ QWidget* statusLine(QWidget* parent, QHBoxLayout*& row);
 
 // The page shown while the workspace holds no repository, with its "Add
 // folder" action.
-kit::EmptyState* noReposState(App& app, QWidget* parent, const std::function<void()>& acted);
+kit::EmptyState* noReposState(SessionPart& s, QWidget* parent, const std::function<void()>& acted);
 void syncNoRepos(kit::EmptyState* e);
 
 }  // namespace workspace_ui
