@@ -3,44 +3,46 @@
 
 #include <memory>
 
-#include "views/app.h"
+#include "views/batch/batch_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
 namespace {
 
-bool retryRepoShown(const App& app, const std::string& id) {
-  return app.gitRepo && app.gitRepo->ID == id;
+bool retryRepoShown(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 // The repository a retry runs in: the outcome's, else the open one's; empty
 // when there is neither.
-std::string retryRepo(const App& app) {
-  if (!app.gitBatchOutcome->RepoID.empty()) return app.gitBatchOutcome->RepoID;
-  return app.gitRepo ? app.gitRepo->ID : std::string();
+std::string retryRepo(const SessionPart& s) {
+  if (!s.gitBatchOutcome->RepoID.empty()) return s.gitBatchOutcome->RepoID;
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 // Both entry points do nothing without failed paths, without the recovery
 // role that lists and clears the locks, or while a batch runs.
-bool retryRefused(const App& app) {
-  return !app.gitBatchOutcome || app.gitBatchOutcome->Failed.empty() || !app.services.Recovery() ||
-         !app.gitBatchOp.empty() || retryRepo(app).empty();
+bool retryRefused(const SessionPart& s) {
+  return !s.gitBatchOutcome || s.gitBatchOutcome->Failed.empty() || !s.services.Recovery() ||
+         !s.gitBatchOp.empty() || retryRepo(s).empty();
 }
 
 }  // namespace
 
 void BatchPart::closeBatchDetails() {
-  app().gitBatchOpen = false;
-  app().refresh();
+  session().gitBatchOpen = false;
+  session().refresh();
 }
 
 void BatchPart::prepareBatchRetry() {
-  if (retryRefused(app())) return;
-  const std::string repoID = retryRepo(app());
+  if (retryRefused(session())) return;
+  const std::string repoID = retryRepo(session());
   auto found = std::make_shared<std::vector<model::GitLock>>();
-  app().background(
+  session().background(
       "git.locks", TaskKind::Normal,
-      [recovery = app().services.Recovery(), repoID, found](const base::Context& ctx) -> base::Err {
+      [recovery = session().services.Recovery(), repoID,
+       found](const base::Context& ctx) -> base::Err {
         auto locks = recovery->Locks(ctx, repoID);
         if (!locks) return locks.error();
         *found = std::move(*locks);
@@ -48,39 +50,39 @@ void BatchPart::prepareBatchRetry() {
       },
       [this, found](const base::Err& err) {
         if (err) {
-          app().gitOpFailed(err);
+          session().gitOpFailed(err);
           return;
         }
         // The outcome went with its repository: nothing left to retry.
-        if (!app().gitBatchOutcome) return;
-        app().gitLocks = std::move(*found);
-        app().gitBatchOpen = false;
+        if (!session().gitBatchOutcome) return;
+        session().gitLocks = std::move(*found);
+        session().gitBatchOpen = false;
         // Also without locks: both buttons go through the same dialog.
-        app().requestConfirm("retry-batch-locks");
-        app().refresh();
+        session().requestConfirm("retry-batch-locks");
+        session().refresh();
       });
 }
 
 void BatchPart::retryBatchFailed() {
-  if (retryRefused(app())) return;
-  const std::string repoID = retryRepo(app());
-  const std::string action = app().gitBatchOutcome->Action;
-  auto discards = app().services.Discards();
-  auto staging = app().services.Staging();
+  if (retryRefused(session())) return;
+  const std::string repoID = retryRepo(session());
+  const std::string action = session().gitBatchOutcome->Action;
+  auto discards = session().services.Discards();
+  auto staging = session().services.Staging();
   if (action == "discard" ? !discards : !staging) return;
-  std::vector<std::string> paths = app().gitBatchOutcome->Failed;
-  app().gitBatchOpen = false;
-  app().gitLocks.clear();
-  app().gitBatchOp = "retry";
+  std::vector<std::string> paths = session().gitBatchOutcome->Failed;
+  session().gitBatchOpen = false;
+  session().gitLocks.clear();
+  session().gitBatchOp = "retry";
 
   struct retried {
     model::BatchOutcome outcome;
     std::vector<model::Snapshot> snapshots;
   };
   auto result = std::make_shared<retried>();
-  app().background(
+  session().background(
       "git.batch.retry", TaskKind::Normal,
-      [recovery = app().services.Recovery(), discards, staging, repoID, action,
+      [recovery = session().services.Recovery(), discards, staging, repoID, action,
        paths = std::move(paths), result](const base::Context& ctx) -> base::Err {
         // A lock that cannot be removed stops the retry before any path.
         if (model::ClearedLocks cleared = recovery->ClearLocks(ctx, repoID); cleared.Err) {
@@ -98,19 +100,23 @@ void BatchPart::retryBatchFailed() {
         result->outcome = std::move(r.Outcome);
         return nullptr;
       },
-      [this, repoID, result](const base::Err& err) {
-        app().gitBatchOp.clear();
-        if (!retryRepoShown(app(), repoID)) return;
+      [this, repoID, action, result](const base::Err& err) {
+        session().gitBatchOp.clear();
+        if (!retryRepoShown(session(), repoID)) return;
         if (err) {
           // The earlier outcome stays for another try.
-          app().gitOpFailed(err);
+          session().gitOpFailed(err);
           return;
         }
-        app().clearError();
+        session().clearError();
         // Every snapshot of the retry, the newest as the target.
-        app().setUndoTarget(repoID, std::move(result->snapshots));
-        app().refreshGit();
-        app().reportBatch(std::move(result->outcome));
+        session().setUndoTarget(repoID, std::move(result->snapshots));
+        // A discard restores whole files, in the staging area and the work
+        // tree; a stage or unstage writes the staging area.
+        session().repoWritten(action == "discard"
+                                  ? model::RepoChange{.index = true, .worktree = true}
+                                  : model::RepoChange{.index = true});
+        session().reportBatch(std::move(result->outcome));
       });
 }
 

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/batch/batch_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -14,69 +15,68 @@ namespace L = locales;
 
 namespace {
 
-bool cleanupRepoShown(const App& app, const std::string& id) {
-  return app.gitRepo && app.gitRepo->ID == id;
+bool cleanupRepoShown(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 // A repository is open and not opening.
-bool repoIdle(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
+bool repoIdle(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
 }
 
 }  // namespace
 
 void BatchPart::requestCleanUntracked() {
-  if (!repoIdle(app()) || !app().gitStatus) return;
-  const auto& changes = app().gitStatus->Changes;
+  if (!repoIdle(session()) || !session().gitStatus) return;
+  const auto& changes = session().gitStatus->Changes;
   if (std::none_of(changes.begin(), changes.end(),
                    [](const model::Change& c) { return c.Untracked; })) {
     return;
   }
-  app().requestConfirm("clean-untracked");
-  app().refresh();
+  session().requestConfirm("clean-untracked");
+  session().refresh();
 }
 
 void BatchPart::runCleanUntracked() {
-  if (!repoIdle(app()) || !app().services.Discards()) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!repoIdle(session()) || !session().services.Discards()) return;
+  const std::string repoID = session().gitRepo->ID;
   auto result = std::make_shared<model::CleanResult>();
-  app().background(
+  session().background(
       "git.clean", TaskKind::Normal,
-      [discards = app().services.Discards(), repoID, result](const base::Context& ctx) {
+      [discards = session().services.Discards(), repoID, result](const base::Context& ctx) {
         *result = discards->CleanUntracked(ctx, repoID);
         return result->Err;
       },
       [this, repoID, result](const base::Err& err) {
         // Another repository is shown now: its snapshot stays in the store.
-        if (!cleanupRepoShown(app(), repoID)) return;
+        if (!cleanupRepoShown(session(), repoID)) return;
         // A clean that failed after its snapshot may have removed files
         // already: the snapshot is the way back either way.
-        if (!result->Snapshot.ID.empty()) app().setUndoTarget(repoID, {result->Snapshot});
+        if (!result->Snapshot.ID.empty()) session().setUndoTarget(repoID, {result->Snapshot});
         if (err) {
-          app().gitOpFailed(err);
+          session().gitOpFailed(err);
           return;
         }
-        app().clearError();
-        app().toastMsg = L::WorkbenchCleanUntrackedDone();
-        app().refreshGit();
-        app().loadGitDiff();
-        app().refresh();
+        session().clearError();
+        session().toastMsg = L::WorkbenchCleanUntrackedDone();
+        session().repoWritten({.worktree = true});
+        session().refresh();
       });
 }
 
 void BatchPart::requestDeleteMergedBranches() {
-  if (!repoIdle(app()) || app().gitBranches.empty()) return;
-  app().requestConfirm("delete-merged-branches");
-  app().refresh();
+  if (!repoIdle(session()) || session().gitBranches.empty()) return;
+  session().requestConfirm("delete-merged-branches");
+  session().refresh();
 }
 
 void BatchPart::deleteMergedBranches() {
-  if (!repoIdle(app()) || !app().services.Branches()) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!repoIdle(session()) || !session().services.Branches()) return;
+  const std::string repoID = session().gitRepo->ID;
   auto deleted = std::make_shared<size_t>(0);
-  app().background(
+  session().background(
       "git.branch.cleanup", TaskKind::Normal,
-      [branches = app().services.Branches(), repoID,
+      [branches = session().services.Branches(), repoID,
        deleted](const base::Context& ctx) -> base::Err {
         auto names = branches->DeleteMergedBranches(ctx, repoID);
         if (!names) return names.error();
@@ -84,18 +84,18 @@ void BatchPart::deleteMergedBranches() {
         return nullptr;
       },
       [this, repoID, deleted](const base::Err& err) {
-        if (!cleanupRepoShown(app(), repoID)) return;
+        if (!cleanupRepoShown(session(), repoID)) return;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().toastMsg = L::WorkbenchMergedBranchesDeleted(std::to_string(*deleted));
-        app().clearError();
-        app().repoWritten({.refs = true});
+        session().toastMsg = L::WorkbenchMergedBranchesDeleted(std::to_string(*deleted));
+        session().clearError();
+        session().repoWritten({.refs = true});
         // Reloads the doctor's findings when its panel is open.
-        app().commands.run(Command::RepoDoctor);
-        app().refresh();
+        session().commands.run(Command::RepoDoctor);
+        session().refresh();
       });
 }
 

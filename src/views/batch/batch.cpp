@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/batch/batch_part.h"
 #include "views/framework/format.h"
 
 namespace larkspire::views {

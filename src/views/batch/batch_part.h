@@ -84,10 +84,6 @@ struct BatchPart {
   SessionPart& session();
   const SessionPart& session() const;
 
-  // Moves on whenever gitBatchOutcome is replaced, so the dialog rebuilds
-  // its rows only then.
-  uint64_t gitBatchRevision = 0;
-
   // ---- batch result and retry (app_batch.cpp) -------------------------------
   // Closes the "Batch result" dialog.
   void closeBatchDetails();
@@ -114,6 +110,6 @@ struct BatchPart {
 
 // Registers the batch dialog's retry and the housekeeping confirmations
 // (batch_register.cpp). Called once when the window's state is built.
-void registerBatch(App& app);
+void registerBatch(BatchPart& part);
 
 }  // namespace larkspire::views

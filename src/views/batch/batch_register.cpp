@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/batch/batch_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,47 +8,48 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"retry-batch-locks", C::Warning, true,
-                       [](const App&) { return L::WorkbenchBatchRetryTitle(); },
-                       [](const App& a) {
-                         std::string failed =
-                             confirmCount(a.gitBatchOutcome ? a.gitBatchOutcome->Failed.size() : 0);
-                         if (a.gitLocks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
-                         return L::WorkbenchBatchRetryMessage(confirmCount(a.gitLocks.size()),
-                                                              failed);
-                       },
-                       [](const App& a) { return lockNote(a.gitLocks); },
-                       [](const App&) { return L::WorkbenchBatchRetryAction(); }});
-  app.confirmRows.add({"clean-untracked", C::Trash, true,
-                       [](const App&) { return L::WorkbenchCleanUntrackedTitle(); },
-                       [](const App&) { return L::WorkbenchCleanUntrackedMessage(); },
-                       [](const App&) { return L::ModalSnapshotNote(); },
-                       [](const App&) { return L::WorkbenchCleanUntracked(); }});
-  app.confirmRows.add({"delete-merged-branches", C::Trash, true,
-                       [](const App&) { return L::WorkbenchDeleteMergedTitle(); },
-                       [](const App&) { return L::WorkbenchDeleteMergedMessage(); },
-                       [](const App&) { return L::WorkbenchDeleteMergedNote(); },
-                       [](const App&) { return L::WorkbenchDeleteMerged(); }});
+  s.confirmRows.add({"retry-batch-locks", C::Warning, true,
+                     [](const App&) { return L::WorkbenchBatchRetryTitle(); },
+                     [&s](const App&) {
+                       std::string failed =
+                           confirmCount(s.gitBatchOutcome ? s.gitBatchOutcome->Failed.size() : 0);
+                       if (s.gitLocks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
+                       return L::WorkbenchBatchRetryMessage(confirmCount(s.gitLocks.size()),
+                                                            failed);
+                     },
+                     [&s](const App&) { return lockNote(s.gitLocks); },
+                     [](const App&) { return L::WorkbenchBatchRetryAction(); }});
+  s.confirmRows.add({"clean-untracked", C::Trash, true,
+                     [](const App&) { return L::WorkbenchCleanUntrackedTitle(); },
+                     [](const App&) { return L::WorkbenchCleanUntrackedMessage(); },
+                     [](const App&) { return L::ModalSnapshotNote(); },
+                     [](const App&) { return L::WorkbenchCleanUntracked(); }});
+  s.confirmRows.add({"delete-merged-branches", C::Trash, true,
+                     [](const App&) { return L::WorkbenchDeleteMergedTitle(); },
+                     [](const App&) { return L::WorkbenchDeleteMergedMessage(); },
+                     [](const App&) { return L::WorkbenchDeleteMergedNote(); },
+                     [](const App&) { return L::WorkbenchDeleteMerged(); }});
 }
 
 }  // namespace
 
-void registerBatch(App& app) {
-  app.repoEvents.onClosed([&app] { app.gitBatchOpen = false; });
+void registerBatch(BatchPart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&s] { s.gitBatchOpen = false; });
   // the batch result's retry, from its dialog and the batch error banner
-  app.commands.add(Command::BatchRetry, [&app](const CommandArgs&) { app.prepareBatchRetry(); });
-  addConfirmRows(app);
-  app.confirmActions.add("retry-batch-locks", [](App& a) { a.retryBatchFailed(); });
+  s.commands.add(Command::BatchRetry, [&part](const CommandArgs&) { part.prepareBatchRetry(); });
+  addConfirmRows(s);
+  s.confirmActions.add("retry-batch-locks", [&part](App&) { part.retryBatchFailed(); });
 
   // housekeeping
-  app.confirmActions.add("clean-untracked", [](App& a) { a.runCleanUntracked(); });
-  app.confirmActions.add("delete-merged-branches", [](App& a) { a.deleteMergedBranches(); });
+  s.confirmActions.add("clean-untracked", [&part](App&) { part.runCleanUntracked(); });
+  s.confirmActions.add("delete-merged-branches", [&part](App&) { part.deleteMergedBranches(); });
 
-  app.dialogTable.add(
-      DialogID::BatchDetails, 80, [](const App& a) { return a.gitBatchOpen && a.gitBatchOutcome; },
-      [](App& a) { a.gitBatchOpen = false; });
+  s.dialogTable.add(
+      DialogID::BatchDetails, 80, [&s](const App&) { return s.gitBatchOpen && s.gitBatchOutcome; },
+      [&s](App&) { s.gitBatchOpen = false; });
 }
 
 }  // namespace larkspire::views

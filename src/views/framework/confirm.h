@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time.h"
+#include "model/repo.h"
+
 namespace larkspire::views {
 
 struct App;
@@ -102,5 +105,10 @@ std::vector<std::string_view> confirmKinds(const App& app);
 // upstream with its blanks trimmed (empty without one).
 std::string confirmCount(uint64_t n);
 std::string confirmUpstream(const App& app);
+// The note listing lock files under the lock confirmations: per lock its
+// path in the Git folder, " · " and its age relative to now, for the first
+// 6, then "…" when there are more; one line each.
+std::string lockNote(const std::vector<model::GitLock>& locks, const base::Time& now);
+std::string lockNote(const std::vector<model::GitLock>& locks);
 
 }  // namespace larkspire::views

@@ -170,6 +170,9 @@ struct BannerInputs {
   // one a failed restore named. Emptied with the banner.
   model::Snapshot gitRevealSnapshot;
   std::optional<model::BatchOutcome> gitBatchOutcome;
+  // Moves on whenever gitBatchOutcome is replaced, so the dialog rebuilds
+  // its rows only then.
+  uint64_t gitBatchRevision = 0;
   bool gitBatchOpen = false;  // the batch details dialog
   bool outputOpen = false;    // the Git output dialog
 };
@@ -348,6 +351,12 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
                      base::Time now = base::Time::Now());
   // Forgets the undo target and its notice.
   void clearUndoTarget();
+
+  // ---- a batch's outcome (batch_report.cpp) --------------------------------
+  // Keeps a multi-file stage, unstage or discard's outcome and announces it:
+  // a toast with "Details", and with failures also the error banner.
+  // Nothing for a batch that touched no path.
+  void reportBatch(model::BatchOutcome outcome);
 
   // ---- settings (settings_update.cpp) --------------------------------------
   // Saves the settings changed by change; on success copies them into the

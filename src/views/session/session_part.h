@@ -47,6 +47,9 @@ struct SessionState {
   bool branchCreateOpen = false;
   Load<std::vector<model::Branch>> gitBranchesLoad;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
+  // The multi-file batch that runs ("stage-all", "discard-unstaged",
+  // "retry", ...); empty when none. One runs at a time.
+  std::string gitBatchOp;
   // The AI proposals for a conflicted file: their request runs, or one of
   // them is being applied. Both conflict views hold "Suggest with AI" back.
   bool conflictAIBusy = false;

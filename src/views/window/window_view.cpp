@@ -321,7 +321,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCompareModal(*p.dialogs);
   registerRecoveryModal(*p.dialogs, app_);
   registerReflogModal(*p.dialogs, app_);
-  registerBatchModal(*p.dialogs);
+  registerBatchModal(*p.dialogs, app_);
   registerBranchDialogs(*p.dialogs, app_);
   registerStashModals(*p.dialogs, app_);
   registerPushModals(*p.dialogs);

@@ -158,7 +158,7 @@ void WorkbenchPart::discardSelectedChanges() {
 }
 
 void WorkbenchPart::requestDiscardUnstaged() {
-  if (rejectIfBare() || !gitBatchOp.empty() || !app().gitStatus) return;
+  if (rejectIfBare() || !app().gitBatchOp.empty() || !app().gitStatus) return;
   if (app().gitStatus->Unborn) {
     app().toastMsg = L::WorkbenchDiscardUnstagedUnborn();
     app().refresh();
@@ -188,7 +188,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
   if (app().RepoRoot().empty() || !app().gitRepo || paths.empty() || !app().services.Discards()) {
     return;
   }
-  gitBatchOp = "discard-unstaged";
+  app().gitBatchOp = "discard-unstaged";
   const std::string id = app().gitRepo->ID;
   auto result = std::make_shared<model::BatchDiscardResult>();
   app().background(
@@ -201,7 +201,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
         return nullptr;
       },
       [this, id, result](const base::Err& err) {
-        gitBatchOp.clear();
+        app().gitBatchOp.clear();
         if (!discardShown(app(), id)) return;
         if (err) {
           app().gitOpFailed(err);
@@ -217,7 +217,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
           app().refresh();
           return;
         }
-        reportBatch(std::move(result->Outcome));
+        app().reportBatch(std::move(result->Outcome));
       });
 }
 
@@ -256,7 +256,7 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
           app().refresh();
           return;
         }
-        reportBatch(std::move(result->Outcome));
+        app().reportBatch(std::move(result->Outcome));
       });
 }
 

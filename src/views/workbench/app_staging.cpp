@@ -223,7 +223,7 @@ void WorkbenchPart::stageChosenChanges() {
         clearAfterSuccess(app());
         gitChosen.clear();
         refreshGit();
-        reportBatch(std::move(*outcome));
+        app().reportBatch(std::move(*outcome));
       });
 }
 
@@ -307,30 +307,6 @@ std::vector<stageHunkOp> WorkbenchPart::collectStageOpsFromChosen() const {
   if (gitDiffSplit)
     return collectStageOps(buildSplitRows(collapsedHunks(app()), gitDiff), gitDiffChosen);
   return collectStageOps(gitDiffRows, gitDiffChosen);
-}
-
-void WorkbenchPart::reportBatch(model::BatchOutcome outcome) {
-  const size_t done = outcome.Succeeded.size();
-  const size_t failed = outcome.Failed.size();
-  const size_t skipped = outcome.Skipped.size();
-  if (done == 0 && failed == 0 && skipped == 0) return;
-  const std::string message = L::WorkbenchBatchResult(std::to_string(done), std::to_string(failed),
-                                                      std::to_string(skipped));
-  app().gitBatchOutcome = std::move(outcome);
-  ++app().gitBatchRevision;
-  app().toastMsg = message;
-  app().toastActionLabel = L::WorkbenchBatchDetails();
-  app().toastAction = [this] {
-    app().gitBatchOpen = true;
-    app().refresh();
-  };
-  app().toastType = failed > 0 ? "error" : "success";
-  if (failed > 0) {
-    app().errorMsg = message;
-    app().errorCode.clear();
-    app().gitBatchBanner = true;
-  }
-  app().refresh();
 }
 
 }  // namespace larkspire::views

@@ -78,9 +78,8 @@ struct ChangesState {
   std::string filesQuery;           // the file search text
   std::vector<model::FileMatch> filesMatches;
 
-  // the Changes tab: the whole-list batch that runs ("stage-all", ...), how
-  // far it got (paths done of the whole) and what stops it
-  std::string gitBatchOp;
+  // the Changes tab: how far the whole-list batch that runs got (paths done
+  // of the whole) and what stops it
   size_t gitBatchDone = 0;
   size_t gitBatchTotal = 0;
   CancelFunc gitBatchCancel;
@@ -349,10 +348,6 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // The chosen diff rows of the layout shown as a plan (also for discarding
   // and stashing them).
   std::vector<stageHunkOp> collectStageOpsFromChosen() const;
-  // Keeps a batch's outcome and announces it: a toast with "Details", and
-  // with failures also the error banner. Nothing for a batch that touched no
-  // path.
-  void reportBatch(model::BatchOutcome outcome);
 
   // ---- recovery (app_recovery.cpp) ------------------------------------------
   // Forgets the last snapshot once it was taken more than 60 s before now.
@@ -485,11 +480,6 @@ void registerWorkbench(App& app);
 // The width of the change queue column from the settings: 300 when unset or
 // not positive, else clamped to 220..720.
 float queueWidthFromSettings(const config::Settings& s);
-// The note listing lock files under the lock confirmations (app_workbench.cpp):
-// per lock its path in the Git folder, " · " and its age relative to now, for
-// the first 6, then "…" when there are more; one line each.
-std::string lockNote(const std::vector<model::GitLock>& locks, const base::Time& now);
-std::string lockNote(const std::vector<model::GitLock>& locks);
 // The status failures after which the window keeps waiting and retries:
 // "git", "cancelled" and "git_locked".
 bool gitStatusRetryable(std::string_view code);

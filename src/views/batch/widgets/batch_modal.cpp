@@ -11,11 +11,12 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/batch/batch_part.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -177,7 +178,8 @@ QString BatchChip::number() const {
   return number_->text();
 }
 
-BatchModal::BatchModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+BatchModal::BatchModal(BatchPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("batchModal");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -230,8 +232,8 @@ BatchModal::BatchModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
     hint_->setTextIfChanged(qs(L::WorkbenchBatchDetailsHint()));
     close_->setLabel(qs(L::ActionClose()));
   });
-  connect(retry_, &QPushButton::clicked, this, [this] { app_.prepareBatchRetry(); });
-  connect(close_, &QPushButton::clicked, this, [this] { app_.closeBatchDetails(); });
+  connect(retry_, &QPushButton::clicked, this, [this] { part_.prepareBatchRetry(); });
+  connect(close_, &QPushButton::clicked, this, [this] { part_.closeBatchDetails(); });
   sync();
 }
 
@@ -244,7 +246,7 @@ int BatchModal::wrapCells() const {
 void BatchModal::sync() {
   setWindowTitle(qs(L::WorkbenchBatchDetailsTitle()));
   static const model::BatchOutcome none;
-  const model::BatchOutcome& o = app_.gitBatchOutcome ? *app_.gitBatchOutcome : none;
+  const model::BatchOutcome& o = session_.gitBatchOutcome ? *session_.gitBatchOutcome : none;
   chip(BatchTone::Success)->set(qs(L::WorkbenchBatchDoneLabel()), o.Succeeded.size());
   chip(BatchTone::Danger)->set(qs(L::WorkbenchBatchFailedLabel()), o.Failed.size());
   chip(BatchTone::Warning)->set(qs(L::WorkbenchBatchSkippedLabel()), o.Skipped.size());
@@ -253,8 +255,9 @@ void BatchModal::sync() {
   // keeps the scroll position and the selection.
   std::string locale = locales::CurrentLocale();
   const int cells = wrapCells();
-  if (builtRevision_ != app_.gitBatchRevision || builtLocale_ != locale || builtCells_ != cells) {
-    builtRevision_ = app_.gitBatchRevision;
+  if (builtRevision_ != session_.gitBatchRevision || builtLocale_ != locale ||
+      builtCells_ != cells) {
+    builtRevision_ = session_.gitBatchRevision;
     builtLocale_ = std::move(locale);
     builtCells_ = cells;
     model_->reset([&] { rows_ = batchRows(batchSections(o), cells); });
@@ -262,7 +265,7 @@ void BatchModal::sync() {
 
   retry_->setVisible(!o.Failed.empty());
   retry_->setLabel(qs(o.Locked ? L::WorkbenchBatchFixLocks() : L::WorkbenchBatchRetryFailed()));
-  retry_->setAllowed(app_.gitBatchOp.empty());
+  retry_->setAllowed(session_.gitBatchOp.empty());
 }
 
 bool BatchModal::eventFilter(QObject* watched, QEvent* event) {
@@ -285,12 +288,12 @@ void BatchModal::copySelection() {
     if (!text.empty()) text += '\n';
     text += rows_[static_cast<size_t>(index.row())].text;
   }
-  app_.copyToClipboard(text);
+  session_.copyToClipboard(text);
 }
 
-void registerBatchModal(DialogStack& stack) {
+void registerBatchModal(DialogStack& stack, BatchPart& part) {
   stack.registerDialog(
-      DialogID::BatchDetails, [](App& app) { return new BatchModal(app); }, 760);
+      DialogID::BatchDetails, [&part](App&) { return new BatchModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

@@ -16,7 +16,8 @@ class QListView;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct BatchPart;
 class BatchRowsModel;
 namespace kit {
 class KitButton;
@@ -39,7 +40,7 @@ class BatchChip : public QWidget {
 
 class BatchModal : public QWidget, public Syncable {
  public:
-  explicit BatchModal(App& app, QWidget* parent = nullptr);
+  explicit BatchModal(BatchPart& part, QWidget* parent = nullptr);
   void sync() override;
 
   QListView* list() const { return list_; }
@@ -56,7 +57,8 @@ class BatchModal : public QWidget, public Syncable {
   // The selected rows' original texts, one per line, to the clipboard.
   void copySelection();
 
-  App& app_;
+  BatchPart& part_;
+  SessionPart& session_;
   kit::TextLabel* hint_;
   BatchChip* chips_[3];
   QListView* list_;
@@ -72,6 +74,6 @@ class BatchModal : public QWidget, public Syncable {
 };
 
 // Registers the dialog with the window's stack (760 wide).
-void registerBatchModal(DialogStack& stack);
+void registerBatchModal(DialogStack& stack, BatchPart& part);
 
 }  // namespace larkspire::views

@@ -1,0 +1,35 @@
+// The toast and banner that announce a batch's outcome, for every screen
+// that runs a batch (the change list and the batch dialog's retry).
+
+#include "locales/catalog_gen.h"
+#include "views/framework/framework_part.h"
+
+namespace larkspire::views {
+
+namespace L = locales;
+
+void FrameworkPart::reportBatch(model::BatchOutcome outcome) {
+  const size_t done = outcome.Succeeded.size();
+  const size_t failed = outcome.Failed.size();
+  const size_t skipped = outcome.Skipped.size();
+  if (done == 0 && failed == 0 && skipped == 0) return;
+  const std::string message = L::WorkbenchBatchResult(std::to_string(done), std::to_string(failed),
+                                                      std::to_string(skipped));
+  gitBatchOutcome = std::move(outcome);
+  ++gitBatchRevision;
+  toastMsg = message;
+  toastActionLabel = L::WorkbenchBatchDetails();
+  toastAction = [this] {
+    gitBatchOpen = true;
+    refresh();
+  };
+  toastType = failed > 0 ? "error" : "success";
+  if (failed > 0) {
+    errorMsg = message;
+    errorCode.clear();
+    gitBatchBanner = true;
+  }
+  refresh();
+}
+
+}  // namespace larkspire::views
