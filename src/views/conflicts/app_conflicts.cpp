@@ -1,7 +1,7 @@
 // The resolver's operations: loading a file's blocks, the one road of block
 // changes with the drafts that follow their blocks, the unmerged card's
-// whole-file choice, the whole-file editor, and the change list's next
-// conflict and whole-file resolution. A completion is matched to the screen
+// whole-file choice, the whole-file editor, and the change list's
+// whole-file resolution. A completion is matched to the screen
 // by repository, path and the resolver's open flag.
 
 #include <algorithm>
@@ -9,22 +9,26 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/conflicts/conflicts_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-std::string shownRepoID(const App& app) {
-  return app.gitRepo ? app.gitRepo->ID : std::string();
+// What a write of the file changes: its bytes and, once resolved, its index entry.
+constexpr model::RepoChange kConflictWritten{.index = true, .worktree = true};
+
+std::string shownRepoID(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 }  // namespace
 
 bool ConflictsPart::conflictGuard(const std::string& repoID, const std::string& path,
                                   bool needOpen) const {
-  if (shownRepoID(app()) != repoID || repoID.empty()) return false;
+  if (shownRepoID(session()) != repoID || repoID.empty()) return false;
   if (conflictPath != path) return false;
   return !needOpen || conflictOpen;
 }
@@ -32,7 +36,8 @@ bool ConflictsPart::conflictGuard(const std::string& repoID, const std::string& 
 void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
   // File names are literal: blanks around one are part of it.
   const std::string path = rawPath;
-  if (path.empty() || !app().gitRepo || app().gitRepo->Root.empty() || !app().services.Conflicts())
+  if (path.empty() || !session().gitRepo || session().gitRepo->Root.empty() ||
+      !session().services.Conflicts())
     return;
   conflictOpen = true;
   conflictPath = path;
@@ -41,16 +46,16 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
   conflictInfo = {};
   conflictResolved = false;
   conflictBusy = true;
-  app().prepareConflictAI(path);
-  const std::string repoID = app().gitRepo->ID;
+  session().commands.run(Command::PrepareConflictAI, {.target = path});
+  const std::string repoID = session().gitRepo->ID;
   struct Loaded {
     std::vector<model::ConflictBlock> blocks;
     model::ConflictInfo info;
   };
   auto out = std::make_shared<Loaded>();
-  app().background(
+  session().background(
       "git.conflict.blocks", TaskKind::Normal,
-      [conflicts = app().services.Conflicts(), repoID, path,
+      [conflicts = session().services.Conflicts(), repoID, path,
        out](const base::Context& ctx) -> base::Err {
         auto blocks = conflicts->ConflictBlocks(ctx, repoID, path);
         if (!blocks) return blocks.error();
@@ -64,36 +69,36 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
         conflictBusy = false;
         if (!conflictGuard(repoID, path, true)) return;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         conflictBlocks = std::move(out->blocks);
         conflictInfo = out->info;
         conflictDrafts.assign(conflictBlocks.size(), std::string());
         conflictResolved = conflictBlocks.empty() && !conflictInfo.Unmerged;
-        app().recheckConflictAI(path);
-        app().refresh();
+        session().commands.run(Command::RecheckConflictAI, {.target = path});
+        session().refresh();
       });
 }
 
 void ConflictsPart::runConflictUpdate(ConflictWork work) {
   if (conflictBusy) return;
   runConflictChange("git.conflict.update", conflictBusy, true, std::move(work), [this] {
-    if (conflictResolved) app().toastMsg = L::WorkbenchConflictResolved();
+    if (conflictResolved) session().toastMsg = L::WorkbenchConflictResolved();
   });
 }
 
 void ConflictsPart::runConflictChange(std::string op, bool& busy, bool needOpen, ConflictWork work,
                                       std::function<void()> landed) {
-  if (conflictPath.empty() || !app().gitRepo || !app().services.Conflicts()) return;
+  if (conflictPath.empty() || !session().gitRepo || !session().services.Conflicts()) return;
   busy = true;
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = session().gitRepo->ID;
   const std::string path = conflictPath;
   const std::vector<model::ConflictBlock> before = conflictBlocks;
   auto out = std::make_shared<model::ConflictResult>();
-  app().background(
+  session().background(
       std::move(op), TaskKind::Normal,
       [work = std::move(work), repoID, path, out](const base::Context& ctx) -> base::Err {
         auto r = work(ctx, repoID, path);
@@ -107,18 +112,17 @@ void ConflictsPart::runConflictChange(std::string op, bool& busy, bool needOpen,
         if (!conflictGuard(repoID, path, needOpen)) return;
         if (err) {
           // The blocks, drafts and edited text stay for a retry.
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         // The drafts were taken against the blocks the change started from.
         adoptConflictResult(*out, before, conflictDrafts);
-        app().markConflictAIStale(path);
+        session().commands.run(Command::ConflictAIStale, {.target = path});
         landed();
-        app().refreshGit();
-        app().loadGitDiff();
-        app().refresh();
+        session().repoWritten(kConflictWritten);
+        session().refresh();
       });
 }
 
@@ -134,7 +138,7 @@ void ConflictsPart::adoptConflictResult(const model::ConflictResult& result,
 void ConflictsPart::chooseConflictBlock(const model::ConflictBlock& block,
                                         const std::string& choice) {
   std::map<std::string, std::string> choices = {{block.ID, choice}};
-  runConflictUpdate([conflicts = app().services.Conflicts(), choices](
+  runConflictUpdate([conflicts = session().services.Conflicts(), choices](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
     return conflicts->ApplyConflictChoices(ctx, id, path, choices);
   });
@@ -144,7 +148,7 @@ void ConflictsPart::chooseAllConflictBlocks(const std::string& choice) {
   if (conflictBusy || conflictBlocks.empty() || conflictPath.empty()) return;
   std::map<std::string, std::string> choices;
   for (const model::ConflictBlock& b : conflictBlocks) choices[b.ID] = choice;
-  runConflictUpdate([conflicts = app().services.Conflicts(), choices](
+  runConflictUpdate([conflicts = session().services.Conflicts(), choices](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
     return conflicts->ApplyConflictChoices(ctx, id, path, choices);
   });
@@ -167,7 +171,7 @@ void ConflictsPart::applyConflictDraft(int index, const model::ConflictBlock& bl
     return;
   }
   const std::string text = conflictDraftToSend(draft, conflictBlockCRLF(block));
-  runConflictUpdate([conflicts = app().services.Conflicts(), blockID = block.ID, text](
+  runConflictUpdate([conflicts = session().services.Conflicts(), blockID = block.ID, text](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
     return conflicts->ApplyConflictResult(ctx, id, path, blockID, text);
   });
@@ -183,7 +187,7 @@ void ConflictsPart::appendConflictLine(int index, const std::string& line) {
   } else {
     draft += "\n" + line;
   }
-  app().refresh();
+  session().refresh();
 }
 
 void ConflictsPart::setConflictDraft(int index, const std::string& text) {
@@ -194,33 +198,33 @@ void ConflictsPart::setConflictDraft(int index, const std::string& text) {
 }
 
 void ConflictsPart::resolveConflictFromModal(const std::string& choice) {
-  if (conflictBusy || conflictPath.empty() || !app().gitRepo || !app().services.Conflicts()) return;
+  if (conflictBusy || conflictPath.empty() || !session().gitRepo || !session().services.Conflicts())
+    return;
   conflictBusy = true;
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = session().gitRepo->ID;
   const std::string path = conflictPath;
   const model::ResolveRequest req{repoID, path, choice};
-  app().background(
+  session().background(
       "git.conflict.resolve", TaskKind::Normal,
-      [conflicts = app().services.Conflicts(), req](const base::Context& ctx) {
+      [conflicts = session().services.Conflicts(), req](const base::Context& ctx) {
         return conflicts->ResolveConflict(ctx, req);
       },
       [this, repoID, path](const base::Err& err) {
         conflictBusy = false;
         if (!conflictGuard(repoID, path, true)) return;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         conflictOpen = false;
         conflictInfo = {};
         conflictResolved = true;
-        app().markConflictAIStale(path);
-        app().toastMsg = L::WorkbenchConflictResolved();
-        app().refreshGit();
-        app().loadGitDiff();
-        app().refresh();
+        session().commands.run(Command::ConflictAIStale, {.target = path});
+        session().toastMsg = L::WorkbenchConflictResolved();
+        session().repoWritten(kConflictWritten);
+        session().refresh();
       });
 }
 
@@ -238,19 +242,19 @@ void ConflictsPart::setConflictEditorContent(std::string text) {
 }
 
 void ConflictsPart::openConflictEditor() {
-  if (conflictPath.empty() || conflictBusy || conflictEditorBusy || !app().gitRepo ||
-      !app().services.Conflicts()) {
+  if (conflictPath.empty() || conflictBusy || conflictEditorBusy || !session().gitRepo ||
+      !session().services.Conflicts()) {
     return;
   }
   conflictEditorBusy = true;
   conflictSides = {};
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = session().gitRepo->ID;
   const std::string path = conflictPath;
   // No repository rule: the end frees the busy flag whatever is shown, and
   // conflictGuard decides whether the file still belongs on screen.
   conflictEditorLoad.start(
-      app(), "git.conflict.file", TaskKind::Normal, "",
-      [conflicts = app().services.Conflicts(), repoID,
+      session(), "git.conflict.file", TaskKind::Normal, "",
+      [conflicts = session().services.Conflicts(), repoID,
        path](const base::Context& ctx) -> base::Result<ConflictEditorFile> {
         auto text = conflicts->ConflictFile(ctx, repoID, path);
         if (!text) return std::unexpected(text.error());
@@ -264,22 +268,22 @@ void ConflictsPart::openConflictEditor() {
         conflictEditorBusy = false;
         if (!conflictGuard(repoID, path, false)) return;
         if (!got) {
-          app().reportError(got.error());
-          app().refresh();
+          session().reportError(got.error());
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         setConflictEditorContent(std::move(got->text));
         conflictSides = std::move(got->sides);
         conflictEditorOpen = true;
         conflictOpen = false;
-        app().refresh();
+        session().refresh();
       });
 }
 
 void ConflictsPart::saveConflictEditor() {
   if (conflictEditorBusy) return;
-  auto conflicts = app().services.Conflicts();
+  auto conflicts = session().services.Conflicts();
   runConflictChange(
       "git.conflict.file.save", conflictEditorBusy, false,
       [conflicts, text = conflictEditorText](const base::Context& ctx, const std::string& repoID,
@@ -289,7 +293,7 @@ void ConflictsPart::saveConflictEditor() {
       [this] {
         conflictEditorOpen = false;
         conflictOpen = true;
-        app().toastMsg =
+        session().toastMsg =
             conflictResolved
                 ? L::WorkbenchConflictResolved()
                 : L::WorkbenchConflictEditorPartial(std::to_string(conflictBlocks.size()));
@@ -299,7 +303,7 @@ void ConflictsPart::saveConflictEditor() {
 void ConflictsPart::cancelConflictEditor() {
   conflictEditorOpen = false;
   conflictOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void ConflictsPart::closeConflictEditor() {
@@ -329,65 +333,31 @@ void ConflictsPart::useConflictEditorSide(bool ours) {
   const std::string& side = ours ? conflictSides.Ours : conflictSides.Theirs;
   if (side.empty()) return;
   setConflictEditorContent(side);
-  app().refresh();
+  session().refresh();
 }
 
 // ---- the change list -------------------------------------------------------------
 
-void ConflictsPart::selectAdjacentConflict(int delta) {
-  const App& a = app();
-  if (!a.gitStatus) return;
-  const auto& changes = a.gitStatus->Changes;
-  std::vector<int> conflicted;
-  for (size_t i = 0; i < changes.size(); ++i) {
-    if (changes[i].Conflict) conflicted.push_back(static_cast<int>(i));
-  }
-  if (conflicted.empty()) return;
-  int selectedChange = -1;
-  if (a.gitSelected >= 0 && static_cast<size_t>(a.gitSelected) < a.gitRows.size()) {
-    const workbenchRow& r = a.gitRows[static_cast<size_t>(a.gitSelected)];
-    if (r.Header.empty() && !r.Dir) selectedChange = r.Change;
-  }
-  int current = -1;
-  for (size_t k = 0; k < conflicted.size(); ++k) {
-    const int c = conflicted[k];
-    if (c == selectedChange || changes[static_cast<size_t>(c)].Path == a.gitSelectedPath) {
-      current = static_cast<int>(k);
-      break;
-    }
-  }
-  const int n = static_cast<int>(conflicted.size());
-  const int target = current < 0 ? conflicted[0] : conflicted[((current + delta) % n + n) % n];
-  for (size_t i = 0; i < a.gitRows.size(); ++i) {
-    const workbenchRow& r = a.gitRows[i];
-    if (r.Header.empty() && !r.Dir && r.Change == target) {
-      app().selectGitRow(static_cast<int>(i));
-      app().refresh();
-      return;
-    }
-  }
-}
-
 void ConflictsPart::resolveConflictPath(const std::string& path, const std::string& choice) {
-  if (!app().gitRepo || path.empty() || !app().services.Conflicts()) return;
-  const model::ResolveRequest req{app().gitRepo->ID, path, choice};
-  app().background(
+  if (!session().gitRepo || path.empty() || !session().services.Conflicts()) return;
+  const model::ResolveRequest req{session().gitRepo->ID, path, choice};
+  session().background(
       "git.conflict.resolve", TaskKind::Normal,
-      [conflicts = app().services.Conflicts(), req](const base::Context& ctx) {
+      [conflicts = session().services.Conflicts(), req](const base::Context& ctx) {
         return conflicts->ResolveConflict(ctx, req);
       },
       [this, repoID = req.RepoID](const base::Err& err) {
         // A result for a repository no longer shown does not land.
-        if (shownRepoID(app()) != repoID) return;
+        if (shownRepoID(session()) != repoID) return;
         if (err) {
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
-        app().restoreSnapshotNotice(base::Time::Now());
-        app().refreshGit();
-        app().refresh();
+        session().clearError();
+        session().restoreSnapshotNotice(base::Time::Now());
+        session().repoWritten(kConflictWritten);
+        session().refresh();
       });
 }
 

@@ -6,7 +6,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/conflicts/conflicts_part.h"
 
 namespace larkspire::views {
 namespace {

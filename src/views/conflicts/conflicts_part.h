@@ -3,8 +3,8 @@
 // Resolving a conflicted file from the window: the block resolver (one card
 // per conflict block, a side or a hand-written result per block), the card of
 // a file Git still marks unmerged without markers, the whole-file editor with
-// previews of the three index stages, and the change list's two conflict
-// operations (next or previous conflicted file, a whole file by side).
+// previews of the three index stages, and the change list's whole-file
+// resolution by side.
 //
 // Texts are bytes throughout: a CRLF file's lines are shown without their CR
 // and what the user writes goes back with CRLF; a file that is not valid UTF-8
@@ -178,7 +178,6 @@ struct ConflictsPart : ConflictsState {
   bool conflictEditorHandEditable() const;
 
   // ---- the change list (app_conflicts.cpp) ---------------------------------------
-  void selectAdjacentConflict(int delta);
   void resolveConflictPath(const std::string& path, const std::string& choice);
 
   // Takes a write's result: its blocks and resolved flag, the drafts
@@ -197,6 +196,6 @@ struct ConflictsPart : ConflictsState {
 };
 
 // Registers the conflict commands.
-void registerConflicts(App& app);
+void registerConflicts(ConflictsPart& part);
 
 }  // namespace larkspire::views

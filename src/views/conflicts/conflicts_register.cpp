@@ -1,31 +1,30 @@
-#include "views/app.h"
+#include "views/conflicts/conflicts_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerConflicts(App& app) {
+void registerConflicts(ConflictsPart& part) {
+  SessionPart& s = part.session();
   // the block resolver and the whole-file editor
-  app.repoEvents.onClosed([&app] { app.resetConflicts(); });
-  app.commands.add(Command::ConflictBlocks,
-                   [&app](const CommandArgs& a) { app.openConflictBlocks(a.target); });
-  app.commands.add(Command::ResolveConflict,
-                   [&app](const CommandArgs& a) { app.resolveConflictPath(a.target, a.option); });
+  s.repoEvents.onClosed([&part] { part.resetConflicts(); });
+  s.commands.add(Command::ConflictBlocks,
+                 [&part](const CommandArgs& a) { part.openConflictBlocks(a.target); });
+  s.commands.add(Command::ResolveConflict,
+                 [&part](const CommandArgs& a) { part.resolveConflictPath(a.target, a.option); });
   // The three-way editor takes the place of both.
-  app.commands.add(Command::CloseConflictBlocks, [&app](const CommandArgs&) {
-    app.closeConflictBlocks();
-    app.closeConflictEditor();
-  });
-  app.commands.add(Command::AdjacentConflict, [&app](const CommandArgs& a) {
-    app.selectAdjacentConflict(a.number < 0 ? -1 : 1);
+  s.commands.add(Command::CloseConflictBlocks, [&part](const CommandArgs&) {
+    part.closeConflictBlocks();
+    part.closeConflictEditor();
   });
 
   // The block resolver's frame keeps its blocks and drafts; the editor's
   // frame closes it without going back to the resolver.
-  app.dialogTable.add(
-      DialogID::ConflictBlocks, 230, [](const App& a) { return a.conflictOpen; },
-      [](App& a) { a.closeConflictBlocks(); });
-  app.dialogTable.add(
-      DialogID::ConflictEditor, 240, [](const App& a) { return a.conflictEditorOpen; },
-      [](App& a) { a.closeConflictEditor(); });
+  s.dialogTable.add(
+      DialogID::ConflictBlocks, 230, [&part](const App&) { return part.conflictOpen; },
+      [&part](App&) { part.closeConflictBlocks(); });
+  s.dialogTable.add(
+      DialogID::ConflictEditor, 240, [&part](const App&) { return part.conflictEditorOpen; },
+      [&part](App&) { part.closeConflictEditor(); });
 }
 
 }  // namespace larkspire::views

@@ -351,6 +351,9 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
                      base::Time now = base::Time::Now());
   // Forgets the undo target and its notice.
   void clearUndoTarget();
+  // Forgets the undo target once it was taken more than 60 s before now
+  // (undo_notice.cpp).
+  void restoreSnapshotNotice(const base::Time& now);
 
   // ---- a batch's outcome (batch_report.cpp) --------------------------------
   // Keeps a multi-file stage, unstage or discard's outcome and announces it:

@@ -327,7 +327,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPushModals(*p.dialogs);
   registerSyncModals(*p.dialogs);
   registerRewordModal(*p.dialogs, app_);
-  registerConflictModals(*p.dialogs);
+  registerConflictModals(*p.dialogs, app_);
   registerRerereModal(*p.dialogs, app_);
   registerTagsModals(*p.dialogs, app_);
   registerRewritesModal(*p.dialogs, app_);

@@ -73,6 +73,39 @@ void WorkbenchPart::selectGitRow(int index) {
   loadGitDiff();
 }
 
+void WorkbenchPart::selectAdjacentConflict(int delta) {
+  if (!app().gitStatus) return;
+  const auto& changes = app().gitStatus->Changes;
+  std::vector<int> conflicted;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    if (changes[i].Conflict) conflicted.push_back(static_cast<int>(i));
+  }
+  if (conflicted.empty()) return;
+  int selectedChange = -1;
+  if (gitSelected >= 0 && static_cast<size_t>(gitSelected) < gitRows.size()) {
+    const workbenchRow& r = gitRows[static_cast<size_t>(gitSelected)];
+    if (r.Header.empty() && !r.Dir) selectedChange = r.Change;
+  }
+  int current = -1;
+  for (size_t k = 0; k < conflicted.size(); ++k) {
+    const int c = conflicted[k];
+    if (c == selectedChange || changes[static_cast<size_t>(c)].Path == app().gitSelectedPath) {
+      current = static_cast<int>(k);
+      break;
+    }
+  }
+  const int n = static_cast<int>(conflicted.size());
+  const int target = current < 0 ? conflicted[0] : conflicted[((current + delta) % n + n) % n];
+  for (size_t i = 0; i < gitRows.size(); ++i) {
+    const workbenchRow& r = gitRows[i];
+    if (r.Header.empty() && !r.Dir && r.Change == target) {
+      selectGitRow(static_cast<int>(i));
+      app().refresh();
+      return;
+    }
+  }
+}
+
 void WorkbenchPart::selectFirstGitRow() {
   for (size_t i = 0; i < gitRows.size(); ++i) {
     if (!gitRows[i].file()) continue;

@@ -2,7 +2,6 @@
 // and its undo.
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include "apperr/error.h"
@@ -13,12 +12,6 @@
 namespace larkspire::views {
 
 namespace L = locales;
-
-void WorkbenchPart::restoreSnapshotNotice(const base::Time& now) {
-  if (app().gitSnapshotAt.IsZero() || now.Sub(app().gitSnapshotAt) <= std::chrono::seconds(60))
-    return;
-  app().clearUndoTarget();
-}
 
 namespace {
 

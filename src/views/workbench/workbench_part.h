@@ -221,6 +221,9 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // The settings the rows depend on, as they are now.
   changeRowSettings gitRowSettings() const;
   void selectGitRow(int index);
+  // Selects the next (delta +1) or previous (-1) conflicted file's row, in
+  // a circle; the first one when no conflicted file is selected.
+  void selectAdjacentConflict(int delta);
   void selectFirstGitRow();
   // Selects path again after a rebuild (its side first) without loading.
   void reselectGitPath(const std::string& path, bool staged);
@@ -350,8 +353,6 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   std::vector<stageHunkOp> collectStageOpsFromChosen() const;
 
   // ---- recovery (app_recovery.cpp) ------------------------------------------
-  // Forgets the last snapshot once it was taken more than 60 s before now.
-  void restoreSnapshotNotice(const base::Time& now);
   // The commit bar's undo: restores the undo target, the newest snapshot
   // first and then the older ones of the same action, each in the
   // repository it belongs to. Those that fail stay the target.

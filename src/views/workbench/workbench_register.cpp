@@ -100,6 +100,10 @@ void registerWorkbench(App& app) {
   // The status read the session asks for after a write.
   app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
   app.commands.add(Command::CommitPushed, [&app](const CommandArgs&) { app.gitLastCommitAt = {}; });
+  // The diff header's next and previous conflicted file.
+  app.commands.add(Command::AdjacentConflict, [&app](const CommandArgs& a) {
+    app.selectAdjacentConflict(a.number < 0 ? -1 : 1);
+  });
   addConfirmRows(app);
   app.confirmActions.add("skip-hooks", [](App& a) {
     // A fresh hook failure must show a fresh banner.

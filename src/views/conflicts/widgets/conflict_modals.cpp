@@ -16,12 +16,13 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/conflicts/conflicts_part.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -145,7 +146,8 @@ class ConflictSidePicker : public QWidget {
 // One block's card; shows the block at index_.
 class ConflictBlockCard : public CardFrame {
  public:
-  explicit ConflictBlockCard(App& app, QWidget* parent) : CardFrame(parent), app_(app) {
+  explicit ConflictBlockCard(ConflictsPart& part, QWidget* parent)
+      : CardFrame(parent), part_(part), session_(part.session()) {
     setObjectName("conflictBlockCard");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(14, 14, 14, 14);
@@ -154,7 +156,7 @@ class ConflictBlockCard : public CardFrame {
     col->addWidget(header_);
     auto* sides = new QHBoxLayout();
     sides->setSpacing(10);
-    auto append = [this](const std::string& line) { app_.appendConflictLine(index_, line); };
+    auto append = [this](const std::string& line) { part_.appendConflictLine(index_, line); };
     ours_ = new ConflictSidePicker(append, this);
     theirs_ = new ConflictSidePicker(append, this);
     sides->addWidget(ours_, 1, Qt::AlignTop);
@@ -174,7 +176,7 @@ class ConflictBlockCard : public CardFrame {
       auto* b = kit::secondaryButton(QString(), false, false, this);
       b->setObjectName(name);
       connect(b, &QPushButton::clicked, this, [this, c = std::string(choice)] {
-        if (const model::ConflictBlock* block = blockOf()) app_.chooseConflictBlock(*block, c);
+        if (const model::ConflictBlock* block = blockOf()) part_.chooseConflictBlock(*block, c);
       });
       buttons->addWidget(b);
       choices_.push_back(b);
@@ -186,8 +188,8 @@ class ConflictBlockCard : public CardFrame {
     draft_->setFont(kit::monoFontPx(11));
     draft_->setFixedHeight(72);
     connect(draft_, &QPlainTextEdit::textChanged, this, [this] {
-      app_.setConflictDraft(index_, draft_->toPlainText().toStdString());
-      app_.refresh();
+      part_.setConflictDraft(index_, draft_->toPlainText().toStdString());
+      session_.refresh();
     });
     col->addWidget(draft_);
     auto* applyRow = new QHBoxLayout();
@@ -195,7 +197,7 @@ class ConflictBlockCard : public CardFrame {
     apply_ = kit::secondaryButton(QString(), false, false, this);
     apply_->setObjectName("conflictApplyResult");
     connect(apply_, &QPushButton::clicked, this, [this] {
-      if (const model::ConflictBlock* block = blockOf()) app_.applyConflictDraft(index_, *block);
+      if (const model::ConflictBlock* block = blockOf()) part_.applyConflictDraft(index_, *block);
     });
     applyRow->addWidget(apply_);
     col->addLayout(applyRow);
@@ -205,10 +207,10 @@ class ConflictBlockCard : public CardFrame {
 
   // Shows block index; a card moved to another block starts afresh.
   void showBlock(int index) {
-    const model::ConflictBlock& block = app_.conflictBlocks[static_cast<size_t>(index)];
+    const model::ConflictBlock& block = part_.conflictBlocks[static_cast<size_t>(index)];
     index_ = index;
     const ConflictCardView v = conflictCardView(block, static_cast<size_t>(index));
-    const bool busy = app_.conflictBusy;
+    const bool busy = part_.conflictBusy;
     if (!(v == view_)) {
       view_ = v;
       header_->setTextIfChanged(qs(v.header));
@@ -227,8 +229,8 @@ class ConflictBlockCard : public CardFrame {
     }
     // "Use base" only for a block with a base section.
     choices_[3]->setAllowed(!busy && block.HasBase);
-    const std::string draft = static_cast<size_t>(index) < app_.conflictDrafts.size()
-                                  ? app_.conflictDrafts[static_cast<size_t>(index)]
+    const std::string draft = static_cast<size_t>(index) < part_.conflictDrafts.size()
+                                  ? part_.conflictDrafts[static_cast<size_t>(index)]
                                   : std::string();
     if (!draft_->hasFocus() || draft_->toPlainText().toStdString() != draft) {
       setPlainIfChanged(draft_, qs(draft));
@@ -241,11 +243,12 @@ class ConflictBlockCard : public CardFrame {
 
  private:
   const model::ConflictBlock* blockOf() const {
-    if (index_ < 0 || static_cast<size_t>(index_) >= app_.conflictBlocks.size()) return nullptr;
-    return &app_.conflictBlocks[static_cast<size_t>(index_)];
+    if (index_ < 0 || static_cast<size_t>(index_) >= part_.conflictBlocks.size()) return nullptr;
+    return &part_.conflictBlocks[static_cast<size_t>(index_)];
   }
 
-  App& app_;
+  ConflictsPart& part_;
+  SessionPart& session_;
   int index_ = -1;
   ConflictCardView view_;
   kit::TextLabel* header_;
@@ -266,7 +269,7 @@ class CardList : public QScrollArea {
   static constexpr int kGap = 10;
   static constexpr int kEstimate = 300;
 
-  explicit CardList(App& app, QWidget* parent) : QScrollArea(parent), app_(app) {
+  explicit CardList(ConflictsPart& part, QWidget* parent) : QScrollArea(parent), part_(part) {
     setObjectName("conflictCardList");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -297,7 +300,7 @@ class CardList : public QScrollArea {
   // The blocks may have changed since the last sync (a resize can come
   // first): the ids are taken afresh from the App each time.
   void takeIds() {
-    const auto& blocks = app_.conflictBlocks;
+    const auto& blocks = part_.conflictBlocks;
     bool same = blocks.size() == ids_.size();
     for (size_t i = 0; same && i < blocks.size(); ++i) same = blocks[i].ID == ids_[i];
     if (same) return;
@@ -346,7 +349,7 @@ class CardList : public QScrollArea {
           c = free.back();
           free.pop_back();
         } else {
-          c = new ConflictBlockCard(app_, canvas_);
+          c = new ConflictBlockCard(part_, canvas_);
           pool_.push_back(c);
         }
         c->showBlock(static_cast<int>(i));
@@ -365,7 +368,7 @@ class CardList : public QScrollArea {
     }
   }
 
-  App& app_;
+  ConflictsPart& part_;
   QWidget* canvas_;
   std::vector<std::string> ids_;
   std::map<std::string, int> heights_;
@@ -375,7 +378,8 @@ class CardList : public QScrollArea {
 // No markers, but Git still marks the file unmerged: a whole-file choice.
 class ConflictUnmergedCard : public CardFrame {
  public:
-  explicit ConflictUnmergedCard(App& app, QWidget* parent) : CardFrame(parent), app_(app) {
+  explicit ConflictUnmergedCard(ConflictsPart& part, QWidget* parent)
+      : CardFrame(parent), part_(part) {
     setObjectName("conflictUnmergedCard");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 12, 12, 12);
@@ -389,7 +393,7 @@ class ConflictUnmergedCard : public CardFrame {
       b->setObjectName(QStringLiteral("conflictUnmergedChoice%1").arg(i));
       connect(b, &QPushButton::clicked, this, [this, i] {
         if (static_cast<size_t>(i) < view_.buttons.size()) {
-          app_.resolveConflictFromModal(view_.buttons[static_cast<size_t>(i)].choice);
+          part_.resolveConflictFromModal(view_.buttons[static_cast<size_t>(i)].choice);
         }
       });
       row->addWidget(b);
@@ -400,18 +404,18 @@ class ConflictUnmergedCard : public CardFrame {
   }
 
   void sync() {
-    view_ = conflictUnmergedView(app_.conflictInfo);
+    view_ = conflictUnmergedView(part_.conflictInfo);
     text_->setTextIfChanged(qs(view_.text));
     for (size_t i = 0; i < buttons_.size(); ++i) {
       const bool shown = i < view_.buttons.size();
       buttons_[i]->setVisible(shown);
       if (shown) buttons_[i]->setLabel(qs(view_.buttons[i].label));
-      buttons_[i]->setAllowed(!app_.conflictBusy);
+      buttons_[i]->setAllowed(!part_.conflictBusy);
     }
   }
 
  private:
-  App& app_;
+  ConflictsPart& part_;
   ConflictUnmergedView view_;
   kit::TextLabel* text_;
   std::vector<kit::KitButton*> buttons_;
@@ -419,7 +423,7 @@ class ConflictUnmergedCard : public CardFrame {
 
 class ConflictModal : public QWidget, public Syncable {
  public:
-  explicit ConflictModal(App& app) : app_(app) {
+  explicit ConflictModal(ConflictsPart& part) : part_(part), session_(part.session()) {
     setObjectName("conflictResolverModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(12);
@@ -436,9 +440,9 @@ class ConflictModal : public QWidget, public Syncable {
     col->addWidget(raw_);
     busy_ = new kit::BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
     col->addWidget(busy_);
-    list_ = new CardList(app_, this);
+    list_ = new CardList(part_, this);
     col->addWidget(list_);
-    unmerged_ = new ConflictUnmergedCard(app_, this);
+    unmerged_ = new ConflictUnmergedCard(part_, this);
     col->addWidget(unmerged_);
     auto* footer = new QHBoxLayout();
     footer->setSpacing(8);
@@ -448,18 +452,19 @@ class ConflictModal : public QWidget, public Syncable {
       auto* b = kit::secondaryButton(QString(), false, false, this);
       b->setObjectName(name);
       connect(b, &QPushButton::clicked, this,
-              [this, c = std::string(choice)] { app_.chooseAllConflictBlocks(c); });
+              [this, c = std::string(choice)] { part_.chooseAllConflictBlocks(c); });
       footer->addWidget(b);
       all_.push_back(b);
     }
     footer->addStretch(1);
     ai_ = kit::iconAction(Icon::Sparkle, QString(), false, this);
     ai_->setObjectName("conflictSuggestAI");
-    connect(ai_, &QPushButton::clicked, this, [this] { app_.suggestConflictWithAI(); });
+    connect(ai_, &QPushButton::clicked, this,
+            [this] { session_.commands.run(Command::SuggestConflictAI); });
     footer->addWidget(ai_);
     edit_ = kit::iconAction(Icon::Pencil, QString(), false, this);
     edit_->setObjectName("conflictEditFile");
-    connect(edit_, &QPushButton::clicked, this, [this] { app_.openConflictEditor(); });
+    connect(edit_, &QPushButton::clicked, this, [this] { part_.openConflictEditor(); });
     footer->addWidget(edit_);
     col->addLayout(footer);
     sync();
@@ -467,9 +472,9 @@ class ConflictModal : public QWidget, public Syncable {
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchConflictBlocks()));
-    path_->setTextIfChanged(kit::shownText(app_.conflictPath));
-    const size_t n = app_.conflictBlocks.size();
-    if (app_.conflictResolved) {
+    path_->setTextIfChanged(kit::shownText(part_.conflictPath));
+    const size_t n = part_.conflictBlocks.size();
+    if (part_.conflictResolved) {
       state_->setRole(&DesignPalette::Success);
       showText(state_, L::WorkbenchConflictResolved());
     } else if (n > 0) {
@@ -482,18 +487,18 @@ class ConflictModal : public QWidget, public Syncable {
     // Block ids name their bytes: the check runs again only when they change.
     std::vector<std::string> ids;
     ids.reserve(n);
-    for (const model::ConflictBlock& b : app_.conflictBlocks) ids.push_back(b.ID);
+    for (const model::ConflictBlock& b : part_.conflictBlocks) ids.push_back(b.ID);
     if (ids != checkedIds_) {
       checkedIds_ = std::move(ids);
-      editable_ = app_.conflictHandEditable();
+      editable_ = part_.conflictHandEditable();
     }
     showText(raw_, n > 0 && !editable_ ? L::WorkbenchConflictRawBytes() : "");
-    busy_->setVisible(app_.conflictBusy);
+    busy_->setVisible(part_.conflictBusy);
     busy_->setText(qs(L::WorkbenchReviewBusy()));
     list_->setVisible(n > 0);
     if (n > 0) list_->setFixedHeight(conflictListHeight(n));
     list_->sync();
-    const bool unmerged = n == 0 && !app_.conflictBusy && app_.conflictInfo.Unmerged;
+    const bool unmerged = n == 0 && !part_.conflictBusy && part_.conflictInfo.Unmerged;
     unmerged_->setVisible(unmerged);
     if (unmerged) unmerged_->sync();
     const kit::CatalogueText allLabels[3] = {
@@ -501,16 +506,17 @@ class ConflictModal : public QWidget, public Syncable {
     for (size_t i = 0; i < all_.size(); ++i) {
       all_[i]->setVisible(n > 1);
       all_[i]->setLabel(qs(allLabels[i]()));
-      all_[i]->setAllowed(!app_.conflictBusy);
+      all_[i]->setAllowed(!part_.conflictBusy);
     }
     ai_->setLabel(qs(L::WorkbenchConflictAISuggest()));
-    ai_->setAllowed(conflictAISuggestAllowed(app_, app_.conflictBusy, n));
+    ai_->setAllowed(conflictAISuggestAllowed(session_, part_.conflictBusy, n));
     edit_->setLabel(qs(L::WorkbenchConflictEditFile()));
-    edit_->setAllowed(!app_.conflictBusy && !app_.conflictPath.empty());
+    edit_->setAllowed(!part_.conflictBusy && !part_.conflictPath.empty());
   }
 
  private:
-  App& app_;
+  ConflictsPart& part_;
+  SessionPart& session_;
   kit::TextLabel* path_;
   kit::TextLabel* state_;
   kit::TextLabel* hint_;
@@ -563,7 +569,7 @@ class ConflictSidePreview : public QWidget {
 
 class ConflictEditorModal : public QWidget, public Syncable {
  public:
-  explicit ConflictEditorModal(App& app) : app_(app) {
+  explicit ConflictEditorModal(ConflictsPart& part) : part_(part) {
     setObjectName("conflictEditorModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
@@ -600,7 +606,7 @@ class ConflictEditorModal : public QWidget, public Syncable {
     text_->setFont(kit::monoFontPx(11));
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     connect(text_, &QPlainTextEdit::textChanged, this,
-            [this] { app_.setConflictEditorEdited(text_->toPlainText().toStdString()); });
+            [this] { part_.setConflictEditorEdited(text_->toPlainText().toStdString()); });
     col->addWidget(text_, 1);
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(0, 10, 0, 0);
@@ -609,19 +615,19 @@ class ConflictEditorModal : public QWidget, public Syncable {
     footer->addWidget(resolved_);
     ours_ = kit::secondaryButton(QString(), false, false, this);
     ours_->setObjectName("conflictEditorOurs");
-    connect(ours_, &QPushButton::clicked, this, [this] { app_.useConflictEditorSide(true); });
+    connect(ours_, &QPushButton::clicked, this, [this] { part_.useConflictEditorSide(true); });
     theirs_ = kit::secondaryButton(QString(), false, false, this);
     theirs_->setObjectName("conflictEditorTheirs");
-    connect(theirs_, &QPushButton::clicked, this, [this] { app_.useConflictEditorSide(false); });
+    connect(theirs_, &QPushButton::clicked, this, [this] { part_.useConflictEditorSide(false); });
     footer->addWidget(ours_);
     footer->addWidget(theirs_);
     footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("conflictEditorCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelConflictEditor(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelConflictEditor(); });
     save_ = kit::secondaryButton(QString(), true, false, this);
     save_->setObjectName("conflictEditorSave");
-    connect(save_, &QPushButton::clicked, this, [this] { app_.saveConflictEditor(); });
+    connect(save_, &QPushButton::clicked, this, [this] { part_.saveConflictEditor(); });
     footer->addWidget(cancel_);
     footer->addWidget(save_);
     col->addLayout(footer);
@@ -630,10 +636,10 @@ class ConflictEditorModal : public QWidget, public Syncable {
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchConflictEditFile()));
-    path_->setTextIfChanged(kit::shownText(app_.conflictPath));
-    spinner_->setVisible(app_.conflictEditorBusy);
+    path_->setTextIfChanged(kit::shownText(part_.conflictPath));
+    spinner_->setVisible(part_.conflictEditorBusy);
     hint_->setTextIfChanged(qs(L::WorkbenchConflictEditorHint()));
-    const model::ConflictSides& s = app_.conflictSides;
+    const model::ConflictSides& s = part_.conflictSides;
     showText(binary_, s.Binary ? L::WorkbenchConflictSidesBinary() : "");
     const bool previews = !s.Binary && (!s.Base.empty() || !s.Ours.empty() || !s.Theirs.empty());
     previews_->setVisible(previews);
@@ -645,29 +651,29 @@ class ConflictEditorModal : public QWidget, public Syncable {
       if (previews) sidePreviews_[i]->set(qs(titles[i]()), *texts[i]);
     }
     showText(truncated_, previews && s.Truncated ? L::WorkbenchConflictSidesTruncated() : "");
-    const bool editable = app_.conflictEditorHandEditable();
+    const bool editable = part_.conflictEditorHandEditable();
     showText(raw_, editable ? "" : L::WorkbenchConflictRawBytes());
     text_->setMinimumHeight(previews ? 340 : 520);
-    if (shownRevision_ != app_.conflictEditorTextRevision) {
-      shownRevision_ = app_.conflictEditorTextRevision;
+    if (shownRevision_ != part_.conflictEditorTextRevision) {
+      shownRevision_ = part_.conflictEditorTextRevision;
       QSignalBlocker block(text_);
       // Bytes that are not text are drawn with visible replacements and
       // never read back.
-      text_->setPlainText(editable ? qs(app_.conflictEditorShown())
-                                   : kit::shownCode(app_.conflictEditorShown()));
+      text_->setPlainText(editable ? qs(part_.conflictEditorShown())
+                                   : kit::shownCode(part_.conflictEditorShown()));
     }
     text_->setReadOnly(!editable);
-    showText(resolved_, app_.conflictResolved ? L::WorkbenchConflictResolved() : "");
-    const bool busy = app_.conflictEditorBusy;
+    showText(resolved_, part_.conflictResolved ? L::WorkbenchConflictResolved() : "");
+    const bool busy = part_.conflictEditorBusy;
     // A side cut at the preview's size cannot replace the file.
     const QString cut = s.Truncated ? qs(L::WorkbenchConflictSidesTruncated()) : QString();
     ours_->setVisible(previews && !s.Ours.empty());
     ours_->setLabel(qs(L::WorkbenchUseOurs()));
-    ours_->setAllowed(!busy && app_.conflictEditorSideUsable());
+    ours_->setAllowed(!busy && part_.conflictEditorSideUsable());
     ours_->setToolTip(cut);
     theirs_->setVisible(previews && !s.Theirs.empty());
     theirs_->setLabel(qs(L::WorkbenchUseTheirs()));
-    theirs_->setAllowed(!busy && app_.conflictEditorSideUsable());
+    theirs_->setAllowed(!busy && part_.conflictEditorSideUsable());
     theirs_->setToolTip(cut);
     cancel_->setLabel(qs(L::ActionCancel()));
     cancel_->setAllowed(!busy);
@@ -676,7 +682,7 @@ class ConflictEditorModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  ConflictsPart& part_;
   uint64_t shownRevision_ = ~uint64_t{0};
   kit::TextLabel* path_;
   kit::Spinner* spinner_;
@@ -696,11 +702,11 @@ class ConflictEditorModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerConflictModals(DialogStack& stack) {
+void registerConflictModals(DialogStack& stack, ConflictsPart& part) {
   stack.registerDialog(
-      DialogID::ConflictBlocks, [](App& app) { return new ConflictModal(app); }, 860);
+      DialogID::ConflictBlocks, [&part](App&) { return new ConflictModal(part); }, 860);
   stack.registerDialog(
-      DialogID::ConflictEditor, [](App& app) { return new ConflictEditorModal(app); }, 900);
+      DialogID::ConflictEditor, [&part](App&) { return new ConflictEditorModal(part); }, 900);
 }
 
 }  // namespace larkspire::views

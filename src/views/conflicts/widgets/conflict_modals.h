@@ -7,6 +7,8 @@
 
 namespace larkspire::views {
 
-void registerConflictModals(DialogStack& stack);
+struct ConflictsPart;
+
+void registerConflictModals(DialogStack& stack, ConflictsPart& part);
 
 }  // namespace larkspire::views

@@ -1,0 +1,14 @@
+// How long the commit bar offers the undo of the last snapshot.
+
+#include <chrono>
+
+#include "views/framework/framework_part.h"
+
+namespace larkspire::views {
+
+void FrameworkPart::restoreSnapshotNotice(const base::Time& now) {
+  if (gitSnapshotAt.IsZero() || now.Sub(gitSnapshotAt) <= std::chrono::seconds(60)) return;
+  clearUndoTarget();
+}
+
+}  // namespace larkspire::views
