@@ -238,7 +238,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
       if (m.Tab == 1) restoreSelectedPath = m.SelectedPath;
     }
   }
-  repoOpenedAt = base::Time::Now();
+  app().repoOpenedAt = base::Time::Now();
   app().lastFetchAt = {};
   app().gitStageAll = app().gitStageAllByDefault;
 

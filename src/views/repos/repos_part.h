@@ -30,7 +30,6 @@ struct RepoSessionState {
   std::string commitDraftKey;                   // where the commit box text belongs
   std::string gitCommitMessage;                 // the commit box text
   std::string restoreSelectedPath;              // a change to select again after the next status
-  base::Time repoOpenedAt;
 
   // recent repositories and onboarding
   bool gitRecentLoaded = false;

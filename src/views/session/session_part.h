@@ -37,6 +37,7 @@ struct SessionState {
   std::optional<model::Worktree> gitStatus;  // the last status read
   bool gitStatusWait = false;                // the first status is still awaited
   base::Time lastFetchAt;                    // zero when none
+  base::Time repoOpenedAt;                   // when the shown repository became current
   std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
   bool gitBranchesLoaded = false;            // read for the shown repository
   int64_t gitBranchTotal = 0;                // commits of the selected branch

@@ -98,7 +98,7 @@ void SettingsPart::setGitAutoFetchMinutes(double minutes) {
   app().gitAutoFetchMinutes = wholeIn(minutes, 0, 240, app().gitAutoFetchMinutes);
   persistGitRuntimeSettings();
   // A wake armed for the old interval would fetch late; plan it afresh.
-  autoFetchWakeArmed = false;
+  app().autoFetchWakeArmed = false;
   app().armAutoFetchWake();
 }
 

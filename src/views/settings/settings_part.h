@@ -76,10 +76,6 @@ struct GitSettingsState {
   bool gitSigningLoaded = false;
   std::string gitSigningError;  // the signing group's inline error line
   Load<model::CommitSigning> gitSigningLoad;
-
-  // A wake for the next automatic fetch is pending (the synchronisation
-  // screen arms it; the tab re-arms it when the interval changes).
-  bool autoFetchWakeArmed = false;
 };
 
 // The AI tab (app_ai_settings.cpp, app_ai_agents.cpp): the working copy of

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/sync/sync_part.h"
 
 namespace larkspire::views {
 
@@ -23,31 +24,30 @@ namespace {
 // The moment the interval runs from: the last successful fetch, else the
 // moment the repository became current; a later failed automatic fetch
 // moves it on.
-base::Time autoFetchBase(const App& app) {
-  base::Time base = app.lastFetchAt.IsZero() ? app.repoOpenedAt : app.lastFetchAt;
-  if (!app.autoFetchFailedAt.IsZero() && (base.IsZero() || app.autoFetchFailedAt > base)) {
-    base = app.autoFetchFailedAt;
-  }
+base::Time autoFetchBase(const SessionPart& s, base::Time failedAt) {
+  base::Time base = s.lastFetchAt.IsZero() ? s.repoOpenedAt : s.lastFetchAt;
+  if (!failedAt.IsZero() && (base.IsZero() || failedAt > base)) base = failedAt;
   return base;
 }
 
 }  // namespace
 
 std::chrono::milliseconds SyncPart::autoFetchInterval() const {
-  int64_t minutes = app().gitAutoFetchMinutes;
-  if (minutes <= 0) minutes = app().settings.Git.AutoFetchMinutes;
+  int64_t minutes = gitAutoFetchMinutes;
+  if (minutes <= 0) minutes = session().settings.Git.AutoFetchMinutes;
   if (minutes <= 0) return std::chrono::milliseconds(0);
   return std::chrono::minutes(minutes);
 }
 
 void SyncPart::maybeAutoFetch() {
+  SessionPart& s = session();
   const auto interval = autoFetchInterval();
-  if (interval.count() <= 0 || !app().gitRepo || app().gitOpening || autoFetchInflight) return;
+  if (interval.count() <= 0 || !s.gitRepo || s.gitOpening || autoFetchInflight) return;
   // Without a remote there is nothing to fetch and no wake to plan.
-  if (app().gitRemotes.empty()) return;
+  if (s.gitRemotes.empty()) return;
   const base::Time now = syncNow();
-  if (app().lastFetchAt.IsZero() && app().repoOpenedAt.IsZero()) app().repoOpenedAt = now;
-  if (now.Sub(autoFetchBase(app())) >= interval) {
+  if (s.lastFetchAt.IsZero() && s.repoOpenedAt.IsZero()) s.repoOpenedAt = now;
+  if (now.Sub(autoFetchBase(s, autoFetchFailedAt)) >= interval) {
     autoFetchInflight = true;
     startFetch({}, true);
     return;
@@ -56,23 +56,24 @@ void SyncPart::maybeAutoFetch() {
 }
 
 void SyncPart::startAutoFetchWake() {
+  SessionPart& s = session();
   const auto interval = autoFetchInterval();
-  if (interval.count() <= 0 || !app().gitRepo || app().autoFetchWakeArmed || !app().host) return;
-  if (app().gitRemotes.empty()) return;
+  if (interval.count() <= 0 || !s.gitRepo || autoFetchWakeArmed || !s.host) return;
+  if (s.gitRemotes.empty()) return;
   const auto delay = std::min<std::chrono::milliseconds>(
-      autoFetchDelay(interval, autoFetchBase(app()), syncNow()), kAutoFetchMaxWake);
-  app().autoFetchWakeArmed = true;
+      autoFetchDelay(interval, autoFetchBase(s, autoFetchFailedAt), syncNow()), kAutoFetchMaxWake);
+  autoFetchWakeArmed = true;
   // Straight through the host: the wake is no busy work and draws nothing
   // when it starts.
-  app().host->Background(
+  s.host->Background(
       "git.autofetch.wake",
       [wait = syncWait, delay](const base::Context& ctx) -> base::Err {
         if (wait(ctx, delay)) return ctx.Err() ? ctx.Err() : base::Canceled;
         return nullptr;
       },
       [this](const base::Err& err) {
-        app().autoFetchWakeArmed = false;
-        if (!err) app().refresh();
+        autoFetchWakeArmed = false;
+        if (!err) session().refresh();
       });
 }
 

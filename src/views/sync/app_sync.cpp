@@ -8,7 +8,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/sync/sync_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -16,12 +17,12 @@ namespace {
 namespace L = locales;
 
 // A repository is shown and not being opened.
-bool syncRepoOpen(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
+bool syncRepoOpen(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
 }
 
-bool syncShown(const App& app, const std::string& repoID) {
-  return app.gitRepo && app.gitRepo->ID == repoID;
+bool syncShown(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && s.gitRepo->ID == repoID;
 }
 
 // What a pull may write, also when it stopped: the fetched and merged refs,
@@ -30,9 +31,9 @@ constexpr model::RepoChange kPulled{
     .refs = true, .index = true, .worktree = true, .operation = true};
 
 // A failed pull: its banner, and whatever it wrote before it stopped.
-void pullFailed(App& app, const base::Err& err) {
-  app.reportError(err);
-  app.repoWrittenAfter(err, kPulled);
+void pullFailed(SessionPart& s, const base::Err& err) {
+  s.reportError(err);
+  s.repoWrittenAfter(err, kPulled);
 }
 
 }  // namespace
@@ -61,153 +62,153 @@ void SyncPart::syncFetchRemote(const std::string& remote) {
 }
 
 void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
-  auto sync = app().services.Sync();
-  if (!syncRepoOpen(app()) || !sync) {
+  auto sync = session().services.Sync();
+  if (!syncRepoOpen(session()) || !sync) {
     if (automatic) autoFetchInflight = false;
     return;
   }
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = session().gitRepo->ID;
   const std::string remote(base::TrimSpace(remoteArg));
   model::SyncRequest req;
   req.RepoID = repoID;
   req.Remote = remote;
-  app().background(
+  session().background(
       "git.fetch", TaskKind::Sync,
       [sync, req](const base::Context& ctx) { return sync->Fetch(ctx, req); },
       [this, repoID, remote, automatic](const base::Err& err) {
         autoFetchInflight = false;
         // A fetch of a repository no longer shown changes nothing here: its
         // time, banner and toasts belong to that repository.
-        if (syncShown(app(), repoID)) {
+        if (syncShown(session(), repoID)) {
           if (syncCancelled(err)) {
-            app().clearError();
-            app().toastMsg = L::WorkbenchSyncCanceled();
+            session().clearError();
+            session().toastMsg = L::WorkbenchSyncCanceled();
             if (automatic) autoFetchFailedAt = syncNow();
           } else if (err) {
-            app().reportError(err);
+            session().reportError(err);
             if (automatic) autoFetchFailedAt = syncNow();
           } else {
-            app().clearError();
-            app().lastFetchAt = syncNow();
+            session().clearError();
+            session().lastFetchAt = syncNow();
             autoFetchFailedAt = {};
-            app().toastMsg =
+            session().toastMsg =
                 remote.empty() ? L::WorkbenchFetchDone() : L::WorkbenchFetchRemoteDone(remote);
-            app().repoWritten({.refs = true});
+            session().repoWritten({.refs = true});
           }
         }
         startAutoFetchWake();
-        app().refresh();
+        session().refresh();
       });
 }
 
 void SyncPart::fetchTags(const std::string& remoteArg) {
-  auto sync = app().services.Sync();
-  if (!syncRepoOpen(app()) || !sync) return;
-  const std::string repoID = app().gitRepo->ID;
+  auto sync = session().services.Sync();
+  if (!syncRepoOpen(session()) || !sync) return;
+  const std::string repoID = session().gitRepo->ID;
   const std::string remote(base::TrimSpace(remoteArg));
-  app().background(
+  session().background(
       "git.fetch-tags", TaskKind::Normal,
       [sync, repoID, remote](const base::Context& ctx) {
         return sync->FetchTags(ctx, repoID, remote);
       },
       [this, repoID](const base::Err& err) {
-        if (!syncShown(app(), repoID)) return;
+        if (!syncShown(session(), repoID)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchFetchTagsDone();
-          app().repoWritten({.refs = true});
+          session().clearError();
+          session().toastMsg = L::WorkbenchFetchTagsDone();
+          session().repoWritten({.refs = true});
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
-  auto sync = app().services.Sync();
+  auto sync = session().services.Sync();
   const std::string remote(base::TrimSpace(remoteArg));
-  if (!syncRepoOpen(app()) || !sync || remote.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  if (!syncRepoOpen(session()) || !sync || remote.empty()) return;
+  const std::string repoID = session().gitRepo->ID;
+  session().background(
       "git.remote.prune", TaskKind::Normal,
       [sync, repoID, remote](const base::Context& ctx) {
         return sync->PruneRemote(ctx, repoID, remote);
       },
       [this, repoID, remote](const base::Err& err) {
-        if (!syncShown(app(), repoID)) return;
+        if (!syncShown(session(), repoID)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchRemotePruned(remote);
-          app().repoWritten({.refs = true});
-          app().commands.run(Command::RepoDoctor);
+          session().clearError();
+          session().toastMsg = L::WorkbenchRemotePruned(remote);
+          session().repoWritten({.refs = true});
+          session().commands.run(Command::RepoDoctor);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void SyncPart::syncPull() {
-  auto sync = app().services.Sync();
-  if (!syncRepoOpen(app())) return;
-  if (!app().gitStatus || base::TrimSpace(app().gitStatus->Upstream).empty()) {
-    app().errorMsg = L::WorkbenchNoUpstream();
-    app().errorCode.clear();
-    app().noUpstreamBlock = true;
-    app().refresh();
+  auto sync = session().services.Sync();
+  if (!syncRepoOpen(session())) return;
+  if (!session().gitStatus || base::TrimSpace(session().gitStatus->Upstream).empty()) {
+    session().errorMsg = L::WorkbenchNoUpstream();
+    session().errorCode.clear();
+    session().noUpstreamBlock = true;
+    session().refresh();
     return;
   }
-  app().noUpstreamBlock = false;
+  session().noUpstreamBlock = false;
   if (!sync) return;
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = session().gitRepo->ID;
   model::SyncRequest req;
   req.RepoID = repoID;
-  app().background(
+  session().background(
       "git.pull", TaskKind::Sync,
       [sync, req](const base::Context& ctx) { return sync->Pull(ctx, req); },
       [this, repoID](const base::Err& err) {
         // A pull of a repository no longer shown leaves this one's banner.
-        if (!syncShown(app(), repoID)) return;
+        if (!syncShown(session(), repoID)) return;
         if (syncCancelled(err)) {
-          app().clearError();
-          app().toastMsg = L::WorkbenchSyncCanceled();
+          session().clearError();
+          session().toastMsg = L::WorkbenchSyncCanceled();
         } else if (err) {
-          pullFailed(app(), err);
+          pullFailed(session(), err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchPullDone();
-          app().repoWritten(kPulled);
+          session().clearError();
+          session().toastMsg = L::WorkbenchPullDone();
+          session().repoWritten(kPulled);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void SyncPart::openPullFrom() {
-  if (!syncRepoOpen(app()) || app().gitRemotes.empty()) return;
+  if (!syncRepoOpen(session()) || session().gitRemotes.empty()) return;
   std::string remote, branch;
-  if (app().gitStatus) {
-    if (auto up = app().splitUpstream(base::TrimSpace(app().gitStatus->Upstream))) {
+  if (session().gitStatus) {
+    if (auto up = session().splitUpstream(base::TrimSpace(session().gitStatus->Upstream))) {
       remote = up->Remote;
       branch = up->Branch;
     }
   }
-  if (remote.empty()) remote = app().gitRemotes.front().Name;
-  if (branch.empty() && app().gitStatus) branch = app().gitStatus->Branch;
+  if (remote.empty()) remote = session().gitRemotes.front().Name;
+  if (branch.empty() && session().gitStatus) branch = session().gitStatus->Branch;
   pullFromRemote = remote;
   pullFromBranch = branch;
   pullFromOpen = true;
   pullFromBusy = false;
-  app().refresh();
+  session().refresh();
 }
 
 void SyncPart::closePullFrom() {
   pullFromOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 std::vector<std::string> SyncPart::pullFromRemotes() {
   std::vector<std::string> names;
-  for (const model::Remote& r : app().gitRemotes) names.push_back(r.Name);
+  for (const model::Remote& r : session().gitRemotes) names.push_back(r.Name);
   if (names.empty()) {
     pullFromOpen = false;
   } else if (std::ranges::find(names, pullFromRemote) == names.end()) {
@@ -217,41 +218,41 @@ std::vector<std::string> SyncPart::pullFromRemotes() {
 }
 
 void SyncPart::runPullFrom() {
-  auto sync = app().services.Sync();
-  if (!syncRepoOpen(app()) || pullFromBusy) return;
+  auto sync = session().services.Sync();
+  if (!syncRepoOpen(session()) || pullFromBusy) return;
   const std::string remote(base::TrimSpace(pullFromRemote));
   const std::string branch(base::TrimSpace(pullFromBranch));
   std::string refusal = remote.empty() ? "missing remote or branch" : pullBranchRefusal(branch);
   if (!refusal.empty()) {
-    app().reportError(apperr::New(apperr::codes::Validation, "git.pull.remote", refusal));
-    app().refresh();
+    session().reportError(apperr::New(apperr::codes::Validation, "git.pull.remote", refusal));
+    session().refresh();
     return;
   }
   if (!sync) return;
   pullFromBusy = true;
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = session().gitRepo->ID;
   model::SyncRequest req;
   req.RepoID = repoID;
   req.Remote = remote;
   req.Branch = branch;
-  app().background(
+  session().background(
       "git.pull.remote", TaskKind::Normal,
       [sync, req](const base::Context& ctx) { return sync->Pull(ctx, req); },
       [this, repoID, ref = remote + "/" + branch](const base::Err& err) {
-        if (!syncShown(app(), repoID)) return;
+        if (!syncShown(session(), repoID)) return;
         pullFromBusy = false;
         if (syncCancelled(err)) {
-          app().clearError();
-          app().toastMsg = L::WorkbenchSyncCanceled();
+          session().clearError();
+          session().toastMsg = L::WorkbenchSyncCanceled();
         } else if (err) {
-          pullFailed(app(), err);
+          pullFailed(session(), err);
         } else {
-          app().clearError();
+          session().clearError();
           pullFromOpen = false;
-          app().toastMsg = L::WorkbenchPullFromDone(ref);
-          app().repoWritten(kPulled);
+          session().toastMsg = L::WorkbenchPullFromDone(ref);
+          session().repoWritten(kPulled);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 

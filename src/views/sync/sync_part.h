@@ -6,6 +6,7 @@
 // repeats at the interval of the settings while a repository is shown.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,13 @@ std::string pullBranchRefusal(std::string_view branch);
 bool syncCancelled(const base::Err& err);
 
 struct SyncState {
+  // The automatic fetch's interval in minutes, 0 for off: the working copy
+  // of the Git settings' value, which the settings window edits.
+  int64_t gitAutoFetchMinutes = 0;
   bool autoFetchInflight = false;  // an automatic fetch runs
+  // A wake for the next automatic fetch is pending; the settings window
+  // drops it when the interval changes, so that one is planned afresh.
+  bool autoFetchWakeArmed = false;
   // When the last automatic fetch failed or was cancelled: the next one
   // waits the whole interval from here. Zero when none did.
   base::Time autoFetchFailedAt;
@@ -98,6 +105,6 @@ struct SyncPart : SyncState {
 };
 
 // Registers the fetch, pull and automatic-fetch commands.
-void registerSync(App& app);
+void registerSync(SyncPart& sync);
 
 }  // namespace larkspire::views

@@ -1,30 +1,32 @@
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/sync/sync_part.h"
 
 namespace larkspire::views {
 
-void registerSync(App& app) {
+void registerSync(SyncPart& sync) {
+  SessionPart& s = sync.session();
   // the pull-from modal; a busy pull's result is dropped
-  app.repoEvents.onClosed([&app] { app.resetSync(); });
-  app.commands.add(Command::Fetch, [&app](const CommandArgs& a) {
+  s.repoEvents.onClosed([&sync] { sync.resetSync(); });
+  s.commands.add(Command::Fetch, [&sync](const CommandArgs& a) {
     if (a.target.empty()) {
-      app.syncFetch();
+      sync.syncFetch();
     } else {
-      app.syncFetchRemote(a.target);
+      sync.syncFetchRemote(a.target);
     }
   });
-  app.commands.add(Command::Pull, [&app](const CommandArgs&) { app.syncPull(); });
-  app.commands.add(Command::FetchTags, [&app](const CommandArgs& a) { app.fetchTags(a.target); });
-  app.commands.add(Command::PruneRemote,
-                   [&app](const CommandArgs& a) { app.pruneRemoteNamed(a.target); });
-  app.commands.add(Command::OpenPullFrom, [&app](const CommandArgs&) { app.openPullFrom(); });
-  app.commands.add(Command::AutoFetch, [&app](const CommandArgs&) { app.maybeAutoFetch(); });
-  app.commands.add(Command::ArmAutoFetchWake,
-                   [&app](const CommandArgs&) { app.startAutoFetchWake(); });
+  s.commands.add(Command::Pull, [&sync](const CommandArgs&) { sync.syncPull(); });
+  s.commands.add(Command::FetchTags, [&sync](const CommandArgs& a) { sync.fetchTags(a.target); });
+  s.commands.add(Command::PruneRemote,
+                 [&sync](const CommandArgs& a) { sync.pruneRemoteNamed(a.target); });
+  s.commands.add(Command::OpenPullFrom, [&sync](const CommandArgs&) { sync.openPullFrom(); });
+  s.commands.add(Command::AutoFetch, [&sync](const CommandArgs&) { sync.maybeAutoFetch(); });
+  s.commands.add(Command::ArmAutoFetchWake,
+                 [&sync](const CommandArgs&) { sync.startAutoFetchWake(); });
 
   // The pull-from modal: closed, its fields stay for the next open.
-  app.dialogTable.add(
-      DialogID::PullFrom, 210, [](const App& a) { return a.pullFromOpen; },
-      [](App& a) { a.closePullFrom(); });
+  s.dialogTable.add(
+      DialogID::PullFrom, 210, [&sync](const App&) { return sync.pullFromOpen; },
+      [&sync](App&) { sync.closePullFrom(); });
 }
 
 }  // namespace larkspire::views

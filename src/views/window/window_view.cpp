@@ -325,7 +325,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerBranchDialogs(*p.dialogs, app_);
   registerStashModals(*p.dialogs, app_);
   registerPushModals(*p.dialogs);
-  registerSyncModals(*p.dialogs);
+  registerSyncModals(*p.dialogs, app_);
   registerRewordModal(*p.dialogs, app_);
   registerConflictModals(*p.dialogs, app_);
   registerRerereModal(*p.dialogs, app_);

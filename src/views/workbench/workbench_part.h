@@ -42,7 +42,6 @@ struct WorkbenchState {
   bool gitShowUntracked = true;
   bool gitStageAllByDefault = false;
   bool gitStageAll = false;
-  int64_t gitAutoFetchMinutes = 0;
   int64_t gitPushLargeFileMB = 10;
   int64_t gitSortMode = 0;
   bool gitTreeMode = false;

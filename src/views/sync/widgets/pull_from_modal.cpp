@@ -12,11 +12,11 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
+#include "views/sync/sync_part.h"
 #include "views/sync/widgets/sync_modals.h"
 
 namespace larkspire::views {
@@ -26,7 +26,7 @@ namespace L = locales;
 
 class PullFromModal : public QWidget, public Syncable {
  public:
-  explicit PullFromModal(App& app) : app_(app) {
+  explicit PullFromModal(SyncPart& part) : part_(part) {
     setObjectName("pullFromModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -41,7 +41,7 @@ class PullFromModal : public QWidget, public Syncable {
     remote_ = new kit::ElidedComboBox(this);
     remote_->setObjectName("pullFromRemote");
     connect(remote_, &QComboBox::activated, this, [this](int i) {
-      app_.pullFromRemote = remote_->itemText(i).toStdString();
+      part_.pullFromRemote = remote_->itemText(i).toStdString();
       sync();
     });
     col->addWidget(remote_);
@@ -52,20 +52,20 @@ class PullFromModal : public QWidget, public Syncable {
     branch_->setObjectName("pullFromBranch");
     branch_->setFont(kit::monoFontPx(12.5));
     connect(branch_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.pullFromBranch = t.toStdString();
+      part_.pullFromBranch = t.toStdString();
       sync();
     });
-    connect(branch_, &QLineEdit::returnPressed, this, [this] { app_.runPullFrom(); });
+    connect(branch_, &QLineEdit::returnPressed, this, [this] { part_.runPullFrom(); });
     col->addWidget(branch_);
 
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     cancel_->setObjectName("pullFromCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closePullFrom(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closePullFrom(); });
     pull_ = kit::actionButton(QString(), true, false, this);
     pull_->setObjectName("pullFromAction");
-    connect(pull_, &QPushButton::clicked, this, [this] { app_.runPullFrom(); });
+    connect(pull_, &QPushButton::clicked, this, [this] { part_.runPullFrom(); });
     row->addWidget(cancel_);
     row->addWidget(pull_);
     col->addLayout(row);
@@ -77,7 +77,7 @@ class PullFromModal : public QWidget, public Syncable {
     hint_->setText(qs(L::WorkbenchPullFromHint()));
     remoteLabel_->setText(qs(L::WorkbenchPullFromRemote()));
     branchLabel_->setText(qs(L::WorkbenchPullFromBranch()));
-    const std::vector<std::string> names = app_.pullFromRemotes();
+    const std::vector<std::string> names = part_.pullFromRemotes();
     {
       QSignalBlocker block(remote_);
       if (names != shownNames_) {
@@ -85,20 +85,20 @@ class PullFromModal : public QWidget, public Syncable {
         for (const std::string& n : names) remote_->addItem(QString::fromStdString(n));
         shownNames_ = names;
       }
-      const int at = remote_->findText(QString::fromStdString(app_.pullFromRemote));
+      const int at = remote_->findText(QString::fromStdString(part_.pullFromRemote));
       if (at >= 0 && at != remote_->currentIndex()) remote_->setCurrentIndex(at);
-      remote_->setEnabled(!app_.pullFromBusy);
+      remote_->setEnabled(!part_.pullFromBusy);
     }
     branch_->setPlaceholderText(qs(L::WorkbenchPullFromBranchHint()));
-    if (branch_->text().toStdString() != app_.pullFromBranch) {
-      branch_->setText(QString::fromStdString(app_.pullFromBranch));
+    if (branch_->text().toStdString() != part_.pullFromBranch) {
+      branch_->setText(QString::fromStdString(part_.pullFromBranch));
     }
-    branch_->setReadOnly(app_.pullFromBusy);
+    branch_->setReadOnly(part_.pullFromBusy);
     cancel_->setLabel(qs(L::ActionCancel()));
-    cancel_->setAllowed(!app_.pullFromBusy);
+    cancel_->setAllowed(!part_.pullFromBusy);
     pull_->setLabel(qs(L::WorkbenchPullFromAction()));
-    pull_->setBusy(app_.pullFromBusy);
-    pull_->setAllowed(!app_.pullFromBusy && !base::TrimSpace(app_.pullFromBranch).empty());
+    pull_->setBusy(part_.pullFromBusy);
+    pull_->setAllowed(!part_.pullFromBusy && !base::TrimSpace(part_.pullFromBranch).empty());
   }
 
  protected:
@@ -109,7 +109,7 @@ class PullFromModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  SyncPart& part_;
   QLabel* hint_;
   QLabel* remoteLabel_;
   QComboBox* remote_;
@@ -122,9 +122,9 @@ class PullFromModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerSyncModals(DialogStack& stack) {
+void registerSyncModals(DialogStack& stack, SyncPart& part) {
   stack.registerDialog(
-      DialogID::PullFrom, [](App& app) { return new PullFromModal(app); }, 460);
+      DialogID::PullFrom, [&part](App&) { return new PullFromModal(part); }, 460);
 }
 
 }  // namespace larkspire::views

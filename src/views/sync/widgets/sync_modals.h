@@ -5,8 +5,9 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct SyncPart;
 
 // Registers the pull-from modal (460 wide).
-void registerSyncModals(DialogStack& stack);
+void registerSyncModals(DialogStack& stack, SyncPart& part);
 
 }  // namespace larkspire::views
