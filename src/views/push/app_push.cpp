@@ -11,7 +11,8 @@
 #include "base/context.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/push/push_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -20,8 +21,8 @@ namespace kind = model::push_target_kind;
 
 namespace {
 
-bool shownRepoIs(const App& app, const std::string& repoID) {
-  return app.gitRepo && !repoID.empty() && app.gitRepo->ID == repoID;
+bool shownRepoIs(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && !repoID.empty() && s.gitRepo->ID == repoID;
 }
 
 bool cancelled(const base::Err& err) {
@@ -29,15 +30,15 @@ bool cancelled(const base::Err& err) {
 }
 
 // The current branch's name: the status's, else the repository's.
-std::string currentBranchOf(const App& app) {
-  std::string name = app.gitStatus ? std::string(base::TrimSpace(app.gitStatus->Branch)) : "";
-  if (name.empty() && app.gitRepo) name = std::string(base::TrimSpace(app.gitRepo->Branch));
+std::string currentBranchOf(const SessionPart& s) {
+  std::string name = s.gitStatus ? std::string(base::TrimSpace(s.gitStatus->Branch)) : "";
+  if (name.empty() && s.gitRepo) name = std::string(base::TrimSpace(s.gitRepo->Branch));
   return name;
 }
 
-void cancelledToast(App& app) {
-  app.clearError();
-  app.toastMsg = L::WorkbenchSyncCanceled();
+void cancelledToast(SessionPart& s) {
+  s.clearError();
+  s.toastMsg = L::WorkbenchSyncCanceled();
 }
 
 // Work step of a force push that went through: the snapshot it saved of the
@@ -63,16 +64,16 @@ bool PushPart::pushPreflightPhraseOK() const {
 }
 
 PushRoute PushPart::pushRoute(model::SyncRequest req) const {
-  const App& a = app();
+  const SessionPart& s = session();
   PushRoute out;
-  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return out;
+  if (!s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return out;
   const std::string upstream =
-      a.gitStatus ? std::string(base::TrimSpace(a.gitStatus->Upstream)) : "";
+      s.gitStatus ? std::string(base::TrimSpace(s.gitStatus->Upstream)) : "";
   req.Remote = std::string(base::TrimSpace(req.Remote));
   req.Branch = std::string(base::TrimSpace(req.Branch));
   const bool somewhere = !upstream.empty() || !req.Remote.empty() || req.SetUpstream;
   if (somewhere) {
-    const bool diverged = a.gitStatus && a.gitStatus->Ahead > 0 && a.gitStatus->Behind > 0;
+    const bool diverged = s.gitStatus && s.gitStatus->Ahead > 0 && s.gitStatus->Behind > 0;
     if (!req.ForceWithLease && diverged) {
       out.step = PushStep::Diverged;
       return out;
@@ -81,14 +82,14 @@ PushRoute PushPart::pushRoute(model::SyncRequest req) const {
     out.step = PushStep::AskUpstream;
     return out;
   }
-  req.RepoID = a.gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   out.step = PushStep::Scan;
   out.target = {kind::Branch, req.Remote, req.Branch, {}, req.SetUpstream, req.ForceWithLease};
   // Without a remote named, the branch goes where it tracks: the scan alone
   // would take "origin" and the local name.
   if (req.Remote.empty() && !upstream.empty()) {
-    if (auto split = a.splitUpstream(upstream)) {
-      const std::string current = currentBranchOf(a);
+    if (auto split = s.splitUpstream(upstream)) {
+      const std::string current = currentBranchOf(s);
       const std::string local = req.Branch.empty() ? current : req.Branch;
       if (split->Branch == local || local != current) {
         req.Remote = split->Remote;
@@ -111,24 +112,24 @@ PushRoute PushPart::pushRoute(model::SyncRequest req) const {
 }
 
 void PushPart::runPush(model::SyncRequest req) {
-  App& a = app();
+  SessionPart& s = session();
   PushRoute route = pushRoute(std::move(req));
   switch (route.step) {
     case PushStep::None:
       return;
     case PushStep::Diverged:
-      a.clearError();
-      a.errorMsg = L::WorkbenchDiverged();
-      a.divergedBlock = true;
-      a.refresh();
+      s.clearError();
+      s.errorMsg = L::WorkbenchDiverged();
+      s.divergedBlock = true;
+      s.refresh();
       return;
     case PushStep::AskUpstream:
-      a.requestConfirm("push-upstream");
+      s.requestConfirm("push-upstream");
       return;
     case PushStep::Refused:
-      a.reportError(apperr::New(apperr::codes::Validation, "git.push",
+      s.reportError(apperr::New(apperr::codes::Validation, "git.push",
                                 "the upstream has another name than the branch"));
-      a.refresh();
+      s.refresh();
       return;
     case PushStep::OtherName:
       pushOtherName(std::move(route.req), std::move(route.target));
@@ -140,11 +141,11 @@ void PushPart::runPush(model::SyncRequest req) {
 }
 
 void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) {
-  auto config = app().services.Config();
+  auto config = session().services.Config();
   if (!config || pushPreflightBusy) return;
   auto mode = std::make_shared<std::string>();
   const std::string repoID = req.RepoID;
-  app().background(
+  session().background(
       "git.config.read", TaskKind::Sync,
       [config, repoID, mode](const base::Context& ctx) -> base::Err {
         auto entries = config->ConfigEntries(ctx, repoID);
@@ -157,11 +158,11 @@ void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) 
         return {};
       },
       [this, req = std::move(req), tracked = std::move(tracked), mode](const base::Err& err) {
-        App& a = app();
-        if (!shownRepoIs(a, req.RepoID)) return;
+        SessionPart& s = session();
+        if (!shownRepoIs(s, req.RepoID)) return;
         if (err && cancelled(err)) {
-          cancelledToast(a);
-          a.refresh();
+          cancelledToast(s);
+          s.refresh();
           return;
         }
         // A configuration that cannot be read refuses, as the default does.
@@ -171,49 +172,49 @@ void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) 
         } else if (how == "current") {
           pushOwnName();
         } else {
-          a.clearError();
-          const std::string branch = currentBranchOf(a);
-          a.errorMsg =
+          s.clearError();
+          const std::string branch = currentBranchOf(s);
+          s.errorMsg =
               L::WorkbenchPushOtherName(branch, trackedUpstream(), tracked.Remote + "/" + branch);
-          a.pushOtherNameBlock = true;
-          a.refresh();
+          s.pushOtherNameBlock = true;
+          s.refresh();
         }
       });
 }
 
 std::string PushPart::trackedUpstream() const {
-  const App& a = app();
-  return a.gitStatus ? std::string(base::TrimSpace(a.gitStatus->Upstream)) : "";
+  const SessionPart& s = session();
+  return s.gitStatus ? std::string(base::TrimSpace(s.gitStatus->Upstream)) : "";
 }
 
 void PushPart::pushOwnName() {
-  App& a = app();
-  if (!a.gitRepo || a.gitOpening) return;
-  auto split = a.splitUpstream(trackedUpstream());
-  const std::string branch = currentBranchOf(a);
+  SessionPart& s = session();
+  if (!s.gitRepo || s.gitOpening) return;
+  auto split = s.splitUpstream(trackedUpstream());
+  const std::string branch = currentBranchOf(s);
   if (!split || branch.empty()) return;
   model::SyncRequest req;
-  req.RepoID = a.gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   req.Remote = split->Remote;
   req.Branch = branch;
   startPushPreflightTarget(req, {kind::Branch, req.Remote, req.Branch, {}, false, false});
 }
 
 void PushPart::pushTracked() {
-  App& a = app();
-  if (!a.gitRepo || a.gitOpening) return;
-  auto split = a.splitUpstream(trackedUpstream());
+  SessionPart& s = session();
+  if (!s.gitRepo || s.gitOpening) return;
+  auto split = s.splitUpstream(trackedUpstream());
   if (!split) return;
   model::SyncRequest req;
-  req.RepoID = a.gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   startPushPreflightTarget(std::move(req),
                            {kind::Head, split->Remote, split->Branch, {}, false, false});
 }
 
 void PushPart::pushToRemote(std::string_view raw) {
   const std::string remote(base::TrimSpace(raw));
-  if (remote.empty() || !app().gitRepo || app().gitOpening) return;
-  const std::string branch = currentBranchOf(app());
+  if (remote.empty() || !session().gitRepo || session().gitOpening) return;
+  const std::string branch = currentBranchOf(session());
   if (branch.empty()) return;
   model::SyncRequest req;
   req.Remote = remote;
@@ -222,8 +223,8 @@ void PushPart::pushToRemote(std::string_view raw) {
 }
 
 void PushPart::requestForcePush() {
-  if (app().RepoRoot().empty()) return;
-  app().requestConfirm("force-push");
+  if (session().RepoRoot().empty()) return;
+  session().requestConfirm("force-push");
 }
 
 void PushPart::syncForcePush() {
@@ -233,13 +234,13 @@ void PushPart::syncForcePush() {
 }
 
 void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarget target) {
-  auto sync = app().services.Sync();
+  auto sync = session().services.Sync();
   if (pushPreflightBusy || !sync) return;
   pushPreflightOpen = false;
   pushPreflightBusy = true;
   auto plan = std::make_shared<model::PushPlan>();
   const std::string repoID = req.RepoID;
-  app().background(
+  session().background(
       "git.push.preflight", TaskKind::Sync,
       [sync, repoID, target, plan](const base::Context& ctx) -> base::Err {
         auto got = sync->PreparePush(ctx, repoID, target);
@@ -250,18 +251,18 @@ void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarge
       [this, req = std::move(req), plan](const base::Err& err) {
         pushPreflightBusy = false;
         pushAsBusy = false;
-        App& a = app();
-        if (!shownRepoIs(a, req.RepoID)) {
-          a.refresh();
+        SessionPart& s = session();
+        if (!shownRepoIs(s, req.RepoID)) {
+          s.refresh();
           return;
         }
         if (err) {
           if (cancelled(err)) {
-            cancelledToast(a);
+            cancelledToast(s);
           } else {
-            a.reportError(err);
+            s.reportError(err);
           }
-          a.refresh();
+          s.refresh();
           return;
         }
         if (!plan->Report.Clean()) {
@@ -270,7 +271,7 @@ void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarge
           pushPreflightHasReq = true;
           pushPreflightPhrase.clear();
           pushPreflightOpen = true;
-          a.refresh();
+          s.refresh();
           return;
         }
         executePush(req, plan->Approval.Token, *plan);
@@ -278,9 +279,9 @@ void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarge
 }
 
 void PushPart::executePush(model::SyncRequest req, std::string token, model::PushPlan plan) {
-  auto sync = app().services.Sync();
-  auto tags = app().services.Tags();
-  auto recovery = app().services.Recovery();
+  auto sync = session().services.Sync();
+  auto tags = session().services.Tags();
+  auto recovery = session().services.Recovery();
   pushPreflightOpen = false;
   pushPreflightHasReq = false;
   pushPreflightPhrase.clear();
@@ -296,7 +297,7 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
   push.ForceWithLease = target.ForceWithLease;
   push.Approval.Token = token;
   auto saved = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.push", TaskKind::Sync,
       [sync, tags, recovery, id, target, push, token,
        saved](const base::Context& ctx) -> base::Err {
@@ -313,51 +314,51 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
         return {};
       },
       [this, id, target, saved](const base::Err& err) {
-        App& a = app();
+        SessionPart& s = session();
         // A result of a repository no longer shown is not this one's: its
         // banner's force push would push the shown branch.
-        if (!shownRepoIs(a, id)) {
-          a.refresh();
+        if (!shownRepoIs(s, id)) {
+          s.refresh();
           return;
         }
         if (err) {
           if (cancelled(err)) {
-            cancelledToast(a);
-            a.refresh();
+            cancelledToast(s);
+            s.refresh();
           } else if (apperr::Is(err, apperr::codes::Validation)) {
             // Refused before Git ran: nothing changed, and a status refresh
             // would take the refusal off the banner.
-            a.reportError(err);
-            a.refresh();
+            s.reportError(err);
+            s.refresh();
           } else {
-            a.gitOpFailed(err);
-            a.refresh();
+            s.gitOpFailed(err);
+            s.refresh();
           }
           return;
         }
-        a.clearError();
+        s.clearError();
         pushAsBusy = false;
         if (target.Kind == kind::Tag) {
-          a.toastMsg = L::WorkbenchPushTagDone(target.Tag, target.Remote);
+          s.toastMsg = L::WorkbenchPushTagDone(target.Tag, target.Remote);
         } else if (target.Kind == kind::Head) {
           pushAsOpen = false;
-          a.toastMsg = L::WorkbenchPushAsDone(target.Remote + "/" + target.Branch);
+          s.toastMsg = L::WorkbenchPushAsDone(target.Remote + "/" + target.Branch);
         } else if (target.Kind == kind::Tags) {
-          a.toastMsg = L::WorkbenchPushAllTagsDone(target.Remote);
+          s.toastMsg = L::WorkbenchPushAllTagsDone(target.Remote);
         } else {
-          a.commands.run(Command::CommitPushed);
-          a.toastMsg = L::WorkbenchPushDone();
+          s.commands.run(Command::CommitPushed);
+          s.toastMsg = L::WorkbenchPushDone();
           // The replaced remote tip can be put back from the undo notice.
-          a.setUndoTarget(id, {*saved});
+          s.setUndoTarget(id, {*saved});
         }
         // The remote-tracking refs moved, and an upstream set is configuration.
-        a.repoWritten({.refs = true, .config = target.SetUpstream});
-        a.refresh();
+        s.repoWritten({.refs = true, .config = target.SetUpstream});
+        s.refresh();
       });
 }
 
 void PushPart::confirmPushPreflight() {
-  auto sync = app().services.Sync();
+  auto sync = session().services.Sync();
   if (!pushPreflightOpen || !pushPreflightHasReq || pushPreflightBusy || !sync) return;
   const model::PushPlan plan = pushPreflightPlan;
   if (plan.Report.Blocking > 0 && (!plan.Report.Overridable() || !pushPreflightPhraseOK())) return;
@@ -365,7 +366,7 @@ void PushPart::confirmPushPreflight() {
   const model::PushConfirm confirm{pushPreflightPhrase, true};
   pushPreflightBusy = true;
   auto approval = std::make_shared<model::PushApproval>();
-  app().background(
+  session().background(
       "git.push.confirm", TaskKind::Normal,
       [sync, plan, confirm, approval](const base::Context& ctx) -> base::Err {
         auto got = sync->ConfirmPush(ctx, plan, confirm);
@@ -375,21 +376,21 @@ void PushPart::confirmPushPreflight() {
       },
       [this, req, plan, approval](const base::Err& err) {
         pushPreflightBusy = false;
-        App& a = app();
-        if (!shownRepoIs(a, plan.RepoID)) {
-          a.refresh();
+        SessionPart& s = session();
+        if (!shownRepoIs(s, plan.RepoID)) {
+          s.refresh();
           return;
         }
         if (err) {
           pushPreflightOpen = false;
           pushPreflightHasReq = false;
           pushPreflightPhrase.clear();
-          a.reportError(err);
-          a.refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
         executePush(req, approval->Token, plan);
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -398,19 +399,19 @@ void PushPart::cancelPushPreflight() {
   pushPreflightHasReq = false;
   pushPreflightPhrase.clear();
   pushPreflightPlan = {};
-  app().refresh();
+  session().refresh();
 }
 
 void PushPart::closePushPreflight() {
   pushPreflightOpen = false;
   pushPreflightHasReq = false;
   pushPreflightPhrase.clear();
-  app().refresh();
+  session().refresh();
 }
 
 std::vector<std::string> PushPart::pushAsRemotes() {
   std::vector<std::string> names;
-  for (const model::Remote& r : app().gitRemotes) names.push_back(r.Name);
+  for (const model::Remote& r : session().gitRemotes) names.push_back(r.Name);
   if (names.empty()) {
     pushAsOpen = false;
     return names;
@@ -420,39 +421,39 @@ std::vector<std::string> PushPart::pushAsRemotes() {
 }
 
 void PushPart::openPushAs() {
-  App& a = app();
-  if (!a.gitRepo || a.gitOpening || a.gitRemotes.empty()) return;
-  const std::string upstream = a.gitStatus ? a.gitStatus->Upstream : "";
-  auto split = a.splitUpstream(upstream);
-  pushAsRemote = split ? split->Remote : a.gitRemotes.front().Name;
-  pushAsBranch = currentBranchOf(a);
+  SessionPart& s = session();
+  if (!s.gitRepo || s.gitOpening || s.gitRemotes.empty()) return;
+  const std::string upstream = s.gitStatus ? s.gitStatus->Upstream : "";
+  auto split = s.splitUpstream(upstream);
+  pushAsRemote = split ? split->Remote : s.gitRemotes.front().Name;
+  pushAsBranch = currentBranchOf(s);
   pushAsOpen = true;
   pushAsBusy = false;
-  a.refresh();
+  s.refresh();
 }
 
 void PushPart::closePushAs() {
   if (pushAsBusy) return;
   pushAsOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void PushPart::runPushAs() {
-  App& a = app();
-  if (pushAsBusy || !a.gitRepo || a.gitOpening) return;
+  SessionPart& s = session();
+  if (pushAsBusy || !s.gitRepo || s.gitOpening) return;
   const std::string remote(base::TrimSpace(pushAsRemote));
   const std::string branch(base::TrimSpace(pushAsBranch));
   if (remote.empty() || branch.empty()) {
-    a.reportError(
+    s.reportError(
         apperr::New(apperr::codes::Validation, "git.push.branch", "missing remote or branch"));
-    a.refresh();
+    s.refresh();
     return;
   }
-  if (pushPreflightBusy || !a.services.Sync()) return;
+  if (pushPreflightBusy || !s.services.Sync()) return;
   pushAsOpen = false;
   pushAsBusy = true;
   model::SyncRequest req;
-  req.RepoID = a.gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   startPushPreflightTarget(std::move(req), {kind::Head, remote, branch, {}, false, false});
 }
 

@@ -165,6 +165,6 @@ struct PushPart : PushState {
 };
 
 // Registers the push commands and confirmation kinds.
-void registerPush(App& app);
+void registerPush(PushPart& part);
 
 }  // namespace larkspire::views

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/push/push_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,62 +8,63 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(PushPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"push-upstream", C::Cloud, false,
-                       [](const App&) { return L::WorkbenchSetUpstreamTitle(); },
-                       [](const App& a) { return L::WorkbenchSetUpstreamMessage(a.branchLabel()); },
-                       nullptr, [](const App&) { return L::WorkbenchSetUpstreamAction(); }});
-  app.confirmRows.add({"force-push", C::Warning, true,
-                       [](const App&) { return L::WorkbenchForcePushTitle(); },
-                       [](const App& a) { return L::WorkbenchForcePushMessage(a.branchLabel()); },
-                       nullptr, [](const App&) { return L::WorkbenchForcePushAction(); }});
-  app.confirmRows.add(
+  s.confirmRows.add({"push-upstream", C::Cloud, false,
+                     [](const App&) { return L::WorkbenchSetUpstreamTitle(); },
+                     [&s](const App&) { return L::WorkbenchSetUpstreamMessage(branchLabel(s)); },
+                     nullptr, [](const App&) { return L::WorkbenchSetUpstreamAction(); }});
+  s.confirmRows.add({"force-push", C::Warning, true,
+                     [](const App&) { return L::WorkbenchForcePushTitle(); },
+                     [&s](const App&) { return L::WorkbenchForcePushMessage(branchLabel(s)); },
+                     nullptr, [](const App&) { return L::WorkbenchForcePushAction(); }});
+  s.confirmRows.add(
       {"push-tracked", C::Cloud, false,
-       [](const App& a) { return L::WorkbenchPushTrackedTitle(a.trackedUpstream()); },
-       [](const App& a) {
-         return L::WorkbenchPushTrackedMessage(a.branchLabel(), a.trackedUpstream());
+       [&part](const App&) { return L::WorkbenchPushTrackedTitle(part.trackedUpstream()); },
+       [&part, &s](const App&) {
+         return L::WorkbenchPushTrackedMessage(branchLabel(s), part.trackedUpstream());
        },
        nullptr, [](const App&) { return L::WorkbenchPush(); }});
 }
 
 }  // namespace
 
-void registerPush(App& app) {
+void registerPush(PushPart& part) {
+  SessionPart& s = part.session();
   // the push-as and preflight dialogs
-  app.repoEvents.onClosed([&app] { app.resetPush(); });
-  app.commands.add(Command::Push, [&app](const CommandArgs&) { app.runPush({}); });
-  app.commands.add(Command::OpenPushAs, [&app](const CommandArgs&) { app.openPushAs(); });
-  app.commands.add(Command::PushToRemote,
-                   [&app](const CommandArgs& a) { app.pushToRemote(a.target); });
-  app.commands.add(Command::PushTags, [&app](const CommandArgs& args) {
-    if (!app.gitRepo || args.target.empty()) return;
+  s.repoEvents.onClosed([&part] { part.resetPush(); });
+  s.commands.add(Command::Push, [&part](const CommandArgs&) { part.runPush({}); });
+  s.commands.add(Command::OpenPushAs, [&part](const CommandArgs&) { part.openPushAs(); });
+  s.commands.add(Command::PushToRemote,
+                 [&part](const CommandArgs& args) { part.pushToRemote(args.target); });
+  s.commands.add(Command::PushTags, [&part, &s](const CommandArgs& args) {
+    if (!s.gitRepo || args.target.empty()) return;
     model::SyncRequest req;
-    req.RepoID = app.gitRepo->ID;
+    req.RepoID = s.gitRepo->ID;
     req.Remote = args.target;
     model::PushTarget target;
     target.Kind =
         args.option.empty() ? model::push_target_kind::Tags : model::push_target_kind::Tag;
     target.Remote = args.target;
     target.Tag = args.option;
-    app.startPushPreflightTarget(std::move(req), std::move(target));
+    part.startPushPreflightTarget(std::move(req), std::move(target));
   });
-  addConfirmRows(app);
-  app.confirmActions.add("push-upstream", [](App& a) {
+  addConfirmRows(part, s);
+  s.confirmActions.add("push-upstream", [&part](App&) {
     model::SyncRequest req;
     req.SetUpstream = true;
-    a.runPush(std::move(req));
+    part.runPush(std::move(req));
   });
-  app.confirmActions.add("force-push", [](App& a) { a.syncForcePush(); });
-  app.confirmActions.add("push-tracked", [](App& a) { a.pushTracked(); });
+  s.confirmActions.add("force-push", [&part](App&) { part.syncForcePush(); });
+  s.confirmActions.add("push-tracked", [&part](App&) { part.pushTracked(); });
 
   // The push dialogs: the preflight's own close keeps its plan.
-  app.dialogTable.add(
-      DialogID::PushAs, 180, [](const App& a) { return a.pushAsOpen; },
-      [](App& a) { a.closePushAs(); });
-  app.dialogTable.add(
-      DialogID::PushPreflight, 190, [](const App& a) { return a.pushPreflightOpen; },
-      [](App& a) { a.closePushPreflight(); });
+  s.dialogTable.add(
+      DialogID::PushAs, 180, [&part](const App&) { return part.pushAsOpen; },
+      [&part](App&) { part.closePushAs(); });
+  s.dialogTable.add(
+      DialogID::PushPreflight, 190, [&part](const App&) { return part.pushPreflightOpen; },
+      [&part](App&) { part.closePushPreflight(); });
 }
 
 }  // namespace larkspire::views

@@ -7,7 +7,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/push/push_part.h"
 
 namespace larkspire::views {
 

@@ -324,7 +324,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerBatchModal(*p.dialogs, app_);
   registerBranchDialogs(*p.dialogs, app_);
   registerStashModals(*p.dialogs, app_);
-  registerPushModals(*p.dialogs);
+  registerPushModals(*p.dialogs, app_);
   registerSyncModals(*p.dialogs, app_);
   registerRewordModal(*p.dialogs, app_);
   registerConflictModals(*p.dialogs, app_);

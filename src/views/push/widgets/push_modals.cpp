@@ -13,11 +13,12 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/push/push_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -52,7 +53,7 @@ void showText(kit::TextLabel* l, const std::string& text) {
 
 class PushAsModal : public QWidget, public Syncable {
  public:
-  explicit PushAsModal(App& app) : app_(app) {
+  explicit PushAsModal(PushPart& part) : part_(part), session_(part.session()) {
     setObjectName("pushAsModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
@@ -63,8 +64,8 @@ class PushAsModal : public QWidget, public Syncable {
     remote_ = new QComboBox(this);
     remote_->setObjectName("pushAsRemote");
     connect(remote_, &QComboBox::activated, this, [this](int i) {
-      app_.pushAsRemote = remote_->itemData(i).toString().toStdString();
-      app_.refresh();
+      part_.pushAsRemote = remote_->itemData(i).toString().toStdString();
+      session_.refresh();
     });
     col->addWidget(remote_);
     branchLabel_ = kit::fieldLabel(QString(), this);
@@ -73,19 +74,19 @@ class PushAsModal : public QWidget, public Syncable {
     branch_->setObjectName("pushAsBranch");
     branch_->setFont(kit::monoFontPx(12.5));
     connect(branch_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.pushAsBranch = t.toStdString();
-      app_.refresh();
+      part_.pushAsBranch = t.toStdString();
+      session_.refresh();
     });
-    connect(branch_, &QLineEdit::returnPressed, this, [this] { app_.runPushAs(); });
+    connect(branch_, &QLineEdit::returnPressed, this, [this] { part_.runPushAs(); });
     col->addWidget(branch_);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     cancel_->setObjectName("pushAsCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closePushAs(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closePushAs(); });
     push_ = kit::actionButton(QString(), true, false, this);
     push_->setObjectName("pushAsPush");
-    connect(push_, &QPushButton::clicked, this, [this] { app_.runPushAs(); });
+    connect(push_, &QPushButton::clicked, this, [this] { part_.runPushAs(); });
     row->addWidget(cancel_);
     row->addWidget(push_);
     col->addLayout(row);
@@ -100,7 +101,7 @@ class PushAsModal : public QWidget, public Syncable {
     hint_->setTextIfChanged(qs(L::WorkbenchPushAsHint()));
     remoteLabel_->setTextIfChanged(qs(L::WorkbenchPullFromRemote()));
     branchLabel_->setTextIfChanged(qs(L::WorkbenchPushAsBranch()));
-    const std::vector<std::string> names = app_.pushAsRemotes();
+    const std::vector<std::string> names = part_.pushAsRemotes();
     {
       QSignalBlocker block(remote_);
       if (names != shownRemotes_) {
@@ -108,22 +109,23 @@ class PushAsModal : public QWidget, public Syncable {
         for (const std::string& n : names) remote_->addItem(kit::shownText(n), qs(n));
         shownRemotes_ = names;
       }
-      const int at = remote_->findData(qs(app_.pushAsRemote));
+      const int at = remote_->findData(qs(part_.pushAsRemote));
       if (at >= 0 && at != remote_->currentIndex()) remote_->setCurrentIndex(at);
     }
     branch_->setPlaceholderText(qs(L::WorkbenchPushAsBranchHint()));
-    if (!branch_->hasFocus() && branch_->text().toStdString() != app_.pushAsBranch) {
-      branch_->setText(qs(app_.pushAsBranch));
+    if (!branch_->hasFocus() && branch_->text().toStdString() != part_.pushAsBranch) {
+      branch_->setText(qs(part_.pushAsBranch));
     }
     cancel_->setLabel(qs(L::ActionCancel()));
-    cancel_->setAllowed(!app_.pushAsBusy);
+    cancel_->setAllowed(!part_.pushAsBusy);
     push_->setLabel(qs(L::WorkbenchPushAsAction()));
-    push_->setBusy(app_.pushAsBusy);
-    push_->setAllowed(!base::TrimSpace(app_.pushAsBranch).empty());
+    push_->setBusy(part_.pushAsBusy);
+    push_->setAllowed(!base::TrimSpace(part_.pushAsBranch).empty());
   }
 
  private:
-  App& app_;
+  PushPart& part_;
+  SessionPart& session_;
   kit::TextLabel* hint_;
   kit::TextLabel* remoteLabel_;
   QComboBox* remote_;
@@ -189,7 +191,7 @@ QWidget* tagRow(const PushTagView& tag, QWidget* parent) {
 
 class PushPreflightModal : public QWidget, public Syncable {
  public:
-  explicit PushPreflightModal(App& app) : app_(app) {
+  explicit PushPreflightModal(PushPart& part) : part_(part), session_(part.session()) {
     setObjectName("pushPreflightModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
@@ -231,11 +233,11 @@ class PushPreflightModal : public QWidget, public Syncable {
     phrase_->setFont(kit::monoFontPx(12.5));
     phrase_->setFixedWidth(180);
     connect(phrase_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.pushPreflightPhrase = t.toStdString();
-      app_.refresh();
+      part_.pushPreflightPhrase = t.toStdString();
+      session_.refresh();
     });
     connect(phrase_, &QLineEdit::returnPressed, this, [this] {
-      if (app_.pushPreflightPhraseOK()) app_.confirmPushPreflight();
+      if (part_.pushPreflightPhraseOK()) part_.confirmPushPreflight();
     });
     col->addWidget(phrase_);
     privateKey_ = textLabel(this, kit::uiFontPx(12), &DesignPalette::Danger, true);
@@ -245,10 +247,10 @@ class PushPreflightModal : public QWidget, public Syncable {
     row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     cancel_->setObjectName("pushPreflightCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelPushPreflight(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelPushPreflight(); });
     confirm_ = kit::actionButton(QString(), true, false, this);
     confirm_->setObjectName("pushPreflightConfirm");
-    connect(confirm_, &QPushButton::clicked, this, [this] { app_.confirmPushPreflight(); });
+    connect(confirm_, &QPushButton::clicked, this, [this] { part_.confirmPushPreflight(); });
     row->addWidget(cancel_);
     row->addWidget(confirm_);
     col->addLayout(row);
@@ -257,7 +259,7 @@ class PushPreflightModal : public QWidget, public Syncable {
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchPushPreflightTitle()));
-    const PushPreflightView v = app_.pushPreflightView();
+    const PushPreflightView v = part_.pushPreflightView();
     showText(target_, v.target);
     showText(summary_, v.summary);
     offline_->setTextIfChanged(qs(L::WorkbenchPushPreflightOffline()));
@@ -273,9 +275,9 @@ class PushPreflightModal : public QWidget, public Syncable {
     phrase_->setVisible(v.phraseShown);
     phrase_->setPlaceholderText(qs(L::WorkbenchPushPreflightPhraseHint()));
     phrase_->setAccessibleName(qs(L::WorkbenchPushPreflightPhraseHint()));
-    if (phrase_->text().toStdString() != app_.pushPreflightPhrase) {
+    if (phrase_->text().toStdString() != part_.pushPreflightPhrase) {
       QSignalBlocker block(phrase_);
-      phrase_->setText(qs(app_.pushPreflightPhrase));
+      phrase_->setText(qs(part_.pushPreflightPhrase));
     }
     showText(privateKey_, v.privateKeyNote ? L::WorkbenchPushPreflightPrivateKeyNote() : "");
     cancel_->setLabel(qs(L::ActionCancel()));
@@ -310,7 +312,8 @@ class PushPreflightModal : public QWidget, public Syncable {
     scroll_->setVisible(!v.issues.empty() || !v.tagRows.empty());
   }
 
-  App& app_;
+  PushPart& part_;
+  SessionPart& session_;
   kit::TextLabel* target_;
   kit::TextLabel* summary_;
   kit::TextLabel* offline_;
@@ -331,11 +334,11 @@ class PushPreflightModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerPushModals(DialogStack& stack) {
+void registerPushModals(DialogStack& stack, PushPart& part) {
   stack.registerDialog(
-      DialogID::PushAs, [](App& app) { return new PushAsModal(app); }, 460);
+      DialogID::PushAs, [&part](App&) { return new PushAsModal(part); }, 460);
   stack.registerDialog(
-      DialogID::PushPreflight, [](App& app) { return new PushPreflightModal(app); }, 580);
+      DialogID::PushPreflight, [&part](App&) { return new PushPreflightModal(part); }, 580);
 }
 
 }  // namespace larkspire::views

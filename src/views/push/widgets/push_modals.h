@@ -7,6 +7,8 @@
 
 namespace larkspire::views {
 
-void registerPushModals(DialogStack& stack);
+struct PushPart;
+
+void registerPushModals(DialogStack& stack, PushPart& part);
 
 }  // namespace larkspire::views
