@@ -113,7 +113,10 @@ enum class Command {
   ApplyClipboardPatch,
   ApplyMailbox,
   // tools
-  GitOutput,   // load the Git command log into its dialog
+  GitOutput,  // load the Git command log into its dialog
+  OpenLogFolder,
+  OpenDataFolder,
+  ExportDiagnostics,
   RepoDoctor,  // reload the repository doctor's findings when its panel is open
   // submodules and hooks
   Submodules,

@@ -79,6 +79,7 @@ struct FrameworkState {
   Host* host = nullptr;  // the window's host; outlives the view state
   Services services;
   Meta meta;
+  model::SystemInfo info;  // the program's system facts, once the settings window read them
   Router router;
   // What the features registered: the commands other parts run in them, the
   // rows and operations of their confirmation kinds, and their dialogs.

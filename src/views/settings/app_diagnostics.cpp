@@ -29,7 +29,7 @@ void SettingsPart::reloadDiagnostics() {
           app().reportError(loaded.error());
           return;
         }
-        info = std::move(loaded->info);
+        app().info = std::move(loaded->info);
         infoLoaded = true;
         backups = std::move(loaded->backups);
       });

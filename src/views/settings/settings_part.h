@@ -44,8 +44,7 @@ struct SettingsState {
   bool dirty = false;
   Load<std::vector<model::Note>> notesLoad;
 
-  // diagnostics
-  model::SystemInfo info;
+  // diagnostics (the system facts read are the framework's `info`)
   bool infoLoaded = false;
   std::vector<model::Backup> backups;
   model::PathCheck pathCheck;

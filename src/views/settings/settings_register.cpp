@@ -35,6 +35,10 @@ void registerSettings(App& app) {
   app.confirmActions.add("clear-notes", [](App& a) { a.clearNotes(); });
   app.confirmActions.add("reset-settings", [](App& a) { a.resetSettings(); });
   app.confirmActions.add("delete-ai-profile", [](App& a) { a.deleteAIProfile(); });
+  app.commands.add(Command::OpenLogFolder, [&app](const CommandArgs&) { app.openLogFolder(); });
+  app.commands.add(Command::OpenDataFolder, [&app](const CommandArgs&) { app.openDataFolder(); });
+  app.commands.add(Command::ExportDiagnostics,
+                   [&app](const CommandArgs&) { app.exportDiagnostics(); });
   app.commands.add(Command::SettingsSaved,
                    [&app](const CommandArgs&) { app.applySettingsState(app.settings); });
   app.commands.add(Command::ApplyAISettings,

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/about.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
+#include "views/logs/logs_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -67,7 +68,8 @@ struct AboutPage::Parts {
   kit::KitButton* logFolder = nullptr;
 };
 
-AboutPage::AboutPage(App& app, QWidget* parent) : QWidget(parent), app_(app), parts_(new Parts) {
+AboutPage::AboutPage(LogsPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), parts_(new Parts) {
   Parts& p = *parts_;
   setObjectName("aboutPage");
   auto* outer = new QVBoxLayout(this);
@@ -120,7 +122,7 @@ AboutPage::AboutPage(App& app, QWidget* parent) : QWidget(parent), app_(app), pa
     kit::KitButton* b = kit::actionButton(QString(), false, false, p.links);
     b->setIcon(linkIcon(item.Link));
     connect(b, &QPushButton::clicked, this, [this, link = item.Link] {
-      app_.openAboutLink(link);
+      part_.openAboutLink(link);
       acted();
     });
     linkRow->addWidget(b);
@@ -143,13 +145,13 @@ AboutPage::AboutPage(App& app, QWidget* parent) : QWidget(parent), app_(app), pa
   p.dataFolder = kit::actionButton(QString(), false, false, p.data);
   p.dataFolder->setIcon(Icon::Folder);
   connect(p.dataFolder, &QPushButton::clicked, this, [this] {
-    app_.openDataFolder();
+    session_.commands.run(Command::OpenDataFolder);
     acted();
   });
   p.logFolder = kit::actionButton(QString(), false, false, p.data);
   p.logFolder->setIcon(Icon::List);
   connect(p.logFolder, &QPushButton::clicked, this, [this] {
-    app_.openLogFolder();
+    session_.commands.run(Command::OpenLogFolder);
     acted();
   });
   dataRow->addWidget(p.dataFolder);
@@ -181,7 +183,7 @@ void AboutPage::sync() {
   setLabel(*p.dataFolder, qs(L::SettingsOpenDataFolder()));
   setLabel(*p.logFolder, qs(L::SettingsOpenLogs()));
 
-  std::vector<AboutFact> facts = aboutFacts(app_.meta.Version, app_.info, AboutView::Page);
+  std::vector<AboutFact> facts = aboutFacts(session_.meta.Version, session_.info, AboutView::Page);
   if (facts == p.shownFacts) return;
   // Rows are kept by position; the ones no longer needed are deleted.
   while (p.facts.size() > facts.size()) {

@@ -10,20 +10,22 @@
 
 namespace larkspire::views {
 
-struct App;
+struct LogsPart;
+struct SessionPart;
 
 class AboutPage : public QWidget {
  public:
-  explicit AboutPage(App& app, QWidget* parent = nullptr);
+  explicit AboutPage(LogsPart& part, QWidget* parent = nullptr);
   ~AboutPage() override;
   void sync();
-  // Runs after a click changed App, so the window redraws.
+  // Runs after a click changed the window's state, so the window redraws.
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
  private:
   struct Parts;
   void acted();
-  App& app_;
+  LogsPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   Parts* parts_;
 };

@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
 #include "views/kit/shown_text.h"
 #include "views/logs/logs.h"
+#include "views/logs/logs_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -99,25 +100,25 @@ class LogFileDelegate : public QStyledItemDelegate {
 // arrow keys step it by 16, a double click brings back 240.
 class LogsSplitter : public kit::SplitHandle {
  public:
-  LogsSplitter(App& app, std::function<void()> acted, QWidget* parent)
-      : kit::SplitHandle(Qt::Horizontal, parent), app_(app), acted_(std::move(acted)) {
+  LogsSplitter(LogsPart& part, std::function<void()> acted, QWidget* parent)
+      : kit::SplitHandle(Qt::Horizontal, parent), part_(part), acted_(std::move(acted)) {
     setObjectName("logs-split");
     setFixedWidth(kHandleWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   }
 
  protected:
-  void dragged(double delta, double) override { set(app_.logsWidth + static_cast<float>(delta)); }
+  void dragged(double delta, double) override { set(part_.logsWidth + static_cast<float>(delta)); }
   void dragEnded(bool) override {}
   void resetSize() override { set(kDefaultLogsWidth); }
-  void stepped(int direction) override { set(app_.logsWidth + direction * kKeyStep); }
+  void stepped(int direction) override { set(part_.logsWidth + direction * kKeyStep); }
 
  private:
   void set(float width) {
-    app_.setLogsWidth(width);
+    part_.setLogsWidth(width);
     acted_();
   }
-  App& app_;
+  LogsPart& part_;
   std::function<void()> acted_;
 };
 
@@ -141,8 +142,8 @@ QPlainTextEdit* linesView(QWidget* parent) {
 // makes loads that file's tail.
 class LogFileList : public QWidget {
  public:
-  LogFileList(App& app, std::function<void()> acted, QWidget* parent)
-      : QWidget(parent), app_(app), acted_(std::move(acted)) {
+  LogFileList(LogsPart& part, std::function<void()> acted, QWidget* parent)
+      : QWidget(parent), part_(part), acted_(std::move(acted)) {
     setObjectName("logFileList");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -169,8 +170,8 @@ class LogFileList : public QWidget {
     list_->setItemDelegate(new LogFileDelegate(*model_, list_));
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
       const QModelIndexList rows = list_->selectionModel()->selectedRows();
-      if (rows.isEmpty() || rows.front().row() == app_.logSelected) return;
-      app_.chooseLog(rows.front().row());
+      if (rows.isEmpty() || rows.front().row() == part_.logSelected) return;
+      part_.chooseLog(rows.front().row());
       acted_();
     });
     stack_->addWidget(list_);
@@ -179,12 +180,12 @@ class LogFileList : public QWidget {
 
   void sync() {
     noFiles_->setTextIfChanged(qs(L::LogsEmpty()));
-    const int width = std::max(0, static_cast<int>(app_.logsWidth) - kHandleWidth);
+    const int width = std::max(0, static_cast<int>(part_.logsWidth) - kHandleWidth);
     if (minimumWidth() != width || maximumWidth() != width) setFixedWidth(width);
-    stack_->setCurrentIndex(app_.logs.empty() ? 0 : 1);
-    if (app_.logs != shown_) {
-      shown_ = app_.logs;
-      model_->setRows(app_.logs, ++revision_);
+    stack_->setCurrentIndex(part_.logs.empty() ? 0 : 1);
+    if (part_.logs != shown_) {
+      shown_ = part_.logs;
+      model_->setRows(part_.logs, ++revision_);
     }
     // The selection follows logSelected without reporting itself as the
     // user's.
@@ -192,9 +193,9 @@ class LogFileList : public QWidget {
     QSignalBlocker block(selection);
     const QModelIndexList rows = selection->selectedRows();
     const int shownRow = rows.isEmpty() ? -1 : rows.front().row();
-    if (app_.logSelected == shownRow) return;
-    if (app_.logSelected >= 0 && app_.logSelected < model_->rowCount()) {
-      const QModelIndex index = model_->index(app_.logSelected);
+    if (part_.logSelected == shownRow) return;
+    if (part_.logSelected >= 0 && part_.logSelected < model_->rowCount()) {
+      const QModelIndex index = model_->index(part_.logSelected);
       selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
       list_->scrollTo(index);
     } else {
@@ -207,7 +208,7 @@ class LogFileList : public QWidget {
   kit::TextLabel* noFiles() const { return noFiles_; }
 
  private:
-  App& app_;
+  LogsPart& part_;
   std::function<void()> acted_;
   QStackedWidget* stack_;
   kit::TextLabel* noFiles_;
@@ -222,8 +223,8 @@ class LogFileList : public QWidget {
 // file is chosen.
 class LogViewer : public QFrame {
  public:
-  LogViewer(App& app, std::function<void()> acted, QWidget* parent)
-      : QFrame(parent), app_(app), acted_(std::move(acted)) {
+  LogViewer(LogsPart& part, std::function<void()> acted, QWidget* parent)
+      : QFrame(parent), part_(part), acted_(std::move(acted)) {
     setObjectName("logViewer");
     setProperty("kind", "card");
     auto* col = new QVBoxLayout(this);
@@ -248,7 +249,7 @@ class LogViewer : public QFrame {
     filter_->setObjectName("logFilter");
     filter_->setFixedWidth(200);
     filter_->onChange([this](const QString& text) {
-      app_.logFilter = text.toStdString();
+      part_.logFilter = text.toStdString();
       acted_();
     });
     top->addWidget(filter_, 0, Qt::AlignVCenter);
@@ -256,7 +257,7 @@ class LogViewer : public QFrame {
     copy_->setObjectName("logsCopy");
     copy_->setIcon(Icon::Copy);
     connect(copy_, &QPushButton::clicked, this, [this] {
-      app_.copyLogLines();
+      part_.copyLogLines();
       acted_();
     });
     top->addWidget(copy_, 0, Qt::AlignVCenter);
@@ -287,14 +288,14 @@ class LogViewer : public QFrame {
     setTip(*copy_, qs(L::ActionCopy()));
     noMatches_->setTextIfChanged(qs(L::LogsNoMatches()));
 
-    stack_->setCurrentIndex(app_.selectedLog.empty() ? 0 : 1);
-    if (app_.selectedLog.empty()) return;
-    fileName_->setFullText(kit::shownText(app_.selectedLog));
-    filter_->setText(qs(app_.logFilter));
-    if (shownRevision_ != app_.logLinesRevision || shownFilter_ != app_.logFilter) {
-      shownRevision_ = app_.logLinesRevision;
-      shownFilter_ = app_.logFilter;
-      showLines(app_.filteredLogLines());
+    stack_->setCurrentIndex(part_.selectedLog.empty() ? 0 : 1);
+    if (part_.selectedLog.empty()) return;
+    fileName_->setFullText(kit::shownText(part_.selectedLog));
+    filter_->setText(qs(part_.logFilter));
+    if (shownRevision_ != part_.logLinesRevision || shownFilter_ != part_.logFilter) {
+      shownRevision_ = part_.logLinesRevision;
+      shownFilter_ = part_.logFilter;
+      showLines(part_.filteredLogLines());
     }
     linesStack_->setCurrentIndex(anyLine_ ? 0 : 1);
     copy_->setAllowed(anyLine_);
@@ -320,7 +321,7 @@ class LogViewer : public QFrame {
     lines_->horizontalScrollBar()->setValue(0);
   }
 
-  App& app_;
+  LogsPart& part_;
   std::function<void()> acted_;
   QStackedWidget* stack_;
   kit::EmptyState* noFile_;
@@ -346,7 +347,8 @@ struct LogsPage::Parts {
   LogViewer* viewer = nullptr;
 };
 
-LogsPage::LogsPage(App& app, QWidget* parent) : QWidget(parent), app_(app), parts_(new Parts) {
+LogsPage::LogsPage(LogsPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), parts_(new Parts) {
   Parts& p = *parts_;
   setObjectName("logsPage");
   auto* col = new QVBoxLayout(this);
@@ -370,9 +372,11 @@ LogsPage::LogsPage(App& app, QWidget* parent) : QWidget(parent), app_(app), part
     header->addWidget(b, 0, Qt::AlignVCenter);
     return b;
   };
-  p.refresh = button("logsRefresh", Icon::Refresh, [this] { app_.reloadLogs(); });
-  p.openFolder = button("logsOpenFolder", Icon::Folder, [this] { app_.openLogFolder(); });
-  p.exportDiag = button("logsExport", Icon::Download, [this] { app_.exportDiagnostics(); });
+  p.refresh = button("logsRefresh", Icon::Refresh, [this] { part_.reloadLogs(); });
+  p.openFolder = button("logsOpenFolder", Icon::Folder,
+                        [this] { session_.commands.run(Command::OpenLogFolder); });
+  p.exportDiag = button("logsExport", Icon::Download,
+                        [this] { session_.commands.run(Command::ExportDiagnostics); });
   col->addLayout(header);
 
   // The split: the file list, its handle, the viewer.
@@ -380,10 +384,10 @@ LogsPage::LogsPage(App& app, QWidget* parent) : QWidget(parent), app_(app), part
   split->setSpacing(0);
   col->addLayout(split, 1);
   auto acted = [this] { this->acted(); };
-  p.files = new LogFileList(app_, acted, this);
+  p.files = new LogFileList(part_, acted, this);
   split->addWidget(p.files);
-  split->addWidget(new LogsSplitter(app_, acted, this));
-  p.viewer = new LogViewer(app_, acted, this);
+  split->addWidget(new LogsSplitter(part_, acted, this));
+  p.viewer = new LogViewer(part_, acted, this);
   split->addWidget(p.viewer, 1);
 }
 

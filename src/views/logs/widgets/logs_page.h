@@ -15,7 +15,8 @@ class QPlainTextEdit;
 
 namespace larkspire::views {
 
-struct App;
+struct LogsPart;
+struct SessionPart;
 namespace kit {
 class EmptyState;
 class KitButton;
@@ -25,10 +26,10 @@ class TextLabel;
 
 class LogsPage : public QWidget {
  public:
-  explicit LogsPage(App& app, QWidget* parent = nullptr);
+  explicit LogsPage(LogsPart& part, QWidget* parent = nullptr);
   ~LogsPage() override;
   void sync();
-  // Runs after a user event changed App, so the window redraws.
+  // Runs after a user event changed the window's state, so the window redraws.
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   // The parts tests look at.
@@ -44,7 +45,8 @@ class LogsPage : public QWidget {
  private:
   struct Parts;
   void acted();
-  App& app_;
+  LogsPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   Parts* parts_;
 };
