@@ -142,88 +142,16 @@ inline App& SettingsPart::app() {
 inline const App& SettingsPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& BatchPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& BatchPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
-inline App& BranchesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& BranchesPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& StashesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& StashesPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& PushPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& PushPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& SyncPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& SyncPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& OperationsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& OperationsPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& PalettePart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& PalettePart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& ProjectsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ProjectsPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& ConflictsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ConflictsPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
-inline App& ThreeWayPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ThreeWayPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
-inline App& ClonePart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ClonePart::app() const {
-  return static_cast<const App&>(*this);
-}
 
-inline App& BisectRunPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& BisectRunPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& WorkspacePart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& WorkspacePart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 inline App& EditorsPart::app() {
   return static_cast<App&>(*this);
@@ -246,12 +174,6 @@ inline const App& AIPart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& BranchReviewPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& BranchReviewPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 inline App& ConflictAIPart::app() {
   return static_cast<App&>(*this);
@@ -280,12 +202,6 @@ inline App& SplitPart::app() {
   return static_cast<App&>(*this);
 }
 inline const App& SplitPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& WorktreesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& WorktreesPart::app() const {
   return static_cast<const App&>(*this);
 }
 

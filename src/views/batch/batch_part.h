@@ -17,7 +17,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The paths of one section that share one reason text, in their order.
@@ -77,9 +76,6 @@ std::vector<batchRow> batchRows(std::vector<batchSection> sections, int wrapCell
 std::vector<std::string> wrapReason(std::string_view text, int cells);
 
 struct BatchPart {
-  // The window this part belongs to.
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -18,7 +18,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The longest command the form accepts, in bytes after trimming.
@@ -51,8 +50,6 @@ struct BisectRunState {
 };
 
 struct BisectRunPart : BisectRunState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

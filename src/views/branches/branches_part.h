@@ -21,7 +21,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // One drawn row of the branch list: a section header (Header set, Src -1)
@@ -84,8 +83,6 @@ struct BranchesState {
 };
 
 struct BranchesPart : BranchesState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

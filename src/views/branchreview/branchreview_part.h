@@ -25,7 +25,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 struct BranchReviewState {
@@ -66,8 +65,6 @@ struct BranchReviewState {
 };
 
 struct BranchReviewPart : BranchReviewState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

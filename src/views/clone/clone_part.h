@@ -12,7 +12,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The folder name a clone of url gets: trailing "/" removed, then a final
@@ -42,8 +41,6 @@ struct CloneState {
 };
 
 struct ClonePart : CloneState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -25,7 +25,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- pure helpers (conflict_rows.cpp) -----------------------------------------
@@ -134,8 +133,6 @@ struct ConflictsPart : ConflictsState {
   // The whole-file editor's read; not part of the state a reset empties.
   Load<ConflictEditorFile> conflictEditorLoad;
 
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

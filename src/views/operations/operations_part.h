@@ -13,7 +13,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- pure helpers (plan_rows.cpp) --------------------------------------------
@@ -73,8 +72,6 @@ struct OperationsState {
 };
 
 struct OperationsPart : OperationsState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -26,7 +26,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- rows (project_rows.cpp) ---------------------------------------------------
@@ -133,8 +132,6 @@ struct ProjectsState {
 };
 
 struct ProjectsPart : ProjectsState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -115,8 +115,6 @@ struct PushState {
 };
 
 struct PushPart : PushState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

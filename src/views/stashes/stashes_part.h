@@ -21,7 +21,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- pure helpers (stash_rows.cpp) -------------------------------------------
@@ -93,8 +92,6 @@ struct StashesState {
 };
 
 struct StashesPart : StashesState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

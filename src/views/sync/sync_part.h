@@ -18,7 +18,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The longest a single wake of the automatic fetch sleeps.
@@ -65,8 +64,6 @@ struct SyncState {
 };
 
 struct SyncPart : SyncState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

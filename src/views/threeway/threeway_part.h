@@ -21,7 +21,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- pure helpers (threeway_rows.cpp) -------------------------------------------
@@ -113,8 +112,6 @@ struct threeWayLoaded {
 };
 
 struct ThreeWayPart : ThreeWayState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

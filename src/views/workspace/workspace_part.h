@@ -23,7 +23,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- pure helpers (workspace_rows.cpp) -------------------------------------
@@ -191,8 +190,6 @@ struct WorkspaceState {
 };
 
 struct WorkspacePart : WorkspaceState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

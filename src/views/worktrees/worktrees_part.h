@@ -17,7 +17,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The lock reason of every lock taken from the dialog.
@@ -48,8 +47,6 @@ struct WorktreesState {
 };
 
 struct WorktreesPart : WorktreesState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
