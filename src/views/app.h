@@ -150,9 +150,6 @@ inline const App& PalettePart::app() const {
   return static_cast<const App&>(*this);
 }
 
-
-
-
 inline App& EditorsPart::app() {
   return static_cast<App&>(*this);
 }
@@ -173,7 +170,6 @@ inline App& AIPart::app() {
 inline const App& AIPart::app() const {
   return static_cast<const App&>(*this);
 }
-
 
 inline App& ConflictAIPart::app() {
   return static_cast<App&>(*this);

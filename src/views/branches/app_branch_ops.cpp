@@ -99,7 +99,8 @@ void BranchesPart::switchBranch(std::string_view raw) {
           // The dirty block offers the shown repository's changes and
           // stashes: a refusal from a repository no longer shown is not
           // about them.
-          s.branchDirtyBlock = apperr::Is(err, apperr::codes::GitDirty) && repoStillShown(s, repoID);
+          s.branchDirtyBlock =
+              apperr::Is(err, apperr::codes::GitDirty) && repoStillShown(s, repoID);
           s.refresh();
           return;
         }

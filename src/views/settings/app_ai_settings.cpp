@@ -205,7 +205,8 @@ void SettingsPart::newAIProfile() {
   const AIFormValues f = aiFormValues(*this);
   config::AgentProfile p;
   p.ID = "profile-" + std::to_string(nanos) + "-" + std::to_string(n);
-  p.Name = locales::SettingsAIProfileDefaultName(std::to_string(app().settings.AI.Profiles.size() + 1));
+  p.Name =
+      locales::SettingsAIProfileDefaultName(std::to_string(app().settings.AI.Profiles.size() + 1));
   p.Command = f.command;
   p.Args = f.args;
   p.Model = f.model;

@@ -54,7 +54,7 @@ struct WorkbenchState {
 // keeps.
 struct ChangesState {
   // status engine and change list
-  Load<model::Worktree> gitStatusLoad;         // outdated by a repository switch
+  Load<model::Worktree> gitStatusLoad;  // outdated by a repository switch
   // The statistics pass of the shown status: a newer status cancels it.
   Load<std::vector<model::Change>> gitStatsLoad;
   std::vector<workbenchRow> gitRows;
