@@ -194,7 +194,7 @@ void WorktreesPart::createWorktree() {
   SessionPart& a = session();
   const std::string id = changeRepoID(a);
   if (id.empty()) return;
-  model::WorktreeRequest req = worktreeRequest(id, trimmed(gitWorktreePath));
+  model::WorktreeRequest req = worktreeRequest(id, gitWorktreePath);
   if (req.Path.empty()) {
     a.reportError(apperr::New(apperr::codes::Validation, "git.worktree", "missing path"));
     a.refresh();
@@ -216,7 +216,8 @@ void WorktreesPart::moveWorktree() {
   SessionPart& a = session();
   const model::WorktreeInfo* w = selectedWorktree();
   const std::string id = changeRepoID(a);
-  const std::string to = trimmed(gitWorktreeMovePath);
+  // A folder name is literal: " a" and "a " are folders of their own.
+  const std::string& to = gitWorktreeMovePath;
   if (!w || w->Current || id.empty() || to.empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, w->Path);
   req.Move = true;
@@ -269,7 +270,7 @@ void WorktreesPart::requestRemoveWorktree() {
 void WorktreesPart::removeWorktree(const std::string& path) {
   SessionPart& a = session();
   const std::string id = changeRepoID(a);
-  if (id.empty() || trimmed(path).empty()) return;
+  if (id.empty() || path.empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, path);
   req.Delete = true;
   req.Force = true;
@@ -372,13 +373,13 @@ void WorktreesPart::chooseWorktreeRepairPath() {
   SessionPart& a = session();
   if (!a.host || worktreeRepairBusy) return;
   base::Result<std::string> got = a.host->PickFolder(L::WorkbenchWorktreeRepairTitle());
-  if (got && !base::TrimSpace(*got).empty()) worktreeRepairPath = *got;
+  if (got && !got->empty()) worktreeRepairPath = *got;
   a.refresh();
 }
 
 void WorktreesPart::repairWorktree() {
   SessionPart& a = session();
-  const std::string path = trimmed(worktreeRepairPath);
+  const std::string path = worktreeRepairPath;
   const std::string id = changeRepoID(a);
   if (path.empty() || worktreeRepairBusy || id.empty()) return;
   worktreeRepairBusy = true;

@@ -111,8 +111,17 @@ TEST_F(WorktreesRepoTest, AddOnANewBranchAndDetachedAtAStartPoint) {
   EXPECT_EQ(find(old)->Head, first_);
   EXPECT_EQ(app_->gitWorktreeTarget, "");
 
-  // a blank path never reaches Git
-  add("   ", "", false);
+  // a folder name is literal: a trailing blank is part of it
+  app_->clearError();
+  const std::string blank = dir_.Join("sp ");
+  add(blank, "", false, first_);
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_NE(find(blank), nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(blank));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("sp")));
+
+  // an empty path never reaches Git
+  add("", "", false);
   EXPECT_EQ(app_->errorMsg, L::ErrorsValidation());
 }
 
@@ -143,7 +152,7 @@ TEST_F(WorktreesRepoTest, LockUnlockMoveAndRemoveOneForced) {
 
   const std::string moved = dir_.Join("moved");
   ASSERT_GE(select(wt), 0);
-  app_->gitWorktreeMovePath = "  " + moved + " ";
+  app_->gitWorktreeMovePath = moved;
   app_->moveWorktree();
   host_.Drain();
   EXPECT_EQ(app_->toastMsg, L::WorkbenchWorktreeMoved());

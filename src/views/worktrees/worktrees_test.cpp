@@ -165,11 +165,11 @@ TEST_F(WorktreesAppTest, StaleOnlyActionsAndOpeningKeepToTheirRows) {
   EXPECT_EQ(app_->worktreeRepairTarget, "/tmp/gone");
   EXPECT_EQ(app_->worktreeRepairPath, "");
 
-  // a chosen folder replaces the path; a blank one or a cancel does not
+  // a chosen folder replaces the path; an empty answer or a cancel does not
   host_.pickFolderAnswer = std::string("/moved/here");
   app_->chooseWorktreeRepairPath();
   EXPECT_EQ(app_->worktreeRepairPath, "/moved/here");
-  host_.pickFolderAnswer = std::string("  ");
+  host_.pickFolderAnswer = std::string();
   app_->chooseWorktreeRepairPath();
   EXPECT_EQ(app_->worktreeRepairPath, "/moved/here");
   EXPECT_EQ(host_.pickFolderTitles.back(), L::WorkbenchWorktreeRepairTitle());

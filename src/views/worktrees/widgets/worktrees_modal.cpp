@@ -384,7 +384,7 @@ class WorktreesModal : public QWidget, public Syncable {
     movePath_->setPlaceholderText(qs(L::WorkbenchWorktreeMoveHint()));
     showText(movePath_, part_.gitWorktreeMovePath);
     move_->setLabel(qs(L::WorkbenchWorktreeMove()));
-    move_->setAllowed(sel && !sel->Current && !base::TrimSpace(part_.gitWorktreeMovePath).empty());
+    move_->setAllowed(sel && !sel->Current && !part_.gitWorktreeMovePath.empty());
 
     prune_->setText(qs(L::WorkbenchWorktreePrune()));
     const size_t many = part_.selectedWorktreePaths().size();
@@ -396,7 +396,7 @@ class WorktreesModal : public QWidget, public Syncable {
                                          : L::WorkbenchWorktreeLockAction()));
     lock_->setEnabled(sel && !sel->Current);
     create_->setLabel(qs(L::WorkbenchWorktreeCreate()));
-    create_->setAllowed(!base::TrimSpace(part_.gitWorktreePath).empty());
+    create_->setAllowed(!part_.gitWorktreePath.empty());
     revealParent_->setText(qs(L::WorkbenchRevealParent()));
     revealParent_->setEnabled(sel && sel->Stale);
     repair_->setText(qs(L::WorkbenchWorktreeRepair()));
@@ -542,7 +542,7 @@ class WorktreeRepairModal : public QWidget, public Syncable {
     cancel_->setEnabled(!busy);
     repair_->setLabel(qs(L::WorkbenchWorktreeRepair()));
     repair_->setBusy(busy);
-    repair_->setAllowed(!base::TrimSpace(part_.worktreeRepairPath).empty());
+    repair_->setAllowed(!part_.worktreeRepairPath.empty());
   }
 
  private:
