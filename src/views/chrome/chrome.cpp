@@ -48,7 +48,7 @@ Indicator titleIndicator(const App& app, const base::Time& now) {
 Indicator statusState(const App& app) {
   Indicator out = repoOpen(app) ? Indicator{Dot::Success, L::StatusReady()}
                                 : Indicator{Dot::Faint, L::StatusNoRepo()};
-  if (std::string op = app.operationLabel(); !op.empty()) {
+  if (std::string op = operationLabel(app); !op.empty()) {
     out = {Dot::Warning, std::move(op)};
   } else if (app.busy.load() > 0 && app.errorMsg.empty()) {
     out.text = L::StatusBusy();

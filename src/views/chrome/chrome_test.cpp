@@ -246,7 +246,6 @@ TEST_F(ChromeTest, BranchPillLabel) {
     a->gitStatus = model::Worktree{};
     c.set(*a);
     EXPECT_EQ(branchLabel(*a), c.want) << c.name;
-    EXPECT_EQ(a->branchLabel(), c.want) << c.name;
   }
 }
 

@@ -22,9 +22,9 @@ void addConfirmRows(App& app) {
                        [](const App& a) {
                          if (!a.confirmCommitSubject.empty()) {
                            return L::WorkbenchUndoCommitMessageSubject(
-                               a.confirmResetHash, a.confirmCommitSubject, a.branchLabel());
+                               a.confirmResetHash, a.confirmCommitSubject, branchLabel(a));
                          }
-                         return L::WorkbenchUndoCommitMessage(a.confirmResetHash, a.branchLabel());
+                         return L::WorkbenchUndoCommitMessage(a.confirmResetHash, branchLabel(a));
                        },
                        [](const App& a) {
                          // A commit that is already on the upstream needs a force push after.

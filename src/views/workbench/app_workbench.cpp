@@ -16,12 +16,4 @@ bool WorkbenchPart::repoChanged(std::string_view id, const model::RepoChange& ch
   return true;
 }
 
-std::string WorkbenchPart::operationLabel() const {
-  return views::operationLabel(app());
-}
-
-std::string WorkbenchPart::branchLabel() const {
-  return views::branchLabel(app());
-}
-
 }  // namespace larkspire::views

@@ -430,12 +430,6 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // rewrites the upstream's tip.
   bool amendTouchesPushedTip() const;
 
-  // The label of the current branch in the workbench's texts.
-  std::string branchLabel() const;
-  // The name of the operation in progress (merge, rebase, ...); empty when
-  // none or an unknown one.
-  std::string operationLabel() const;
-
   // ---- image diff and Markdown preview (app_image.cpp) ----------------------
   // Empties both images and their bytes and the image flags; a running image
   // load is then late.
