@@ -55,6 +55,9 @@ class BranchReviewModalTest : public QtAppTest {
     services.Git = service::Git::NewGit(nullptr, nullptr, {});
     services.AI = ai;
     app = newTestApp(&host, config::Default(), std::move(services));
+    // The test says which writes happened; the watcher's own later report of
+    // them would start checks the counts below do not expect.
+    app->services.Git->SetOnRepoChange({});
     app->gitRecentLoaded = true;
     app->Navigate("/workbench");
     view = std::make_unique<WindowView>(*app);
