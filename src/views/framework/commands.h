@@ -91,6 +91,10 @@ enum class Command {
   SaveDiff,
   // layout
   CloseQueueDrawer,  // a choice in the queue column closes it in the compact layout
+  // the workbench's diff viewer
+  ShowChangeDiff,    // target: a path relative to the top level; number: 1 for the staged side
+  ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop
+  OpenMarkdownLink,  // target: a link of a rendered Markdown document; opened when allowed
   // the AI assistant
   AIExplain,
   AIDraftCommit,

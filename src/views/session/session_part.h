@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "base/error.h"
 #include "base/time.h"
 #include "model/branch.h"
+#include "model/files.h"
 #include "model/repo.h"
 #include "model/repo_change.h"
 #include "model/snapshot.h"
@@ -28,6 +30,11 @@
 #include "views/session/upstream_split.h"
 
 namespace larkspire::views {
+
+// A decoded picture, the widget layer's (views/workbench/image_source.h), and
+// the function that makes one from a file's bytes off the main thread.
+struct ImageSource;
+using ImageDecoder = std::function<std::shared_ptr<const ImageSource>(std::string_view bytes)>;
 
 // What the window knows of its shown repository; the features read it, the
 // opening, the status read and the branch load fill it.
@@ -66,6 +73,15 @@ struct SessionState {
   uint64_t gitStatusReads = 0;                 // status reads started, numbered from 1
   uint64_t gitStatusReadDone = 0;              // the number of the last read that finished
   bool bisectRunRunning = false;               // an automated bisect run goes on
+  int workbenchTab = 0;  // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
+  // The Files tab's listing and search, which the queue's footer reports.
+  bool filesLoading = false;
+  bool filesSearchLoading = false;  // a file search runs
+  std::string filesQuery;           // the file search text
+  std::vector<model::FileMatch> filesMatches;
+  // Decodes the pictures of the previews; set by the widget layer, without it
+  // no image decodes.
+  ImageDecoder imageDecoder;
   // What the window remembers of each repository it has shown, by repoMemoryKey.
   std::map<std::string, repoSessionMemory> repoMemory;
 };

@@ -14,15 +14,6 @@
 namespace larkspire::views {
 namespace {
 
-// The extension of the last path segment in lower case, dot included; empty
-// when the segment has no dot.
-std::string extensionOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string() : base::ToLower(name.substr(dot));
-}
-
 // The lines of a file read from a commit, as the file browser's preview
 // shows them: CR LF read as LF, at most the preview's line limit.
 model::FilePreview previewOfCommitFile(const std::string& path,
@@ -56,55 +47,6 @@ base::Err notFound(std::string_view what) {
 }
 
 }  // namespace
-
-bool isImagePath(std::string_view path) {
-  static const char* const kImage[] = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".svg", ".webp"};
-  const std::string ext = extensionOf(path);
-  return std::find(std::begin(kImage), std::end(kImage), ext) != std::end(kImage);
-}
-
-bool isMarkdownPath(std::string_view path) {
-  const std::string ext = extensionOf(path);
-  return ext == ".md" || ext == ".markdown";
-}
-
-std::optional<std::string> markdownImagePath(std::string_view markdownPath, std::string_view ref) {
-  ref = base::TrimSpace(ref);
-  if (ref.empty() || ref.find(':') != std::string_view::npos || ref.front() == '/' ||
-      ref.front() == '\\') {
-    return std::nullopt;
-  }
-  const size_t slash = markdownPath.rfind('/');
-  std::string joined;
-  if (slash != std::string_view::npos) joined.append(markdownPath.substr(0, slash)).append("/");
-  joined.append(ref);
-
-  std::vector<std::string_view> parts;
-  std::string_view rest = joined;
-  for (;;) {
-    const size_t at = rest.find('/');
-    const std::string_view part = rest.substr(0, at);
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else {
-        parts.push_back(part);
-      }
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    if (at == std::string_view::npos) break;
-    rest.remove_prefix(at + 1);
-  }
-  if (parts.empty()) return std::nullopt;  // the repository's top folder itself
-  if (parts.front() == "..") return std::nullopt;
-  std::string out;
-  for (auto part : parts) {
-    if (!out.empty()) out.push_back('/');
-    out.append(part);
-  }
-  return out;
-}
 
 base::Result<std::string> confinedRepoFile(const std::string& root, const std::string& rel) {
   namespace fs = std::filesystem;
@@ -163,7 +105,7 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
   req.Staged = staged;
   gitImageLoad.start(
       app(), "git.image-diff", TaskKind::Normal, "",
-      [diff = app().services.Diff(), decode = imageDecoder,
+      [diff = app().services.Diff(), decode = session().imageDecoder,
        req](const base::Context& ctx) -> base::Result<ImageLoaded> {
         auto got = diff->ImageDiff(ctx, req);
         if (!got) return std::unexpected(got.error());
@@ -320,7 +262,7 @@ MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
     root = app().gitRepo->GitRoot.empty() ? app().gitRepo->Root : app().gitRepo->GitRoot;
   }
   return [files = app().services.Files, id, root, doc = app().gitSelectedPath,
-          cache = gitMarkdownImages, decode = imageDecoder](
+          cache = gitMarkdownImages, decode = session().imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     const std::optional<std::string> rel = markdownImagePath(doc, ref);
     if (!rel || !files || root.empty()) return std::unexpected(notFound(ref));

@@ -50,8 +50,8 @@ void WorkbenchPart::setQueueWidth(bool save, float width, float windowWidth) {
 }
 
 void WorkbenchPart::setWorkbenchTab(int tab) {
-  if (tab != workbenchTab) {
-    workbenchTab = tab;
+  if (tab != session().workbenchTab) {
+    session().workbenchTab = tab;
     app().reloadTabData(tab);
   }
   app().refresh();

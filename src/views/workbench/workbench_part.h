@@ -7,6 +7,7 @@
 #include "model/repo_change.h"
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
+#include "views/framework/markdown_paths.h"
 #include "views/workbench/change_rows.h"
 #include "views/workbench/diff_find.h"
 #include "views/workbench/image_source.h"
@@ -22,7 +23,6 @@ struct SessionPart;
 struct WorkbenchState {
   // layout
   float workbenchWidth = 300;
-  int workbenchTab = 0;  // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
   bool queueOpen = false;
   int gitImageOpacity = 55;
 
@@ -71,11 +71,6 @@ struct ChangesState {
   bool gitDiffStaged = false;
   bool gitDiffLoadAll = false;        // the whole diff, past the truncation limit
   hunkCollapseMap gitCollapsedHunks;  // hunks folded in the diff viewer; empty: none
-
-  bool filesLoading = false;
-  bool filesSearchLoading = false;  // a file search runs
-  std::string filesQuery;           // the file search text
-  std::vector<model::FileMatch> filesMatches;
 
   // the Changes tab: how far the whole-list batch that runs got (paths done
   // of the whole) and what stops it
@@ -127,8 +122,6 @@ struct DiffPreviewState {
   bool gitImageFailed = false;
   Load<ImageLoaded> gitImageLoad;  // cancelled by every diff load
   bool gitImageOnion = false;      // overlay instead of side by side; per window
-  // Set by the widget layer; without it no image decodes.
-  ImageDecoder imageDecoder;
 
   // Markdown preview
   std::string gitMarkdownPath;  // empty: no preview open
@@ -477,16 +470,6 @@ float queueWidthFromSettings(const config::Settings& s);
 // The status failures after which the window keeps waiting and retries:
 // "git", "cancelled" and "git_locked".
 bool gitStatusRetryable(std::string_view code);
-// Whether a path names an image: the extension of its last segment, in
-// lower case, is .png, .jpg, .jpeg, .gif, .bmp, .svg or .webp.
-bool isImagePath(std::string_view path);
-// Whether a path names a Markdown file (.md, .markdown).
-bool isMarkdownPath(std::string_view path);
-// The repository path of an image reference of the Markdown file at
-// markdownPath: trimmed, joined to the file's folder and cleaned. Nothing for
-// an empty reference, one with a scheme (any ":"), an absolute one, or one
-// that leaves the repository.
-std::optional<std::string> markdownImagePath(std::string_view markdownPath, std::string_view ref);
 // The real path of the repository path rel under root, symbolic links
 // followed; an error when it does not exist or lies outside root's real path.
 base::Result<std::string> confinedRepoFile(const std::string& root, const std::string& rel);

@@ -99,6 +99,21 @@ void registerWorkbench(App& app) {
   });
   // The status read the session asks for after a write.
   app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
+  // A changed file's diff asked from another screen: the Changes tab with the
+  // file selected on its side.
+  app.commands.add(Command::ShowChangeDiff, [&app](const CommandArgs& a) {
+    const bool staged = a.number == 1;
+    app.workbenchTab = 1;
+    app.gitDiffStaged = staged;
+    app.syncGitRows();
+    app.reselectGitPath(a.target, staged);
+    if (app.gitSelectedPath == a.target) app.loadGitDiff();
+    app.refresh();
+  });
+  app.commands.add(Command::ToggleDiffWrap,
+                   [&app](const CommandArgs&) { app.toggleGitDiffWrap(); });
+  app.commands.add(Command::OpenMarkdownLink,
+                   [&app](const CommandArgs& a) { app.openMarkdownLink(a.target); });
   app.commands.add(Command::CommitPushed, [&app](const CommandArgs&) { app.gitLastCommitAt = {}; });
   // The diff header's next and previous conflicted file.
   app.commands.add(Command::AdjacentConflict, [&app](const CommandArgs& a) {
