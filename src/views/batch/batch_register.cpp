@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
 #include "views/session/session_part.h"
@@ -37,6 +39,20 @@ void addConfirmRows(SessionPart& s) {
 
 void registerBatch(BatchPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(330, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    auto& c = t.add(paletteGroup::Git, locales::WorkbenchCleanUntracked(), PaletteIcon::Trash,
+                    [&part] { part.requestCleanUntracked(); });
+    const bool untracked =
+        s.gitStatus && std::any_of(s.gitStatus->Changes.begin(), s.gitStatus->Changes.end(),
+                                   [](const model::Change& ch) { return ch.Untracked; });
+    if (!untracked) PaletteTable::refuse(c, locales::WorkbenchNoUntracked());
+  });
+  s.paletteSources.add(410, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchDeleteMerged(), PaletteIcon::Trash,
+          [&part] { part.requestDeleteMergedBranches(); });
+  });
   s.repoEvents.onClosed([&s] { s.gitBatchOpen = false; });
   // the batch result's retry, from its dialog and the batch error banner
   s.commands.add(Command::BatchRetry, [&part](const CommandArgs&) { part.prepareBatchRetry(); });

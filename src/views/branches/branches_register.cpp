@@ -68,6 +68,11 @@ void addConfirmRows(SessionPart& s) {
 
 void registerBranches(BranchesPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(400, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchCreateBranch(), PaletteIcon::Branch,
+          [&part] { part.openCreateBranchFrom(""); });
+  });
   s.repoEvents.onClosed([&part, &s] {
     part.closeBranchOverlays();
     // The filter was typed for the branches of the repository left, whose

@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/branchreview/branchreview_part.h"
 #include "views/session/session_part.h"
 
@@ -5,6 +6,11 @@ namespace larkspire::views {
 
 void registerBranchReview(BranchReviewPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(820, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::AI, locales::WorkbenchBranchReview(), PaletteIcon::Sparkle,
+          [&s] { s.commands.run(Command::BranchReview); });
+  });
   // a running review is cancelled, its binding dropped
   s.repoEvents.onClosed([&part] { part.closeBranchReviewOverlays(); });
   // a shown review checks again whether it still matches the branch

@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/bundles/bundles_part.h"
 #include "views/session/session_part.h"
 
@@ -5,6 +6,13 @@ namespace larkspire::views {
 
 void registerBundles(BundlesPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(320, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Git, locales::WorkbenchExportBundle(), PaletteIcon::Archive,
+          [&s] { s.commands.run(Command::ExportBundle); });
+    t.add(paletteGroup::Git, locales::WorkbenchImportBundle(), PaletteIcon::Archive,
+          [&s] { s.commands.run(Command::ImportBundle); });
+  });
   // a running export, inspection or import is dropped
   s.repoEvents.onClosed([&part] { part.resetBundles(); });
   s.commands.add(Command::ExportBundle, [&part](const CommandArgs&) { part.ExportBundle(); });

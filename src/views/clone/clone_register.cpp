@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/clone/clone_part.h"
 #include "views/session/session_part.h"
 
@@ -5,6 +6,18 @@ namespace larkspire::views {
 
 void registerClone(ClonePart& part) {
   SessionPart& s = part.session();
+  // The palette: cloning (with the repository commands) and a new repository
+  // (with the preferences).
+  s.paletteSources.add(110, [&s](PaletteTable& t) {
+    t.add(paletteGroup::Repository, locales::WorkbenchClone(), PaletteIcon::Download, [&s] {
+      s.commands.run(Command::Clone);
+      s.refresh();
+    });
+  });
+  s.paletteSources.add(940, [&s](PaletteTable& t) {
+    t.add(paletteGroup::Preferences, locales::WorkbenchNewRepository(), PaletteIcon::Plus,
+          [&s] { s.commands.run(Command::NewRepository); });
+  });
   s.commands.add(Command::Clone, [&part](const CommandArgs&) { part.openClone(); });
   s.commands.add(Command::NewRepository, [&part](const CommandArgs&) { part.NewRepository(); });
 

@@ -48,6 +48,7 @@
 #include "views/framework/list_state.h"
 #include "views/framework/lists.h"
 #include "views/framework/load.h"
+#include "views/framework/palette.h"
 #include "views/framework/prompt_channel.h"
 #include "views/framework/router.h"
 
@@ -147,6 +148,7 @@ struct FrameworkState {
   bool paletteOpen = false;
   std::string paletteQuery;
   int paletteSelected = 0;
+  PaletteSources paletteSources;  // what each feature adds to the palette
   bool quickOpen = false;
 
   // workspace page loads, stopped when the window leaves "/workspace"

@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
@@ -22,6 +23,28 @@ void registerFramework(App& app) {
                          a.mcpApprovalOpen = false;
                          a.settlePrompts();
                        }});
+
+  // The palette: the windows (with the repository commands) and the
+  // settings (with the preferences).
+  app.paletteSources.add(120, [&app](PaletteTable& t) {
+    if (!app.WindowHostAvailable()) return;
+    t.add(
+        paletteGroup::Repository, locales::MenuNewWindow(), PaletteIcon::Window,
+        [&app] { app.NewWindow(); }, paletteKeys({"⌘", "N"}));
+    t.add(paletteGroup::Repository, locales::MenuNewWindowWithRepo(), PaletteIcon::Window,
+          [&app] { app.NewWindowWithRepository(); });
+    if (repoOpen(app)) {
+      const std::string root = app.gitRepo->Root;
+      t.add(
+          paletteGroup::Repository, locales::WorkbenchOpenInNewWindow(), PaletteIcon::Window,
+          [&app, root] { app.OpenRepoInNewWindow(root); }, root);
+    }
+  });
+  app.paletteSources.add(920, [&app](PaletteTable& t) {
+    t.add(
+        paletteGroup::Preferences, locales::SettingsTitle(), PaletteIcon::Settings,
+        [&app] { app.Preferences(); }, paletteKeys({"⌘", ","}));
+  });
 }
 
 }  // namespace larkspire::views

@@ -1,12 +1,14 @@
 #pragma once
 
-// The records the command palette lists: every screen that contributes
-// commands (the repository rail's entries, the palette's own table) builds
-// them, and the palette groups, filters and runs them.
+// The records the command palette lists. Each feature registers a source
+// that adds its commands for the window's state of the moment; the palette
+// takes the union of the sources, then groups, filters and runs them.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace larkspire::views {
 
@@ -55,6 +57,37 @@ struct paletteCommand {
   std::string reason;  // why the command is unavailable; may be empty
   PaletteIcon icon = PaletteIcon::None;
   std::function<void()> run;
+};
+
+// A shortcut hint for the palette, written for the running system.
+std::string paletteKeys(const std::vector<std::string>& symbols);
+
+// The commands one layout of the palette collects, in order.
+class PaletteTable {
+ public:
+  paletteCommand& add(paletteGroup group, std::string label, PaletteIcon icon,
+                      std::function<void()> run = {}, std::string hint = {});
+  paletteCommand& add(paletteCommand cmd);
+  // Disables a command with the reason shown in its place.
+  static void refuse(paletteCommand& cmd, std::string reason);
+  std::vector<paletteCommand> take() { return std::move(out_); }
+
+ private:
+  std::vector<paletteCommand> out_;
+};
+
+// The palette's sources. A source adds its commands when the palette is laid
+// out; its rank fixes where they stand among the others', so the order never
+// depends on the order the features register in. Ranks are spaced by ten; a
+// new source takes a free number between the neighbours it belongs between.
+class PaletteSources {
+ public:
+  using Source = std::function<void(PaletteTable&)>;
+  void add(int rank, Source source);
+  std::vector<paletteCommand> build() const;
+
+ private:
+  std::vector<std::pair<int, Source>> sources_;  // by rank; equal ranks keep their order
 };
 
 }  // namespace larkspire::views

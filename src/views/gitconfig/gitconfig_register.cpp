@@ -29,6 +29,25 @@ void addConfirmRows(SessionPart& s) {
 
 void registerGitConfig(GitConfigPart& part) {
   SessionPart& s = part.session();
+  // The palette: sparse checkout (with the branch tools), the Git output (with
+  // the views) and the Git configuration (with the preferences).
+  s.paletteSources.add(500, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchSparseCheckout(), PaletteIcon::Layers,
+          [&s] { s.commands.run(Command::SparseCheckout); });
+  });
+  s.paletteSources.add(720, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::View, locales::WorkbenchGitOutput(), PaletteIcon::Terminal, [&s] {
+      s.outputOpen = true;
+      s.commands.run(Command::GitOutput);
+      s.refresh();
+    });
+  });
+  s.paletteSources.add(930, [&s](PaletteTable& t) {
+    t.add(paletteGroup::Preferences, locales::WorkbenchGitConfig(), PaletteIcon::Settings,
+          [&s] { s.commands.run(Command::GitConfig); });
+  });
   // the configuration, sparse checkout and output dialogs
   s.repoEvents.onClosed([&part] { part.resetGitConfigDialogs(); });
   s.commands.add(Command::GitConfig, [&part](const CommandArgs&) { part.openGitConfig(); });

@@ -26,6 +26,11 @@ void addConfirmRows(SessionPart& s) {
 
 void registerHealth(HealthPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(510, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchMaintenance(), PaletteIcon::Shield,
+          [&s] { s.commands.run(Command::Maintenance); });
+  });
   // a running scan is cancelled
   s.repoEvents.onClosed([&part] { part.resetHealth(); });
   s.commands.add(Command::Maintenance, [&part](const CommandArgs&) { part.openMaintenance(); });

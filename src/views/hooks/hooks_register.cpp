@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/hooks/hooks_part.h"
 #include "views/session/session_part.h"
 
@@ -5,6 +6,11 @@ namespace larkspire::views {
 
 void registerHooks(HooksPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(490, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchHooks(), PaletteIcon::Terminal,
+          [&s] { s.commands.run(Command::Hooks); });
+  });
   s.repoEvents.onClosed([&part] { part.resetHooks(); });
   s.commands.add(Command::Hooks, [&part](const CommandArgs&) { part.openHooks(); });
 

@@ -32,6 +32,13 @@ void addConfirmRows(SessionPart& s) {
 
 void registerLFS(LFSPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(340, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Git, locales::WorkbenchLFSPatterns(), PaletteIcon::Layers,
+          [&s] { s.commands.run(Command::LFSPatterns); });
+    t.add(paletteGroup::Git, locales::WorkbenchLFSLocks(), PaletteIcon::Layers,
+          [&s] { s.commands.run(Command::LFSLocks); });
+  });
   // a running locks load is cancelled
   s.repoEvents.onClosed([&part] { part.resetLFSPanel(); });
   s.commands.add(Command::LFSPatterns, [&part](const CommandArgs&) { part.openLFSPatterns(); });

@@ -44,6 +44,23 @@ void addConfirmRows(SessionPart& s) {
 
 void registerOperations(OperationsPart& part) {
   SessionPart& s = part.session();
+  // Continue, skip and abort are listed always and run only while an
+  // operation is in progress; skip only where Git can skip a step of it.
+  s.paletteSources.add(270, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    auto& cont = t.add(paletteGroup::Git, locales::WorkbenchContinue(), PaletteIcon::Play,
+                       [&part] { part.continueOperation(); });
+    auto& skip = t.add(paletteGroup::Git, locales::WorkbenchOperationSkip(), PaletteIcon::Forward,
+                       [&part] { part.skipOperation(); });
+    auto& abort = t.add(paletteGroup::Git, locales::WorkbenchAbort(), PaletteIcon::Stop,
+                        [&part] { part.requestAbortOperation(); });
+    if (!operationInProgress(s)) {
+      cont.run = nullptr;
+      skip.run = nullptr;
+      abort.run = nullptr;
+    }
+    if (!part.canSkipOperation()) skip.run = nullptr;
+  });
   // the reword modal and the rewords queued in this repository
   s.repoEvents.onClosed([&part] { part.resetOperations(); });
   addConfirmRows(s);

@@ -107,5 +107,7 @@ struct PalettePart : PaletteState {
 
 // Binds the list state of the palette (its keys, labels and selection).
 void registerPalette(App& app);
+// The palette's commands of the features that reach the window's whole state.
+void registerPaletteSources(App& app);
 
 }  // namespace larkspire::views

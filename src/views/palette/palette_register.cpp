@@ -3,6 +3,7 @@
 namespace larkspire::views {
 
 void registerPalette(App& app) {
+  registerPaletteSources(app);
   ListState& list = app.paletteList;
   list.Selected = &app.paletteSelected;
   list.Count = [&app] { return static_cast<int>(app.paletteRows.size()); };

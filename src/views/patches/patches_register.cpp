@@ -42,6 +42,15 @@ void addConfirmRows(SessionPart& app) {
 
 void registerPatches(PatchesPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(310, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Git, locales::WorkbenchApplyPatch(), PaletteIcon::File,
+          [&s] { s.commands.run(Command::ApplyPatch); });
+    t.add(paletteGroup::Git, locales::WorkbenchApplyClipboardPatch(), PaletteIcon::File,
+          [&s] { s.commands.run(Command::ApplyClipboardPatch); });
+    t.add(paletteGroup::Git, locales::WorkbenchApplyMailbox(), PaletteIcon::File,
+          [&s] { s.commands.run(Command::ApplyMailbox); });
+  });
   s.commands.add(Command::ApplyPatch, [&part](const CommandArgs&) { part.ApplyPatch(); });
   s.commands.add(Command::ApplyClipboardPatch,
                  [&part](const CommandArgs&) { part.ApplyPatchFromClipboard(); });

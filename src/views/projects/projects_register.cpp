@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/projects/projects_part.h"
 #include "views/session/session_part.h"
 
@@ -5,6 +6,9 @@ namespace larkspire::views {
 
 void registerProjects(ProjectsPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(140, [&part](PaletteTable& t) {
+    for (paletteCommand& c : part.projectPaletteCommands()) t.add(std::move(c));
+  });
   s.commands.add(Command::ScanProjects,
                  [&part](const CommandArgs&) { part.ensureProjectCatalog(); });
   s.commands.add(Command::AddProjectFolder,

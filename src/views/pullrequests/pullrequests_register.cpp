@@ -42,6 +42,12 @@ void addConfirmRows(SessionPart& s) {
 
 void registerPullRequests(PullRequestsPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(240, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    auto& c = t.add(paletteGroup::Git, locales::WorkbenchPullRequests(), PaletteIcon::Cloud,
+                    [&part] { part.openPullRequests(); });
+    if (!s.services.Forge) PaletteTable::refuse(c, locales::WorkbenchPullRequestsUnavailable());
+  });
   addConfirmRows(s);
   s.confirmActions.add("create-pull-request", [&part](App&) { part.submitCreatePullRequest(); });
   s.confirmActions.add("merge-pull-request", [&part](App&) { part.submitMergePullRequest(); });

@@ -31,6 +31,20 @@ void addConfirmRows(PushPart& part, SessionPart& s) {
 
 void registerPush(PushPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(230, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    auto& as = t.add(paletteGroup::Git, locales::WorkbenchPushAs(), PaletteIcon::Upload,
+                     [&part] { part.openPushAs(); });
+    if (s.gitRemotes.empty()) PaletteTable::refuse(as, locales::WorkbenchNoRemotes());
+  });
+  s.paletteSources.add(250, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(
+        paletteGroup::Git, locales::WorkbenchPush(), PaletteIcon::Upload,
+        [&s] { s.runOnShownRepo(Command::Push); }, paletteKeys({"⌘", "⇧", "P"}));
+    t.add(paletteGroup::Git, locales::WorkbenchForcePush(), PaletteIcon::Upload,
+          [&part] { part.requestForcePush(); });
+  });
   // the push-as and preflight dialogs
   s.repoEvents.onClosed([&part] { part.resetPush(); });
   s.commands.add(Command::Push, [&part](const CommandArgs&) { part.runPush({}); });

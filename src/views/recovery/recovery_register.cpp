@@ -96,6 +96,16 @@ void addConfirmRows(RecoveryPart& part, SessionPart& s) {
 
 void registerRecovery(RecoveryPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(440, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchReflog(), PaletteIcon::History,
+          [&part] { part.openReflog(); });
+  });
+  s.paletteSources.add(460, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchRecovery(), PaletteIcon::Shield,
+          [&part] { part.openRecovery(); });
+  });
   // the last recovery snapshot belongs to the repository it was taken in
   s.repoEvents.onClosed([&part, &s] {
     part.closeRecoveryOverlays();

@@ -28,6 +28,11 @@ void addConfirmRows(SessionPart& s) {
 
 void registerRemotes(RemotesPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(430, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchRemotes(), PaletteIcon::Cloud,
+          [&part] { part.openRemotes(); });
+  });
   // the remotes and rename dialogs; the clone and create dialogs stay
   s.repoEvents.onClosed([&part] { part.resetRemotes(); });
   s.commands.add(Command::ReloadRemotes, [&part](const CommandArgs&) { part.reloadRemotes(); });

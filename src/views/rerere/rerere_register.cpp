@@ -21,6 +21,12 @@ void addConfirmRows(SessionPart& s) {
 
 void registerRerere(RererePart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(280, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    auto& c = t.add(paletteGroup::Git, locales::WorkbenchRerereOpen(), PaletteIcon::Shield,
+                    [&s] { s.commands.run(Command::Rerere); });
+    if (shownRepoBare(s)) PaletteTable::refuse(c, locales::ErrorsGitBare());
+  });
   s.repoEvents.onClosed([&part] { part.resetRerere(); });
   s.commands.add(Command::Rerere, [&part](const CommandArgs&) { part.openRerere(); });
   addConfirmRows(s);

@@ -42,6 +42,19 @@ bool plainFolderShown(const SessionPart& s) {
   return repoOpen(s) && !s.gitOpening && !repoLoaded(s);
 }
 
+bool shownRepoBare(const SessionPart& s) {
+  return (s.gitRepo && s.gitRepo->Bare) || (s.gitStatus && s.gitStatus->Bare);
+}
+
+bool shownRepoUnborn(const SessionPart& s) {
+  if (s.gitStatus) return s.gitStatus->Unborn;
+  return s.gitRepo && s.gitRepo->Unborn;
+}
+
+bool operationInProgress(const SessionPart& s) {
+  return s.gitStatus && !s.gitStatus->Operation.Kind.empty();
+}
+
 std::string preferredRemoteFetchURL(const SessionPart& s) {
   const auto& remotes = s.gitRemotes;
   // The remote of the current branch's upstream ("origin/main"): the longest

@@ -122,6 +122,12 @@ bool plainFolderShown(const SessionPart& s);
 // path names the shown repository (its id or its root folder), compared as
 // the rail compares repository paths.
 bool shownRepoIs(const SessionPart& s, std::string_view path);
+// The shown repository is bare, as it was opened or as its status says.
+bool shownRepoBare(const SessionPart& s);
+// Its HEAD is unborn (no commit yet), as its status or else its open says.
+bool shownRepoUnborn(const SessionPart& s);
+// An operation (merge, rebase, cherry-pick…) is in progress.
+bool operationInProgress(const SessionPart& s);
 // The fetch address of the remote the web links point at: the remote of the
 // current branch's upstream, else "origin", else the first; empty for none.
 std::string preferredRemoteFetchURL(const SessionPart& s);

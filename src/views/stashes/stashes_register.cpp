@@ -45,6 +45,12 @@ void addConfirmRows(SessionPart& s) {
 
 void registerStashes(StashesPart& stashes) {
   SessionPart& s = stashes.session();
+  s.paletteSources.add(600, [&stashes, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    auto& c = t.add(paletteGroup::Stash, locales::WorkbenchStashCreate(), PaletteIcon::Archive,
+                    [&stashes] { stashes.createStash(); });
+    if (stashes.stashableCount() == 0) PaletteTable::refuse(c, locales::WorkbenchStashNothing());
+  });
   // the list, which follows the stashes; its filter belongs to the
   // repository left, whose memory keeps it for the way back
   s.commands.add(Command::ReloadStashes,

@@ -22,6 +22,16 @@ void addConfirmRows(SessionPart& s) {
 
 void registerSubmodules(SubmodulesPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(350, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Git, locales::WorkbenchUpdateSubmodules(), PaletteIcon::Refresh,
+          [&s] { s.commands.run(Command::UpdateSubmodules); });
+  });
+  s.paletteSources.add(480, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchSubmodules(), PaletteIcon::Layers,
+          [&s] { s.commands.run(Command::Submodules); });
+  });
   s.repoEvents.onClosed([&part] { part.resetSubmodules(); });
   s.commands.add(Command::Submodules, [&part](const CommandArgs&) { part.openSubmodules(); });
   s.commands.add(Command::UpdateSubmodules,

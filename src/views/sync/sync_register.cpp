@@ -1,3 +1,5 @@
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/sync/sync_part.h"
 
@@ -5,6 +7,21 @@ namespace larkspire::views {
 
 void registerSync(SyncPart& sync) {
   SessionPart& s = sync.session();
+  s.paletteSources.add(220, [&sync, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Git, locales::WorkbenchFetch(), PaletteIcon::Download,
+          [&sync] { sync.syncFetchRemote(""); });
+    t.add(paletteGroup::Git, locales::WorkbenchFetchTags(), PaletteIcon::Tag,
+          [&sync] { sync.fetchTags(""); });
+    auto& pull = t.add(paletteGroup::Git, locales::WorkbenchPull(), PaletteIcon::Download,
+                       [&sync] { sync.syncPull(); });
+    if (!s.gitStatus || base::TrimSpace(s.gitStatus->Upstream).empty()) {
+      PaletteTable::refuse(pull, locales::WorkbenchNoUpstream());
+    }
+    auto& from = t.add(paletteGroup::Git, locales::WorkbenchPullFrom(), PaletteIcon::Download,
+                       [&sync] { sync.openPullFrom(); });
+    if (s.gitRemotes.empty()) PaletteTable::refuse(from, locales::WorkbenchNoRemotes());
+  });
   // the pull-from modal; a busy pull's result is dropped
   s.repoEvents.onClosed([&sync] { sync.resetSync(); });
   s.commands.add(Command::Fetch, [&sync](const CommandArgs& a) {

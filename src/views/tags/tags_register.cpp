@@ -35,6 +35,11 @@ void addConfirmRows(SessionPart& s) {
 
 void registerTags(TagsPart& tags) {
   SessionPart& s = tags.session();
+  s.paletteSources.add(420, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchTags(), PaletteIcon::Tag,
+          [&s] { s.commands.run(Command::Tags); });
+  });
   // the dialogs, form, multi-selection and verification
   s.repoEvents.onClosed([&tags] { tags.resetTags(); });
   // An open list follows the tags; a closed one is read when it opens.

@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/threeway/threeway_part.h"
 
@@ -5,6 +6,13 @@ namespace larkspire::views {
 
 void registerThreeWay(ThreeWayPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(300, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    auto& c = t.add(paletteGroup::Git, locales::WorkbenchThreeWay(), PaletteIcon::Merge, [&s] {
+      s.commands.run(Command::ThreeWay, CommandArgs{.target = s.gitSelectedPath});
+    });
+    if (s.gitSelectedPath.empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
+  });
   // a running task's result is dropped
   s.repoEvents.onClosed([&part] { part.resetThreeWay(); });
   s.commands.add(Command::ThreeWay, [&part](const CommandArgs& a) { part.openThreeWay(a.target); });

@@ -6,6 +6,10 @@ namespace larkspire::views {
 
 void registerWorkspace(WorkspacePart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(900, [&part](PaletteTable& t) {
+    t.add(paletteGroup::View, locales::NavWorkspace(), PaletteIcon::Globe,
+          [&part] { part.openWorkspace(); });
+  });
   namespace L = locales;
   // A repository that becomes the shown one is what the user asked to see,
   // whichever road opened it (tabs, Recent, the Open dialog, the rail, a

@@ -29,6 +29,11 @@ void addConfirmRows(SessionPart& s) {
 
 void registerWorktrees(WorktreesPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(470, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::Branch, locales::WorkbenchWorktrees(), PaletteIcon::Layers,
+          [&s] { s.commands.run(Command::Worktrees); });
+  });
   s.repoEvents.onClosed([&part] { part.resetWorktrees(); });
   s.commands.add(Command::ReloadWorktrees, [&part](const CommandArgs&) { part.reloadWorktrees(); });
   s.commands.add(Command::Worktrees, [&part](const CommandArgs&) { part.openWorktrees(); });
