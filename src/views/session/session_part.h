@@ -73,7 +73,8 @@ struct SessionState {
   uint64_t gitStatusReads = 0;                 // status reads started, numbered from 1
   uint64_t gitStatusReadDone = 0;              // the number of the last read that finished
   bool bisectRunRunning = false;               // an automated bisect run goes on
-  int workbenchTab = 0;  // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
+  int workbenchTab = 0;      // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
+  bool gitDiffWrap = false;  // the diffs and the previews wrap their long lines
   // The Files tab's listing and search, which the queue's footer reports.
   bool filesLoading = false;
   bool filesSearchLoading = false;  // a file search runs

@@ -152,7 +152,7 @@ void WorkbenchPart::setGitDiffSplit(bool split) {
 }
 
 void WorkbenchPart::toggleGitDiffWrap() {
-  gitDiffWrap = !gitDiffWrap;
+  session().gitDiffWrap = !session().gitDiffWrap;
   saveDiffOptions(app());
 }
 

@@ -36,7 +36,6 @@ struct WorkbenchState {
   std::string gitPullMode;
   int64_t gitDiffContext = 3;
   bool gitDiffSplit = false;
-  bool gitDiffWrap = false;
   bool gitDiffIgnoreWS = false;
   bool gitHistoryAll = false;
   bool gitShowUntracked = true;
