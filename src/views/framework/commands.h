@@ -61,8 +61,12 @@ enum class Command {
   ShowCommit,              // target: the commit, shown selected in the history tab
   CompareRange,            // list: base, its label, other, its label, the path to select
   ClearCommitSelection,    // the history's selected commits were rewritten: select none
-  SplitCommit,             // target: the commit; opens the split composer when it can be split
   ViewCommitFile,          // target: the commit or stash; option: the path, previewed
+  // target: the commit; option: its subject, shown until its details load;
+  // opens the split composer when the commit can be split
+  SplitCommit,
+  // the operation in progress
+  ContinueOperation,
   // conflicts
   ConflictBlocks,       // target: the path
   CloseConflictBlocks,  // close the block resolver and its whole-file editor

@@ -39,9 +39,10 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
                             [hash](App& a) { a.requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);
-  if (app().canSplitCommit(hash)) {
-    menu.push_back(actionItem(L::WorkbenchSplitCommitMenu(), true,
-                              [hash](App& a) { a.requestSplitCommit(hash); }));
+  if (canSplitCommit(session(), hash)) {
+    menu.push_back(actionItem(L::WorkbenchSplitCommitMenu(), true, [hash](App& a) {
+      a.requestSplitCommit(hash, a.headCommitSubject(hash));
+    }));
   }
   menu.push_back(historyMenuSeparator());
   if (head) {

@@ -101,24 +101,6 @@ bool OperationsPart::canSkipOperation() const {
   return operationSkippable(operationKind());
 }
 
-bool OperationsPart::canSplitRebaseHead(std::string_view hashArg) const {
-  const SessionPart& s = session();
-  const std::string_view hash = base::TrimSpace(hashArg);
-  // A split reads the commit and rewrites the branch: a worktree and both
-  // roles are needed.
-  if (hash.empty() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitRepo->Bare ||
-      !s.services.History() || !s.services.Rewrites() || !s.gitStatus) {
-    return false;
-  }
-  const model::Worktree& w = *s.gitStatus;
-  const model::Operation& op = w.Operation;
-  const std::string_view stopped = base::TrimSpace(op.Stopped);
-  if (op.Kind != "rebase" || !op.EditStop || stopped.empty()) return false;
-  if (op.Conflicts > 0 || w.Conflicts > 0) return false;
-  if (rewordQueuedFor(op.Stopped)) return false;
-  return opsSameHash(hash, stopped) && opsSameHash(stopped, w.Head);
-}
-
 void OperationsPart::continueOperation() {
   if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services.Resets()) return;
   const std::string id = session().gitRepo->ID;

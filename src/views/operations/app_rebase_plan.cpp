@@ -223,7 +223,7 @@ void OperationsPart::saveRebaseReword() {
           return;
         }
         session().clearError();
-        rebaseRewordPending[hash] = text;
+        session().rebaseRewordPending[hash] = text;
         rebaseRewordOpen = false;
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
@@ -259,7 +259,7 @@ void OperationsPart::saveCommitReword() {
           if (code == "conflict" || code == "git_conflict") {
             // The rebase stopped short of the commit: the message waits
             // for the stop at it.
-            rebaseRewordPending[hash] = text;
+            session().rebaseRewordPending[hash] = text;
             closeRewordModal();
             return;
           }
@@ -267,7 +267,7 @@ void OperationsPart::saveCommitReword() {
           return;
         }
         session().clearError();
-        rebaseRewordPending.erase(hash);
+        session().rebaseRewordPending.erase(hash);
         rebaseRewordOpen = false;
         rebaseRewordDirect = false;
         rebaseRewordHash.clear();
@@ -279,12 +279,12 @@ void OperationsPart::saveCommitReword() {
 }
 
 bool OperationsPart::rewordQueuedFor(const std::string& stopped) const {
-  return !stopped.empty() && rebaseRewordPending.contains(stopped);
+  return !stopped.empty() && session().rebaseRewordPending.contains(stopped);
 }
 
 void OperationsPart::applyRebaseReword(const std::string& stopped) {
-  auto it = rebaseRewordPending.find(stopped);
-  if (it == rebaseRewordPending.end() || !planRepoOpen(session()) ||
+  auto it = session().rebaseRewordPending.find(stopped);
+  if (it == session().rebaseRewordPending.end() || !planRepoOpen(session()) ||
       !session().services.InteractiveRebase()) {
     return;
   }
@@ -306,7 +306,7 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
           session().refresh();
           return;
         }
-        rebaseRewordPending.erase(stopped);
+        session().rebaseRewordPending.erase(stopped);
         session().clearError();
         session().toastMsg = L::WorkbenchRewordApplied();
         session().repoWritten(kRebaseMoved);
@@ -364,7 +364,7 @@ void OperationsPart::resetOperations() {
   rebaseRewordHash.clear();
   rebaseRewordIndex = 0;
   rebaseRewordText.clear();
-  rebaseRewordPending.clear();
+  session().rebaseRewordPending.clear();
   rebasePlanEditing = false;
   rebasePlanWaitRead = 0;
 }

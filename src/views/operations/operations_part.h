@@ -6,7 +6,6 @@
 // rewording a commit, queued for a plan entry or at once.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +66,6 @@ struct OperationsState {
   std::string rebaseRewordHash;
   int rebaseRewordIndex = 0;
   std::string rebaseRewordText;
-  // queued rewords: commit hash → message, applied when the rebase stops there
-  std::map<std::string, std::string> rebaseRewordPending;
 };
 
 struct OperationsPart : OperationsState {
@@ -88,11 +85,6 @@ struct OperationsPart : OperationsState {
   bool operationBannerShown() const;
   // Whether the banner offers Skip step.
   bool canSkipOperation() const;
-  // Whether the commit a rebase stopped at to edit can be split there: the
-  // repository can be rewritten, hash is that stop and HEAD, nothing is in
-  // conflict and no reword waits for it.
-  bool canSplitRebaseHead(std::string_view hash) const;
-
   void continueOperation();
   void skipOperation();
   void requestAbortOperation();

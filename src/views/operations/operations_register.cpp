@@ -63,6 +63,8 @@ void registerOperations(OperationsPart& part) {
   });
   // the reword modal and the rewords queued in this repository
   s.repoEvents.onClosed([&part] { part.resetOperations(); });
+  s.commands.add(Command::ContinueOperation,
+                 [&part](const CommandArgs&) { part.continueOperation(); });
   addConfirmRows(s);
   s.confirmActions.add("abort-operation", [&part](App&) { part.abortOperation(); });
   s.confirmActions.add("start-bisect",

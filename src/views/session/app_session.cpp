@@ -110,4 +110,37 @@ std::string operationLabel(const SessionPart& s) {
   return {};
 }
 
+namespace {
+
+// Two commit hashes name the same commit, blanks and letter case aside.
+bool sameCommitHash(std::string_view a, std::string_view b) {
+  return base::ToLower(base::TrimSpace(a)) == base::ToLower(base::TrimSpace(b));
+}
+
+// A split reads the commit and rewrites the branch: a work tree and both
+// roles are needed.
+bool splitRepoReady(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitRepo->Bare && s.services.History() &&
+         s.services.Rewrites() && s.gitStatus;
+}
+
+}  // namespace
+
+bool canSplitHead(const SessionPart& s, std::string_view hash) {
+  if (base::TrimSpace(hash).empty() || !splitRepoReady(s)) return false;
+  if (!s.gitStatus->Operation.Kind.empty()) return false;
+  return sameCommitHash(s.gitStatus->Head, hash);
+}
+
+bool canSplitRebaseHead(const SessionPart& s, std::string_view hash) {
+  if (base::TrimSpace(hash).empty() || !splitRepoReady(s)) return false;
+  const model::Worktree& w = *s.gitStatus;
+  const model::Operation& op = w.Operation;
+  const std::string_view stopped = base::TrimSpace(op.Stopped);
+  if (op.Kind != "rebase" || !op.EditStop || stopped.empty()) return false;
+  if (op.Conflicts > 0 || w.Conflicts > 0) return false;
+  if (s.rebaseRewordPending.contains(op.Stopped)) return false;
+  return sameCommitHash(hash, stopped) && sameCommitHash(stopped, w.Head);
+}
+
 }  // namespace larkspire::views

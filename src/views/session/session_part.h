@@ -73,6 +73,9 @@ struct SessionState {
   uint64_t gitStatusReads = 0;                 // status reads started, numbered from 1
   uint64_t gitStatusReadDone = 0;              // the number of the last read that finished
   bool bisectRunRunning = false;               // an automated bisect run goes on
+  // The rewords queued for a paused rebase: commit hash → message, applied
+  // when the rebase stops there. A commit with one waiting is not split.
+  std::map<std::string, std::string> rebaseRewordPending;
   int workbenchTab = 0;      // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
   bool gitDiffWrap = false;  // the diffs and the previews wrap their long lines
   // The Files tab's listing and search, which the queue's footer reports.
@@ -140,6 +143,15 @@ std::string branchLabel(const SessionPart& s);
 // The name of the operation in progress (merge, rebase, ...); empty when none
 // or an unknown one.
 std::string operationLabel(const SessionPart& s);
+// The split composer may open for hash (blanks and letter case aside): it is
+// HEAD with no operation in progress, or the commit a rebase stopped at to
+// edit with nothing in conflict and no reword waiting for it. Either needs a
+// work tree and the history and rewrite roles.
+bool canSplitHead(const SessionPart& s, std::string_view hash);
+bool canSplitRebaseHead(const SessionPart& s, std::string_view hash);
+inline bool canSplitCommit(const SessionPart& s, std::string_view hash) {
+  return canSplitHead(s, hash) || canSplitRebaseHead(s, hash);
+}
 // A conflict view's "Suggest with AI" may start: the view is not busy and
 // has blocks, no proposal request or apply runs, and an AI service is there.
 inline bool conflictAISuggestAllowed(const SessionPart& s, bool viewBusy, size_t blocks) {

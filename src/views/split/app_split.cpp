@@ -5,7 +5,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/split/split_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -19,15 +20,8 @@ bool sameHash(std::string_view a, std::string_view b) {
          });
 }
 
-// A repository is open, not bare, and the roles a split reads and writes
-// through are there.
-bool splitRepoReady(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty() && !app.gitRepo->Bare &&
-         app.services.History() && app.services.Rewrites();
-}
-
-bool shows(const App& app, const std::string& id) {
-  return app.gitRepo && app.gitRepo->ID == id;
+bool shows(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 // What a split writes, also when it fails and rolls back: the commits of the
@@ -37,28 +31,16 @@ constexpr model::RepoChange kSplitWritten{
 
 }  // namespace
 
-bool SplitPart::canSplitHead(std::string_view hashArg) const {
-  const std::string_view hash = base::TrimSpace(hashArg);
-  if (hash.empty() || !splitRepoReady(app()) || !app().gitStatus) return false;
-  if (!app().gitStatus->Operation.Kind.empty()) return false;
-  return sameHash(base::TrimSpace(app().gitStatus->Head), hash);
-}
-
-bool SplitPart::canSplitCommit(std::string_view hash) const {
-  // A rebase stopped to edit: the operations feature knows its queued rewords.
-  return canSplitHead(hash) || app().canSplitRebaseHead(hash);
-}
-
-void SplitPart::requestSplitCommit(std::string_view hashArg) {
+void SplitPart::requestSplitCommit(std::string_view hashArg, std::string_view subject) {
   const std::string hash(base::TrimSpace(hashArg));
-  const bool rebase = app().canSplitRebaseHead(hash);
-  if (!rebase && !canSplitHead(hash)) return;
+  const bool rebase = canSplitRebaseHead(session(), hash);
+  if (!rebase && !canSplitHead(session(), hash)) return;
   splitOpen = true;
   splitBusy = false;
   splitLoading = true;
   splitEditStop = rebase;
   splitHash = hash;
-  splitSubject = app().headCommitSubject(hash);
+  splitSubject = std::string(subject);
   splitBlocked.clear();
   splitError.clear();
   splitResult = {};
@@ -69,11 +51,11 @@ void SplitPart::requestSplitCommit(std::string_view hashArg) {
   splitAssign.clear();
   splitChecks.clear();
 
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   auto detail = std::make_shared<model::CommitDetail>();
-  app().background(
+  session().background(
       "git.commit.split.load", TaskKind::Normal,
-      [history = app().services.History(), id, hash,
+      [history = session().services.History(), id, hash,
        detail](const base::Context& ctx) -> base::Err {
         auto got = history->CommitDetail(ctx, id, hash);
         if (!got) return got.error();
@@ -82,7 +64,7 @@ void SplitPart::requestSplitCommit(std::string_view hashArg) {
       },
       [this, id, hash, detail](const base::Err& err) {
         if (!splitOpen) return;
-        if (!shows(app(), id) || !sameHash(splitHash, hash)) {
+        if (!shows(session(), id) || !sameHash(splitHash, hash)) {
           closeSplitCommit();
           return;
         }
@@ -92,7 +74,7 @@ void SplitPart::requestSplitCommit(std::string_view hashArg) {
         } else {
           fillSplitComposer(*detail);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -105,7 +87,7 @@ void SplitPart::fillSplitComposer(const model::CommitDetail& commit) {
   if (commit.Parents.size() == 1) {
     if (commit.Diffs.empty()) {
       splitBlocked = L::WorkbenchSplitCommitNoRows();
-    } else if (app().gitStatus && !app().gitStatus->Changes.empty()) {
+    } else if (session().gitStatus && !session().gitStatus->Changes.empty()) {
       splitBlocked = L::ErrorsGitSplitDirty();
     }
   } else if (commit.Parents.size() >= 2 && splitEditStop) {
@@ -146,18 +128,18 @@ void SplitPart::splitToggle(int row, int commit) {
   splitAssign[row] = splitAssign[row] == commit ? -1 : commit;
   rebuildSplitChecks();
   splitError.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void SplitPart::setSplitMessage(int commit, std::string text) {
   if (commit < 0 || static_cast<size_t>(commit) >= splitMessageDraft.size()) return;
   splitMessageDraft[commit] = std::move(text);
-  app().refresh();
+  session().refresh();
 }
 
 bool SplitPart::splitCanRun() const {
   if (!splitOpen || splitLoading || splitBusy || !splitBlocked.empty() ||
-      !app().services.Rewrites()) {
+      !session().services.Rewrites()) {
     return false;
   }
   const size_t commits = splitMessageDraft.size();
@@ -239,23 +221,23 @@ bool SplitPart::splitNoRemainder() const {
 
 void SplitPart::runSplitCommit() {
   model::SplitPlan plan;
-  if (!buildSplitCommitPlan(plan) || !app().gitRepo) return;
+  if (!buildSplitCommitPlan(plan) || !session().gitRepo) return;
   splitBusy = true;
   splitError.clear();
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   auto result = std::make_shared<model::SplitResult>();
-  app().background(
+  session().background(
       "git.commit.split", TaskKind::Normal,
-      [rewrites = app().services.Rewrites(), id, plan = std::move(plan),
+      [rewrites = session().services.Rewrites(), id, plan = std::move(plan),
        result](const base::Context& ctx) -> base::Err {
         *result = rewrites->SplitHeadCommit(ctx, id, plan);
         return result->Err;
       },
       [this, id, result](const base::Err& err) {
         splitBusy = false;
-        if (!shows(app(), id)) {
+        if (!shows(session(), id)) {
           splitOpen = false;
-          app().refresh();
+          session().refresh();
           return;
         }
         if (err) {
@@ -268,12 +250,12 @@ void SplitPart::runSplitCommit() {
                 "\n" + L::WorkbenchSplitCommitRolledBack(std::to_string(result->Commits.size()));
           }
           splitError = std::move(text);
-          app().reportError(err);
-          app().repoWritten(kSplitWritten);
-          app().refresh();
+          session().reportError(err);
+          session().repoWritten(kSplitWritten);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         splitError.clear();
         splitRows.clear();
         ++splitRowsRevision;
@@ -284,10 +266,10 @@ void SplitPart::runSplitCommit() {
           splitSubject.clear();
         } else {
           splitOpen = false;
-          app().toastMsg = L::WorkbenchSplitCommitDone(std::to_string(result->Commits.size()));
+          session().toastMsg = L::WorkbenchSplitCommitDone(std::to_string(result->Commits.size()));
         }
-        app().repoWritten(kSplitWritten);
-        app().refresh();
+        session().repoWritten(kSplitWritten);
+        session().refresh();
       });
 }
 
@@ -295,12 +277,12 @@ void SplitPart::closeSplitCommit() {
   const uint64_t revision = splitRowsRevision;
   static_cast<SplitState&>(*this) = SplitState{};
   splitRowsRevision = revision + 1;
-  app().refresh();
+  session().refresh();
 }
 
 void SplitPart::continueSplitRebase() {
   closeSplitCommit();
-  app().continueOperation();
+  session().commands.run(Command::ContinueOperation);
 }
 
 }  // namespace larkspire::views

@@ -93,9 +93,9 @@ struct SplitPart : SplitState {
   const SessionPart& session() const;
 
   // ---- eligibility and opening (app_split.cpp) ----------------------------------
-  bool canSplitHead(std::string_view hash) const;
-  bool canSplitCommit(std::string_view hash) const;
-  void requestSplitCommit(std::string_view hash);
+  // Opens the composer for hash when canSplitCommit allows it; subject is
+  // shown as the remainder's until the commit's details load.
+  void requestSplitCommit(std::string_view hash, std::string_view subject = {});
   // Builds the rows, the blocking text and the tick state from the commit.
   void fillSplitComposer(const model::CommitDetail& commit);
 
@@ -121,6 +121,6 @@ struct SplitPart : SplitState {
 };
 
 // Subscribes the composer to the repository session.
-void registerSplit(App& app);
+void registerSplit(SplitPart& part);
 
 }  // namespace larkspire::views

@@ -1,18 +1,21 @@
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/split/split_part.h"
 
 namespace larkspire::views {
 
-void registerSplit(App& app) {
+void registerSplit(SplitPart& part) {
+  SessionPart& s = part.session();
   // a split still running drops its result
-  app.repoEvents.onClosed([&app] { app.closeSplitCommit(); });
-  app.commands.add(Command::SplitCommit,
-                   [&app](const CommandArgs& args) { app.requestSplitCommit(args.target); });
+  s.repoEvents.onClosed([&part] { part.closeSplitCommit(); });
+  s.commands.add(Command::SplitCommit, [&part](const CommandArgs& args) {
+    part.requestSplitCommit(args.target, args.option);
+  });
 
   // The split composer: its frame only hides it; its ticks and messages
   // stay until it is opened again or cancelled.
-  app.dialogTable.add(
-      DialogID::SplitCommit, 270, [](const App& a) { return a.splitOpen; },
-      [](App& a) { a.splitOpen = false; });
+  s.dialogTable.add(
+      DialogID::SplitCommit, 270, [&part](const App&) { return part.splitOpen; },
+      [&part](App&) { part.splitOpen = false; });
 }
 
 }  // namespace larkspire::views

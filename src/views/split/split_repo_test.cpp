@@ -77,9 +77,11 @@ TEST_F(SplitRepoTest, SplitsHeadIntoTwoCommitsAndTheRemainder) {
   open(repo_.Root());
   std::string upper = target_;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(app_->canSplitCommit(upper));
-  app_->requestSplitCommit(upper);
+  ASSERT_TRUE(canSplitCommit(*app_, upper));
+  // The caller's subject stands in for the commit's until its details load.
+  app_->commands.run(Command::SplitCommit, {.target = upper, .option = "Known subject"});
   EXPECT_TRUE(app_->splitLoading);
+  EXPECT_EQ(app_->splitSubject, "Known subject");
   host_.Drain();
   ASSERT_TRUE(app_->splitOpen);
   EXPECT_FALSE(app_->splitLoading);
@@ -124,8 +126,8 @@ TEST_F(SplitRepoTest, RebaseStoppedAtEditIsSplitThenContinued) {
   open(repo_.Root());
   ASSERT_TRUE(app_->gitStatus);
   ASSERT_TRUE(app_->gitStatus->Operation.EditStop);
-  EXPECT_FALSE(app_->canSplitHead(target_));
-  ASSERT_TRUE(app_->canSplitRebaseHead(target_));
+  EXPECT_FALSE(canSplitHead(*app_, target_));
+  ASSERT_TRUE(canSplitRebaseHead(*app_, target_));
   app_->requestSplitCommit(target_);
   host_.Drain();
   ASSERT_TRUE(app_->splitEditStop);

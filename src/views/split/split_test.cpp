@@ -266,17 +266,17 @@ TEST_F(SplitAppTest, BlockingTextsByCommitShapeAndState) {
 }
 
 TEST_F(SplitAppTest, EligibilityOfTheHeadAndOfARebaseStop) {
-  EXPECT_TRUE(app_->canSplitHead(" abc123 ")) << "letter case and blanks do not matter";
-  EXPECT_FALSE(app_->canSplitHead("abc12"));
-  EXPECT_FALSE(app_->canSplitHead(""));
-  EXPECT_FALSE(app_->canSplitRebaseHead("abc123"));
+  EXPECT_TRUE(canSplitHead(*app_, " abc123 ")) << "letter case and blanks do not matter";
+  EXPECT_FALSE(canSplitHead(*app_, "abc12"));
+  EXPECT_FALSE(canSplitHead(*app_, ""));
+  EXPECT_FALSE(canSplitRebaseHead(*app_, "abc123"));
 
   app_->gitStatus->Operation.Kind = "rebase";
   app_->gitStatus->Operation.EditStop = true;
   app_->gitStatus->Operation.Stopped = "abc123";
-  EXPECT_FALSE(app_->canSplitHead("abc123")) << "an operation is in progress";
-  EXPECT_TRUE(app_->canSplitRebaseHead("ABC123"));
-  EXPECT_TRUE(app_->canSplitCommit("abc123"));
+  EXPECT_FALSE(canSplitHead(*app_, "abc123")) << "an operation is in progress";
+  EXPECT_TRUE(canSplitRebaseHead(*app_, "ABC123"));
+  EXPECT_TRUE(canSplitCommit(*app_, "abc123"));
 
   struct Case {
     std::string name;
@@ -297,7 +297,7 @@ TEST_F(SplitAppTest, EligibilityOfTheHeadAndOfARebaseStop) {
     const auto status = app_->gitStatus;
     const auto git = app_->services.Git;
     c.change(*app_);
-    EXPECT_FALSE(app_->canSplitRebaseHead("abc123")) << c.name;
+    EXPECT_FALSE(canSplitRebaseHead(*app_, "abc123")) << c.name;
     app_->requestSplitCommit("abc123");
     EXPECT_FALSE(app_->splitOpen) << c.name;
     app_->gitRepo = repo;

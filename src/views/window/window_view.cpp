@@ -331,7 +331,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerRerereModal(*p.dialogs, app_);
   registerTagsModals(*p.dialogs, app_);
   registerRewritesModal(*p.dialogs, app_);
-  registerSplitCommitModal(*p.dialogs);
+  registerSplitCommitModal(*p.dialogs, app_);
   registerThreeWayModal(*p.dialogs, app_);
   registerCloneModals(*p.dialogs, app_);
   registerRemotesModals(*p.dialogs, app_);

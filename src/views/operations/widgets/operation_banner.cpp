@@ -408,7 +408,7 @@ void OperationBanners::sync() {
   const bool split = !bisect && o.EditStop && !reword;
   setShown(split_, split);
   split_->setLabel(qs(L::WorkbenchSplitRebaseAction()));
-  split_->setAllowed(part_.canSplitRebaseHead(o.Stopped));
+  split_->setAllowed(canSplitRebaseHead(session_, o.Stopped));
   setShown(skip_, !bisect && part_.canSkipOperation());
   skip_->setLabel(qs(L::WorkbenchOperationSkip()));
   setShown(continue_, !bisect);

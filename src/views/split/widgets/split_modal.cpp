@@ -19,13 +19,13 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/split/split_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -51,41 +51,43 @@ kit::TextLabel* mutedNote(QWidget* parent) {
   return l;
 }
 
-// The rows are App's: the model only says how many there are and resets
-// when App replaced them.
+// The rows are the part's: the model only says how many there are and
+// resets when the part replaced them.
 class SplitRowModel : public QAbstractListModel {
  public:
-  explicit SplitRowModel(const App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+  explicit SplitRowModel(const SplitPart& part, QObject* parent)
+      : QAbstractListModel(parent), part_(part) {}
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : shown_;
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || role != Qt::AccessibleTextRole) return {};
-    const auto& rows = app_.splitRows;
+    const auto& rows = part_.splitRows;
     if (index.row() >= static_cast<int>(rows.size())) return {};
     const commitSplitRow& r = rows[index.row()];
     return shownText(r.Kind == 1 ? r.Header : r.Path);
   }
   void follow() {
-    if (revision_ == app_.splitRowsRevision && shown_ == static_cast<int>(app_.splitRows.size())) {
+    if (revision_ == part_.splitRowsRevision &&
+        shown_ == static_cast<int>(part_.splitRows.size())) {
       return;
     }
     beginResetModel();
-    revision_ = app_.splitRowsRevision;
-    shown_ = static_cast<int>(app_.splitRows.size());
+    revision_ = part_.splitRowsRevision;
+    shown_ = static_cast<int>(part_.splitRows.size());
     endResetModel();
   }
 
  private:
-  const App& app_;
+  const SplitPart& part_;
   uint64_t revision_ = UINT64_MAX;
   int shown_ = 0;
 };
 
 class SplitRowDelegate : public QStyledItemDelegate {
  public:
-  SplitRowDelegate(App& app, std::function<void()> acted, QObject* parent)
-      : QStyledItemDelegate(parent), app_(app), acted_(std::move(acted)) {}
+  SplitRowDelegate(SplitPart& part, std::function<void()> acted, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), acted_(std::move(acted)) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {200, kRowHeight};
@@ -118,12 +120,12 @@ class SplitRowDelegate : public QStyledItemDelegate {
     text.setRight(text.right() - statW - 8);
 
     if (splitRowTickable(*r)) {
-      const bool busy = app_.splitBusy;
+      const bool busy = part_.splitBusy;
       const int r0 = index.row();
       for (int g = 0; g < kCommits; ++g) {
         const QRect box = splitTickRect(option.rect, r->Kind, g);
-        const size_t at = static_cast<size_t>(r0) * app_.splitMessageDraft.size() + g;
-        const bool on = at < app_.splitChecks.size() && app_.splitChecks[at];
+        const size_t at = static_cast<size_t>(r0) * part_.splitMessageDraft.size() + g;
+        const bool on = at < part_.splitChecks.size() && part_.splitChecks[at];
         QPainterPath path;
         path.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         p->fillPath(path, on ? (busy ? d.TextFaint : d.Accent) : d.Surface);
@@ -178,11 +180,11 @@ class SplitRowDelegate : public QStyledItemDelegate {
                    const QModelIndex& index) override {
     if (event->type() != QEvent::MouseButtonRelease) return false;
     const commitSplitRow* r = row(index);
-    if (!r || !splitRowTickable(*r) || app_.splitBusy) return false;
+    if (!r || !splitRowTickable(*r) || part_.splitBusy) return false;
     const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
     for (int g = 0; g < kCommits; ++g) {
       if (splitTickRect(option.rect, r->Kind, g).adjusted(-3, -4, 12, 4).contains(pos)) {
-        app_.splitToggle(index.row(), g);
+        part_.splitToggle(index.row(), g);
         if (acted_) acted_();
         return true;
       }
@@ -208,16 +210,16 @@ class SplitRowDelegate : public QStyledItemDelegate {
 
  private:
   const commitSplitRow* row(const QModelIndex& index) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(app_.splitRows.size())) return nullptr;
-    return &app_.splitRows[index.row()];
+    if (!index.isValid() || index.row() >= static_cast<int>(part_.splitRows.size())) return nullptr;
+    return &part_.splitRows[index.row()];
   }
-  App& app_;
+  SplitPart& part_;
   std::function<void()> acted_;
 };
 
 class SplitCommitModal : public QWidget, public Syncable {
  public:
-  explicit SplitCommitModal(App& app) : app_(app) {
+  explicit SplitCommitModal(SplitPart& part) : part_(part) {
     setObjectName("splitCommitModal");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -229,9 +231,9 @@ class SplitCommitModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    const bool stop = app_.splitEditStop;
+    const bool stop = part_.splitEditStop;
     setWindowTitle(qs(stop ? L::WorkbenchSplitRebaseTitle() : L::WorkbenchSplitCommitTitle()));
-    const bool result = stop && !app_.splitResult.Commits.empty();
+    const bool result = stop && !part_.splitResult.Commits.empty();
     pages_->setCurrentIndex(result ? 1 : 0);
     if (result) {
       syncResult();
@@ -275,7 +277,7 @@ class SplitCommitModal : public QWidget, public Syncable {
     summaryRow->addWidget(noRemainder_, 1);
     bc->addLayout(summaryRow);
 
-    model_ = new SplitRowModel(app_, this);
+    model_ = new SplitRowModel(part_, this);
     list_ = new QListView(body_);
     list_->setObjectName("splitRows");
     list_->setUniformItemSizes(true);
@@ -287,7 +289,7 @@ class SplitCommitModal : public QWidget, public Syncable {
     list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     list_->setModel(model_);
     list_->setItemDelegate(new SplitRowDelegate(
-        app_, [this] { sync(); }, list_));
+        part_, [this] { sync(); }, list_));
     list_->setMouseTracking(true);
     bc->addWidget(list_, 1);
 
@@ -304,7 +306,7 @@ class SplitCommitModal : public QWidget, public Syncable {
       edit->setFont(kit::uiFontPx(12));
       connect(edit, &QPlainTextEdit::textChanged, this, [this, g, edit] {
         if (syncing_) return;
-        app_.setSplitMessage(g, edit->toPlainText().toStdString());
+        part_.setSplitMessage(g, edit->toPlainText().toStdString());
         sync();
       });
       messages_[g] = edit;
@@ -327,11 +329,11 @@ class SplitCommitModal : public QWidget, public Syncable {
     foot->addWidget(hint_, 1);
     cancel_ = kit::actionButton(QString(), false, false, page);
     cancel_->setObjectName("splitCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeSplitCommit(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeSplitCommit(); });
     run_ = kit::actionButton(QString(), true, false, page);
     run_->setObjectName("splitRun");
     connect(run_, &QPushButton::clicked, this, [this] {
-      app_.runSplitCommit();
+      part_.runSplitCommit();
       sync();
     });
     foot->addWidget(cancel_);
@@ -366,10 +368,10 @@ class SplitCommitModal : public QWidget, public Syncable {
     foot->addStretch(1);
     close_ = kit::actionButton(QString(), false, false, page);
     close_->setObjectName("splitClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeSplitCommit(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeSplitCommit(); });
     continue_ = kit::actionButton(QString(), true, false, page);
     continue_->setObjectName("splitContinue");
-    connect(continue_, &QPushButton::clicked, this, [this] { app_.continueSplitRebase(); });
+    connect(continue_, &QPushButton::clicked, this, [this] { part_.continueSplitRebase(); });
     foot->addWidget(close_);
     foot->addWidget(continue_);
     col->addLayout(foot);
@@ -379,18 +381,18 @@ class SplitCommitModal : public QWidget, public Syncable {
   void syncComposer() {
     intro_->setText(qs(L::WorkbenchSplitCommitIntro()));
     note_->setText(
-        qs(app_.splitEditStop ? L::WorkbenchSplitRebaseNote() : L::WorkbenchSplitCommitNote()));
-    blocked_->setVisible(!app_.splitBlocked.empty());
-    blocked_->setText(qs(app_.splitBlocked));
-    error_->setVisible(!app_.splitError.empty());
-    error_->setText(kit::shownLines(app_.splitError));
-    loading_->setVisible(app_.splitLoading);
+        qs(part_.splitEditStop ? L::WorkbenchSplitRebaseNote() : L::WorkbenchSplitCommitNote()));
+    blocked_->setVisible(!part_.splitBlocked.empty());
+    blocked_->setText(qs(part_.splitBlocked));
+    error_->setVisible(!part_.splitError.empty());
+    error_->setText(kit::shownLines(part_.splitError));
+    loading_->setVisible(part_.splitLoading);
     loading_->setText(qs(L::WorkbenchSplitCommitLoading()));
-    body_->setVisible(!app_.splitLoading);
+    body_->setVisible(!part_.splitLoading);
 
     summary_->setText(qs(L::WorkbenchSplitCommitSelected(
-        std::to_string(app_.splitSelectedHunks()), std::to_string(app_.splitSelectedFiles()))));
-    noRemainder_->setVisible(app_.splitNoRemainder());
+        std::to_string(part_.splitSelectedHunks()), std::to_string(part_.splitSelectedFiles()))));
+    noRemainder_->setVisible(part_.splitNoRemainder());
     noRemainder_->setText(qs(L::WorkbenchSplitCommitNoRemainder()));
     model_->follow();
     list_->viewport()->update();
@@ -399,38 +401,38 @@ class SplitCommitModal : public QWidget, public Syncable {
     for (int g = 0; g < kCommits; ++g) {
       labels_[g]->setText(qs(L::WorkbenchSplitCommitGroupLabel(std::to_string(g + 1))));
       const std::string want =
-          g < static_cast<int>(app_.splitMessageDraft.size()) ? app_.splitMessageDraft[g] : "";
+          g < static_cast<int>(part_.splitMessageDraft.size()) ? part_.splitMessageDraft[g] : "";
       if (messages_[g]->toPlainText().toStdString() != want) {
         messages_[g]->setPlainText(QString::fromStdString(want));
       }
       messages_[g]->setPlaceholderText(qs(L::WorkbenchSplitCommitGroupPlaceholder()));
-      messages_[g]->setEnabled(!app_.splitBusy);
+      messages_[g]->setEnabled(!part_.splitBusy);
     }
     syncing_ = false;
 
     previewHead_->setText(qs(L::WorkbenchSplitCommitPreview()));
     for (int g = 0; g < kCommits; ++g) {
-      const std::string line = g < static_cast<int>(app_.splitMessageDraft.size())
-                                   ? splitPreviewLine(app_.splitMessageDraft[g])
+      const std::string line = g < static_cast<int>(part_.splitMessageDraft.size())
+                                   ? splitPreviewLine(part_.splitMessageDraft[g])
                                    : std::string();
       const std::string shown = line.empty() ? L::WorkbenchSplitCommitPreviewEmpty() : line;
       preview_[g]->setText(
           shownText(L::WorkbenchSplitCommitPreviewLine(std::to_string(g + 1), shown)));
     }
-    const std::string_view subject = base::TrimSpace(app_.splitSubject);
+    const std::string_view subject = base::TrimSpace(part_.splitSubject);
     preview_[kCommits]->setText(shownText(L::WorkbenchSplitCommitRemainder(
         subject.empty() ? L::WorkbenchSplitCommitPreviewEmpty() : std::string(subject))));
 
     hint_->setText(qs(L::WorkbenchSplitCommitFooterHint()));
     cancel_->setLabel(qs(L::ActionCancel()));
-    cancel_->setAllowed(!app_.splitBusy);
+    cancel_->setAllowed(!part_.splitBusy);
     run_->setLabel(qs(L::WorkbenchSplitCommitRun()));
-    run_->setBusy(app_.splitBusy);
-    run_->setAllowed(app_.splitCanRun());
+    run_->setBusy(part_.splitBusy);
+    run_->setAllowed(part_.splitCanRun());
   }
 
   void syncResult() {
-    const model::SplitResult& r = app_.splitResult;
+    const model::SplitResult& r = part_.splitResult;
     done_->setText(qs(L::WorkbenchSplitRebaseDone(std::to_string(r.Commits.size()))));
     std::string lines;
     for (size_t i = 0; i < r.Commits.size(); ++i) {
@@ -447,7 +449,7 @@ class SplitCommitModal : public QWidget, public Syncable {
     continue_->setLabel(qs(L::WorkbenchSplitRebaseContinue()));
   }
 
-  App& app_;
+  SplitPart& part_;
   bool syncing_ = false;
   QStackedWidget* pages_;
   QLabel* intro_;
@@ -483,9 +485,9 @@ QRect splitTickRect(const QRect& rowRect, int kind, int commit) {
   return QRect(x0 + commit * 30, rowRect.center().y() - 7, 14, 14);
 }
 
-void registerSplitCommitModal(DialogStack& stack) {
+void registerSplitCommitModal(DialogStack& stack, SplitPart& part) {
   stack.registerDialog(
-      DialogID::SplitCommit, [](App& app) { return new SplitCommitModal(app); }, 780, 640);
+      DialogID::SplitCommit, [&part](App&) { return new SplitCommitModal(part); }, 780, 640);
 }
 
 }  // namespace larkspire::views

@@ -10,8 +10,9 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct SplitPart;
 
-void registerSplitCommitModal(DialogStack& stack);
+void registerSplitCommitModal(DialogStack& stack, SplitPart& part);
 
 // Where the tick box of commit (0-based) sits in a row of kind 1 or 2 drawn
 // in rowRect; an empty rect for a header row.
