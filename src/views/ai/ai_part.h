@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,27 +21,13 @@
 #include "model/ai.h"
 #include "model/diff.h"
 #include "service/api/ai_api.h"
+#include "views/framework/ai_inbox.h"
 #include "views/framework/load.h"
 
 namespace larkspire::views {
 
 struct App;
 struct SessionPart;
-
-// The agent's events waiting for the main thread.
-struct AIEventInbox {
-  std::mutex mu;
-  std::vector<model::AIEvent> events;
-  uint64_t turn = 0;    // the turn whose events are taken; 0: none
-  bool posted = false;  // a step that empties the inbox is on its way
-};
-
-// The agent's thread: adds an event of turn; one of another turn than the
-// inbox's is dropped. True when the caller must post the step that takes
-// the batch (the first event since the last take).
-bool pushAIEvent(AIEventInbox& inbox, uint64_t turn, const model::AIEvent& event);
-// Main thread: takes the waiting events, with the turn they belong to.
-std::vector<model::AIEvent> takeAIEvents(AIEventInbox& inbox, uint64_t& turn);
 
 struct AIState {
   bool aiOpen = false;  // the explanation modal

@@ -29,22 +29,6 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-bool pushAIEvent(AIEventInbox& inbox, uint64_t turn, const model::AIEvent& event) {
-  std::lock_guard lock(inbox.mu);
-  if (turn == 0 || turn != inbox.turn) return false;
-  inbox.events.push_back(event);
-  if (inbox.posted) return false;
-  inbox.posted = true;
-  return true;
-}
-
-std::vector<model::AIEvent> takeAIEvents(AIEventInbox& inbox, uint64_t& turn) {
-  std::lock_guard lock(inbox.mu);
-  inbox.posted = false;
-  turn = inbox.turn;
-  return std::exchange(inbox.events, {});
-}
-
 AIRailPlace aiRailPlace(const App& app, float windowWidth) {
   if (!app.aiRailOpen) return AIRailPlace::Hidden;
   const float beside = windowWidth - repoRailWidth(app);

@@ -7,24 +7,25 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
+#include "views/review/review_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool repoShown(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty();
+bool repoShown(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty();
 }
 
-bool shows(const App& app, const std::string& repoID) {
-  return repoShown(app) && app.gitRepo->ID == repoID;
+bool shows(const SessionPart& s, const std::string& repoID) {
+  return repoShown(s) && s.gitRepo->ID == repoID;
 }
 
-std::shared_ptr<service::AIReviewAPI> reviewAPI(const App& app) {
-  return std::dynamic_pointer_cast<service::AIReviewAPI>(app.services.AI);
+std::shared_ptr<service::AIReviewAPI> reviewAPI(const SessionPart& s) {
+  return std::dynamic_pointer_cast<service::AIReviewAPI>(s.services.AI);
 }
 
 std::string trimmed(std::string_view s) {
@@ -34,7 +35,7 @@ std::string trimmed(std::string_view s) {
 }  // namespace
 
 void ReviewPart::openReview() {
-  App& a = app();
+  SessionPart& a = session();
   if (!repoShown(a) || !a.services.AI) return;
   reviewOpen = true;
   reviewLoading = true;
@@ -58,7 +59,7 @@ void ReviewPart::openReview() {
 }
 
 void ReviewPart::reloadReviewMap() {
-  App& a = app();
+  SessionPart& a = session();
   auto api = reviewAPI(a);
   if (!api) {
     reviewLoading = false;
@@ -73,7 +74,7 @@ void ReviewPart::reloadReviewMap() {
       a, "ai.review.map", TaskKind::Normal, id,
       [api, id](const base::Context& ctx) { return api->ReviewMap(ctx, id); },
       [this](base::Result<model::ChangeMap> got) {
-        App& a = app();
+        SessionPart& a = session();
         reviewLoading = false;
         if (!reviewOpen) return;
         if (!got) {
@@ -119,17 +120,17 @@ void ReviewPart::setReviewChecked(size_t i, bool on) {
   if (i >= reviewChecked.size() || reviewChecked[i] == on) return;
   reviewChecked[i] = on;
   ++reviewCheckedRevision;
-  app().refresh();
+  session().refresh();
 }
 
 void ReviewPart::setAllReviewChecked(bool on) {
   reviewChecked.assign(reviewChecked.size(), on);
   ++reviewCheckedRevision;
-  app().refresh();
+  session().refresh();
 }
 
 void ReviewPart::reviewAsk() {
-  App& a = app();
+  SessionPart& a = session();
   if (reviewBusy) return;
   std::vector<std::string> paths = reviewSelectedPaths();
   if (paths.empty()) return;
@@ -167,7 +168,7 @@ void ReviewPart::reviewAsk() {
       [this, id, turn, run](const base::Err& err) {
         if (turn != reviewTurn) return;
         endReviewTurn();
-        App& a = app();
+        SessionPart& a = session();
         if (!shows(a, id)) return;
         const model::ReviewOutcome& out = run->Outcome;
         reviewScope = out.Scope;
@@ -200,8 +201,8 @@ void ReviewPart::endReviewTurn() {
 
 service::AIEventFunc ReviewPart::reviewStreamHandler(uint64_t turn) {
   if (!reviewInbox) reviewInbox = std::make_shared<AIEventInbox>();
-  return [inbox = reviewInbox, host = app().host, alive = std::weak_ptr<bool>(app().alive),
-          self = &app(), turn](const model::AIEvent& e) {
+  return [inbox = reviewInbox, host = session().host, alive = std::weak_ptr<bool>(reviewAlive),
+          self = this, turn](const model::AIEvent& e) {
     if (!pushAIEvent(*inbox, turn, e) || !host) return;
     host->OnMain([alive, self] {
       if (alive.expired()) return;
@@ -216,7 +217,7 @@ void ReviewPart::takeReviewEventsNow() {
   std::vector<model::AIEvent> events = takeAIEvents(*reviewInbox, turn);
   if (events.empty() || turn != reviewTurn || !reviewBusy) return;
   for (const model::AIEvent& e : events) applyReviewEvent(e);
-  app().refresh();
+  session().refresh();
 }
 
 void ReviewPart::applyReviewEvent(const model::AIEvent& e) {
@@ -233,11 +234,11 @@ void ReviewPart::reviewCancelTurn() {
   if (!reviewCancel) return;
   reviewCancel();
   reviewStatus = L::WorkbenchAICancelling();
-  app().refresh();
+  session().refresh();
 }
 
 void ReviewPart::reviewCheckFreshness() {
-  App& a = app();
+  SessionPart& a = session();
   if (reviewChecking || reviewBusy || reviewReceipt.Digest.empty()) return;
   auto api = reviewAPI(a);
   if (!api || !repoShown(a)) return;
@@ -261,7 +262,7 @@ void ReviewPart::reviewCheckFreshness() {
         // Reopening or another repository leaves the receipt checked for behind.
         if (run != reviewCheckRun) return;
         reviewChecking = false;
-        App& a = app();
+        SessionPart& a = session();
         if (!shows(a, id)) return;
         if (err) {
           a.reportError(err);
@@ -275,34 +276,25 @@ void ReviewPart::reviewCheckFreshness() {
 }
 
 void ReviewPart::openReviewEvidence(const std::string& path, bool staged) {
-  App& a = app();
   reviewOpen = false;
-  a.workbenchTab = 1;
-  a.gitSelectedPath = path;
-  a.gitDiffStaged = staged;
-  a.gitDiffLoadAll = false;
-  a.reselectGitPath(path, staged);
-  // The reviewed side, even when the list now selects another row.
-  a.gitSelectedPath = path;
-  a.gitDiffStaged = staged;
-  a.loadGitDiff();
-  a.refresh();
+  session().commands.run(Command::ShowChangeDiff, {.target = path, .number = staged ? 1 : 0});
+  session().refresh();
 }
 
 void ReviewPart::copyReviewOutput() {
   if (reviewOutput.empty()) return;
-  app().copyToClipboard(reviewOutput);
+  session().copyToClipboard(reviewOutput);
 }
 
 void ReviewPart::closeReview() {
   reviewCancelTurn();
   reviewOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void ReviewPart::dismissReview() {
   reviewOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void ReviewPart::closeReviewOverlays() {

@@ -7,9 +7,8 @@
 // receipt; a receipt file opens its diff in the Changes tab. Nothing here
 // stages, commits or writes: the reply is advice only.
 //
-// The agent's events reach the window through the AI rail's inbox
-// (AIEventInbox), tagged with the number of the running review, so an event
-// of a finished review never lands in the next one.
+// The agent's events reach the window through an inbox (AIEventInbox), tagged with the number of
+// the running review, so an event of a finished review never lands in the next one.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,13 +21,13 @@
 #include "model/ai.h"
 #include "model/status.h"
 #include "service/api/ai_api.h"
+#include "views/framework/ai_inbox.h"
 #include "views/framework/load.h"
 
 namespace larkspire::views {
 
 struct App;
 struct SessionPart;
-struct AIEventInbox;
 
 // One row of the file list: a folder header before the first change of
 // each run of changes in one folder, or a change. change indexes
@@ -78,6 +77,8 @@ struct ReviewState {
   uint64_t reviewTurn = 0;                    // the number of the newest review
   uint64_t reviewCheckRun = 0;                // the newest freshness check; opening moves it
   std::shared_ptr<AIEventInbox> reviewInbox;  // made by the first review
+  // Expires with the part: a step posted by the agent's thread checks it.
+  std::shared_ptr<bool> reviewAlive = std::make_shared<bool>(true);
   Load<model::ChangeMap> reviewMapLoad;
 };
 
@@ -127,6 +128,6 @@ struct ReviewPart : ReviewState {
 };
 
 // Subscribes the change review to the repository session.
-void registerReview(App& app);
+void registerReview(ReviewPart& part);
 
 }  // namespace larkspire::views

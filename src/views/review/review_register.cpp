@@ -1,17 +1,19 @@
-#include "views/app.h"
+#include "views/review/review_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerReview(App& app) {
+void registerReview(ReviewPart& part) {
+  SessionPart& s = part.session();
   // the modal and its results; a running review goes on and its outcome is
   // dropped
-  app.repoEvents.onClosed([&app] { app.closeReviewOverlays(); });
+  s.repoEvents.onClosed([&part] { part.closeReviewOverlays(); });
 
   // The change review: its frame only hides it; a running review goes
   // on and its outcome still lands.
-  app.dialogTable.add(
-      DialogID::Review, 30, [](const App& a) { return a.reviewOpen; },
-      [](App& a) { a.dismissReview(); });
+  s.dialogTable.add(
+      DialogID::Review, 30, [&part](const App&) { return part.reviewOpen; },
+      [&part](App&) { part.dismissReview(); });
 }
 
 }  // namespace larkspire::views

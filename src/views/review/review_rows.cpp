@@ -4,7 +4,7 @@
 #include <string>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/review/review_part.h"
 
 namespace larkspire::views {
 

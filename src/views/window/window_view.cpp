@@ -352,7 +352,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerAIModal(*p.dialogs);
   registerBranchReviewModal(*p.dialogs, app_);
   registerConflictAIModal(*p.dialogs);
-  registerReviewModal(*p.dialogs);
+  registerReviewModal(*p.dialogs, app_);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

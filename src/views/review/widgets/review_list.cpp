@@ -7,12 +7,12 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "views/app.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/review/review_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -23,14 +23,14 @@ constexpr int kHeaderHeight = 22;
 constexpr int kChangeHeight = 38;
 constexpr int kBox = 14;
 
-const reviewListRow* rowAt(const App& app, int row) {
-  if (row < 0 || row >= static_cast<int>(app.reviewRows.size())) return nullptr;
-  const reviewListRow& r = app.reviewRows[static_cast<size_t>(row)];
-  return r.change < app.reviewMap.Changes.size() ? &r : nullptr;
+const reviewListRow* rowAt(const ReviewPart& part, int row) {
+  if (row < 0 || row >= static_cast<int>(part.reviewRows.size())) return nullptr;
+  const reviewListRow& r = part.reviewRows[static_cast<size_t>(row)];
+  return r.change < part.reviewMap.Changes.size() ? &r : nullptr;
 }
 
-bool checkedAt(const App& app, size_t change) {
-  return change < app.reviewChecked.size() && app.reviewChecked[change];
+bool checkedAt(const ReviewPart& part, size_t change) {
+  return change < part.reviewChecked.size() && part.reviewChecked[change];
 }
 
 void paintCheck(QPainter& p, const QRectF& box, bool on, const DesignPalette& d, qreal dpr) {
@@ -48,18 +48,19 @@ void paintCheck(QPainter& p, const QRectF& box, bool on, const DesignPalette& d,
 // box; its name over its counts and risk chips).
 class ReviewRowDelegate : public QStyledItemDelegate {
  public:
-  ReviewRowDelegate(const App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  ReviewRowDelegate(const ReviewPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    const reviewListRow* r = rowAt(app_, index.row());
+    const reviewListRow* r = rowAt(part_, index.row());
     return {200, r && r->header ? kHeaderHeight : kChangeHeight};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    const reviewListRow* r = rowAt(app_, index.row());
+    const reviewListRow* r = rowAt(part_, index.row());
     if (!r) return;
-    const model::ChangeReview& c = app_.reviewMap.Changes[r->change];
+    const model::ChangeReview& c = part_.reviewMap.Changes[r->change];
     const DesignPalette& d = kit::designOf(option.widget);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -80,7 +81,7 @@ class ReviewRowDelegate : public QStyledItemDelegate {
       p->fillPath(bg, d.Hover);
     }
     const QRectF box(rect.left() + 0.5, rect.center().y() - kBox / 2.0 + 0.5, kBox - 1, kBox - 1);
-    paintCheck(*p, box, checkedAt(app_, r->change), d, p->device()->devicePixelRatioF());
+    paintCheck(*p, box, checkedAt(part_, r->change), d, p->device()->devicePixelRatioF());
 
     const int left = rect.left() + kBox + 8;
     const int width = std::max(0, rect.right() - left);
@@ -116,22 +117,22 @@ class ReviewRowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  const App& app_;
+  const ReviewPart& part_;
 };
 
 }  // namespace
 
-ReviewListModel::ReviewListModel(const App& app, QObject* parent)
-    : QAbstractListModel(parent), app_(app) {}
+ReviewListModel::ReviewListModel(const ReviewPart& part, QObject* parent)
+    : QAbstractListModel(parent), part_(part) {}
 
 int ReviewListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : shown_;
 }
 
 QVariant ReviewListModel::data(const QModelIndex& index, int role) const {
-  const reviewListRow* r = rowAt(app_, index.row());
+  const reviewListRow* r = rowAt(part_, index.row());
   if (!r) return {};
-  const model::ChangeReview& c = app_.reviewMap.Changes[r->change];
+  const model::ChangeReview& c = part_.reviewMap.Changes[r->change];
   switch (role) {
     case HeaderRole:
       return r->header;
@@ -140,33 +141,33 @@ QVariant ReviewListModel::data(const QModelIndex& index, int role) const {
       return shownText(r->header ? reviewFolderLabel(c.Dir) : c.Path);
     case Qt::CheckStateRole:
       if (r->header) return {};
-      return checkedAt(app_, r->change) ? Qt::Checked : Qt::Unchecked;
+      return checkedAt(part_, r->change) ? Qt::Checked : Qt::Unchecked;
     default:
       return {};
   }
 }
 
 void ReviewListModel::follow() {
-  const int rows = static_cast<int>(app_.reviewRows.size());
-  if (rowsRevision_ != app_.reviewRowsRevision || shown_ != rows) {
+  const int rows = static_cast<int>(part_.reviewRows.size());
+  if (rowsRevision_ != part_.reviewRowsRevision || shown_ != rows) {
     beginResetModel();
-    rowsRevision_ = app_.reviewRowsRevision;
-    checkedRevision_ = app_.reviewCheckedRevision;
+    rowsRevision_ = part_.reviewRowsRevision;
+    checkedRevision_ = part_.reviewCheckedRevision;
     shown_ = rows;
     endResetModel();
     return;
   }
-  if (checkedRevision_ != app_.reviewCheckedRevision) {
-    checkedRevision_ = app_.reviewCheckedRevision;
+  if (checkedRevision_ != part_.reviewCheckedRevision) {
+    checkedRevision_ = part_.reviewCheckedRevision;
     if (shown_ > 0) emit dataChanged(index(0), index(shown_ - 1), {Qt::CheckStateRole});
   }
 }
 
-ReviewFileList::ReviewFileList(App& app, QWidget* parent) : QListView(parent), app_(app) {
+ReviewFileList::ReviewFileList(ReviewPart& part, QWidget* parent) : QListView(parent), part_(part) {
   setObjectName("reviewFileList");
-  model_ = new ReviewListModel(app_, this);
+  model_ = new ReviewListModel(part_, this);
   setModel(model_);
-  setItemDelegate(new ReviewRowDelegate(app_, this));
+  setItemDelegate(new ReviewRowDelegate(part_, this));
   setSelectionMode(QAbstractItemView::NoSelection);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -183,9 +184,9 @@ void ReviewFileList::sync() {
 }
 
 void ReviewFileList::toggleRow(int row) {
-  const reviewListRow* r = rowAt(app_, row);
+  const reviewListRow* r = rowAt(part_, row);
   if (!r || r->header) return;
-  app_.setReviewChecked(r->change, !checkedAt(app_, r->change));
+  part_.setReviewChecked(r->change, !checkedAt(part_, r->change));
   if (acted_) acted_();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The change review's file list: a virtual list over App's rows (folder
+// The change review's file list: a virtual list over the part's rows (folder
 // headers and changes), painted by a delegate, so a map of 100,000 changes
 // opens as fast as one of ten. A click on a change, or Space on the current
 // one, flips its check box.
@@ -12,21 +12,21 @@
 
 namespace larkspire::views {
 
-struct App;
+struct ReviewPart;
 
 class ReviewListModel : public QAbstractListModel {
  public:
   // Whether a row is a folder header (bool).
   static constexpr int HeaderRole = Qt::UserRole + 1;
 
-  ReviewListModel(const App& app, QObject* parent);
+  ReviewListModel(const ReviewPart& part, QObject* parent);
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  // Resets when App rebuilt its rows; repaints when the check boxes moved.
+  // Resets when the part rebuilt its rows; repaints when the check boxes moved.
   void follow();
 
  private:
-  const App& app_;
+  const ReviewPart& part_;
   uint64_t rowsRevision_ = UINT64_MAX;
   uint64_t checkedRevision_ = UINT64_MAX;
   int shown_ = 0;
@@ -34,8 +34,8 @@ class ReviewListModel : public QAbstractListModel {
 
 class ReviewFileList : public QListView {
  public:
-  ReviewFileList(App& app, QWidget* parent);
-  // Brings the rows and check boxes in line with App.
+  ReviewFileList(ReviewPart& part, QWidget* parent);
+  // Brings the rows and check boxes in line with the part.
   void sync();
   ReviewListModel* rows() const { return model_; }
   // Flips the check box of the change on the row; nothing for a header.
@@ -47,7 +47,7 @@ class ReviewFileList : public QListView {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  App& app_;
+  ReviewPart& part_;
   ReviewListModel* model_;
   std::function<void()> acted_;
 };

@@ -17,14 +17,15 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/review/review_part.h"
 #include "views/review/widgets/review_list.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -111,7 +112,7 @@ class ReviewText : public QTextEdit {
 
 class ReviewModal : public QWidget, public Syncable {
  public:
-  explicit ReviewModal(App& app) : app_(app) {
+  explicit ReviewModal(ReviewPart& part) : part_(part), session_(part.session()) {
     setObjectName("reviewModal");
     auto* col = vbox(this, 6);
     rules_ = note(this, &DesignPalette::TextMuted, 10.5, "reviewRulesNote");
@@ -137,7 +138,7 @@ class ReviewModal : public QWidget, public Syncable {
     auto* row = new QHBoxLayout(body_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    list_ = new ReviewFileList(app_, body_);
+    list_ = new ReviewFileList(part_, body_);
     list_->setFixedWidth(kListWidth);
     list_->setOnActed([this] { syncFooter(); });
     row->addWidget(list_);
@@ -151,15 +152,15 @@ class ReviewModal : public QWidget, public Syncable {
     setWindowTitle(qs(L::WorkbenchReviewChanges()));
     rules_->setTextIfChanged(qs(L::WorkbenchReviewRulesNote()));
     boundary_->setTextIfChanged(qs(L::WorkbenchReviewReadBoundary()));
-    const bool loading = app_.reviewLoading;
-    const bool failed = !app_.reviewLoadErr.empty();
-    stagedOnly_->setVisible(app_.reviewMap.StagedOnly && !loading && !failed);
+    const bool loading = part_.reviewLoading;
+    const bool failed = !part_.reviewLoadErr.empty();
+    stagedOnly_->setVisible(part_.reviewMap.StagedOnly && !loading && !failed);
     stagedOnly_->setTextIfChanged(qs(L::WorkbenchReviewStagedOnly()));
     loading_->setVisible(loading);
     loading_->setText(qs(L::WorkbenchReviewLoading()));
     loadErr_->setVisible(!loading && failed);
-    loadErr_->setTextIfChanged(kit::shownText(app_.reviewLoadErr));
-    const bool changes = !loading && !failed && !app_.reviewMap.Changes.empty();
+    loadErr_->setTextIfChanged(kit::shownText(part_.reviewLoadErr));
+    const bool changes = !loading && !failed && !part_.reviewMap.Changes.empty();
     body_->setVisible(changes);
     empty_->setVisible(!loading && !failed && !changes);
     empty_->setTextIfChanged(qs(L::WorkbenchReviewEmpty()));
@@ -217,13 +218,13 @@ class ReviewModal : public QWidget, public Syncable {
     row->setSpacing(8);
     selectAll_ = ghost(footer, "reviewSelectAll");
     connect(selectAll_, &QPushButton::clicked, this, [this] {
-      app_.setAllReviewChecked(true);
+      part_.setAllReviewChecked(true);
       sync();
     });
     row->addWidget(selectAll_);
     clear_ = ghost(footer, "reviewClear");
     connect(clear_, &QPushButton::clicked, this, [this] {
-      app_.setAllReviewChecked(false);
+      part_.setAllReviewChecked(false);
       sync();
     });
     row->addWidget(clear_);
@@ -233,59 +234,59 @@ class ReviewModal : public QWidget, public Syncable {
     row->addStretch(1);
     cancel_ = ghost(footer, "reviewCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] {
-      app_.reviewCancelTurn();
+      part_.reviewCancelTurn();
       sync();
     });
     row->addWidget(cancel_);
     ask_ = kit::primaryActionButton(QString(), false, false, footer);
     ask_->setObjectName("reviewAsk");
     connect(ask_, &QPushButton::clicked, this, [this] {
-      app_.reviewAsk();
+      part_.reviewAsk();
       sync();
     });
     row->addWidget(ask_);
     check_ = ghost(footer, "reviewCheck");
     connect(check_, &QPushButton::clicked, this, [this] {
-      app_.reviewCheckFreshness();
+      part_.reviewCheckFreshness();
       sync();
     });
     row->addWidget(check_);
     copy_ = ghost(footer, "reviewCopy");
-    connect(copy_, &QPushButton::clicked, this, [this] { app_.copyReviewOutput(); });
+    connect(copy_, &QPushButton::clicked, this, [this] { part_.copyReviewOutput(); });
     row->addWidget(copy_);
     close_ = ghost(footer, "reviewClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeReview(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeReview(); });
     row->addWidget(close_);
     return footer;
   }
 
   void syncOutputPane() {
-    const bool busy = app_.reviewBusy;
+    const bool busy = part_.reviewBusy;
     status_->setVisible(busy);
     if (busy) {
-      std::string status(base::TrimSpace(app_.reviewStatus));
+      std::string status(base::TrimSpace(part_.reviewStatus));
       if (status.empty()) status = L::WorkbenchReviewBusy();
       status_->setText(kit::shownText(status));
     }
-    const std::string& shown = busy ? app_.reviewStream : app_.reviewOutput;
+    const std::string& shown = busy ? part_.reviewStream : part_.reviewOutput;
     const bool idleEmpty = shown.empty() && !busy;
     placeholder_->setVisible(idleEmpty);
     placeholder_->setTextIfChanged(qs(L::WorkbenchReviewPlaceholder()));
     text_->setVisible(!idleEmpty);
     // The final text replaces the stream: a new revision when busy flips.
-    text_->showText(shown, app_.reviewStreamRevision * 2 + (busy ? 1 : 0));
+    text_->showText(shown, part_.reviewStreamRevision * 2 + (busy ? 1 : 0));
 
-    const bool scoped = !idleEmpty && app_.reviewScope.Files > 0;
+    const bool scoped = !idleEmpty && part_.reviewScope.Files > 0;
     scope_->setVisible(scoped);
-    if (scoped) scope_->setTextIfChanged(qs(app_.reviewScopeLine()));
-    truncated_->setVisible(scoped && app_.reviewScope.Truncated);
+    if (scoped) scope_->setTextIfChanged(qs(part_.reviewScopeLine()));
+    truncated_->setVisible(scoped && part_.reviewScope.Truncated);
     truncated_->setTextIfChanged(qs(L::WorkbenchReviewTruncated()));
 
-    const model::ReviewReceipt& receipt = app_.reviewReceipt;
+    const model::ReviewReceipt& receipt = part_.reviewReceipt;
     const bool hasReceipt = !idleEmpty && !receipt.Digest.empty();
     receipt_->setVisible(hasReceipt);
-    if (hasReceipt) receipt_->setTextIfChanged(kit::shownText(app_.reviewReceiptLine()));
-    stale_->setVisible(hasReceipt && app_.reviewStale);
+    if (hasReceipt) receipt_->setTextIfChanged(kit::shownText(part_.reviewReceiptLine()));
+    stale_->setVisible(hasReceipt && part_.reviewStale);
     stale_->setTextIfChanged(qs(L::WorkbenchReviewStale()));
     const bool files = hasReceipt && !receipt.Files.empty();
     evidenceHead_->setVisible(files);
@@ -306,15 +307,15 @@ class ReviewModal : public QWidget, public Syncable {
       KitButton* link = kit::linkButton(kit::shownText(f.Path), false, evidenceBox_);
       link->setObjectName("reviewEvidenceLink");
       connect(link, &QPushButton::clicked, this,
-              [this, path = f.Path, staged = f.Staged] { app_.openReviewEvidence(path, staged); });
+              [this, path = f.Path, staged = f.Staged] { part_.openReviewEvidence(path, staged); });
       col->insertWidget(at++, link, 0, Qt::AlignLeft);
       links_.push_back(link);
     }
   }
 
   void syncFooter() {
-    const bool busy = app_.reviewBusy;
-    const size_t selected = app_.reviewSelectedCount();
+    const bool busy = part_.reviewBusy;
+    const size_t selected = part_.reviewSelectedCount();
     setLabel(*selectAll_, qs(L::WorkbenchReviewSelectAll()));
     setLabel(*clear_, qs(L::WorkbenchReviewClear()));
     selected_->setTextIfChanged(qs(L::WorkbenchReviewSelected(std::to_string(selected))));
@@ -322,18 +323,19 @@ class ReviewModal : public QWidget, public Syncable {
     setLabel(*cancel_, qs(L::WorkbenchAICancel()));
     ask_->setVisible(!busy);
     setLabel(*ask_, qs(L::WorkbenchReviewAsk()));
-    ask_->setAllowed(selected > 0 && app_.services.AI != nullptr);
-    const bool output = !app_.reviewOutput.empty();
+    ask_->setAllowed(selected > 0 && session_.services.AI != nullptr);
+    const bool output = !part_.reviewOutput.empty();
     check_->setVisible(output);
     setLabel(*check_, qs(L::WorkbenchReviewCheck()));
-    check_->setAllowed(!app_.reviewChecking && !busy);
-    check_->setBusy(app_.reviewChecking);
+    check_->setAllowed(!part_.reviewChecking && !busy);
+    check_->setBusy(part_.reviewChecking);
     copy_->setVisible(output);
     setLabel(*copy_, qs(L::WorkbenchReviewCopy()));
     setLabel(*close_, qs(L::WorkbenchClose()));
   }
 
-  App& app_;
+  ReviewPart& part_;
+  SessionPart& session_;
   TextLabel* rules_;
   TextLabel* boundary_;
   TextLabel* stagedOnly_;
@@ -366,9 +368,9 @@ class ReviewModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerReviewModal(DialogStack& stack) {
+void registerReviewModal(DialogStack& stack, ReviewPart& part) {
   stack.registerDialog(
-      DialogID::Review, [](App& app) { return new ReviewModal(app); }, 820);
+      DialogID::Review, [&part](App&) { return new ReviewModal(part); }, 820);
 }
 
 }  // namespace larkspire::views

@@ -7,7 +7,8 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct ReviewPart;
 
-void registerReviewModal(DialogStack& stack);
+void registerReviewModal(DialogStack& stack, ReviewPart& part);
 
 }  // namespace larkspire::views
