@@ -151,6 +151,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerBisectRun(*app);
   registerWorkspace(*app);
   registerQuickOpen(*app);
+  registerEditors(*app);
   registerFiles(*app);
   registerPullRequests(*app);
   registerAI(*app);

@@ -9,10 +9,10 @@
 namespace larkspire::views {
 
 void ChromePart::closeRepo() {
-  if (gitOpenCancel) {
+  if (app().gitOpenCancel) {
     // The open's run token drops its late result.
-    CancelFunc cancel = std::move(gitOpenCancel);
-    gitOpenCancel = nullptr;
+    CancelFunc cancel = std::move(app().gitOpenCancel);
+    app().gitOpenCancel = nullptr;
     cancel();
   }
   // Its late result is dropped, and the next visit opens afresh.

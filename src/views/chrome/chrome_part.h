@@ -15,11 +15,7 @@ struct SessionPart;
 // Git LFS, batch recovery, opening a repository): their screens fill them.
 struct ChromeInputs {
   bool aiRailOpen = false;
-  bool lfsUsed = false;
-  bool lfsInstalled = true;
-  int64_t lfsPending = 0;    // LFS files not pulled
-  CancelFunc gitOpenCancel;  // set while a repository open runs
-  bool aiBusy = false;       // an AI request runs
+  bool aiBusy = false;  // an AI request runs
 
   // the repository and branch popovers
   bool repoPopoverOpen = false;

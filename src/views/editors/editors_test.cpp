@@ -19,6 +19,7 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/git_app_fixture.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -85,6 +86,12 @@ TEST(EditorMenu, ThePreferredEditorLabelsTheButtonAndIsTicked) {
        L::WorkbenchOpenInEditor("Visual Studio Code"),
        {L::WorkbenchOpenInEditor("Visual Studio Code") + " [x]",
         L::WorkbenchOpenInEditor("Zed") + " [ ]", L::WorkbenchOpenSystemDefault() + " [ ]"}},
+      {"a choice with nothing detected",
+       "zed",
+       {},
+       std::nullopt,
+       L::WorkbenchOpenExternal(),
+       {L::WorkbenchOpenExternal()}},
       {"the system default",
        "system",
        two,
@@ -164,6 +171,62 @@ TEST(EditorMenu, PathsAreJoinedToTheOpenedFolderAndBlankOnesIgnored) {
   t.app->gitRepo.reset();
   t.app->openFileInEditor("x", std::nullopt, 0);
   EXPECT_EQ(t.host.openedPaths.size(), 2u);
+}
+
+// A repository shown in the window starts the detection once; other
+// features open a file through the command, in the preferred editor.
+class EditorsRepoTest : public GitAppTest {};
+
+TEST_F(EditorsRepoTest, AShownRepositoryDetectsTheEditorsAndTheCommandOpensAFile) {
+  auto editors = std::make_shared<FakeEditors>(std::vector<model::Editor>{{"zed", "Zed"}});
+  service::Services services;
+  services.Git = svc_.git;
+  services.Editors = editors;
+  app_ = newTestApp(&host_, config::Default(), services);
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "base");
+  EXPECT_FALSE(app_->editorsDetected);
+  open(repo.Root());
+  ASSERT_TRUE(app_->editorsDetected);
+  EXPECT_EQ(app_->editors.size(), 1u);
+
+  struct Case {
+    const char* name;
+    std::string choice;
+    std::string target;
+    Paths opened;  // by the editor, "id path:line"
+    Paths system;  // with the system's default application
+  } cases[] = {
+      {"the preferred editor, at the line",
+       "",
+       repo.Path("a.txt"),
+       {"zed " + repo.Path("a.txt") + ":7"},
+       {}},
+      {"the system default when chosen", "system", repo.Path("a.txt"), {}, {repo.Path("a.txt")}},
+      {"a relative path opens nothing", "", "a.txt", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = editors->opened().size();
+    host_.openedPaths.clear();
+    app_->gitExternalEditor = c.choice;
+    EXPECT_TRUE(app_->commands.run(Command::OpenInEditor, {.target = c.target, .number = 7}));
+    host_.Drain();
+    const Paths all = editors->opened();
+    EXPECT_EQ(Paths(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.opened);
+    EXPECT_EQ(host_.openedPaths, c.system);
+  }
+}
+
+// The session's file-menu items are the editor menu's.
+TEST(EditorMenu, TheSessionHandsTheMenuToOtherFeatures) {
+  EditorsApp t;
+  t.app->editors = {{"zed", "Zed"}};
+  t.app->editorsDetected = true;
+  ASSERT_TRUE(t.app->editorMenu);
+  Paths labels;
+  for (const MenuItem& m : t.app->editorMenu("a.txt", 0)) labels.push_back(m.label);
+  EXPECT_EQ(labels, (Paths{L::WorkbenchOpenInEditor("Zed"), L::WorkbenchOpenSystemDefault()}));
 }
 
 // An editor of ours installed for this test only: a desktop entry in a

@@ -113,6 +113,9 @@ enum class Command {
   AddProjectFolder,  // pick a folder, add it to the catalogue and open its first repository
   QuickOpen,
   OpenFileAt,  // target: a path relative to the open repository's folder; number: the line
+  // target: an absolute path; number: the line; opened in the preferred
+  // editor, else with the system's default application
+  OpenInEditor,
   NewRepository,
   Clone,
   ExportBundle,

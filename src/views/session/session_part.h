@@ -25,6 +25,7 @@
 #include "model/status.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/load.h"
+#include "views/framework/menu.h"
 #include "views/session/repo_events.h"
 #include "views/session/repo_memory.h"
 #include "views/session/upstream_split.h"
@@ -66,6 +67,11 @@ struct SessionState {
   // itself is the window's)
   std::string gitStashSearch;
   std::map<std::string, int64_t> gitStashCounts;
+  // Git LFS in the shown repository, as its health check found it.
+  bool lfsUsed = false;
+  bool lfsInstalled = true;
+  int64_t lfsPending = 0;    // LFS files not pulled
+  CancelFunc gitOpenCancel;  // set while the shown repository's open runs
   // Status reads, numbered as they start: a write waits for the read that
   // shows it.
   std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
@@ -92,6 +98,10 @@ struct SessionState {
 
 struct SessionPart : FrameworkPart, SessionState {
   RepoEvents repoEvents;
+  // The editor items of a repository file's menu at a line ("Open in
+  // {name}" per detected editor, "System default"), as the editors feature
+  // fills them; unset without that feature.
+  std::function<std::vector<MenuItem>(const std::string& path, int line)> editorMenu;
 
   // A repository is shown and its open has finished.
   bool repoReady() const;

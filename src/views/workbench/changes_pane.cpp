@@ -314,27 +314,6 @@ std::string gitAbsPath(const App& app, std::string_view path) {
   return base::JoinPath(root, path);
 }
 
-bool launchable(const std::string& path) {
-  if (base::ToLower(path).ends_with(".desktop")) return true;
-  std::error_code ec;
-  const auto st = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::is_regular_file(st)) return false;
-  using std::filesystem::perms;
-  return (st.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
-         perms::none;
-}
-
-std::optional<std::string> preferredEditorID(const App& app) {
-  if (app.gitExternalEditor == "system") return std::nullopt;
-  if (!app.gitExternalEditor.empty()) {
-    for (const model::Editor& e : app.editors) {
-      if (e.ID == app.gitExternalEditor) return e.ID;
-    }
-  }
-  if (app.editors.empty()) return std::nullopt;
-  return app.editors.front().ID;
-}
-
 // ---- App operations of the Changes tab ---------------------------------------
 
 void WorkbenchPart::setGitSearch(std::string text) {
@@ -369,56 +348,11 @@ void WorkbenchPart::revealGitPath(const std::string& path) {
 
 void WorkbenchPart::openGitPathExternal(const std::string& path) {
   const std::string abs = gitAbsPath(app(), path);
-  if (!abs.empty()) openPathInEditor(abs, preferredEditorID(app()));
+  if (!abs.empty()) app().commands.run(Command::OpenInEditor, {.target = abs});
 }
 
 void WorkbenchPart::openPathExternal(const std::string& path) {
-  openPathInEditor(path, preferredEditorID(app()));
-}
-
-void WorkbenchPart::openPathInEditor(std::string path, std::optional<std::string> editor,
-                                     int line) {
-  if (path.empty()) return;
-  if (path.front() != '/') path = gitAbsPath(app(), path);
-  if (path.empty()) return;
-  if (editor && app().services.Editors) {
-    app().background(
-        "editors.open", TaskKind::Quiet,
-        [svc = app().services.Editors, id = *editor, path, line](const base::Context& ctx) {
-          return svc->Open(&ctx, id, path, line);
-        },
-        [this](const base::Err& err) {
-          if (err && !apperr::Is(err, apperr::codes::Cancelled)) {
-            app().reportError(err);
-          }
-        });
-    return;
-  }
-  if (!app().host) return;
-  if (launchable(path)) {
-    app().host->Reveal(path);
-    return;
-  }
-  if (base::Err err = app().host->OpenPath(path)) app().reportError(err);
-  app().refresh();
-}
-
-void WorkbenchPart::detectEditors() {
-  if (editorsDetecting || editorsDetected || !app().services.Editors) return;
-  editorsDetecting = true;
-  auto found = std::make_shared<std::vector<model::Editor>>();
-  app().background(
-      "editors.detect", TaskKind::Quiet,
-      [svc = app().services.Editors, found](const base::Context&) {
-        *found = svc->Detect();
-        return base::Err();
-      },
-      [this, found](const base::Err&) {
-        editorsDetecting = false;
-        editorsDetected = true;
-        editors = std::move(*found);
-        app().refresh();
-      });
+  app().commands.run(Command::OpenInEditor, {.target = path});
 }
 
 }  // namespace larkspire::views

@@ -111,11 +111,5 @@ void changesKeyDiscard(App& app);
 // gives none; an absolute path is cleaned; else it is joined to the Git root
 // (the root when that is blank).
 std::string gitAbsPath(const App& app, std::string_view path);
-// Whether the desktop would run the file instead of opening it: a desktop
-// entry, or a regular file (symbolic links followed) with an execute bit.
-bool launchable(const std::string& path);
-// The editor "Open in editor" uses: none for "system"; the chosen one while
-// it is detected; else the first detected; none without editors.
-std::optional<std::string> preferredEditorID(const App& app);
 
 }  // namespace larkspire::views

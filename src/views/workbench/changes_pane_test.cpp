@@ -477,30 +477,6 @@ TEST(GitAbsPath, BlankAbsoluteAndRelativePaths) {
   }
 }
 
-TEST(PreferredEditorID, TheChoiceWhileDetectedElseTheFirst) {
-  const std::vector<model::Editor> two = {{"code", "Code"}, {"zed", "Zed"}};
-  struct Case {
-    const char* name;
-    std::string setting;
-    std::vector<model::Editor> editors;
-    std::optional<std::string> want;
-  } cases[] = {
-      {"system, though editors were detected", "system", two, std::nullopt},
-      {"no choice: the first detected", "", two, "code"},
-      {"a detected choice", "zed", two, "zed"},
-      {"a choice no longer detected", "vim", two, "code"},
-      {"nothing detected", "zed", {}, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeHost host;
-    auto app = newTestApp(&host);
-    app->gitExternalEditor = c.setting;
-    app->editors = c.editors;
-    EXPECT_EQ(preferredEditorID(*app), c.want);
-  }
-}
-
 TEST(ChangesSearch, SelectsTheFirstMatchingFileAndClearingTheFirstOfAll) {
   FakeHost host;
   auto app = newTestApp(&host);

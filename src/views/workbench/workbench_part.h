@@ -44,7 +44,6 @@ struct WorkbenchState {
   int64_t gitPushLargeFileMB = 10;
   int64_t gitSortMode = 0;
   bool gitTreeMode = false;
-  std::string gitExternalEditor;
   bool gitIdentityGlobal = true;
 };
 
@@ -76,10 +75,6 @@ struct ChangesState {
   size_t gitBatchDone = 0;
   size_t gitBatchTotal = 0;
   CancelFunc gitBatchCancel;
-  // editors detected on the machine (window-wide); empty until detected
-  std::vector<model::Editor> editors;
-  bool editorsDetecting = false;
-  bool editorsDetected = false;
 };
 
 // The commit bar and the commit it makes (app_commit.cpp). The options are
@@ -231,14 +226,8 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   void revealGitPath(const std::string& path);
   // Opens a repository path (made absolute) in the preferred editor.
   void openGitPathExternal(const std::string& path);
+  // Opens an absolute path in the preferred editor.
   void openPathExternal(const std::string& path);
-  // With an editor and the editors service in that editor at line (0: the
-  // top), else with the system's default application; a desktop entry or an
-  // executable file, which the desktop would run, is revealed instead. A
-  // failure goes to the banner.
-  void openPathInEditor(std::string path, std::optional<std::string> editor, int line = 0);
-  // Detects the installed editors once, in the background.
-  void detectEditors();
   void toggleCollapsedDir(const std::string& key);
   void persistChangesLayout();
   // Rebuilds the rows keeping the selected change.

@@ -1,0 +1,18 @@
+#include "views/editors/editors_part.h"
+#include "views/session/session_part.h"
+
+namespace larkspire::views {
+
+void registerEditors(EditorsPart& part) {
+  SessionPart& s = part.session();
+  // Once per window: "Open in editor" needs them.
+  s.repoEvents.onShown([&part](const std::string&) { part.detectEditors(); });
+  s.commands.add(Command::OpenInEditor, [&part](const CommandArgs& args) {
+    part.openPathInEditor(args.target, part.preferredEditor(), static_cast<int>(args.number));
+  });
+  s.editorMenu = [&part](const std::string& path, int line) {
+    return part.fillEditorMenu(path, line);
+  };
+}
+
+}  // namespace larkspire::views
