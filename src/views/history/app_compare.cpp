@@ -5,7 +5,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -34,19 +35,19 @@ void HistoryPart::markCompareBase(const std::string& rev, const std::string& lab
   if (trimmed.empty()) return;
   gitCompareBase = std::string(trimmed);
   gitCompareBaseShort = compareShortLabel(label, trimmed);
-  app().toastMsg = locales::WorkbenchCompareMarkedToast(gitCompareBaseShort);
-  app().refresh();
+  session().toastMsg = locales::WorkbenchCompareMarkedToast(gitCompareBaseShort);
+  session().refresh();
 }
 
 void HistoryPart::openCompareWith(const std::string& rev, const std::string& label) {
   const std::string_view trimmed = base::TrimSpace(rev);
   if (trimmed.empty()) return;
   if (gitCompareBase.empty()) {
-    app().ShowToast(locales::WorkbenchCompareNeedMark());
+    session().ShowToast(locales::WorkbenchCompareNeedMark());
     return;
   }
   if (sameGitRev(gitCompareBase, trimmed)) {
-    app().ShowToast(locales::WorkbenchCompareSame());
+    session().ShowToast(locales::WorkbenchCompareSame());
     return;
   }
   openCompareRange(gitCompareBase, gitCompareBaseShort, std::string(trimmed), label, "");
@@ -66,12 +67,12 @@ void HistoryPart::compareSelectedCommits() {
   markCompareBase(lower.Hash, lower.Short);
   openCompareWith(upper.Hash, upper.Short);
   gitCommitSelection.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::compareBranchWithCurrent(const std::string& branch) {
   const std::string_view trimmed = base::TrimSpace(branch);
-  if (trimmed.empty() || app().RepoRoot().empty()) return;
+  if (trimmed.empty() || session().RepoRoot().empty()) return;
   gitCompareBase = "HEAD";
   gitCompareBaseShort = "HEAD";
   openCompareWith(std::string(trimmed), std::string(trimmed));
@@ -82,7 +83,8 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
                                    const std::string& path) {
   const std::string_view oldRev = base::TrimSpace(base);
   const std::string_view newRev = base::TrimSpace(other);
-  if (oldRev.empty() || newRev.empty() || app().RepoRoot().empty() || !app().services.Diff()) {
+  if (oldRev.empty() || newRev.empty() || session().RepoRoot().empty() ||
+      !session().services.Diff()) {
     return;
   }
   compareOld = std::string(oldRev);
@@ -102,10 +104,10 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
   compareLoading = true;
   compareOpen = true;
 
-  auto diff = app().services.Diff();
-  const std::string repoID = app().gitRepo->ID;
+  auto diff = session().services.Diff();
+  const std::string repoID = session().gitRepo->ID;
   compareLoad.start(
-      app(), "git.compare", TaskKind::Normal, repoID,
+      session(), "git.compare", TaskKind::Normal, repoID,
       [diff, repoID, oldRev = compareOld,
        newRev = compareNew](const base::Context& ctx) -> base::Result<compareLoaded> {
         auto files = diff->CompareCommits(ctx, repoID, oldRev, newRev);
@@ -119,31 +121,31 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
         compareLoading = false;
         if (!got) {
           compareOpen = false;
-          app().reportError(got.error());
-          app().refresh();
+          session().reportError(got.error());
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         compareFiles = std::move(got->files);
         compareStats = got->stats;
         if (compareFiles.empty()) {
-          app().refresh();
+          session().refresh();
           return;
         }
         auto it = std::find_if(compareFiles.begin(), compareFiles.end(),
                                [&](const model::CommitCompareFile& f) { return f.Path == path; });
         compareSelected = it == compareFiles.end() ? 0 : int(it - compareFiles.begin());
         loadCompareDiff(compareFiles[compareSelected].Path);
-        app().refresh();
+        session().refresh();
       });
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::loadCompareDiff(const std::string& path) {
   // The path is a literal file name: empty asks for nothing, else untrimmed.
-  if (path.empty() || app().RepoRoot().empty() || !app().services.Diff()) return;
+  if (path.empty() || session().RepoRoot().empty() || !session().services.Diff()) return;
   model::DiffRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = session().gitRepo->ID;
   req.Path = path;
   req.Context = -1;  // the diffContext setting
   req.OldRev = compareOld;
@@ -151,24 +153,24 @@ void HistoryPart::loadCompareDiff(const std::string& path) {
   compareDiffLoading = true;
   compareDiffPath = req.Path;
 
-  auto diff = app().services.Diff();
+  auto diff = session().services.Diff();
   compareDiffLoad.start(
-      app(), "git.compare.diff", TaskKind::Normal, req.RepoID,
+      session(), "git.compare.diff", TaskKind::Normal, req.RepoID,
       [diff, req](const base::Context& ctx) { return diff->Diff(ctx, req); },
       [this](base::Result<model::Diff> got) {
         compareDiffLoading = false;
         if (!got) {
-          app().reportError(got.error());
-          app().refresh();
+          session().reportError(got.error());
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         compareDiff = std::move(*got);
         compareDiffRows = buildDiffRows(nullptr, compareDiff);
         ++compareDiffRowsRevision;
-        app().refresh();
+        session().refresh();
       });
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::selectCompareFile(int index) {
@@ -181,7 +183,7 @@ void HistoryPart::selectCompareFile(int index) {
 void HistoryPart::clearCompareMark() {
   gitCompareBase.clear();
   gitCompareBaseShort.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::closeCompare() {
@@ -189,7 +191,7 @@ void HistoryPart::closeCompare() {
   compareLoad.cancel();
   compareDiffLoad.cancel();
   compareLoading = compareDiffLoading = false;
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::closeBlameAndCompare() {

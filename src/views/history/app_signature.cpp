@@ -4,8 +4,9 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/history/commit_signature.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -85,7 +86,7 @@ std::string commitSignatureCopyText(const model::CommitSignature& sig) {
 }
 
 void HistoryPart::loadCommitSignature(const std::string& hash) {
-  App& a = app();
+  SessionPart& a = session();
   if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.Config()) return;
   gitCommitSignatureBusy = true;
   gitCommitSignatureHash = hash;
@@ -105,12 +106,12 @@ void HistoryPart::loadCommitSignature(const std::string& hash) {
           gitCommitSignatureErr.clear();
           gitCommitSignature = std::move(*got);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void HistoryPart::openContainingBranches(const std::string& rawHash) {
-  App& a = app();
+  SessionPart& a = session();
   const std::string hash(base::TrimSpace(rawHash));
   if (hash.empty() || !a.gitRepo || !a.services.Blame()) return;
   containingHash = hash;
@@ -128,11 +129,11 @@ void HistoryPart::openContainingBranches(const std::string& rawHash) {
         containingBusy = false;
         if (!got) {
           containingOpen = false;
-          app().reportError(got.error());
+          session().reportError(got.error());
         } else {
           containingBranches = std::move(*got);
         }
-        app().refresh();
+        session().refresh();
       });
   a.refresh();
 }
@@ -140,11 +141,11 @@ void HistoryPart::openContainingBranches(const std::string& rawHash) {
 void HistoryPart::closeContainingBranches() {
   containingLoad.cancel();
   containingOpen = containingBusy = false;
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& rawPath) {
-  App& a = app();
+  SessionPart& a = session();
   // The hash is trimmed; the path is a literal file name, only refused when blank.
   const std::string hash(base::TrimSpace(rawHash));
   const std::string& path = rawPath;
@@ -167,11 +168,11 @@ void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& 
         commitFileBusy = false;
         if (!got) {
           commitFileOpen = false;
-          app().reportError(got.error());
+          session().reportError(got.error());
         } else {
           commitFilePreview = std::move(*got);
         }
-        app().refresh();
+        session().refresh();
       });
   a.refresh();
 }
@@ -179,7 +180,7 @@ void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& 
 void HistoryPart::closeCommitFile() {
   commitFileLoad.cancel();
   commitFileOpen = commitFileBusy = false;
-  app().refresh();
+  session().refresh();
 }
 
 }  // namespace larkspire::views

@@ -11,7 +11,8 @@
 
 namespace larkspire::views {
 
-struct App;
+struct HistoryPart;
+struct SessionPart;
 
 // Commits per page of the list.
 inline constexpr int kHistoryPageSize = 50;
@@ -39,8 +40,8 @@ enum class HistoryEmpty {
   NoMatches,  // the search found nothing
   NoCommits,  // the repository has no commit (yet)
 };
-HistoryEmpty historyEmpty(const App& app);
+HistoryEmpty historyEmpty(const HistoryPart& part);
 // The message of the NoCommits state: the unborn-branch hint or the plain one.
-std::string historyNoCommitsHint(const App& app);
+std::string historyNoCommitsHint(const SessionPart& s);
 
 }  // namespace larkspire::views

@@ -402,6 +402,6 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
 };
 
 // Registers the History tab's commands and confirmation kinds.
-void registerHistory(App& app);
+void registerHistory(HistoryPart& part);
 
 }  // namespace larkspire::views

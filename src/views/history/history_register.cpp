@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,102 +8,105 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"squash-commits", C::Warning, true,
-                       [](const App&) { return L::WorkbenchSquashCommitsTitle(); },
-                       [](const App& a) {
-                         return L::WorkbenchSquashCommitsMessage(
-                             confirmCount(a.confirmDiscardPaths.size()));
-                       },
-                       [](const App&) { return L::WorkbenchSquashCommitsNote(); },
-                       [](const App&) { return L::WorkbenchSquashCommitsAction(); }});
-  app.confirmRows.add({"undo-commit", C::Undo, true,
-                       [](const App&) { return L::WorkbenchUndoCommitTitle(); },
-                       [](const App& a) {
-                         if (!a.confirmCommitSubject.empty()) {
-                           return L::WorkbenchUndoCommitMessageSubject(
-                               a.confirmResetHash, a.confirmCommitSubject, branchLabel(a));
-                         }
-                         return L::WorkbenchUndoCommitMessage(a.confirmResetHash, branchLabel(a));
-                       },
-                       [](const App& a) {
-                         // A commit that is already on the upstream needs a force push after.
-                         std::string upstream = confirmUpstream(a);
-                         if (!upstream.empty() && a.gitStatus->Ahead == 0) {
-                           return L::WorkbenchUndoCommitPushedNote(upstream);
-                         }
-                         return L::WorkbenchUndoCommitNote();
-                       },
-                       [](const App&) { return L::WorkbenchUndoCommitConfirm(); }});
-  app.confirmRows.add(
+  s.confirmRows.add({"squash-commits", C::Warning, true,
+                     [](const App&) { return L::WorkbenchSquashCommitsTitle(); },
+                     [&s](const App&) {
+                       return L::WorkbenchSquashCommitsMessage(
+                           confirmCount(s.confirmDiscardPaths.size()));
+                     },
+                     [](const App&) { return L::WorkbenchSquashCommitsNote(); },
+                     [](const App&) { return L::WorkbenchSquashCommitsAction(); }});
+  s.confirmRows.add({"undo-commit", C::Undo, true,
+                     [](const App&) { return L::WorkbenchUndoCommitTitle(); },
+                     [&s](const App&) {
+                       if (!s.confirmCommitSubject.empty()) {
+                         return L::WorkbenchUndoCommitMessageSubject(
+                             s.confirmResetHash, s.confirmCommitSubject, branchLabel(s));
+                       }
+                       return L::WorkbenchUndoCommitMessage(s.confirmResetHash, branchLabel(s));
+                     },
+                     [&s](const App& a) {
+                       // A commit that is already on the upstream needs a force push after.
+                       std::string upstream = confirmUpstream(a);
+                       if (!upstream.empty() && s.gitStatus->Ahead == 0) {
+                         return L::WorkbenchUndoCommitPushedNote(upstream);
+                       }
+                       return L::WorkbenchUndoCommitNote();
+                     },
+                     [](const App&) { return L::WorkbenchUndoCommitConfirm(); }});
+  s.confirmRows.add(
       {"checkout-detach", C::Branch, true,
        [](const App&) { return L::WorkbenchCheckoutDetachTitle(); },
-       [](const App& a) { return L::WorkbenchCheckoutDetachMessage(a.confirmResetHash); },
+       [&s](const App&) { return L::WorkbenchCheckoutDetachMessage(s.confirmResetHash); },
        [](const App&) { return L::WorkbenchCheckoutDetachNote(); },
        [](const App&) { return L::WorkbenchCheckoutDetachConfirm(); }});
 }
 
 }  // namespace
 
-void registerHistory(App& app) {
-  app.repoEvents.onClosed([&app] { app.closeBlameAndCompare(); });
+void registerHistory(HistoryPart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&part] { part.closeBlameAndCompare(); });
   // The list draws the refs beside its commits: it follows every move.
-  app.repoEvents.onChanged([&app](const model::RepoChange& change) {
-    if (change.refs) app.reloadHistoryKeepingPlace();
+  s.repoEvents.onChanged([&part](const model::RepoChange& change) {
+    if (change.refs) part.reloadHistoryKeepingPlace();
   });
   // the history list
-  app.commands.add(Command::ReloadHistory, [&app](const CommandArgs&) { app.reloadHistory(); });
-  app.commands.add(Command::ReconcileHistoryBranch,
-                   [&app](const CommandArgs&) { app.reconcileHistoryBranchFilter(); });
-  app.commands.add(Command::ClearCommitSelection,
-                   [&app](const CommandArgs&) { app.gitCommitSelection.clear(); });
+  s.commands.add(Command::ReloadHistory, [&part](const CommandArgs&) { part.reloadHistory(); });
+  s.commands.add(Command::ReconcileHistoryBranch,
+                 [&part](const CommandArgs&) { part.reconcileHistoryBranchFilter(); });
+  s.commands.add(Command::ClearCommitSelection,
+                 [&part](const CommandArgs&) { part.gitCommitSelection.clear(); });
 
   // the commit actions
-  addConfirmRows(app);
-  app.confirmActions.add("squash-commits", [](App& a) { a.squashCommits(a.confirmDiscardPaths); });
-  app.confirmActions.add("undo-commit", [](App& a) { a.undoLastCommit(); });
-  app.confirmActions.add("checkout-detach", [](App& a) { a.checkoutDetached(a.confirmResetHash); });
-  app.commands.add(Command::UndoCommit,
-                   [&app](const CommandArgs&) { app.requestUndoCommitHead(); });
+  addConfirmRows(s);
+  s.confirmActions.add("squash-commits",
+                       [&part, &s](App&) { part.squashCommits(s.confirmDiscardPaths); });
+  s.confirmActions.add("undo-commit", [&part](App&) { part.undoLastCommit(); });
+  s.confirmActions.add("checkout-detach",
+                       [&part, &s](App&) { part.checkoutDetached(s.confirmResetHash); });
+  s.commands.add(Command::UndoCommit,
+                 [&part](const CommandArgs&) { part.requestUndoCommitHead(); });
 
   // the commit detail and its dialogs (each of the History tab's dialogs
   // stops its load when closed)
-  app.commands.add(Command::ViewCommitFile,
-                   [&app](const CommandArgs& a) { app.openCommitFile(a.target, a.option); });
-  app.dialogTable.add(
-      DialogID::CommitFile, 60, [](const App& a) { return a.commitFileOpen; },
-      [](App& a) { a.closeCommitFile(); });
-  app.dialogTable.add(
-      DialogID::ContainingBranches, 70, [](const App& a) { return a.containingOpen; },
-      [](App& a) { a.closeContainingBranches(); });
+  s.commands.add(Command::ViewCommitFile,
+                 [&part](const CommandArgs& a) { part.openCommitFile(a.target, a.option); });
+  s.dialogTable.add(
+      DialogID::CommitFile, 60, [&part](const App&) { return part.commitFileOpen; },
+      [&part](App&) { part.closeCommitFile(); });
+  s.dialogTable.add(
+      DialogID::ContainingBranches, 70, [&part](const App&) { return part.containingOpen; },
+      [&part](App&) { part.closeContainingBranches(); });
 
   // blame and file history
-  app.commands.add(Command::FileHistory,
-                   [&app](const CommandArgs& a) { app.showFileHistory(a.target); });
-  app.commands.add(Command::Blame,
-                   [&app](const CommandArgs& a) { app.openBlameRev(a.target, a.option); });
+  s.commands.add(Command::FileHistory,
+                 [&part](const CommandArgs& a) { part.showFileHistory(a.target); });
+  s.commands.add(Command::Blame,
+                 [&part](const CommandArgs& a) { part.openBlameRev(a.target, a.option); });
   // The history reload of the tab switch selects the commit's row, if
   // listed, and loads no other detail over it.
-  app.commands.add(Command::ShowCommit, [&app](const CommandArgs& a) {
-    app.gitHistoryFocus = a.target;
-    app.showWorkbenchTab(2);
-    app.loadCommitDetail(a.target);
+  s.commands.add(Command::ShowCommit, [&part, &s](const CommandArgs& a) {
+    part.gitHistoryFocus = a.target;
+    s.showWorkbenchTab(2);
+    part.loadCommitDetail(a.target);
   });
-  app.dialogTable.add(
-      DialogID::Blame, 100, [](const App& a) { return a.blameOpen; },
-      [](App& a) { a.closeBlame(); });
+  s.dialogTable.add(
+      DialogID::Blame, 100, [&part](const App&) { return part.blameOpen; },
+      [&part](App&) { part.closeBlame(); });
 
   // compare
-  app.commands.add(Command::CompareBranchWithCurrent,
-                   [&app](const CommandArgs& a) { app.compareBranchWithCurrent(a.target); });
-  app.commands.add(Command::CompareRange, [&app](const CommandArgs& a) {
+  s.commands.add(Command::CompareBranchWithCurrent,
+                 [&part](const CommandArgs& a) { part.compareBranchWithCurrent(a.target); });
+  s.commands.add(Command::CompareRange, [&part](const CommandArgs& a) {
     if (a.list.size() != 5) return;
-    app.openCompareRange(a.list[0], a.list[1], a.list[2], a.list[3], a.list[4]);
+    part.openCompareRange(a.list[0], a.list[1], a.list[2], a.list[3], a.list[4]);
   });
-  app.dialogTable.add(
-      DialogID::Compare, 50, [](const App& a) { return a.compareOpen; },
-      [](App& a) { a.closeCompare(); });
+  s.dialogTable.add(
+      DialogID::Compare, 50, [&part](const App&) { return part.compareOpen; },
+      [&part](App&) { part.closeCompare(); });
 }
 
 }  // namespace larkspire::views

@@ -6,8 +6,9 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/history/history_list.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -146,16 +147,15 @@ std::string historyCompareMarkHash(std::string_view base, std::string_view short
   return std::string(base::TrimSpace(base).substr(0, 7));
 }
 
-HistoryEmpty historyEmpty(const App& app) {
-  if (!app.gitHistory.empty()) return HistoryEmpty::None;
-  if (app.gitOpening || app.gitHistoryReloading) return HistoryEmpty::Loading;
-  if (!base::TrimSpace(app.gitHistorySearch).empty()) return HistoryEmpty::NoMatches;
+HistoryEmpty historyEmpty(const HistoryPart& part) {
+  if (!part.gitHistory.empty()) return HistoryEmpty::None;
+  if (part.session().gitOpening || part.gitHistoryReloading) return HistoryEmpty::Loading;
+  if (!base::TrimSpace(part.gitHistorySearch).empty()) return HistoryEmpty::NoMatches;
   return HistoryEmpty::NoCommits;
 }
 
-std::string historyNoCommitsHint(const App& app) {
-  const bool unborn =
-      (app.gitRepo && app.gitRepo->Unborn) || (app.gitStatus && app.gitStatus->Unborn);
+std::string historyNoCommitsHint(const SessionPart& s) {
+  const bool unborn = (s.gitRepo && s.gitRepo->Unborn) || (s.gitStatus && s.gitStatus->Unborn);
   return unborn ? locales::WorkbenchUnbornHistoryHint() : locales::WorkbenchNoHistoryHint();
 }
 
