@@ -39,6 +39,17 @@ void addConfirmRows(SessionPart& s) {
 
 void registerBatch(BatchPart& part) {
   SessionPart& s = part.session();
+  // The banner of a bulk run: retry after clearing locks, and its details.
+  s.bannerRows.add(
+      360, {BannerAction::BatchFixLocks, &locales::WorkbenchBatchFixLocks,
+            [&s] { return s.gitBatchBanner && s.gitBatchOutcome && s.gitBatchOutcome->Locked; },
+            [&s] { s.commands.run(Command::BatchRetry); }});
+  s.bannerRows.add(370, {BannerAction::BatchDetails, &locales::WorkbenchBatchDetails,
+                         [&s] { return s.gitBatchBanner; },
+                         [&s] {
+                           s.gitBatchOpen = true;
+                           s.refresh();
+                         }});
   s.paletteSources.add(330, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Git, locales::WorkbenchCleanUntracked(), PaletteIcon::Trash,

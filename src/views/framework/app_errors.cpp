@@ -316,201 +316,137 @@ void FrameworkPart::openAISettings() {
 }
 
 std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {
-  using A = BannerAction;
-  namespace l = locales;
-  std::vector<BannerButton> out;
-  auto add = [&](bool when, A action, CatalogText label) {
-    if (when) out.push_back({action, label});
-  };
-  const std::string_view code = errorCode;
-  const bool repo = !RepoRoot().empty();
-
-  add(pushRejected || divergedBlock, A::Pull, &l::WorkbenchPull);
-  add(pushRejected || divergedBlock, A::ForcePush, &l::WorkbenchForcePush);
-  add(branchDirtyBlock, A::Changes, &l::WorkbenchChanges);
-  add(branchDirtyBlock, A::StashCreate, &l::WorkbenchStashCreate);
-  add(noUpstreamBlock, A::SetUpstream, &l::WorkbenchSetUpstreamAction);
-  add(pushOtherNameBlock, A::PushOwnName, &l::WorkbenchPushOwnName);
-  add(pushOtherNameBlock, A::PushTracked, &l::WorkbenchPushTracked);
-  add(oneOf(code, {"git_missing", "git_auth"}), A::GitSettings, &l::WorkbenchAuthOpenSettings);
-  add(code == "git_not_repo", A::ChooseOtherFolder, &l::WorkbenchChooseOtherFolder);
-  add(code == "git_not_repo", A::OpenHelp, &l::WorkbenchOpenHelp);
-  add(!forgetRecentPath.empty(), A::ForgetRecent, &l::WorkbenchForgetRecent);
-  add(oneOf(code, {"ai_unconfigured", "ai_protocol", "ai_timeout", "ai_denied", "ai_auth"}),
-      A::AISettings, &l::WorkbenchAIOpenSettings);
-  add(code == "git_auth", A::CopySSH, &l::WorkbenchAuthCopySSH);
-  add(repo && oneOf(code, {"git_auth", "git_network", "git"}), A::GitOutput,
-      &l::WorkbenchGitOutput);
-  add(repo && gitStatusStale, A::RefreshStatus, &l::WorkbenchRefresh);
-  add(repo && gitHistoryStale, A::RefreshHistory, &l::WorkbenchRefresh);
-  add(gitDiffFailed && !gitSelectedPath.empty(), A::RefreshDiff, &l::WorkbenchRefresh);
-  add(repo && code == "git_network", A::Fetch, &l::WorkbenchFetch);
-  add(repo && code == "git_locked", A::LockClear, &l::WorkbenchLockClear);
-  add(repo && code == "git_locked", A::LockRefresh, &l::WorkbenchRefresh);
-  add(repo && code == "git_locked", A::GitOutput, &l::WorkbenchGitOutput);
-  add(code == "git_conflict", A::Conflicts, &l::WorkbenchConflicts);
-  add(code == "git_identity", A::CopyIdentityName, &l::WorkbenchIdentityCopyName);
-  add(code == "git_identity", A::CopyIdentityEmail, &l::WorkbenchIdentityCopyEmail);
-  add(repo && code == "git_hook", A::GitOutput, &l::WorkbenchGitOutput);
-  add(code == "git_hook", A::HookRetry, &l::WorkbenchHookRetry);
-  add(code == "git_hook", A::HookSkip, &l::WorkbenchHookSkip);
-  add(code == "git_undo", A::UndoCopyReset, &l::WorkbenchUndoCopyReset);
-  add(repo && code == "git_undo", A::GitOutput, &l::WorkbenchGitOutput);
-  const bool snapshotFailed = oneOf(code, {"git_snapshot", "git_restore"});
-  add(snapshotFailed, A::Recovery, &l::WorkbenchRecovery);
-  add(code == "git_signing", A::SigningSettings, &l::SettingsGit);
-  add(code == "ai_auth", A::AISignIn, &l::SettingsAISignIn);
-  add(oneOf(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"}),
-      A::ForgeSettings, &l::SettingsGit);
-  // Only a snapshot with a saved copy on disk can be shown in the file manager.
-  add(snapshotFailed && recoveryHasSavedCopy(bannerSnapshot().Kind) && !bannerSnapshot().ID.empty(),
-      A::RevealSnapshot, &l::WorkbenchRevealSnapshot);
-  add(!abortCopyCmd.empty(), A::AbortCopy, &l::WorkbenchAbortCopyCommand);
-  add(gitBatchBanner && gitBatchOutcome && gitBatchOutcome->Locked, A::BatchFixLocks,
-      &l::WorkbenchBatchFixLocks);
-  add(gitBatchBanner, A::BatchDetails, &l::WorkbenchBatchDetails);
-  add(repo, A::Terminal, &l::WorkbenchTerminal);
-  add(true, A::Close, &l::ActionClose);
-  return out;
+  return bannerRows.buttons();
 }
 
 void FrameworkPart::pressBannerAction(BannerAction action) {
+  bannerRows.press(action);
+}
+
+// The banner's rows that belong to no feature: the settings, the help, the
+// Git output, the commands to copy, the terminal and Close.
+void FrameworkPart::addFrameworkBannerRows() {
   using A = BannerAction;
+  namespace l = locales;
+  const std::string& code = errorCode;
+  auto repo = [this] { return !RepoRoot().empty(); };
   // A copy confirms itself with its own toast rather than the generic one.
-  auto copy = [&](std::string_view text, std::string toast) {
-    if (host) host->Copy(text);
-    toastMsg = std::move(toast);
-    refresh();
+  auto copy = [this](std::string text, CatalogText toast) {
+    return [this, text = std::move(text), toast] {
+      if (host) host->Copy(text);
+      toastMsg = toast();
+      refresh();
+    };
   };
-  auto openOutput = [&] {
+  auto openOutput = [this] {
     clearError();
     outputOpen = true;
     commands.run(Command::GitOutput);
   };
-  switch (action) {
-    case A::Pull:
+  auto showTab = [this](int tab) {
+    return [this, tab] {
       clearError();
-      commands.run(Command::Pull);
-      break;
-    case A::ForcePush:
-      app().requestForcePush();
-      break;
-    case A::Changes:
-    case A::Conflicts:
-      clearError();
-      showWorkbenchTab(1);
-      break;
-    case A::StashCreate:
-      clearError();
-      showWorkbenchTab(4);
-      break;
-    case A::SetUpstream:
-      clearError();
-      requestConfirm("push-upstream");
-      break;
-    case A::PushOwnName:
-      clearError();
-      app().pushOwnName();
-      break;
-    case A::PushTracked:
-      clearError();
-      requestConfirm("push-tracked");
-      break;
-    case A::GitSettings:
-    case A::SigningSettings:
-    case A::ForgeSettings:
-      openGitSettings();
-      break;
-    case A::AISettings:
-    case A::AISignIn:
-      openAISettings();
-      break;
-    case A::ChooseOtherFolder:
-      clearError();
-      app().openRepoDialog();
-      break;
-    case A::OpenHelp:
-      if (host) (void)host->OpenURL(kHelpURL);
-      break;
-    case A::ForgetRecent: {
-      const std::string path = forgetRecentPath;  // clearError empties the field
-      clearError();
-      app().forgetRecent(path);
-      break;
-    }
-    case A::CopySSH:
-      copy("ssh-add -l", locales::WorkbenchAuthSSHCopied());
-      break;
-    case A::GitOutput:
-      openOutput();
-      break;
-    case A::RefreshStatus:
-      app().refreshGit();
-      break;
-    case A::RefreshHistory:
-      runOnShownRepo(Command::ReloadHistory);
-      break;
-    case A::RefreshDiff:
-      app().loadGitDiff();
-      break;
-    case A::Fetch:
-      clearError();
-      commands.run(Command::Fetch);
-      break;
-    case A::LockClear:
-      commands.run(Command::LockRecovery);
-      break;
-    case A::LockRefresh:
-      clearError();
-      app().refreshGit();
-      break;
-    case A::CopyIdentityName:
-      copy(R"(git config --global user.name "Your Name")", locales::WorkbenchIdentityCopied());
-      break;
-    case A::CopyIdentityEmail:
-      copy(R"(git config --global user.email "you@example.com")",
-           locales::WorkbenchIdentityCopied());
-      break;
-    case A::HookRetry:
-      clearError();
-      app().commitWithOptions(false);
-      break;
-    case A::HookSkip:
-      requestConfirm("skip-hooks");
-      break;
-    case A::UndoCopyReset:
-      copy("git reset --soft HEAD^1", locales::WorkbenchIdentityCopied());
-      break;
-    case A::Recovery:
-      clearError();
-      commands.run(Command::Recovery);
-      break;
-    case A::RevealSnapshot:
-      // The saved copy, never the snapshot's message or path joined to the root.
-      app().revealSnapshotCopy(bannerSnapshot());
-      break;
-    case A::AbortCopy:
-      copy(abortCopyCmd, locales::WorkbenchIdentityCopied());
-      break;
-    case A::BatchFixLocks:
-      commands.run(Command::BatchRetry);
-      break;
-    case A::BatchDetails:
-      gitBatchOpen = true;
-      refresh();
-      break;
-    case A::Terminal:
-      if (!host) break;
-      if (auto err = host->OpenTerminal(RepoRoot())) {
-        reportError(err);
-        refresh();
-      }
-      break;
-    case A::Close:
-      clearError();
-      refresh();
-      break;
-  }
+      showWorkbenchTab(tab);
+    };
+  };
+  BannerRows& rows = bannerRows;
+  rows.add(30, {A::Changes, &l::WorkbenchChanges, [this] { return branchDirtyBlock; }, showTab(1)});
+  rows.add(40, {A::StashCreate, &l::WorkbenchStashCreate, [this] { return branchDirtyBlock; },
+                showTab(4)});
+  rows.add(80, {A::GitSettings, &l::WorkbenchAuthOpenSettings,
+                [&code] {
+                  return oneOf(code, {"git_missing", "git_auth"});
+                },
+                [this] { openGitSettings(); }});
+  rows.add(100, {A::OpenHelp, &l::WorkbenchOpenHelp, [&code] { return code == "git_not_repo"; },
+                 [this] {
+                   if (host) (void)host->OpenURL(kHelpURL);
+                 }});
+  rows.add(110, {A::ForgetRecent, &l::WorkbenchForgetRecent,
+                 [this] { return !forgetRecentPath.empty(); },
+                 [this] {
+                   const std::string path = forgetRecentPath;  // clearError empties the field
+                   clearError();
+                   commands.run(Command::ForgetRecent, {.target = path});
+                 }});
+  rows.add(120, {A::AISettings, &l::WorkbenchAIOpenSettings,
+                 [&code] {
+                   return oneOf(code, {"ai_unconfigured", "ai_protocol", "ai_timeout", "ai_denied",
+                                       "ai_auth"});
+                 },
+                 [this] { openAISettings(); }});
+  rows.add(130, {A::CopySSH, &l::WorkbenchAuthCopySSH, [&code] { return code == "git_auth"; },
+                 copy("ssh-add -l", &l::WorkbenchAuthSSHCopied)});
+  rows.add(140, {A::GitOutput, &l::WorkbenchGitOutput,
+                 [&code, repo] {
+                   return repo() && oneOf(code, {"git_auth", "git_network", "git"});
+                 },
+                 openOutput});
+  rows.add(150, {A::RefreshStatus, &l::WorkbenchRefresh,
+                 [this, repo] { return repo() && gitStatusStale; },
+                 [this] { commands.run(Command::RefreshStatus); }});
+  rows.add(160, {A::RefreshHistory, &l::WorkbenchRefresh,
+                 [this, repo] { return repo() && gitHistoryStale; },
+                 [this] { runOnShownRepo(Command::ReloadHistory); }});
+  rows.add(190, {A::LockClear, &l::WorkbenchLockClear,
+                 [&code, repo] { return repo() && code == "git_locked"; },
+                 [this] { commands.run(Command::LockRecovery); }});
+  rows.add(200, {A::LockRefresh, &l::WorkbenchRefresh,
+                 [&code, repo] { return repo() && code == "git_locked"; },
+                 [this] {
+                   clearError();
+                   commands.run(Command::RefreshStatus);
+                 }});
+  rows.add(210, {A::GitOutput, &l::WorkbenchGitOutput,
+                 [&code, repo] { return repo() && code == "git_locked"; }, openOutput});
+  rows.add(220, {A::Conflicts, &l::WorkbenchConflicts, [&code] { return code == "git_conflict"; },
+                 showTab(1)});
+  rows.add(230,
+           {A::CopyIdentityName, &l::WorkbenchIdentityCopyName,
+            [&code] { return code == "git_identity"; },
+            copy(R"(git config --global user.name "Your Name")", &l::WorkbenchIdentityCopied)});
+  rows.add(240, {A::CopyIdentityEmail, &l::WorkbenchIdentityCopyEmail,
+                 [&code] { return code == "git_identity"; },
+                 copy(R"(git config --global user.email "you@example.com")",
+                      &l::WorkbenchIdentityCopied)});
+  rows.add(250, {A::GitOutput, &l::WorkbenchGitOutput,
+                 [&code, repo] { return repo() && code == "git_hook"; }, openOutput});
+  rows.add(270, {A::HookSkip, &l::WorkbenchHookSkip, [&code] { return code == "git_hook"; },
+                 [this] { requestConfirm("skip-hooks"); }});
+  rows.add(280,
+           {A::UndoCopyReset, &l::WorkbenchUndoCopyReset, [&code] { return code == "git_undo"; },
+            copy("git reset --soft HEAD^1", &l::WorkbenchIdentityCopied)});
+  rows.add(290, {A::GitOutput, &l::WorkbenchGitOutput,
+                 [&code, repo] { return repo() && code == "git_undo"; }, openOutput});
+  rows.add(310, {A::SigningSettings, &l::SettingsGit, [&code] { return code == "git_signing"; },
+                 [this] { openGitSettings(); }});
+  rows.add(320, {A::AISignIn, &l::SettingsAISignIn, [&code] { return code == "ai_auth"; },
+                 [this] { openAISettings(); }});
+  rows.add(
+      330,
+      {A::ForgeSettings, &l::SettingsGit,
+       [&code] {
+         return oneOf(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"});
+       },
+       [this] { openGitSettings(); }});
+  rows.add(350,
+           {A::AbortCopy, &l::WorkbenchAbortCopyCommand, [this] { return !abortCopyCmd.empty(); },
+            [this] {
+              if (host) host->Copy(abortCopyCmd);
+              toastMsg = locales::WorkbenchIdentityCopied();
+              refresh();
+            }});
+  rows.add(380, {A::Terminal, &l::WorkbenchTerminal, repo, [this] {
+                   if (!host) return;
+                   if (auto err = host->OpenTerminal(RepoRoot())) {
+                     reportError(err);
+                     refresh();
+                   }
+                 }});
+  rows.add(390, {A::Close, &l::ActionClose, nullptr, [this] {
+                   clearError();
+                   refresh();
+                 }});
 }
 
 }  // namespace larkspire::views

@@ -40,6 +40,7 @@
 #include "model/sync.h"
 #include "service/api/services.h"
 #include "views/framework/avatar_cache.h"
+#include "views/framework/banner_rows.h"
 #include "views/framework/banner_state.h"
 #include "views/framework/commands.h"
 #include "views/framework/confirm.h"
@@ -178,54 +179,7 @@ struct BannerInputs {
   uint64_t gitBatchRevision = 0;
   bool gitBatchOpen = false;  // the batch details dialog
   bool outputOpen = false;    // the Git output dialog
-};
-
-// The recovery actions the error banner can offer, one per row of its table
-// (a label shown by several rows with different effects has one value each).
-enum class BannerAction {
-  Pull,
-  ForcePush,
-  Changes,
-  StashCreate,
-  SetUpstream,
-  PushOwnName,  // a branch tracking another name: push it under its own
-  PushTracked,  // ... or onto the tracked branch, after a confirmation
-  GitSettings,
-  ChooseOtherFolder,
-  OpenHelp,
-  ForgetRecent,
-  AISettings,
-  CopySSH,
-  GitOutput,
-  RefreshStatus,
-  RefreshHistory,
-  RefreshDiff,
-  Fetch,
-  LockClear,
-  LockRefresh,
-  Conflicts,
-  CopyIdentityName,
-  CopyIdentityEmail,
-  HookRetry,
-  HookSkip,
-  UndoCopyReset,
-  Recovery,
-  SigningSettings,
-  AISignIn,
-  ForgeSettings,
-  RevealSnapshot,
-  AbortCopy,
-  BatchFixLocks,
-  BatchDetails,
-  Terminal,
-  Close,
-};
-
-// One button of the error banner: its action and the accessor of its label.
-struct BannerButton {
-  BannerAction Action;
-  std::string (*Label)();
-  bool operator==(const BannerButton&) const = default;
+  BannerRows bannerRows;      // the banner's buttons, as the features registered them
 };
 
 // The agent permission and automation approval prompts. The flags
@@ -401,6 +355,8 @@ struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, Co
   std::vector<BannerButton> errorBannerButtons() const;
   // What a banner button does when pressed.
   void pressBannerAction(BannerAction action);
+  // Registers the banner's rows that belong to no feature.
+  void addFrameworkBannerRows();
 
   // ---- palette and quick open (app_palette.cpp) -----------------------------
   void openPalette();

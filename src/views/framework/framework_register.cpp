@@ -24,6 +24,24 @@ void registerFramework(App& app) {
                          a.settlePrompts();
                        }});
 
+  app.addFrameworkBannerRows();
+  // The banner's rows of the features that still reach the whole window.
+  app.bannerRows.add(90, {BannerAction::ChooseOtherFolder, &locales::WorkbenchChooseOtherFolder,
+                          [&app] { return app.errorCode == "git_not_repo"; },
+                          [&app] {
+                            app.clearError();
+                            app.openRepoDialog();
+                          }});
+  app.bannerRows.add(170, {BannerAction::RefreshDiff, &locales::WorkbenchRefresh,
+                           [&app] { return app.gitDiffFailed && !app.gitSelectedPath.empty(); },
+                           [&app] { app.loadGitDiff(); }});
+  app.bannerRows.add(260, {BannerAction::HookRetry, &locales::WorkbenchHookRetry,
+                           [&app] { return app.errorCode == "git_hook"; },
+                           [&app] {
+                             app.clearError();
+                             app.commitWithOptions(false);
+                           }});
+
   // The palette: the windows (with the repository commands) and the
   // settings (with the preferences).
   app.paletteSources.add(120, [&app](PaletteTable& t) {

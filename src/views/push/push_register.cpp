@@ -31,6 +31,29 @@ void addConfirmRows(PushPart& part, SessionPart& s) {
 
 void registerPush(PushPart& part) {
   SessionPart& s = part.session();
+  // The banner: a force push after a rejection; the upstream and the name a
+  // push should use.
+  s.bannerRows.add(20, {BannerAction::ForcePush, &locales::WorkbenchForcePush,
+                        [&s] { return s.pushRejected || s.divergedBlock; },
+                        [&part] { part.requestForcePush(); }});
+  s.bannerRows.add(50, {BannerAction::SetUpstream, &locales::WorkbenchSetUpstreamAction,
+                        [&s] { return s.noUpstreamBlock; },
+                        [&s] {
+                          s.clearError();
+                          s.requestConfirm("push-upstream");
+                        }});
+  s.bannerRows.add(60, {BannerAction::PushOwnName, &locales::WorkbenchPushOwnName,
+                        [&s] { return s.pushOtherNameBlock; },
+                        [&part, &s] {
+                          s.clearError();
+                          part.pushOwnName();
+                        }});
+  s.bannerRows.add(70, {BannerAction::PushTracked, &locales::WorkbenchPushTracked,
+                        [&s] { return s.pushOtherNameBlock; },
+                        [&s] {
+                          s.clearError();
+                          s.requestConfirm("push-tracked");
+                        }});
   s.paletteSources.add(230, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& as = t.add(paletteGroup::Git, locales::WorkbenchPushAs(), PaletteIcon::Upload,

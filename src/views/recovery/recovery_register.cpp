@@ -96,6 +96,24 @@ void addConfirmRows(RecoveryPart& part, SessionPart& s) {
 
 void registerRecovery(RecoveryPart& part) {
   SessionPart& s = part.session();
+  // The banner: a failed snapshot or restore offers the recovery list and,
+  // when the snapshot has a saved copy, that copy in the file manager.
+  auto snapshotFailed = [&s] {
+    return s.errorCode == "git_snapshot" || s.errorCode == "git_restore";
+  };
+  s.bannerRows.add(300, {BannerAction::Recovery, &locales::WorkbenchRecovery, snapshotFailed, [&s] {
+                           s.clearError();
+                           s.commands.run(Command::Recovery);
+                         }});
+  s.bannerRows.add(340, {BannerAction::RevealSnapshot, &locales::WorkbenchRevealSnapshot,
+                         [&s, snapshotFailed] {
+                           const model::Snapshot& shot = s.bannerSnapshot();
+                           return snapshotFailed() && recoveryHasSavedCopy(shot.Kind) &&
+                                  !shot.ID.empty();
+                         },
+                         // The saved copy, never the snapshot's message or path
+                         // joined to the root.
+                         [&part, &s] { part.revealSnapshotCopy(s.bannerSnapshot()); }});
   s.paletteSources.add(440, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchReflog(), PaletteIcon::History,

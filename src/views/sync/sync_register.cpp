@@ -7,6 +7,20 @@ namespace larkspire::views {
 
 void registerSync(SyncPart& sync) {
   SessionPart& s = sync.session();
+  // The banner: a rejected or diverged push offers a pull; a network failure
+  // a fetch.
+  s.bannerRows.add(10, {BannerAction::Pull, &locales::WorkbenchPull,
+                        [&s] { return s.pushRejected || s.divergedBlock; },
+                        [&s] {
+                          s.clearError();
+                          s.commands.run(Command::Pull);
+                        }});
+  s.bannerRows.add(180, {BannerAction::Fetch, &locales::WorkbenchFetch,
+                         [&s] { return repoOpen(s) && s.errorCode == "git_network"; },
+                         [&s] {
+                           s.clearError();
+                           s.commands.run(Command::Fetch);
+                         }});
   s.paletteSources.add(220, [&sync, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Git, locales::WorkbenchFetch(), PaletteIcon::Download,

@@ -1,0 +1,30 @@
+#include "views/framework/banner_rows.h"
+
+#include <algorithm>
+
+namespace larkspire::views {
+
+void BannerRows::add(int rank, BannerRow row) {
+  auto at = std::upper_bound(rows_.begin(), rows_.end(), rank,
+                             [](int r, const auto& entry) { return r < entry.first; });
+  rows_.insert(at, {rank, std::move(row)});
+}
+
+std::vector<BannerButton> BannerRows::buttons() const {
+  std::vector<BannerButton> out;
+  for (const auto& [rank, row] : rows_) {
+    if (!row.When || row.When()) out.push_back({row.Action, row.Label});
+  }
+  return out;
+}
+
+bool BannerRows::press(BannerAction action) const {
+  for (const auto& [rank, row] : rows_) {
+    if (row.Action != action) continue;
+    if (row.Run) row.Run();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace larkspire::views
