@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "views/settings/settings_copies.h"
+#include "views/settings_copies.h"
 
 namespace larkspire::views {
 
@@ -161,6 +161,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerSplit(*app);
   // 5. working copies of settings
   loadWorkingCopies(*app, snap, /*opening=*/true);
+  bindWorkingCopies(*app);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);
   // 6. non-zero defaults of feature fields (the maps start empty)
   app->gitImageOpacity = 55;

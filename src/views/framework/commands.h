@@ -22,7 +22,8 @@ enum class Command {
   ReloadStashes,
   ReloadWorktrees,
   ReloadRemotes,
-  RefreshStatus,  // read the shown repository's status again
+  RefreshStatus,      // read the shown repository's status again
+  RebuildChangeRows,  // the change list again from the last status, without reading it
   // synchronisation
   Fetch,  // target: the remote; empty for the default one
   Pull,
@@ -35,6 +36,7 @@ enum class Command {
   PushToRemote,      // target: the remote; the current branch with every option off
   AutoFetch,         // every frame: a due automatic fetch
   ArmAutoFetchWake,  // plan the next automatic fetch from the interval
+  ReplanAutoFetch,   // the interval changed: drop a wake armed for the old one, plan afresh
   // branches
   SwitchBranch,  // target: the branch
   CreateBranch,
@@ -105,6 +107,8 @@ enum class Command {
   ToggleAIRail,
   ApplyAISettings,   // the window's settings changed: refill the AI form
   SettingsSaved,     // the settings were saved: refill the window's working fields
+  SettingsReset,     // the settings were reset to their defaults: the layout takes their sizes
+  SetLanguage,       // target: the language tag; empty follows the system
   SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
   // repositories
   OpenRepository,    // target: the folder

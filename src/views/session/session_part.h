@@ -67,6 +67,11 @@ struct SessionState {
   // itself is the window's)
   std::string gitStashSearch;
   std::map<std::string, int64_t> gitStashCounts;
+  // The shown repository's commit identity as the settings form loaded it;
+  // the commit bar asks for one only once it is loaded.
+  bool gitIdentityLoaded = false;
+  std::string gitIdentityName;
+  std::string gitIdentityEmail;
   // Git LFS in the shown repository, as its health check found it.
   bool lfsUsed = false;
   bool lfsInstalled = true;

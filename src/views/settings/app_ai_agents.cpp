@@ -10,7 +10,8 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -55,11 +56,11 @@ std::string agentCommandLabel(std::string_view command, const std::vector<std::s
 
 void SettingsPart::detectAgents() {
   if (aiDetecting) return;
-  auto ai = app().services.AI;
+  auto ai = session().services.AI;
   if (!ai) return;
   aiDetecting = true;
   auto found = std::make_shared<std::vector<model::AgentCandidate>>();
-  app().background(
+  session().background(
       "ai.detect", TaskKind::Quiet,
       [ai, found](const base::Context&) {
         *found = ai->DetectAgents();
@@ -74,7 +75,7 @@ void SettingsPart::detectAgents() {
           aiDetectedSet = true;
           afterAIDetect();
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -115,16 +116,16 @@ void SettingsPart::clickAgentCard(const model::AgentCandidate& candidate) {
 }
 
 void SettingsPart::probeAgent() {
-  auto ai = app().services.AI;
+  auto ai = session().services.AI;
   if (!ai) return;
   const std::string command = agentTrim(aiCommand);
   const std::vector<std::string> args = base::Fields(aiArgs);
   aiProbeAttempted = true;
   aiProbing = true;
   aiProbeErr.clear();
-  app().refresh();
+  session().refresh();
   auto result = std::make_shared<model::AgentProbe>();
-  app().background(
+  session().background(
       "ai.probe", TaskKind::Normal,
       [ai, command, args, result](const base::Context& ctx) {
         auto probe = ai->Probe(ctx, command, args);
@@ -159,7 +160,7 @@ void SettingsPart::probeAgent() {
           }
           persistAISettings(false);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -190,27 +191,27 @@ std::string SettingsPart::authCommand(const model::AgentAuthMethod& method) cons
 }
 
 void SettingsPart::copyAuthCommand(const model::AgentAuthMethod& method) {
-  if (app().host) app().host->Copy(authCommand(method));
-  app().toastMsg = locales::WorkbenchCopied();
-  app().refresh();
+  if (session().host) session().host->Copy(authCommand(method));
+  session().toastMsg = locales::WorkbenchCopied();
+  session().refresh();
 }
 
 void SettingsPart::openAuthLink(const model::AgentAuthMethod& method) {
-  if (method.Link.empty() || !app().host) return;
-  if (base::Err err = app().host->OpenURL(method.Link)) app().reportError(err);
-  app().refresh();
+  if (method.Link.empty() || !session().host) return;
+  if (base::Err err = session().host->OpenURL(method.Link)) session().reportError(err);
+  session().refresh();
 }
 
 void SettingsPart::authenticateAgent(const model::AgentAuthMethod& method) {
   if (aiAuthBusy) return;
-  auto ai = app().services.AI;
+  auto ai = session().services.AI;
   if (!ai) return;
   const std::string command = agentTrim(aiCommand);
   const std::vector<std::string> args = base::Fields(aiArgs);
   aiAuthBusy = true;
   aiAuthErr.clear();
-  app().refresh();
-  app().background(
+  session().refresh();
+  session().background(
       "ai.authenticate", TaskKind::Normal,
       [ai, command, args, id = method.ID](const base::Context& ctx) {
         return ai->Authenticate(ctx, command, args, id);
@@ -219,13 +220,13 @@ void SettingsPart::authenticateAgent(const model::AgentAuthMethod& method) {
         aiAuthBusy = false;
         if (err) {
           aiAuthErr = errorText(err);
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
         aiAuthErr.clear();
-        app().clearError();
-        app().toastMsg = locales::SettingsAISignedIn();
+        session().clearError();
+        session().toastMsg = locales::SettingsAISignedIn();
         probeAgent();
       });
 }

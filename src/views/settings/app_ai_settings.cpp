@@ -12,7 +12,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -116,7 +117,7 @@ void SettingsPart::persistAISettings(bool showToast) {
   const std::string id = aiProfileID;
   const bool enabled = aiEnabled;
   const std::string style = aiCommitStyle;
-  app().updateSettings(
+  session().updateSettings(
       [f, id, enabled, style](config::Settings& s) {
         s.AI.Enabled = enabled;
         s.AI.Command = f.command;
@@ -138,13 +139,13 @@ void SettingsPart::persistAISettings(bool showToast) {
         return base::Err();
       },
       [this, showToast](const config::Settings&) {
-        if (showToast) app().toastMsg = locales::SettingsAISaved();
+        if (showToast) session().toastMsg = locales::SettingsAISaved();
       });
 }
 
 SettingsChoices SettingsPart::aiProfileChoices() const {
   SettingsChoices out;
-  const auto& profiles = app().settings.AI.Profiles;
+  const auto& profiles = session().settings.AI.Profiles;
   if (profiles.empty()) {
     out.labels.push_back(locales::SettingsAIProfileNone());
     out.values.emplace_back();
@@ -190,7 +191,7 @@ void SettingsPart::chooseAIProfileLabel(const std::string& label) {
 
 void SettingsPart::selectAIProfile(const std::string& id) {
   if (id == aiProfileID) return;
-  app().updateSettings([id](config::Settings& s) {
+  session().updateSettings([id](config::Settings& s) {
     s.AI.ActiveProfile = id;
     return base::Err();
   });
@@ -205,33 +206,33 @@ void SettingsPart::newAIProfile() {
   const AIFormValues f = aiFormValues(*this);
   config::AgentProfile p;
   p.ID = "profile-" + std::to_string(nanos) + "-" + std::to_string(n);
-  p.Name =
-      locales::SettingsAIProfileDefaultName(std::to_string(app().settings.AI.Profiles.size() + 1));
+  p.Name = locales::SettingsAIProfileDefaultName(
+      std::to_string(session().settings.AI.Profiles.size() + 1));
   p.Command = f.command;
   p.Args = f.args;
   p.Model = f.model;
   p.EnvKeys = f.envKeys;
-  app().updateSettings(
+  session().updateSettings(
       [p](config::Settings& s) {
         s.AI.Profiles.push_back(p);
         s.AI.ActiveProfile = p.ID;
         return base::Err();
       },
-      [this](const config::Settings&) { app().toastMsg = locales::SettingsAISaved(); });
+      [this](const config::Settings&) { session().toastMsg = locales::SettingsAISaved(); });
   aiModelLabel.clear();
 }
 
 void SettingsPart::requestDeleteAIProfile() {
   if (aiProfileID.empty()) return;
-  app().confirmKind = "delete-ai-profile";
-  app().confirmOpen = true;
-  app().refresh();
+  session().confirmKind = "delete-ai-profile";
+  session().confirmOpen = true;
+  session().refresh();
 }
 
 void SettingsPart::deleteAIProfile() {
   if (aiProfileID.empty()) return;
   const std::string id = aiProfileID;
-  app().updateSettings(
+  session().updateSettings(
       [id](config::Settings& s) {
         std::erase_if(s.AI.Profiles, [&](const config::AgentProfile& p) { return p.ID == id; });
         if (s.AI.ActiveProfile == id) {
@@ -239,7 +240,9 @@ void SettingsPart::deleteAIProfile() {
         }
         return base::Err();
       },
-      [this](const config::Settings&) { app().toastMsg = locales::SettingsAIProfileDeleted(); });
+      [this](const config::Settings&) {
+        session().toastMsg = locales::SettingsAIProfileDeleted();
+      });
   aiModelLabel.clear();
 }
 
@@ -260,11 +263,11 @@ void SettingsPart::ensureAISecretStatus() {
     aiSecretSet.clear();
     return;
   }
-  auto ai = app().services.AI;
+  auto ai = session().services.AI;
   if (!ai) return;
   aiSecretBusy = true;
   auto status = std::make_shared<std::map<std::string, bool>>();
-  app().background(
+  session().background(
       "ai.secret.status", TaskKind::Normal,
       [ai, status, id = aiProfileID, names](const base::Context&) {
         *status = ai->SecretStatus(id, names);
@@ -274,21 +277,21 @@ void SettingsPart::ensureAISecretStatus() {
         aiSecretBusy = false;
         // An answer for another profile or another list of names is stale.
         if (!err && aiSecretSig == sig) aiSecretSet = std::move(*status);
-        app().refresh();
+        session().refresh();
       });
 }
 
 void SettingsPart::saveAISecret() {
   const std::string key = aiTrim(aiSecretKey);
   if (aiProfileID.empty() || key.empty() || aiSecretValue.empty()) return;
-  auto ai = app().services.AI;
+  auto ai = session().services.AI;
   if (!ai) return;
   // The variable must be part of the saved profile before the service
   // accepts a value for it.
   persistAISettings(false);
   aiSecretBusy = true;
-  app().refresh();
-  app().background(
+  session().refresh();
+  session().background(
       "ai.secret.set", TaskKind::Normal,
       [ai, id = aiProfileID, key, value = aiSecretValue](const base::Context&) {
         return ai->SetEnvSecret(id, key, value);
@@ -296,36 +299,36 @@ void SettingsPart::saveAISecret() {
       [this, key](const base::Err& err) {
         aiSecretBusy = false;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
           aiSecretValue.clear();
           aiSecretSig.clear();
           aiSecretSet[key] = true;
-          app().toastMsg = locales::SettingsAIProfileSecretSaved();
+          session().toastMsg = locales::SettingsAIProfileSecretSaved();
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void SettingsPart::deleteAISecret() {
   const std::string key = aiTrim(aiSecretKey);
   if (aiProfileID.empty() || key.empty()) return;
-  auto ai = app().services.AI;
+  auto ai = session().services.AI;
   if (!ai) return;
   aiSecretBusy = true;
-  app().refresh();
-  app().background(
+  session().refresh();
+  session().background(
       "ai.secret.delete", TaskKind::Normal,
       [ai, id = aiProfileID, key](const base::Context&) { return ai->DeleteEnvSecret(id, key); },
       [this, key](const base::Err& err) {
         aiSecretBusy = false;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
           aiSecretSet[key] = false;
-          app().toastMsg = locales::SettingsAIProfileSecretDeleted();
+          session().toastMsg = locales::SettingsAIProfileSecretDeleted();
         }
-        app().refresh();
+        session().refresh();
       });
 }
 

@@ -5,17 +5,18 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 
 void SettingsPart::reloadDiagnostics() {
-  if (!app().services.Diagnostics) return;
-  auto diagnostics = app().services.Diagnostics;
+  if (!session().services.Diagnostics) return;
+  auto diagnostics = session().services.Diagnostics;
   // A slower, older load (before a backup, say) must not overwrite a newer
   // one: only the newest load's result is kept.
   diagnosticsLoad.start(
-      app(), "diagnostics.info", TaskKind::Quiet, "",
+      session(), "diagnostics.info", TaskKind::Quiet, "",
       [diagnostics](const base::Context& ctx) -> base::Result<diagnosticsLoaded> {
         auto info = diagnostics->Info(ctx);
         if (!info) return std::unexpected(info.error());
@@ -26,19 +27,19 @@ void SettingsPart::reloadDiagnostics() {
       },
       [this](base::Result<diagnosticsLoaded> loaded) {
         if (!loaded) {
-          app().reportError(loaded.error());
+          session().reportError(loaded.error());
           return;
         }
-        app().info = std::move(loaded->info);
+        session().info = std::move(loaded->info);
         infoLoaded = true;
         backups = std::move(loaded->backups);
       });
 }
 
 void SettingsPart::backupNow() {
-  if (!app().services.Diagnostics) return;
-  auto diagnostics = app().services.Diagnostics;
-  app().background(
+  if (!session().services.Diagnostics) return;
+  auto diagnostics = session().services.Diagnostics;
+  session().background(
       "data.backup", TaskKind::Normal,
       [diagnostics](const base::Context& ctx) -> base::Err {
         auto made = diagnostics->Backup(ctx);
@@ -46,20 +47,20 @@ void SettingsPart::backupNow() {
       },
       [this](const base::Err& err) {
         if (err) {
-          app().reportError(err);
-          app().toastMsg = locales::ToastBackupFailed();
+          session().reportError(err);
+          session().toastMsg = locales::ToastBackupFailed();
           return;
         }
-        app().toastMsg = locales::ToastBackupDone();
+        session().toastMsg = locales::ToastBackupDone();
         reloadDiagnostics();
       });
 }
 
 void SettingsPart::exportDiagnostics() {
-  if (!app().services.Diagnostics) return;
-  auto diagnostics = app().services.Diagnostics;
+  if (!session().services.Diagnostics) return;
+  auto diagnostics = session().services.Diagnostics;
   auto path = std::make_shared<std::string>();
-  app().background(
+  session().background(
       "diagnostics.export", TaskKind::Normal,
       [diagnostics, path](const base::Context& ctx) -> base::Err {
         auto written = diagnostics->Export(ctx);
@@ -69,25 +70,25 @@ void SettingsPart::exportDiagnostics() {
       },
       [this, path](const base::Err& err) {
         if (err) {
-          app().reportError(err);
-          app().toastMsg = locales::LogsExportFailed();
+          session().reportError(err);
+          session().toastMsg = locales::LogsExportFailed();
           return;
         }
-        app().toastMsg = locales::LogsExportDone();
-        if (!app().host) return;
-        app().host->Copy(*path);
-        app().host->Reveal(*path);
+        session().toastMsg = locales::LogsExportDone();
+        if (!session().host) return;
+        session().host->Copy(*path);
+        session().host->Reveal(*path);
       });
 }
 
 void SettingsPart::checkGUIPath() {
-  if (pathBusy || !app().services.Diagnostics) return;
+  if (pathBusy || !session().services.Diagnostics) return;
   pathBusy = true;
   pathErr.clear();
-  app().refresh();
-  auto diagnostics = app().services.Diagnostics;
+  session().refresh();
+  auto diagnostics = session().services.Diagnostics;
   auto checked = std::make_shared<model::CheckedPath>();
-  app().background(
+  session().background(
       "diagnostics.path", TaskKind::Normal,
       [diagnostics, checked](const base::Context& ctx) -> base::Err {
         *checked = diagnostics->PathCheck(ctx);
@@ -98,25 +99,25 @@ void SettingsPart::checkGUIPath() {
         if (err) {
           // The last good comparison stays beside the error.
           pathErr = errorText(err);
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().clearError();
+        session().clearError();
         pathCheck = std::move(checked->Check);
       });
 }
 
 void SettingsPart::copyMissingPath() {
-  if (pathCheck.Missing.empty() || !app().host) return;
-  app().host->Copy(base::Join(pathCheck.Missing, "\n"));
-  app().toastMsg = locales::WorkbenchCopied();
-  app().refresh();
+  if (pathCheck.Missing.empty() || !session().host) return;
+  session().host->Copy(base::Join(pathCheck.Missing, "\n"));
+  session().toastMsg = locales::WorkbenchCopied();
+  session().refresh();
 }
 
 void SettingsPart::clearNotes() {
-  if (!app().services.Diagnostics) return;
-  auto diagnostics = app().services.Diagnostics;
-  app().background(
+  if (!session().services.Diagnostics) return;
+  auto diagnostics = session().services.Diagnostics;
+  session().background(
       "data.clear-notes", TaskKind::Normal,
       [diagnostics](const base::Context& ctx) -> base::Err {
         auto cleared = diagnostics->ClearNotes(ctx);
@@ -124,10 +125,10 @@ void SettingsPart::clearNotes() {
       },
       [this](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().toastMsg = locales::SettingsClearNotesDone();
+        session().toastMsg = locales::SettingsClearNotesDone();
         selectedID = 0;
         reloadNotes("");
         reloadDiagnostics();

@@ -1,7 +1,7 @@
 // The Git tab of the settings window: the commit identity and the signing
 // configuration of the shown repository (written to Git's configuration by
 // the configuration role), the executable test, and the working Git values that the
-// tab and the workbench share and store in the settings.
+// tab and other features share and store in the settings.
 
 #include <algorithm>
 #include <cmath>
@@ -10,22 +10,22 @@
 #include "base/url_credentials.h"
 #include "locales/catalog_gen.h"
 #include "model/admin.h"
-#include "views/app.h"
-#include "views/settings/settings_copies.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 namespace {
 
 // The shown repository's id; empty when none is shown.
-std::string shownID(const App& app) {
-  return app.gitRepo ? app.gitRepo->ID : std::string();
+std::string shownID(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 // A repository is shown whose configuration can be read: not while its open
 // runs, since the service knows it only once the open is done (which loads
 // the forms itself).
-bool configReady(const App& app) {
-  return app.services.Config() && app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
+bool configReady(const SessionPart& s) {
+  return s.services.Config() && s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
 }
 
 // A number field's value as a whole number within the field's range; a value
@@ -61,65 +61,65 @@ std::string signingFormatLabel(std::string_view format) {
 
 // ---- working values ---------------------------------------------------------
 
-void SettingsPart::persistGitRuntimeSettings() {
-  app().updateSettings([this](config::Settings& s) {
-    storeSharedCopies(app(), s);
+void SettingsPart::persistGitRuntimeSettings(
+    const std::function<void(config::GitSettings&)>& edit) {
+  session().updateSettings([this, edit](config::Settings& s) {
+    if (workingCopies.storeShared) workingCopies.storeShared(s);
+    if (edit) edit(s.Git);
     return base::Err();
   });
 }
 
 void SettingsPart::saveGitSettings() {
-  app().updateSettings(
+  session().updateSettings(
       [this](config::Settings& s) {
-        storeSharedCopies(app(), s);
-        s.Git.Binary = std::string(base::TrimSpace(app().gitBinary));
+        if (workingCopies.storeShared) workingCopies.storeShared(s);
+        s.Git.Binary = std::string(base::TrimSpace(gitBinary));
         return base::Err();
       },
-      [this](const config::Settings&) { app().toastMsg = locales::SettingsGitSaved(); });
+      [this](const config::Settings&) { session().toastMsg = locales::SettingsGitSaved(); });
 }
 
 void SettingsPart::chooseGitPullMode(std::string_view label) {
-  app().gitPullMode = pullModeValue(label);
+  gitPullMode = pullModeValue(label);
   persistGitRuntimeSettings();
 }
 
 void SettingsPart::setGitShowUntracked(bool on) {
-  app().gitShowUntracked = on;
-  persistGitRuntimeSettings();
-  app().syncGitRows();  // the change list follows at once, without a status read
+  persistGitRuntimeSettings([on](config::GitSettings& g) { g.ShowUntracked = on; });
+  // The change list follows at once, without a status read.
+  session().commands.run(Command::RebuildChangeRows);
 }
 
 void SettingsPart::setGitStageAllByDefault(bool on) {
-  app().gitStageAllByDefault = on;
-  persistGitRuntimeSettings();
+  persistGitRuntimeSettings([on](config::GitSettings& g) { g.StageAllByDefault = on; });
 }
 
 void SettingsPart::setGitAutoFetchMinutes(double minutes) {
-  app().gitAutoFetchMinutes = wholeIn(minutes, 0, 240, app().gitAutoFetchMinutes);
-  persistGitRuntimeSettings();
-  // A wake armed for the old interval would fetch late; plan it afresh.
-  app().autoFetchWakeArmed = false;
-  app().armAutoFetchWake();
+  const int64_t interval = wholeIn(minutes, 0, 240, session().settings.Git.AutoFetchMinutes);
+  persistGitRuntimeSettings([interval](config::GitSettings& g) { g.AutoFetchMinutes = interval; });
+  // A wake armed for the old interval would fetch late.
+  session().commands.run(Command::ReplanAutoFetch);
 }
 
 void SettingsPart::setGitPushLargeFileMB(double megabytes) {
-  app().gitPushLargeFileMB = wholeIn(megabytes, 1, 2048, app().gitPushLargeFileMB);
+  gitPushLargeFileMB = wholeIn(megabytes, 1, 2048, gitPushLargeFileMB);
   persistGitRuntimeSettings();
 }
 
 void SettingsPart::chooseDefaultDiffLayout(std::string_view label) {
-  app().gitDiffSplit = label == locales::WorkbenchDiffSplit();
-  persistGitRuntimeSettings();
+  const bool split = label == locales::WorkbenchDiffSplit();
+  persistGitRuntimeSettings([split](config::GitSettings& g) { g.DiffSplit = split; });
 }
 
 void SettingsPart::setGitDiffContext(double lines) {
-  app().gitDiffContext = wholeIn(lines, 0, 20, app().gitDiffContext);
+  gitDiffContext = wholeIn(lines, 0, 20, gitDiffContext);
   persistGitRuntimeSettings();
 }
 
 std::string SettingsPart::gitRemoteSummary() const {
-  if (app().gitRemotes.empty()) return {};
-  const model::Remote& r = app().gitRemotes.front();
+  if (session().gitRemotes.empty()) return {};
+  const model::Remote& r = session().gitRemotes.front();
   std::string out = r.Name;
   out += " · ";
   // The service lists addresses without credentials; a stray one stays hidden.
@@ -130,14 +130,14 @@ std::string SettingsPart::gitRemoteSummary() const {
 // ---- executable test --------------------------------------------------------
 
 void SettingsPart::testGitBinary() {
-  if (gitBinaryTesting || !app().services.Repositories()) return;
-  const std::string candidate(base::TrimSpace(app().gitBinary));
+  if (gitBinaryTesting || !session().services.Repositories()) return;
+  const std::string candidate(base::TrimSpace(gitBinary));
   gitBinaryTesting = true;
   gitBinaryProbe.clear();
   gitBinaryProbeOK = false;
-  auto repositories = app().services.Repositories();
+  auto repositories = session().services.Repositories();
   auto found = std::make_shared<model::GitBinary>();
-  app().background(
+  session().background(
       "git.detect", TaskKind::Normal,
       [repositories, candidate, found](const base::Context& ctx) -> base::Err {
         auto r = repositories->DetectBinary(ctx, candidate);
@@ -150,42 +150,42 @@ void SettingsPart::testGitBinary() {
         if (err) {
           gitBinaryProbeOK = false;
           gitBinaryProbe = errorText(err);
-          app().reportError(err);
-          app().refresh();
+          session().reportError(err);
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         gitBinaryProbeOK = true;
-        app().gitBinary = found->Path;
+        gitBinary = found->Path;
         gitBinaryProbe = locales::SettingsGitBinaryOK(found->Path, found->Version);
-        app().updateSettings([path = found->Path](config::Settings& s) {
+        session().updateSettings([path = found->Path](config::Settings& s) {
           s.Git.Binary = path;
           return base::Err();
         });
       });
-  app().refresh();
+  session().refresh();
 }
 
 // ---- identity -----------------------------------------------------------------
 
 void SettingsPart::loadGitIdentity() {
-  if (!configReady(app())) return;
-  const std::string id = shownID(app());
+  if (!configReady(session())) return;
+  const std::string id = shownID(session());
   gitIdentityBusy = true;
-  auto config = app().services.Config();
+  auto config = session().services.Config();
   gitIdentityLoad.start(
-      app(), "git.identity", TaskKind::Normal, id,
+      session(), "git.identity", TaskKind::Normal, id,
       [config, id](const base::Context& ctx) { return config->Identity(ctx, id); },
       [this](base::Result<model::GitIdentity> got) {
         gitIdentityBusy = false;
         if (!got) {
-          app().reportError(got.error());
+          session().reportError(got.error());
         } else {
-          app().gitIdentityName = got->Name;
-          app().gitIdentityEmail = got->Email;
-          app().gitIdentityLoaded = true;
+          session().gitIdentityName = got->Name;
+          session().gitIdentityEmail = got->Email;
+          session().gitIdentityLoaded = true;
         }
-        app().refresh();
+        session().refresh();
       },
       // The newest load ends the busy state even when its repository is
       // gone: nothing else would enable the fields again.
@@ -193,140 +193,139 @@ void SettingsPart::loadGitIdentity() {
 }
 
 bool SettingsPart::gitIdentitySaveEnabled() const {
-  return !gitIdentityBusy && !base::TrimSpace(app().gitIdentityName).empty() &&
-         !base::TrimSpace(app().gitIdentityEmail).empty();
+  return !gitIdentityBusy && !base::TrimSpace(session().gitIdentityName).empty() &&
+         !base::TrimSpace(session().gitIdentityEmail).empty();
 }
 
 void SettingsPart::saveGitIdentity() {
-  if (!configReady(app()) || gitIdentityBusy || gitIdentitySaveBusy) return;
-  const std::string id = shownID(app());
-  std::string name(base::TrimSpace(app().gitIdentityName));
-  std::string email(base::TrimSpace(app().gitIdentityEmail));
-  const bool global = app().gitIdentityGlobal;
+  if (!configReady(session()) || gitIdentityBusy || gitIdentitySaveBusy) return;
+  const std::string id = shownID(session());
+  std::string name(base::TrimSpace(session().gitIdentityName));
+  std::string email(base::TrimSpace(session().gitIdentityEmail));
+  const bool global = gitIdentityGlobal;
   gitIdentitySaveBusy = true;
-  app().refresh();
-  auto config = app().services.Config();
-  app().background(
+  session().refresh();
+  auto config = session().services.Config();
+  session().background(
       "git.identity.save", TaskKind::Normal,
       [config, id, name, email, global](const base::Context& ctx) -> base::Err {
         return config->SetIdentity(ctx, id, name, email, global);
       },
       [this, id](const base::Err& err) {
         gitIdentitySaveBusy = false;
-        if (shownID(app()) != id) return;
+        if (shownID(session()) != id) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = locales::SettingsIdentitySaved();
+          session().clearError();
+          session().toastMsg = locales::SettingsIdentitySaved();
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 // ---- signing --------------------------------------------------------------------
 
 void SettingsPart::loadGitSigning() {
-  if (!configReady(app())) return;
-  const std::string id = shownID(app());
+  if (!configReady(session())) return;
+  const std::string id = shownID(session());
   gitSigningBusy = true;
-  auto config = app().services.Config();
+  auto config = session().services.Config();
   gitSigningLoad.start(
-      app(), "git.signing", TaskKind::Normal, id,
+      session(), "git.signing", TaskKind::Normal, id,
       [config, id](const base::Context& ctx) { return config->SigningConfig(ctx, id); },
       [this](base::Result<model::CommitSigning> got) {
         gitSigningBusy = false;
         if (!got) {
           gitSigningError = errorText(got.error());
         } else {
-          app().gitSigningEnabled = got->Sign;
-          app().gitSigningKeyPath = got->Key;
-          app().gitSigningFormat = signingFormatOf(got->Format);
+          gitSigningEnabled = got->Sign;
+          gitSigningKeyPath = got->Key;
+          gitSigningFormat = signingFormatOf(got->Format);
           gitSigningError.clear();
           gitSigningLoaded = true;
         }
-        app().refresh();
+        session().refresh();
       },
       // As for the identity: never left busy.
       [this](base::Result<model::CommitSigning>) { gitSigningBusy = gitSigningLoad.running(); });
 }
 
 bool SettingsPart::gitSigningSaveEnabled() const {
-  return !gitSigningBusy && configReady(app());
+  return !gitSigningBusy && configReady(session());
 }
 
 void SettingsPart::saveGitSigning() {
-  if (!configReady(app()) || gitSigningBusy || gitSigningSaveBusy) return;
+  if (!configReady(session()) || gitSigningBusy || gitSigningSaveBusy) return;
   model::CommitSigning signing;
-  signing.Format = signingFormatOf(app().gitSigningFormat);
-  signing.Key = model::signingKeyAsTyped(signing.Format, app().gitSigningKeyPath);
-  signing.Sign = app().gitSigningEnabled;
+  signing.Format = signingFormatOf(gitSigningFormat);
+  signing.Key = model::signingKeyAsTyped(signing.Format, gitSigningKeyPath);
+  signing.Sign = gitSigningEnabled;
   if (signing.Sign && signing.Key.empty()) {
     gitSigningError = locales::SettingsGitSigningKeyRequired();
-    app().refresh();
+    session().refresh();
     return;
   }
-  const std::string id = shownID(app());
+  const std::string id = shownID(session());
   const bool global = gitSigningGlobal;
   gitSigningSaveBusy = true;
   gitSigningError.clear();
-  app().refresh();
-  auto config = app().services.Config();
-  app().background(
+  session().refresh();
+  auto config = session().services.Config();
+  session().background(
       "git.signing.save", TaskKind::Normal,
       [config, id, signing, global](const base::Context& ctx) -> base::Err {
         return config->SetSigningConfig(ctx, id, signing, global);
       },
       [this, id, signing](const base::Err& err) {
         gitSigningSaveBusy = false;
-        if (shownID(app()) != id) return;
+        if (shownID(session()) != id) return;
         if (err) {
           gitSigningError = errorText(err);
-          app().refresh();
+          session().refresh();
           return;
         }
         // Git holds the configuration now, whether or not the settings file
         // takes the format; a failed save keeps its own toast.
-        app().updateSettings(
+        session().updateSettings(
             [format = signing.Format](config::Settings& s) {
               s.Git.SigningFormat = format;
               return base::Err();
             },
             [this](const config::Settings&) {
-              app().toastMsg = locales::SettingsGitSigningSaved();
+              session().toastMsg = locales::SettingsGitSigningSaved();
             });
-        app().gitSigningEnabled = signing.Sign;
-        app().gitSigningKeyPath = signing.Key;
-        app().gitSigningFormat = signing.Format;
+        gitSigningEnabled = signing.Sign;
+        gitSigningKeyPath = signing.Key;
+        gitSigningFormat = signing.Format;
         gitSigningError.clear();
-        app().refresh();
+        session().refresh();
       });
 }
 
 void SettingsPart::chooseGitSigningFormat(std::string_view label) {
-  app().gitSigningFormat = label == locales::SettingsGitSigningSSH()
-                               ? model::signing_format::SSH
-                               : model::signing_format::OpenPGP;
+  gitSigningFormat = label == locales::SettingsGitSigningSSH() ? model::signing_format::SSH
+                                                               : model::signing_format::OpenPGP;
   gitSigningError.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void SettingsPart::setGitSigningKeyPath(std::string key) {
-  app().gitSigningKeyPath = std::move(key);
+  gitSigningKeyPath = std::move(key);
   gitSigningError.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void SettingsPart::resetGitConfigForms() {
-  app().gitIdentityName.clear();
-  app().gitIdentityEmail.clear();
+  session().gitIdentityName.clear();
+  session().gitIdentityEmail.clear();
   gitIdentityBusy = false;
-  app().gitIdentityLoaded = false;
+  session().gitIdentityLoaded = false;
   gitSigningBusy = false;
   gitSigningLoaded = false;
-  app().gitSigningEnabled = false;
+  gitSigningEnabled = false;
   gitSigningError.clear();
-  app().gitSigningKeyPath.clear();
+  gitSigningKeyPath.clear();
 }
 
 }  // namespace larkspire::views

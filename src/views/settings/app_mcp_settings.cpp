@@ -9,7 +9,8 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -18,12 +19,12 @@ constexpr double kMinPort = 1024, kMaxPort = 65535;
 
 // The port field as a whole number; a validation error (shown in the banner)
 // when it is outside 1024..65535.
-std::optional<int64_t> checkedPort(App& app, double draft) {
+std::optional<int64_t> checkedPort(SessionPart& s, double draft) {
   const double port = std::trunc(draft);
   if (!(port >= kMinPort && port <= kMaxPort)) {
-    app.reportError(
+    s.reportError(
         apperr::New(apperr::codes::Validation, "mcp.port", "port must be between 1024 and 65535"));
-    app.refresh();
+    s.refresh();
     return std::nullopt;
   }
   return static_cast<int64_t>(port);
@@ -43,37 +44,37 @@ WorkFunc tokenWork(std::shared_ptr<service::MCPAPI> mcp, std::shared_ptr<std::st
 }  // namespace
 
 void SettingsPart::refreshMCPStatus() {
-  if (app().services.MCP) mcpStatus = app().services.MCP->Status();
+  if (session().services.MCP) mcpStatus = session().services.MCP->Status();
 }
 
 void SettingsPart::setMCPEnabled(bool on) {
-  auto mcp = app().services.MCP;
+  auto mcp = session().services.MCP;
   if (!mcp) return;
   if (!on) {
     mcpBusy = true;
-    app().refresh();
-    app().background(
+    session().refresh();
+    session().background(
         "mcp.stop", TaskKind::Normal, [mcp](const base::Context& ctx) { return mcp->Stop(ctx); },
         [this](const base::Err& err) {
           mcpBusy = false;
           refreshMCPStatus();
           if (err) {
             // The server may still run: the setting stays on.
-            app().reportError(err);
-            app().refresh();
+            session().reportError(err);
+            session().refresh();
             return;
           }
-          app().updateSettings([](config::Settings& s) {
+          session().updateSettings([](config::Settings& s) {
             s.MCP.Enabled = false;
             return base::Err();
           });
         });
     return;
   }
-  const auto port = checkedPort(app(), mcpPortDraft);
+  const auto port = checkedPort(session(), mcpPortDraft);
   if (!port) return;
   // The server reads its port from the saved settings: the save comes first.
-  app().updateSettings(
+  session().updateSettings(
       [port = *port](config::Settings& s) {
         s.MCP.Enabled = true;
         s.MCP.Port = port;
@@ -81,26 +82,26 @@ void SettingsPart::setMCPEnabled(bool on) {
       },
       [this, mcp](const config::Settings&) {
         mcpBusy = true;
-        app().refresh();
-        app().background(
+        session().refresh();
+        session().background(
             "mcp.start", TaskKind::Normal,
             [mcp](const base::Context& ctx) { return mcp->Start(ctx).Err; },
             [this](const base::Err& err) {
               mcpBusy = false;
               refreshMCPStatus();
               // The setting stays on; the status shows the server's error.
-              if (err) app().reportError(err);
-              app().refresh();
+              if (err) session().reportError(err);
+              session().refresh();
             });
       });
 }
 
 void SettingsPart::applyMCPPort() {
-  auto mcp = app().services.MCP;
+  auto mcp = session().services.MCP;
   if (!mcp) return;
-  const auto port = checkedPort(app(), mcpPortDraft);
+  const auto port = checkedPort(session(), mcpPortDraft);
   if (!port) return;
-  app().updateSettings(
+  session().updateSettings(
       [port = *port](config::Settings& s) {
         s.MCP.Port = port;
         return base::Err();
@@ -113,8 +114,8 @@ void SettingsPart::applyMCPPort() {
         }
         mcpBusy = true;
         mcpApplyBusy = true;
-        app().refresh();
-        app().background(
+        session().refresh();
+        session().background(
             "mcp.restart", TaskKind::Normal,
             [mcp](const base::Context& ctx) {
               if (base::Err err = mcp->Stop(ctx)) return err;
@@ -124,8 +125,8 @@ void SettingsPart::applyMCPPort() {
               mcpBusy = false;
               mcpApplyBusy = false;
               refreshMCPStatus();
-              if (err) app().reportError(err);
-              app().refresh();
+              if (err) session().reportError(err);
+              session().refresh();
             });
       });
 }
@@ -137,77 +138,77 @@ void SettingsPart::setMCPTokenRevealed(bool on) {
   } else if (mcpToken.empty()) {
     loadMCPToken();
   }
-  app().refresh();
+  session().refresh();
 }
 
 void SettingsPart::loadMCPToken() {
-  auto mcp = app().services.MCP;
+  auto mcp = session().services.MCP;
   if (!mcp) return;
   auto token = std::make_shared<std::string>();
-  app().background("mcp.token", TaskKind::Normal, tokenWork(mcp, token, false),
-                   [this, token](const base::Err& err) {
-                     if (err) {
-                       app().reportError(err);
-                     } else {
-                       mcpToken = std::move(*token);
-                     }
-                     app().refresh();
-                   });
+  session().background("mcp.token", TaskKind::Normal, tokenWork(mcp, token, false),
+                       [this, token](const base::Err& err) {
+                         if (err) {
+                           session().reportError(err);
+                         } else {
+                           mcpToken = std::move(*token);
+                         }
+                         session().refresh();
+                       });
 }
 
 void SettingsPart::copyMCPToken() {
-  auto mcp = app().services.MCP;
+  auto mcp = session().services.MCP;
   if (!mcp) return;
   if (!mcpToken.empty()) {
-    if (app().host) app().host->Copy(mcpToken);
-    app().toastMsg = locales::SettingsMCPCopied();
-    app().refresh();
+    if (session().host) session().host->Copy(mcpToken);
+    session().toastMsg = locales::SettingsMCPCopied();
+    session().refresh();
     return;
   }
   auto token = std::make_shared<std::string>();
-  app().background("mcp.token", TaskKind::Normal, tokenWork(mcp, token, false),
-                   [this, token](const base::Err& err) {
-                     if (err) {
-                       app().reportError(err);
-                     } else {
-                       mcpToken = std::move(*token);
-                       if (app().host) app().host->Copy(mcpToken);
-                       app().toastMsg = locales::SettingsMCPCopied();
-                     }
-                     app().refresh();
-                   });
+  session().background("mcp.token", TaskKind::Normal, tokenWork(mcp, token, false),
+                       [this, token](const base::Err& err) {
+                         if (err) {
+                           session().reportError(err);
+                         } else {
+                           mcpToken = std::move(*token);
+                           if (session().host) session().host->Copy(mcpToken);
+                           session().toastMsg = locales::SettingsMCPCopied();
+                         }
+                         session().refresh();
+                       });
 }
 
 void SettingsPart::rotateMCPToken() {
-  auto mcp = app().services.MCP;
+  auto mcp = session().services.MCP;
   if (!mcp) return;
   mcpBusy = true;
   mcpRotateBusy = true;
-  app().refresh();
+  session().refresh();
   auto token = std::make_shared<std::string>();
-  app().background("mcp.token.rotate", TaskKind::Normal, tokenWork(mcp, token, true),
-                   [this, token](const base::Err& err) {
-                     mcpBusy = false;
-                     mcpRotateBusy = false;
-                     if (err) {
-                       app().reportError(err);
-                     } else {
-                       // The new token is shown in full at once.
-                       mcpToken = std::move(*token);
-                       mcpTokenReveal = true;
-                       refreshMCPStatus();
-                       app().toastMsg = locales::SettingsMCPTokenRotated();
-                     }
-                     app().refresh();
-                   });
+  session().background("mcp.token.rotate", TaskKind::Normal, tokenWork(mcp, token, true),
+                       [this, token](const base::Err& err) {
+                         mcpBusy = false;
+                         mcpRotateBusy = false;
+                         if (err) {
+                           session().reportError(err);
+                         } else {
+                           // The new token is shown in full at once.
+                           mcpToken = std::move(*token);
+                           mcpTokenReveal = true;
+                           refreshMCPStatus();
+                           session().toastMsg = locales::SettingsMCPTokenRotated();
+                         }
+                         session().refresh();
+                       });
 }
 
 void SettingsPart::copyMCPEndpoint() {
-  if (!app().services.MCP) return;
+  if (!session().services.MCP) return;
   refreshMCPStatus();
-  if (app().host) app().host->Copy(mcpStatus.Endpoint);
-  app().toastMsg = locales::SettingsMCPCopied();
-  app().refresh();
+  if (session().host) session().host->Copy(mcpStatus.Endpoint);
+  session().toastMsg = locales::SettingsMCPCopied();
+  session().refresh();
 }
 
 }  // namespace larkspire::views

@@ -4,25 +4,26 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 
 void SettingsPart::reloadNotes(std::string query) {
   notesQuery = std::move(query);
-  if (!app().services.Notes) return;
-  auto notesService = app().services.Notes;
+  if (!session().services.Notes) return;
+  auto notesService = session().services.Notes;
   notesLoad.start(
-      app(), "notes.list", TaskKind::Quiet, "",
+      session(), "notes.list", TaskKind::Quiet, "",
       [notesService, q = notesQuery](const base::Context& ctx) {
         return notesService->List(ctx, q);
       },
       [this](base::Result<std::vector<model::Note>> got) {
         if (!got) {
-          app().reportError(got.error());
+          session().reportError(got.error());
           return;
         }
-        app().errorMsg.clear();
+        session().errorMsg.clear();
         notes = std::move(*got);
         syncSelection();
       });
@@ -54,26 +55,26 @@ void SettingsPart::syncSelection() {
 }
 
 void SettingsPart::exportNotes() {
-  if (!app().host || !app().services.Notes) return;
-  auto target = app().host->SaveFile(locales::NotesExportTitle(), "notes.json", {"json"});
+  if (!session().host || !session().services.Notes) return;
+  auto target = session().host->SaveFile(locales::NotesExportTitle(), "notes.json", {"json"});
   if (!target) {
-    app().reportError(target.error());
-    app().refresh();
+    session().reportError(target.error());
+    session().refresh();
     return;
   }
   if (target->empty()) return;
-  auto notesService = app().services.Notes;
-  app().background(
+  auto notesService = session().services.Notes;
+  session().background(
       "notes.export", TaskKind::Normal,
       [notesService, path = *target](const base::Context& ctx) {
         return notesService->ExportJSON(ctx, path);
       },
       [this](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().toastMsg = locales::NotesExported();
+        session().toastMsg = locales::NotesExported();
       });
 }
 

@@ -4,8 +4,8 @@
 // saved value to the running program through the host.
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
-#include "views/settings/settings_copies.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -22,26 +22,26 @@ std::function<base::Err(config::Settings&)> setting(Set set) {
 }  // namespace
 
 void SettingsPart::leaveSettings() {
-  if (app().confirmOpen) return;
+  if (session().confirmOpen) return;
   settingsOpen = false;
   mcpToken.clear();
   mcpTokenReveal = false;
-  if (app().host) app().host->CloseSettings();
-  app().refresh();
+  if (session().host) session().host->CloseSettings();
+  session().refresh();
 }
 
 void SettingsPart::selectSettingsTab(int tab) {
   settingsTab = clampSettingsTab(tab);
-  app().refresh();
+  session().refresh();
 }
 
 SettingsChoices SettingsPart::languageOptions() const {
   SettingsChoices out;
   out.labels.push_back(locales::SettingsLanguageSystem());
   out.values.emplace_back();
-  if (!app().host) return out;
-  for (std::string& tag : app().host->Languages()) {
-    out.labels.push_back(app().host->Autonym(tag));
+  if (!session().host) return out;
+  for (std::string& tag : session().host->Languages()) {
+    out.labels.push_back(session().host->Autonym(tag));
     out.values.push_back(std::move(tag));
   }
   return out;
@@ -53,172 +53,173 @@ std::string SettingsPart::languageLabel(std::string_view value) const {
 }
 
 void SettingsPart::setOpenAtLogin(bool on) {
-  if (!app().host) return;
+  if (!session().host) return;
   // The login item first: a setting that says "on" while nothing starts the
   // program at login would be a lie.
-  if (base::Err err = app().host->SetLaunchAtLogin(on)) {
-    app().reportError(err);
-    app().refresh();
+  if (base::Err err = session().host->SetLaunchAtLogin(on)) {
+    session().reportError(err);
+    session().refresh();
     return;
   }
-  app().updateSettings(setting([on](config::Settings& s) { s.General.OpenAtLogin = on; }));
+  session().updateSettings(setting([on](config::Settings& s) { s.General.OpenAtLogin = on; }));
 }
 
 void SettingsPart::setGlobalShortcutEnabled(bool on) {
-  app().updateSettings(setting([on](config::Settings& s) { s.General.GlobalShortcutEnabled = on; }),
-                       [this, on](const config::Settings& saved) {
-                         if (!app().host) return;
-                         if (app().host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
-                           app().toastMsg = locales::ToastShortcutFailed();
-                           app().toastType = "error";
-                         }
-                       });
+  session().updateSettings(
+      setting([on](config::Settings& s) { s.General.GlobalShortcutEnabled = on; }),
+      [this, on](const config::Settings& saved) {
+        if (!session().host) return;
+        if (session().host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
+          session().toastMsg = locales::ToastShortcutFailed();
+          session().toastType = "error";
+        }
+      });
 }
 
 void SettingsPart::submitShortcut() {
   std::string draft = shortcutDraft;
-  app().updateSettings(
+  session().updateSettings(
       setting([draft](config::Settings& s) {
         s.General.GlobalShortcut = draft;
         s.General.GlobalShortcutEnabled = true;
       }),
       [this](const config::Settings& saved) {
-        if (!app().host) return;
+        if (!session().host) return;
         // An empty combination was saved switched off; registering nothing
         // only drops the previous shortcut, which cannot fail.
-        const bool failed = bool(app().host->ApplyShortcut(saved.General.GlobalShortcut, true));
-        app().toastMsg = failed ? locales::ToastShortcutFailed() : locales::ToastShortcutOK();
-        if (failed) app().toastType = "error";
+        const bool failed = bool(session().host->ApplyShortcut(saved.General.GlobalShortcut, true));
+        session().toastMsg = failed ? locales::ToastShortcutFailed() : locales::ToastShortcutOK();
+        if (failed) session().toastType = "error";
       });
 }
 
 void SettingsPart::setTheme(std::string value) {
-  app().updateSettings(setting([value](config::Settings& s) { s.Theme = value; }),
-                       [this](const config::Settings& saved) {
-                         if (app().host) app().host->ApplyTheme(saved.Theme);
-                       });
+  session().updateSettings(setting([value](config::Settings& s) { s.Theme = value; }),
+                           [this](const config::Settings& saved) {
+                             if (session().host) session().host->ApplyTheme(saved.Theme);
+                           });
 }
 
 void SettingsPart::setAccent(std::string value) {
-  app().updateSettings(setting([value](config::Settings& s) { s.Accent = value; }));
+  session().updateSettings(setting([value](config::Settings& s) { s.Accent = value; }));
 }
 
 void SettingsPart::setDensity(std::string value) {
-  app().updateSettings(setting([value](config::Settings& s) { s.Density = value; }));
+  session().updateSettings(setting([value](config::Settings& s) { s.Density = value; }));
 }
 
 void SettingsPart::setMotion(std::string value) {
-  app().updateSettings(setting([value](config::Settings& s) { s.Motion = value; }));
+  session().updateSettings(setting([value](config::Settings& s) { s.Motion = value; }));
 }
 
 void SettingsPart::setAutoCheckUpdates(bool on) {
-  if (app().services.Updates) app().services.Updates->SetAutomaticChecks(on);
-  app().updateSettings(setting([on](config::Settings& s) { s.Updates.AutoCheck = on; }));
+  if (session().services.Updates) session().services.Updates->SetAutomaticChecks(on);
+  session().updateSettings(setting([on](config::Settings& s) { s.Updates.AutoCheck = on; }));
 }
 
 void SettingsPart::setAutoDownloadUpdates(bool on) {
-  if (app().services.Updates) app().services.Updates->SetAutomaticDownloads(on);
-  app().updateSettings(setting([on](config::Settings& s) { s.Updates.AutoDownload = on; }));
+  if (session().services.Updates) session().services.Updates->SetAutomaticDownloads(on);
+  session().updateSettings(setting([on](config::Settings& s) { s.Updates.AutoDownload = on; }));
 }
 
 namespace {
 
 // Applies the saved logging settings to the running program.
-std::function<void(const config::Settings&)> applyLogging(App& app) {
-  return [&app](const config::Settings& saved) {
-    if (!app.host) return;
-    if (base::Err err = app.host->ApplyLogging(saved.Logging)) app.reportError(err);
+std::function<void(const config::Settings&)> applyLogging(SessionPart& s) {
+  return [&s](const config::Settings& saved) {
+    if (!s.host) return;
+    if (base::Err err = s.host->ApplyLogging(saved.Logging)) s.reportError(err);
   };
 }
 
 }  // namespace
 
 void SettingsPart::setLogLevel(std::string value) {
-  app().updateSettings(setting([value](config::Settings& s) { s.Logging.Level = value; }),
-                       applyLogging(app()));
+  session().updateSettings(setting([value](config::Settings& s) { s.Logging.Level = value; }),
+                           applyLogging(session()));
 }
 
 void SettingsPart::setLogMaxSizeMB(int64_t megabytes) {
-  app().updateSettings(
+  session().updateSettings(
       setting([megabytes](config::Settings& s) { s.Logging.MaxSizeMB = megabytes; }),
-      applyLogging(app()));
+      applyLogging(session()));
 }
 
 void SettingsPart::setLogMaxFiles(int64_t files) {
-  app().updateSettings(setting([files](config::Settings& s) { s.Logging.MaxFiles = files; }),
-                       applyLogging(app()));
+  session().updateSettings(setting([files](config::Settings& s) { s.Logging.MaxFiles = files; }),
+                           applyLogging(session()));
 }
 
 void SettingsPart::openLogFolder() {
-  if (!app().services.Diagnostics) return;
-  if (base::Err err = app().services.Diagnostics->OpenLogFolder()) {
-    app().reportError(err);
-    app().refresh();
+  if (!session().services.Diagnostics) return;
+  if (base::Err err = session().services.Diagnostics->OpenLogFolder()) {
+    session().reportError(err);
+    session().refresh();
   }
 }
 
 void SettingsPart::openDataFolder() {
-  if (!app().services.Diagnostics) return;
-  if (base::Err err = app().services.Diagnostics->OpenDataFolder()) {
-    app().reportError(err);
-    app().refresh();
+  if (!session().services.Diagnostics) return;
+  if (base::Err err = session().services.Diagnostics->OpenDataFolder()) {
+    session().reportError(err);
+    session().refresh();
   }
 }
 
 void SettingsPart::askClearNotes() {
-  app().requestConfirm("clear-notes");
+  session().requestConfirm("clear-notes");
 }
 
 void SettingsPart::askResetSettings() {
-  app().requestConfirm("reset-settings");
+  session().requestConfirm("reset-settings");
 }
 
 void SettingsPart::resetSettings() {
-  if (!app().services.Settings) return;
-  config::Updated reset = app().services.Settings->Reset();
+  if (!session().services.Settings) return;
+  config::Updated reset = session().services.Settings->Reset();
   if (reset.Err) {
-    app().reportError(reset.Err);
-    app().refresh();
+    session().reportError(reset.Err);
+    session().refresh();
     return;
   }
   const config::Settings& d = reset.Settings;
-  app().settings = d;
+  session().settings = d;
   launchAtLogin = d.General.OpenAtLogin;
   shortcutDraft = d.General.GlobalShortcut;
-  app().errorMsg.clear();
+  session().errorMsg.clear();
   // The running program follows the defaults; a refusal here changes nothing
   // the user could act on. The login item and the updater are reset too, so
   // that what the switches show is what the program does.
-  if (app().host) {
-    app().host->ApplyTheme(d.Theme);
-    (void)app().host->SetLocale(d.Language);
-    (void)app().host->ApplyLogging(d.Logging);
-    (void)app().host->ApplyShortcut(d.General.GlobalShortcut, d.General.GlobalShortcutEnabled);
-    if (app().host->LaunchAtLogin() != d.General.OpenAtLogin) {
-      (void)app().host->SetLaunchAtLogin(d.General.OpenAtLogin);
+  if (session().host) {
+    session().host->ApplyTheme(d.Theme);
+    (void)session().host->SetLocale(d.Language);
+    (void)session().host->ApplyLogging(d.Logging);
+    (void)session().host->ApplyShortcut(d.General.GlobalShortcut, d.General.GlobalShortcutEnabled);
+    if (session().host->LaunchAtLogin() != d.General.OpenAtLogin) {
+      (void)session().host->SetLaunchAtLogin(d.General.OpenAtLogin);
     }
   }
-  if (app().services.Updates) {
-    app().services.Updates->SetAutomaticChecks(d.Updates.AutoCheck);
-    app().services.Updates->SetAutomaticDownloads(d.Updates.AutoDownload);
+  if (session().services.Updates) {
+    session().services.Updates->SetAutomaticChecks(d.Updates.AutoCheck);
+    session().services.Updates->SetAutomaticDownloads(d.Updates.AutoDownload);
   }
-  app().workbenchWidth = queueWidthFromSettings(d);
+  session().commands.run(Command::SettingsReset);  // the queue column's width
   mcpPortDraft = static_cast<double>(d.MCP.Port);
-  if (app().services.MCP && !d.MCP.Enabled) {
-    auto mcp = app().services.MCP;
-    app().background(
+  if (session().services.MCP && !d.MCP.Enabled) {
+    auto mcp = session().services.MCP;
+    session().background(
         "mcp.stop", TaskKind::Normal, [mcp](const base::Context& ctx) { return mcp->Stop(ctx); },
         [this, mcp](const base::Err&) { mcpStatus = mcp->Status(); });
   }
   // The other working fields follow through this redraw's revision check.
-  app().refresh();
+  session().refresh();
 }
 
 void SettingsPart::applySettingsState(const config::Settings& s) {
-  app().settings = s;
+  session().settings = s;
   // The drafts the user may be editing keep their values.
-  loadWorkingCopies(app(), s, /*opening=*/false);
-  app().commands.run(Command::ApplyAISettings);
+  if (workingCopies.refill) workingCopies.refill(s);
+  session().commands.run(Command::ApplyAISettings);
 }
 
 }  // namespace larkspire::views

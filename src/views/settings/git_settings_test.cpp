@@ -257,6 +257,22 @@ TEST_F(GitSettingsTest, OpeningTheSettingsLoadsTheShownRepositorysIdentity) {
   EXPECT_EQ(app_->gitSigningFormat, "openpgp");
 }
 
+// Every repository shown fills the identity form, and the signing form while
+// the settings window is open (opening the window loads both).
+TEST_F(GitSettingsTest, AShownRepositoryFillsTheForms) {
+  open(repo_.Root());
+  for (bool settingsOpen : {false, true}) {
+    SCOPED_TRACE(settingsOpen);
+    app_->resetGitConfigForms();
+    app_->settingsOpen = settingsOpen;
+    app_->repoEvents.publishShown(app_->gitRepo->ID);
+    host_.Drain();
+    EXPECT_TRUE(app_->gitIdentityLoaded);
+    EXPECT_EQ(app_->gitIdentityName, "Ada Repo");
+    EXPECT_EQ(app_->gitSigningLoaded, settingsOpen);
+  }
+}
+
 TEST_F(GitSettingsTest, IdentityIsSavedToTheRepositoryOrGlobally) {
   testing::TempDir home;
   testing::ScopedEnv homeEnv("HOME", home.Path().c_str());

@@ -2,7 +2,7 @@
 // filled when the window opens, refilled by every stored snapshot unless it
 // is a draft, and stored back by the Git tab exactly when it is shared.
 
-#include "views/settings/settings_copies.h"
+#include "views/settings_copies.h"
 
 #include <gtest/gtest.h>
 

@@ -54,11 +54,19 @@ struct SettingsState {
 };
 
 // The Git tab of the settings window (app_git_settings.cpp): the identity and
-// signing forms of the shown repository and the executable test. The working
-// Git values the tab edits live in WorkbenchState, shared with the workbench.
+// signing forms of the shown repository, the executable test and the working
+// Git values only this tab edits. The values other features read keep their
+// working copies with those features (the settings_copies.h list).
 struct GitSettingsState {
+  // working Git values
+  std::string gitBinary;
+  std::string gitPullMode;
+  int64_t gitDiffContext = 3;
+  int64_t gitPushLargeFileMB = 10;
+
   // commit identity of the shown repository (its texts and loaded flag are
-  // CommitState's, which the commit bar reads)
+  // the session's, which the commit bar reads)
+  bool gitIdentityGlobal = true;
   bool gitIdentityBusy = false;
   bool gitIdentitySaveBusy = false;
   Load<model::GitIdentity> gitIdentityLoad;
@@ -69,6 +77,9 @@ struct GitSettingsState {
   bool gitBinaryProbeOK = false;
 
   // signing configuration of the shown repository
+  bool gitSigningEnabled = false;
+  std::string gitSigningKeyPath;
+  std::string gitSigningFormat;
   bool gitSigningGlobal = false;
   bool gitSigningBusy = false;
   bool gitSigningSaveBusy = false;
@@ -122,7 +133,19 @@ struct AgentCardLine {
   friend bool operator==(const AgentCardLine&, const AgentCardLine&) = default;
 };
 
+// The walks over the window's working copies of stored settings; the list
+// names fields of many features, so the window sets these when it is built
+// (settings_copies.h).
+struct WorkingCopyWalks {
+  // Refills every working copy but the drafts from a stored snapshot.
+  std::function<void(const config::Settings&)> refill;
+  // Writes the shared working copies into the settings about to be stored.
+  std::function<void(config::Settings&)> storeShared;
+};
+
 struct SettingsPart : SettingsState, GitSettingsState, AISettingsState {
+  WorkingCopyWalks workingCopies;
+
   // The window this part belongs to.
   App& app();
   const App& app() const;
@@ -258,8 +281,10 @@ struct SettingsPart : SettingsState, GitSettingsState, AISettingsState {
   void testGitBinary();
   // Stores the working Git values and the executable path.
   void saveGitSettings();
-  // Stores the working Git values the workbench and the tab share.
-  void persistGitRuntimeSettings();
+  // Stores the working Git values the workbench and the tab share, then
+  // applies edit: a row whose working value another feature keeps sets its
+  // stored key, and the stored snapshot refills that working value.
+  void persistGitRuntimeSettings(const std::function<void(config::GitSettings&)>& edit = {});
   // The rows that store at once: each sets its working value, then persists.
   void chooseGitPullMode(std::string_view label);
   void setGitShowUntracked(bool on);
@@ -299,9 +324,10 @@ struct SettingsPart : SettingsState, GitSettingsState, AISettingsState {
   void resetSettings();
 };
 
-// Registers what the settings window owns: its confirmations
-// (settings_register.cpp). Called once when the window's state is built.
-void registerSettings(App& app);
+// Registers what the settings window owns: its confirmations, its commands
+// and the forms' reactions to the shown repository (settings_register.cpp).
+// Called once when the window's state is built.
+void registerSettings(SettingsPart& part);
 
 // The pull strategy's label of a stored mode ("merge" for any other), and the
 // mode of a label in the shown language.

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,49 +8,56 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SettingsPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"clear-notes", C::Trash, true,
-                       [](const App&) { return L::SettingsClearNotesTitle(); },
-                       [](const App&) { return L::SettingsClearNotesMessage(); }, nullptr,
-                       [](const App&) { return L::ActionDelete(); },
-                       /*settingsWindow=*/true});
-  app.confirmRows.add({"reset-settings", C::Warning, true,
-                       [](const App&) { return L::SettingsResetTitle(); },
-                       [](const App&) { return L::SettingsResetMessage(); }, nullptr,
-                       [](const App&) { return L::ActionReset(); },
-                       /*settingsWindow=*/true});
-  app.confirmRows.add(
+  s.confirmRows.add({"clear-notes", C::Trash, true,
+                     [](const App&) { return L::SettingsClearNotesTitle(); },
+                     [](const App&) { return L::SettingsClearNotesMessage(); }, nullptr,
+                     [](const App&) { return L::ActionDelete(); },
+                     /*settingsWindow=*/true});
+  s.confirmRows.add({"reset-settings", C::Warning, true,
+                     [](const App&) { return L::SettingsResetTitle(); },
+                     [](const App&) { return L::SettingsResetMessage(); }, nullptr,
+                     [](const App&) { return L::ActionReset(); },
+                     /*settingsWindow=*/true});
+  s.confirmRows.add(
       {"delete-ai-profile", C::Trash, true,
        [](const App&) { return L::SettingsAIProfileDeleteTitle(); },
-       [](const App& a) { return L::SettingsAIProfileDeleteMessage(a.aiProfileName); }, nullptr,
-       [](const App&) { return L::SettingsAIProfileDelete(); }});
+       [&part](const App&) { return L::SettingsAIProfileDeleteMessage(part.aiProfileName); },
+       nullptr, [](const App&) { return L::SettingsAIProfileDelete(); }});
 }
 
 }  // namespace
 
-void registerSettings(App& app) {
-  // The identity and signing forms show the repository they were loaded for.
-  app.repoEvents.onClosed([&app] { app.resetGitConfigForms(); });
-  addConfirmRows(app);
-  app.confirmActions.add("clear-notes", [](App& a) { a.clearNotes(); });
-  app.confirmActions.add("reset-settings", [](App& a) { a.resetSettings(); });
-  app.confirmActions.add("delete-ai-profile", [](App& a) { a.deleteAIProfile(); });
-  app.commands.add(Command::OpenLogFolder, [&app](const CommandArgs&) { app.openLogFolder(); });
-  app.commands.add(Command::OpenDataFolder, [&app](const CommandArgs&) { app.openDataFolder(); });
-  app.commands.add(Command::ExportDiagnostics,
-                   [&app](const CommandArgs&) { app.exportDiagnostics(); });
-  app.commands.add(Command::SettingsSaved,
-                   [&app](const CommandArgs&) { app.applySettingsState(app.settings); });
-  app.commands.add(Command::ApplyAISettings,
-                   [&app](const CommandArgs&) { app.applyAISettings(app.settings); });
+void registerSettings(SettingsPart& part) {
+  SessionPart& s = part.session();
+  // The identity and signing forms show the repository they were loaded for:
+  // emptied when it goes, loaded for the next one (signing only while the
+  // window shows it; opening the window loads it).
+  s.repoEvents.onClosed([&part] { part.resetGitConfigForms(); });
+  s.repoEvents.onShown([&part](const std::string&) {
+    part.loadGitIdentity();
+    if (part.settingsOpen) part.loadGitSigning();
+  });
+  addConfirmRows(part, s);
+  s.confirmActions.add("clear-notes", [&part](App&) { part.clearNotes(); });
+  s.confirmActions.add("reset-settings", [&part](App&) { part.resetSettings(); });
+  s.confirmActions.add("delete-ai-profile", [&part](App&) { part.deleteAIProfile(); });
+  s.commands.add(Command::OpenLogFolder, [&part](const CommandArgs&) { part.openLogFolder(); });
+  s.commands.add(Command::OpenDataFolder, [&part](const CommandArgs&) { part.openDataFolder(); });
+  s.commands.add(Command::ExportDiagnostics,
+                 [&part](const CommandArgs&) { part.exportDiagnostics(); });
+  s.commands.add(Command::SettingsSaved,
+                 [&part, &s](const CommandArgs&) { part.applySettingsState(s.settings); });
+  s.commands.add(Command::ApplyAISettings,
+                 [&part, &s](const CommandArgs&) { part.applyAISettings(s.settings); });
   // The forge tokens section saves a host's provider choice at once.
-  app.commands.add(Command::SetForgeProvider, [&app](const CommandArgs& args) {
-    app.updateSettings([host = args.target, provider = args.option](config::Settings& s) {
+  s.commands.add(Command::SetForgeProvider, [&s](const CommandArgs& args) {
+    s.updateSettings([host = args.target, provider = args.option](config::Settings& stored) {
       if (provider.empty()) {
-        s.Git.ForgeProviders.erase(host);
+        stored.Git.ForgeProviders.erase(host);
       } else {
-        s.Git.ForgeProviders[host] = provider;
+        stored.Git.ForgeProviders[host] = provider;
       }
       return base::Err();
     });

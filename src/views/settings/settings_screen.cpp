@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/about.h"
+#include "views/settings/settings_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -145,10 +145,10 @@ std::vector<ShortcutEntry> shortcutGrid(std::string_view system) {
   return out;
 }
 
-PathCheckView pathCheckResult(const App& app) {
-  const model::PathCheck& check = app.pathCheck;
-  if (app.pathBusy) return {PathCheckCase::Checking, L::SettingsPathChecking(), {}};
-  if (!app.pathErr.empty()) return {PathCheckCase::Failed, app.pathErr, {}};
+PathCheckView pathCheckResult(const SettingsPart& part) {
+  const model::PathCheck& check = part.pathCheck;
+  if (part.pathBusy) return {PathCheckCase::Checking, L::SettingsPathChecking(), {}};
+  if (!part.pathErr.empty()) return {PathCheckCase::Failed, part.pathErr, {}};
   if (!check.Supported && !check.AppPath.empty()) {
     return {PathCheckCase::Unsupported, L::SettingsPathUnsupported(), {}};
   }
@@ -161,34 +161,34 @@ PathCheckView pathCheckResult(const App& app) {
   return {};
 }
 
-std::vector<SettingsValue> dataFacts(const App& app) {
-  const model::SystemInfo& info = app.info;
+std::vector<SettingsValue> dataFacts(const FrameworkPart& window) {
+  const model::SystemInfo& info = window.info;
   auto userData = info.Paths.find("userData");
   std::vector<SettingsValue> out = {
       {L::SettingsDataPath(), userData == info.Paths.end() ? std::string() : userData->second},
       {L::SettingsDatabaseSize(), formatBytes(info.DatabaseSize)},
       {L::SettingsSchemaVersion(), std::to_string(info.SchemaVersion)},
   };
-  if (app.settings.Version > 0) {
+  if (window.settings.Version > 0) {
     std::string version = "v";
-    version += std::to_string(app.settings.Version);
+    version += std::to_string(window.settings.Version);
     out.push_back({"settings.json", std::move(version)});
   }
   return out;
 }
 
-std::vector<SettingsValue> latestBackups(const App& app, ZoneFunc zone) {
+std::vector<SettingsValue> latestBackups(const SettingsPart& part, ZoneFunc zone) {
   std::vector<SettingsValue> out;
-  for (const model::Backup& b : app.backups) {
+  for (const model::Backup& b : part.backups) {
     if (out.size() == kBackupsShown) break;
     out.push_back({formatTime(b.ModTime, zone), formatBytes(b.Size)});
   }
   return out;
 }
 
-std::vector<SettingsValue> aboutRows(const App& app) {
+std::vector<SettingsValue> aboutRows(const FrameworkPart& window) {
   std::vector<SettingsValue> out;
-  for (AboutFact& fact : aboutFacts(app.meta.Version, app.info, AboutView::Settings)) {
+  for (AboutFact& fact : aboutFacts(window.meta.Version, window.info, AboutView::Settings)) {
     out.push_back({std::move(fact.Label), std::move(fact.Value)});
   }
   return out;
@@ -200,9 +200,9 @@ std::string mcpStatusText(const model::MCPStatus& status) {
   return locales::SettingsMCPStatusStopped();
 }
 
-std::string mcpTokenLine(const App& app) {
-  const std::string& token = app.mcpToken;
-  if (app.mcpTokenReveal) return token.empty() ? "\u2026" : token;
+std::string mcpTokenLine(const SettingsPart& part) {
+  const std::string& token = part.mcpToken;
+  if (part.mcpTokenReveal) return token.empty() ? "\u2026" : token;
   std::string line = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
   if (token.size() > 4) line += token.substr(token.size() - 4);
   return line;

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the settings window shows, decided on App without Qt: its tabs and
+// What the settings window shows, decided on its part without Qt: its tabs and
 // their width, the choices of its selects, the fixed shortcut list, the
 // search-path result and the read-only rows of the Data and About sections.
 // The widgets (views/settings/widgets/) only draw these.
@@ -15,7 +15,8 @@
 
 namespace larkspire::views {
 
-struct App;
+struct FrameworkPart;
+struct SettingsPart;
 
 // The tabs, in order: 0 General, 1 Git, 2 AI, 3 Advanced, 4 About.
 inline constexpr int kSettingsTabCount = 5;
@@ -83,7 +84,7 @@ struct PathCheckView {
   std::string text;                  // the message (empty for None)
   std::vector<std::string> entries;  // Missing: the first five missing entries
 };
-PathCheckView pathCheckResult(const App& app);
+PathCheckView pathCheckResult(const SettingsPart& part);
 // The most missing entries the result lists.
 inline constexpr size_t kPathMissingShown = 5;
 
@@ -93,7 +94,7 @@ std::string mcpStatusText(const model::MCPStatus& status);
 // The token line: while revealed the held token, or "…" before it is loaded;
 // while hidden eight bullets, followed by the last four characters of a
 // held token longer than four.
-std::string mcpTokenLine(const App& app);
+std::string mcpTokenLine(const SettingsPart& part);
 
 // A read-only row: a label and its value.
 struct SettingsValue {
@@ -104,12 +105,12 @@ struct SettingsValue {
 };
 // The Data section's facts: data folder, database size, schema version and,
 // for a settings record above version 0, the settings file's version.
-std::vector<SettingsValue> dataFacts(const App& app);
+std::vector<SettingsValue> dataFacts(const FrameworkPart& window);
 // The first three backups in list order: their time and size.
-std::vector<SettingsValue> latestBackups(const App& app, ZoneFunc zone = localZone);
+std::vector<SettingsValue> latestBackups(const SettingsPart& part, ZoneFunc zone = localZone);
 inline constexpr size_t kBackupsShown = 3;
 // The About section's rows: version, commit and build when known, and the
 // runtime row (operating system and architecture joined by "/", always).
-std::vector<SettingsValue> aboutRows(const App& app);
+std::vector<SettingsValue> aboutRows(const FrameworkPart& window);
 
 }  // namespace larkspire::views

@@ -53,6 +53,11 @@ void registerSync(SyncPart& sync) {
   s.commands.add(Command::AutoFetch, [&sync](const CommandArgs&) { sync.maybeAutoFetch(); });
   s.commands.add(Command::ArmAutoFetchWake,
                  [&sync](const CommandArgs&) { sync.startAutoFetchWake(); });
+  // A wake armed for the old interval would fetch late.
+  s.commands.add(Command::ReplanAutoFetch, [&sync, &s](const CommandArgs&) {
+    sync.autoFetchWakeArmed = false;
+    s.armAutoFetchWake();
+  });
 
   // The pull-from modal: closed, its fields stay for the next open.
   s.dialogTable.add(

@@ -27,24 +27,16 @@ struct WorkbenchState {
   int gitImageOpacity = 55;
 
   // working Git values
-  std::string gitBinary;
   bool gitCommitSign = false;
-  bool gitSigningEnabled = false;
   std::string gitSigningKey;
-  std::string gitSigningKeyPath;
-  std::string gitSigningFormat;
-  std::string gitPullMode;
-  int64_t gitDiffContext = 3;
   bool gitDiffSplit = false;
   bool gitDiffIgnoreWS = false;
   bool gitHistoryAll = false;
   bool gitShowUntracked = true;
   bool gitStageAllByDefault = false;
   bool gitStageAll = false;
-  int64_t gitPushLargeFileMB = 10;
   int64_t gitSortMode = 0;
   bool gitTreeMode = false;
-  bool gitIdentityGlobal = true;
 };
 
 // The shown repository's change list, its status engine and the tabs'
@@ -90,11 +82,6 @@ struct CommitState {
   std::vector<std::string> gitRecentMessages;
   std::string gitRecentMessageRepo;  // the repository they were loaded for; empty: not loaded
   std::string commitTemplateRepo;    // the repository the template was last asked for
-  // The repository's Git identity as the settings form loaded it; the bar
-  // asks for one only once it is loaded.
-  bool gitIdentityLoaded = false;
-  std::string gitIdentityName;
-  std::string gitIdentityEmail;
 };
 
 // An image load's result: both sides decoded off the main thread, beside the

@@ -99,6 +99,12 @@ void registerWorkbench(App& app) {
   });
   // The status read the session asks for after a write.
   app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
+  // The change list again from the last status, as a setting it follows changed.
+  app.commands.add(Command::RebuildChangeRows, [&app](const CommandArgs&) { app.syncGitRows(); });
+  // The settings were reset: the queue column takes their width.
+  app.commands.add(Command::SettingsReset, [&app](const CommandArgs&) {
+    app.workbenchWidth = queueWidthFromSettings(app.settings);
+  });
   // A changed file's diff asked from another screen: the Changes tab with the
   // file selected on its side.
   app.commands.add(Command::ShowChangeDiff, [&app](const CommandArgs& a) {

@@ -3,7 +3,9 @@
 // The window's working copies of stored settings, listed once: each names
 // the App field, the settings key it copies (a member of a group whose row is
 // in config/settings_fields.h) and how it follows the store. Opening a
-// window, every stored snapshot and the Git tab's store-back walk this list.
+// window, every stored snapshot and the Git tab's store-back walk this list;
+// the fields belong to many features, so the list is the window's and the
+// settings window walks it through the walks bindWorkingCopies hands it.
 
 #include "config/settings.h"
 #include "views/app.h"
@@ -79,6 +81,15 @@ inline void storeSharedCopies(const App& app, config::Settings& s) {
   forEachWorkingCopy([&](const auto& copy) {
     if (copy.How == Follow::Shared) copy.stored(s) = copy.working(app);
   });
+}
+
+// Hands the settings window its walks over this list: the refill of every
+// stored snapshot and the Git tab's store-back.
+inline void bindWorkingCopies(App& app) {
+  app.workingCopies.refill = [&app](const config::Settings& s) {
+    loadWorkingCopies(app, s, /*opening=*/false);
+  };
+  app.workingCopies.storeShared = [&app](config::Settings& s) { storeSharedCopies(app, s); };
 }
 
 }  // namespace larkspire::views
