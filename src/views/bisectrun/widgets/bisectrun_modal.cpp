@@ -16,6 +16,7 @@
 #include "locales/catalog_gen.h"
 #include "views/bisectrun/bisectrun_part.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -36,10 +37,6 @@ QLineEdit* field(QWidget* parent, const char* name) {
   f->setFont(monoFontPx(11.5));
   f->setFixedHeight(30);
   return f;
-}
-
-void showText(QLineEdit* f, const std::string& value) {
-  if (const QString t = qs(value); f->text() != t) f->setText(t);
 }
 
 std::string short7(std::string_view hash) {
@@ -242,9 +239,9 @@ class BisectRunModal : public QWidget, public Syncable {
     goodLabel_->setTextIfChanged(qs(L::WorkbenchBisectRunGoodLabel()));
     badLabel_->setTextIfChanged(qs(L::WorkbenchBisectRunBadLabel()));
     commandLabel_->setTextIfChanged(qs(L::WorkbenchBisectRunCommandLabel()));
-    showText(good_, part_.bisectRunGood);
-    showText(bad_, part_.bisectRunBad);
-    showText(command_, part_.bisectRunCommand);
+    kit::bindText(good_, part_.bisectRunGood);
+    kit::bindText(bad_, part_.bisectRunBad);
+    kit::bindText(command_, part_.bisectRunCommand);
     for (QLineEdit* f : {good_, bad_, command_}) f->setEnabled(!running);
     recentLoading_->setVisible(part_.bisectRunRecentBusy);
     recentLoading_->setTextIfChanged(qs(L::WorkbenchBisectRunRecentLoading()));

@@ -13,6 +13,7 @@
 #include "views/branches/branches_part.h"
 #include "views/branches/widgets/branches_pane.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
@@ -24,11 +25,6 @@ namespace larkspire::views {
 namespace L = locales;
 
 namespace {
-
-// Shows text unless the field already holds it.
-void showText(QLineEdit* f, const std::string& text) {
-  if (const QString t = qs(text); f->text() != t) f->setText(t);
-}
 
 QLineEdit* nameField(QWidget* parent, kit::CatalogueText placeholder) {
   auto* f = new QLineEdit(parent);
@@ -89,7 +85,7 @@ class BranchNameModal : public QWidget, public Syncable {
   // Draws the shown state: the name, the busy state and whether the primary
   // button may run.
   void syncName(const std::string& text, bool busy, bool allowed) {
-    showText(name_, text);
+    kit::bindText(name_, text);
     name_->setEnabled(!busy);
     cancel_->setAllowed(!busy);
     primary_->setBusy(busy);

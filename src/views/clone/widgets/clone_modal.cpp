@@ -17,6 +17,7 @@
 #include "locales/catalog_gen.h"
 #include "views/clone/clone_part.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -28,11 +29,6 @@ namespace larkspire::views {
 namespace L = locales;
 
 namespace {
-
-// Shows text unless the field already holds it.
-void showText(QLineEdit* f, const std::string& text) {
-  if (const QString t = qs(text); f->text() != t) f->setText(t);
-}
 
 QLineEdit* field(QWidget* parent, const char* name, double px, bool mono,
                  std::function<void(std::string)> edited, SessionPart& s) {
@@ -167,9 +163,9 @@ class CloneModal : public QWidget, public Syncable {
     urlLabel_->setTextIfChanged(qs(L::WorkbenchCloneURL()));
     dirLabel_->setTextIfChanged(qs(L::WorkbenchCloneDir()));
     choose_->setLabel(qs(L::WorkbenchCloneChoose()));
-    showText(url_, part_.cloneURL);
-    showText(dir_, part_.cloneDir);
-    showText(branch_, part_.cloneBranch);
+    kit::bindText(url_, part_.cloneURL);
+    kit::bindText(dir_, part_.cloneDir);
+    kit::bindText(branch_, part_.cloneBranch);
     for (QWidget* w : {static_cast<QWidget*>(url_), static_cast<QWidget*>(dir_),
                        static_cast<QWidget*>(branch_)}) {
       w->setEnabled(!busy);
@@ -262,8 +258,8 @@ class NewRepositoryModal : public QWidget, public Syncable {
     const bool busy = part_.initRepoBusy;
     setWindowTitle(qs(L::WorkbenchNewRepositoryTitle()));
     hint_->setTextIfChanged(qs(L::WorkbenchNewRepositoryHint()));
-    showText(parent_, part_.initRepoParent);
-    showText(name_, part_.initRepoName);
+    kit::bindText(parent_, part_.initRepoParent);
+    kit::bindText(name_, part_.initRepoName);
     parent_->setEnabled(!busy);
     name_->setEnabled(!busy);
     choose_->setLabel(qs(L::WorkbenchChoose()));

@@ -22,6 +22,7 @@
 #include "base/time.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
@@ -54,10 +55,6 @@ QLineEdit* field(QWidget* parent, const char* name) {
   f->setFont(monoFontPx(11.5));
   f->setFixedHeight(30);
   return f;
-}
-
-void showText(QLineEdit* f, const std::string& s) {
-  if (const QString t = qs(s); f->text() != t) f->setText(t);
 }
 
 QScrollArea* rowsArea(QWidget* parent, QVBoxLayout*& column, int height, const char* name) {
@@ -311,7 +308,7 @@ class LFSModal : public QWidget, public Syncable {
     patternsArea_->setVisible(!part_.lfsPatterns.empty());
     noPatterns_->setTextIfChanged(qs(L::WorkbenchLFSNoPatterns()));
     noPatterns_->setVisible(part_.lfsPatterns.empty());
-    showText(patternInput_, part_.lfsPatternInput);
+    kit::bindText(patternInput_, part_.lfsPatternInput);
     patternInput_->setPlaceholderText(qs(L::WorkbenchLFSTrackPlaceholder()));
     patternInput_->setEnabled(!busy);
     track_->setLabel(qs(L::WorkbenchLFSTrack()));
@@ -330,7 +327,7 @@ class LFSModal : public QWidget, public Syncable {
     noLocks_->setTextIfChanged(qs(L::WorkbenchLFSLocksEmpty()));
     noLocks_->setVisible(part_.lfsLocks.empty());
     locksArea_->setVisible(!part_.lfsLocks.empty());
-    showText(lockInput_, part_.lfsLockInput);
+    kit::bindText(lockInput_, part_.lfsLockInput);
     lockInput_->setPlaceholderText(qs(L::WorkbenchLFSLockPathPlaceholder()));
     lockInput_->setEnabled(!locksBusy);
     choose_->setText(qs(L::WorkbenchLFSLockChoose()));

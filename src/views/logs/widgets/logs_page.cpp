@@ -18,6 +18,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
@@ -187,21 +188,7 @@ class LogFileList : public QWidget {
       shown_ = part_.logs;
       model_->setRows(part_.logs, ++revision_);
     }
-    // The selection follows logSelected without reporting itself as the
-    // user's.
-    QItemSelectionModel* selection = list_->selectionModel();
-    QSignalBlocker block(selection);
-    const QModelIndexList rows = selection->selectedRows();
-    const int shownRow = rows.isEmpty() ? -1 : rows.front().row();
-    if (part_.logSelected == shownRow) return;
-    if (part_.logSelected >= 0 && part_.logSelected < model_->rowCount()) {
-      const QModelIndex index = model_->index(part_.logSelected);
-      selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-      list_->scrollTo(index);
-    } else {
-      selection->clear();
-    }
-    list_->viewport()->update();
+    kit::bindSelection(list_, part_.logSelected);
   }
 
   QListView* list() const { return list_; }

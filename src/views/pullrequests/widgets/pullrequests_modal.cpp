@@ -25,6 +25,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
@@ -49,10 +50,6 @@ ElidedLabel* elided(kit::Role colour, double px, QWidget* parent,
   l->setTextFormat(Qt::PlainText);
   l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   return l;
-}
-
-void showText(QLineEdit* f, const std::string& text) {
-  if (const QString t = qs(text); f->text() != t) f->setText(t);
 }
 
 // A rounded box on a wash of the palette (the error box).
@@ -565,12 +562,12 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     error_->setTextIfChanged(kit::shownText(part_.forgeCreateErr));
     titleLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestTitleLabel()));
     title_->setPlaceholderText(qs(L::WorkbenchCreatePullRequestTitlePlaceholder()));
-    showText(title_, part_.forgeCreateTitle);
+    kit::bindText(title_, part_.forgeCreateTitle);
     title_->setEnabled(!busy);
     sourceLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestSource()));
     source_->setFullText(kit::shownText(session_.forgeCreateSource));
     targetLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestTarget()));
-    showText(target_, session_.forgeCreateTarget);
+    kit::bindText(target_, session_.forgeCreateTarget);
     target_->setEnabled(!busy);
     bodyLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestBody()));
     body_->setPlaceholderText(qs(L::WorkbenchCreatePullRequestBodyPlaceholder()));

@@ -21,6 +21,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
@@ -42,10 +43,6 @@ struct RemoteRow {
   bool operator==(const RemoteRow&) const = default;
 };
 using RemoteRowsModel = kit::KeyedListModel<RemoteRow>;
-
-void showText(QLineEdit* f, const std::string& text) {
-  if (const QString t = qs(text); f->text() != t) f->setText(t);
-}
 
 // A row: the name in bold over the fetch URL in a small monospace line.
 class RemoteRowDelegate : public QStyledItemDelegate {
@@ -203,8 +200,8 @@ class RemotesModal : public QWidget, public Syncable {
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchRemotes()));
-    showText(name_, part_.gitRemoteName);
-    showText(url_, part_.gitRemoteURL);
+    kit::bindText(name_, part_.gitRemoteName);
+    kit::bindText(url_, part_.gitRemoteURL);
     save_->setLabel(qs(L::WorkbenchSaveRemote()));
     const bool any = !session_.gitRemotes.empty();
     search_->setVisible(any);
@@ -224,22 +221,7 @@ class RemotesModal : public QWidget, public Syncable {
     none_->setTextIfChanged(qs(any ? L::WorkbenchRemoteSearchEmpty() : L::WorkbenchNoRemotes()));
     stack_->setCurrentIndex(shown_.empty() ? 0 : 1);
     stack_->setFixedHeight(shown_.empty() ? 60 : 200);
-    {
-      // The selection follows gitRemoteSelected without reporting itself.
-      QItemSelectionModel* selection = list_->selectionModel();
-      QSignalBlocker block(selection);
-      const int want = session_.gitRemoteSelected;
-      if (want >= 0 && want < model_->rowCount()) {
-        const QModelIndex index = model_->index(want);
-        if (!selection->isSelected(index)) {
-          selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-          list_->scrollTo(index);
-        }
-      } else if (selection->hasSelection()) {
-        selection->clearSelection();
-      }
-      list_->viewport()->update();
-    }
+    kit::bindSelection(list_, session_.gitRemoteSelected);
 
     const bool selected = part_.selectedRemote().has_value();
     fetchTags_->setLabel(qs(L::WorkbenchFetchTags()));
@@ -316,7 +298,7 @@ class RemoteRenameModal : public QWidget, public Syncable {
     const bool busy = part_.remoteRenameBusy;
     setWindowTitle(qs(L::WorkbenchRenameRemoteTitle()));
     hint_->setTextIfChanged(kit::shownText(L::WorkbenchRenameRemoteHint(part_.remoteRenameFrom)));
-    showText(name_, part_.remoteRenameTo);
+    kit::bindText(name_, part_.remoteRenameTo);
     name_->setEnabled(!busy);
     cancel_->setLabel(qs(L::ActionCancel()));
     cancel_->setAllowed(!busy);

@@ -27,6 +27,7 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/badge_paint.h"
+#include "views/kit/bind.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
@@ -66,10 +67,6 @@ QScrollArea* textBox(QWidget* parent, int height, kit::TextLabel*& text, const Q
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   area->setWidget(text);
   return area;
-}
-
-void showText(QLineEdit* f, const std::string& text) {
-  if (const QString t = qs(text); f->text() != t) f->setText(t);
 }
 
 void setShown(QWidget* w, bool on) {
@@ -502,19 +499,16 @@ void TagsModal::sync() {
 
   // 2., 3. the form
   name_->setPlaceholderText(qs(L::WorkbenchTagName()));
-  showText(name_, part_.gitTagName);
-  {
-    QSignalBlocker b1(annotate_), b2(sign_);
-    annotate_->setText(qs(L::WorkbenchAnnotatedTag()));
-    sign_->setText(qs(L::WorkbenchSignedTag()));
-    annotate_->setChecked(part_.gitTagAnnotate);
-    sign_->setChecked(part_.gitTagSign);
-  }
+  kit::bindText(name_, part_.gitTagName);
+  annotate_->setText(qs(L::WorkbenchAnnotatedTag()));
+  sign_->setText(qs(L::WorkbenchSignedTag()));
+  kit::bindSwitch(annotate_, part_.gitTagAnnotate);
+  kit::bindSwitch(sign_, part_.gitTagSign);
   create_->setLabel(qs(L::WorkbenchCreateTag()));
   create_->setAllowed(part_.tagCanCreate());
   setShown(message_, part_.gitTagAnnotate || part_.gitTagSign);
   message_->setPlaceholderText(qs(L::WorkbenchTagMessage()));
-  showText(message_, part_.gitTagMessage);
+  kit::bindText(message_, part_.gitTagMessage);
 
   // 4., 5. the filter and the list
   const bool any = !a.gitTags.empty();
@@ -662,7 +656,7 @@ class TagRenameModal : public QWidget, public Syncable {
     setWindowTitle(qs(L::WorkbenchTagRenameTitle()));
     hint_->setTextIfChanged(shownText(L::WorkbenchTagRenameHint(part_.tagRenameFrom)));
     name_->setPlaceholderText(qs(L::WorkbenchTagRenamePlaceholder()));
-    showText(name_, part_.tagRenameTo);
+    kit::bindText(name_, part_.tagRenameTo);
     const bool busy = part_.tagRenameBusy;
     name_->setEnabled(!busy);
     cancel_->setLabel(qs(L::ActionCancel()));

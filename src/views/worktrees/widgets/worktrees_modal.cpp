@@ -24,6 +24,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/badge_paint.h"
+#include "views/kit/bind.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/keyed_list_model.h"
@@ -152,10 +153,6 @@ QLineEdit* lineField(QWidget* parent, bool mono) {
   f->setFont(mono ? monoFontPx(11.5) : uiFontPx(12));
   f->setFixedHeight(28);
   return f;
-}
-
-void showText(QLineEdit* f, const std::string& text) {
-  if (const QString t = qs(text); f->text() != t) f->setText(t);
 }
 
 TextLabel* mutedLabel(QWidget* parent, double px) {
@@ -370,10 +367,10 @@ class WorktreesModal : public QWidget, public Syncable {
     clearTarget_->setToolTip(qs(L::WorkbenchClear()));
     pathLabel_->setTextIfChanged(qs(L::WorkbenchWorktreePath()));
     path_->setPlaceholderText(qs(L::WorkbenchWorktreePathHint()));
-    showText(path_, part_.gitWorktreePath);
+    kit::bindText(path_, part_.gitWorktreePath);
     branchLabel_->setTextIfChanged(qs(L::WorkbenchWorktreeBranch()));
     branch_->setPlaceholderText(qs(L::WorkbenchWorktreeBranchHint()));
-    showText(branch_, part_.gitWorktreeBranch);
+    kit::bindText(branch_, part_.gitWorktreeBranch);
     newBranch_->setText(qs(L::WorkbenchWorktreeNewBranch()));
     if (newBranch_->isChecked() != part_.gitWorktreeNewBranch) {
       QSignalBlocker block(newBranch_);
@@ -382,7 +379,7 @@ class WorktreesModal : public QWidget, public Syncable {
 
     moveTitle_->setTextIfChanged(qs(L::WorkbenchWorktreeMoveTo()));
     movePath_->setPlaceholderText(qs(L::WorkbenchWorktreeMoveHint()));
-    showText(movePath_, part_.gitWorktreeMovePath);
+    kit::bindText(movePath_, part_.gitWorktreeMovePath);
     move_->setLabel(qs(L::WorkbenchWorktreeMove()));
     move_->setAllowed(sel && !sel->Current && !part_.gitWorktreeMovePath.empty());
 
@@ -534,7 +531,7 @@ class WorktreeRepairModal : public QWidget, public Syncable {
     setWindowTitle(qs(L::WorkbenchWorktreeRepairTitle()));
     hint_->setTextIfChanged(shownText(L::WorkbenchWorktreeRepairHint(part_.worktreeRepairTarget)));
     path_->setPlaceholderText(qs(L::WorkbenchWorktreeRepairPlaceholder()));
-    showText(path_, part_.worktreeRepairPath);
+    kit::bindText(path_, part_.worktreeRepairPath);
     path_->setEnabled(!busy);
     choose_->setText(qs(L::WorkbenchChoose()));
     choose_->setEnabled(!busy);

@@ -1,0 +1,78 @@
+// Binding widgets to state: a value shown only when it differs, and never
+// reported back as the user's own change.
+
+#include "views/kit/bind.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+
+#include "views/kit/qt_app_fixture.h"
+
+namespace larkspire::views::kit {
+namespace {
+
+class BindTest : public QtAppTest {};
+
+TEST_F(BindTest, TextKeepsTheCursorWhenUnchangedAndReportsNoEdit) {
+  QLineEdit field;
+  QSignalSpy edited(&field, &QLineEdit::textEdited);
+  bindText(&field, std::string("feature/a"));
+  EXPECT_EQ(field.text(), "feature/a");
+  field.setCursorPosition(3);
+  bindText(&field, std::string("feature/a"));
+  EXPECT_EQ(field.cursorPosition(), 3) << "the same text leaves the field as it is";
+  bindText(&field, std::string(" lead and trail "));
+  EXPECT_EQ(field.text(), " lead and trail ") << "shown literally";
+  EXPECT_EQ(edited.count(), 0);
+}
+
+TEST_F(BindTest, SwitchAndSelectReportNothing) {
+  QCheckBox box;
+  QSignalSpy toggled(&box, &QCheckBox::toggled);
+  bindSwitch(&box, true);
+  bindSwitch(&box, true);
+  EXPECT_TRUE(box.isChecked());
+  bindSwitch(&box, false);
+  EXPECT_FALSE(box.isChecked());
+  EXPECT_EQ(toggled.count(), 0);
+
+  QComboBox combo;
+  combo.addItems({"origin", "upstream"});
+  QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
+  struct Case {
+    int want;
+    int shown;
+  };
+  for (const Case c : {Case{1, 1}, Case{0, 0}, Case{-1, -1}, Case{7, -1}}) {
+    bindSelect(&combo, c.want);
+    EXPECT_EQ(combo.currentIndex(), c.shown) << c.want;
+  }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(BindTest, SelectionFollowsTheRowQuietly) {
+  QListWidget list;
+  list.addItems({"a", "b", "c"});
+  QSignalSpy selected(list.selectionModel(), &QItemSelectionModel::selectionChanged);
+  struct Case {
+    int want;
+    int shown;  // -1: nothing selected
+    bool changed;
+  };
+  for (const Case c : {Case{1, 1, true}, Case{1, 1, false}, Case{2, 2, true}, Case{-1, -1, true},
+                       Case{-1, -1, false}, Case{0, 0, true}, Case{9, -1, true}}) {
+    EXPECT_EQ(bindSelection(&list, c.want), c.changed) << c.want;
+    const QModelIndexList rows = list.selectionModel()->selectedRows();
+    EXPECT_EQ(rows.isEmpty() ? -1 : rows.front().row(), c.shown) << c.want;
+    EXPECT_LE(rows.size(), 1);
+  }
+  EXPECT_EQ(selected.count(), 0);
+}
+
+}  // namespace
+}  // namespace larkspire::views::kit
