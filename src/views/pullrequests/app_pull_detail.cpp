@@ -123,11 +123,11 @@ void PullRequestsPart::openPullRequestDetail(int64_t number) {
     forgeDetailBusy = false;
     forgeMergeMethod = model::pull_request_merge_method::Merge;
     forgeMergeDelete = false;
-    forgeMergeBusy = false;
+    forgeMerge.outdate();
     forgeMergeErr.clear();
     forgeReviewBody.clear();
     a.forgeReviewEvent.clear();
-    forgeReviewBusy = false;
+    forgeReview.outdate();
     forgeReviewErr.clear();
   }
   loadPullRequestDetail();
@@ -147,7 +147,7 @@ void PullRequestsPart::closePullRequestDetail() {
   forgeMergeErr.clear();
   forgeReviewBody.clear();
   a.forgeReviewEvent.clear();
-  forgeReviewBusy = false;
+  forgeReview.outdate();
   forgeReviewErr.clear();
   forgeDetailBusy = false;
   forgeDetailLoad.cancel();
@@ -233,7 +233,7 @@ bool PullRequestsPart::canMergePullRequest() const {
   const SessionPart& a = session();
   const model::PullRequestDetail& d = a.forgeDetail;
   if (!a.services.Forge || !forgeDetailOpen) return false;
-  if (forgeMergeBusy || forgeReviewBusy || forgeDetailBusy) return false;
+  if (forgeMergeBusy() || forgeReviewBusy() || forgeDetailBusy) return false;
   if (d.Number <= 0 || d.MergeMethods.empty()) return false;
   if (mergeMethodLabel(forgeMergeMethod).empty()) return false;
   return d.MergeState != "merged" && d.MergeState != "blocked" && d.MergeState != "conflict";
@@ -249,7 +249,7 @@ void PullRequestsPart::requestMergePullRequest() {
 
 void PullRequestsPart::submitMergePullRequest() {
   SessionPart& a = session();
-  if (!a.services.Forge || forgeMergeBusy || a.forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
+  if (!a.services.Forge || forgeMergeBusy() || a.forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
       !a.gitRepo) {
     return;
   }
@@ -258,34 +258,28 @@ void PullRequestsPart::submitMergePullRequest() {
   req.Number = a.forgeDetailFor;
   req.Method = forgeMergeMethod;
   req.DeleteSourceBranch = forgeMergeDelete;
-  forgeMergeBusy = true;
-  const uint64_t run = ++forgeMergeRun;
   auto forge = a.services.Forge;
-  auto out = std::make_shared<model::PullRequestMergeResult>();
-  a.background(
-      "forge.merge", TaskKind::Normal,
-      [forge, repoID, req, out](const base::Context& ctx) -> base::Err {
-        auto got = forge->MergePullRequest(ctx, repoID, req);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
+  auto finish = [this, repoID, req](base::Result<model::PullRequestMergeResult> got) {
+    SessionPart& a = session();
+    if (!detailRepoShown(a, repoID)) return;
+    if (!got) {
+      forgeMergeErr = errorText(got.error());
+      a.reportError(got.error());
+      a.refresh();
+      return;
+    }
+    a.clearError();
+    a.ShowToast(mergeDoneText(req, *got));
+    closePullRequestDetail();
+    reloadPullRequests();
+    a.refresh();
+  };
+  forgeMerge.start(
+      a, "forge.merge", TaskKind::Normal, repoID,
+      [forge, repoID, req](const base::Context& ctx) {
+        return forge->MergePullRequest(ctx, repoID, req);
       },
-      [this, run, repoID, req, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (run == forgeMergeRun) forgeMergeBusy = false;
-        if (!detailRepoShown(a, repoID)) return;
-        if (err) {
-          forgeMergeErr = errorText(err);
-          a.reportError(err);
-          a.refresh();
-          return;
-        }
-        a.clearError();
-        a.ShowToast(mergeDoneText(req, *out));
-        closePullRequestDetail();
-        reloadPullRequests();
-        a.refresh();
-      });
+      finish, finish);
 }
 
 // ---- reviewing ----------------------------------------------------------------------
@@ -298,7 +292,8 @@ bool PullRequestsPart::reviewEventSupported(std::string_view event) const {
 bool PullRequestsPart::canSubmitReview(std::string_view event) const {
   const SessionPart& a = session();
   if (!a.services.Forge || !forgeDetailOpen) return false;
-  if (forgeDetailBusy || forgeMergeBusy || forgeReviewBusy || a.forgeDetailFor <= 0) return false;
+  if (forgeDetailBusy || forgeMergeBusy() || forgeReviewBusy() || a.forgeDetailFor <= 0)
+    return false;
   if (a.forgeDetail.State != "open" || !reviewEventSupported(event)) return false;
   forgeReviewMeasure.update(forgeReviewBody);
   return bodyValid(event, forgeReviewMeasure.chars, forgeReviewMeasure.blank);
@@ -315,8 +310,9 @@ void PullRequestsPart::requestPullRequestReview(const std::string& event) {
 
 void PullRequestsPart::submitPullRequestReview() {
   SessionPart& a = session();
-  if (!a.services.Forge || forgeReviewBusy || a.forgeDetailFor <= 0 || a.forgeReviewEvent.empty() ||
-      !reviewBodyValid(a.forgeReviewEvent, forgeReviewBody) || !a.gitRepo) {
+  if (!a.services.Forge || forgeReviewBusy() || a.forgeDetailFor <= 0 ||
+      a.forgeReviewEvent.empty() || !reviewBodyValid(a.forgeReviewEvent, forgeReviewBody) ||
+      !a.gitRepo) {
     return;
   }
   const std::string repoID = a.gitRepo->ID;
@@ -324,36 +320,30 @@ void PullRequestsPart::submitPullRequestReview() {
   req.Number = a.forgeDetailFor;
   req.Event = a.forgeReviewEvent;
   req.Body = forgeReviewBody;  // the service trims it
-  forgeReviewBusy = true;
   forgeReviewErr.clear();
-  const uint64_t run = ++forgeReviewRun;
   auto forge = a.services.Forge;
-  auto out = std::make_shared<model::PullRequestReviewResult>();
-  a.background(
-      "forge.review", TaskKind::Normal,
-      [forge, repoID, req, out](const base::Context& ctx) -> base::Err {
-        auto got = forge->SubmitPullRequestReview(ctx, repoID, req);
-        if (!got) return got.error();
-        *out = std::move(*got);
-        return nullptr;
+  auto finish = [this, repoID, req](base::Result<model::PullRequestReviewResult> got) {
+    SessionPart& a = session();
+    if (!detailRepoShown(a, repoID)) return;
+    if (!got) {
+      forgeReviewErr = errorText(got.error());
+      a.reportError(got.error());
+    } else {
+      a.clearError();
+      forgeReviewBody.clear();
+      a.forgeReviewEvent.clear();
+      const std::string action = reviewEventLabel(got->Event.empty() ? req.Event : got->Event);
+      a.ShowToast(L::WorkbenchPullRequestReviewDone(action, std::to_string(req.Number)));
+      loadPullRequestDetail();
+    }
+    a.refresh();
+  };
+  forgeReview.start(
+      a, "forge.review", TaskKind::Normal, repoID,
+      [forge, repoID, req](const base::Context& ctx) {
+        return forge->SubmitPullRequestReview(ctx, repoID, req);
       },
-      [this, run, repoID, req, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (run == forgeReviewRun) forgeReviewBusy = false;
-        if (!detailRepoShown(a, repoID)) return;
-        if (err) {
-          forgeReviewErr = errorText(err);
-          a.reportError(err);
-        } else {
-          a.clearError();
-          forgeReviewBody.clear();
-          a.forgeReviewEvent.clear();
-          const std::string action = reviewEventLabel(out->Event.empty() ? req.Event : out->Event);
-          a.ShowToast(L::WorkbenchPullRequestReviewDone(action, std::to_string(req.Number)));
-          loadPullRequestDetail();
-        }
-        a.refresh();
-      });
+      finish, finish);
 }
 
 // ---- notes and the error pane -------------------------------------------------------

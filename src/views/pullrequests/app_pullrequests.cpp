@@ -142,7 +142,7 @@ void PullRequestsPart::openPullRequests() {
   closePullRequestDetail();
   a.forgeDetailFor = 0;
   forgeMergeErr.clear();
-  forgeMergeBusy = false;
+  forgeMerge.outdate();
   reloadPullRequests();
   a.refresh();
 }

@@ -428,7 +428,7 @@ TEST_F(PullDetailTest, MergeOfEachState) {
     ASSERT_TRUE(app_->confirmOpen);
     EXPECT_EQ(app_->confirmKind, "merge-pull-request");
     app_->confirmAccept();
-    EXPECT_TRUE(app_->forgeMergeBusy);
+    EXPECT_TRUE(app_->forgeMergeBusy());
     EXPECT_FALSE(app_->canMergePullRequest());
     app_->submitMergePullRequest();  // a second press while it runs
     host_.Drain();
@@ -438,7 +438,7 @@ TEST_F(PullDetailTest, MergeOfEachState) {
               c.deleteBranch && !c.fork ? 1u : 0u);
     EXPECT_EQ(app_->toastMsg, c.toast);
     EXPECT_FALSE(app_->forgeDetailOpen);
-    EXPECT_FALSE(app_->forgeMergeBusy);
+    EXPECT_FALSE(app_->forgeMergeBusy());
     EXPECT_EQ(countOf(reqs, "GET " + kRepo +
                                 "/pulls?state=open&per_page=30&page=1&sort=updated&direction=desc"),
               1u)
@@ -566,7 +566,7 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
     EXPECT_EQ(sent(before), std::vector<std::string>{});
 
     app_->confirmAccept();
-    EXPECT_TRUE(app_->forgeReviewBusy);
+    EXPECT_TRUE(app_->forgeReviewBusy());
     for (const char* event : all) EXPECT_FALSE(app_->canSubmitReview(event)) << event;
     host_.Drain();
     auto reqs = sent(before);
@@ -582,7 +582,7 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
     EXPECT_EQ(app_->forgeReviewBody, "");
     EXPECT_EQ(app_->forgeReviewEvent, "");
     EXPECT_EQ(app_->forgeReviewErr, "");
-    EXPECT_FALSE(app_->forgeReviewBusy);
+    EXPECT_FALSE(app_->forgeReviewBusy());
     EXPECT_FALSE(app_->forgeDetailBusy) << "the reload is done";
     EXPECT_TRUE(app_->forgeDetailOpen);
 
@@ -602,7 +602,7 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
     EXPECT_EQ(app_->errorCode, "forge_rejected");
     EXPECT_EQ(app_->toastMsg, "");
     EXPECT_EQ(app_->forgeReviewBody, c.typed);
-    EXPECT_FALSE(app_->forgeReviewBusy);
+    EXPECT_FALSE(app_->forgeReviewBusy());
     EXPECT_TRUE(app_->forgeDetailOpen);
     EXPECT_TRUE(app_->canSubmitReview(c.event)) << "it can be sent again";
     app_->closePullRequestDetail();
@@ -623,12 +623,12 @@ TEST_F(PullDetailTest, AReviewAnsweredLateChangesNothingOfTheNewView) {
     app_->toastMsg.clear();
     app_->requestPullRequestReview("comment");
     app_->confirmAccept();  // the review goes out now; its answer waits
-    ASSERT_TRUE(app_->forgeReviewBusy);
+    ASSERT_TRUE(app_->forgeReviewBusy());
     const size_t sentBefore = count();
     EXPECT_EQ(sent(sentBefore - 1), std::vector<std::string>{"POST " + kPull + "/reviews"});
     app_->gitRepo->ID = "/elsewhere";
     host_.Drain();
-    EXPECT_FALSE(app_->forgeReviewBusy);
+    EXPECT_FALSE(app_->forgeReviewBusy());
     EXPECT_EQ(app_->toastMsg, "");
     EXPECT_EQ(app_->errorMsg, "");
     EXPECT_EQ(app_->forgeReviewErr, "");
@@ -650,7 +650,7 @@ TEST_F(PullDetailTest, AReviewAnsweredLateChangesNothingOfTheNewView) {
   app_->requestPullRequestReview("comment");
   app_->confirmAccept();
   app_->openPullRequestDetail(8);
-  EXPECT_FALSE(app_->forgeReviewBusy) << "opening another one ends the busy state";
+  EXPECT_FALSE(app_->forgeReviewBusy()) << "opening another one ends the busy state";
   host_.Drain();
   EXPECT_EQ(app_->toastMsg,
             L::WorkbenchPullRequestReviewDone(L::WorkbenchPullRequestReviewComment(), "7"));
@@ -686,7 +686,7 @@ TEST_F(PullDetailTest, AGitLabApprovalWithText) {
   EXPECT_EQ(app_->forgeReviewEvent, "approve");
   const size_t before = count();
   app_->confirmAccept();
-  EXPECT_TRUE(app_->forgeReviewBusy);
+  EXPECT_TRUE(app_->forgeReviewBusy());
   EXPECT_FALSE(app_->canSubmitReview("approve"));
   EXPECT_FALSE(app_->canMergePullRequest()) << "no merge while a review runs";
   app_->submitPullRequestReview();  // a second press while it runs
@@ -704,7 +704,7 @@ TEST_F(PullDetailTest, AGitLabApprovalWithText) {
             L::WorkbenchPullRequestReviewDone(L::WorkbenchPullRequestReviewApprove(), "133"));
   EXPECT_EQ(app_->forgeReviewBody, "");
   EXPECT_EQ(app_->forgeReviewEvent, "");
-  EXPECT_FALSE(app_->forgeReviewBusy);
+  EXPECT_FALSE(app_->forgeReviewBusy());
   EXPECT_FALSE(app_->forgeDetailBusy) << "the reload is done";
   EXPECT_TRUE(app_->forgeDetailOpen);
 }

@@ -129,15 +129,13 @@ struct PullRequestsState {
   Load<pullDetailLoaded> forgeDetailLoad;
   std::string forgeMergeMethod;
   bool forgeMergeDelete = false;
-  bool forgeMergeBusy = false;
   std::string forgeMergeErr;
   std::string forgeReviewBody;
-  bool forgeReviewBusy = false;
   std::string forgeReviewErr;
-  // The merge and review runs: a completion clears its busy flag only while
-  // no later run has started.
-  uint64_t forgeMergeRun = 0;
-  uint64_t forgeReviewRun = 0;
+  // The merge and review runs. Opening another pull request outdates them:
+  // no longer busy, but what they did is still reported.
+  Load<model::PullRequestMergeResult> forgeMerge;
+  Load<model::PullRequestReviewResult> forgeReview;
   // The trimmed review text measured once per change of the text.
   mutable ReviewTextMeasure forgeReviewMeasure;
 
@@ -157,6 +155,8 @@ struct PullRequestsState {
 };
 
 struct PullRequestsPart : PullRequestsState {
+  bool forgeMergeBusy() const { return forgeMerge.running(); }
+  bool forgeReviewBusy() const { return forgeReview.running(); }
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -426,7 +426,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
   void sync() override {
     const model::PullRequestDetail& d = session_.forgeDetail;
     const bool loading = part_.forgeDetailBusy;
-    const bool anyBusy = loading || part_.forgeMergeBusy || part_.forgeReviewBusy;
+    const bool anyBusy = loading || part_.forgeMergeBusy() || part_.forgeReviewBusy();
     setWindowTitle(qs(L::WorkbenchPullRequestDetailTitle(std::to_string(session_.forgeDetailFor))));
 
     title_->setFullText(kit::shownText(d.Title));
@@ -694,7 +694,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       const QSignalBlocker block(reviewText_);
       reviewText_->setPlainText(qs(part_.forgeReviewBody));
     }
-    reviewText_->setEnabled(!part_.forgeReviewBusy);
+    reviewText_->setEnabled(!part_.forgeReviewBusy());
     bool tooLong = false;
     reviewHint_->setTextIfChanged(qs(part_.reviewHint(&tooLong)));
     reviewHint_->setRole(tooLong ? &DesignPalette::Danger : &DesignPalette::TextFaint);
@@ -705,7 +705,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       const std::string& event = reviewEvents_[i];
       b->setVisible(part_.reviewEventSupported(event));
       setLabel(*b, qs(reviewEventLabel(event)));
-      b->setBusy(part_.forgeReviewBusy && session_.forgeReviewEvent == event);
+      b->setBusy(part_.forgeReviewBusy() && session_.forgeReviewEvent == event);
       b->setAllowed(part_.canSubmitReview(event));
     }
     // The buttons follow the pull request's own order of its actions.
@@ -752,7 +752,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       if (at >= 0 && at != method_->currentIndex()) method_->setCurrentIndex(at);
     }
     const bool can = part_.canMergePullRequest();
-    method_->setEnabled(!part_.forgeMergeBusy);
+    method_->setEnabled(!part_.forgeMergeBusy());
     if (deleteBranch_->text() != qs(L::WorkbenchPullRequestMergeDeleteBranch())) {
       deleteBranch_->setText(qs(L::WorkbenchPullRequestMergeDeleteBranch()));
     }
@@ -760,9 +760,9 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       const QSignalBlocker block(deleteBranch_);
       deleteBranch_->setChecked(part_.forgeMergeDelete);
     }
-    deleteBranch_->setEnabled(!part_.forgeMergeBusy && can);
+    deleteBranch_->setEnabled(!part_.forgeMergeBusy() && can);
     setLabel(*merge_, qs(L::WorkbenchPullRequestMergeAction()));
-    merge_->setBusy(part_.forgeMergeBusy);
+    merge_->setBusy(part_.forgeMergeBusy());
     merge_->setAllowed(can);
   }
 
