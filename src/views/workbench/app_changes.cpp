@@ -7,7 +7,8 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -34,7 +35,7 @@ changeRowSettings WorkbenchPart::gitRowSettings() const {
 void WorkbenchPart::syncGitRows(preparedChangeRows prepared) {
   gitChosen.clear();
   ++gitRowsRevision;
-  if (!app().gitStatus) {
+  if (!session().gitStatus) {
     gitRows.clear();
     return;
   }
@@ -44,7 +45,7 @@ void WorkbenchPart::syncGitRows(preparedChangeRows prepared) {
     gitRows = std::move(prepared.rows);
     return;
   }
-  gitRows = buildChangeRows(app().gitStatus->Changes, settings.options());
+  gitRows = buildChangeRows(session().gitStatus->Changes, settings.options());
 }
 
 void WorkbenchPart::retitleGitRows() {
@@ -62,20 +63,20 @@ void WorkbenchPart::selectGitRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= gitRows.size()) return;
   const workbenchRow& row = gitRows[static_cast<size_t>(index)];
   if (!row.file()) return;
-  if (row.Path != app().gitSelectedPath || row.Staged != gitDiffStaged) {
+  if (row.Path != session().gitSelectedPath || row.Staged != gitDiffStaged) {
     gitDiffLoadAll = false;
     gitCollapsedHunks.clear();
   }
   gitSelected = index;
-  app().gitSelectedPath = row.Path;
+  session().gitSelectedPath = row.Path;
   gitDiffStaged = row.Staged;
-  app().gitDiffFailed = false;
+  session().gitDiffFailed = false;
   loadGitDiff();
 }
 
 void WorkbenchPart::selectAdjacentConflict(int delta) {
-  if (!app().gitStatus) return;
-  const auto& changes = app().gitStatus->Changes;
+  if (!session().gitStatus) return;
+  const auto& changes = session().gitStatus->Changes;
   std::vector<int> conflicted;
   for (size_t i = 0; i < changes.size(); ++i) {
     if (changes[i].Conflict) conflicted.push_back(static_cast<int>(i));
@@ -89,7 +90,7 @@ void WorkbenchPart::selectAdjacentConflict(int delta) {
   int current = -1;
   for (size_t k = 0; k < conflicted.size(); ++k) {
     const int c = conflicted[k];
-    if (c == selectedChange || changes[static_cast<size_t>(c)].Path == app().gitSelectedPath) {
+    if (c == selectedChange || changes[static_cast<size_t>(c)].Path == session().gitSelectedPath) {
       current = static_cast<int>(k);
       break;
     }
@@ -100,7 +101,7 @@ void WorkbenchPart::selectAdjacentConflict(int delta) {
     const workbenchRow& r = gitRows[i];
     if (r.Header.empty() && !r.Dir && r.Change == target) {
       selectGitRow(static_cast<int>(i));
-      app().refresh();
+      session().refresh();
       return;
     }
   }
@@ -110,13 +111,13 @@ void WorkbenchPart::selectFirstGitRow() {
   for (size_t i = 0; i < gitRows.size(); ++i) {
     if (!gitRows[i].file()) continue;
     gitSelected = static_cast<int>(i);
-    app().gitSelectedPath = gitRows[i].Path;
+    session().gitSelectedPath = gitRows[i].Path;
     gitDiffStaged = gitRows[i].Staged;
     loadGitDiff();
     return;
   }
   gitSelected = -1;
-  app().gitSelectedPath.clear();
+  session().gitSelectedPath.clear();
   gitDiff = {};
 }
 
@@ -136,20 +137,20 @@ void WorkbenchPart::reselectGitPath(const std::string& path, bool staged) {
     return;
   }
   gitSelected = either;
-  app().gitSelectedPath = gitRows[static_cast<size_t>(either)].Path;
+  session().gitSelectedPath = gitRows[static_cast<size_t>(either)].Path;
   gitDiffStaged = gitRows[static_cast<size_t>(either)].Staged;
 }
 
 void WorkbenchPart::relayoutChanges() {
-  const std::string path = app().gitSelectedPath;
+  const std::string path = session().gitSelectedPath;
   const bool staged = gitDiffStaged;
   syncGitRows();
   reselectGitPath(path, staged);
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::persistChangesLayout() {
-  app().updateSettings([mode = gitSortMode, tree = gitTreeMode](config::Settings& s) {
+  session().updateSettings([mode = gitSortMode, tree = gitTreeMode](config::Settings& s) {
     s.Git.ChangesSortMode = mode;
     s.Git.ChangesTreeMode = tree;
     return base::Err();

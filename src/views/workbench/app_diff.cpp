@@ -7,9 +7,10 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_patch.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -28,9 +29,9 @@ std::string diffFileKey(std::string_view path, bool staged) {
 }
 
 // Saves the header's three view options from the view state (and redraws).
-void saveDiffOptions(App& app) {
-  app.updateSettings([split = app.gitDiffSplit, wrap = app.gitDiffWrap,
-                      ignoreWS = app.gitDiffIgnoreWS](config::Settings& s) {
+void saveDiffOptions(WorkbenchPart& part) {
+  part.session().updateSettings([split = part.gitDiffSplit, wrap = part.session().gitDiffWrap,
+                                 ignoreWS = part.gitDiffIgnoreWS](config::Settings& s) {
     s.Git.DiffSplit = split;
     s.Git.DiffWrap = wrap;
     s.Git.DiffIgnoreWhitespace = ignoreWS;
@@ -41,10 +42,12 @@ void saveDiffOptions(App& app) {
 }  // namespace
 
 void WorkbenchPart::loadGitDiff() {
-  if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Diff()) return;
+  if (session().RepoRoot().empty() || session().gitSelectedPath.empty() ||
+      !session().services.Diff())
+    return;
   model::DiffRequest req;
-  req.RepoID = app().gitRepo->ID;
-  req.Path = app().gitSelectedPath;
+  req.RepoID = session().gitRepo->ID;
+  req.Path = session().gitSelectedPath;
   req.Staged = gitDiffStaged;
   req.Context = -1;  // the diffContext setting
   req.NoTruncate = gitDiffLoadAll;
@@ -52,9 +55,9 @@ void WorkbenchPart::loadGitDiff() {
   gitDiffLoading = true;
   gitImageLoad.cancel();  // the image of an older load is late now
 
-  auto diff = app().services.Diff();
+  auto diff = session().services.Diff();
   gitDiffLoad.start(
-      app(), "git.diff", TaskKind::Quiet, "",
+      session(), "git.diff", TaskKind::Quiet, "",
       [diff, req](const base::Context& ctx) { return diff->Diff(ctx, req); },
       [this, req](base::Result<model::Diff> got) { finishGitDiff(req, std::move(got)); });
 }
@@ -62,28 +65,28 @@ void WorkbenchPart::loadGitDiff() {
 void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<model::Diff> got) {
   gitDiffLoading = false;
   if (!got) {
-    app().gitDiffFailed = true;
-    app().reportError(got.error());
-    if (!keepsOwnDiffBanner(app().errorCode)) {
-      app().errorMsg = locales::WorkbenchDiffReload();
-      app().errorCode = "git";
+    session().gitDiffFailed = true;
+    session().reportError(got.error());
+    if (!keepsOwnDiffBanner(session().errorCode)) {
+      session().errorMsg = locales::WorkbenchDiffReload();
+      session().errorCode = "git";
     }
-    app().refresh();
+    session().refresh();
     return;
   }
   // The reload hint is this viewer's own banner; any other banner that must
   // outlive a success stays, and so does the stale refusal of this file, which
   // says that the diff was reloaded.
-  const bool staleShown = app().errorCode == apperr::codes::GitStale &&
+  const bool staleShown = session().errorCode == apperr::codes::GitStale &&
                           gitDiffStaleFile == diffFileKey(req.Path, req.Staged);
-  if (app().gitDiffFailed && app().errorCode == "git" &&
-      app().errorMsg == locales::WorkbenchDiffReload()) {
-    app().errorMsg.clear();
-    app().errorCode.clear();
-  } else if (!staleShown && !app().keepsErrorBanner()) {
-    app().clearError();
+  if (session().gitDiffFailed && session().errorCode == "git" &&
+      session().errorMsg == locales::WorkbenchDiffReload()) {
+    session().errorMsg.clear();
+    session().errorCode.clear();
+  } else if (!staleShown && !session().keepsErrorBanner()) {
+    session().clearError();
   }
-  app().gitDiffFailed = false;
+  session().gitDiffFailed = false;
   gitDiffShownIgnoreWS = req.IgnoreWhitespace;
   gitDiff = std::move(*got);
   gitCollapsedHunks.clear();
@@ -91,7 +94,7 @@ void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<mo
   gitDiffChosen.clear();
   clearGitImage();
   if (gitDiff.Binary && isImagePath(req.Path)) loadGitImage(req.RepoID, req.Path, req.Staged);
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::loadFullDiff() {
@@ -101,8 +104,8 @@ void WorkbenchPart::loadFullDiff() {
 
 bool WorkbenchPart::handleStaleDiff(const base::Err& err) {
   if (!apperr::Is(err, apperr::codes::GitStale)) return false;
-  app().reportError(err);
-  gitDiffStaleFile = diffFileKey(app().gitSelectedPath, gitDiffStaged);
+  session().reportError(err);
+  gitDiffStaleFile = diffFileKey(session().gitSelectedPath, gitDiffStaged);
   gitDiffLoadAll = false;
   loadGitDiff();
   return true;
@@ -122,14 +125,14 @@ void WorkbenchPart::toggleHunkCollapsed(int hunk) {
   const int count = static_cast<int>(gitDiffRows.size());
   if (gitDiffSelected >= count) gitDiffSelected = count - 1;
   gitDiffChosen.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::copySelectedDiff() {
   if (gitDiff.Binary || gitDiff.Empty()) return;
   const std::string text = formatUnifiedDiff(gitDiff);
   if (base::TrimSpace(text).empty()) return;
-  app().copyToClipboard(text);
+  session().copyToClipboard(text);
 }
 
 void WorkbenchPart::chooseDiffRows(int cursor, std::set<int> chosen) {
@@ -137,28 +140,28 @@ void WorkbenchPart::chooseDiffRows(int cursor, std::set<int> chosen) {
   if (cursor == gitDiffSelected && chosen == gitDiffChosen) return;
   gitDiffSelected = cursor;
   gitDiffChosen = std::move(chosen);
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::copyDiffSelection() {
-  const std::string text = diffSelectionText(app());
-  if (!text.empty()) app().copyToClipboard(text);
+  const std::string text = diffSelectionText(*this);
+  if (!text.empty()) session().copyToClipboard(text);
 }
 
 void WorkbenchPart::setGitDiffSplit(bool split) {
   if (split == gitDiffSplit) return;
   gitDiffSplit = split;
-  saveDiffOptions(app());
+  saveDiffOptions(*this);
 }
 
 void WorkbenchPart::toggleGitDiffWrap() {
   session().gitDiffWrap = !session().gitDiffWrap;
-  saveDiffOptions(app());
+  saveDiffOptions(*this);
 }
 
 void WorkbenchPart::toggleGitDiffIgnoreWS() {
   gitDiffIgnoreWS = !gitDiffIgnoreWS;
-  saveDiffOptions(app());
+  saveDiffOptions(*this);
   loadGitDiff();
 }
 

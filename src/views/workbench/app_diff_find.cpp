@@ -3,16 +3,17 @@
 // the current match stepping with wrap-around.
 
 #include "base/strings.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
 void WorkbenchPart::openDiffFind() {
-  if (app().gitSelectedPath.empty()) return;
+  if (session().gitSelectedPath.empty()) return;
   gitDiffFindOpen = true;
   gitDiffFindAt = 0;
   gitDiffFindReveal = true;
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::closeDiffFind() {
@@ -22,7 +23,7 @@ void WorkbenchPart::closeDiffFind() {
   gitDiffFindRows.reset();  // the key stays; with no rows the next search computes afresh
   gitDiffFindAt = 0;
   gitDiffFindReveal = false;
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::setDiffFindQuery(std::string query) {
@@ -30,14 +31,15 @@ void WorkbenchPart::setDiffFindQuery(std::string query) {
   gitDiffFindQuery = std::move(query);
   gitDiffFindAt = 0;
   gitDiffFindReveal = true;
-  app().refresh();
+  session().refresh();
 }
 
 const std::vector<int>& WorkbenchPart::diffFindMatches() {
   static const std::vector<int> none;
   const std::string_view trimmed = base::TrimSpace(gitDiffFindQuery);
   if (trimmed.empty()) return none;
-  diffFindCacheKey key{std::string(trimmed), app().gitRepo ? app().gitRepo->ID : std::string(),
+  diffFindCacheKey key{std::string(trimmed),
+                       session().gitRepo ? session().gitRepo->ID : std::string(),
                        gitDiffLoad.generation(), gitCollapsedHunksRevision, gitDiffSplit};
   if (gitDiffFindRows && key == gitDiffFindCache) return *gitDiffFindRows;
   gitDiffFindRows = computeDiffFindMatches(trimmed);
@@ -75,7 +77,7 @@ void WorkbenchPart::findAdjacentDiffMatch(int step) {
   }
   gitDiffFindAt = ((n + gitDiffFindAt + step % n) % n + n) % n;
   gitDiffFindReveal = true;
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::syncDiffFind() {

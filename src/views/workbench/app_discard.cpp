@@ -10,49 +10,52 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/key_hash.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool discardShown(const App& app, const std::string& id) {
+bool discardShown(const SessionPart& app, const std::string& id) {
   return app.gitRepo && app.gitRepo->ID == id;
 }
 
 // A success clears the banner unless it must outlive successes; the banner
 // of an earlier batch gives way too.
-void clearAfterDiscard(App& app) {
+void clearAfterDiscard(SessionPart& app) {
   if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
 }
 
-const hunkCollapseMap* discardCollapsed(const App& app) {
-  return app.gitCollapsedHunks.empty() ? nullptr : &app.gitCollapsedHunks;
+const hunkCollapseMap* discardCollapsed(const WorkbenchPart& part) {
+  return part.gitCollapsedHunks.empty() ? nullptr : &part.gitCollapsedHunks;
 }
 
 // The guard of a hunk, line or plan discard: a repository, a selected file,
 // its unstaged side shown and a service.
-bool diffDiscardReady(const App& app) {
-  return !app.RepoRoot().empty() && app.gitRepo && !app.gitSelectedPath.empty() &&
-         !app.gitDiffStaged && app.services.Discards();
+bool diffDiscardReady(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
+  return !s.RepoRoot().empty() && s.gitRepo && !s.gitSelectedPath.empty() && !part.gitDiffStaged &&
+         s.services.Discards();
 }
 
 // The completion of a hunk, line or plan discard of repository id.
-void finishDiffDiscard(App& app, const std::string& id, const std::string& path,
+void finishDiffDiscard(WorkbenchPart& part, const std::string& id, const std::string& path,
                        const base::Err& err, const model::Snapshot& snap, bool clearChosen) {
-  if (!discardShown(app, id)) return;
-  if (app.handleStaleDiff(err)) return;
+  SessionPart& s = part.session();
+  if (!discardShown(s, id)) return;
+  if (part.handleStaleDiff(err)) return;
   if (err) {
-    app.gitOpFailed(err);
+    s.gitOpFailed(err);
     return;
   }
-  clearAfterDiscard(app);
-  app.setUndoTarget(id, {snap});
-  if (clearChosen) app.gitDiffChosen.clear();
-  app.toastMsg = L::WorkbenchDiscarded(path);
-  app.refreshGit();
+  clearAfterDiscard(s);
+  s.setUndoTarget(id, {snap});
+  if (clearChosen) part.gitDiffChosen.clear();
+  s.toastMsg = L::WorkbenchDiscarded(path);
+  part.refreshGit();
 }
 
 }  // namespace
@@ -104,8 +107,8 @@ class ChosenKeys {
 std::vector<std::string> WorkbenchPart::chosenChangePaths() const {
   std::vector<std::string> out;
   out.reserve(gitChosen.size());
-  if (!app().gitStatus || gitChosen.empty()) return out;
-  const std::vector<model::Change>& changes = app().gitStatus->Changes;
+  if (!session().gitStatus || gitChosen.empty()) return out;
+  const std::vector<model::Change>& changes = session().gitStatus->Changes;
   // One pass over the rows; a row's key is hashed without building it. A
   // file chosen in both groups is one change: it is taken once.
   const ChosenKeys chosen(gitChosen);
@@ -130,17 +133,17 @@ void WorkbenchPart::requestDiscard(const std::string& path) {
     std::vector<std::string> paths = chosenChangePaths();
     if (paths.empty()) return;
     if (paths.size() >= 2) {
-      app().confirmDiscard.clear();
-      app().confirmDiscardPaths = std::move(paths);
-      app().requestConfirm("discard");
+      session().confirmDiscard.clear();
+      session().confirmDiscardPaths = std::move(paths);
+      session().requestConfirm("discard");
       return;
     }
     single = paths.front();
   }
   if (base::TrimSpace(single).empty()) return;
-  app().confirmDiscardPaths.clear();
-  app().confirmDiscard = single;
-  app().requestConfirm("discard");
+  session().confirmDiscardPaths.clear();
+  session().confirmDiscard = single;
+  session().requestConfirm("discard");
 }
 
 void WorkbenchPart::discardSelectedChanges() {
@@ -149,24 +152,24 @@ void WorkbenchPart::discardSelectedChanges() {
     requestDiscard("");
     return;
   }
-  if (!app().gitStatus) return;
-  for (const model::Change& c : app().gitStatus->Changes) {
-    if (c.Path != app().gitSelectedPath) continue;
+  if (!session().gitStatus) return;
+  for (const model::Change& c : session().gitStatus->Changes) {
+    if (c.Path != session().gitSelectedPath) continue;
     if (!c.Conflict) requestDiscard(c.Path);
     return;
   }
 }
 
 void WorkbenchPart::requestDiscardUnstaged() {
-  if (rejectIfBare() || !app().gitBatchOp.empty() || !app().gitStatus) return;
-  if (app().gitStatus->Unborn) {
-    app().toastMsg = L::WorkbenchDiscardUnstagedUnborn();
-    app().refresh();
+  if (rejectIfBare() || !session().gitBatchOp.empty() || !session().gitStatus) return;
+  if (session().gitStatus->Unborn) {
+    session().toastMsg = L::WorkbenchDiscardUnstagedUnborn();
+    session().refresh();
     return;
   }
   std::vector<std::string> paths;
   int64_t conflicts = 0;
-  for (const model::Change& c : app().gitStatus->Changes) {
+  for (const model::Change& c : session().gitStatus->Changes) {
     if (c.Conflict) {
       ++conflicts;
     } else if (c.Unstaged) {
@@ -174,26 +177,27 @@ void WorkbenchPart::requestDiscardUnstaged() {
     }
   }
   if (paths.empty()) {
-    app().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
-    app().refresh();
+    session().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
+    session().refresh();
     return;
   }
-  app().confirmDiscard.clear();
-  app().confirmDiscardPaths = std::move(paths);
-  app().confirmConflicts = conflicts;
-  app().requestConfirm("discard-unstaged");
+  session().confirmDiscard.clear();
+  session().confirmDiscardPaths = std::move(paths);
+  session().confirmConflicts = conflicts;
+  session().requestConfirm("discard-unstaged");
 }
 
 void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
-  if (app().RepoRoot().empty() || !app().gitRepo || paths.empty() || !app().services.Discards()) {
+  if (session().RepoRoot().empty() || !session().gitRepo || paths.empty() ||
+      !session().services.Discards()) {
     return;
   }
-  app().gitBatchOp = "discard-unstaged";
-  const std::string id = app().gitRepo->ID;
+  session().gitBatchOp = "discard-unstaged";
+  const std::string id = session().gitRepo->ID;
   auto result = std::make_shared<model::BatchDiscardResult>();
-  app().background(
+  session().background(
       "git.discard-unstaged", TaskKind::Normal,
-      [discards = app().services.Discards(), id, paths = std::move(paths),
+      [discards = session().services.Discards(), id, paths = std::move(paths),
        result](const base::Context& ctx) -> base::Err {
         model::BatchDiscardResult r = discards->BatchDiscard(ctx, id, paths);
         if (r.Err) return r.Err;
@@ -201,23 +205,23 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
         return nullptr;
       },
       [this, id, result](const base::Err& err) {
-        app().gitBatchOp.clear();
-        if (!discardShown(app(), id)) return;
+        session().gitBatchOp.clear();
+        if (!discardShown(session(), id)) return;
         if (err) {
-          app().gitOpFailed(err);
+          session().gitOpFailed(err);
           return;
         }
-        clearAfterDiscard(app());
+        clearAfterDiscard(session());
         gitChosen.clear();
-        app().setUndoTarget(id, std::move(result->Snapshots));
+        session().setUndoTarget(id, std::move(result->Snapshots));
         refreshGit();
         const model::BatchOutcome& o = result->Outcome;
         if (o.Succeeded.empty() && o.Failed.empty() && o.Skipped.empty()) {
-          app().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
-          app().refresh();
+          session().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
+          session().refresh();
           return;
         }
-        app().reportBatch(std::move(result->Outcome));
+        session().reportBatch(std::move(result->Outcome));
       });
 }
 
@@ -225,15 +229,16 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
   // Blank entries are dropped; the others stay as they are: " a.txt" is a
   // file of its own, and trimming it would discard "a.txt" instead.
   std::erase_if(paths, [](const std::string& p) { return base::TrimSpace(p).empty(); });
-  if (paths.empty() || app().RepoRoot().empty() || !app().gitRepo || !app().services.Discards()) {
+  if (paths.empty() || session().RepoRoot().empty() || !session().gitRepo ||
+      !session().services.Discards()) {
     return;
   }
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   auto result = std::make_shared<model::BatchDiscardResult>();
   const std::string one = paths.size() == 1 ? paths.front() : std::string();
-  app().background(
+  session().background(
       "git.discard", TaskKind::Normal,
-      [discards = app().services.Discards(), id, paths = std::move(paths),
+      [discards = session().services.Discards(), id, paths = std::move(paths),
        result](const base::Context& ctx) -> base::Err {
         model::BatchDiscardResult r = discards->BatchDiscard(ctx, id, paths);
         if (r.Err) return r.Err;
@@ -241,33 +246,33 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
         return nullptr;
       },
       [this, id, one, result](const base::Err& err) {
-        if (!discardShown(app(), id)) return;
+        if (!discardShown(session(), id)) return;
         if (err) {
-          app().gitOpFailed(err);
+          session().gitOpFailed(err);
           return;
         }
-        clearAfterDiscard(app());
+        clearAfterDiscard(session());
         gitChosen.clear();
-        app().setUndoTarget(id, std::move(result->Snapshots));
+        session().setUndoTarget(id, std::move(result->Snapshots));
         refreshGit();
         const model::BatchOutcome& o = result->Outcome;
         if (!one.empty() && o.Failed.empty() && o.Skipped.empty()) {
-          app().toastMsg = L::WorkbenchDiscarded(one);
-          app().refresh();
+          session().toastMsg = L::WorkbenchDiscarded(one);
+          session().refresh();
           return;
         }
-        app().reportBatch(std::move(result->Outcome));
+        session().reportBatch(std::move(result->Outcome));
       });
 }
 
 void WorkbenchPart::discardHunk(int hunk) {
-  if (!diffDiscardReady(app()) || hunk < 0 || refuseDiffPicks()) return;
-  const std::string id = app().gitRepo->ID;
-  const std::string path = app().gitSelectedPath;
+  if (!diffDiscardReady(*this) || hunk < 0 || refuseDiffPicks()) return;
+  const std::string id = session().gitRepo->ID;
+  const std::string path = session().gitSelectedPath;
   auto snap = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.discard-hunk", TaskKind::Normal,
-      [discards = app().services.Discards(), id, path, hunk, expected = gitDiff.Fingerprint,
+      [discards = session().services.Discards(), id, path, hunk, expected = gitDiff.Fingerprint,
        snap](const base::Context& ctx) -> base::Err {
         auto r = discards->DiscardHunk(ctx, id, path, hunk, expected);
         if (!r) return r.error();
@@ -275,23 +280,23 @@ void WorkbenchPart::discardHunk(int hunk) {
         return nullptr;
       },
       [this, id, path, snap](const base::Err& err) {
-        finishDiffDiscard(app(), id, path, err, *snap, false);
+        finishDiffDiscard(*this, id, path, err, *snap, false);
       });
 }
 
 void WorkbenchPart::discardLine(int hunk, int line) {
-  if (!diffDiscardReady(app()) || hunk < 0 || line < 0) return;
+  if (!diffDiscardReady(*this) || hunk < 0 || line < 0) return;
   discardLinesGrouped({stageHunkOp{hunk, {line}}});
 }
 
 void WorkbenchPart::discardLinesGrouped(std::vector<stageHunkOp> groups) {
-  if (!diffDiscardReady(app()) || groups.empty() || refuseDiffPicks()) return;
-  const std::string id = app().gitRepo->ID;
-  const std::string path = app().gitSelectedPath;
+  if (!diffDiscardReady(*this) || groups.empty() || refuseDiffPicks()) return;
+  const std::string id = session().gitRepo->ID;
+  const std::string path = session().gitSelectedPath;
   auto snap = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.discard-lines", TaskKind::Normal,
-      [discards = app().services.Discards(), id, path, ops = toDiffOps(groups),
+      [discards = session().services.Discards(), id, path, ops = toDiffOps(groups),
        expected = gitDiff.Fingerprint, snap](const base::Context& ctx) -> base::Err {
         auto r = discards->DiscardPlan(ctx, id, path, ops, expected);
         if (!r) return r.error();
@@ -299,7 +304,7 @@ void WorkbenchPart::discardLinesGrouped(std::vector<stageHunkOp> groups) {
         return nullptr;
       },
       [this, id, path, snap](const base::Err& err) {
-        finishDiffDiscard(app(), id, path, err, *snap, true);
+        finishDiffDiscard(*this, id, path, err, *snap, true);
       });
 }
 
@@ -314,7 +319,7 @@ void WorkbenchPart::discardDiffSelection() {
   std::optional<stagePick> pick;
   const auto at = static_cast<size_t>(gitDiffSelected);
   if (gitDiffSplit) {
-    const std::vector<splitRow> rows = buildSplitRows(discardCollapsed(app()), gitDiff);
+    const std::vector<splitRow> rows = buildSplitRows(discardCollapsed(*this), gitDiff);
     if (gitDiffSelected >= 0 && at < rows.size()) pick = stagePickOf(rows[at]);
   } else if (gitDiffSelected >= 0 && at < gitDiffRows.size()) {
     pick = stagePickOf(gitDiffRows[at]);
@@ -329,7 +334,7 @@ void WorkbenchPart::discardDiffSelection() {
 
 void WorkbenchPart::discardDiffChosenRows() {
   std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
-  if (plan.empty() || !diffDiscardReady(app())) return;
+  if (plan.empty() || !diffDiscardReady(*this)) return;
   const bool lines =
       std::ranges::any_of(plan, [](const stageHunkOp& op) { return !op.lines.empty(); });
   if (lines) {
@@ -337,12 +342,12 @@ void WorkbenchPart::discardDiffChosenRows() {
     return;
   }
   if (refuseDiffPicks()) return;
-  const std::string id = app().gitRepo->ID;
-  const std::string path = app().gitSelectedPath;
+  const std::string id = session().gitRepo->ID;
+  const std::string path = session().gitSelectedPath;
   auto snap = std::make_shared<model::Snapshot>();
-  app().background(
+  session().background(
       "git.discard-plan", TaskKind::Normal,
-      [discards = app().services.Discards(), id, path, ops = toDiffOps(plan),
+      [discards = session().services.Discards(), id, path, ops = toDiffOps(plan),
        expected = gitDiff.Fingerprint, snap](const base::Context& ctx) -> base::Err {
         auto r = discards->DiscardPlan(ctx, id, path, ops, expected);
         if (!r) return r.error();
@@ -350,7 +355,7 @@ void WorkbenchPart::discardDiffChosenRows() {
         return nullptr;
       },
       [this, id, path, snap](const base::Err& err) {
-        finishDiffDiscard(app(), id, path, err, *snap, true);
+        finishDiffDiscard(*this, id, path, err, *snap, true);
       });
 }
 

@@ -9,7 +9,8 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
-#include "views/app.h"
+#include "views/workbench/workbench_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -91,7 +92,7 @@ void WorkbenchPart::clearGitImage() {
 }
 
 void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool staged) {
-  if (!app().services.Diff()) return;
+  if (!session().services.Diff()) return;
   gitImageLoading = true;
   gitImageTooLarge = gitImageFailed = false;
   gitImageOld.reset();
@@ -104,8 +105,8 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
   req.Path = std::move(path);
   req.Staged = staged;
   gitImageLoad.start(
-      app(), "git.image-diff", TaskKind::Normal, "",
-      [diff = app().services.Diff(), decode = session().imageDecoder,
+      session(), "git.image-diff", TaskKind::Normal, "",
+      [diff = session().services.Diff(), decode = session().imageDecoder,
        req](const base::Context& ctx) -> base::Result<ImageLoaded> {
         auto got = diff->ImageDiff(ctx, req);
         if (!got) return std::unexpected(got.error());
@@ -134,12 +135,12 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
           }
           gitImageFailed = !gitImageOld && !gitImageNew;
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 ImageDiffBody WorkbenchPart::imageDiffBody() const {
-  if (!isImagePath(app().gitSelectedPath)) return ImageDiffBody::Binary;
+  if (!isImagePath(session().gitSelectedPath)) return ImageDiffBody::Binary;
   if (gitImageLoading) return ImageDiffBody::Loading;
   if (gitImageTooLarge) return ImageDiffBody::TooLarge;
   if (gitImageFailed || (!gitImageOld && !gitImageNew)) return ImageDiffBody::Binary;
@@ -149,14 +150,14 @@ ImageDiffBody WorkbenchPart::imageDiffBody() const {
 void WorkbenchPart::setGitImageOnion(bool onion) {
   if (gitImageOnion == onion) return;
   gitImageOnion = onion;
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::setGitImageOpacity(int percent) {
   percent = std::clamp(percent, 5, 100);
   if (gitImageOpacity == percent) return;
   gitImageOpacity = percent;
-  app().refresh();
+  session().refresh();
 }
 
 double WorkbenchPart::gitImageOverlayOpacity() const {
@@ -169,24 +170,24 @@ const std::string& WorkbenchPart::gitImageCopyBytes() const {
 }
 
 void WorkbenchPart::copyGitImage(const std::string& bytes) {
-  app().copyImageToClipboard(bytes);
+  session().copyImageToClipboard(bytes);
 }
 
 // ---- Markdown preview ----------------------------------------------------------
 
 bool WorkbenchPart::gitMarkdownActive() const {
-  return !gitMarkdownPath.empty() && gitMarkdownPath == app().gitSelectedPath &&
+  return !gitMarkdownPath.empty() && gitMarkdownPath == session().gitSelectedPath &&
          gitMarkdownStaged == gitDiffStaged;
 }
 
 void WorkbenchPart::toggleGitMarkdownPreview() {
-  if (!isMarkdownPath(app().gitSelectedPath)) return;
+  if (!isMarkdownPath(session().gitSelectedPath)) return;
   if (gitMarkdownActive()) {
     closeGitMarkdownPreview();
-    app().refresh();
+    session().refresh();
     return;
   }
-  gitMarkdownPath = app().gitSelectedPath;
+  gitMarkdownPath = session().gitSelectedPath;
   gitMarkdownStaged = gitDiffStaged;
   gitMarkdown = {};
   gitMarkdownFailed = false;
@@ -194,7 +195,7 @@ void WorkbenchPart::toggleGitMarkdownPreview() {
   gitMarkdownOwner.clear();
   gitMarkdownImages = std::make_shared<MarkdownImageCache>();
   loadGitMarkdownPreview();
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::closeGitMarkdownPreview() {
@@ -209,14 +210,14 @@ void WorkbenchPart::closeGitMarkdownPreview() {
 }
 
 void WorkbenchPart::loadGitMarkdownPreview() {
-  if (!gitMarkdownActive() || !app().services.Files || !app().gitRepo) return;
-  const std::string id = app().gitRepo->ID;
+  if (!gitMarkdownActive() || !session().services.Files || !session().gitRepo) return;
+  const std::string id = session().gitRepo->ID;
   const std::string path = gitMarkdownPath;
   gitMarkdownLoading = true;
   gitMarkdownFailed = false;
   gitMarkdownLoad.start(
-      app(), "git.markdown-preview", TaskKind::Normal, id,
-      [files = app().services.Files, patches = app().services.Patches(), id,
+      session(), "git.markdown-preview", TaskKind::Normal, id,
+      [files = session().services.Files, patches = session().services.Patches(), id,
        path](const base::Context& ctx) -> base::Result<model::FilePreview> {
         auto got = files->RepoPreview(ctx, id, path, 0);
         if (got) return got;
@@ -230,12 +231,12 @@ void WorkbenchPart::loadGitMarkdownPreview() {
         gitMarkdownLoading = false;
         if (!got) {
           gitMarkdownFailed = true;
-          app().reportError(got.error());
+          session().reportError(got.error());
         } else {
           gitMarkdown = std::move(*got);
           ++gitMarkdownRevision;
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -247,7 +248,7 @@ MarkdownBody WorkbenchPart::markdownBody() const {
 }
 
 bool WorkbenchPart::claimGitMarkdownOwner() {
-  std::string key = app().gitSelectedPath;
+  std::string key = session().gitSelectedPath;
   key.push_back('\0');
   key.append(gitDiffStaged ? "true" : "false");
   if (key == gitMarkdownOwner) return false;
@@ -257,11 +258,11 @@ bool WorkbenchPart::claimGitMarkdownOwner() {
 
 MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
   std::string id, root;
-  if (app().gitRepo) {
-    id = app().gitRepo->ID;
-    root = app().gitRepo->GitRoot.empty() ? app().gitRepo->Root : app().gitRepo->GitRoot;
+  if (session().gitRepo) {
+    id = session().gitRepo->ID;
+    root = session().gitRepo->GitRoot.empty() ? session().gitRepo->Root : session().gitRepo->GitRoot;
   }
-  return [files = app().services.Files, id, root, doc = app().gitSelectedPath,
+  return [files = session().services.Files, id, root, doc = session().gitSelectedPath,
           cache = gitMarkdownImages, decode = session().imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     const std::optional<std::string> rel = markdownImagePath(doc, ref);
@@ -295,8 +296,8 @@ MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
 }
 
 void WorkbenchPart::openMarkdownLink(std::string_view url) {
-  if (!app().host || !markdownLinkAllowed(url)) return;
-  if (base::Err err = app().host->OpenURL(url)) app().reportError(err);
+  if (!session().host || !markdownLinkAllowed(url)) return;
+  if (base::Err err = session().host->OpenURL(url)) session().reportError(err);
 }
 
 }  // namespace larkspire::views

@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
@@ -11,18 +12,18 @@ namespace L = locales;
 
 namespace {
 
-bool showsRepo(const App& app, const std::string& repoID) {
+bool showsRepo(const SessionPart& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
 }  // namespace
 
 void WorkbenchPart::openLockRecovery() {
-  auto recovery = app().services.Recovery();
-  if (!recovery || !app().repoReady()) return;
-  const std::string repoID = app().gitRepo->ID;
+  auto recovery = session().services.Recovery();
+  if (!recovery || !session().repoReady()) return;
+  const std::string repoID = session().gitRepo->ID;
   auto found = std::make_shared<std::vector<model::GitLock>>();
-  app().background(
+  session().background(
       "git.locks", TaskKind::Normal,
       [recovery, repoID, found](const base::Context& ctx) -> base::Err {
         auto locks = recovery->Locks(ctx, repoID);
@@ -31,28 +32,28 @@ void WorkbenchPart::openLockRecovery() {
         return nullptr;
       },
       [this, repoID, found](const base::Err& err) {
-        if (!showsRepo(app(), repoID)) return;
+        if (!showsRepo(session(), repoID)) return;
         if (err) {
-          app().gitOpFailed(err);
+          session().gitOpFailed(err);
           return;
         }
-        app().gitLocks = std::move(*found);
-        if (app().gitLocks.empty()) {
-          app().toastMsg = L::WorkbenchLockNone();
-          app().refresh();
+        session().gitLocks = std::move(*found);
+        if (session().gitLocks.empty()) {
+          session().toastMsg = L::WorkbenchLockNone();
+          session().refresh();
           return;
         }
-        app().requestConfirm("clear-git-locks");
-        app().refresh();
+        session().requestConfirm("clear-git-locks");
+        session().refresh();
       });
 }
 
 void WorkbenchPart::clearGitLocks() {
-  auto recovery = app().services.Recovery();
-  if (!recovery || !app().repoReady()) return;
-  const std::string repoID = app().gitRepo->ID;
+  auto recovery = session().services.Recovery();
+  if (!recovery || !session().repoReady()) return;
+  const std::string repoID = session().gitRepo->ID;
   auto removed = std::make_shared<size_t>(0);
-  app().background(
+  session().background(
       "git.locks.clear", TaskKind::Normal,
       [recovery, repoID, removed](const base::Context& ctx) -> base::Err {
         model::ClearedLocks cleared = recovery->ClearLocks(ctx, repoID);
@@ -60,16 +61,16 @@ void WorkbenchPart::clearGitLocks() {
         return cleared.Err;
       },
       [this, repoID, removed](const base::Err& err) {
-        if (!showsRepo(app(), repoID)) return;
-        app().gitLocks.clear();
+        if (!showsRepo(session(), repoID)) return;
+        session().gitLocks.clear();
         if (err) {
-          app().gitOpFailed(err);
+          session().gitOpFailed(err);
           return;
         }
-        app().clearError();
-        app().toastMsg = *removed > 0 ? L::WorkbenchLockCleared(std::to_string(*removed))
-                                      : L::WorkbenchLockNone();
-        app().refreshGit();
+        session().clearError();
+        session().toastMsg = *removed > 0 ? L::WorkbenchLockCleared(std::to_string(*removed))
+                                          : L::WorkbenchLockNone();
+        refreshGit();
       });
 }
 

@@ -8,7 +8,8 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -19,7 +20,7 @@ base::Err conflictRefusal() {
   return apperr::New(apperr::codes::GitConflict, "git.stage", "conflict");
 }
 
-const model::Change* changeOfRow(const App& app, const workbenchRow& row) {
+const model::Change* changeOfRow(const SessionPart& app, const workbenchRow& row) {
   if (!row.file() || !app.gitStatus || row.Change < 0 ||
       static_cast<size_t>(row.Change) >= app.gitStatus->Changes.size()) {
     return nullptr;
@@ -29,94 +30,100 @@ const model::Change* changeOfRow(const App& app, const workbenchRow& row) {
 
 // A completion belongs to the repository its task started for; another
 // repository's result is dropped.
-bool stillShown(const App& app, const std::string& id) {
+bool stillShown(const SessionPart& app, const std::string& id) {
   return app.gitRepo && app.gitRepo->ID == id;
 }
 
 // A success clears the banner unless it must outlive successes; the banner
 // of an earlier batch gives way too, its outcome stays for "Details".
-void clearAfterSuccess(App& app) {
+void clearAfterSuccess(SessionPart& app) {
   if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
 }
 
-// The completion of a whole-file stage, a hunk, lines or a plan.
-void finishStage(App& app, const std::string& id, const base::Err& err, bool plan) {
-  if (!stillShown(app, id)) return;
-  if (app.handleStaleDiff(err)) return;
+// The completion of a whole-file stage, a hunk, lines or a plan. The write
+// is told to the session, whose status read is the only one: the watcher's
+// report of the same index write is dropped as the program's own.
+void finishStage(WorkbenchPart& part, const std::string& id, const base::Err& err, bool plan) {
+  SessionPart& s = part.session();
+  if (!stillShown(s, id)) return;
+  if (part.handleStaleDiff(err)) return;
   if (err) {
-    app.gitOpFailed(err);
+    s.gitOpFailed(err);
     return;
   }
-  clearAfterSuccess(app);
-  if (plan) app.gitDiffChosen.clear();
-  app.refreshGit();
+  clearAfterSuccess(s);
+  if (plan) part.gitDiffChosen.clear();
+  s.repoWritten({.index = true});
 }
 
-const hunkCollapseMap* collapsedHunks(const App& app) {
-  return app.gitCollapsedHunks.empty() ? nullptr : &app.gitCollapsedHunks;
+const hunkCollapseMap* collapsedHunks(const WorkbenchPart& part) {
+  return part.gitCollapsedHunks.empty() ? nullptr : &part.gitCollapsedHunks;
 }
 
 // Stage-all and unstage-all: one batch over every change of that side that
 // is not a conflict.
-void batchAll(App& app, bool unstage) {
-  if (!app.gitRepo || app.gitRepo->Root.empty() || !app.gitBatchOp.empty() ||
-      !app.services.Staging() || !app.host) {
+void batchAll(WorkbenchPart& part, bool unstage) {
+  SessionPart& s = part.session();
+  if (!s.gitRepo || s.gitRepo->Root.empty() || !s.gitBatchOp.empty() || !s.services.Staging() ||
+      !s.host) {
     return;
   }
   std::vector<std::string> paths;
-  if (app.gitStatus) {
-    for (const model::Change& c : app.gitStatus->Changes) {
+  if (s.gitStatus) {
+    for (const model::Change& c : s.gitStatus->Changes) {
       if ((unstage ? c.Staged : c.Unstaged) && !c.Conflict) paths.push_back(c.Path);
     }
   }
   if (paths.empty()) {
-    app.toastMsg = unstage ? L::WorkbenchNothingToUnstage() : L::WorkbenchNothingToStage();
-    app.refresh();
+    s.toastMsg = unstage ? L::WorkbenchNothingToUnstage() : L::WorkbenchNothingToStage();
+    s.refresh();
     return;
   }
-  app.gitBatchOp = unstage ? "unstage-all" : "stage-all";
-  app.gitBatchDone = 0;
-  app.gitBatchTotal = paths.size();
+  s.gitBatchOp = unstage ? "unstage-all" : "stage-all";
+  part.gitBatchDone = 0;
+  part.gitBatchTotal = paths.size();
   auto outcome = std::make_shared<model::BatchOutcome>();
-  const std::string id = app.gitRepo->ID;
-  Host* host = app.host;
+  const std::string id = s.gitRepo->ID;
+  Host* host = s.host;
   // Between two of the batch's commands: the count reaches the window on
   // its own thread.
-  service::BatchProgress progress = [&app, host, id](size_t done, size_t total) {
-    host->OnMain([&app, id, done, total] {
-      if (app.gitBatchOp.empty() || !stillShown(app, id)) return;
-      app.gitBatchDone = done;
-      app.gitBatchTotal = total;
-      app.refresh();
+  service::BatchProgress progress = [&part, host, id](size_t done, size_t total) {
+    host->OnMain([&part, id, done, total] {
+      SessionPart& s = part.session();
+      if (s.gitBatchOp.empty() || !stillShown(s, id)) return;
+      part.gitBatchDone = done;
+      part.gitBatchTotal = total;
+      s.refresh();
     });
   };
-  app.gitBatchCancel = app.background(
+  part.gitBatchCancel = s.background(
       unstage ? "git.unstage-all" : "git.stage-all", TaskKind::Normal,
-      [staging = app.services.Staging(), id, paths = std::move(paths), unstage, outcome,
+      [staging = s.services.Staging(), id, paths = std::move(paths), unstage, outcome,
        progress](const base::Context& ctx) {
         model::BatchResult r = staging->BatchStage(ctx, id, paths, unstage, progress);
         *outcome = std::move(r.Outcome);
         return r.Err;
       },
-      [&app, id, outcome](const base::Err& err) {
-        app.gitBatchOp.clear();
-        app.gitBatchCancel = nullptr;
-        app.gitBatchDone = app.gitBatchTotal = 0;
-        if (!stillShown(app, id)) return;
+      [&part, id, outcome](const base::Err& err) {
+        SessionPart& s = part.session();
+        s.gitBatchOp.clear();
+        part.gitBatchCancel = nullptr;
+        part.gitBatchDone = part.gitBatchTotal = 0;
+        if (!stillShown(s, id)) return;
         if (err) {
           // A cancel stops between two commands: what was done stays done,
           // and the list shows it.
           if (apperr::Is(err, apperr::codes::Cancelled)) {
-            app.refreshGit();
-            app.refresh();
+            s.repoWritten({.index = true});
+            s.refresh();
             return;
           }
-          app.gitOpFailed(err);
+          s.gitOpFailed(err);
           return;
         }
-        clearAfterSuccess(app);
-        app.refreshGit();
-        app.reportBatch(std::move(*outcome));
+        clearAfterSuccess(s);
+        s.repoWritten({.index = true});
+        s.reportBatch(std::move(*outcome));
       });
 }
 
@@ -127,49 +134,49 @@ void batchAll(App& app, bool unstage) {
 // whitespace changes, or it carries no fingerprint to check it against the
 // file (then it is reloaded as a stale one would be).
 bool WorkbenchPart::refuseDiffPicks() {
-  App& app = this->app();
-  if (app.gitDiffShownIgnoreWS) {
-    app.errorMsg = L::WorkbenchStageIgnoreWS();
-    app.errorCode.clear();
-    app.refresh();
+  SessionPart& s = session();
+  if (gitDiffShownIgnoreWS) {
+    s.errorMsg = L::WorkbenchStageIgnoreWS();
+    s.errorCode.clear();
+    s.refresh();
     return true;
   }
-  if (app.gitDiff.Fingerprint.empty()) {
-    app.handleStaleDiff(apperr::New(apperr::codes::GitStale, "git.stage.stale",
-                                    "the diff cannot be checked against the file"));
+  if (gitDiff.Fingerprint.empty()) {
+    handleStaleDiff(apperr::New(apperr::codes::GitStale, "git.stage.stale",
+                                "the diff cannot be checked against the file"));
     return true;
   }
   return false;
 }
 
 bool WorkbenchPart::rejectIfBare() {
-  if (!app().gitRepo || !app().gitRepo->Bare) return false;
-  app().reportError(apperr::New(apperr::codes::GitBare, "git.bare", "bare repository"));
-  app().refresh();
+  if (!session().gitRepo || !session().gitRepo->Bare) return false;
+  session().reportError(apperr::New(apperr::codes::GitBare, "git.bare", "bare repository"));
+  session().refresh();
   return true;
 }
 
 void WorkbenchPart::stageRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= gitRows.size()) return;
   const workbenchRow& row = gitRows[static_cast<size_t>(index)];
-  const model::Change* change = changeOfRow(app(), row);
-  if (!change || !app().gitRepo || !app().services.Staging()) return;
+  const model::Change* change = changeOfRow(session(), row);
+  if (!change || !session().gitRepo || !session().services.Staging()) return;
   if (change->Conflict) {
-    app().reportError(conflictRefusal());
-    app().refresh();
+    session().reportError(conflictRefusal());
+    session().refresh();
     return;
   }
   model::StageRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = session().gitRepo->ID;
   req.Path = change->Path;
   req.Hunk = -1;
   req.Unstage = row.Staged;  // a row of the Staged group unstages
-  app().background(
+  session().background(
       "git.stage", TaskKind::Normal,
-      [staging = app().services.Staging(), req](const base::Context& ctx) {
+      [staging = session().services.Staging(), req](const base::Context& ctx) {
         return staging->Stage(ctx, req);
       },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, false); });
+      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, false); });
 }
 
 void WorkbenchPart::stageSelected() {
@@ -182,16 +189,16 @@ void WorkbenchPart::stageSelected() {
 }
 
 void WorkbenchPart::stageChosenChanges() {
-  if (rejectIfBare() || !app().gitRepo || !app().services.Staging()) return;
+  if (rejectIfBare() || !session().gitRepo || !session().services.Staging()) return;
   std::vector<std::string> stage, unstage;
   for (const workbenchRow& row : gitRows) {
     if (!row.file() || !gitChosen.contains(row.key())) continue;
-    const model::Change* change = changeOfRow(app(), row);
+    const model::Change* change = changeOfRow(session(), row);
     if (!change) continue;
     // One conflict stops everything, the rows before it included.
     if (change->Conflict) {
-      app().reportError(conflictRefusal());
-      app().refresh();
+      session().reportError(conflictRefusal());
+      session().refresh();
       return;
     }
     (row.Staged ? unstage : stage).push_back(change->Path);
@@ -199,10 +206,10 @@ void WorkbenchPart::stageChosenChanges() {
   if (stage.empty() && unstage.empty()) return;
 
   auto outcome = std::make_shared<model::BatchOutcome>();
-  const std::string id = app().gitRepo->ID;
-  app().background(
+  const std::string id = session().gitRepo->ID;
+  session().background(
       "git.stage-chosen", TaskKind::Normal,
-      [staging = app().services.Staging(), id, stage = std::move(stage),
+      [staging = session().services.Staging(), id, stage = std::move(stage),
        unstage = std::move(unstage), outcome](const base::Context& ctx) -> base::Err {
         // The staged rows leave the index first, then the others enter it.
         for (const bool undo : {true, false}) {
@@ -215,24 +222,24 @@ void WorkbenchPart::stageChosenChanges() {
         return nullptr;
       },
       [this, id, outcome](const base::Err& err) {
-        if (!stillShown(app(), id)) return;
+        if (!stillShown(session(), id)) return;
         if (err) {
-          app().gitOpFailed(err);  // the chosen rows stay; a partial outcome is not reported
+          session().gitOpFailed(err);  // the chosen rows stay; a partial outcome is not reported
           return;
         }
-        clearAfterSuccess(app());
+        clearAfterSuccess(session());
         gitChosen.clear();
-        refreshGit();
-        app().reportBatch(std::move(*outcome));
+        session().repoWritten({.index = true});
+        session().reportBatch(std::move(*outcome));
       });
 }
 
 void WorkbenchPart::stageAllChanges() {
-  batchAll(app(), false);
+  batchAll(*this, false);
 }
 
 void WorkbenchPart::unstageAllChanges() {
-  batchAll(app(), true);
+  batchAll(*this, true);
 }
 
 void WorkbenchPart::cancelGroupBatch() {
@@ -249,7 +256,7 @@ void WorkbenchPart::stageDiffSelection() {
   const auto at = static_cast<size_t>(gitDiffSelected);
   if (gitDiffSplit) {
     // The rows exactly as the split body shows them.
-    const std::vector<splitRow> rows = buildSplitRows(collapsedHunks(app()), gitDiff);
+    const std::vector<splitRow> rows = buildSplitRows(collapsedHunks(*this), gitDiff);
     if (gitDiffSelected >= 0 && at < rows.size()) pick = stagePickOf(rows[at]);
   } else if (gitDiffSelected >= 0 && at < gitDiffRows.size()) {
     pick = stagePickOf(gitDiffRows[at]);
@@ -263,49 +270,50 @@ void WorkbenchPart::stageDiffSelection() {
 }
 
 void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
-  if (app().RepoRoot().empty() || app().gitSelectedPath.empty() || !app().services.Staging()) {
+  if (session().RepoRoot().empty() || session().gitSelectedPath.empty() ||
+      !session().services.Staging()) {
     return;
   }
   if (refuseDiffPicks()) return;
   model::StageRequest req;
-  req.RepoID = app().gitRepo->ID;
-  req.Path = app().gitSelectedPath;
+  req.RepoID = session().gitRepo->ID;
+  req.Path = session().gitSelectedPath;
   req.Hunk = hunk;
   req.Lines = std::move(lines);
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;
-  app().background(
+  session().background(
       req.Lines.empty() ? "git.stage-hunk" : "git.stage-line", TaskKind::Normal,
-      [staging = app().services.Staging(), req](const base::Context& ctx) {
+      [staging = session().services.Staging(), req](const base::Context& ctx) {
         return staging->Stage(ctx, req);
       },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, false); });
+      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, false); });
 }
 
 void WorkbenchPart::stageDiffChosenRows() {
   const std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
-  if (plan.empty() || app().RepoRoot().empty() || app().gitSelectedPath.empty() ||
-      !app().services.Staging()) {
+  if (plan.empty() || session().RepoRoot().empty() || session().gitSelectedPath.empty() ||
+      !session().services.Staging()) {
     return;
   }
   if (refuseDiffPicks()) return;
   model::StagePlanRequest req;
-  req.RepoID = app().gitRepo->ID;
-  req.Path = app().gitSelectedPath;
+  req.RepoID = session().gitRepo->ID;
+  req.Path = session().gitSelectedPath;
   req.Ops = toDiffOps(plan);
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;
-  app().background(
+  session().background(
       "git.stage-plan", TaskKind::Normal,
-      [staging = app().services.Staging(), req](const base::Context& ctx) {
+      [staging = session().services.Staging(), req](const base::Context& ctx) {
         return staging->StagePlan(ctx, req);
       },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(app(), id, err, true); });
+      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, true); });
 }
 
 std::vector<stageHunkOp> WorkbenchPart::collectStageOpsFromChosen() const {
   if (gitDiffSplit)
-    return collectStageOps(buildSplitRows(collapsedHunks(app()), gitDiff), gitDiffChosen);
+    return collectStageOps(buildSplitRows(collapsedHunks(*this), gitDiff), gitDiffChosen);
   return collectStageOps(gitDiffRows, gitDiffChosen);
 }
 

@@ -5,14 +5,15 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
 bool WorkbenchPart::repoChanged(std::string_view id, const model::RepoChange& change) {
-  if (!app().gitRepo || app().gitRepo->ID != id || app().gitOpening) return false;
-  app().repoWritten(change);
+  if (!session().gitRepo || session().gitRepo->ID != id || session().gitOpening) return false;
+  session().repoWritten(change);
   return true;
 }
 

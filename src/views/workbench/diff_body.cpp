@@ -3,19 +3,21 @@
 #include <fmt/format.h>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
-DiffBodyCase diffBodyCase(const App& app) {
-  if (app.gitMarkdownActive()) return DiffBodyCase::Preview;
-  if (app.gitDiffLoading) return DiffBodyCase::Loading;
-  if (app.gitStatus) {
-    for (const model::Change& c : app.gitStatus->Changes) {
-      if (c.Path == app.gitSelectedPath && c.Conflict) return DiffBodyCase::Conflict;
+DiffBodyCase diffBodyCase(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
+  if (part.gitMarkdownActive()) return DiffBodyCase::Preview;
+  if (part.gitDiffLoading) return DiffBodyCase::Loading;
+  if (s.gitStatus) {
+    for (const model::Change& c : s.gitStatus->Changes) {
+      if (c.Path == s.gitSelectedPath && c.Conflict) return DiffBodyCase::Conflict;
     }
   }
-  const model::Diff& d = app.gitDiff;
+  const model::Diff& d = part.gitDiff;
   if (d.Binary) return DiffBodyCase::Binary;
   if (d.Submodule && d.Hunks.empty()) return DiffBodyCase::Submodule;
   if (!d.Hunks.empty()) return DiffBodyCase::Rows;
@@ -34,34 +36,38 @@ std::string splitRowKey(const splitRow& row) {
   return fmt::format("{}:{}:{}", row.Index, row.Left.OldNo, row.Right.NewNo);
 }
 
-void diffKeyStage(App& app) {
-  app.stageDiffSelection();
+void diffKeyStage(WorkbenchPart& part) {
+  part.stageDiffSelection();
 }
 
-void diffKeyDiscard(App& app) {
-  app.commands.run(Command::DiscardDiffSelection);
+void diffKeyDiscard(WorkbenchPart& part) {
+  part.session().commands.run(Command::DiscardDiffSelection);
 }
 
-std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line) {
+std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line) {
   namespace L = locales;
   if (hunk < 0 || line < 0) return {};
-  const bool chosen = app.gitDiffChosen.size() >= 2;
+  const bool chosen = part.gitDiffChosen.size() >= 2;
+  // The items act on the part they capture; the window record handed to a
+  // menu item is not needed.
   auto entry = [](std::string label, std::function<void(App&)> run) {
     return MenuItem{std::move(label), true, false, false, std::move(run)};
   };
   std::vector<MenuItem> menu;
-  std::function<void(App&)> stage = [hunk, line](App& a) { a.stageLine(hunk, line); };
-  if (chosen) stage = [](App& a) { a.stageDiffChosenRows(); };
-  menu.push_back(entry(app.gitDiffStaged ? L::WorkbenchUnstageLine() : L::WorkbenchStageLine(),
+  std::function<void(App&)> stage = [&part, hunk, line](App&) { part.stageLine(hunk, line); };
+  if (chosen) stage = [&part](App&) { part.stageDiffChosenRows(); };
+  menu.push_back(entry(part.gitDiffStaged ? L::WorkbenchUnstageLine() : L::WorkbenchStageLine(),
                        std::move(stage)));
-  if (!app.gitDiffStaged) {
-    std::function<void(App&)> discard = [hunk, line](App& a) { a.discardLine(hunk, line); };
-    if (chosen) discard = [](App& a) { a.discardDiffChosenRows(); };
+  if (!part.gitDiffStaged) {
+    std::function<void(App&)> discard = [&part, hunk, line](App&) { part.discardLine(hunk, line); };
+    if (chosen) discard = [&part](App&) { part.discardDiffChosenRows(); };
     menu.push_back(entry(L::WorkbenchDiscardLine(), std::move(discard)));
-    std::function<void(App&)> stash = [hunk, line](App& a) {
-      a.requestStashSelection(a.gitSelectedPath, {model::DiffOp{hunk, {line}}});
+    std::function<void(App&)> stash = [&part, hunk, line](App&) {
+      part.requestStashSelection(part.session().gitSelectedPath, {model::DiffOp{hunk, {line}}});
     };
-    if (chosen) stash = [](App& a) { a.commands.run(Command::StashSelectedHunks); };
+    if (chosen) {
+      stash = [&part](App&) { part.session().commands.run(Command::StashSelectedHunks); };
+    }
     menu.push_back(entry(L::WorkbenchStashSelection(), std::move(stash)));
   }
   return menu;
@@ -70,7 +76,7 @@ std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line) {
 namespace {
 
 template <class Row, class LineText>
-std::string rowsText(const std::vector<Row>& rows, const App& app, LineText text) {
+std::string rowsText(const std::vector<Row>& rows, const WorkbenchPart& part, LineText text) {
   std::string out;
   auto add = [&](int i) {
     if (i < 0 || static_cast<size_t>(i) >= rows.size()) return;
@@ -78,24 +84,24 @@ std::string rowsText(const std::vector<Row>& rows, const App& app, LineText text
     out += r.header() ? r.Hunk : text(r);
     out += '\n';
   };
-  if (app.gitDiffChosen.size() >= 2) {
-    for (int i : app.gitDiffChosen) add(i);
+  if (part.gitDiffChosen.size() >= 2) {
+    for (int i : part.gitDiffChosen) add(i);
   } else {
-    add(app.gitDiffSelected);
+    add(part.gitDiffSelected);
   }
   return out;
 }
 
 }  // namespace
 
-std::string diffSelectionText(const App& app) {
-  if (!app.gitDiffSplit) {
-    return rowsText(app.gitDiffRows, app, [](const diffRow& r) { return r.Line.Text; });
+std::string diffSelectionText(const WorkbenchPart& part) {
+  if (!part.gitDiffSplit) {
+    return rowsText(part.gitDiffRows, part, [](const diffRow& r) { return r.Line.Text; });
   }
-  const std::vector<splitRow> rows =
-      buildSplitRows(app.gitCollapsedHunks.empty() ? nullptr : &app.gitCollapsedHunks, app.gitDiff);
+  const std::vector<splitRow> rows = buildSplitRows(
+      part.gitCollapsedHunks.empty() ? nullptr : &part.gitCollapsedHunks, part.gitDiff);
   // A change row copies its new line when it has one, as the reader sees the result.
-  return rowsText(rows, app,
+  return rowsText(rows, part,
                   [](const splitRow& r) { return r.Right.Kind != 0 ? r.Right.Text : r.Left.Text; });
 }
 

@@ -11,7 +11,7 @@
 
 namespace larkspire::views {
 
-struct App;
+struct WorkbenchPart;
 
 // What the body shows for a selected file, first match wins.
 enum class DiffBodyCase {
@@ -23,7 +23,7 @@ enum class DiffBodyCase {
   Rows,       // the row list (and the truncation footer)
   NoDiff,     // nothing to list
 };
-DiffBodyCase diffBodyCase(const App& app);
+DiffBodyCase diffBodyCase(const WorkbenchPart& part);
 
 // Stable keys of the rows: the hunk and the line within it, so the cursor and
 // scroll survive a collapse toggle or a reload of the same diff.
@@ -31,18 +31,18 @@ std::string diffRowKey(const diffRow& row);
 std::string splitRowKey(const splitRow& row);
 
 // Space on the body: stage or unstage the chosen rows or the cursor row.
-void diffKeyStage(App& app);
+void diffKeyStage(WorkbenchPart& part);
 // Backspace or Delete: discard them.
-void diffKeyDiscard(App& app);
+void diffKeyDiscard(WorkbenchPart& part);
 
 // The staging entries a changed line's context menu ends with, for the line
 // at (hunk, line); none when either is negative. With two or more chosen
 // rows each entry acts on the chosen rows instead. Discarding and stashing
 // are offered on the unstaged side only, disabled until they are built.
-std::vector<MenuItem> diffLineStageMenu(const App& app, int hunk, int line);
+std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line);
 
 // The text of the chosen rows (else the cursor row) of the layout shown, one
 // line each, without markers; hunk headers as written. Empty for none.
-std::string diffSelectionText(const App& app);
+std::string diffSelectionText(const WorkbenchPart& part);
 
 }  // namespace larkspire::views
