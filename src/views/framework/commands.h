@@ -54,6 +54,7 @@ enum class Command {
   StashSelectedHunks,
   RestoreStashFile,   // target: the stash; option: the path; after a confirmation
   RestoreStashFiles,  // target: the stash; list: the paths; after a confirmation
+  FilterStashes,      // target: the stash list's filter text
   // history and blame
   UndoCommit,              // the commit bar's undo of the commit it just made
   CommitPushed,            // a push took the last commit: the commit bar drops its undo
@@ -135,7 +136,9 @@ enum class Command {
   RepoDoctor,  // reload the repository doctor's findings when its panel is open
   // submodules and hooks
   Submodules,
-  UpdateSubmodules,
+  UpdateSubmodules,            // target: the submodule's path; empty for all
+  OpenSubmodule,               // target: the submodule's path, shown as the repository
+  CopySubmoduleUpdateCommand,  // target: the submodule's path
   Hooks,
 
   // the administration dialogs

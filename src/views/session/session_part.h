@@ -84,6 +84,7 @@ struct SessionState {
   uint64_t gitStatusReads = 0;                 // status reads started, numbered from 1
   uint64_t gitStatusReadDone = 0;              // the number of the last read that finished
   bool bisectRunRunning = false;               // an automated bisect run goes on
+  bool submodulesBusy = false;                 // a submodule command runs
   // The rewords queued for a paused rebase: commit hash → message, applied
   // when the rebase stops there. A commit with one waiting is not split.
   std::map<std::string, std::string> rebaseRewordPending;

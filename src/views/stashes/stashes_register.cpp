@@ -55,6 +55,8 @@ void registerStashes(StashesPart& stashes) {
   // repository left, whose memory keeps it for the way back
   s.commands.add(Command::ReloadStashes,
                  [&stashes](const CommandArgs&) { stashes.reloadStashes(); });
+  s.commands.add(Command::FilterStashes,
+                 [&stashes](const CommandArgs& a) { stashes.setStashSearch(a.target); });
   s.repoEvents.onChanged([&stashes](const model::RepoChange& change) {
     if (change.stashes) stashes.reloadStashes();
   });

@@ -71,14 +71,14 @@ void SubmodulesPart::reloadSubmodules() {
   SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
   if (id.empty()) return;
-  submodulesBusy = true;
+  a.submodulesBusy = true;
   auto submodules = a.services.Submodules();
   gitSubmodulesLoad.start(
       a, "git.submodules", TaskKind::Normal, id,
       [submodules, id](const base::Context& ctx) { return submodules->Submodules(ctx, id); },
       [this](base::Result<std::vector<model::Submodule>> got) {
         SessionPart& a = session();
-        submodulesBusy = false;
+        a.submodulesBusy = false;
         if (got) {
           gitSubmodules = std::move(*got);
         } else {
@@ -103,7 +103,7 @@ void SubmodulesPart::addSubmodule() {
     a.refresh();
     return;
   }
-  submodulesBusy = true;
+  a.submodulesBusy = true;
   auto submodules = a.services.Submodules();
   a.background(
       "git.submodule.add", TaskKind::Normal,
@@ -113,7 +113,7 @@ void SubmodulesPart::addSubmodule() {
       [this, id](const base::Err& err) {
         SessionPart& a = session();
         if (!shownRepo(a, id)) return;
-        submodulesBusy = false;
+        a.submodulesBusy = false;
         if (err) {
           a.reportError(err);  // the form keeps what was typed
         } else {
@@ -143,7 +143,7 @@ void SubmodulesPart::removeSubmodule() {
   const std::string path = trimmed(a.confirmSubmodulePath);
   const std::string id = submoduleRepoID(a);
   if (path.empty() || id.empty()) return;
-  submodulesBusy = true;
+  a.submodulesBusy = true;
   auto submodules = a.services.Submodules();
   a.background(
       "git.submodule.remove", TaskKind::Normal,
@@ -153,7 +153,7 @@ void SubmodulesPart::removeSubmodule() {
       [this, id](const base::Err& err) {
         SessionPart& a = session();
         if (!shownRepo(a, id)) return;
-        submodulesBusy = false;
+        a.submodulesBusy = false;
         if (err) {
           a.reportError(err);
         } else {
@@ -171,7 +171,7 @@ void SubmodulesPart::syncSubmodules() {
   SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
   if (id.empty()) return;
-  submodulesBusy = true;
+  a.submodulesBusy = true;
   auto submodules = a.services.Submodules();
   a.background(
       "git.submodule.sync", TaskKind::Normal,
@@ -179,7 +179,7 @@ void SubmodulesPart::syncSubmodules() {
       [this, id](const base::Err& err) {
         SessionPart& a = session();
         if (!shownRepo(a, id)) return;
-        submodulesBusy = false;
+        a.submodulesBusy = false;
         if (err) {
           a.reportError(err);
         } else {
@@ -198,7 +198,7 @@ void finishSubmoduleUpdate(SubmodulesPart& part, const std::string& id, const ba
                            std::string toast) {
   SessionPart& a = part.session();
   if (!shownRepo(a, id)) return;
-  if (part.submodulesOpen) part.submodulesBusy = false;
+  if (part.submodulesOpen) a.submodulesBusy = false;
   if (err) {
     a.reportError(err);
   } else {
@@ -215,8 +215,8 @@ void finishSubmoduleUpdate(SubmodulesPart& part, const std::string& id, const ba
 void SubmodulesPart::updateSubmodule(const std::string& path) {
   SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
-  if (id.empty() || submodulesBusy) return;
-  if (submodulesOpen) submodulesBusy = true;
+  if (id.empty() || a.submodulesBusy) return;
+  if (submodulesOpen) a.submodulesBusy = true;
   auto submodules = a.services.Submodules();
   const std::string p = trimmed(path);
   a.background(
@@ -232,8 +232,8 @@ void SubmodulesPart::updateSubmodule(const std::string& path) {
 void SubmodulesPart::updateSubmoduleRemote(const std::string& path) {
   SessionPart& a = session();
   const std::string id = submoduleRepoID(a);
-  if (id.empty() || submodulesBusy) return;
-  if (submodulesOpen) submodulesBusy = true;
+  if (id.empty() || a.submodulesBusy) return;
+  if (submodulesOpen) a.submodulesBusy = true;
   auto submodules = a.services.Submodules();
   const std::string p = trimmed(path);
   const bool merge = gitSubmoduleRemoteMerge;
@@ -267,6 +267,7 @@ void SubmodulesPart::revealSubmoduleParent() {
 
 void SubmodulesPart::resetSubmodules() {
   static_cast<SubmodulesState&>(*this) = SubmodulesState{};
+  session().submodulesBusy = false;
   session().confirmSubmodulePath.clear();
 }
 

@@ -28,7 +28,6 @@ bool submoduleOffersOpen(std::string_view status);
 
 struct SubmodulesState {
   bool submodulesOpen = false;
-  bool submodulesBusy = false;
   std::vector<model::Submodule> gitSubmodules;
   std::string gitSubmoduleURL;
   std::string gitSubmodulePath;

@@ -35,7 +35,11 @@ void registerSubmodules(SubmodulesPart& part) {
   s.repoEvents.onClosed([&part] { part.resetSubmodules(); });
   s.commands.add(Command::Submodules, [&part](const CommandArgs&) { part.openSubmodules(); });
   s.commands.add(Command::UpdateSubmodules,
-                 [&part](const CommandArgs&) { part.updateSubmodules(); });
+                 [&part](const CommandArgs& a) { part.updateSubmodule(a.target); });
+  s.commands.add(Command::OpenSubmodule,
+                 [&part](const CommandArgs& a) { part.openSubmodule(a.target); });
+  s.commands.add(Command::CopySubmoduleUpdateCommand,
+                 [&part](const CommandArgs& a) { part.copySubmoduleUpdateCommand(a.target); });
   addConfirmRows(s);
   s.confirmActions.add("remove-submodule", [&part](App&) { part.removeSubmodule(); });
 

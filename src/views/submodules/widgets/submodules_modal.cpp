@@ -110,7 +110,7 @@ class SubmoduleDelegate : public QStyledItemDelegate {
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
     p->drawPixmap(QRect(r.left(), r.center().y() - 7, 14, 14),
                   iconPixmap(Icon::Layers, d.TextMuted, 14, dpr));
-    const std::vector<RowButton> buttons = rowButtons(s, r, part_.submodulesBusy);
+    const std::vector<RowButton> buttons = rowButtons(s, r, session_.submodulesBusy);
     p->setFont(buttonFont());
     for (const RowButton& b : buttons) {
       p->setPen(QPen(d.BorderStrong, 1));
@@ -146,7 +146,7 @@ class SubmoduleDelegate : public QStyledItemDelegate {
     if (me->button() != Qt::LeftButton) return false;
     const model::Submodule s = model_.row(index.row()).s;
     const QRect r = option.rect.adjusted(6, 8, -6, -8);
-    for (const RowButton& b : rowButtons(s, r, part_.submodulesBusy)) {
+    for (const RowButton& b : rowButtons(s, r, session_.submodulesBusy)) {
       if (!b.box.contains(me->position().toPoint())) continue;
       if (!b.enabled) return true;
       switch (b.action) {
@@ -314,7 +314,7 @@ class SubmodulesModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    const bool busy = part_.submodulesBusy;
+    const bool busy = session_.submodulesBusy;
     const auto& all = part_.gitSubmodules;
     setWindowTitle(qs(L::WorkbenchSubmodules()));
     spinner_->setVisible(busy);

@@ -8,10 +8,11 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
+#include "views/session/session_part.h"
 #include "views/workbench/widgets/image_decode.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -135,7 +136,7 @@ kit::EmptyState* ImageDiffPane::makeEmpty(const QString& title) {
   auto* open = kit::secondaryButton(qs(L::WorkbenchOpenExternal()), true, false, state);
   open->setObjectName("openExternal");
   connect(open, &QPushButton::clicked, this, [this] {
-    app_.openGitPathExternal(app_.gitSelectedPath);
+    part_.openGitPathExternal(session_.gitSelectedPath);
     acted();
   });
   state->actions()->addWidget(open);
@@ -155,7 +156,7 @@ ImageDiffPane::Side ImageDiffPane::makeSide(QWidget* parent, bool after) {
   row->addWidget(side.label, 1);
   side.copy = kit::linkButton(QString(), false, col);
   connect(side.copy, &QPushButton::clicked, this, [this, after] {
-    app_.copyGitImage(after ? app_.gitImageNewData : app_.gitImageOldData);
+    part_.copyGitImage(after ? part_.gitImageNewData : part_.gitImageOldData);
     acted();
   });
   row->addWidget(side.copy);
@@ -166,7 +167,8 @@ ImageDiffPane::Side ImageDiffPane::makeSide(QWidget* parent, bool after) {
   return side;
 }
 
-ImageDiffPane::ImageDiffPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+ImageDiffPane::ImageDiffPane(WorkbenchPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("imageDiffPane");
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -195,7 +197,7 @@ ImageDiffPane::ImageDiffPane(App& app, QWidget* parent) : QWidget(parent), app_(
   overlayChip_->setObjectName("imageOverlay");
   for (auto [chip, onion] : {std::pair{sideChip_, false}, std::pair{overlayChip_, true}}) {
     connect(chip, &QAbstractButton::clicked, this, [this, onion] {
-      app_.setGitImageOnion(onion);
+      part_.setGitImageOnion(onion);
       acted();
     });
     header->addWidget(chip);
@@ -203,13 +205,13 @@ ImageDiffPane::ImageDiffPane(App& app, QWidget* parent) : QWidget(parent), app_(
   copy_ = kit::secondaryButton(QString(), false, false, view);
   copy_->setObjectName("imageCopy");
   connect(copy_, &QPushButton::clicked, this, [this] {
-    app_.copyGitImage(app_.gitImageCopyBytes());
+    part_.copyGitImage(part_.gitImageCopyBytes());
     acted();
   });
   header->addWidget(copy_);
   open_ = kit::secondaryButton(QString(), false, false, view);
   connect(open_, &QPushButton::clicked, this, [this] {
-    app_.openGitPathExternal(app_.gitSelectedPath);
+    part_.openGitPathExternal(session_.gitSelectedPath);
     acted();
   });
   header->addWidget(open_);
@@ -242,7 +244,7 @@ ImageDiffPane::ImageDiffPane(App& app, QWidget* parent) : QWidget(parent), app_(
   opacity_->setSingleStep(5);
   opacity_->setFixedSize(72, 24);
   connect(opacity_, &QSpinBox::valueChanged, this, [this](int value) {
-    app_.setGitImageOpacity(value);
+    part_.setGitImageOpacity(value);
     acted();
   });
   opacityRow->addWidget(opacity_);
@@ -261,10 +263,10 @@ int ImageDiffPane::pageIndex() const {
 }
 
 void ImageDiffPane::sync() {
-  const ImageDiffBody body = app_.imageDiffBody();
+  const ImageDiffBody body = part_.imageDiffBody();
   const int page = static_cast<int>(body);
   if (pages_->currentIndex() != page) pages_->setCurrentIndex(page);
-  const QString path = qs(app_.gitSelectedPath);
+  const QString path = qs(session_.gitSelectedPath);
   switch (body) {
     case ImageDiffBody::Binary:
       binary_->setTitle(qs(L::WorkbenchBinary()));
@@ -285,24 +287,24 @@ void ImageDiffPane::sync() {
   heading_->setTextIfChanged(qs(L::WorkbenchImageDiff()));
   sideChip_->setText(qs(L::WorkbenchImageSideBySide()));
   overlayChip_->setText(qs(L::WorkbenchImageOnion()));
-  sideChip_->setOn(!app_.gitImageOnion);
-  overlayChip_->setOn(app_.gitImageOnion);
+  sideChip_->setOn(!part_.gitImageOnion);
+  overlayChip_->setOn(part_.gitImageOnion);
   setLabelIfChanged(copy_, copy);
   setLabelIfChanged(open_, qs(L::WorkbenchOpenExternal()));
-  copy_->setVisible(app_.gitImageOnion && !app_.gitImageCopyBytes().empty());
+  copy_->setVisible(part_.gitImageOnion && !part_.gitImageCopyBytes().empty());
 
-  const QImage before = imageOf(app_.gitImageOld);
-  const QImage after = imageOf(app_.gitImageNew);
-  const int mode = app_.gitImageOnion ? 1 : 0;
+  const QImage before = imageOf(part_.gitImageOld);
+  const QImage after = imageOf(part_.gitImageNew);
+  const int mode = part_.gitImageOnion ? 1 : 0;
   if (modes_->currentIndex() != mode) modes_->setCurrentIndex(mode);
-  if (!app_.gitImageOnion) {
+  if (!part_.gitImageOnion) {
     const struct {
       Side& side;
       QString label;
       const QImage& image;
       const std::string& bytes;
-    } sides[] = {{before_, qs(L::WorkbenchImageBefore()), before, app_.gitImageOldData},
-                 {after_, qs(L::WorkbenchImageAfter()), after, app_.gitImageNewData}};
+    } sides[] = {{before_, qs(L::WorkbenchImageBefore()), before, part_.gitImageOldData},
+                 {after_, qs(L::WorkbenchImageAfter()), after, part_.gitImageNewData}};
     for (const auto& s : sides) {
       s.side.label->setTextIfChanged(s.label);
       setLabelIfChanged(s.side.copy, copy);
@@ -313,12 +315,12 @@ void ImageDiffPane::sync() {
     return;
   }
   opacityLabel_->setTextIfChanged(qs(L::WorkbenchImageOnionOpacity()));
-  if (!opacity_->hasFocus() && opacity_->value() != app_.gitImageOpacity) {
+  if (!opacity_->hasFocus() && opacity_->value() != part_.gitImageOpacity) {
     const QSignalBlocker block(opacity_);
-    opacity_->setValue(app_.gitImageOpacity <= 0 ? 55 : app_.gitImageOpacity);
+    opacity_->setValue(part_.gitImageOpacity <= 0 ? 55 : part_.gitImageOpacity);
   }
   overlay_->setMissingText(missing);
-  overlay_->setImages(before, after, app_.gitImageOverlayOpacity());
+  overlay_->setImages(before, after, part_.gitImageOverlayOpacity());
 }
 
 }  // namespace larkspire::views

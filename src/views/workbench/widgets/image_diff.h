@@ -15,7 +15,8 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct WorkbenchPart;
 namespace kit {
 class EmptyState;
 class KitButton;
@@ -59,7 +60,7 @@ class ImageModeChip : public QAbstractButton {
 
 class ImageDiffPane : public QWidget {
  public:
-  explicit ImageDiffPane(App& app, QWidget* parent = nullptr);
+  explicit ImageDiffPane(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -84,7 +85,8 @@ class ImageDiffPane : public QWidget {
     if (acted_) acted_();
   }
 
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QStackedWidget* pages_;
   kit::EmptyState* binary_;

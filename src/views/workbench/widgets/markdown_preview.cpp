@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
+#include "views/session/session_part.h"
 #include "views/workbench/widgets/image_decode.h"
 
 namespace larkspire::views {
@@ -132,7 +133,8 @@ QVariant MarkdownDocument::loadResource(int type, const QUrl& name) {
 
 // ---- pane -------------------------------------------------------------------------
 
-MarkdownPreviewPane::MarkdownPreviewPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+MarkdownPreviewPane::MarkdownPreviewPane(WorkbenchPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("markdownPreviewPane");
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +147,7 @@ MarkdownPreviewPane::MarkdownPreviewPane(App& app, QWidget* parent) : QWidget(pa
   refresh_ = kit::secondaryButton(QString(), true, false, failed_);
   refresh_->setObjectName("markdownRefresh");
   connect(refresh_, &QPushButton::clicked, this, [this] {
-    app_.loadGitMarkdownPreview();
+    part_.loadGitMarkdownPreview();
     acted();
   });
   failed_->actions()->addWidget(refresh_);
@@ -166,7 +168,7 @@ MarkdownPreviewPane::MarkdownPreviewPane(App& app, QWidget* parent) : QWidget(pa
   doc_->onImageWanted = [this](const QUrl& key, const QString& ref) { startImage(key, ref); };
   view_->setDocument(doc_);
   connect(view_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-    app_.openMarkdownLink(url.toString(QUrl::FullyEncoded).toStdString());
+    part_.openMarkdownLink(url.toString(QUrl::FullyEncoded).toStdString());
     acted();
   });
   col->addWidget(view_, 1);
@@ -229,10 +231,10 @@ void MarkdownPreviewPane::imageArrived(uint64_t generation, const QUrl& key, QIm
 }
 
 void MarkdownPreviewPane::sync() {
-  const MarkdownBody body = app_.markdownBody();
+  const MarkdownBody body = part_.markdownBody();
   const int page = static_cast<int>(body);
   if (pages_->currentIndex() != page) pages_->setCurrentIndex(page);
-  const QString path = qs(app_.gitSelectedPath);
+  const QString path = qs(session_.gitSelectedPath);
   switch (body) {
     case MarkdownBody::Loading:
       return;
@@ -262,28 +264,28 @@ void MarkdownPreviewPane::sync() {
   }
 
   // A new owner (file or side) or a new load drops the view's state.
-  const bool owner = app_.claimGitMarkdownOwner();
-  if (owner || shownRevision_ != app_.gitMarkdownRevision) {
-    shownRevision_ = app_.gitMarkdownRevision;
+  const bool owner = part_.claimGitMarkdownOwner();
+  if (owner || shownRevision_ != part_.gitMarkdownRevision) {
+    shownRevision_ = part_.gitMarkdownRevision;
     ++generation_;
     pending_ = 0;
-    loader_ = app_.gitMarkdownImageLoader();
-    wrap_ = app_.gitDiffWrap;
+    loader_ = part_.gitMarkdownImageLoader();
+    wrap_ = session_.gitDiffWrap;
     QString text;
-    for (size_t i = 0; i < app_.gitMarkdown.Lines.size(); ++i) {
+    for (size_t i = 0; i < part_.gitMarkdown.Lines.size(); ++i) {
       if (i) text.append('\n');
-      text.append(QString::fromStdString(app_.gitMarkdown.Lines[i]));
+      text.append(QString::fromStdString(part_.gitMarkdown.Lines[i]));
     }
     doc_->clear();
     doc_->setContent(text, wrap_, d.Accent, d.ChromeAlt);
-  } else if (wrap_ != app_.gitDiffWrap) {
-    wrap_ = app_.gitDiffWrap;
+  } else if (wrap_ != session_.gitDiffWrap) {
+    wrap_ = session_.gitDiffWrap;
     doc_->setWrapCode(wrap_);
   }
   truncated_->setTextIfChanged(qs(L::WorkbenchFilesPreviewTruncated()));
-  truncated_->setVisible(app_.gitMarkdown.Truncated);
+  truncated_->setVisible(part_.gitMarkdown.Truncated);
   crlf_->setTextIfChanged(qs(L::WorkbenchDiffCRLF()));
-  crlf_->setVisible(app_.gitMarkdown.CRLF);
+  crlf_->setVisible(part_.gitMarkdown.CRLF);
 }
 
 }  // namespace larkspire::views

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "views/app.h"
+#include "views/workbench/workbench_part.h"
 
 class QStackedWidget;
 
@@ -51,7 +51,7 @@ class MarkdownDocument : public QTextDocument {
 
 class MarkdownPreviewPane : public QWidget {
  public:
-  explicit MarkdownPreviewPane(App& app, QWidget* parent = nullptr);
+  explicit MarkdownPreviewPane(WorkbenchPart& part, QWidget* parent = nullptr);
   ~MarkdownPreviewPane() override;
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
@@ -69,7 +69,8 @@ class MarkdownPreviewPane : public QWidget {
   void startImage(const QUrl& key, const QString& ref);
   void imageArrived(uint64_t generation, const QUrl& key, QImage image);
 
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QStackedWidget* pages_;
   kit::EmptyState* failed_;

@@ -5,17 +5,19 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 #include "views/workbench/diff_header.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
 
-SubmodulePointerBody::SubmodulePointerBody(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+SubmodulePointerBody::SubmodulePointerBody(WorkbenchPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("submodulePointer");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(32, 24, 32, 24);
@@ -54,14 +56,18 @@ SubmodulePointerBody::SubmodulePointerBody(App& app, QWidget* parent) : QWidget(
   for (kit::KitButton* b : {update_, open_}) b->setFixedHeight(28);
   for (kit::KitButton* b : {update_, open_, copy_, reveal_}) row->addWidget(b);
   connect(update_, &QPushButton::clicked, this, [this] {
-    app_.updateSubmodule(app_.gitSelectedPath);
+    session_.commands.run(Command::UpdateSubmodules, {.target = session_.gitSelectedPath});
     sync();
   });
-  connect(open_, &QPushButton::clicked, this, [this] { app_.openSubmodule(app_.gitSelectedPath); });
-  connect(copy_, &QPushButton::clicked, this,
-          [this] { app_.copySubmoduleUpdateCommand(app_.gitSelectedPath); });
+  connect(open_, &QPushButton::clicked, this, [this] {
+    session_.commands.run(Command::OpenSubmodule, {.target = session_.gitSelectedPath});
+  });
+  connect(copy_, &QPushButton::clicked, this, [this] {
+    session_.commands.run(Command::CopySubmoduleUpdateCommand,
+                          {.target = session_.gitSelectedPath});
+  });
   connect(reveal_, &QPushButton::clicked, this,
-          [this] { app_.revealGitPath(app_.gitSelectedPath); });
+          [this] { part_.revealGitPath(session_.gitSelectedPath); });
   col->addWidget(buttons_, 0, Qt::AlignHCenter);
   outer->addLayout(col);
   outer->addStretch(1);
@@ -70,13 +76,13 @@ SubmodulePointerBody::SubmodulePointerBody(App& app, QWidget* parent) : QWidget(
 
 void SubmodulePointerBody::sync() {
   badge_->setTextIfChanged(qs(L::WorkbenchSubmodule()));
-  const std::string label = submoduleOIDLabel(app_.gitDiff);
+  const std::string label = submoduleOIDLabel(part_.gitDiff);
   label_->setTextIfChanged(kit::shownText(label));
   label_->setVisible(!label.empty());
   hint_->setTextIfChanged(qs(L::WorkbenchSubmoduleHint()));
-  buttons_->setVisible(!base::TrimSpace(app_.gitSelectedPath).empty());
+  buttons_->setVisible(!base::TrimSpace(session_.gitSelectedPath).empty());
   update_->setLabel(qs(L::WorkbenchSubmoduleUpdate()));
-  update_->setBusy(app_.submodulesBusy);
+  update_->setBusy(session_.submodulesBusy);
   open_->setLabel(qs(L::WorkbenchOpenSubmodule()));
   copy_->setLabel(qs(L::WorkbenchSubmoduleCopyUpdate()));
   reveal_->setLabel(qs(L::WorkbenchReveal()));

@@ -8,7 +8,8 @@
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct WorkbenchPart;
 
 namespace kit {
 class KitButton;
@@ -17,11 +18,12 @@ class TextLabel;
 
 class SubmodulePointerBody : public QWidget {
  public:
-  SubmodulePointerBody(App& app, QWidget* parent);
+  SubmodulePointerBody(WorkbenchPart& part, QWidget* parent);
   void sync();
 
  private:
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   kit::TextLabel* badge_;
   kit::TextLabel* label_;
   kit::TextLabel* hint_;
