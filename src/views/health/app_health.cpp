@@ -15,10 +15,6 @@ namespace {
 
 namespace L = locales;
 
-bool shows(const SessionPart& s, const std::string& id) {
-  return s.gitRepo && s.gitRepo->ID == id;
-}
-
 bool cancelled(const base::Err& err) {
   return apperr::Is(err, apperr::codes::Cancelled) || base::Is(err, base::Canceled);
 }
@@ -48,51 +44,40 @@ void HealthPart::closeMaintenance() {
 void HealthPart::loadRepoStats() {
   if (!session().services.Maintenance() || !session().gitRepo) return;
   const std::string id = session().gitRepo->ID;
-  const uint64_t epoch = maintenanceEpoch;
-  ++maintenanceBusy;
-  auto stats = std::make_shared<model::RepoStats>();
-  session().background(
-      "git.maintenance.stats", TaskKind::Normal,
-      [maintenance = session().services.Maintenance(), id,
-       stats](const base::Context& ctx) -> base::Err {
-        auto got = maintenance->RepoStats(ctx, id);
-        if (!got) return got.error();
-        *stats = std::move(*got);
-        return nullptr;
+  maintenanceStatsLoad.start(
+      session(), "git.maintenance.stats", TaskKind::Normal, id,
+      [maintenance = session().services.Maintenance(), id](const base::Context& ctx) {
+        return maintenance->RepoStats(ctx, id);
       },
-      [this, id, epoch, stats](const base::Err& err) {
-        if (!shows(session(), id) || epoch != maintenanceEpoch) return;
-        --maintenanceBusy;
-        if (err) {
-          session().reportError(err);
+      [this](base::Result<model::RepoStats> got) {
+        if (!got) {
+          session().reportError(got.error());
         } else {
-          maintenanceStats = *stats;
+          maintenanceStats = std::move(*got);
         }
         session().refresh();
       });
 }
 
 void HealthPart::requestRepoGC() {
-  if (!session().services.Maintenance() || maintenanceBusy) return;
+  if (!session().services.Maintenance() || maintenanceBusy()) return;
   session().requestConfirm("run-gc");
   session().refresh();
 }
 
 void HealthPart::runRepoGC() {
-  if (!session().services.Maintenance() || !session().gitRepo || maintenanceBusy) return;
+  if (!session().services.Maintenance() || !session().gitRepo || maintenanceBusy()) return;
   const std::string id = session().gitRepo->ID;
-  const uint64_t epoch = maintenanceEpoch;
-  ++maintenanceBusy;
-  session().background(
-      "git.maintenance.gc", TaskKind::Normal,
-      [maintenance = session().services.Maintenance(), id](const base::Context& ctx) {
-        return maintenance->RunGC(ctx, id);
+  maintenanceGC.start(
+      session(), "git.maintenance.gc", TaskKind::Normal, id,
+      [maintenance = session().services.Maintenance(),
+       id](const base::Context& ctx) -> base::Result<std::monostate> {
+        if (base::Err err = maintenance->RunGC(ctx, id)) return std::unexpected(err);
+        return std::monostate{};
       },
-      [this, id, epoch](const base::Err& err) {
-        if (!shows(session(), id) || epoch != maintenanceEpoch) return;
-        --maintenanceBusy;
-        if (err) {
-          session().reportError(err);
+      [this](base::Result<std::monostate> got) {
+        if (!got) {
+          session().reportError(got.error());
         } else {
           session().clearError();
           session().toastMsg = L::WorkbenchMaintenanceGCDone();
@@ -104,27 +89,23 @@ void HealthPart::runRepoGC() {
 }
 
 void HealthPart::runRepoFSCK() {
-  if (!session().services.Maintenance() || !session().gitRepo || maintenanceBusy) return;
+  if (!session().services.Maintenance() || !session().gitRepo || maintenanceBusy()) return;
   const std::string id = session().gitRepo->ID;
-  const uint64_t epoch = maintenanceEpoch;
-  ++maintenanceBusy;
   maintenanceFailed = false;
-  auto result = std::make_shared<model::FSCKResult>();
-  session().background(
-      "git.maintenance.fsck", TaskKind::Normal,
-      [maintenance = session().services.Maintenance(), id,
-       result](const base::Context& ctx) -> base::Err {
-        *result = maintenance->FSCK(ctx, id);
-        return result->Err;
+  // The check reports its output whether it passes or fails: the result is
+  // the load's value either way.
+  maintenanceFSCK.start(
+      session(), "git.maintenance.fsck", TaskKind::Normal, id,
+      [maintenance = session().services.Maintenance(), id](const base::Context& ctx) {
+        return base::Result<model::FSCKResult>(maintenance->FSCK(ctx, id));
       },
-      [this, id, epoch, result](const base::Err& err) {
-        if (!shows(session(), id) || epoch != maintenanceEpoch) return;
-        --maintenanceBusy;
+      [this](base::Result<model::FSCKResult> got) {
         maintenanceRan = true;
-        maintenanceOutput = result->Output;
+        const base::Err err = got ? got->Err : got.error();
+        maintenanceOutput = got ? got->Output : std::string();
         if (err) {
           maintenanceFailed = true;
-          if (base::TrimSpace(result->Output).empty()) session().reportError(err);
+          if (base::TrimSpace(maintenanceOutput).empty()) session().reportError(err);
         } else {
           session().clearError();
         }
@@ -192,7 +173,7 @@ DoctorBody HealthPart::doctorBody() const {
 }
 
 void HealthPart::doctorAction(const std::string& action, const std::string& ref) {
-  if (!session().services.Maintenance() || doctorBusy || maintenanceBusy) return;
+  if (!session().services.Maintenance() || doctorBusy || maintenanceBusy()) return;
   if (action == "gc") {
     requestRepoGC();
   } else if (action == "fsck") {
@@ -224,9 +205,11 @@ void HealthPart::copyDoctorReport() {
 
 void HealthPart::resetHealth() {
   doctorLoad.cancel();
-  ++maintenanceEpoch;
+  // A running gc or fsck finishes; its report no longer belongs here.
+  maintenanceStatsLoad.outdate();
+  maintenanceGC.outdate();
+  maintenanceFSCK.outdate();
   maintenanceOpen = false;
-  maintenanceBusy = 0;
   maintenanceStats = {};
   maintenanceOutput.clear();
   maintenanceFailed = false;

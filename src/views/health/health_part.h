@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/time.h"
@@ -60,9 +61,11 @@ enum class DoctorBody { Nothing, Loading, Findings, Clean, Idle };
 
 struct HealthState {
   bool maintenanceOpen = false;
-  // The statistics, gc and fsck tasks running; gc and fsck start only at 0.
-  int maintenanceBusy = 0;
-  uint64_t maintenanceEpoch = 0;  // moves when the repository changes
+  // The statistics read, gc and fsck; gc and fsck start only while none runs.
+  // A repository closed cancels them.
+  Load<model::RepoStats> maintenanceStatsLoad;
+  Load<std::monostate> maintenanceGC;
+  Load<model::FSCKResult> maintenanceFSCK;
   model::RepoStats maintenanceStats;
   std::string maintenanceOutput;  // the last fsck's output
   bool maintenanceFailed = false;
@@ -93,7 +96,12 @@ struct HealthPart : HealthState {
   void requestRepoGC();
   void runRepoGC();
   void runRepoFSCK();
-  bool maintenanceActionsAllowed() const { return !maintenanceBusy && !doctorBusy; }
+  // The maintenance tasks running.
+  int maintenanceBusy() const {
+    return int(maintenanceStatsLoad.running()) + int(maintenanceGC.running()) +
+           int(maintenanceFSCK.running());
+  }
+  bool maintenanceActionsAllowed() const { return !maintenanceBusy() && !doctorBusy; }
 
   // ---- the doctor ---------------------------------------------------------------
   void loadRepoDoctor();

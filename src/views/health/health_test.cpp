@@ -137,13 +137,13 @@ class HealthAppTest : public GitAppTest {
 TEST_F(HealthAppTest, EachMaintenanceTaskCountsUntilItsOwnCompletion) {
   app_->openMaintenance();
   host_.Drain();
-  ASSERT_EQ(app_->maintenanceBusy, 0);
+  ASSERT_EQ(app_->maintenanceBusy(), 0);
 
   app_->runRepoFSCK();
   app_->loadRepoStats();  // a refresh during fsck
-  EXPECT_EQ(app_->maintenanceBusy, 2);
+  EXPECT_EQ(app_->maintenanceBusy(), 2);
   ASSERT_TRUE(host_.RunOne());  // fsck ends first; the statistics read still runs
-  EXPECT_EQ(app_->maintenanceBusy, 1);
+  EXPECT_EQ(app_->maintenanceBusy(), 1);
   EXPECT_TRUE(app_->maintenanceRan);
   EXPECT_FALSE(app_->maintenanceActionsAllowed());
   app_->runRepoGC();
@@ -152,12 +152,12 @@ TEST_F(HealthAppTest, EachMaintenanceTaskCountsUntilItsOwnCompletion) {
   EXPECT_EQ(started("git.maintenance.fsck"), 1u);
 
   host_.Drain();
-  EXPECT_EQ(app_->maintenanceBusy, 0);
+  EXPECT_EQ(app_->maintenanceBusy(), 0);
   app_->runRepoGC();
   host_.Drain();
   EXPECT_EQ(started("git.maintenance.gc"), 1u);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchMaintenanceGCDone());
-  EXPECT_EQ(app_->maintenanceBusy, 0);
+  EXPECT_EQ(app_->maintenanceBusy(), 0);
 }
 
 TEST_F(HealthAppTest, ScanShowsCleanAndGoesStaleWithTheClock) {
@@ -201,7 +201,7 @@ TEST_F(HealthAppTest, RepairActionsAskOrRunAndWaitForBusyTasks) {
   for (const Case& c : cases) {
     app_->confirmCancel();
     app_->settleConfirm();
-    app_->maintenanceBusy = c.busy ? 1 : 0;
+    if (c.busy) app_->runRepoFSCK();  // runs until the next drain
     const size_t tasks = host_.tasks.size();
     app_->doctorAction(c.action, c.ref);
     EXPECT_EQ(app_->confirmKind, c.confirm) << c.name;
@@ -238,10 +238,10 @@ TEST_F(HealthAppTest, SwitchingRepositoryDropsALateScanAndTheCount) {
   app_->openMaintenance();
   app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->maintenanceOpen);
-  EXPECT_EQ(app_->maintenanceBusy, 0);
+  EXPECT_EQ(app_->maintenanceBusy(), 0);
   host_.Drain();
   EXPECT_FALSE(app_->doctorLoaded);
-  EXPECT_EQ(app_->maintenanceBusy, 0);
+  EXPECT_EQ(app_->maintenanceBusy(), 0);
 }
 
 TEST_F(HealthAppTest, AScanThatLandsForAnotherRepositoryIsDropped) {
