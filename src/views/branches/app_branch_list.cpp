@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/branches/branches_memory.h"
 #include "views/branches/branches_part.h"
 #include "views/session/session_part.h"
 
@@ -101,17 +102,17 @@ void BranchesPart::reloadBranches() {
         // Landed after a switch: the list goes to its repository's memory.
         SessionPart& s = session();
         if (!got || (s.gitRepo && s.gitRepo->ID == repoID)) return;
-        s.patchSession(repoID, [&](repoSessionMemory& m) {
+        s.repoMemory.slot<BranchesMemory>().patch(repoID, [&](BranchesMemory& m) {
           m.Branches = std::move(*got);
-          m.BranchSelected = -1;
+          m.Selected = -1;
           for (int i = 0; i < std::ssize(m.Branches); ++i) {
             if (m.Branches[static_cast<size_t>(i)].Current) {
-              m.BranchSelected = i;
+              m.Selected = i;
               break;
             }
           }
-          m.BranchCommits.clear();
-          m.BranchTotal = 0;
+          m.Commits.clear();
+          m.Total = 0;
         });
       });
   s.refresh();

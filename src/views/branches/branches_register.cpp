@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/branches/branches_memory.h"
 #include "views/branches/branches_part.h"
 #include "views/session/session_part.h"
 
@@ -68,6 +69,7 @@ void addConfirmRows(SessionPart& s) {
 
 void registerBranches(BranchesPart& part) {
   SessionPart& s = part.session();
+  registerBranchesMemory(part);
   s.paletteSources.add(400, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchCreateBranch(), PaletteIcon::Branch,

@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
+#include "views/branches/branches_memory.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
@@ -282,14 +283,14 @@ TEST_F(BranchesRepoTest, ALoadLandingAfterASwitchWaitsInItsRepositorysMemory) {
   host_.Drain();
   EXPECT_FALSE(app_->mergePreviewOpen);
   for (const model::Branch& b : app_->gitBranches) EXPECT_NE(b.Name, "feature");
-  const repoSessionMemory* filed = nullptr;
+  const BranchesMemory* filed = nullptr;
   for (const auto& [key, m] : app_->repoMemory) {
-    if (m.Repo.ID == id) filed = &m;
+    if (m.Repo.ID == id) filed = app_->repoMemory.slot<BranchesMemory>().find(m);
   }
   ASSERT_NE(filed, nullptr);
   ASSERT_EQ(filed->Branches.size(), 2u);
-  ASSERT_GE(filed->BranchSelected, 0);
-  EXPECT_EQ(filed->Branches[filed->BranchSelected].Name, "main");
+  ASSERT_GE(filed->Selected, 0);
+  EXPECT_EQ(filed->Branches[filed->Selected].Name, "main");
 
   open(repo_.Root());
   host_.Drain();

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/files/files_memory.h"
 
 namespace larkspire::views {
 
@@ -140,11 +141,11 @@ void FilesPart::fileLateListing(const std::string& repoID, const std::string& di
   const auto& repo = app().gitRepo;
   if (!got || (repo && repo->ID == repoID)) return;
   // Another repository is open: its listing goes into its memory.
-  app().patchSession(repoID, [&](repoSessionMemory& m) {
-    m.FilesChildren[dir] = got->Entries;
-    m.FilesDirLoading.erase(dir);
-    m.FilesLoading = !m.FilesDirLoading.empty();
-    if (got->Truncated) m.FilesTreeTruncated = true;
+  app().repoMemory.slot<FilesMemory>().patch(repoID, [&](FilesMemory& m) {
+    m.Children[dir] = got->Entries;
+    m.DirLoading.erase(dir);
+    m.Loading = !m.DirLoading.empty();
+    if (got->Truncated) m.TreeTruncated = true;
   });
 }
 

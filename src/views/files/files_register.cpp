@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/files/files_memory.h"
 #include "views/app.h"
 
 namespace larkspire::views {
@@ -19,6 +20,7 @@ void addConfirmRows(App& app) {
 }  // namespace
 
 void registerFiles(App& app) {
+  registerFilesMemory(app);
   app.repoEvents.onClosed([&app] { app.filesPathDialogOpen = false; });
   app.commands.add(Command::ReloadFiles, [&app](const CommandArgs&) { app.reloadFilesRoot(); });
   // a jump from another screen: the file at its line, in the tree and the preview

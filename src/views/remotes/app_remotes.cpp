@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
+#include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_part.h"
 #include "views/session/session_part.h"
 
@@ -85,7 +86,8 @@ void RemotesPart::reloadRemotes() {
         // Landed after a switch: the list goes to its repository's memory.
         SessionPart& s = session();
         if (!got || remotesShown(s, repoID)) return;
-        s.patchSession(repoID, [&](repoSessionMemory& m) { m.Remotes = std::move(*got); });
+        s.repoMemory.slot<RemotesMemory>().patch(
+            repoID, [&](RemotesMemory& m) { m.List = std::move(*got); });
       });
 }
 

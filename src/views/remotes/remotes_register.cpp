@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_part.h"
 #include "views/session/session_part.h"
 
@@ -28,6 +29,7 @@ void addConfirmRows(SessionPart& s) {
 
 void registerRemotes(RemotesPart& part) {
   SessionPart& s = part.session();
+  registerRemotesMemory(part);
   s.paletteSources.add(430, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchRemotes(), PaletteIcon::Cloud,

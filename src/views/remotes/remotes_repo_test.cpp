@@ -10,6 +10,7 @@
 #include "testing/temp_repo.h"
 #include "views/framework/confirm.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/remotes/remotes_memory.h"
 
 namespace larkspire::views {
 namespace {
@@ -154,7 +155,9 @@ TEST_F(RemotesRepoTest, LoadsAndRenamesOfAnotherRepositoryStayThere) {
   // the late list went into the first repository's memory
   bool filed = false;
   for (const auto& [key, m] : app_->repoMemory) {
-    for (const model::Remote& r : m.Remotes) filed = filed || r.Name == "renamed";
+    const RemotesMemory* share = app_->repoMemory.slot<RemotesMemory>().find(m);
+    if (!share) continue;
+    for (const model::Remote& r : share->List) filed = filed || r.Name == "renamed";
   }
   EXPECT_TRUE(filed);
   open(repo_.Root());

@@ -22,12 +22,6 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.StatusWait = app().gitStatusWait;
   m.StatusStale = app().gitStatusStale;
   m.Status = std::move(app().gitStatus);
-  m.Selected = app().gitSelected;
-  m.Search = app().gitSearch;
-  m.Collapsed = std::move(app().gitCollapsedDirs);
-  m.Diff = std::move(app().gitDiff);
-  m.DiffStaged = app().gitDiffStaged;
-  m.DiffIgnoreWS = app().gitDiffShownIgnoreWS;
 
   m.History = std::move(app().gitHistory);
   m.HistoryLoaded = app().gitHistoryLoaded;
@@ -45,48 +39,15 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.CommitRows = std::move(app().gitCommitRows);
   m.CommitIgnoreWS = app().gitCommitIgnoreWS;
 
-  m.Branches = std::move(app().gitBranches);
-  m.BranchSelected = app().gitBranchSelected;
-  m.BranchSearch = app().gitBranchSearch;
-  m.BranchCommits = std::move(app().gitBranchCommits);
-  m.BranchTotal = app().gitBranchTotal;
-  m.Stashes = std::move(app().gitStashes);
-  m.StashFiles = std::move(app().gitStashFiles);
-  m.StashCounts = std::move(app().gitStashCounts);
-  m.StashSelected = app().gitStashSelected;
-  m.StashSearch = app().gitStashSearch;
-  m.Worktrees = std::move(app().gitWorktrees);
-  m.Remotes = std::move(app().gitRemotes);
-
-  m.FilesRepoID = std::move(app().filesRepoID);
-  m.FilesSelected = app().filesSelected;
-  m.FilesSelectedPath = app().filesSelectedPath;
-  m.FilesSelectedDir = app().filesSelectedDir;
-  m.FilesExpanded = std::move(app().filesExpanded);
-  m.FilesChildren = std::move(app().filesChildren);
-  m.FilesDirLoading = std::move(app().filesDirLoading);
-  m.FilesBadges = app().filesBadges;
-  m.FilesLoading = app().filesLoading;
-  m.FilesTreeTruncated = app().filesTreeTruncated;
+  app().repoMemory.capture(m);
 
   // The moved-from containers start the next repository empty.
   app().gitStatus.reset();
-  app().gitCollapsedDirs.clear();
-  app().gitDiff = {};
   app().gitHistory.clear();
   ++app().gitHistoryRevision;
   app().gitCommitDetail = {};
   app().gitCommitRows.clear();
   ++app().gitCommitRowsRevision;
-  app().gitBranches.clear();
-  app().gitBranchCommits.clear();
-  app().gitStashes.clear();
-  app().gitStashFiles.clear();
-  app().gitStashCounts.clear();
-  app().gitWorktrees.clear();
-  app().gitRemotes.clear();
-  app().resetFilesState();  // the next repository lists its own tree
-  app().filesRepoID.clear();
   return m;
 }
 
@@ -101,15 +62,7 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitStatusWait = m.StatusWait;
   app().gitStatusStale = m.StatusStale;
   app().gitStatus = std::move(m.Status);
-  app().gitSelected = m.Selected;
   app().gitSelectedPath = m.SelectedPath;
-  app().gitSearch = std::move(m.Search);
-  app().gitCollapsedDirs = std::move(m.Collapsed);
-  app().gitDiff = std::move(m.Diff);
-  app().gitDiffStaged = m.DiffStaged;
-  app().gitDiffShownIgnoreWS = m.DiffIgnoreWS;
-  app().setGitDiffRows(buildDiffRows(nullptr, app().gitDiff));
-  app().gitChosen.clear();
 
   app().gitHistory = std::move(m.History);
   ++app().gitHistoryRevision;
@@ -128,39 +81,11 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitCommitRows = std::move(m.CommitRows);
   ++app().gitCommitRowsRevision;
   app().gitCommitIgnoreWS = m.CommitIgnoreWS;
-
-  app().gitBranches = std::move(m.Branches);
-  app().gitBranchSelected = m.BranchSelected;
-  app().gitBranchSearch = std::move(m.BranchSearch);
-  app().rebuildBranchRows();  // the rows and their selection follow the list
-  app().gitBranchCommits = std::move(m.BranchCommits);
-  app().gitBranchTotal = m.BranchTotal;
-  app().gitStashes = std::move(m.Stashes);
-  app().gitStashFiles = std::move(m.StashFiles);
-  app().gitStashFileChosen.assign(app().gitStashFiles.size(), false);
-  ++app().gitStashFilesRevision;
-  app().gitStashCounts = std::move(m.StashCounts);
-  app().gitStashSelected = m.StashSelected;
-  app().gitStashSearch = std::move(m.StashSearch);
-  app().gitWorktrees = std::move(m.Worktrees);
-  app().gitRemotes = std::move(m.Remotes);
-
-  // The tree comes back as it was; the preview, search and clipboard
-  // belong to the window and start empty for this repository.
-  app().resetFilesState();
-  app().filesRepoID = std::move(m.FilesRepoID);
-  app().filesSelectedPath = std::move(m.FilesSelectedPath);
-  app().filesSelectedDir = m.FilesSelectedDir;
-  app().filesExpanded = std::move(m.FilesExpanded);
-  app().filesChildren = std::move(m.FilesChildren);
-  app().filesDirLoading = std::move(m.FilesDirLoading);
-  app().filesBadges = std::move(m.FilesBadges);
-  app().filesLoading = m.FilesLoading;
-  app().filesTreeTruncated = m.FilesTreeTruncated;
-  app().rebuildFilesRows();
+  // Every feature's share, the change list's rows last built from the
+  // status above.
+  app().repoMemory.restore(m);
 
   if (m.Tab == 1 && !m.SelectedPath.empty()) restoreSelectedPath = m.SelectedPath;
-  app().syncGitRows();
 }
 
 bool ReposPart::showCachedRepo(const std::string& path) {
@@ -180,18 +105,8 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   if (!app().gitRepo->Bare && app().filesChildren.empty())
     app().runOnShownRepo(Command::ReloadFiles);
   if (app().gitHistory.empty()) app().runOnShownRepo(Command::ReloadHistory);
-  if (app().gitBranches.empty()) app().runOnShownRepo(Command::ReloadBranches);
-  if (app().gitStashes.empty()) app().runOnShownRepo(Command::ReloadStashes);
-  if (app().gitWorktrees.empty()) app().runOnShownRepo(Command::ReloadWorktrees);
-  if (app().gitRemotes.empty()) app().runOnShownRepo(Command::ReloadRemotes);
   // The switch emptied the signature strip of the remembered commit.
   if (!app().gitCommitDetail.Hash.empty()) app().loadCommitSignature(app().gitCommitDetail.Hash);
-  // The switch emptied the identity and signing forms: fill them for this one.
-  app().loadGitIdentity();
-  if (app().settingsOpen) app().loadGitSigning();
-  // A jump from the workspace page waits for this repository.
-  app().applyPendingActivityCommit(path);
-  app().applyPendingCodeMatch(path);
   app().repoEvents.publishShown(app().gitRepo->ID);
   return true;
 }

@@ -249,20 +249,12 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
     app().workbenchTab = 1;  // Changes, which says the folder is not a repository
   }
 
-  for (Command load : {Command::ReloadHistory, Command::ReloadBranches, Command::ReloadStashes}) {
-    app().runOnShownRepo(load);
-  }
+  // The branch, stash, worktree and remote lists load themselves when the
+  // repository is shown.
+  app().runOnShownRepo(Command::ReloadHistory);
   if (app().workbenchTab == 0) app().runOnShownRepo(Command::ReloadFiles);
-  app().runOnShownRepo(Command::ReloadWorktrees);
-  app().runOnShownRepo(Command::ReloadRemotes);
   reloadRecent(false);
   app().refreshGit();
-  app().detectEditors();  // once per window: "Open in editor" needs them
-  app().loadGitIdentity();
-  if (app().settingsOpen) app().loadGitSigning();
-  // A jump from the workspace page waits for this repository.
-  app().applyPendingActivityCommit(repo.Root);
-  app().applyPendingCodeMatch(repo.Root);
   app().repoEvents.publishShown(repo.ID);
   app().refresh();
 }

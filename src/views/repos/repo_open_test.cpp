@@ -16,6 +16,7 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/test_helpers.h"
+#include "views/branches/branches_memory.h"
 #include "views/framework/command_watch_fixture.h"
 #include "views/framework/test_fakes.h"
 
@@ -93,6 +94,7 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     app_ = makeApp();
     app_->workbenchTab = 1;
     app_->toastMsg.clear();
+    ran_.clear();
     open(c.path);
     if (!c.opens) {
       EXPECT_FALSE(app_->gitRepo);
@@ -109,6 +111,11 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     EXPECT_EQ(app_->toastMsg, c.toast);
     EXPECT_TRUE(has(app_->openRepoTabs, real(c.root)));
     EXPECT_TRUE(app_->errorMsg.empty());
+    // Shown afresh, every list loads itself.
+    for (const char* load :
+         {"ReloadBranches", "ReloadStashes", "ReloadWorktrees", "ReloadRemotes"}) {
+      EXPECT_TRUE(has(ran_, load)) << load;
+    }
   }
   // The subfolder's repository is the work tree above it.
   app_ = makeApp();
@@ -211,9 +218,9 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   model::Branch main;
   main.Name = "main";
   main.Current = true;
-  app_->patchSession(real(a.Root()), [&](repoSessionMemory& m) {
+  app_->repoMemory.slot<BranchesMemory>().patch(real(a.Root()), [&](BranchesMemory& m) {
     m.Branches = {main};
-    m.BranchSelected = 0;
+    m.Selected = 0;
   });
 
   ran_.clear();

@@ -77,15 +77,7 @@ std::string preferredRemoteFetchURL(const SessionPart& s) {
 
 void SessionPart::patchSession(std::string_view key,
                                const std::function<void(repoSessionMemory&)>& change) {
-  if (key.empty()) return;
-  auto it = repoMemory.find(std::string(key));
-  if (it == repoMemory.end()) {
-    for (it = repoMemory.begin(); it != repoMemory.end(); ++it) {
-      if (repoMemoryMatches(it->first, it->second, key)) break;
-    }
-  }
-  if (it == repoMemory.end()) return;  // forgotten meanwhile: dropped
-  change(it->second);
+  repoMemory.patch(key, change);
 }
 
 std::string branchLabel(const SessionPart& s) {

@@ -19,4 +19,39 @@ bool repoMemoryMatches(const std::string& storedKey, const repoSessionMemory& re
   return !key.empty() && (storedKey == key || record.Repo.ID == key || record.Repo.Root == key);
 }
 
+void RepoMemory::capture(repoSessionMemory& record) const {
+  record.shares_.resize(registrations_.size());
+  for (size_t i = 0; i < registrations_.size(); ++i) {
+    record.shares_[i] = registrations_[i].capture();
+  }
+}
+
+void RepoMemory::restore(repoSessionMemory& record) const {
+  for (size_t i = 0; i < registrations_.size(); ++i) {
+    repoMemoryShare* share = i < record.shares_.size() ? record.shares_[i].get() : nullptr;
+    registrations_[i].restore(share);
+  }
+}
+
+void RepoMemory::patch(std::string_view key,
+                       const std::function<void(repoSessionMemory&)>& change) {
+  if (repoSessionMemory* record = match(key)) change(*record);
+}
+
+repoSessionMemory* RepoMemory::match(std::string_view key) {
+  if (key.empty()) return nullptr;
+  if (auto it = records_.find(std::string(key)); it != records_.end()) return &it->second;
+  for (auto& [stored, record] : records_) {
+    if (repoMemoryMatches(stored, record, key)) return &record;
+  }
+  return nullptr;
+}
+
+size_t RepoMemory::indexOf(std::type_index type) const {
+  for (size_t i = 0; i < registrations_.size(); ++i) {
+    if (registrations_[i].type == type) return i;
+  }
+  return kNone;
+}
+
 }  // namespace larkspire::views

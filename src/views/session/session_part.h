@@ -99,7 +99,7 @@ struct SessionState {
   // no image decodes.
   ImageDecoder imageDecoder;
   // What the window remembers of each repository it has shown, by repoMemoryKey.
-  std::map<std::string, repoSessionMemory> repoMemory;
+  RepoMemory repoMemory;
 };
 
 struct SessionPart : FrameworkPart, SessionState {

@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
@@ -123,10 +124,10 @@ void StashesPart::reloadStashes() {
         // Landed after a switch: the list goes to its repository's memory.
         if (!got || (s.gitRepo && s.gitRepo->ID == id)) return;
         auto counts = reusableStashCounts(*oldList, *oldCounts, *got);
-        s.patchSession(id, [&](repoSessionMemory& m) {
+        s.repoMemory.slot<StashesMemory>().patch(id, [&](StashesMemory& m) {
           m.Stashes = std::move(*got);
-          m.StashCounts = std::move(counts);
-          m.StashSelected = std::min(m.StashSelected, static_cast<int>(m.Stashes.size()) - 1);
+          m.Counts = std::move(counts);
+          m.Selected = std::min(m.Selected, static_cast<int>(m.Stashes.size()) - 1);
         });
       });
 }

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
@@ -45,6 +46,7 @@ void addConfirmRows(SessionPart& s) {
 
 void registerStashes(StashesPart& stashes) {
   SessionPart& s = stashes.session();
+  registerStashesMemory(stashes);
   s.paletteSources.add(600, [&stashes, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Stash, locales::WorkbenchStashCreate(), PaletteIcon::Archive,

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/workbench/workbench_memory.h"
 
 namespace larkspire::views {
 namespace {
@@ -84,6 +85,7 @@ void addConfirmRows(App& app) {
 }  // namespace
 
 void registerWorkbench(App& app) {
+  registerWorkbenchMemory(app);
   // the repository's identity and the commit bar's caches are asked afresh
   app.repoEvents.onClosed([&app] {
     app.gitIdentityLoaded = false;

@@ -14,7 +14,12 @@ void registerWorkspace(WorkspacePart& part) {
   // A repository that becomes the shown one is what the user asked to see,
   // whichever road opened it (tabs, Recent, the Open dialog, the rail, a
   // link): its workbench, never the overview left standing over it.
-  s.repoEvents.onShown([&s](const std::string&) {
+  s.repoEvents.onShown([&part, &s](const std::string&) {
+    // A jump from the workspace page waits for this repository.
+    if (repoOpen(s)) {
+      part.applyPendingActivityCommit(s.gitRepo->Root);
+      part.applyPendingCodeMatch(s.gitRepo->Root);
+    }
     if (s.router.Path().starts_with("/workspace")) s.Navigate("/workbench");
   });
 

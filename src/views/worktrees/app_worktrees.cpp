@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_part.h"
 
 namespace larkspire::views {
@@ -119,7 +120,8 @@ void WorktreesPart::reloadWorktrees() {
       [this, id](base::Result<std::vector<model::WorktreeInfo>> got) {
         // Landed after a switch: the list goes to its repository's memory.
         if (!got || shownRepo(session(), id)) return;
-        session().patchSession(id, [&](repoSessionMemory& m) { m.Worktrees = std::move(*got); });
+        session().repoMemory.slot<WorktreesMemory>().patch(
+            id, [&](WorktreesMemory& m) { m.List = std::move(*got); });
       });
 }
 

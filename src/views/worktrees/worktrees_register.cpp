@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_part.h"
 
 namespace larkspire::views {
@@ -29,6 +30,7 @@ void addConfirmRows(SessionPart& s) {
 
 void registerWorktrees(WorktreesPart& part) {
   SessionPart& s = part.session();
+  registerWorktreesMemory(part);
   s.paletteSources.add(470, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchWorktrees(), PaletteIcon::Layers,

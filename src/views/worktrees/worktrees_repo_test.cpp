@@ -16,6 +16,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/worktrees/worktrees_memory.h"
 
 namespace larkspire::views {
 namespace {
@@ -237,7 +238,8 @@ TEST_F(WorktreesRepoTest, ALoadLandingAfterASwitchGoesToItsRepositorysMemory) {
   EXPECT_EQ(app_->gitWorktrees.size(), 1u);  // the other repository's own
   bool filed = false;
   for (const auto& [key, m] : app_->repoMemory) {
-    if (m.Repo.ID == id || key == id) filed = m.Worktrees.size() == 2;
+    const WorktreesMemory* w = app_->repoMemory.slot<WorktreesMemory>().find(m);
+    if (m.Repo.ID == id || key == id) filed = w && w->List.size() == 2;
   }
   EXPECT_TRUE(filed);
 }

@@ -1,0 +1,37 @@
+#include "views/branches/branches_memory.h"
+
+#include <string>
+#include <utility>
+
+#include "views/branches/branches_part.h"
+#include "views/session/session_part.h"
+
+namespace larkspire::views {
+
+void registerBranchesMemory(BranchesPart& part) {
+  SessionPart& s = part.session();
+  s.repoMemory.add<BranchesMemory>(
+      [&part, &s] {
+        BranchesMemory m{std::move(s.gitBranches), s.gitBranchSelected, s.gitBranchSearch,
+                         std::move(part.gitBranchCommits), s.gitBranchTotal};
+        // The moved-from lists start the next repository empty.
+        s.gitBranches.clear();
+        part.gitBranchCommits.clear();
+        return m;
+      },
+      [&part, &s](BranchesMemory m) {
+        s.gitBranches = std::move(m.Branches);
+        s.gitBranchSelected = m.Selected;
+        s.gitBranchSearch = std::move(m.Search);
+        part.rebuildBranchRows();  // the rows and their selection follow the list
+        part.gitBranchCommits = std::move(m.Commits);
+        s.gitBranchTotal = m.Total;
+      });
+  // A repository shown without its list (opened afresh, or remembered
+  // without one) loads it.
+  s.repoEvents.onShown([&s](const std::string&) {
+    if (s.gitBranches.empty()) s.runOnShownRepo(Command::ReloadBranches);
+  });
+}
+
+}  // namespace larkspire::views

@@ -1,0 +1,28 @@
+#pragma once
+
+// The branch list's share of a remembered repository.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/branch.h"
+#include "model/history.h"
+
+namespace larkspire::views {
+
+struct BranchesPart;
+
+struct BranchesMemory {
+  std::vector<model::Branch> Branches;
+  int Selected = -1;
+  std::string Search;
+  std::vector<model::CommitInfo> Commits;  // the selected branch's recent commits
+  int64_t Total = 0;                       // and its commit count
+};
+
+// Registers the share with the window's repository memory, and loads the
+// list when a repository is shown without it.
+void registerBranchesMemory(BranchesPart& part);
+
+}  // namespace larkspire::views

@@ -1,0 +1,44 @@
+#include "views/files/files_memory.h"
+
+#include <utility>
+
+#include "views/files/files_part.h"
+#include "views/session/session_part.h"
+
+namespace larkspire::views {
+
+void registerFilesMemory(FilesPart& part) {
+  SessionPart& s = part.session();
+  s.repoMemory.add<FilesMemory>(
+      [&part, &s] {
+        FilesMemory m{std::move(part.filesRepoID),
+                      part.filesSelectedPath,
+                      part.filesSelectedDir,
+                      std::move(part.filesExpanded),
+                      std::move(part.filesChildren),
+                      std::move(part.filesDirLoading),
+                      part.filesBadges,
+                      s.filesLoading,
+                      part.filesTreeTruncated};
+        part.resetFilesState();  // the next repository lists its own tree
+        part.filesRepoID.clear();
+        return m;
+      },
+      [&part, &s](FilesMemory m) {
+        // The tree comes back as it was; the preview, search and clipboard
+        // belong to the window and start empty for this repository.
+        part.resetFilesState();
+        part.filesRepoID = std::move(m.RepoID);
+        part.filesSelectedPath = std::move(m.SelectedPath);
+        part.filesSelectedDir = m.SelectedDir;
+        part.filesExpanded = std::move(m.Expanded);
+        part.filesChildren = std::move(m.Children);
+        part.filesDirLoading = std::move(m.DirLoading);
+        part.filesBadges = std::move(m.Badges);
+        s.filesLoading = m.Loading;
+        part.filesTreeTruncated = m.TreeTruncated;
+        part.rebuildFilesRows();
+      });
+}
+
+}  // namespace larkspire::views

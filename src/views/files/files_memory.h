@@ -1,0 +1,32 @@
+#pragma once
+
+// The Files tab's share of a remembered repository: its tree, whose rows are
+// rebuilt from it on the way back.
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/files.h"
+
+namespace larkspire::views {
+
+struct FilesPart;
+
+struct FilesMemory {
+  std::string RepoID;
+  std::string SelectedPath;
+  bool SelectedDir = false;
+  std::map<std::string, bool> Expanded;
+  std::map<std::string, std::vector<model::FileEntry>> Children;
+  std::map<std::string, bool> DirLoading;
+  std::unordered_map<std::string, std::string> Badges;
+  bool Loading = false;
+  bool TreeTruncated = false;
+};
+
+// Registers the share with the window's repository memory.
+void registerFilesMemory(FilesPart& part);
+
+}  // namespace larkspire::views
