@@ -5,7 +5,8 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/quickopen/quickopen_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -38,9 +39,8 @@ void QuickOpenPart::openQuickOpen() {
   quickSelected = 0;
   quickMove = false;
   quickErr.clear();
-  app().quickOpen = true;
-  if (app().gitRepo && !app().gitRepo->ID.empty()) {
-    app().ensureEditors();
+  session().quickOpen = true;
+  if (session().gitRepo && !session().gitRepo->ID.empty()) {
     loadQuickFiles();
   } else {
     quickFiles.reset();
@@ -49,35 +49,35 @@ void QuickOpenPart::openQuickOpen() {
     quickLoading = false;
     quickErr = L::QuickOpenNoRepo();
   }
-  app().refresh();
+  session().refresh();
 }
 
 void QuickOpenPart::closeQuickOpen() {
-  app().quickOpen = false;
+  session().quickOpen = false;
   settleQuickOpen();
-  app().refresh();
+  session().refresh();
 }
 
 void QuickOpenPart::settleQuickOpen() {
-  if (app().quickOpen || !quickLoading) return;
+  if (session().quickOpen || !quickLoading) return;
   quickLoad.cancel();  // a result that was already on its way is dropped too
   quickLoading = false;
 }
 
 void QuickOpenPart::loadQuickFiles() {
-  if (!app().services.Files || !app().gitRepo || app().gitRepo->ID.empty()) {
+  if (!session().services.Files || !session().gitRepo || session().gitRepo->ID.empty()) {
     quickLoading = false;
     quickErr = L::QuickOpenNoRepo();
     return;
   }
-  const std::string id = app().gitRepo->ID;
+  const std::string id = session().gitRepo->ID;
   quickRepoID = id;
   quickLoading = true;
   quickErr.clear();
   // Dropped for another repository, the result changes nothing.
   quickLoad.start(
-      app(), "files.quick-open", TaskKind::Quiet, id,
-      [files = app().services.Files, id](const base::Context& ctx) {
+      session(), "files.quick-open", TaskKind::Quiet, id,
+      [files = session().services.Files, id](const base::Context& ctx) {
         return files->QuickFiles(ctx, id);
       },
       [this](base::Result<QuickFileList> got) {
@@ -93,7 +93,7 @@ void QuickOpenPart::loadQuickFiles() {
             quickRanker = std::make_unique<QuickRanker>(quickFiles);
           }
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -127,7 +127,7 @@ void QuickOpenPart::setQuickQuery(std::string text) {
   quickQuery = std::move(text);
   quickSelected = 0;
   quickMove = true;
-  app().refresh();
+  session().refresh();
 }
 
 void QuickOpenPart::moveQuickSelection(int delta) {
@@ -135,14 +135,14 @@ void QuickOpenPart::moveQuickSelection(int delta) {
   if (n == 0) return;
   quickSelected = std::clamp(quickSelected + delta, 0, n - 1);
   quickMove = true;
-  app().refresh();
+  session().refresh();
 }
 
 void QuickOpenPart::selectQuickRow(int row) {
   const auto n = static_cast<int>(quickOpenRows().size());
   if (row < 0 || row >= n) return;
   quickSelected = row;
-  app().refresh();
+  session().refresh();
 }
 
 void QuickOpenPart::rememberQuickRecent(std::string_view rawID, std::string_view rawPath) {
@@ -160,38 +160,40 @@ void QuickOpenPart::quickOpenRun(bool inEditor) {
   const std::vector<quickRow>& rows = quickOpenRows();
   if (quickSelected < 0 || quickSelected >= static_cast<int>(rows.size())) return;
   const std::string path = rows[static_cast<size_t>(quickSelected)].Path;
-  if (app().gitRepo) rememberQuickRecent(app().gitRepo->ID, path);
-  app().quickOpen = false;
+  if (session().gitRepo) rememberQuickRecent(session().gitRepo->ID, path);
+  session().quickOpen = false;
   settleQuickOpen();
   if (inEditor) {
-    if (app().gitRepo) {
-      app().openPathInEditor(base::JoinPath(topFolder(*app().gitRepo), path),
-                             app().preferredEditor(), 0);
+    if (session().gitRepo) {
+      session().commands.run(Command::OpenInEditor,
+                             {.target = base::JoinPath(topFolder(*session().gitRepo), path)});
     }
   } else {
     openFilesPathAt(path, 0);
   }
-  app().refresh();
+  session().refresh();
 }
 
 void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
   const std::string path(rawPath);  // a listed name, taken literally
   if (path.empty()) return;
   FilesTarget target{path, {}, false, std::max(0, line)};
-  if (app().gitRepo) {
-    if (auto tree = treePathOf(app().gitRepo->GitRoot, app().gitRepo->Root, path)) {
+  if (session().gitRepo) {
+    if (auto tree = treePathOf(session().gitRepo->GitRoot, session().gitRepo->Root, path)) {
       target.treePath = *tree;
       target.inTree = true;
     }
   }
   filesTarget = target;
   ++filesTargetN;
-  app().showWorkbenchTab(0);
-  if (target.inTree) app().selectFilesPath(target.treePath, target.line);
+  session().showWorkbenchTab(0);
+  if (target.inTree) {
+    session().commands.run(Command::OpenFileAt, {.target = target.treePath, .number = target.line});
+  }
 }
 
 void QuickOpenPart::resetQuickOpen() {
-  app().quickOpen = false;
+  session().quickOpen = false;
   quickLoad.cancel();  // a load still running is dropped
   quickLoading = false;
   quickFiles.reset();

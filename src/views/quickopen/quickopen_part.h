@@ -142,6 +142,6 @@ struct QuickOpenPart : QuickOpenState {
 };
 
 // Binds the list state and the quick-open command.
-void registerQuickOpen(App& app);
+void registerQuickOpen(QuickOpenPart& part);
 
 }  // namespace larkspire::views

@@ -1,19 +1,21 @@
-#include "views/app.h"
+#include "views/quickopen/quickopen_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerQuickOpen(App& app) {
-  app.repoEvents.onClosed([&app] { app.resetQuickOpen(); });
-  app.commands.add(Command::QuickOpen, [&app](const CommandArgs&) { app.openQuickOpen(); });
-  ListState& list = app.quickList;
-  list.Selected = &app.quickSelected;
-  list.Count = [&app] { return static_cast<int>(app.quickRows.size()); };
-  list.KeyOf = [&app](int i) { return app.quickRows[static_cast<size_t>(i)].Path; };
-  list.LabelOf = [&app](int i) { return app.quickRows[static_cast<size_t>(i)].Path; };
+void registerQuickOpen(QuickOpenPart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&part] { part.resetQuickOpen(); });
+  s.commands.add(Command::QuickOpen, [&part](const CommandArgs&) { part.openQuickOpen(); });
+  ListState& list = part.quickList;
+  list.Selected = &part.quickSelected;
+  list.Count = [&part] { return static_cast<int>(part.quickRows.size()); };
+  list.KeyOf = [&part](int i) { return part.quickRows[static_cast<size_t>(i)].Path; };
+  list.LabelOf = [&part](int i) { return part.quickRows[static_cast<size_t>(i)].Path; };
 
-  app.dialogTable.add(
-      DialogID::QuickOpen, 120, [](const App& a) { return a.quickOpen; },
-      [](App& a) { a.closeQuickOpen(); });
+  s.dialogTable.add(
+      DialogID::QuickOpen, 120, [&s](const App&) { return s.quickOpen; },
+      [&part](App&) { part.closeQuickOpen(); });
 }
 
 }  // namespace larkspire::views

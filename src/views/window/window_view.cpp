@@ -348,7 +348,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerFilesDialogs(*p.dialogs);
   registerCommandPalette(*p.dialogs);
   registerWorkspaceModals(*p.dialogs, app_);
-  registerQuickOpenModal(*p.dialogs);
+  registerQuickOpenModal(*p.dialogs, app_);
   registerAIModal(*p.dialogs);
   registerBranchReviewModal(*p.dialogs, app_);
   registerConflictAIModal(*p.dialogs);

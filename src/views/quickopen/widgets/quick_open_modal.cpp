@@ -18,7 +18,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/badge_paint.h"
@@ -29,6 +28,8 @@
 #include "views/kit/picker_parts.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/quickopen/quickopen_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -43,7 +44,7 @@ using RowsModel = kit::KeyedListModel<quickRow>;
 
 class RowDelegate : public QStyledItemDelegate {
  public:
-  RowDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  RowDelegate(QuickOpenPart& part, QObject* parent) : QStyledItemDelegate(parent), part_(part) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, kRowHeight};
@@ -60,7 +61,7 @@ class RowDelegate : public QStyledItemDelegate {
     p->setClipRect(rect);
     p->setRenderHint(QPainter::Antialiasing);
     // The selection in the soft accent, a hovered row in the info wash.
-    const bool selected = index.row() == app_.quickSelected;
+    const bool selected = index.row() == part_.quickSelected;
     const bool hover = option.state & QStyle::State_MouseOver;
     kit::paintPickerHighlight(*p, rect, d, selected, hover);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
@@ -87,7 +88,7 @@ class RowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  QuickOpenPart& part_;
 };
 
 bool ctrlEnter(const QKeyEvent* key) {
@@ -101,7 +102,7 @@ bool plain(const QKeyEvent* key) {
 
 class QuickOpenModal : public QWidget, public Syncable {
  public:
-  explicit QuickOpenModal(App& app) : app_(app) {
+  explicit QuickOpenModal(QuickOpenPart& part) : part_(part), session_(part.session()) {
     setObjectName("quickOpen");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +110,7 @@ class QuickOpenModal : public QWidget, public Syncable {
 
     query_ = kit::addQueryStrip(col, this, Icon::File, 14, 13, "quickOpenQuery", this);
     connect(query_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.setQuickQuery(t.toStdString()); });
+            [this](const QString& t) { part_.setQuickQuery(t.toStdString()); });
 
     messageBox_ = new QWidget(this);
     auto* mb = new QVBoxLayout(messageBox_);
@@ -135,11 +136,11 @@ class QuickOpenModal : public QWidget, public Syncable {
     model_ = new RowsModel([](const quickRow& r) { return r.Path; },
                            [](const quickRow& r) { return r.Path; }, this);
     list_ =
-        kit::pickerList(this, model_, new RowDelegate(app_, nullptr), "quickOpenList", true, this);
+        kit::pickerList(this, model_, new RowDelegate(part_, nullptr), "quickOpenList", true, this);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
       if (!i.isValid() || i.row() >= model_->rowCount()) return;
-      app_.selectQuickRow(i.row());
-      app_.quickOpenRun(false);
+      part_.selectQuickRow(i.row());
+      part_.quickOpenRun(false);
     });
     listBox_ = new QWidget(this);
     auto* inset = new QVBoxLayout(listBox_);
@@ -169,31 +170,31 @@ class QuickOpenModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    if (!app_.quickOpen) return;
+    if (!session_.quickOpen) return;
     setWindowTitle(qs(L::QuickOpenTitle()));
     query_->setPlaceholderText(qs(L::QuickOpenPlaceholder()));
     query_->setAccessibleName(qs(L::QuickOpenTitle()));
-    const QString text = QString::fromStdString(app_.quickQuery);
+    const QString text = QString::fromStdString(part_.quickQuery);
     if (query_->text() != text) query_->setText(text);
 
-    const std::vector<quickRow>& rows = app_.quickOpenRows();
-    app_.quickSelected =
-        rows.empty() ? 0 : std::clamp(app_.quickSelected, 0, static_cast<int>(rows.size()) - 1);
-    if (app_.quickRows != rows) {
-      app_.quickRows = rows;
+    const std::vector<quickRow>& rows = part_.quickOpenRows();
+    part_.quickSelected =
+        rows.empty() ? 0 : std::clamp(part_.quickSelected, 0, static_cast<int>(rows.size()) - 1);
+    if (part_.quickRows != rows) {
+      part_.quickRows = rows;
       ++revision_;
     }
-    model_->setRows(app_.quickRows, revision_);
+    model_->setRows(part_.quickRows, revision_);
 
     // The body: the message, the loading line, the empty texts or the rows.
     std::string message;
     const bool any = !rows.empty();
-    const bool loading = !any && app_.quickErr.empty() && app_.quickLoading;
-    if (!app_.quickErr.empty()) {
-      message = app_.quickErr;
+    const bool loading = !any && part_.quickErr.empty() && part_.quickLoading;
+    if (!part_.quickErr.empty()) {
+      message = part_.quickErr;
     } else if (!any && !loading) {
       message =
-          base::TrimSpace(app_.quickQuery).empty() ? L::QuickOpenEmpty() : L::QuickOpenNoMatches();
+          base::TrimSpace(part_.quickQuery).empty() ? L::QuickOpenEmpty() : L::QuickOpenNoMatches();
     }
     message_->setTextIfChanged(qs(message));
     messageBox_->setVisible(!message.empty());
@@ -212,10 +213,10 @@ class QuickOpenModal : public QWidget, public Syncable {
     }
     list_->viewport()->update();
     if (any) {
-      const QModelIndex at = model_->index(app_.quickSelected);
-      if (app_.quickMove) list_->scrollTo(at, QAbstractItemView::EnsureVisible);
+      const QModelIndex at = model_->index(part_.quickSelected);
+      if (part_.quickMove) list_->scrollTo(at, QAbstractItemView::EnsureVisible);
     }
-    app_.quickMove = false;
+    part_.quickMove = false;
   }
 
  protected:
@@ -235,25 +236,25 @@ class QuickOpenModal : public QWidget, public Syncable {
     switch (key->key()) {
       case Qt::Key_Down:
         if (!plain(key)) break;
-        app_.moveQuickSelection(1);
+        part_.moveQuickSelection(1);
         return true;
       case Qt::Key_Up:
         if (!plain(key)) break;
-        app_.moveQuickSelection(-1);
+        part_.moveQuickSelection(-1);
         return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
         if (ctrlEnter(key)) {
-          app_.quickOpenRun(true);
+          part_.quickOpenRun(true);
           return true;
         }
         if (plain(key)) {
-          app_.quickOpenRun(false);
+          part_.quickOpenRun(false);
           return true;
         }
         break;
       case Qt::Key_Escape:
-        app_.closeQuickOpen();
+        part_.closeQuickOpen();
         return true;
       default:
         break;
@@ -262,7 +263,8 @@ class QuickOpenModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  QuickOpenPart& part_;
+  SessionPart& session_;
   uint64_t revision_ = 0;
   QLineEdit* query_;
   QWidget* messageBox_;
@@ -281,9 +283,9 @@ class QuickOpenModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerQuickOpenModal(DialogStack& stack) {
+void registerQuickOpenModal(DialogStack& stack, QuickOpenPart& part) {
   stack.registerDialog(
-      DialogID::QuickOpen, [](App& app) { return new QuickOpenModal(app); }, 620, 0, true);
+      DialogID::QuickOpen, [&part](App&) { return new QuickOpenModal(part); }, 620, 0, true);
   stack.hangDialog(DialogID::QuickOpen, 80, 88);
 }
 

@@ -6,9 +6,10 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct QuickOpenPart;
 
 // Registers the dialog (620 wide, at most 88% of the window, 80 below its
 // top).
-void registerQuickOpenModal(DialogStack& stack);
+void registerQuickOpenModal(DialogStack& stack, QuickOpenPart& part);
 
 }  // namespace larkspire::views
