@@ -131,6 +131,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerPush(*app);
   registerSync(*app);
   registerOperations(*app);
+  registerPaletteSources(*app);
   registerPalette(*app);
   registerProjects(*app);
   registerConflicts(*app);

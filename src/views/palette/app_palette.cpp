@@ -6,7 +6,8 @@
 #include "config/settings.h"
 #include "locales/catalog_gen.h"
 #include "pinyin/match.h"
-#include "views/app.h"
+#include "views/palette/palette_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -183,59 +184,59 @@ std::string nextPaletteTheme(std::string_view theme) {
 }
 
 void PalettePart::layoutPalette() {
-  paletteRows = layoutPaletteRows(paletteCommands(), app().settings.General.PaletteRecent,
-                                  app().paletteQuery);
+  paletteRows = layoutPaletteRows(paletteCommands(), session().settings.General.PaletteRecent,
+                                  session().paletteQuery);
   ++paletteRowsRevision;
-  snapPaletteSelection(app().paletteSelected, paletteRows);
+  snapPaletteSelection(session().paletteSelected, paletteRows);
 }
 
 void PalettePart::setPaletteQuery(std::string text) {
-  app().paletteQuery = std::move(text);
+  session().paletteQuery = std::move(text);
   layoutPalette();
-  app().paletteSelected = firstPaletteCommandRow(paletteRows);
+  session().paletteSelected = firstPaletteCommandRow(paletteRows);
   paletteScrollPending = !paletteRows.empty();
-  app().refresh();
+  session().refresh();
 }
 
 void PalettePart::movePaletteSelection(int delta) {
-  movePaletteRowSelection(app().paletteSelected, paletteRows, delta);
+  movePaletteRowSelection(session().paletteSelected, paletteRows, delta);
   paletteScrollPending = !paletteRows.empty();
-  app().refresh();
+  session().refresh();
 }
 
 void PalettePart::selectPaletteRow(int row) {
   if (!commandRow(paletteRows, row)) return;
-  app().paletteSelected = row;
-  app().refresh();
+  session().paletteSelected = row;
+  session().refresh();
 }
 
 void PalettePart::runPaletteSelection() {
-  const int i = app().paletteSelected;
+  const int i = session().paletteSelected;
   if (!commandRow(paletteRows, i)) return;
   const paletteCommand cmd = paletteRows[static_cast<size_t>(i)].cmd;
   if (!cmd.run) return;
-  app().paletteOpen = false;
-  app().paletteQuery.clear();
+  session().paletteOpen = false;
+  session().paletteQuery.clear();
   paletteRows.clear();
   ++paletteRowsRevision;
   recordPaletteRecent(cmd.label);
   cmd.run();
-  app().refresh();
+  session().refresh();
 }
 
 void PalettePart::recordPaletteRecent(std::string_view labelArg) {
   const std::string label(base::TrimSpace(labelArg));
   if (label.empty()) return;
-  app().updateSettings([label](config::Settings& s) -> base::Err {
+  session().updateSettings([label](config::Settings& s) -> base::Err {
     s.General.PaletteRecent = config::RememberPaletteRecent(s.General.PaletteRecent, label);
     return nullptr;
   });
 }
 
 void PalettePart::cyclePaletteTheme() {
-  const std::string next = nextPaletteTheme(app().settings.Theme);
-  Host* host = app().host;
-  app().updateSettings(
+  const std::string next = nextPaletteTheme(session().settings.Theme);
+  Host* host = session().host;
+  session().updateSettings(
       [next](config::Settings& s) -> base::Err {
         s.Theme = next;
         return nullptr;

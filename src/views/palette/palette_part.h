@@ -106,7 +106,7 @@ struct PalettePart : PaletteState {
 };
 
 // Binds the list state of the palette (its keys, labels and selection).
-void registerPalette(App& app);
+void registerPalette(PalettePart& part);
 // The palette's commands of the features that reach the window's whole state.
 void registerPaletteSources(App& app);
 

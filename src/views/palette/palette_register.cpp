@@ -1,21 +1,22 @@
-#include "views/app.h"
+#include "views/palette/palette_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerPalette(App& app) {
-  registerPaletteSources(app);
-  ListState& list = app.paletteList;
-  list.Selected = &app.paletteSelected;
-  list.Count = [&app] { return static_cast<int>(app.paletteRows.size()); };
-  list.KeyOf = [&app](int i) { return paletteRowKey(app.paletteRows, i); };
-  list.LabelOf = [&app](int i) {
-    const paletteRow& r = app.paletteRows[static_cast<size_t>(i)];
+void registerPalette(PalettePart& part) {
+  SessionPart& s = part.session();
+  ListState& list = part.paletteList;
+  list.Selected = &s.paletteSelected;
+  list.Count = [&part] { return static_cast<int>(part.paletteRows.size()); };
+  list.KeyOf = [&part](int i) { return paletteRowKey(part.paletteRows, i); };
+  list.LabelOf = [&part](int i) {
+    const paletteRow& r = part.paletteRows[static_cast<size_t>(i)];
     return r.isHeader() ? r.header : r.cmd.label;
   };
 
-  app.dialogTable.add(
-      DialogID::CommandPalette, 110, [](const App& a) { return a.paletteOpen; },
-      [](App& a) { a.paletteOpen = false; });
+  s.dialogTable.add(
+      DialogID::CommandPalette, 110, [&s](const App&) { return s.paletteOpen; },
+      [&s](App&) { s.paletteOpen = false; });
 }
 
 }  // namespace larkspire::views

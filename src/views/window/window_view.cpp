@@ -346,7 +346,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPullRequestsModals(*p.dialogs, app_);
   registerPullRequestDetail(*p.dialogs, app_);
   registerFilesDialogs(*p.dialogs);
-  registerCommandPalette(*p.dialogs);
+  registerCommandPalette(*p.dialogs, app_);
   registerWorkspaceModals(*p.dialogs, app_);
   registerQuickOpenModal(*p.dialogs, app_);
   registerAIModal(*p.dialogs);

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
@@ -27,6 +26,8 @@
 #include "views/kit/picker_parts.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/palette/palette_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -122,7 +123,8 @@ using RowsModel = kit::KeyedListModel<PaletteListRow>;
 
 class RowDelegate : public QStyledItemDelegate {
  public:
-  RowDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  RowDelegate(const SessionPart& session, QObject* parent)
+      : QStyledItemDelegate(parent), session_(session) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const auto* model = static_cast<const RowsModel*>(index.model());
@@ -154,7 +156,7 @@ class RowDelegate : public QStyledItemDelegate {
       return;
     }
     // The selection in the soft accent, a hovered row in the info wash.
-    const bool selected = index.row() == app_.paletteSelected;
+    const bool selected = index.row() == session_.paletteSelected;
     const bool hover = (option.state & QStyle::State_MouseOver) && r.enabled;
     kit::paintPickerHighlight(*p, rect, d, selected, hover);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
@@ -208,12 +210,12 @@ class RowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  const SessionPart& session_;
 };
 
 class CommandPalette : public QWidget, public Syncable {
  public:
-  explicit CommandPalette(App& app) : app_(app) {
+  explicit CommandPalette(PalettePart& part) : part_(part), session_(part.session()) {
     setObjectName("commandPalette");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -221,20 +223,20 @@ class CommandPalette : public QWidget, public Syncable {
 
     query_ = kit::addQueryStrip(col, this, Icon::Search, 15, 14, "paletteQuery", this);
     connect(query_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.setPaletteQuery(t.toStdString()); });
-    connect(query_, &QLineEdit::returnPressed, this, [this] { app_.runPaletteSelection(); });
+            [this](const QString& t) { part_.setPaletteQuery(t.toStdString()); });
+    connect(query_, &QLineEdit::returnPressed, this, [this] { part_.runPaletteSelection(); });
 
     model_ = new RowsModel(
         rowKey, [](const PaletteListRow& r) { return r.header.empty() ? r.label : r.header; },
         this);
-    list_ =
-        kit::pickerList(this, model_, new RowDelegate(app_, nullptr), "paletteList", false, this);
+    list_ = kit::pickerList(this, model_, new RowDelegate(session_, nullptr), "paletteList", false,
+                            this);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
       if (!i.isValid() || i.row() >= model_->rowCount()) return;
       const PaletteListRow& r = model_->row(i.row());
       if (!r.header.empty() || !r.enabled) return;  // a disabled row is a disabled button
-      app_.selectPaletteRow(i.row());
-      app_.runPaletteSelection();
+      part_.selectPaletteRow(i.row());
+      part_.runPaletteSelection();
     });
     listBox_ = new QWidget(this);
     auto* inset = new QVBoxLayout(listBox_);
@@ -252,17 +254,17 @@ class CommandPalette : public QWidget, public Syncable {
   }
 
   void sync() override {
-    if (!app_.paletteOpen) return;
+    if (!session_.paletteOpen) return;
     setWindowTitle(qs(L::WorkbenchCommandPalette()));
     query_->setPlaceholderText(qs(L::WorkbenchCommandSearch()));
     query_->setAccessibleName(qs(L::WorkbenchCommandPalette()));
-    const QString text = QString::fromStdString(app_.paletteQuery);
+    const QString text = QString::fromStdString(session_.paletteQuery);
     if (query_->text() != text) query_->setText(text);
     none_->setTextIfChanged(qs(L::WorkbenchNoCommands()));
 
     // The table follows the window's state on every frame.
-    app_.layoutPalette();
-    const std::vector<paletteRow>& rows = app_.paletteRows;
+    part_.layoutPalette();
+    const std::vector<paletteRow>& rows = part_.paletteRows;
     std::vector<PaletteListRow> shown;
     shown.reserve(rows.size());
     for (const paletteRow& r : rows) {
@@ -279,20 +281,20 @@ class CommandPalette : public QWidget, public Syncable {
       s.first = shown.empty();
       shown.push_back(std::move(s));
     }
-    model_->setRows(std::move(shown), app_.paletteRowsRevision);
+    model_->setRows(std::move(shown), part_.paletteRowsRevision);
     const bool any = !rows.empty();
     listBox_->setVisible(any);
     none_->setVisible(!any);
     const int height = paletteListHeight(rows) - 2 * kListInset;
     if (list_->height() != height) list_->setFixedHeight(std::max(0, height));
     list_->viewport()->update();
-    const int sel = app_.paletteSelected;
+    const int sel = session_.paletteSelected;
     if (any && sel >= 0 && sel < model_->rowCount()) {
       const QModelIndex at = model_->index(sel);
       if (list_->currentIndex() != at) list_->setCurrentIndex(at);
-      if (app_.paletteScrollPending) list_->scrollTo(at, QAbstractItemView::EnsureVisible);
+      if (part_.paletteScrollPending) list_->scrollTo(at, QAbstractItemView::EnsureVisible);
     }
-    app_.paletteScrollPending = false;
+    part_.paletteScrollPending = false;
   }
 
  protected:
@@ -301,15 +303,15 @@ class CommandPalette : public QWidget, public Syncable {
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
       case Qt::Key_Down:
-        app_.movePaletteSelection(1);
+        part_.movePaletteSelection(1);
         return true;
       case Qt::Key_Up:
-        app_.movePaletteSelection(-1);
+        part_.movePaletteSelection(-1);
         return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
         if (watched == list_) {
-          app_.runPaletteSelection();
+          part_.runPaletteSelection();
           return true;
         }
         break;
@@ -320,7 +322,8 @@ class CommandPalette : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  PalettePart& part_;
+  SessionPart& session_;
   QLineEdit* query_;
   RowsModel* model_;
   QListView* list_;
@@ -330,9 +333,9 @@ class CommandPalette : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerCommandPalette(DialogStack& stack) {
+void registerCommandPalette(DialogStack& stack, PalettePart& part) {
   stack.registerDialog(
-      DialogID::CommandPalette, [](App& app) { return new CommandPalette(app); }, 560, 0, true);
+      DialogID::CommandPalette, [&part](App&) { return new CommandPalette(part); }, 560, 0, true);
   stack.hangDialog(DialogID::CommandPalette, 72, 86);
 }
 

@@ -6,9 +6,10 @@
 namespace larkspire::views {
 
 class DialogStack;
+struct PalettePart;
 
 // Registers the palette (560 wide, at most 86% of the window, 72 below its
 // top).
-void registerCommandPalette(DialogStack& stack);
+void registerCommandPalette(DialogStack& stack, PalettePart& part);
 
 }  // namespace larkspire::views
