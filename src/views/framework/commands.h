@@ -55,6 +55,9 @@ enum class Command {
   RestoreStashFile,   // target: the stash; option: the path; after a confirmation
   RestoreStashFiles,  // target: the stash; list: the paths; after a confirmation
   FilterStashes,      // target: the stash list's filter text
+  // the commit box
+  SwapCommitDraft,   // target: the repository key whose draft it shows; empty: file it and empty it
+  SetCommitMessage,  // target: the message; option "if-blank": only into a blank box
   // history and blame
   UndoCommit,              // the commit bar's undo of the commit it just made
   CommitPushed,            // a push took the last commit: the commit bar drops its undo
@@ -113,6 +116,7 @@ enum class Command {
   SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
   // repositories
   OpenRepository,    // target: the folder
+  RepoChecks,        // the once-per-repository checks (LFS health, a pending batch discard)
   ForgetRecent,      // target: the path, taken off the recent list
   ScanProjects,      // a stale check of the repository catalogue, as the rail makes
   AddProjectFolder,  // pick a folder, add it to the catalogue and open its first repository

@@ -85,7 +85,7 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   // status above.
   app().repoMemory.restore(m);
 
-  if (m.Tab == 1 && !m.SelectedPath.empty()) restoreSelectedPath = m.SelectedPath;
+  if (m.Tab == 1 && !m.SelectedPath.empty()) app().restoreSelectedPath = m.SelectedPath;
 }
 
 bool ReposPart::showCachedRepo(const std::string& path) {

@@ -50,7 +50,7 @@ void ReposPart::openRepo(std::string rawPath) {
   // Every switch, also one served from the memory, files the commit box under
   // the repository it was written for: a message never follows the user into
   // another repository.
-  swapCommitDraft(path);
+  app().swapCommitDraft(path);
 
   if (showCachedRepo(path)) {
     logging::Default().Info(
@@ -72,15 +72,8 @@ void ReposPart::openRepo(std::string rawPath) {
   startGitOpen(path, previous);
 }
 
-void ReposPart::swapCommitDraft(const std::string& path) {
-  saveCommitDraft();
-  commitDraftKey = path;
-  auto draft = commitDrafts.find(path);
-  gitCommitMessage = draft == commitDrafts.end() ? std::string() : draft->second;
-}
-
 void ReposPart::adoptRepoIdentity(const std::string& path) {
-  swapCommitDraft(path);
+  app().swapCommitDraft(path);
 
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
@@ -216,9 +209,9 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
     logging::Default().Info("repo.open cached", "name", repo.Name);
     return;
   }
-  if (commitDraftKey == path && key != path) {
+  if (app().commitDraftKey == path && key != path) {
     // The draft typed while opening belongs to the resolved repository.
-    commitDraftKey = key;
+    app().commitDraftKey = key;
   }
   applyOpenedRepo(repo);
 }
@@ -235,7 +228,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
     const repoSessionMemory& m = it->second;
     if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
       app().workbenchTab = m.Tab;
-      if (m.Tab == 1) restoreSelectedPath = m.SelectedPath;
+      if (m.Tab == 1) app().restoreSelectedPath = m.SelectedPath;
     }
   }
   app().repoOpenedAt = base::Time::Now();
@@ -259,19 +252,8 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   app().refresh();
 }
 
-void ReposPart::saveCommitDraft() {
-  if (commitDraftKey.empty()) return;
-  if (base::TrimSpace(gitCommitMessage).empty()) {
-    commitDrafts.erase(commitDraftKey);
-  } else {
-    commitDrafts[commitDraftKey] = gitCommitMessage;
-  }
-}
-
 void ReposPart::resetRepoSession() {
-  saveCommitDraft();
-  commitDraftKey.clear();
-  gitCommitMessage.clear();
+  app().commands.run(Command::SwapCommitDraft);  // filed; the box is empty
   app().gitOpening = false;
   app().gitStatusWait = false;
   app().gitStatusLoad.outdate();  // a read in flight lands in its repository's memory
@@ -316,7 +298,7 @@ void ReposPart::resetRepoContents() {
   app().gitHistoryReloading = app().gitHistoryLoadingMore = app().gitHistoryLoadMoreFailed = false;
   // changes and diff
   app().gitSelectedPath.clear();
-  restoreSelectedPath.clear();
+  app().restoreSelectedPath.clear();
   app().gitDiff = {};
   app().gitStatus.reset();
   app().gitSelected = -1;

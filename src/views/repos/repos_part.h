@@ -15,21 +15,17 @@ struct SessionPart;
 
 // The repositories of the window: the shown one, its tabs and the projects
 // rail, and the session of the shown one: the open road, the
-// per-repository memory, the commit drafts, the recent list and the checks
+// per-repository memory, the recent list and the checks
 // made once per shown repository.
 struct RepoSessionState {
   std::vector<std::string> openRepoTabs;
   bool repoTabsCollapsed = false;
-  std::map<std::string, std::string> commitDrafts;
   std::map<std::string, CancelFunc> gitOpenCancels;
   float repoTabsHeight = 112;
 
   // opening and switching
   std::map<std::string, uint64_t> gitOpenRuns;  // path → the token of its running open
   uint64_t gitOpenToken = 0;                    // last token handed out
-  std::string commitDraftKey;                   // where the commit box text belongs
-  std::string gitCommitMessage;                 // the commit box text
-  std::string restoreSelectedPath;              // a change to select again after the next status
 
   // recent repositories and onboarding
   bool gitRecentLoaded = false;
@@ -62,10 +58,6 @@ struct ReposPart : RepoSessionState {
   void OpenClone();
   // Closes the shown repository in this window (no overlays, memory or tabs).
   void resetRepoSession();
-  // Files the commit box text under commitDraftKey.
-  void saveCommitDraft();
-  // Files the commit box text under its key, then shows path's draft.
-  void swapCommitDraft(const std::string& path);
   void adoptRepoIdentity(const std::string& path);
   void startGitOpen(const std::string& path, const std::string& previousRoot);
   void finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,

@@ -8,6 +8,10 @@ void registerRepos(App& app) {
   app.commands.add(Command::ForgetRecent,
                    [&app](const CommandArgs& args) { app.forgetRecent(args.target); });
   app.commands.add(Command::PullLFS, [&app](const CommandArgs&) { app.pullLFS(); });
+  app.commands.add(Command::RepoChecks, [&app](const CommandArgs&) {
+    app.ensureLFSHealth();
+    app.ensurePendingBatch();
+  });
   app.repoEvents.onClosed([&app] {
     // a confirmation and its subjects belong to the repository it was asked in
     app.confirmOpen = false;

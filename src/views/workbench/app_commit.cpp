@@ -27,6 +27,22 @@ bool blank(std::string_view text) {
 
 }  // namespace
 
+void WorkbenchPart::saveCommitDraft() {
+  if (commitDraftKey.empty()) return;
+  if (base::TrimSpace(gitCommitMessage).empty()) {
+    commitDrafts.erase(commitDraftKey);
+  } else {
+    commitDrafts[commitDraftKey] = gitCommitMessage;
+  }
+}
+
+void WorkbenchPart::swapCommitDraft(const std::string& path) {
+  saveCommitDraft();
+  commitDraftKey = path;
+  auto draft = commitDrafts.find(path);
+  gitCommitMessage = draft == commitDrafts.end() ? std::string() : draft->second;
+}
+
 void WorkbenchPart::commit() {
   if (!app().repoReady()) return;
   if (rejectIfBare()) return;

@@ -7,7 +7,8 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -46,28 +47,28 @@ bool gitStatusRetryable(std::string_view code) {
 }
 
 void WorkbenchPart::refreshGit() {
-  if (!app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening) return;
-  if (app().services.Files) app().services.Files->InvalidateQuickFiles(app().gitRepo->ID);
-  app().ensureLFSHealth();
-  app().ensurePendingBatch();
+  if (!session().gitRepo || session().gitRepo->Root.empty() || session().gitOpening) return;
+  if (session().services.Files)
+    session().services.Files->InvalidateQuickFiles(session().gitRepo->ID);
+  session().commands.run(Command::RepoChecks);
   uint32_t idle = 0;
-  if (!app().gitStatusInflight.compare_exchange_strong(idle, 1)) {
-    app().gitStatusQueued.store(1);
+  if (!session().gitStatusInflight.compare_exchange_strong(idle, 1)) {
+    session().gitStatusQueued.store(1);
     return;
   }
-  if (!app().services.Status()) {
-    app().gitStatusInflight.store(0);
+  if (!session().services.Status()) {
+    session().gitStatusInflight.store(0);
     return;
   }
-  const std::string id = app().gitRepo->ID;
-  auto status = app().services.Status();
-  ++app().gitStatusReads;
+  const std::string id = session().gitRepo->ID;
+  auto status = session().services.Status();
+  ++session().gitStatusReads;
   // The change rows are built with the read, off the main thread, with the
   // list's settings of now; the task fills them before its result is handed
   // over.
   auto rows = std::make_shared<preparedChangeRows>();
   gitStatusLoad.start(
-      app(), "git.status", TaskKind::Quiet, id,
+      session(), "git.status", TaskKind::Quiet, id,
       [status, id, rows, settings = gitRowSettings()](const base::Context& ctx) {
         auto wt = status->Status(ctx, id);
         if (wt && !ctx.Done()) *rows = prepareChangeRows(wt->Changes, settings);
@@ -81,19 +82,19 @@ void WorkbenchPart::refreshGit() {
 
 void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
                                     base::Result<model::Worktree> got, preparedChangeRows rows) {
-  app().gitStatusInflight.store(0);
-  app().gitStatusReadDone = app().gitStatusReads;
-  const bool queued = app().gitStatusQueued.exchange(0) != 0;
-  const bool stale = late || app().gitOpening;
+  session().gitStatusInflight.store(0);
+  session().gitStatusReadDone = session().gitStatusReads;
+  const bool queued = session().gitStatusQueued.exchange(0) != 0;
+  const bool stale = late || session().gitOpening;
   const base::Err err = got ? base::Err() : got.error();
   model::Worktree wt = got ? std::move(*got) : model::Worktree();
   const std::string code = err ? codeOf(err) : std::string();
 
   if (stale) {
     if (!err) {
-      app().patchSession(id, [&](repoSessionMemory& m) { fileStatus(m, wt); });
+      session().patchSession(id, [&](repoSessionMemory& m) { fileStatus(m, wt); });
     } else if (code != apperr::codes::Cancelled) {
-      app().patchSession(id, [](repoSessionMemory& m) {
+      session().patchSession(id, [](repoSessionMemory& m) {
         m.StatusStale = true;
         if (!m.Status || m.Status->Changes.empty()) m.StatusWait = true;
       });
@@ -103,19 +104,19 @@ void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
   }
 
   if (!err) {
-    if (app().gitStatusStale && app().errorCode == "git") {
-      app().errorMsg.clear();
-      app().errorCode.clear();
-    } else if (!app().keepsErrorBanner()) {
-      app().clearError();
+    if (session().gitStatusStale && session().errorCode == "git") {
+      session().errorMsg.clear();
+      session().errorCode.clear();
+    } else if (!session().keepsErrorBanner()) {
+      session().clearError();
     }
-    app().gitStatusStale = false;
+    session().gitStatusStale = false;
     gitStatusRetryN = 0;
     gitStatusRetryAt = {};
     applyWorktree(std::move(wt), std::move(rows));
     restoreSelectedChange();
     if (queued) refreshGit();
-    app().refresh();
+    session().refresh();
     return;
   }
 
@@ -123,32 +124,32 @@ void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
     queued ? refreshGit() : kickGitStatus();
     return;
   }
-  if ((app().gitStatus && !app().gitStatus->Changes.empty()) || !gitStatusRetryable(code)) {
-    app().gitStatusWait = false;
+  if ((session().gitStatus && !session().gitStatus->Changes.empty()) || !gitStatusRetryable(code)) {
+    session().gitStatusWait = false;
   }
-  app().gitStatusStale = true;
-  app().reportError(err);
-  if (!keepsOwnBanner(app().errorCode)) {
-    app().errorMsg = locales::WorkbenchStatusStale();
-    app().errorCode = "git";
+  session().gitStatusStale = true;
+  session().reportError(err);
+  if (!keepsOwnBanner(session().errorCode)) {
+    session().errorMsg = locales::WorkbenchStatusStale();
+    session().errorCode = "git";
   }
   queued ? refreshGit() : scheduleGitStatusRetry();
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::scheduleGitStatusRetry() {
-  if (gitStatusRetryN >= kStatusRetries || !gitStatusRetryable(app().errorCode)) return;
+  if (gitStatusRetryN >= kStatusRetries || !gitStatusRetryable(session().errorCode)) return;
   ++gitStatusRetryN;
   gitStatusRetryAt = base::Time::Now().Add(kStatusRetryDelay);
 }
 
 std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
-  if (gitStatusRetryAt.IsZero() || !app().gitRepo || app().gitRepo->Root.empty() ||
-      app().gitOpening)
+  if (gitStatusRetryAt.IsZero() || !session().gitRepo || session().gitRepo->Root.empty() ||
+      session().gitOpening)
     return {};
   const auto remaining = gitStatusRetryAt.Sub(base::Time::Now());
   if (remaining <= std::chrono::nanoseconds::zero()) {
-    if (app().gitStatusInflight.load() == 1) return std::chrono::milliseconds(1000);
+    if (session().gitStatusInflight.load() == 1) return std::chrono::milliseconds(1000);
     gitStatusRetryAt = {};
     refreshGit();
     return {};
@@ -157,25 +158,26 @@ std::optional<std::chrono::milliseconds> WorkbenchPart::maybeRetryGitStatus() {
 }
 
 void WorkbenchPart::kickGitStatus() {
-  if (!app().gitStatusWait || !app().gitRepo || app().gitRepo->Root.empty() || app().gitOpening)
+  if (!session().gitStatusWait || !session().gitRepo || session().gitRepo->Root.empty() ||
+      session().gitOpening)
     return;
-  if (app().gitStatusInflight.load() == 1) {
-    app().gitStatusQueued.store(1);
+  if (session().gitStatusInflight.load() == 1) {
+    session().gitStatusQueued.store(1);
     return;
   }
   refreshGit();
 }
 
 void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
-  app().gitStatusWait = false;
-  const std::string remembered = app().gitSelectedPath;
-  if (app().gitRepo) {
-    app().gitRepo->Branch = wt.Branch;
-    app().gitRepo->Head = wt.Head;
-    app().gitRepo->Unborn = wt.Unborn;
-    app().gitRepo->Detached = wt.Detached;
+  session().gitStatusWait = false;
+  const std::string remembered = session().gitSelectedPath;
+  if (session().gitRepo) {
+    session().gitRepo->Branch = wt.Branch;
+    session().gitRepo->Head = wt.Head;
+    session().gitRepo->Unborn = wt.Unborn;
+    session().gitRepo->Detached = wt.Detached;
   }
-  app().gitStatus = std::move(wt);
+  session().gitStatus = std::move(wt);
   syncGitRows(std::move(rows));
 
   // The remembered file on the side it was shown, else on its other side,
@@ -193,10 +195,10 @@ void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
   const int pick = sameSide >= 0 ? sameSide : samePath >= 0 ? samePath : first;
   gitSelected = pick;
   if (pick < 0) {
-    app().gitSelectedPath.clear();
+    session().gitSelectedPath.clear();
     gitDiff = {};
   } else {
-    app().gitSelectedPath = gitRows[static_cast<size_t>(pick)].Path;
+    session().gitSelectedPath = gitRows[static_cast<size_t>(pick)].Path;
     gitDiffStaged = gitRows[static_cast<size_t>(pick)].Staged;
     loadGitDiff();
   }
@@ -204,19 +206,19 @@ void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
 }
 
 void WorkbenchPart::scheduleChangeStats() {
-  if (!app().gitRepo || !app().gitStatus || app().gitStatus->Changes.empty() ||
-      !app().services.Status()) {
+  if (!session().gitRepo || !session().gitStatus || session().gitStatus->Changes.empty() ||
+      !session().services.Status()) {
     return;
   }
-  const std::string id = app().gitRepo->ID;
-  const base::Time scanned = app().gitStatus->ScannedAt;
-  auto status = app().services.Status();
-  auto changes = std::make_shared<const std::vector<model::Change>>(app().gitStatus->Changes);
+  const std::string id = session().gitRepo->ID;
+  const base::Time scanned = session().gitStatus->ScannedAt;
+  auto status = session().services.Status();
+  auto changes = std::make_shared<const std::vector<model::Change>>(session().gitStatus->Changes);
   auto rows = std::make_shared<preparedChangeRows>();  // built by the pass, as with the read
   // Starting cancels the pass of the status before: its numbers would be
   // dropped anyway, and on a large repository it runs for minutes.
   gitStatsLoad.start(
-      app(), "git.stats", TaskKind::Quiet, id,
+      session(), "git.stats", TaskKind::Quiet, id,
       [status, id, changes, rows, settings = gitRowSettings()](
           const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
         auto enriched = status->EnrichChangeStats(ctx, id, *changes);
@@ -225,21 +227,21 @@ void WorkbenchPart::scheduleChangeStats() {
         return std::move(enriched.Changes);
       },
       [this, scanned, rows](base::Result<std::vector<model::Change>> got) {
-        if (!got || !app().gitStatus || app().gitStatus->ScannedAt != scanned) return;
-        app().gitStatus->Changes = std::move(*got);
+        if (!got || !session().gitStatus || session().gitStatus->ScannedAt != scanned) return;
+        session().gitStatus->Changes = std::move(*got);
         syncGitRows(std::move(*rows));
-        app().refresh();
+        session().refresh();
       });
 }
 
 void WorkbenchPart::restoreSelectedChange() {
-  if (app().restoreSelectedPath.empty()) return;
-  const std::string path = std::move(app().restoreSelectedPath);
-  app().restoreSelectedPath.clear();
-  if (!app().gitStatus) return;
-  for (const auto& c : app().gitStatus->Changes) {
+  if (restoreSelectedPath.empty()) return;
+  const std::string path = std::move(restoreSelectedPath);
+  restoreSelectedPath.clear();
+  if (!session().gitStatus) return;
+  for (const auto& c : session().gitStatus->Changes) {
     if (c.Path != path) continue;
-    app().gitSelectedPath = path;
+    session().gitSelectedPath = path;
     gitDiffStaged = c.Staged;
     loadGitDiff();
     return;

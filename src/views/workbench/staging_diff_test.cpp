@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -188,6 +189,52 @@ TEST_F(StageDiffTest, ChosenRowsStageAsOnePlan) {
     EXPECT_TRUE(app_->gitDiffChosen.empty());
     EXPECT_EQ(index("a.txt"), c.index);
   }
+}
+
+// A stage is one write: the session hears it once and reads the status once,
+// whatever was staged.
+TEST_F(StageDiffTest, AStageIsToldOnceAndReadsTheStatusOnce) {
+  repo_.CommitFile("a.txt", "a\nb\nc\n", "a");
+  repo_.CommitFile("b.txt", "a\nb\nc\n", "b");
+  repo_.CommitFile("c.txt", "a\nb\nc\n", "c");
+  repo_.Write("a.txt", "a\nB\nc\n");
+  repo_.Write("b.txt", "a\nb\nc\nd\n");
+  repo_.Write("c.txt", "c\n");
+  open(repo_.Root());
+  int told = 0;
+  app_->repoEvents.onChanged([&told](const model::RepoChange& change) {
+    if (change.index) ++told;
+  });
+  struct Case {
+    const char* name;
+    std::function<void()> stage;
+  };
+  const Case cases[] = {
+      {"a line",
+       [&] {
+         show("a.txt", false);
+         app_->gitDiffSelected = rowOf('+', "B");
+         app_->stageDiffSelection();
+       }},
+      {"a hunk",
+       [&] {
+         show("b.txt", false);
+         app_->gitDiffSelected = headerRow(0);
+         app_->stageDiffSelection();
+       }},
+      {"every unstaged change", [&] { app_->stageAllChanges(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told = 0;
+    const uint64_t reads = app_->gitStatusReads;
+    c.stage();
+    host_.Drain();
+    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(app_->gitStatusReads - reads, 1u);
+  }
+  EXPECT_EQ(index("c.txt"), "c\n");
 }
 
 TEST_F(StageDiffTest, AFileChangedSinceItWasShownIsRefusedAndReloaded) {

@@ -82,6 +82,11 @@ struct CommitState {
   std::vector<std::string> gitRecentMessages;
   std::string gitRecentMessageRepo;  // the repository they were loaded for; empty: not loaded
   std::string commitTemplateRepo;    // the repository the template was last asked for
+  // The commit box and the drafts it keeps per repository (by repository key).
+  std::string gitCommitMessage;
+  std::string commitDraftKey;  // where the commit box text belongs
+  std::map<std::string, std::string> commitDrafts;
+  std::string restoreSelectedPath;  // a change to select again after the next status
 };
 
 // An image load's result: both sides decoded off the main thread, beside the
@@ -397,6 +402,10 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // The upstream is set, nothing is ahead of it and HEAD is born: an amend
   // rewrites the upstream's tip.
   bool amendTouchesPushedTip() const;
+  // Files the commit box text under commitDraftKey (a blank one drops it).
+  void saveCommitDraft();
+  // Files the commit box text under its key, then shows path's draft.
+  void swapCommitDraft(const std::string& path);
 
   // ---- image diff and Markdown preview (app_image.cpp) ----------------------
   // Empties both images and their bytes and the image flags; a running image

@@ -122,6 +122,21 @@ void registerWorkbench(App& app) {
                    [&app](const CommandArgs&) { app.toggleGitDiffWrap(); });
   app.commands.add(Command::OpenMarkdownLink,
                    [&app](const CommandArgs& a) { app.openMarkdownLink(a.target); });
+  // the commit box: a switch files it under its repository; another screen
+  // fills it
+  app.commands.add(Command::SwapCommitDraft, [&app](const CommandArgs& a) {
+    if (!a.target.empty()) {
+      app.swapCommitDraft(a.target);
+      return;
+    }
+    app.saveCommitDraft();
+    app.commitDraftKey.clear();
+    app.gitCommitMessage.clear();
+  });
+  app.commands.add(Command::SetCommitMessage, [&app](const CommandArgs& a) {
+    if (a.option == "if-blank" && !base::TrimSpace(app.gitCommitMessage).empty()) return;
+    app.gitCommitMessage = a.target;
+  });
   app.commands.add(Command::CommitPushed, [&app](const CommandArgs&) { app.gitLastCommitAt = {}; });
   // The diff header's next and previous conflicted file.
   app.commands.add(Command::AdjacentConflict, [&app](const CommandArgs& a) {
