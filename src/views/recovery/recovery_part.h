@@ -118,6 +118,12 @@ struct RecoveryPart : RecoveryState {
   // reveal). Loads the detail when the screen does not hold it.
   void revealSnapshotCopy(const model::Snapshot& snapshot);
 
+  // ---- the commit bar's undo (app_undo.cpp) ----------------------------------
+  // Restores the undo target, the newest snapshot first and then the older
+  // ones of the same action, each in the repository it belongs to. Those that
+  // fail stay the target.
+  void restoreLastSnapshot();
+
   // ---- the reflog and resets (app_reflog.cpp) -------------------------------
   void openReflog();
   void closeReflog();

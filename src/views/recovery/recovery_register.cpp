@@ -131,6 +131,8 @@ void registerRecovery(RecoveryPart& part) {
   });
   s.commands.add(Command::Recovery, [&part](const CommandArgs&) { part.openRecovery(); });
   s.commands.add(Command::Reflog, [&part](const CommandArgs&) { part.openReflog(); });
+  s.commands.add(Command::RestoreLastSnapshot,
+                 [&part](const CommandArgs&) { part.restoreLastSnapshot(); });
 
   addConfirmRows(part, s);
   s.confirmActions.add("restore-snapshot", [&part](App&) { part.restoreSnapshot(); });

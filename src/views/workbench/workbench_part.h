@@ -324,12 +324,6 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   // and stashing them).
   std::vector<stageHunkOp> collectStageOpsFromChosen() const;
 
-  // ---- recovery (app_recovery.cpp) ------------------------------------------
-  // The commit bar's undo: restores the undo target, the newest snapshot
-  // first and then the older ones of the same action, each in the
-  // repository it belongs to. Those that fail stay the target.
-  void restoreLastSnapshot();
-
   // ---- discarding (app_discard.cpp) -----------------------------------------
   // The paths of the chosen change rows in row order, each once, without
   // conflicts. Linear in the rows.

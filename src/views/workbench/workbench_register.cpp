@@ -162,8 +162,6 @@ void registerWorkbench(App& app) {
                    [&app](const CommandArgs&) { app.requestDiscardUnstaged(); });
   app.commands.add(Command::DiscardDiffSelection,
                    [&app](const CommandArgs&) { app.discardDiffSelection(); });
-  app.commands.add(Command::RestoreLastSnapshot,
-                   [&app](const CommandArgs&) { app.restoreLastSnapshot(); });
   app.confirmActions.add("discard", [](App& a) {
     if (a.confirmDiscardPaths.size() < 2) {
       a.discardFiles({a.confirmDiscard});

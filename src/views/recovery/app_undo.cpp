@@ -1,5 +1,5 @@
-// The commit bar's recovery hint: how long the last snapshot stays offered,
-// and its undo.
+// The commit bar's undo: the last snapshot and the older ones of the same
+// action come back.
 
 #include <algorithm>
 #include <memory>
@@ -7,7 +7,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/recovery/recovery_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -32,21 +33,21 @@ std::string oneLine(const std::string& label) {
 
 }  // namespace
 
-void WorkbenchPart::restoreLastSnapshot() {
-  if (!app().gitRepo || app().RepoRoot().empty() || app().gitLastSnapshot.ID.empty() ||
-      !app().services.Recovery()) {
+void RecoveryPart::restoreLastSnapshot() {
+  if (!session().gitRepo || session().RepoRoot().empty() || session().gitLastSnapshot.ID.empty() ||
+      !session().services.Recovery()) {
     return;
   }
-  const std::string shown = app().gitRepo->ID;
+  const std::string shown = session().gitRepo->ID;
   // Newest first: the target, then the older snapshots of the same action
   // from the back, so files written twice end at their oldest saved state.
-  std::vector<model::Snapshot> order{app().gitLastSnapshot};
-  order.insert(order.end(), app().gitUndoEarlier.rbegin(), app().gitUndoEarlier.rend());
-  const model::Snapshot target = app().gitLastSnapshot;
+  std::vector<model::Snapshot> order{session().gitLastSnapshot};
+  order.insert(order.end(), session().gitUndoEarlier.rbegin(), session().gitUndoEarlier.rend());
+  const model::Snapshot target = session().gitLastSnapshot;
   auto failed = std::make_shared<std::vector<UndoFailure>>();
-  app().background(
+  session().background(
       "git.restore", TaskKind::Normal,
-      [recovery = app().services.Recovery(), shown, order,
+      [recovery = session().services.Recovery(), shown, order,
        failed](const base::Context& ctx) -> base::Err {
         for (const model::Snapshot& s : order) {
           // A snapshot is restored in the repository it was taken in.
@@ -57,40 +58,40 @@ void WorkbenchPart::restoreLastSnapshot() {
         return failed->front().err;
       },
       [this, shown, target, failed, several = order.size() > 1](const base::Err& err) {
-        if (!app().gitRepo || app().gitRepo->ID != shown) return;
+        if (!session().gitRepo || session().gitRepo->ID != shown) return;
         // Another action may have replaced the target meanwhile: only this
         // one is forgotten or narrowed.
-        const bool same = app().gitLastSnapshot.ID == target.ID;
+        const bool same = session().gitLastSnapshot.ID == target.ID;
         if (err) {
           if (same) {
             // What did not come back stays the target, newest last.
             std::vector<model::Snapshot> left;
             for (auto it = failed->rbegin(); it != failed->rend(); ++it)
               left.push_back(it->snapshot);
-            const base::Time at = app().gitSnapshotAt;
-            app().gitLastSnapshot = left.back();
+            const base::Time at = session().gitSnapshotAt;
+            session().gitLastSnapshot = left.back();
             left.pop_back();
-            app().gitUndoEarlier = std::move(left);
-            app().gitSnapshotAt = at;
+            session().gitUndoEarlier = std::move(left);
+            session().gitSnapshotAt = at;
           }
-          app().reportError(err);
+          session().reportError(err);
           if (several) {
             // Name every snapshot that did not come back, one per line.
-            app().errorMsg += "\n" + L::WorkbenchUndoNotRestored();
+            session().errorMsg += "\n" + L::WorkbenchUndoNotRestored();
             for (const UndoFailure& f : *failed) {
-              app().errorMsg += "\n" + oneLine(recoverySnapshotLabel(f.snapshot));
+              session().errorMsg += "\n" + oneLine(recoverySnapshotLabel(f.snapshot));
             }
           }
           // Older snapshots may have come back before one failed.
-          app().repoWritten(kSnapshotRestored);
-          app().refresh();
+          session().repoWritten(kSnapshotRestored);
+          session().refresh();
           return;
         }
-        app().clearError();
-        if (same) app().clearUndoTarget();
-        app().toastMsg = L::WorkbenchRestored(target.Path);
-        app().repoWritten(kSnapshotRestored);
-        app().refresh();
+        session().clearError();
+        if (same) session().clearUndoTarget();
+        session().toastMsg = L::WorkbenchRestored(target.Path);
+        session().repoWritten(kSnapshotRestored);
+        session().refresh();
       });
 }
 
