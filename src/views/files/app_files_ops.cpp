@@ -10,7 +10,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/files/files_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -21,8 +22,8 @@ bool isPng(std::string_view bytes) {
   return bytes.starts_with("\x89PNG\r\n\x1a\n");
 }
 
-bool filesReady(const App& app) {
-  return app.services.Files && app.gitRepo && !app.gitRepo->Root.empty();
+bool filesReady(const SessionPart& s) {
+  return s.services.Files && s.gitRepo && !s.gitRepo->Root.empty();
 }
 
 std::string firstOf(const std::vector<std::string>& paths, const std::string& fallback = {}) {
@@ -46,27 +47,27 @@ void FilesPart::openFilesPathDialogAt(const std::string& kind, const std::string
   } else {
     filesPathDraft.clear();
   }
-  app().clearError();
+  session().clearError();
   filesPathDialogOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void FilesPart::closeFilesPathDialog() {
   filesPathDialogOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void FilesPart::submitFilesPathDialog() {
   const std::string path = filesDraftPath(filesPathDraft);
-  if (path.empty() || !filesReady(app())) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (path.empty() || !filesReady(session())) return;
+  const std::string repoID = session().gitRepo->ID;
   const std::string kind = filesPathDialogKind;
   const std::string selected = filesSelectedPath;
   const bool selectedDir = filesSelectedDir;
   auto renamed = std::make_shared<std::string>();
-  app().background(
+  session().background(
       "files." + kind, TaskKind::Normal,
-      [files = app().services.Files, repoID, kind, path, selected,
+      [files = session().services.Files, repoID, kind, path, selected,
        renamed](const base::Context& ctx) -> base::Err {
         if (kind == "new-folder") return files->Create(ctx, repoID, path, true);
         if (kind == "rename") {
@@ -80,20 +81,20 @@ void FilesPart::submitFilesPathDialog() {
       },
       [this, kind, path, selectedDir, renamed](const base::Err& err) {
         if (err) {
-          app().reportError(err);  // the dialog stays open and shows it
+          session().reportError(err);  // the dialog stays open and shows it
           return;
         }
         filesPathDialogOpen = false;
-        app().clearError();
+        session().clearError();
         if (kind == "rename") {
           const std::string to = renamed->empty() ? path : *renamed;
-          app().ShowToast(L::WorkbenchFilesRenamed(to));
+          session().ShowToast(L::WorkbenchFilesRenamed(to));
           afterFilesMutation(to, !selectedDir);
         } else if (kind == "new-folder") {
-          app().ShowToast(L::WorkbenchFilesCreated(path));
+          session().ShowToast(L::WorkbenchFilesCreated(path));
           afterFilesMutation(path, false);
         } else {
-          app().ShowToast(L::WorkbenchFilesCreated(path));
+          session().ShowToast(L::WorkbenchFilesCreated(path));
           afterFilesMutation(path, true);
         }
       });
@@ -109,9 +110,9 @@ void FilesPart::afterFilesMutation(const std::string& path, bool selectAsFile) {
   // shows it is a file.
   filesPendingPreview_ = (!selectAsFile && !path.empty()) ? path : std::string();
   relistFilesTree();
-  app().refreshGit();
+  session().commands.run(Command::RefreshStatus);
   if (selectAsFile && !path.empty()) loadFilesPreviewFrom(path, 0, false);
-  app().refresh();
+  session().refresh();
 }
 
 void FilesPart::settleFilesPendingPreview() {
@@ -130,30 +131,30 @@ void FilesPart::copySelectedFiles() {
   if (filesSelectedPath.empty()) return;
   filesClipboard = {filesSelectedPath};
   filesClipboardCut = false;
-  if (app().host) app().host->CopyFiles({filesAbsPath(filesSelectedPath)});
-  app().ShowToast(L::WorkbenchFilesClipboard(1));
+  if (session().host) session().host->CopyFiles({filesAbsPath(filesSelectedPath)});
+  session().ShowToast(L::WorkbenchFilesClipboard(1));
 }
 
 void FilesPart::cutSelectedFiles() {
   if (filesSelectedPath.empty()) return;
   filesClipboard = {filesSelectedPath};
   filesClipboardCut = true;
-  if (app().host) app().host->CopyFiles({filesAbsPath(filesSelectedPath)});
-  app().ShowToast(L::WorkbenchFilesClipboardCut(1));
+  if (session().host) session().host->CopyFiles({filesAbsPath(filesSelectedPath)});
+  session().ShowToast(L::WorkbenchFilesClipboardCut(1));
 }
 
 void FilesPart::clearFilesClipboard() {
   filesClipboard.clear();
   filesClipboardCut = false;
-  app().refresh();
+  session().refresh();
 }
 
 void FilesPart::pasteFilesClipboard() {
-  if (!filesReady(app()) || !app().host) return;
+  if (!filesReady(session()) || !session().host) return;
   const std::string target = filesParentDir();
-  std::vector<std::string> files = app().host->ClipboardFiles();
-  std::string image = app().host->ClipboardImage();
-  std::string text = app().host->ClipboardText();
+  std::vector<std::string> files = session().host->ClipboardFiles();
+  std::string image = session().host->ClipboardImage();
+  std::string text = session().host->ClipboardText();
   const FilesPastePlan plan = planFilesPaste(files, !image.empty(), !text.empty(), filesClipboard,
                                              filesClipboardCut, filesAbsPaths(filesClipboard));
   if (plan.dropCut) {
@@ -177,18 +178,18 @@ void FilesPart::pasteFilesClipboard() {
       transferFilesClipboard(target, false);
       return;
     case FilesPasteRoad::Empty:
-      app().ShowToast(L::WorkbenchFilesClipboardEmpty());
+      session().ShowToast(L::WorkbenchFilesClipboardEmpty());
       return;
   }
 }
 
 void FilesPart::transferFilesClipboard(const std::string& target, bool move) {
-  if (!filesReady(app()) || filesClipboard.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!filesReady(session()) || filesClipboard.empty()) return;
+  const std::string repoID = session().gitRepo->ID;
   auto out = std::make_shared<model::PlacedFiles>();
-  app().background(
+  session().background(
       move ? "files.move" : "files.copy", TaskKind::Normal,
-      [files = app().services.Files, repoID, held = filesClipboard, target, move,
+      [files = session().services.Files, repoID, held = filesClipboard, target, move,
        out](const base::Context& ctx) -> base::Err {
         *out =
             move ? files->Move(ctx, repoID, held, target) : files->Copy(ctx, repoID, held, target);
@@ -196,55 +197,55 @@ void FilesPart::transferFilesClipboard(const std::string& target, bool move) {
       },
       [this, move, out](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().clearError();
+        session().clearError();
         const auto n = static_cast<int64_t>(out->Paths.size());
         if (move) {
           filesClipboard.clear();
           filesClipboardCut = false;
-          app().ShowToast(L::WorkbenchFilesMoved(n));
+          session().ShowToast(L::WorkbenchFilesMoved(n));
         } else {
-          app().ShowToast(L::WorkbenchFilesCopied(n));
+          session().ShowToast(L::WorkbenchFilesCopied(n));
         }
         afterFilesMutation(firstOf(out->Paths), false);
       });
 }
 
 void FilesPart::importClipboardFiles(std::vector<std::string> paths, const std::string& target) {
-  if (!filesReady(app())) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!filesReady(session())) return;
+  const std::string repoID = session().gitRepo->ID;
   auto out = std::make_shared<model::PlacedFiles>();
-  app().background(
+  session().background(
       "files.import", TaskKind::Normal,
-      [files = app().services.Files, repoID, paths = std::move(paths), target,
+      [files = session().services.Files, repoID, paths = std::move(paths), target,
        out](const base::Context& ctx) -> base::Err {
         *out = files->Import(ctx, repoID, paths, target);
         return out->Err;
       },
       [this, out](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().clearError();
-        app().ShowToast(L::WorkbenchFilesCopied(static_cast<int64_t>(out->Paths.size())));
+        session().clearError();
+        session().ShowToast(L::WorkbenchFilesCopied(static_cast<int64_t>(out->Paths.size())));
         afterFilesMutation(firstOf(out->Paths), false);
       });
 }
 
 void FilesPart::writeClipboardFile(const std::string& folder, const std::string& name,
                                    std::string bytes) {
-  if (!filesReady(app())) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!filesReady(session())) return;
+  const std::string repoID = session().gitRepo->ID;
   auto out = std::make_shared<std::string>();
   // "pasted.png" always holds PNG: another picture is re-encoded first.
   PngEncoder encode = name.ends_with(".png") ? pngEncoder : PngEncoder{};
   const bool wantPng = name.ends_with(".png");
-  app().background(
+  session().background(
       "files.write", TaskKind::Normal,
-      [files = app().services.Files, repoID, folder, name, bytes = std::move(bytes), wantPng,
+      [files = session().services.Files, repoID, folder, name, bytes = std::move(bytes), wantPng,
        encode, out](const base::Context& ctx) -> base::Err {
         std::string data = bytes;
         if (wantPng && !isPng(data)) {
@@ -261,57 +262,56 @@ void FilesPart::writeClipboardFile(const std::string& folder, const std::string&
       },
       [this, out](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().clearError();
-        app().ShowToast(L::WorkbenchFilesCreated(*out));
+        session().clearError();
+        session().ShowToast(L::WorkbenchFilesCreated(*out));
         afterFilesMutation(*out, true);
       });
 }
 
 void FilesPart::duplicateSelectedFile() {
-  if (filesSelectedPath.empty() || !filesReady(app())) return;
+  if (filesSelectedPath.empty() || !filesReady(session())) return;
   const std::string selected = filesSelectedPath;
   const bool dir = filesSelectedDir;
   const size_t slash = selected.rfind('/');
   const std::string target = slash == std::string::npos ? std::string() : selected.substr(0, slash);
-  const std::string repoID = app().gitRepo->ID;
+  const std::string repoID = session().gitRepo->ID;
   auto out = std::make_shared<model::PlacedFiles>();
-  app().background(
+  session().background(
       "files.duplicate", TaskKind::Normal,
-      [files = app().services.Files, repoID, selected, target,
+      [files = session().services.Files, repoID, selected, target,
        out](const base::Context& ctx) -> base::Err {
         *out = files->Copy(ctx, repoID, {selected}, target);
         return out->Err;
       },
       [this, selected, dir, out](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().clearError();
-        app().ShowToast(L::WorkbenchFilesCopied(static_cast<int64_t>(out->Paths.size())));
+        session().clearError();
+        session().ShowToast(L::WorkbenchFilesCopied(static_cast<int64_t>(out->Paths.size())));
         afterFilesMutation(firstOf(out->Paths, selected), !dir);
       });
 }
 
 void FilesPart::deleteFiles(std::vector<std::string> paths) {
-  if (!filesReady(app()) || paths.empty()) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!filesReady(session()) || paths.empty()) return;
+  const std::string repoID = session().gitRepo->ID;
   const auto n = static_cast<int64_t>(paths.size());
-  app().background(
+  session().background(
       "files.delete", TaskKind::Normal,
-      [files = app().services.Files, repoID, paths = std::move(paths)](const base::Context& ctx) {
-        return files->Delete(ctx, repoID, paths);
-      },
+      [files = session().services.Files, repoID, paths = std::move(paths)](
+          const base::Context& ctx) { return files->Delete(ctx, repoID, paths); },
       [this, n](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().clearError();
-        app().ShowToast(L::WorkbenchFilesDeleted(n));
+        session().clearError();
+        session().ShowToast(L::WorkbenchFilesDeleted(n));
         filesSelectedPath.clear();
         filesSelectedDir = false;
         afterFilesMutation("", false);

@@ -10,7 +10,9 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/files/files_part.h"
+#include "views/framework/markdown_paths.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -31,8 +33,8 @@ void FilesPart::clearFilesPreview() {
 }
 
 void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool fromRepoRoot) {
-  const auto& repo = app().gitRepo;
-  if (!app().services.Files || !repo || repo->Root.empty()) return;
+  const auto& repo = session().gitRepo;
+  if (!session().services.Files || !repo || repo->Root.empty()) return;
   if (path.empty()) return;
   filesPreviewDeleted = false;
   if (line > 0) filesMarkdownRendered = false;
@@ -44,8 +46,8 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
 
   const std::string repoID = repo->ID;
   filesPreviewLoad.start(
-      app(), "files.preview", TaskKind::Quiet, repoID,
-      [files = app().services.Files, decode = app().imageDecoder, repoID, path, line,
+      session(), "files.preview", TaskKind::Quiet, repoID,
+      [files = session().services.Files, decode = session().imageDecoder, repoID, path, line,
        fromRepoRoot](const base::Context& ctx) -> base::Result<filesPreviewLoaded> {
         auto preview = fromRepoRoot ? files->RepoPreview(ctx, repoID, path, line)
                                     : files->Preview(ctx, repoID, path, line);
@@ -68,7 +70,7 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
           filesPreview = {};
           filesSelectedPath.clear();
           filesSelectedDir = false;
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
         filesPreview = std::move(got->Preview);
@@ -77,14 +79,14 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
         filesImage = std::move(got->Image);
         filesImageTooLarge = filesPreview.Binary && filesIsImagePath(path) &&
                              filesPreview.Image.empty() && !filesImage;
-        app().refresh();
+        session().refresh();
         highlightFilesPreview(path, filesPreview.Lines);
       });
 }
 
 void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line) {
-  const auto& repo = app().gitRepo;
-  if (!app().services.Patches() || !repo) return;
+  const auto& repo = session().gitRepo;
+  if (!session().services.Patches() || !repo) return;
   filesHighlightLoad.cancel();
   filesPreviewLoading = true;
   filesPreviewLine = line;
@@ -94,8 +96,8 @@ void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line
   const std::string prefix = filesPrefix();
   const std::string repoPath = prefix.empty() ? path : prefix + "/" + path;
   filesPreviewLoad.start(
-      app(), "files.markdown-head", TaskKind::Normal, repoID,
-      [patches = app().services.Patches(), repoID, repoPath, path,
+      session(), "files.markdown-head", TaskKind::Normal, repoID,
+      [patches = session().services.Patches(), repoID, repoPath, path,
        line](const base::Context& ctx) -> base::Result<filesPreviewLoaded> {
         auto file = patches->CommitFilePreview(ctx, repoID, "HEAD", repoPath);
         if (!file) return std::unexpected(file.error());
@@ -109,7 +111,8 @@ void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line
           filesPreview = {};
           filesSelectedPath.clear();
           filesSelectedDir = false;
-          if (!apperr::Is(got.error(), apperr::codes::Cancelled)) app().reportError(got.error());
+          if (!apperr::Is(got.error(), apperr::codes::Cancelled))
+            session().reportError(got.error());
           return;
         }
         filesPreview = std::move(got->Preview);
@@ -118,18 +121,18 @@ void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line
         filesSelectedDir = false;
         filesImage.reset();
         filesImageTooLarge = false;
-        app().refresh();
+        session().refresh();
         highlightFilesPreview(path, filesPreview.Lines);
       });
 }
 
 void FilesPart::highlightFilesPreview(const std::string& path,
                                       const std::vector<std::string>& lines) {
-  if (!app().services.Files || lines.empty() || filesPreview.Binary) return;
-  const std::string repoID = app().gitRepo ? app().gitRepo->ID : std::string();
+  if (!session().services.Files || lines.empty() || filesPreview.Binary) return;
+  const std::string repoID = session().gitRepo ? session().gitRepo->ID : std::string();
   filesHighlightLoad.start(
-      app(), "files.highlight", TaskKind::Quiet, repoID,
-      [files = app().services.Files, path,
+      session(), "files.highlight", TaskKind::Quiet, repoID,
+      [files = session().services.Files, path,
        lines](const base::Context& ctx) -> base::Result<model::HighlightedLines> {
         model::HighlightedLines out = files->Highlight(ctx, path, lines);
         if (base::Err err = ctx.Err()) return std::unexpected(err);
@@ -139,7 +142,7 @@ void FilesPart::highlightFilesPreview(const std::string& path,
         if (!got) return;
         if (!got->Language.empty()) filesPreview.Language = got->Language;
         filesPreview.Tokens = std::move(got->Lines);
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -150,13 +153,13 @@ void FilesPart::refreshFilesPreview() {
 
 void FilesPart::toggleFilesMarkdown() {
   filesMarkdownRendered = !filesMarkdownRendered;
-  app().refresh();
+  session().refresh();
 }
 
 void FilesPart::copyFilesPreview() {
   const model::FilePreview& p = filesPreview;
   if (p.Binary) {
-    if (!p.Image.empty()) app().copyImageToClipboard(p.Image);
+    if (!p.Image.empty()) session().copyImageToClipboard(p.Image);
     return;
   }
   const char* sep = p.CRLF ? "\r\n" : "\n";
@@ -165,7 +168,7 @@ void FilesPart::copyFilesPreview() {
     if (i) text += sep;
     text += p.Lines[i];
   }
-  app().copyToClipboard(text);
+  session().copyToClipboard(text);
 }
 
 bool FilesPart::filesPreviewHasDiff() const {
@@ -173,7 +176,7 @@ bool FilesPart::filesPreviewHasDiff() const {
 }
 
 void FilesPart::openFilesDiff(const std::string& path) {
-  const auto& status = app().gitStatus;
+  const auto& status = session().gitStatus;
   if (!status) return;
   // Status paths are relative to the top level.
   const std::string prefix = filesPrefix();
@@ -187,22 +190,17 @@ void FilesPart::openFilesDiff(const std::string& path) {
   }
   if (!found) return;
   const bool staged = found->Staged && !found->Unstaged;
-  app().workbenchTab = 1;
-  app().gitDiffStaged = staged;
-  app().syncGitRows();
-  app().reselectGitPath(repoPath, staged);
-  if (app().gitSelectedPath == repoPath) app().loadGitDiff();
-  app().refresh();
+  session().commands.run(Command::ShowChangeDiff, {.target = repoPath, .number = staged ? 1 : 0});
 }
 
 MarkdownImageLoader FilesPart::filesMarkdownImageLoader() const {
   std::string id, root;
-  if (app().gitRepo) {
-    id = app().gitRepo->ID;
-    root = app().gitRepo->Root;
+  if (session().gitRepo) {
+    id = session().gitRepo->ID;
+    root = session().gitRepo->Root;
   }
-  return [files = app().services.Files, id, root, doc = filesSelectedPath,
-          decode = app().imageDecoder](
+  return [files = session().services.Files, id, root, doc = filesSelectedPath,
+          decode = session().imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     auto missing = [ref] {
       return apperr::New(apperr::codes::NotFound, "files.markdown-image",
@@ -230,7 +228,7 @@ MarkdownImageLoader FilesPart::filesMarkdownImageLoader() const {
 }
 
 int FilesPart::filesPreviewBody() const {
-  if (filesSelectedPath.empty()) return (app().filesLoading || app().gitOpening) ? 1 : 0;
+  if (filesSelectedPath.empty()) return (session().filesLoading || session().gitOpening) ? 1 : 0;
   if (filesSelectedDir) return 2;
   if (filesPreviewLoading) return 3;
   if (filesPreview.Binary) {

@@ -6,7 +6,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/files/files_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -20,11 +21,11 @@ constexpr std::chrono::milliseconds kFilesSearchDelay{240};
 void FilesPart::onFilesQueryChanged(std::chrono::steady_clock::time_point now) {
   filesSearchAt = now;
   filesSearchLoad.cancel();
-  const bool blank = base::TrimSpace(app().filesQuery).empty();
-  app().filesSearchLoading = !blank;
+  const bool blank = base::TrimSpace(session().filesQuery).empty();
+  session().filesSearchLoading = !blank;
   filesSearchFailed = false;
   filesSearchError.clear();
-  app().filesMatches.clear();
+  session().filesMatches.clear();
   ++filesMatchesRevision;
   filesSearchFiles = 0;
   filesSearchTruncated = false;
@@ -34,9 +35,9 @@ void FilesPart::onFilesQueryChanged(std::chrono::steady_clock::time_point now) {
 
 std::optional<std::chrono::milliseconds> FilesPart::maybeRunFilesSearch(
     std::chrono::steady_clock::time_point now) {
-  if (base::TrimSpace(app().filesQuery).empty()) {
+  if (base::TrimSpace(session().filesQuery).empty()) {
     filesSearchPending = false;
-    app().filesSearchLoading = false;
+    session().filesSearchLoading = false;
     return std::nullopt;
   }
   if (!filesSearchPending) return std::nullopt;
@@ -47,21 +48,21 @@ std::optional<std::chrono::milliseconds> FilesPart::maybeRunFilesSearch(
 }
 
 void FilesPart::runFilesSearch() {
-  const auto& repo = app().gitRepo;
-  if (!app().services.Files || !repo || repo->Root.empty() || app().gitOpening) return;
-  const std::string query(base::TrimSpace(app().filesQuery));
+  const auto& repo = session().gitRepo;
+  if (!session().services.Files || !repo || repo->Root.empty() || session().gitOpening) return;
+  const std::string query(base::TrimSpace(session().filesQuery));
   if (query.empty()) {
     filesSearchPending = false;
-    app().filesSearchLoading = false;
-    app().filesMatches.clear();
+    session().filesSearchLoading = false;
+    session().filesMatches.clear();
     ++filesMatchesRevision;
     filesSearchFiles = 0;
     filesSearchTruncated = false;
-    app().refresh();
+    session().refresh();
     return;
   }
   filesSearchPending = false;
-  app().filesSearchLoading = true;
+  session().filesSearchLoading = true;
   filesSearchFailed = false;
   filesSearchError.clear();
 
@@ -71,27 +72,27 @@ void FilesPart::runFilesSearch() {
   req.Content = filesSearchContent;
   req.MaxResults = 500;
   filesSearchLoad.start(
-      app(), "files.search", TaskKind::Quiet, req.RepoID,
-      [files = app().services.Files, req](const base::Context& ctx) {
+      session(), "files.search", TaskKind::Quiet, req.RepoID,
+      [files = session().services.Files, req](const base::Context& ctx) {
         return files->Search(ctx, req);
       },
       [this](base::Result<model::FileSearchResult> got) {
-        app().filesSearchLoading = false;
+        session().filesSearchLoading = false;
         if (!got) {
           if (apperr::Is(got.error(), apperr::codes::Cancelled)) return;
           filesSearchFailed = true;
           filesSearchError = errorText(got.error());
-          app().filesMatches.clear();
+          session().filesMatches.clear();
           ++filesMatchesRevision;
-          app().refresh();
+          session().refresh();
           return;
         }
-        app().filesMatches = std::move(got->Matches);
+        session().filesMatches = std::move(got->Matches);
         filesSearchFiles = got->Files;
         filesSearchTruncated = got->Truncated;
         filesMatchSelected = -1;
         ++filesMatchesRevision;
-        app().refresh();
+        session().refresh();
       });
 }
 
@@ -99,13 +100,13 @@ void FilesPart::openFilesSearchHit(const model::FileMatch& hit) {
   filesSelectedPath = hit.Path;
   filesSelectedDir = false;
   loadFilesPreviewFrom(hit.Path, hit.Line, false);
-  if (app().compactLayout) app().queueOpen = false;
-  app().refresh();
+  session().commands.run(Command::CloseQueueDrawer);
+  session().refresh();
 }
 
 void FilesPart::persistFilesSearchMode() {
   const int64_t mode = filesSearchContent ? 1 : 0;
-  app().updateSettings([mode](config::Settings& s) -> base::Err {
+  session().updateSettings([mode](config::Settings& s) -> base::Err {
     s.Git.FilesSearchMode = mode;
     return nullptr;
   });
@@ -117,37 +118,31 @@ void FilesPart::toggleFilesSearchMode(std::chrono::steady_clock::time_point now)
   persistFilesSearchMode();
   onFilesQueryChanged(now);
   filesSearchAt = now - std::chrono::seconds(1);
-  app().refresh();
+  session().refresh();
 }
 
 std::vector<MenuItem> FilesPart::filesMatchMenu(int row) {
-  if (row < 0 || row >= static_cast<int>(app().filesMatches.size())) return {};
-  const model::FileMatch& hit = app().filesMatches[static_cast<size_t>(row)];
+  if (row < 0 || row >= static_cast<int>(session().filesMatches.size())) return {};
+  const model::FileMatch& hit = session().filesMatches[static_cast<size_t>(row)];
   const std::string path = hit.Path;
-  std::vector<MenuItem> items = {
-      actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyToClipboard(path); }),
-      actionItem(L::WorkbenchReveal(), true,
-                 [path](App& a) {
-                   if (a.host) a.host->Reveal(a.filesAbsPath(path));
-                 }),
-  };
+  std::vector<MenuItem> items = filesPathMenu(path);
   // A name result is a whole file; a content result is opened at its line
   // through the preview instead.
-  if (hit.Line <= 0) {
-    for (MenuItem& item : app().fillEditorMenu(path, 0)) items.push_back(std::move(item));
+  if (hit.Line <= 0 && session().editorMenu) {
+    for (MenuItem& item : session().editorMenu(path, 0)) items.push_back(std::move(item));
   }
   return items;
 }
 
 int FilesPart::filesSearchBody() const {
-  if (app().filesSearchLoading) return 0;
+  if (session().filesSearchLoading) return 0;
   if (filesSearchFailed) return 1;
-  if (!app().filesMatches.empty()) return 2;
+  if (!session().filesMatches.empty()) return 2;
   return 3;
 }
 
 bool FilesPart::filesSearchShown() const {
-  return app().filesSearchLoading || !base::TrimSpace(app().filesQuery).empty();
+  return session().filesSearchLoading || !base::TrimSpace(session().filesQuery).empty();
 }
 
 }  // namespace larkspire::views

@@ -7,8 +7,9 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/files/files_memory.h"
+#include "views/files/files_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -20,7 +21,7 @@ void FilesPart::ensureFilesState() {
   // the saved search mode, once per window
   if (!filesSearchModeLoaded) {
     filesSearchModeLoaded = true;
-    filesSearchContent = app().settings.Git.FilesSearchMode == 1;
+    filesSearchContent = session().settings.Git.FilesSearchMode == 1;
   }
 }
 
@@ -35,7 +36,7 @@ void FilesPart::resetFilesState() {
   filesExpanded.clear();
   filesChildren.clear();
   filesDirLoading.clear();
-  app().filesLoading = false;
+  session().filesLoading = false;
   filesPendingPreview_.clear();
   // the preview
   filesPreview = {};
@@ -46,11 +47,11 @@ void FilesPart::resetFilesState() {
   filesImage.reset();
   filesImageTooLarge = false;
   // the search
-  app().filesQuery.clear();
-  app().filesMatches.clear();
+  session().filesQuery.clear();
+  session().filesMatches.clear();
   ++filesMatchesRevision;
   filesMatchSelected = -1;
-  app().filesSearchLoading = false;
+  session().filesSearchLoading = false;
   filesSearchFailed = false;
   filesSearchError.clear();
   filesSearchFiles = 0;
@@ -68,7 +69,7 @@ void FilesPart::resetFilesState() {
 }
 
 std::string FilesPart::filesPrefix() const {
-  const auto& repo = app().gitRepo;
+  const auto& repo = session().gitRepo;
   if (!repo) return {};
   return filesRepoPrefix(repo->Root, repo->GitRoot);
 }
@@ -78,7 +79,7 @@ void FilesPart::relistFilesTree() {
   filesChildren.clear();
   filesDirLoading.clear();
   filesTreeTruncated = false;
-  app().filesLoading = true;
+  session().filesLoading = true;
   loadFilesDir("");
   std::vector<std::string> open;
   for (const auto& [dir, on] : filesExpanded) {
@@ -86,26 +87,26 @@ void FilesPart::relistFilesTree() {
   }
   for (const std::string& dir : open) loadFilesDir(dir);
   // Nothing went out (no service): nothing is loading.
-  app().filesLoading = !filesDirLoading.empty();
+  session().filesLoading = !filesDirLoading.empty();
   rebuildFilesRows();
 }
 
 void FilesPart::reloadFilesRoot() {
-  const auto& repo = app().gitRepo;
+  const auto& repo = session().gitRepo;
   if (!repo || repo->Root.empty()) {
     resetFilesState();
     filesRepoID.clear();
     return;
   }
-  if (app().gitOpening) return;
+  if (session().gitOpening) return;
   if (repo->Bare) {
     resetFilesState();
     filesRepoID = repo->ID;
     return;
   }
   ensureFilesState();
-  if (!app().services.Files) {
-    app().filesLoading = false;
+  if (!session().services.Files) {
+    session().filesLoading = false;
     return;
   }
   if (filesRepoID != repo->ID) {
@@ -114,20 +115,20 @@ void FilesPart::reloadFilesRoot() {
     filesRepoID = repo->ID;
   }
   relistFilesTree();
-  app().refresh();
+  session().refresh();
 }
 
 void FilesPart::loadFilesDir(const std::string& dir) {
-  const auto& repo = app().gitRepo;
-  if (!app().services.Files || !repo || repo->Root.empty() || app().gitOpening) return;
+  const auto& repo = session().gitRepo;
+  if (!session().services.Files || !repo || repo->Root.empty() || session().gitOpening) return;
   ensureFilesState();
   if (filesDirLoading.count(dir)) return;
   const std::string repoID = repo->ID;
   filesDirLoading[dir] = true;
-  app().filesLoading = true;
-  auto files = app().services.Files;
+  session().filesLoading = true;
+  auto files = session().services.Files;
   filesListLoads[repoID][dir].start(
-      app(), "files.list", TaskKind::Quiet, repoID,
+      session(), "files.list", TaskKind::Quiet, repoID,
       [files, repoID, dir](const base::Context& ctx) { return files->List(ctx, repoID, dir); },
       [this, dir](base::Result<model::FileListing> got) { landFilesListing(dir, std::move(got)); },
       [this, repoID, dir](base::Result<model::FileListing> got) {
@@ -138,10 +139,10 @@ void FilesPart::loadFilesDir(const std::string& dir) {
 void FilesPart::fileLateListing(const std::string& repoID, const std::string& dir,
                                 base::Result<model::FileListing> got) {
   // Shown still: a newer listing of the folder replaced this one.
-  const auto& repo = app().gitRepo;
+  const auto& repo = session().gitRepo;
   if (!got || (repo && repo->ID == repoID)) return;
   // Another repository is open: its listing goes into its memory.
-  app().repoMemory.slot<FilesMemory>().patch(repoID, [&](FilesMemory& m) {
+  session().repoMemory.slot<FilesMemory>().patch(repoID, [&](FilesMemory& m) {
     m.Children[dir] = got->Entries;
     m.DirLoading.erase(dir);
     m.Loading = !m.DirLoading.empty();
@@ -152,12 +153,12 @@ void FilesPart::fileLateListing(const std::string& repoID, const std::string& di
 void FilesPart::landFilesListing(const std::string& dir, base::Result<model::FileListing> got) {
   // A reset or a relist since waits for this folder no more (a relist's own
   // listing replaced this one).
-  if (!filesDirLoading.count(dir) || app().gitOpening) return;
+  if (!filesDirLoading.count(dir) || session().gitOpening) return;
   filesDirLoading.erase(dir);
-  app().filesLoading = !filesDirLoading.empty();
+  session().filesLoading = !filesDirLoading.empty();
   if (!got) {
     if (apperr::Is(got.error(), apperr::codes::Cancelled)) return;
-    app().reportError(got.error());
+    session().reportError(got.error());
     rebuildFilesRows();
     return;
   }
@@ -165,7 +166,7 @@ void FilesPart::landFilesListing(const std::string& dir, base::Result<model::Fil
   if (got->Truncated) filesTreeTruncated = true;
   rebuildFilesRows();
   settleFilesPendingPreview();
-  app().refresh();
+  session().refresh();
 }
 
 void FilesPart::rebuildFilesRows() {
@@ -179,7 +180,7 @@ void FilesPart::rebuildFilesRows() {
       break;
     }
   }
-  if (filesSelected < 0 && !app().filesLoading && !filesSelectedPath.empty() &&
+  if (filesSelected < 0 && !session().filesLoading && !filesSelectedPath.empty() &&
       !filesPreviewLoading && filesPreview.Path != filesSelectedPath) {
     filesSelectedPath.clear();
     filesSelectedDir = false;
@@ -201,7 +202,7 @@ void FilesPart::toggleFilesDir(const std::string& dir) {
     if (!filesChildren.count(dir)) loadFilesDir(dir);
   }
   rebuildFilesRows();
-  app().refresh();
+  session().refresh();
 }
 
 void FilesPart::markFilesRow(int row) {
@@ -219,10 +220,10 @@ void FilesPart::selectFilesRow(int row) {
     clearFilesPreview();
     filesImageTooLarge = false;
   } else {
-    if (app().compactLayout) app().queueOpen = false;
+    session().commands.run(Command::CloseQueueDrawer);
     loadFilesPreviewFrom(filesSelectedPath, 0, false);
   }
-  app().refresh();
+  session().refresh();
 }
 
 std::string FilesPart::filesParentDir() const {
@@ -230,8 +231,8 @@ std::string FilesPart::filesParentDir() const {
 }
 
 void FilesPart::ensureFilesBadges() {
-  const auto& status = app().gitStatus;
-  const std::string repoID = app().gitRepo ? app().gitRepo->ID : std::string();
+  const auto& status = session().gitStatus;
+  const std::string repoID = session().gitRepo ? session().gitRepo->ID : std::string();
   if (!status) {
     if (filesBadgesBuilt && filesBadgesRepo != repoID) {
       filesBadges.clear();
@@ -248,15 +249,15 @@ void FilesPart::ensureFilesBadges() {
 
 void FilesPart::requestDeleteSelectedFile() {
   if (filesSelectedPath.empty()) return;
-  app().confirmDiscard = filesSelectedPath;
-  app().requestConfirm("delete-files");
+  session().confirmDiscard = filesSelectedPath;
+  session().requestConfirm("delete-files");
 }
 
 void FilesPart::selectFilesPath(const std::string& path, int64_t line) {
-  if (!app().gitRepo || app().gitRepo->Root.empty()) return;
-  app().workbenchTab = 0;
+  if (!session().gitRepo || session().gitRepo->Root.empty()) return;
+  session().workbenchTab = 0;
   ensureFilesState();
-  if (filesRepoID != app().gitRepo->ID) {
+  if (filesRepoID != session().gitRepo->ID) {
     reloadFilesRoot();
   }
   for (const std::string& dir : filesAncestors(path)) filesExpanded[dir] = true;
@@ -264,18 +265,18 @@ void FilesPart::selectFilesPath(const std::string& path, int64_t line) {
   filesSelectedDir = false;
   relistFilesTree();
   loadFilesPreviewFrom(path, line, false);
-  app().refresh();
+  session().refresh();
 }
 
 int FilesPart::filesTreeBody() const {
-  if (app().gitRepo && app().gitRepo->Bare) return 3;
+  if (session().gitRepo && session().gitRepo->Bare) return 3;
   if (!filesRows.empty()) return 0;
-  if (app().filesLoading || app().gitOpening) return 1;
+  if (session().filesLoading || session().gitOpening) return 1;
   return 2;
 }
 
 std::string FilesPart::filesAbsPath(std::string_view rel) const {
-  const std::string root = app().gitRepo ? app().gitRepo->Root : std::string();
+  const std::string root = session().gitRepo ? session().gitRepo->Root : std::string();
   if (rel.empty()) return root;
   return base::JoinPath(root, rel);
 }
@@ -290,15 +291,15 @@ std::vector<std::string> FilesPart::filesAbsPaths(const std::vector<std::string>
 std::vector<MenuItem> FilesPart::filesMoreMenu() {
   return {
       actionItem(L::WorkbenchFilesRename(), true,
-                 [](App& a) {
-                   if (!a.filesSelectedPath.empty()) a.openFilesPathDialog("rename");
+                 [this](App&) {
+                   if (!filesSelectedPath.empty()) openFilesPathDialog("rename");
                  }),
-      actionItem(L::WorkbenchFilesDuplicate(), true, [](App& a) { a.duplicateSelectedFile(); }),
-      actionItem(L::WorkbenchFilesCopy(), true, [](App& a) { a.copySelectedFiles(); }),
-      actionItem(L::WorkbenchFilesCut(), true, [](App& a) { a.cutSelectedFiles(); }),
-      actionItem(L::WorkbenchFilesPaste(), true, [](App& a) { a.pasteFilesClipboard(); }),
+      actionItem(L::WorkbenchFilesDuplicate(), true, [this](App&) { duplicateSelectedFile(); }),
+      actionItem(L::WorkbenchFilesCopy(), true, [this](App&) { copySelectedFiles(); }),
+      actionItem(L::WorkbenchFilesCut(), true, [this](App&) { cutSelectedFiles(); }),
+      actionItem(L::WorkbenchFilesPaste(), true, [this](App&) { pasteFilesClipboard(); }),
       MenuItem{},
-      actionItem(L::WorkbenchFilesDelete(), true, [](App& a) { a.requestDeleteSelectedFile(); }),
+      actionItem(L::WorkbenchFilesDelete(), true, [this](App&) { requestDeleteSelectedFile(); }),
   };
 }
 
@@ -309,21 +310,28 @@ std::vector<MenuItem> FilesPart::filesRowMenu(int row) {
   const std::string at = r.Dir ? r.Path : filesParentDir();
   std::vector<MenuItem> items = {
       actionItem(L::WorkbenchFilesNewFile(), true,
-                 [at](App& a) { a.openFilesPathDialogAt("new-file", at); }),
+                 [this, at](App&) { openFilesPathDialogAt("new-file", at); }),
       actionItem(L::WorkbenchFilesNewFolder(), true,
-                 [at](App& a) { a.openFilesPathDialogAt("new-folder", at); }),
+                 [this, at](App&) { openFilesPathDialogAt("new-folder", at); }),
       MenuItem{},
   };
   for (MenuItem& item : filesMoreMenu()) items.push_back(std::move(item));
-  if (!r.Dir) {
-    for (MenuItem& item : app().fillEditorMenu(r.Path, 0)) items.push_back(std::move(item));
+  if (!r.Dir && session().editorMenu) {
+    for (MenuItem& item : session().editorMenu(r.Path, 0)) items.push_back(std::move(item));
   }
-  items.push_back(actionItem(L::WorkbenchCopyPath(), true,
-                             [path = r.Path](App& a) { a.copyToClipboard(path); }));
-  items.push_back(actionItem(L::WorkbenchReveal(), true, [path = r.Path](App& a) {
-    if (a.host) a.host->Reveal(a.filesAbsPath(path));
-  }));
+  for (MenuItem& item : filesPathMenu(r.Path)) items.push_back(std::move(item));
   return items;
+}
+
+std::vector<MenuItem> FilesPart::filesPathMenu(const std::string& path) {
+  return {
+      actionItem(L::WorkbenchCopyPath(), true,
+                 [this, path](App&) { session().copyToClipboard(path); }),
+      actionItem(L::WorkbenchReveal(), true,
+                 [this, path](App&) {
+                   if (session().host) session().host->Reveal(filesAbsPath(path));
+                 }),
+  };
 }
 
 }  // namespace larkspire::views

@@ -158,7 +158,7 @@ struct FilesState {
   ListState filesPreviewList;
 
   // ---- the search (filesQuery, filesMatches, filesSearchLoading and
-  // filesLoading are the workbench footer's, in ChangesState) ----
+  // filesLoading are the session's: the queue's footer reports them too) ----
   bool filesSearchContent = false;
   bool filesSearchModeLoaded = false;
   std::chrono::steady_clock::time_point filesSearchAt;
@@ -209,6 +209,8 @@ struct FilesPart : FilesState {
   // The "More actions" menu and a row's context menu.
   std::vector<MenuItem> filesMoreMenu();
   std::vector<MenuItem> filesRowMenu(int row);
+  // A path's "Copy path" and "Reveal" items.
+  std::vector<MenuItem> filesPathMenu(const std::string& path);
   // The absolute path of a tree path.
   std::string filesAbsPath(std::string_view rel) const;
   std::vector<std::string> filesAbsPaths(const std::vector<std::string>& rel) const;
@@ -281,6 +283,6 @@ struct FilesPart : FilesState {
 };
 
 // Registers the tab's commands and the "delete-files" confirmation.
-void registerFiles(App& app);
+void registerFiles(FilesPart& part);
 
 }  // namespace larkspire::views

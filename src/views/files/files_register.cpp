@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
 #include "views/files/files_memory.h"
-#include "views/app.h"
+#include "views/files/files_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -8,48 +9,48 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add(
-      {"delete-files", C::Trash, true, [](const App&) { return L::WorkbenchFilesDeleteTitle(); },
-       [](const App& a) { return L::WorkbenchFilesDeleteMessage(a.confirmDiscard); },
-       [](const App&) { return L::WorkbenchFilesDeleteNote(); },
-       [](const App&) { return L::WorkbenchFilesDelete(); }});
+  s.confirmRows.add({"delete-files", C::Trash, true,
+                     [](const App&) { return L::WorkbenchFilesDeleteTitle(); },
+                     [&s](const App&) { return L::WorkbenchFilesDeleteMessage(s.confirmDiscard); },
+                     [](const App&) { return L::WorkbenchFilesDeleteNote(); },
+                     [](const App&) { return L::WorkbenchFilesDelete(); }});
 }
 
 }  // namespace
 
-void registerFiles(App& app) {
-  registerFilesMemory(app);
-  app.repoEvents.onClosed([&app] { app.filesPathDialogOpen = false; });
-  app.commands.add(Command::ReloadFiles, [&app](const CommandArgs&) { app.reloadFilesRoot(); });
+void registerFiles(FilesPart& part) {
+  SessionPart& s = part.session();
+  registerFilesMemory(part);
+  s.repoEvents.onClosed([&part] { part.filesPathDialogOpen = false; });
+  s.commands.add(Command::ReloadFiles, [&part](const CommandArgs&) { part.reloadFilesRoot(); });
   // a jump from another screen: the file at its line, in the tree and the preview
-  app.commands.add(Command::OpenFileAt, [&app](const CommandArgs& args) {
-    if (!args.target.empty()) app.selectFilesPath(args.target, args.number);
+  s.commands.add(Command::OpenFileAt, [&part](const CommandArgs& args) {
+    if (!args.target.empty()) part.selectFilesPath(args.target, args.number);
   });
-  addConfirmRows(app);
-  app.confirmActions.add("delete-files",
-                         [](App& a) { a.deleteFiles(std::vector<std::string>{a.confirmDiscard}); });
+  addConfirmRows(s);
+  s.confirmActions.add("delete-files", [&part, &s](App&) {
+    part.deleteFiles(std::vector<std::string>{s.confirmDiscard});
+  });
 
   // the tree's rows and the search results
-  app.filesList.Selected = &app.filesSelected;
-  app.filesList.Count = [&app] { return static_cast<int>(app.filesRows.size()); };
-  app.filesList.KeyOf = [&app](int i) { return app.filesRows[static_cast<size_t>(i)].Path; };
-  app.filesList.LabelOf = [&app](int i) { return app.filesRows[static_cast<size_t>(i)].Name; };
-  app.filesMatchList.Selected = &app.filesMatchSelected;
-  app.filesMatchList.Count = [&app] { return static_cast<int>(app.filesMatches.size()); };
-  app.filesMatchList.KeyOf = [&app](int i) {
-    const model::FileMatch& m = app.filesMatches[static_cast<size_t>(i)];
+  part.filesList.Selected = &part.filesSelected;
+  part.filesList.Count = [&part] { return static_cast<int>(part.filesRows.size()); };
+  part.filesList.KeyOf = [&part](int i) { return part.filesRows[static_cast<size_t>(i)].Path; };
+  part.filesList.LabelOf = [&part](int i) { return part.filesRows[static_cast<size_t>(i)].Name; };
+  part.filesMatchList.Selected = &part.filesMatchSelected;
+  part.filesMatchList.Count = [&s] { return static_cast<int>(s.filesMatches.size()); };
+  part.filesMatchList.KeyOf = [&s](int i) {
+    const model::FileMatch& m = s.filesMatches[static_cast<size_t>(i)];
     return m.Path + ":" + std::to_string(m.Line);
   };
-  app.filesMatchList.LabelOf = [&app](int i) {
-    return app.filesMatches[static_cast<size_t>(i)].Path;
-  };
+  part.filesMatchList.LabelOf = [&s](int i) { return s.filesMatches[static_cast<size_t>(i)].Path; };
 
   // The Files tab's path dialog: its draft stays for the next open.
-  app.dialogTable.add(
-      DialogID::FilesPath, 200, [](const App& a) { return a.filesPathDialogOpen; },
-      [](App& a) { a.closeFilesPathDialog(); });
+  s.dialogTable.add(
+      DialogID::FilesPath, 200, [&part](const App&) { return part.filesPathDialogOpen; },
+      [&part](App&) { part.closeFilesPathDialog(); });
 }
 
 }  // namespace larkspire::views

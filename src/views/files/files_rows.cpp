@@ -4,7 +4,8 @@
 
 #include "base/path.h"
 #include "base/strings.h"
-#include "views/app.h"
+#include "views/files/files_part.h"
+#include "views/framework/markdown_paths.h"
 
 namespace larkspire::views {
 namespace {
