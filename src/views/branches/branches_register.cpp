@@ -91,6 +91,8 @@ void registerBranches(BranchesPart& part) {
   s.commands.add(Command::ReloadBranches, [&part](const CommandArgs&) { part.reloadBranches(); });
   s.commands.add(Command::SwitchBranch,
                  [&part](const CommandArgs& a) { part.switchBranch(a.target); });
+  s.commands.add(Command::CreateBranchFrom,
+                 [&part](const CommandArgs& a) { part.openCreateBranchFrom(a.target); });
 
   addConfirmRows(s);
   s.confirmActions.add("delete-branch", [&part, &s](App&) { part.deleteBranch(s.confirmBranch); });

@@ -71,6 +71,19 @@ enum class Command {
   // target: the commit; option: its subject, shown until its details load;
   // opens the split composer when the commit can be split
   SplitCommit,
+  // what a commit's menus ask of the features that own the action
+  CreateBranchFrom,     // target: the start point
+  ResetTo,              // target: the commit; option: "soft", "mixed" or "hard"; asks first
+  RestoreCommitFile,    // target: the commit; option: the path; asks first
+  RewordCommit,         // target: the commit; option: its subject
+  InteractiveRebase,    // list: the parents of the oldest commit rebased; asks first
+  StartBisect,          // target: the bad commit; asks first
+  BisectMark,           // target: the commit; option: "good" or "bad"
+  SaveCommitPatch,      // target: the commit; option: its short hash
+  CopyCommitPatch,      // target: the commit
+  CopyRangePatch,       // list: the commits, in list order
+  ExportCommitArchive,  // target: the commit; option: its short hash
+  SaveCommitFile,       // target: the commit; option: the path
   // the operation in progress
   ContinueOperation,
   // conflicts

@@ -3,7 +3,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -13,14 +14,14 @@ namespace {
 
 // Points the History tab at path from ref (empty: the usual branch) and
 // loads its first page.
-void blameShowFileHistory(HistoryPart& part, App& app, std::string_view path,
-                          std::string_view ref) {
+void blameShowFileHistory(HistoryPart& part, std::string_view path, std::string_view ref) {
+  SessionPart& s = part.session();
   part.gitHistoryPath = std::string(path);
   part.gitHistoryRef = std::string(ref);
-  app.workbenchTab = 2;
+  s.workbenchTab = 2;
   part.gitCommitSelected = 0;
   part.reloadHistory();
-  app.refresh();
+  s.refresh();
 }
 
 }  // namespace
@@ -29,13 +30,13 @@ void blameShowFileHistory(HistoryPart& part, App& app, std::string_view path,
 // "a " and " " are files), so it is never trimmed.
 void HistoryPart::showFileHistory(const std::string& path) {
   if (path.empty()) return;
-  blameShowFileHistory(*this, app(), path, "");
+  blameShowFileHistory(*this, path, "");
 }
 
 void HistoryPart::showFileHistoryAt(const std::string& path, const std::string& rev) {
   const std::string_view trimmedRev = base::TrimSpace(rev);
   if (path.empty() || trimmedRev.empty()) return;
-  blameShowFileHistory(*this, app(), path, trimmedRev);
+  blameShowFileHistory(*this, path, trimmedRev);
 }
 
 // ---- blame -------------------------------------------------------------------
@@ -45,22 +46,22 @@ void HistoryPart::openBlameAt(const std::string& path, const std::string& rev) {
 }
 
 void HistoryPart::openBlameRev(const std::string& path, const std::string& rev) {
-  if (app().RepoRoot().empty() || path.empty()) return;
+  if (session().RepoRoot().empty() || path.empty()) return;
   blamePath = path;
   blameRev = std::string(base::TrimSpace(rev));
   blameOpen = true;
   reloadBlame();
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::reloadBlame() {
-  if (app().RepoRoot().empty() || blamePath.empty() || !app().services.Blame()) return;
+  if (session().RepoRoot().empty() || blamePath.empty() || !session().services.Blame()) return;
   blameLoading = true;
   blameLines.clear();
-  auto blame = app().services.Blame();
-  const std::string repoID = app().gitRepo->ID;
+  auto blame = session().services.Blame();
+  const std::string repoID = session().gitRepo->ID;
   blameLoad.start(
-      app(), "git.blame", TaskKind::Normal, repoID,
+      session(), "git.blame", TaskKind::Normal, repoID,
       [blame, repoID, rev = blameRev, path = blamePath, ignoreWS = blameIgnoreWS,
        ignoreRevs = blameIgnoreRevs](const base::Context& ctx) -> base::Result<blameLoaded> {
         auto has = blame->BlameIgnoreRevs(ctx, repoID);
@@ -76,34 +77,34 @@ void HistoryPart::reloadBlame() {
         blameLoading = false;
         if (!got) {
           blameOpen = false;
-          app().reportError(got.error());
-          app().refresh();
+          session().reportError(got.error());
+          session().refresh();
           return;
         }
         blameHasIgnoreRevs = got->hasIgnoreRevs;
         if (!blameHasIgnoreRevs) blameIgnoreRevs = false;
         blameLines = std::move(got->lines);
-        app().refresh();
+        session().refresh();
       });
 }
 
 void HistoryPart::setBlameIgnoreWS(bool on) {
   blameIgnoreWS = on;
   reloadBlame();
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::setBlameIgnoreRevs(bool on) {
   blameIgnoreRevs = on;
   reloadBlame();
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::closeBlame() {
   blameOpen = false;
   blameLoad.cancel();
   blameLoading = false;
-  app().refresh();
+  session().refresh();
 }
 
 std::vector<MenuItem> HistoryPart::blameLineMenu(int index) {
@@ -111,11 +112,11 @@ std::vector<MenuItem> HistoryPart::blameLineMenu(int index) {
   const model::BlameLine& line = blameLines[index];
   return {
       actionItem(locales::WorkbenchBlameOpenCommit(), true,
-                 [hash = line.Hash](App& app) { app.openCommitFromBlame(hash); }),
+                 [this, hash = line.Hash](App&) { openCommitFromBlame(hash); }),
       actionItem(locales::WorkbenchBlameCopyHash(), true,
-                 [hash = line.Hash](App& app) { app.copyToClipboard(hash); }),
+                 [this, hash = line.Hash](App&) { session().copyToClipboard(hash); }),
       actionItem(locales::WorkbenchBlameCopyLine(), true,
-                 [text = line.Text](App& app) { app.copyToClipboard(text); }),
+                 [this, text = line.Text](App&) { session().copyToClipboard(text); }),
   };
 }
 
@@ -127,9 +128,9 @@ void HistoryPart::openCommitFromBlame(const std::string& hash) {
   // loads no other detail over it.
   const std::string commit(trimmed);
   gitHistoryFocus = commit;
-  app().showWorkbenchTab(2);
+  session().showWorkbenchTab(2);
   loadCommitDetail(commit);
-  app().refresh();
+  session().refresh();
 }
 
 }  // namespace larkspire::views

@@ -6,9 +6,10 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -115,7 +116,7 @@ commitWidestTexts commitWidestRowTexts(const model::CommitDetail& detail) {
 }
 
 void HistoryPart::loadCommitDetail(const std::string& hash) {
-  App& a = app();
+  SessionPart& a = session();
   gitCommitPending.clear();  // this load replaces one waiting for the cursor to rest
   if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.History()) return;
   gitCommitLoading = true;
@@ -138,7 +139,7 @@ void HistoryPart::loadCommitDetail(const std::string& hash) {
         return out;
       },
       [this](base::Result<commitDetailLoaded> got) {
-        App& a = app();
+        SessionPart& a = session();
         gitCommitLoading = false;
         if (!got) {
           a.reportError(got.error());
@@ -161,11 +162,11 @@ void HistoryPart::loadCommitDetail(const std::string& hash) {
 void HistoryPart::toggleCommitIgnoreWS() {
   gitCommitIgnoreWS = !gitCommitIgnoreWS;
   if (!gitCommitDetail.Hash.empty()) loadCommitDetail(gitCommitDetail.Hash);
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::copyCommitHash() {
-  if (!gitCommitDetail.Hash.empty()) app().copyToClipboard(gitCommitDetail.Hash);
+  if (!gitCommitDetail.Hash.empty()) session().copyToClipboard(gitCommitDetail.Hash);
 }
 
 void HistoryPart::resetCommitDetail() {
@@ -191,86 +192,94 @@ void HistoryPart::resetCommitDetail() {
   commitFilePreview = {};
 }
 
-std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail& detail) {
+std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDetail& detail) {
   namespace L = locales;
+  SessionPart& s = part.session();
   const std::string hash = detail.Hash;
   const std::string shortHash = detail.Short.empty() ? hash.substr(0, 7) : detail.Short;
-  const std::string& op = app.gitStatus ? app.gitStatus->Operation.Kind : std::string();
+  const std::string& op = s.gitStatus ? s.gitStatus->Operation.Kind : std::string();
+  // The items act on what they capture; the window record handed to a menu
+  // item is not needed.
+  auto run = [&s](Command command, CommandArgs args) {
+    return [&s, command, args = std::move(args)](App&) { s.commands.run(command, args); };
+  };
   std::vector<MenuItem> m;
-  m.push_back(actionItem(L::WorkbenchMarkCompare(), true,
-                         [hash, shortHash](App& a) { a.markCompareBase(hash, shortHash); }));
-  m.push_back(actionItem(L::WorkbenchCompareWithMarked(), true,
-                         [hash, shortHash](App& a) { a.openCompareWith(hash, shortHash); }));
-  m.push_back(
-      actionItem(L::WorkbenchOpenCommit(), true, [hash](App& a) { a.openCommitOnRemote(hash); }));
-  m.push_back(
-      actionItem(L::WorkbenchCopyCommitLink(), true, [hash](App& a) { a.copyCommitLink(hash); }));
+  m.push_back(actionItem(L::WorkbenchMarkCompare(), true, [&part, hash, shortHash](App&) {
+    part.markCompareBase(hash, shortHash);
+  }));
+  m.push_back(actionItem(L::WorkbenchCompareWithMarked(), true, [&part, hash, shortHash](App&) {
+    part.openCompareWith(hash, shortHash);
+  }));
+  m.push_back(actionItem(L::WorkbenchOpenCommit(), true,
+                         [&part, hash](App&) { part.openCommitOnRemote(hash); }));
+  m.push_back(actionItem(L::WorkbenchCopyCommitLink(), true,
+                         [&part, hash](App&) { part.copyCommitLink(hash); }));
   m.push_back(commitMenuSeparator());
   m.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
-                         [hash](App& a) { a.openCreateBranchFrom(hash); }));
+                         run(Command::CreateBranchFrom, {.target = hash})));
   m.push_back(actionItem(L::WorkbenchContainingBranches(), true,
-                         [hash](App& a) { a.openContainingBranches(hash); }));
-  m.push_back(actionItem(L::WorkbenchWorktreeAtCommit(), true, [hash](App& a) {
-    a.commands.run(Command::WorktreeAtCommit, CommandArgs{.target = hash});
-  }));
-  m.push_back(actionItem(L::WorkbenchTagHere(), true,
-                         [hash](App& a) { a.commands.run(Command::Tags, {.option = hash}); }));
+                         [&part, hash](App&) { part.openContainingBranches(hash); }));
+  m.push_back(actionItem(L::WorkbenchWorktreeAtCommit(), true,
+                         run(Command::WorktreeAtCommit, {.target = hash})));
+  m.push_back(actionItem(L::WorkbenchTagHere(), true, run(Command::Tags, {.option = hash})));
   m.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
-                         [hash](App& a) { a.requestCheckoutDetach(hash); }));
+                         [&part, hash](App&) { part.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());
   if (op.empty()) {
-    m.push_back(actionItem(
-        L::WorkbenchRewordCommit(), true,
-        [hash, subject = detail.Subject](App& a) { a.openCommitReword(hash, subject); }));
-    m.push_back(
-        actionItem(L::WorkbenchInteractiveRebase(), true,
-                   [parents = detail.Parents](App& a) { a.requestInteractiveRebase(parents); }));
+    m.push_back(actionItem(L::WorkbenchRewordCommit(), true,
+                           run(Command::RewordCommit, {.target = hash, .option = detail.Subject})));
+    m.push_back(actionItem(L::WorkbenchInteractiveRebase(), true,
+                           run(Command::InteractiveRebase, {.list = detail.Parents})));
   }
   if (op != "bisect") {
-    m.push_back(actionItem(L::WorkbenchStartBisect(), true,
-                           [hash](App& a) { a.requestStartBisect(hash); }));
-  } else if (!app.bisectRunRunning) {
+    m.push_back(
+        actionItem(L::WorkbenchStartBisect(), true, run(Command::StartBisect, {.target = hash})));
+  } else if (!s.bisectRunRunning) {
     m.push_back(actionItem(L::WorkbenchBisectMarkGood(), true,
-                           [hash](App& a) { a.bisectMarkRev(hash, "good"); }));
+                           run(Command::BisectMark, {.target = hash, .option = "good"})));
     m.push_back(actionItem(L::WorkbenchBisectMarkBad(), true,
-                           [hash](App& a) { a.bisectMarkRev(hash, "bad"); }));
+                           run(Command::BisectMark, {.target = hash, .option = "bad"})));
   }
   m.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
-                         [hash](App& a) { a.requestSoftReset(hash); }));
-  m.push_back(
-      actionItem(L::WorkbenchCherryPick(), true, [hash](App& a) { a.cherryPickCommit(hash); }));
-  app.revertMenu(m, hash, detail.Parents);
+                         run(Command::ResetTo, {.target = hash, .option = "soft"})));
+  m.push_back(actionItem(L::WorkbenchCherryPick(), true,
+                         [&part, hash](App&) { part.cherryPickCommit(hash); }));
+  part.revertMenu(m, hash, detail.Parents);
   m.push_back(commitMenuSeparator());
   m.push_back(actionItem(L::WorkbenchCopyMessage(), true,
-                         [subject = detail.Subject](App& a) { a.copyToClipboard(subject); }));
+                         [&s, subject = detail.Subject](App&) { s.copyToClipboard(subject); }));
   m.push_back(actionItem(L::WorkbenchCopyFullMessage(), true,
-                         [full = commitFullMessage(detail.Subject, detail.Body)](App& a) {
-                           a.copyToClipboard(full);
+                         [&s, full = commitFullMessage(detail.Subject, detail.Body)](App&) {
+                           s.copyToClipboard(full);
                          }));
   m.push_back(actionItem(L::WorkbenchSavePatch(), true,
-                         [hash, shortHash](App& a) { a.exportCommitPatch(hash, shortHash); }));
+                         run(Command::SaveCommitPatch, {.target = hash, .option = shortHash})));
   m.push_back(
-      actionItem(L::WorkbenchCopyPatch(), true, [hash](App& a) { a.copyCommitPatch(hash); }));
+      actionItem(L::WorkbenchCopyPatch(), true, run(Command::CopyCommitPatch, {.target = hash})));
   m.push_back(actionItem(L::WorkbenchExportArchive(), true,
-                         [hash, shortHash](App& a) { a.exportCommitArchive(hash, shortHash); }));
+                         run(Command::ExportCommitArchive, {.target = hash, .option = shortHash})));
   return m;
 }
 
-std::vector<MenuItem> commitFileMenu(const App&, const std::string& hash, const std::string& path) {
+std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
+                                     const std::string& path) {
   namespace L = locales;
+  SessionPart& s = part.session();
+  const CommandArgs at{.target = hash, .option = path};
+  auto run = [&s, at](Command command) {
+    return [&s, command, at](App&) { s.commands.run(command, at); };
+  };
   std::vector<MenuItem> m;
   m.push_back(actionItem(L::WorkbenchViewCommitFile(), true,
-                         [hash, path](App& a) { a.openCommitFile(hash, path); }));
-  m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true,
-                         [hash, path](App& a) { a.saveCommitFile(hash, path); }));
-  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true,
-                         [hash, path](App& a) { a.requestRestoreCommitFile(hash, path); }));
+                         [&part, hash, path](App&) { part.openCommitFile(hash, path); }));
+  m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true, run(Command::SaveCommitFile)));
+  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true, run(Command::RestoreCommitFile)));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
-                         [hash, path](App& a) { a.openBlameRev(path, hash); }));
+                         [&part, hash, path](App&) { part.openBlameRev(path, hash); }));
   m.push_back(actionItem(L::WorkbenchFileHistoryAtCommit(), true,
-                         [hash, path](App& a) { a.showFileHistoryAt(path, hash); }));
+                         [&part, hash, path](App&) { part.showFileHistoryAt(path, hash); }));
   m.push_back(
-      actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyToClipboard(path); }));
+      actionItem(L::WorkbenchCopyPath(), true, [&s, path](App&) { s.copyToClipboard(path); }));
   return m;
 }
 

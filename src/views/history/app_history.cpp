@@ -7,27 +7,29 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/history/history_list.h"
+#include "views/history/history_memory.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 // A repository is shown and not opening: the list may load.
-bool historyRepoShown(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty() && !app.gitOpening;
+bool historyRepoShown(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
 }
 
 // The request of a page from the list's current filters.
-model::HistoryRequest historyRequestOf(const App& app, int64_t skip) {
+model::HistoryRequest historyRequestOf(const HistoryPart& part, int64_t skip) {
   model::HistoryRequest req;
-  req.RepoID = app.gitRepo->ID;
-  req.Branch = historyBranchFor(app.gitHistoryRef, app.gitHistoryBranch);
-  req.Path = app.gitHistoryPath;
+  req.RepoID = part.session().gitRepo->ID;
+  req.Branch = historyBranchFor(part.gitHistoryRef, part.gitHistoryBranch);
+  req.Path = part.gitHistoryPath;
   req.Skip = skip;
   req.Limit = kHistoryPageSize;
-  req.All = app.gitHistoryAll;
-  const historyFilter f = splitHistoryFilter(app.gitHistorySearch);
+  req.All = part.gitHistoryAll;
+  const historyFilter f = splitHistoryFilter(part.gitHistorySearch);
   req.Grep = f.Grep;
   req.Author = f.Author;
   req.Content = f.Content;
@@ -55,35 +57,35 @@ void HistoryPart::reloadHistoryKeepingPlace() {
 }
 
 void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
-  if (!historyRepoShown(app()) || !app().services.History()) return;
+  if (!historyRepoShown(session()) || !session().services.History()) return;
   gitHistoryReloading = true;
   gitHistoryLoadingMore = false;
   gitHistoryLoadMoreFailed = false;
   gitHistoryMoreLoad.cancel();  // a further page of the old list means nothing now
-  const model::HistoryRequest req = historyRequestOf(app(), 0);
+  const model::HistoryRequest req = historyRequestOf(*this, 0);
   // The commit to select again, where the new page still lists it.
   std::string keep;
   if (keepPlace && gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
     keep = gitHistory[gitCommitSelected].Hash;
   }
-  auto history = app().services.History();
+  auto history = session().services.History();
   gitHistoryLoad.start(
-      app(), "git.history", TaskKind::Quiet, req.RepoID,
+      session(), "git.history", TaskKind::Quiet, req.RepoID,
       [history, req](const base::Context& ctx) { return history->History(ctx, req); },
       [this, req, keepPlace, keep](base::Result<model::HistoryPage> got) {
         gitHistoryReloading = false;
         if (!got) {
-          app().gitHistoryStale = true;
+          session().gitHistoryStale = true;
           const base::Err err = got.error();
-          app().reportError(err);
+          session().reportError(err);
           if (!historyKeepsOwnBanner(apperr::CodeOf(err))) {
-            app().errorMsg = locales::WorkbenchHistoryStale();
-            app().errorCode = "git";
+            session().errorMsg = locales::WorkbenchHistoryStale();
+            session().errorCode = "git";
           }
-          app().refresh();
+          session().refresh();
           return;
         }
-        app().gitHistoryStale = false;
+        session().gitHistoryStale = false;
         gitHistoryLoaded = true;
         gitHistory = std::move(got->Commits);
         ++gitHistoryRevision;
@@ -112,53 +114,53 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
         }
         if (!keepPlace && !req.Path.empty() && !gitHistory.empty()) {
           const std::string n = std::to_string(gitHistory.size());
-          app().toastMsg = gitHistoryHasMore ? locales::WorkbenchFileHistoryToastMany(n)
-                                             : locales::WorkbenchFileHistoryToast(n);
+          session().toastMsg = gitHistoryHasMore ? locales::WorkbenchFileHistoryToastMany(n)
+                                                 : locales::WorkbenchFileHistoryToast(n);
         }
-        app().refresh();
+        session().refresh();
       },
       [this, req](base::Result<model::HistoryPage> got) {
         // Superseded in its own repository, or cancelled: nothing to keep.
-        if (app().gitRepo && app().gitRepo->ID == req.RepoID) return;
+        if (session().gitRepo && session().gitRepo->ID == req.RepoID) return;
         if (!got && apperr::CodeOf(got.error()) == apperr::codes::Cancelled) return;
-        app().patchSession(req.RepoID, [&](repoSessionMemory& m) {
-          m.HistoryReloading = false;
+        session().repoMemory.slot<HistoryMemory>().patch(req.RepoID, [&](HistoryMemory& m) {
+          m.Reloading = false;
           if (!got) return;  // the record keeps the list it had
           m.History = std::move(got->Commits);
-          m.HistoryLoaded = true;
-          m.HistoryHasMore = got->HasMore;
-          m.HistoryStale = false;
+          m.Loaded = true;
+          m.HasMore = got->HasMore;
+          m.Stale = false;
           m.CommitSelected = m.History.empty() ? -1 : 0;
           if (m.History.empty()) m.CommitDetail = {};
         });
       });
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::loadMoreHistory() {
-  if (!historyRepoShown(app()) || !app().services.History()) return;
+  if (!historyRepoShown(session()) || !session().services.History()) return;
   if (gitHistoryLoadingMore || gitHistoryReloading || !gitHistoryHasMore || gitHistory.empty()) {
     return;
   }
-  const model::HistoryRequest req = historyRequestOf(app(), std::ssize(gitHistory));
+  const model::HistoryRequest req = historyRequestOf(*this, std::ssize(gitHistory));
   gitHistoryLoadingMore = true;
   gitHistoryLoadMoreFailed = false;
-  auto history = app().services.History();
+  auto history = session().services.History();
   gitHistoryMoreLoad.start(
-      app(), "git.history.more", TaskKind::Quiet, req.RepoID,
+      session(), "git.history.more", TaskKind::Quiet, req.RepoID,
       [history, req](const base::Context& ctx) { return history->History(ctx, req); },
       [this](base::Result<model::HistoryPage> got) {
         gitHistoryLoadingMore = false;
         if (!got) {
           gitHistoryLoadMoreFailed = true;
-          app().reportError(got.error());
-          app().refresh();
+          session().reportError(got.error());
+          session().refresh();
           return;
         }
         appendHistoryPage(std::move(*got));
-        app().refresh();
+        session().refresh();
       });
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::appendHistoryPage(model::HistoryPage page) {
@@ -179,7 +181,7 @@ void HistoryPart::appendHistoryPage(model::HistoryPage page) {
 }
 
 void HistoryPart::maybeLoadMoreHistory(bool atEnd) {
-  if (!historyRepoShown(app()) || gitHistory.empty() || app().gitHistoryStale) return;
+  if (!historyRepoShown(session()) || gitHistory.empty() || session().gitHistoryStale) return;
   if (!gitHistoryHasMore && !gitHistoryLoadMoreFailed) return;
   if (gitHistoryLoadMoreFailed && !atEnd) gitHistoryLoadMoreFailed = false;
   if (gitHistoryHasMore && !gitHistoryLoadingMore && !gitHistoryReloading &&
@@ -192,15 +194,15 @@ void HistoryPart::maybeLoadMoreHistory(bool atEnd) {
 
 std::vector<std::string> HistoryPart::historyBranchLabels() const {
   std::vector<std::string> labels{locales::WorkbenchHistoryCurrentBranch()};
-  for (const auto& b : app().gitBranches) {
+  for (const auto& b : session().gitBranches) {
     if (!b.Remote) labels.push_back(b.Name);
   }
   return labels;
 }
 
 bool HistoryPart::historyBranchSelectShown() const {
-  if (app().gitHistoryAll || !gitHistoryPath.empty()) return false;
-  return std::any_of(app().gitBranches.begin(), app().gitBranches.end(),
+  if (gitHistoryAll || !gitHistoryPath.empty()) return false;
+  return std::any_of(session().gitBranches.begin(), session().gitBranches.end(),
                      [](const model::Branch& b) { return !b.Remote; });
 }
 
@@ -218,13 +220,13 @@ void HistoryPart::chooseHistoryBranch(const std::string& label) {
   gitHistoryBranchLabel = label;
   gitHistoryBranch = current ? std::string() : label;
   reloadHistory();
-  app().refresh();
+  session().refresh();
 }
 
 void HistoryPart::reconcileHistoryBranchFilter() {
   if (gitHistoryBranch.empty()) return;
   const bool exists =
-      std::any_of(app().gitBranches.begin(), app().gitBranches.end(),
+      std::any_of(session().gitBranches.begin(), session().gitBranches.end(),
                   [&](const model::Branch& b) { return !b.Remote && b.Name == gitHistoryBranch; });
   if (exists) return;
   gitHistoryBranch.clear();
@@ -233,8 +235,11 @@ void HistoryPart::reconcileHistoryBranchFilter() {
 }
 
 void HistoryPart::setHistoryAll(bool all) {
-  app().gitHistoryAll = all;
-  app().persistGitRuntimeSettings();
+  gitHistoryAll = all;
+  session().updateSettings([all](config::Settings& settings) {
+    settings.Git.HistoryAll = all;
+    return base::Err();
+  });
   reloadHistory();
 }
 
@@ -242,7 +247,7 @@ void HistoryPart::clearFileHistory() {
   gitHistoryPath.clear();
   gitHistoryRef.clear();
   reloadHistory();
-  app().refresh();
+  session().refresh();
 }
 
 // ---- rows and selection --------------------------------------------------------
@@ -251,8 +256,8 @@ void HistoryPart::chooseHistoryRow(int row) {
   if (row < 0 || row >= std::ssize(gitHistory)) return;
   gitCommitSelected = row;
   loadCommitDetail(gitHistory[row].Hash);
-  if (app().compactLayout) app().queueOpen = false;
-  app().refresh();
+  session().commands.run(Command::CloseQueueDrawer);
+  session().refresh();
 }
 
 void HistoryPart::moveHistoryCursor(int row) {
@@ -269,8 +274,8 @@ void HistoryPart::moveHistoryCursor(int row) {
     gitCommitPendingDue = std::chrono::steady_clock::now() + kHistoryDetailSettle;
     gitCommitLoading = true;
   }
-  if (app().compactLayout) app().queueOpen = false;
-  app().refresh();
+  session().commands.run(Command::CloseQueueDrawer);
+  session().refresh();
 }
 
 std::optional<std::chrono::milliseconds> HistoryPart::settleHistoryDetail(
@@ -280,7 +285,7 @@ std::optional<std::chrono::milliseconds> HistoryPart::settleHistoryDetail(
     return std::chrono::ceil<std::chrono::milliseconds>(gitCommitPendingDue - now);
   }
   loadCommitDetail(std::exchange(gitCommitPending, {}));
-  app().refresh();
+  session().refresh();
   return std::nullopt;
 }
 

@@ -12,14 +12,14 @@
 
 namespace larkspire::views {
 
-struct App;
+struct HistoryPart;
 
 // The action menu of the shown commit, in display order; an empty label is
 // a separator.
-std::vector<MenuItem> commitDetailMenu(const App& app, const model::CommitDetail& detail);
+std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDetail& detail);
 
 // The context menu of a file row of the commit hash.
-std::vector<MenuItem> commitFileMenu(const App& app, const std::string& hash,
+std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
                                      const std::string& path);
 
 // Per group of rows, the text with the most display cells (wide characters

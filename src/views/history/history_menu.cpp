@@ -7,7 +7,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -26,69 +27,74 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   const std::string count = std::to_string(selected.size());
   namespace L = locales;
 
+  SessionPart& s = session();
+  // The items act on what they capture; the window record handed to a menu
+  // item is not needed.
+  auto run = [&s](Command command, CommandArgs args) {
+    return [&s, command, args = std::move(args)](App&) { s.commands.run(command, args); };
+  };
   std::vector<MenuItem> menu;
   menu.push_back(actionItem(L::WorkbenchMarkCompare(), true,
-                            [hash, shortHash](App& a) { a.markCompareBase(hash, shortHash); }));
+                            [this, hash, shortHash](App&) { markCompareBase(hash, shortHash); }));
   menu.push_back(actionItem(L::WorkbenchCompareWithMarked(), true,
-                            [hash, shortHash](App& a) { a.openCompareWith(hash, shortHash); }));
+                            [this, hash, shortHash](App&) { openCompareWith(hash, shortHash); }));
   menu.push_back(
-      actionItem(L::WorkbenchOpenCommit(), true, [hash](App& a) { a.openCommitOnRemote(hash); }));
+      actionItem(L::WorkbenchOpenCommit(), true, [this, hash](App&) { openCommitOnRemote(hash); }));
   menu.push_back(historyMenuSeparator());
   menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
-                            [hash](App& a) { a.openCreateBranchFrom(hash); }));
+                            run(Command::CreateBranchFrom, {.target = hash})));
   menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
-                            [hash](App& a) { a.requestCheckoutDetach(hash); }));
+                            [this, hash](App&) { requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);
-  if (canSplitCommit(session(), hash)) {
-    menu.push_back(actionItem(L::WorkbenchSplitCommitMenu(), true, [hash](App& a) {
-      a.requestSplitCommit(hash, a.headCommitSubject(hash));
-    }));
+  if (canSplitCommit(s, hash)) {
+    menu.push_back(
+        actionItem(L::WorkbenchSplitCommitMenu(), true,
+                   run(Command::SplitCommit, {.target = hash, .option = headCommitSubject(hash)})));
   }
   menu.push_back(historyMenuSeparator());
   if (head) {
     menu.push_back(actionItem(
         L::WorkbenchUndoCommitMenu(), true,
-        [hash, shortHash, subject](App& a) { a.requestUndoCommit(hash, shortHash, subject); }));
+        [this, hash, shortHash, subject](App&) { requestUndoCommit(hash, shortHash, subject); }));
   }
   menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
-                            [hash](App& a) { a.requestSoftReset(hash); }));
-  menu.push_back(
-      actionItem(L::WorkbenchMixedReset(), true, [hash](App& a) { a.requestMixedReset(hash); }));
-  menu.push_back(
-      actionItem(L::WorkbenchHardReset(), true, [hash](App& a) { a.requestHardReset(hash); }));
+                            run(Command::ResetTo, {.target = hash, .option = "soft"})));
+  menu.push_back(actionItem(L::WorkbenchMixedReset(), true,
+                            run(Command::ResetTo, {.target = hash, .option = "mixed"})));
+  menu.push_back(actionItem(L::WorkbenchHardReset(), true,
+                            run(Command::ResetTo, {.target = hash, .option = "hard"})));
   if (selected.size() < 2) {
     menu.push_back(
-        actionItem(L::WorkbenchCherryPick(), true, [hash](App& a) { a.cherryPickCommit(hash); }));
+        actionItem(L::WorkbenchCherryPick(), true, [this, hash](App&) { cherryPickCommit(hash); }));
     revertMenu(menu, hash, c.Parents);
   } else {
     menu.push_back(actionItem(L::WorkbenchSquashSelected(count), true,
-                              [selected](App& a) { a.requestSquashCommits(selected); }));
+                              [this, selected](App&) { requestSquashCommits(selected); }));
     menu.push_back(actionItem(L::WorkbenchCherryPickSelected(count), true,
-                              [](App& a) { a.cherryPickSelected(); }));
+                              [this](App&) { cherryPickSelected(); }));
     menu.push_back(
-        actionItem(L::WorkbenchRevertSelected(count), true, [](App& a) { a.revertSelected(); }));
+        actionItem(L::WorkbenchRevertSelected(count), true, [this](App&) { revertSelected(); }));
   }
   if (selected.size() == 2) {
     menu.push_back(actionItem(L::WorkbenchCompareSelected(), true,
-                              [](App& a) { a.compareSelectedCommits(); }));
+                              [this](App&) { compareSelectedCommits(); }));
   }
   if (auto range = selectedContiguousHashes()) {
-    menu.push_back(
-        actionItem(L::WorkbenchCopyRangePatch(count), true,
-                   [hashes = std::move(*range)](App& a) { a.copyCommitRangePatch(hashes); }));
+    menu.push_back(actionItem(L::WorkbenchCopyRangePatch(count), true,
+                              run(Command::CopyRangePatch, {.list = std::move(*range)})));
   }
   menu.push_back(historyMenuSeparator());
   menu.push_back(actionItem(L::WorkbenchCopyMessage(), true,
-                            [subject](App& a) { a.copyToClipboard(subject); }));
+                            [&s, subject](App&) { s.copyToClipboard(subject); }));
   if (!gitHistoryPath.empty()) {
-    menu.push_back(actionItem(
-        L::WorkbenchRestoreCommitFile(), true,
-        [hash, path = gitHistoryPath](App& a) { a.requestRestoreCommitFile(hash, path); }));
+    menu.push_back(
+        actionItem(L::WorkbenchRestoreCommitFile(), true,
+                   run(Command::RestoreCommitFile, {.target = hash, .option = gitHistoryPath})));
   }
   menu.push_back(
-      actionItem(L::WorkbenchCopySHA(), true, [hash](App& a) { a.copyToClipboard(hash); }));
+      actionItem(L::WorkbenchCopySHA(), true, [&s, hash](App&) { s.copyToClipboard(hash); }));
   menu.push_back(
-      actionItem(L::WorkbenchCopyCommitLink(), true, [hash](App& a) { a.copyCommitLink(hash); }));
+      actionItem(L::WorkbenchCopyCommitLink(), true, [this, hash](App&) { copyCommitLink(hash); }));
   return menu;
 }
 

@@ -70,6 +70,9 @@ struct HistoryListState {
   std::string gitHistoryBranch;
   std::string gitHistoryBranchLabel;
   std::string gitHistorySearch;
+  // "All branches": the list reads every ref, not one branch; stored with
+  // the Git settings.
+  bool gitHistoryAll = false;
   // A commit a jump (blame, another screen) shows: the next first page
   // selects its row, when listed, instead of the first row, and loads no
   // other detail over it. Emptied by that page.

@@ -65,6 +65,14 @@ void registerOperations(OperationsPart& part) {
   s.repoEvents.onClosed([&part] { part.resetOperations(); });
   s.commands.add(Command::ContinueOperation,
                  [&part](const CommandArgs&) { part.continueOperation(); });
+  s.commands.add(Command::RewordCommit,
+                 [&part](const CommandArgs& a) { part.openCommitReword(a.target, a.option); });
+  s.commands.add(Command::InteractiveRebase,
+                 [&part](const CommandArgs& a) { part.requestInteractiveRebase(a.list); });
+  s.commands.add(Command::StartBisect,
+                 [&part](const CommandArgs& a) { part.requestStartBisect(a.target); });
+  s.commands.add(Command::BisectMark,
+                 [&part](const CommandArgs& a) { part.bisectMarkRev(a.target, a.option); });
   addConfirmRows(s);
   s.confirmActions.add("abort-operation", [&part](App&) { part.abortOperation(); });
   s.confirmActions.add("start-bisect",

@@ -56,6 +56,17 @@ void registerPatches(PatchesPart& part) {
                  [&part](const CommandArgs&) { part.ApplyPatchFromClipboard(); });
   s.commands.add(Command::ApplyMailbox, [&part](const CommandArgs&) { part.ApplyMailbox(); });
   s.commands.add(Command::SaveDiff, [&part](const CommandArgs&) { part.saveWorktreeDiff(); });
+  // a commit's patch, archive and files
+  s.commands.add(Command::SaveCommitPatch,
+                 [&part](const CommandArgs& a) { part.exportCommitPatch(a.target, a.option); });
+  s.commands.add(Command::CopyCommitPatch,
+                 [&part](const CommandArgs& a) { part.copyCommitPatch(a.target); });
+  s.commands.add(Command::CopyRangePatch,
+                 [&part](const CommandArgs& a) { part.copyCommitRangePatch(a.list); });
+  s.commands.add(Command::ExportCommitArchive,
+                 [&part](const CommandArgs& a) { part.exportCommitArchive(a.target, a.option); });
+  s.commands.add(Command::SaveCommitFile,
+                 [&part](const CommandArgs& a) { part.saveCommitFile(a.target, a.option); });
   addConfirmRows(s);
   s.confirmActions.add("apply-clipboard-patch", [&part](App&) { part.runApplyClipboardPatch(); });
   s.confirmActions.add("apply-mailbox", [&part](App&) { part.runApplyMailbox(); });

@@ -131,6 +131,11 @@ void registerRecovery(RecoveryPart& part) {
   });
   s.commands.add(Command::Recovery, [&part](const CommandArgs&) { part.openRecovery(); });
   s.commands.add(Command::Reflog, [&part](const CommandArgs&) { part.openReflog(); });
+  s.commands.add(Command::ResetTo, [&part](const CommandArgs& a) {
+    if (a.option == "soft") part.requestSoftReset(a.target);
+    if (a.option == "mixed") part.requestMixedReset(a.target);
+    if (a.option == "hard") part.requestHardReset(a.target);
+  });
   s.commands.add(Command::RestoreLastSnapshot,
                  [&part](const CommandArgs&) { part.restoreLastSnapshot(); });
 

@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "base/time.h"
 #include "model/branch.h"
+#include "model/commit.h"
 #include "model/files.h"
 #include "model/repo.h"
 #include "model/repo_change.h"
@@ -98,6 +99,11 @@ struct SessionState {
   // Decodes the pictures of the previews; set by the widget layer, without it
   // no image decodes.
   ImageDecoder imageDecoder;
+  // The last commit made in this window: the commit bar's hint and undo and
+  // the history's undo read it.
+  model::Commit gitLastCommit;
+  base::Time gitLastCommitAt;     // when it finished; zero when none
+  std::string gitLastCommitRepo;  // the repository it was made in
   // What the window remembers of each repository it has shown, by repoMemoryKey.
   RepoMemory repoMemory;
 };

@@ -114,9 +114,9 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
   }
   // The banner belongs to the repository shown; it goes with a success there.
   if (here) app().clearError();
-  gitLastCommit = made;
-  gitLastCommitAt = base::Time::Now();
-  gitLastCommitRepo = repoID;
+  session().gitLastCommit = made;
+  session().gitLastCommitAt = base::Time::Now();
+  session().gitLastCommitRepo = repoID;
   // The committed message is gone from its repository: its saved draft, and
   // the commit box while it still holds that draft (not another repository's
   // text that a switch put there).

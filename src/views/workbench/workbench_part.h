@@ -31,7 +31,6 @@ struct WorkbenchState {
   std::string gitSigningKey;
   bool gitDiffSplit = false;
   bool gitDiffIgnoreWS = false;
-  bool gitHistoryAll = false;
   bool gitShowUntracked = true;
   bool gitStageAllByDefault = false;
   bool gitStageAll = false;
@@ -76,9 +75,6 @@ struct CommitState {
   bool gitCommitBusy = false;  // from the start of "git.commit" to its completion
   bool gitAmend = false;       // cleared by a successful commit
   bool gitSignoff = false;
-  model::Commit gitLastCommit;    // the last commit made in this window
-  base::Time gitLastCommitAt;     // when it finished; zero when none
-  std::string gitLastCommitRepo;  // the repository it was made in
   std::vector<std::string> gitRecentMessages;
   std::string gitRecentMessageRepo;  // the repository they were loaded for; empty: not loaded
   std::string commitTemplateRepo;    // the repository the template was last asked for

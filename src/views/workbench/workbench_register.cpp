@@ -184,6 +184,9 @@ void registerWorkbench(App& app) {
   app.commands.add(Command::RestoreStashFiles, [&app](const CommandArgs& a) {
     app.requestRestoreStashFiles(a.target, a.list);
   });
+  app.commands.add(Command::RestoreCommitFile, [&app](const CommandArgs& a) {
+    app.requestRestoreCommitFile(a.target, a.option);
+  });
 
   // the partial stash
   app.commands.add(Command::StashSelectedHunks,
