@@ -15,7 +15,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
 #include "views/kit/icons.h"
@@ -23,8 +22,10 @@
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_find.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
@@ -64,12 +65,12 @@ using kit::diffShownText;
 
 // The styled text of a line: its changed words and, while the find bar is
 // open, its find hits.
-kit::DiffLineText styleLine(const App& app, const std::string& text,
+kit::DiffLineText styleLine(const WorkbenchPart& part, const std::string& text,
                             const std::vector<model::WordSpan>& words) {
   kit::DiffLineText out;
   std::vector<findRange> hits;
-  const std::string_view query = base::TrimSpace(app.gitDiffFindQuery);
-  if (app.gitDiffFindOpen && !query.empty()) hits = diffFindRanges(text, query);
+  const std::string_view query = base::TrimSpace(part.gitDiffFindQuery);
+  if (part.gitDiffFindOpen && !query.empty()) hits = diffFindRanges(text, query);
   if (hits.empty() && words.empty()) {
     out.text = diffShownText(text);
     return out;
@@ -111,15 +112,21 @@ std::vector<headerLink> headerLinks(const QRect& row, bool staged) {
 
 class DiffRowDelegate : public QStyledItemDelegate {
  public:
-  DiffRowDelegate(App& app, DiffList& list, DiffRowsModel& unified, SplitRowsModel& split)
-      : QStyledItemDelegate(&list), app_(app), list_(list), unified_(unified), split_(split) {}
+  DiffRowDelegate(WorkbenchPart& part, DiffList& list, DiffRowsModel& unified,
+                  SplitRowsModel& split)
+      : QStyledItemDelegate(&list),
+        part_(part),
+        session_(part.session()),
+        list_(list),
+        unified_(unified),
+        split_(split) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const int width = list_.rowWidth();
     if (list_.split()) {
       const splitRow& r = split_.row(index.row());
       if (r.header()) return {0, kHeaderHeight};
-      if (!app_.gitDiffWrap) return {0, kLineHeight};
+      if (!session_.gitDiffWrap) return {0, kLineHeight};
       const qreal cell = cellWidth(list_.viewport()->width()) - kSplitNumberWidth -
                          kSplitMarkerWidth - kSplitCodeInset;
       return {0, std::max(kit::wrappedDiffLineHeight(diffShownText(r.Left.Text), cell),
@@ -127,7 +134,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
     }
     const diffRow& r = unified_.row(index.row());
     if (r.header()) return {width, kHeaderHeight};
-    if (!app_.gitDiffWrap) return {width, kLineHeight};
+    if (!session_.gitDiffWrap) return {width, kLineHeight};
     return {0, kit::wrappedDiffLineHeight(diffShownText(r.Line.Text),
                                           kit::unifiedDiffCodeWidth(list_.viewport()->width()))};
   }
@@ -171,7 +178,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
     p.fillRect(rect, d.ChromeAlt);
     p.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), d.BorderSoft);
     p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), d.BorderSoft);
-    const bool collapsed = app_.gitCollapsedHunks.count(hunk) && app_.gitCollapsedHunks.at(hunk);
+    const bool collapsed = part_.gitCollapsedHunks.count(hunk) && part_.gitCollapsedHunks.at(hunk);
     const QRect chevron = chevronBox(rect);
     const qreal dpr = p.device()->devicePixelRatioF();
     p.drawPixmap(
@@ -179,16 +186,16 @@ class DiffRowDelegate : public QStyledItemDelegate {
         iconPixmap(collapsed ? Icon::ChevronRight : Icon::ChevronDown, d.TextMuted, 12, dpr));
     int right = rect.right() - 14;
     p.setFont(kit::uiFontPx(11, 500));
-    for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
+    for (const headerLink& link : headerLinks(rect, part_.gitDiffStaged)) {
       p.setPen(d.Accent);
       p.drawText(link.box, Qt::AlignVCenter, link.label);
       right = link.box.left() - 12;
     }
-    if (collapsed && hunk >= 0 && static_cast<size_t>(hunk) < app_.gitDiff.Hunks.size() &&
-        !app_.gitDiff.Hunks[static_cast<size_t>(hunk)].Lines.empty()) {
+    if (collapsed && hunk >= 0 && static_cast<size_t>(hunk) < part_.gitDiff.Hunks.size() &&
+        !part_.gitDiff.Hunks[static_cast<size_t>(hunk)].Lines.empty()) {
       const QFont hiddenFont = kit::uiFontPx(10);
       const QString hidden = qs(L::WorkbenchHunkCollapsed(
-          std::to_string(app_.gitDiff.Hunks[static_cast<size_t>(hunk)].Lines.size())));
+          std::to_string(part_.gitDiff.Hunks[static_cast<size_t>(hunk)].Lines.size())));
       const int w = QFontMetrics(hiddenFont).horizontalAdvance(hidden);
       p.setFont(hiddenFont);
       p.setPen(d.TextFaint);
@@ -207,8 +214,8 @@ class DiffRowDelegate : public QStyledItemDelegate {
 
   void paintLine(QPainter& p, const QRect& rect, const diffRow& r, const DesignPalette& d,
                  const DiffColours& c) const {
-    kit::paintUnifiedDiffLine(p, rect, r.Line, styleLine(app_, r.Line.Text, r.Words),
-                              app_.gitDiffWrap, d, c);
+    kit::paintUnifiedDiffLine(p, rect, r.Line, styleLine(part_, r.Line.Text, r.Words),
+                              session_.gitDiffWrap, d, c);
   }
 
   void paintSplit(QPainter& p, const QRect& rect, const splitRow& r, const DesignPalette& d,
@@ -228,7 +235,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
                  const std::vector<model::WordSpan>& words, bool left, const DesignPalette& d,
                  const DiffColours& c) const {
     if (line.Kind == 0) return;
-    const bool wrap = app_.gitDiffWrap;
+    const bool wrap = session_.gitDiffWrap;
     const char kind = static_cast<char>(line.Kind);
     p.save();
     p.setClipRect(box);
@@ -242,11 +249,12 @@ class DiffRowDelegate : public QStyledItemDelegate {
                          wrap);
     x += kSplitMarkerWidth + kSplitCodeInset;
     kit::paintDiffCode(p, QRect(x, box.top(), box.right() - x, box.height()),
-                       styleLine(app_, line.Text, words), kind, wrap, d, c);
+                       styleLine(part_, line.Text, words), kind, wrap, d, c);
     p.restore();
   }
 
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   DiffList& list_;
   DiffRowsModel& unified_;
   SplitRowsModel& split_;
@@ -256,14 +264,16 @@ class DiffRowDelegate : public QStyledItemDelegate {
 
 // ---- the list ------------------------------------------------------------------
 
-DiffList::DiffList(App& app, QWidget* parent)
+DiffList::DiffList(WorkbenchPart& part, App& window, QWidget* parent)
     : QListView(parent),
-      app_(app),
+      part_(part),
+      session_(part.session()),
+      window_(window),
       unified_(new DiffRowsModel(this)),
       split_model_(new SplitRowsModel(this)) {
   setObjectName("diffList");
   setModel(unified_);
-  setItemDelegate(new DiffRowDelegate(app_, *this, *unified_, *split_model_));
+  setItemDelegate(new DiffRowDelegate(part_, *this, *unified_, *split_model_));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setUniformItemSizes(false);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -293,70 +303,70 @@ void DiffList::showLayout(bool split) {
 
 void DiffList::sync() {
   syncing_ = true;
-  const std::string file = app_.gitSelectedPath + '\0' + (app_.gitDiffStaged ? "1" : "0");
+  const std::string file = session_.gitSelectedPath + '\0' + (part_.gitDiffStaged ? "1" : "0");
   const bool newFile = file != shownFile_;
   shownFile_ = file;
 
   // The widest text, measured once per loaded diff.
-  if (widthSeq_ != app_.gitDiffRowsRevision) {
-    widthSeq_ = app_.gitDiffRowsRevision;
+  if (widthSeq_ != part_.gitDiffRowsRevision) {
+    widthSeq_ = part_.gitDiffRowsRevision;
     std::vector<std::string> lines, headers;
-    for (const model::Hunk& h : app_.gitDiff.Hunks) {
+    for (const model::Hunk& h : part_.gitDiff.Hunks) {
       headers.push_back(h.Header);
       for (const model::DiffLine& l : h.Lines) lines.push_back(l.Text);
     }
-    width_ = app_.gitDiff.Hunks.empty()
+    width_ = part_.gitDiff.Hunks.empty()
                  ? 0
                  : static_cast<int>(std::ceil(std::max(kit::widestMonoWidth(lines, 12),
                                                        kit::widestMonoWidth(headers, 10.5)))) +
                        kit::DiffRowWidthExtra;
   }
-  const bool wrap = app_.gitDiffWrap;
+  const bool wrap = session_.gitDiffWrap;
   const bool relayout = wrap != wrap_;
   wrap_ = wrap;
   setResizeMode(wrap ? QListView::Adjust : QListView::Fixed);
-  setHorizontalScrollBarPolicy(wrap || app_.gitDiffSplit ? Qt::ScrollBarAlwaysOff
-                                                         : Qt::ScrollBarAsNeeded);
+  setHorizontalScrollBarPolicy(wrap || part_.gitDiffSplit ? Qt::ScrollBarAlwaysOff
+                                                          : Qt::ScrollBarAsNeeded);
 
-  showLayout(app_.gitDiffSplit);
+  showLayout(part_.gitDiffSplit);
   bool moved = false;
   if (split_) {
-    if (splitRevision_ != app_.gitDiffRowsRevision || split_model_->rowCount() == 0) {
-      splitRevision_ = app_.gitDiffRowsRevision;
+    if (splitRevision_ != part_.gitDiffRowsRevision || split_model_->rowCount() == 0) {
+      splitRevision_ = part_.gitDiffRowsRevision;
       moved = split_model_->setRows(
-          buildSplitRows(app_.gitCollapsedHunks.empty() ? nullptr : &app_.gitCollapsedHunks,
-                         app_.gitDiff),
-          app_.gitDiffRowsRevision);
+          buildSplitRows(part_.gitCollapsedHunks.empty() ? nullptr : &part_.gitCollapsedHunks,
+                         part_.gitDiff),
+          part_.gitDiffRowsRevision);
     }
   } else {
-    moved = unified_->setRows(app_.gitDiffRows, app_.gitDiffRowsRevision);
+    moved = unified_->setRows(part_.gitDiffRows, part_.gitDiffRowsRevision);
   }
   if (relayout || moved) doItemsLayout();
   if (newFile) scrollToTop();
   syncSelection();
 
   // A pending find reveal scrolls the current match into view.
-  if (app_.gitDiffFindOpen && app_.gitDiffFindReveal) {
-    const std::vector<int>& matches = app_.diffFindMatches();
-    const int at = app_.gitDiffFindAt;
+  if (part_.gitDiffFindOpen && part_.gitDiffFindReveal) {
+    const std::vector<int>& matches = part_.diffFindMatches();
+    const int at = part_.gitDiffFindAt;
     if (at >= 0 && static_cast<size_t>(at) < matches.size() && matches[at] < model()->rowCount()) {
       scrollTo(model()->index(matches[static_cast<size_t>(at)], 0),
                QAbstractItemView::PositionAtCenter);
     }
-    app_.gitDiffFindReveal = false;
+    part_.gitDiffFindReveal = false;
   }
   viewport()->update();
   syncing_ = false;
 }
 
 void DiffList::syncSelection() {
-  // The chosen rows live in App: once it emptied them (a reload, a staged
+  // The chosen rows live in the part: once it emptied them (a reload, a staged
   // plan), the list keeps no more than its cursor row selected, so what is
   // highlighted is what the keys act on.
-  if (app_.gitDiffChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
+  if (part_.gitDiffChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
     selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
   }
-  const int want = app_.gitDiffSelected;
+  const int want = part_.gitDiffSelected;
   const QModelIndex current = currentIndex();
   if (want == shownSelected_ && current.row() == want) return;
   shownSelected_ = want;
@@ -401,7 +411,7 @@ QRect DiffList::headerLinkRect(int row, bool stage) const {
   int hunk = 0;
   if (!headerRow(row, &hunk)) return {};
   const QRect rect = visualRect(model()->index(row, 0));
-  for (const headerLink& link : headerLinks(rect, app_.gitDiffStaged)) {
+  for (const headerLink& link : headerLinks(rect, part_.gitDiffStaged)) {
     if (link.stage == stage) return link.box;
   }
   return {};
@@ -428,9 +438,9 @@ std::optional<stagePick> DiffList::linePickAt(const QPoint& at) const {
 
 void DiffList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (syncing_ || !current.isValid() || current.row() == app_.gitDiffSelected) return;
-  app_.chooseDiffRows(current.row(), app_.gitDiffChosen);
-  shownSelected_ = app_.gitDiffSelected;
+  if (syncing_ || !current.isValid() || current.row() == part_.gitDiffSelected) return;
+  part_.chooseDiffRows(current.row(), part_.gitDiffChosen);
+  shownSelected_ = part_.gitDiffSelected;
   acted();
 }
 
@@ -440,36 +450,36 @@ void DiffList::selectionChanged(const QItemSelection& selected, const QItemSelec
   std::set<int> rows;
   for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.insert(index.row());
   if (rows.size() < 2) rows.clear();
-  if (rows == app_.gitDiffChosen) return;
-  app_.chooseDiffRows(app_.gitDiffSelected, std::move(rows));
+  if (rows == part_.gitDiffChosen) return;
+  part_.chooseDiffRows(part_.gitDiffSelected, std::move(rows));
   acted();
 }
 
 void DiffList::keyPressEvent(QKeyEvent* e) {
   if (e->matches(QKeySequence::Find)) {
-    app_.openDiffFind();
+    part_.openDiffFind();
     acted();
     return;
   }
   if (e->matches(QKeySequence::Copy)) {
-    app_.copyDiffSelection();
+    part_.copyDiffSelection();
     acted();
     return;
   }
   if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
     switch (e->key()) {
       case Qt::Key_Space:
-        diffKeyStage(app_);
+        diffKeyStage(part_);
         acted();
         return;
       case Qt::Key_Backspace:
       case Qt::Key_Delete:
-        diffKeyDiscard(app_);
+        diffKeyDiscard(part_);
         acted();
         return;
       case Qt::Key_Escape:
-        if (app_.gitDiffFindOpen) {
-          app_.closeDiffFind();
+        if (part_.gitDiffFindOpen) {
+          part_.closeDiffFind();
           acted();
           return;
         }
@@ -487,17 +497,17 @@ void DiffList::mousePressEvent(QMouseEvent* e) {
   int hunk = 0;
   if (index.isValid() && e->button() == Qt::LeftButton && headerRow(index.row(), &hunk)) {
     if (chevronRect(index.row()).adjusted(-4, -4, 4, 4).contains(at)) {
-      app_.toggleHunkCollapsed(hunk);
+      part_.toggleHunkCollapsed(hunk);
       acted();
       return;
     }
     if (stageLinkRect(index.row()).contains(at)) {
-      app_.stageHunk(hunk);
+      part_.stageHunk(hunk);
       acted();
       return;
     }
     if (discardLinkRect(index.row()).contains(at)) {
-      app_.discardHunk(hunk);
+      part_.discardHunk(hunk);
       acted();
       return;
     }
@@ -520,27 +530,27 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
   };
   int hunk = 0;
   if (headerRow(index.row(), &hunk)) {
-    const bool collapsed = app_.gitCollapsedHunks.count(hunk) && app_.gitCollapsedHunks.at(hunk);
-    add(app_.gitDiffStaged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(), true,
-        [this, hunk] { app_.stageHunk(hunk); });
-    if (!app_.gitDiffStaged) {
-      add(L::WorkbenchDiscardHunk(), true, [this, hunk] { app_.discardHunk(hunk); });
-      add(app_.gitDiffChosen.size() >= 2 ? L::WorkbenchStashSelection() : L::WorkbenchStashHunk(),
-          true, [this, hunk] { app_.stashHunk(hunk); });
+    const bool collapsed = part_.gitCollapsedHunks.count(hunk) && part_.gitCollapsedHunks.at(hunk);
+    add(part_.gitDiffStaged ? L::WorkbenchUnstageHunk() : L::WorkbenchStageHunk(), true,
+        [this, hunk] { part_.stageHunk(hunk); });
+    if (!part_.gitDiffStaged) {
+      add(L::WorkbenchDiscardHunk(), true, [this, hunk] { part_.discardHunk(hunk); });
+      add(part_.gitDiffChosen.size() >= 2 ? L::WorkbenchStashSelection() : L::WorkbenchStashHunk(),
+          true, [this, hunk] { part_.stashHunk(hunk); });
     }
     add(collapsed ? L::WorkbenchExpandHunk() : L::WorkbenchCollapseHunk(), true,
-        [this, hunk] { app_.toggleHunkCollapsed(hunk); });
+        [this, hunk] { part_.toggleHunkCollapsed(hunk); });
   } else {
-    add(L::ActionCopy(), true, [this] { app_.copyDiffSelection(); });
-    add(L::WorkbenchCopyDiff(), true, [this] { app_.copySelectedDiff(); });
+    add(L::ActionCopy(), true, [this] { part_.copyDiffSelection(); });
+    add(L::WorkbenchCopyDiff(), true, [this] { part_.copySelectedDiff(); });
     // A changed line (in the split layout: the cell's own) ends with the
     // staging entries.
     const QPoint at = viewport()->mapFromGlobal(e->globalPos());
     if (const std::optional<stagePick> pick = linePickAt(at)) {
       menu.addSeparator();
-      for (MenuItem& item : diffLineStageMenu(app_, pick->hunk, pick->line)) {
+      for (MenuItem& item : diffLineStageMenu(part_, pick->hunk, pick->line)) {
         add(item.label, item.enabled, [this, run = std::move(item.run)] {
-          if (run) run(app_);
+          if (run) run(window_);
         });
       }
     }
@@ -550,12 +560,13 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- the body --------------------------------------------------------------------
 
-DiffBody::DiffBody(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+DiffBody::DiffBody(WorkbenchPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part) {
   setObjectName("diffBody");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  list_ = new DiffList(app_, this);
+  list_ = new DiffList(part_, window, this);
   col->addWidget(list_, 1);
 
   footer_ = new QWidget(this);
@@ -573,7 +584,7 @@ DiffBody::DiffBody(App& app, QWidget* parent) : QWidget(parent), app_(app) {
                    [this](const QString& t) { loadAll_->setText(t); });
   loadAll_->setObjectName("diffLoadAll");
   connect(loadAll_, &QPushButton::clicked, this, [this] {
-    app_.loadFullDiff();
+    part_.loadFullDiff();
     if (acted_) acted_();
   });
   row->addWidget(loadAll_);
@@ -588,7 +599,7 @@ void DiffBody::setOnActed(std::function<void()> acted) {
 
 void DiffBody::sync() {
   list_->sync();
-  footer_->setVisible(app_.gitDiff.Truncated);
+  footer_->setVisible(part_.gitDiff.Truncated);
 }
 
 }  // namespace larkspire::views

@@ -20,6 +20,8 @@ class QPushButton;
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct WorkbenchPart;
 class DiffRowsModel;
 class SplitRowsModel;
 namespace kit {
@@ -28,7 +30,8 @@ class TextLabel;
 
 class DiffList : public QListView {
  public:
-  explicit DiffList(App& app, QWidget* parent = nullptr);
+  // window is the record the line menu's items are handed.
+  DiffList(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   ~DiffList() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
@@ -65,7 +68,9 @@ class DiffList : public QListView {
   void syncSelection();
   void showLayout(bool split);
 
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
+  App& window_;
   std::function<void()> acted_;
   DiffRowsModel* unified_;
   SplitRowsModel* split_model_;
@@ -83,7 +88,7 @@ class DiffList : public QListView {
 // The list and, for a truncated diff, the footer with "Load all".
 class DiffBody : public QWidget {
  public:
-  explicit DiffBody(App& app, QWidget* parent = nullptr);
+  DiffBody(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted);
   DiffList* list() const { return list_; }
@@ -91,7 +96,7 @@ class DiffBody : public QWidget {
   QPushButton* loadAllButton() const { return loadAll_; }
 
  private:
-  App& app_;
+  WorkbenchPart& part_;
   std::function<void()> acted_;
   DiffList* list_;
   QWidget* footer_;

@@ -148,7 +148,7 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   bodies_->addWidget(image_);
   submodule_ = new SubmodulePointerBody(app_, bodies_);
   bodies_->addWidget(submodule_);
-  body_ = new DiffBody(app_, bodies_);
+  body_ = new DiffBody(app_, app_, bodies_);
   bodies_->addWidget(body_);
   noDiff_ = kit::emptyState(QString(), QString(), bodies_);
   kit::retranslate(*noDiff_, &L::WorkbenchNoDiff,
