@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/history/history_memory.h"
 #include "views/history/history_part.h"
 #include "views/session/session_part.h"
 
@@ -48,6 +49,7 @@ void addConfirmRows(SessionPart& s) {
 
 void registerHistory(HistoryPart& part) {
   SessionPart& s = part.session();
+  registerHistoryMemory(part);
   s.repoEvents.onClosed([&part] { part.closeBlameAndCompare(); });
   // The list draws the refs beside its commits: it follows every move.
   s.repoEvents.onChanged([&part](const model::RepoChange& change) {

@@ -23,31 +23,10 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   m.StatusStale = app().gitStatusStale;
   m.Status = std::move(app().gitStatus);
 
-  m.History = std::move(app().gitHistory);
-  m.HistoryLoaded = app().gitHistoryLoaded;
-  m.HistoryPath = app().gitHistoryPath;
-  m.HistoryRef = app().gitHistoryRef;
-  m.HistoryBranch = app().gitHistoryBranch;
-  m.HistoryBranchLabel = app().gitHistoryBranchLabel;
-  m.HistorySearch = app().gitHistorySearch;
-  m.HistoryHasMore = app().gitHistoryHasMore;
-  m.HistoryReloading = app().gitHistoryReloading;
-  m.HistoryStale = app().gitHistoryStale;
-  m.HistoryAll = app().gitHistoryAll;
-  m.CommitSelected = app().gitCommitSelected;
-  m.CommitDetail = std::move(app().gitCommitDetail);
-  m.CommitRows = std::move(app().gitCommitRows);
-  m.CommitIgnoreWS = app().gitCommitIgnoreWS;
-
   app().repoMemory.capture(m);
 
   // The moved-from containers start the next repository empty.
   app().gitStatus.reset();
-  app().gitHistory.clear();
-  ++app().gitHistoryRevision;
-  app().gitCommitDetail = {};
-  app().gitCommitRows.clear();
-  ++app().gitCommitRowsRevision;
   return m;
 }
 
@@ -63,24 +42,6 @@ void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
   app().gitStatusStale = m.StatusStale;
   app().gitStatus = std::move(m.Status);
   app().gitSelectedPath = m.SelectedPath;
-
-  app().gitHistory = std::move(m.History);
-  ++app().gitHistoryRevision;
-  app().gitHistoryLoaded = m.HistoryLoaded;
-  app().gitHistoryPath = std::move(m.HistoryPath);
-  app().gitHistoryRef = std::move(m.HistoryRef);
-  app().gitHistoryBranch = std::move(m.HistoryBranch);
-  app().gitHistoryBranchLabel = std::move(m.HistoryBranchLabel);
-  app().gitHistorySearch = std::move(m.HistorySearch);
-  app().gitHistoryHasMore = m.HistoryHasMore;
-  app().gitHistoryReloading = m.HistoryReloading;
-  app().gitHistoryStale = m.HistoryStale;
-  app().gitHistoryAll = m.HistoryAll;
-  app().gitCommitSelected = m.CommitSelected;
-  app().gitCommitDetail = std::move(m.CommitDetail);
-  app().gitCommitRows = std::move(m.CommitRows);
-  ++app().gitCommitRowsRevision;
-  app().gitCommitIgnoreWS = m.CommitIgnoreWS;
   // Every feature's share, the change list's rows last built from the
   // status above.
   app().repoMemory.restore(m);
@@ -104,9 +65,6 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   // A tree brought back without any listing is listed again.
   if (!app().gitRepo->Bare && app().filesChildren.empty())
     app().runOnShownRepo(Command::ReloadFiles);
-  if (app().gitHistory.empty()) app().runOnShownRepo(Command::ReloadHistory);
-  // The switch emptied the signature strip of the remembered commit.
-  if (!app().gitCommitDetail.Hash.empty()) app().loadCommitSignature(app().gitCommitDetail.Hash);
   app().repoEvents.publishShown(app().gitRepo->ID);
   return true;
 }

@@ -242,9 +242,8 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
     app().workbenchTab = 1;  // Changes, which says the folder is not a repository
   }
 
-  // The branch, stash, worktree and remote lists load themselves when the
-  // repository is shown.
-  app().runOnShownRepo(Command::ReloadHistory);
+  // The history, branch, stash, worktree and remote lists load themselves
+  // when the repository is shown.
   if (app().workbenchTab == 0) app().runOnShownRepo(Command::ReloadFiles);
   reloadRecent(false);
   app().refreshGit();

@@ -55,23 +55,6 @@ struct repoSessionMemory {
   bool StatusStale = false;
   std::optional<model::Worktree> Status;
 
-  // history and commit detail
-  std::vector<model::CommitInfo> History;
-  bool HistoryLoaded = false;
-  std::string HistoryPath;
-  std::string HistoryRef;
-  std::string HistoryBranch;
-  std::string HistoryBranchLabel;
-  std::string HistorySearch;
-  bool HistoryHasMore = false;
-  bool HistoryReloading = false;
-  bool HistoryStale = false;
-  bool HistoryAll = false;
-  int CommitSelected = -1;
-  model::CommitDetail CommitDetail;
-  std::vector<commitDetailRow> CommitRows;  // its rows, kept so a return builds none
-  bool CommitIgnoreWS = false;
-
  private:
   friend class RepoMemory;
   std::vector<std::unique_ptr<repoMemoryShare>> shares_;  // by registration; null: none yet

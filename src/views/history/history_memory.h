@@ -1,0 +1,40 @@
+#pragma once
+
+// The History tab's share of a remembered repository: the list, its
+// filters, and the selected commit's detail with its rows, kept so a return
+// builds none.
+
+#include <string>
+#include <vector>
+
+#include "model/history.h"
+#include "views/framework/diff_rows.h"
+
+namespace larkspire::views {
+
+struct HistoryPart;
+
+struct HistoryMemory {
+  std::vector<model::CommitInfo> History;
+  bool Loaded = false;
+  std::string Path;
+  std::string Ref;
+  std::string Branch;
+  std::string BranchLabel;
+  std::string Search;
+  bool HasMore = false;
+  bool Reloading = false;
+  bool Stale = false;
+  bool All = false;
+  int CommitSelected = -1;
+  model::CommitDetail CommitDetail;
+  std::vector<commitDetailRow> CommitRows;
+  bool CommitIgnoreWS = false;
+};
+
+// Registers the share with the window's repository memory, and loads the
+// list (and the shown commit's signature) when a repository is shown
+// without it.
+void registerHistoryMemory(HistoryPart& part);
+
+}  // namespace larkspire::views
