@@ -275,11 +275,11 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* stashes = new StashesPane(app_, app_, p.workbenchMain);
   stashes->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(4, stashes);
-  auto* filesPreview = new FilesPreviewPane(app_);
+  auto* filesPreview = new FilesPreviewPane(app_, app_);
   filesPreview->setOnActed([this] { requestSync(); });
   filesPreview->setImageOf(qtImageOf);
   p.workbenchMain->viewer()->setTabPane(0, filesPreview);
-  auto* files = new FilesPane(app_, p.workbenchMain);
+  auto* files = new FilesPane(app_, app_, p.workbenchMain);
   files->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(0, files);
   auto* operations = new OperationBanners(app_);
@@ -345,7 +345,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerBisectRunModal(*p.dialogs, app_);
   registerPullRequestsModals(*p.dialogs, app_);
   registerPullRequestDetail(*p.dialogs, app_);
-  registerFilesDialogs(*p.dialogs);
+  registerFilesDialogs(*p.dialogs, app_);
   registerCommandPalette(*p.dialogs, app_);
   registerWorkspaceModals(*p.dialogs, app_);
   registerQuickOpenModal(*p.dialogs, app_);

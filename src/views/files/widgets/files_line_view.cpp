@@ -5,10 +5,11 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "views/app.h"
+#include "views/files/files_part.h"
 #include "views/kit/kit.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -43,31 +44,32 @@ QColor tokenColour(const DesignPalette& d, int kind) {
 // One preview line: the number in the gutter, then the coloured text.
 class FilesLineDelegate : public QStyledItemDelegate {
  public:
-  FilesLineDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  FilesLineDelegate(FilesPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()) {}
   // The widest line's width with the gutter: the rows' width unwrapped.
   float rowWidth = 0;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const int width = static_cast<int>(rowWidth);
-    if (!app_.gitDiffWrap || index.row() >= std::ssize(app_.filesPreview.Lines)) {
+    if (!session_.gitDiffWrap || index.row() >= std::ssize(part_.filesPreview.Lines)) {
       return {width, kLineRowHeight};
     }
     const int textWidth = std::max(40, option.rect.width() - kGutter - 22);
     const QFontMetrics fm(kit::monoFontPx(11.5));
     const QRect r =
         fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWrapAnywhere,
-                        shownText(app_.filesPreview.Lines[static_cast<size_t>(index.row())]));
+                        shownText(part_.filesPreview.Lines[static_cast<size_t>(index.row())]));
     return {0, std::max(kLineRowHeight, r.height() + 4)};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    const auto& lines = app_.filesPreview.Lines;
+    const auto& lines = part_.filesPreview.Lines;
     if (index.row() >= std::ssize(lines)) return;
     const DesignPalette& d = kit::designOf(option.widget);
-    const int64_t start = std::max<int64_t>(app_.filesPreview.StartLine, 1);
+    const int64_t start = std::max<int64_t>(part_.filesPreview.StartLine, 1);
     const int64_t number = start + index.row();
     p->save();
     p->setClipRect(option.rect);
-    if (number == app_.filesPreviewLine) p->fillRect(option.rect, d.AccentSoft);
+    if (number == part_.filesPreviewLine) p->fillRect(option.rect, d.AccentSoft);
     const QFont mono = kit::monoFontPx(11.5);
     p->setFont(mono);
     p->setPen(d.TextMuted);
@@ -79,14 +81,14 @@ class FilesLineDelegate : public QStyledItemDelegate {
     const int left = option.rect.left() + kGutter + 10;
     const QRect text(left, option.rect.top(), option.rect.right() - left, option.rect.height());
     const size_t i = static_cast<size_t>(index.row());
-    const int flags = app_.gitDiffWrap ? (Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere)
-                                       : (Qt::AlignLeft | Qt::AlignVCenter);
-    const QRect box = app_.gitDiffWrap ? text.adjusted(0, 2, 0, 0) : text;
-    if (i < app_.filesPreview.Tokens.size() && !app_.filesPreview.Tokens[i].empty() &&
-        !app_.gitDiffWrap) {
+    const int flags = session_.gitDiffWrap ? (Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere)
+                                           : (Qt::AlignLeft | Qt::AlignVCenter);
+    const QRect box = session_.gitDiffWrap ? text.adjusted(0, 2, 0, 0) : text;
+    if (i < part_.filesPreview.Tokens.size() && !part_.filesPreview.Tokens[i].empty() &&
+        !session_.gitDiffWrap) {
       int x = box.left();
       const QFontMetrics fm(mono);
-      for (const model::SyntaxSpan& s : app_.filesPreview.Tokens[i]) {
+      for (const model::SyntaxSpan& s : part_.filesPreview.Tokens[i]) {
         const QString t = shownText(s.Text);
         p->setPen(tokenColour(d, static_cast<int>(s.Kind)));
         p->drawText(QRect(x, box.top(), 100000, box.height()), Qt::AlignLeft | Qt::AlignVCenter, t);
@@ -101,21 +103,23 @@ class FilesLineDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
 };
 
 // The rows: reset for another preview, line count or wrap setting.
 class FilesLineModel : public QAbstractListModel {
  public:
-  FilesLineModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+  FilesLineModel(FilesPart& part, QObject* parent)
+      : QAbstractListModel(parent), part_(part), session_(part.session()) {}
   bool update() {
-    const int n = static_cast<int>(app_.filesPreview.Lines.size());
-    const uint64_t shown = app_.filesPreviewLoad.generation();
-    if (shown_ != shown || n != n_ || wrap_ != app_.gitDiffWrap) {
+    const int n = static_cast<int>(part_.filesPreview.Lines.size());
+    const uint64_t shown = part_.filesPreviewLoad.generation();
+    if (shown_ != shown || n != n_ || wrap_ != session_.gitDiffWrap) {
       beginResetModel();
       shown_ = shown;
       n_ = n;
-      wrap_ = app_.gitDiffWrap;
+      wrap_ = session_.gitDiffWrap;
       endResetModel();
       return true;
     }
@@ -124,24 +128,26 @@ class FilesLineModel : public QAbstractListModel {
   }
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : n_; }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= std::ssize(app_.filesPreview.Lines)) return {};
+    if (!index.isValid() || index.row() >= std::ssize(part_.filesPreview.Lines)) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-      return shownText(app_.filesPreview.Lines[static_cast<size_t>(index.row())]);
+      return shownText(part_.filesPreview.Lines[static_cast<size_t>(index.row())]);
     return {};
   }
 
  private:
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
   uint64_t shown_ = ~uint64_t(0);
   int n_ = 0;
   bool wrap_ = false;
 };
 
-FilesLineView::FilesLineView(App& app, QWidget* parent)
+FilesLineView::FilesLineView(FilesPart& part, QWidget* parent)
     : QListView(parent),
-      app_(app),
-      rows_(new FilesLineModel(app, this)),
-      lines_(new FilesLineDelegate(app, this)) {
+      part_(part),
+      session_(part.session()),
+      rows_(new FilesLineModel(part, this)),
+      lines_(new FilesLineDelegate(part, this)) {
   setObjectName("filesPreviewLines");
   setModel(rows_);
   setItemDelegate(lines_);
@@ -153,23 +159,24 @@ FilesLineView::FilesLineView(App& app, QWidget* parent)
 
 void FilesLineView::sync() {
   // The width of the widest line, measured once per preview.
-  const uint64_t shown = app_.filesPreviewLoad.generation();
+  const uint64_t shown = part_.filesPreviewLoad.generation();
   if (measuredFor_ != shown) {
     lines_->rowWidth =
-        app_.filesPreview.Lines.empty()
+        part_.filesPreview.Lines.empty()
             ? 0
-            : static_cast<float>(kit::widestMonoWidth(app_.filesPreview.Lines, 11.5) + 66);
+            : static_cast<float>(kit::widestMonoWidth(part_.filesPreview.Lines, 11.5) + 66);
     measuredFor_ = shown;
   }
-  setUniformItemSizes(!app_.gitDiffWrap);
-  setWordWrap(app_.gitDiffWrap);
-  setHorizontalScrollBarPolicy(app_.gitDiffWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  setUniformItemSizes(!session_.gitDiffWrap);
+  setWordWrap(session_.gitDiffWrap);
+  setHorizontalScrollBarPolicy(session_.gitDiffWrap ? Qt::ScrollBarAlwaysOff
+                                                    : Qt::ScrollBarAsNeeded);
   rows_->update();
-  if (app_.filesPreviewScroll && rows_->rowCount() > 0) {
-    app_.filesPreviewScroll = false;
-    const int64_t start = std::max<int64_t>(app_.filesPreview.StartLine, 1);
+  if (part_.filesPreviewScroll && rows_->rowCount() > 0) {
+    part_.filesPreviewScroll = false;
+    const int64_t start = std::max<int64_t>(part_.filesPreview.StartLine, 1);
     const int row = static_cast<int>(
-        std::clamp<int64_t>(app_.filesPreviewLine - start, 0, rows_->rowCount() - 1));
+        std::clamp<int64_t>(part_.filesPreviewLine - start, 0, rows_->rowCount() - 1));
     scrollTo(rows_->index(row), QAbstractItemView::PositionAtCenter);
   }
 }

@@ -9,19 +9,21 @@
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct FilesPart;
 class FilesLineModel;
 class FilesLineDelegate;
 
 class FilesLineView : public QListView {
  public:
-  FilesLineView(App& app, QWidget* parent);
+  FilesLineView(FilesPart& part, QWidget* parent);
   // Measures the widest line once per preview, then scrolls to the marked
   // line when the preview asks for it.
   void sync();
 
  private:
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
   FilesLineModel* rows_;
   FilesLineDelegate* lines_;
   uint64_t measuredFor_ = ~uint64_t(0);  // the preview generation the width is of

@@ -8,10 +8,11 @@
 #include <QTextDocument>
 #include <QThreadPool>
 
-#include "views/app.h"
+#include "views/files/files_part.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -59,13 +60,15 @@ class FilesMarkdownDocument : public QTextDocument {
 
 }  // namespace
 
-FilesMarkdownView::FilesMarkdownView(App& app, QWidget* parent) : QTextBrowser(parent), app_(app) {
+FilesMarkdownView::FilesMarkdownView(FilesPart& part, QWidget* parent)
+    : QTextBrowser(parent), part_(part), session_(part.session()) {
   setObjectName("filesMarkdown");
   setFrameShape(QFrame::NoFrame);
   setOpenLinks(false);
   setDocument(new FilesMarkdownDocument(this));
-  connect(this, &QTextBrowser::anchorClicked, this,
-          [this](const QUrl& url) { app_.openMarkdownLink(url.toString().toStdString()); });
+  connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+    session_.commands.run(Command::OpenMarkdownLink, {.target = url.toString().toStdString()});
+  });
 }
 
 void FilesMarkdownView::setImageOf(std::function<const QImage*(const ImageSource*)> imageOf) {
@@ -74,13 +77,14 @@ void FilesMarkdownView::setImageOf(std::function<const QImage*(const ImageSource
 
 void FilesMarkdownView::sync(const DesignPalette& d) {
   const bool dark = &d == &designPalette(true);
-  const uint64_t shown = app_.filesPreviewLoad.generation();
-  if (shown_ == shown && dark_ == dark && app_.filesMarkdownOwner == app_.filesSelectedPath) return;
+  const uint64_t shown = part_.filesPreviewLoad.generation();
+  if (shown_ == shown && dark_ == dark && part_.filesMarkdownOwner == part_.filesSelectedPath)
+    return;
   shown_ = shown;
   dark_ = dark;
-  app_.filesMarkdownOwner = app_.filesSelectedPath;
+  part_.filesMarkdownOwner = part_.filesSelectedPath;
   auto* doc = static_cast<FilesMarkdownDocument*>(document());
-  doc->loader = app_.filesMarkdownImageLoader();
+  doc->loader = part_.filesMarkdownImageLoader();
   doc->imageOf = imageOf_;
   doc->setDefaultFont(kit::uiFontPx(13));
   doc->setDefaultStyleSheet(
@@ -89,9 +93,9 @@ void FilesMarkdownView::sync(const DesignPalette& d) {
           .arg(d.Accent.name(), d.TextSoft.name(), d.AccentSoft.name(), d.ChromeAlt.name(),
                d.BorderSoft.name(), d.TextMuted.name()));
   QString text;
-  for (size_t i = 0; i < app_.filesPreview.Lines.size(); ++i) {
+  for (size_t i = 0; i < part_.filesPreview.Lines.size(); ++i) {
     if (i) text += '\n';
-    text += qs(app_.filesPreview.Lines[i]);
+    text += qs(part_.filesPreview.Lines[i]);
   }
   doc->setMarkdown(text);
   // The theme: 1.6 line height, a rule under headings of levels 1 and 2,

@@ -13,13 +13,14 @@ class QImage;
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
+struct FilesPart;
 struct DesignPalette;
 struct ImageSource;
 
 class FilesMarkdownView : public QTextBrowser {
  public:
-  FilesMarkdownView(App& app, QWidget* parent);
+  FilesMarkdownView(FilesPart& part, QWidget* parent);
   // The window's way from a decoded picture to its QImage.
   void setImageOf(std::function<const QImage*(const ImageSource*)> imageOf);
   // Renders the shown file again when the preview, the theme (d) or the
@@ -27,7 +28,8 @@ class FilesMarkdownView : public QTextBrowser {
   void sync(const DesignPalette& d);
 
  private:
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
   std::function<const QImage*(const ImageSource*)> imageOf_;
   uint64_t shown_ = ~uint64_t(0);  // the preview generation rendered
   bool dark_ = false;

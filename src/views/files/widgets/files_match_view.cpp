@@ -6,35 +6,37 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "views/app.h"
+#include "views/files/files_part.h"
 #include "views/files/widgets/files_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 using kit::shownText;
 }  // namespace
 
-// The result rows: reset only when App replaced the results.
+// The result rows: reset only when the part replaced the results.
 class FilesMatchModel : public QAbstractListModel {
  public:
-  FilesMatchModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+  FilesMatchModel(FilesPart& part, QObject* parent)
+      : QAbstractListModel(parent), part_(part), session_(part.session()) {}
   void update() {
-    if (app_.filesMatchesRevision != revision_) {
+    if (part_.filesMatchesRevision != revision_) {
       beginResetModel();
-      revision_ = app_.filesMatchesRevision;
-      n_ = static_cast<int>(app_.filesMatches.size());
+      revision_ = part_.filesMatchesRevision;
+      n_ = static_cast<int>(session_.filesMatches.size());
       endResetModel();
     }
   }
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : n_; }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= std::ssize(app_.filesMatches)) return {};
-    const model::FileMatch& m = app_.filesMatches[static_cast<size_t>(index.row())];
+    if (!index.isValid() || index.row() >= std::ssize(session_.filesMatches)) return {};
+    const model::FileMatch& m = session_.filesMatches[static_cast<size_t>(index.row())];
     switch (role) {
       case Qt::DisplayRole:
       case Qt::AccessibleTextRole:
@@ -48,7 +50,8 @@ class FilesMatchModel : public QAbstractListModel {
   }
 
  private:
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
   uint64_t revision_ = ~uint64_t(0);
   int n_ = 0;
 };
@@ -57,20 +60,21 @@ namespace {
 
 class FilesMatchDelegate : public QStyledItemDelegate {
  public:
-  FilesMatchDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  FilesMatchDelegate(FilesPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    if (index.row() >= std::ssize(app_.filesMatches)) return {0, 24};
-    return {0, app_.filesMatches[static_cast<size_t>(index.row())].Line > 0 ? 40 : 24};
+    if (index.row() >= std::ssize(session_.filesMatches)) return {0, 24};
+    return {0, session_.filesMatches[static_cast<size_t>(index.row())].Line > 0 ? 40 : 24};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (index.row() >= std::ssize(app_.filesMatches)) return;
-    const model::FileMatch& m = app_.filesMatches[static_cast<size_t>(index.row())];
+    if (index.row() >= std::ssize(session_.filesMatches)) return;
+    const model::FileMatch& m = session_.filesMatches[static_cast<size_t>(index.row())];
     const DesignPalette& d = kit::designOf(option.widget);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
     p->save();
     p->setClipRect(option.rect);
-    if (index.row() == app_.filesMatchSelected || (option.state & QStyle::State_MouseOver))
+    if (index.row() == part_.filesMatchSelected || (option.state & QStyle::State_MouseOver))
       p->fillRect(option.rect, d.Hover);
     const size_t slash = m.Path.rfind('/');
     const std::string base = slash == std::string::npos ? m.Path : m.Path.substr(slash + 1);
@@ -113,19 +117,23 @@ class FilesMatchDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
 };
 
 }  // namespace
 
-FilesMatchView::FilesMatchView(App& app, std::function<void()> acted, QWidget* parent)
+FilesMatchView::FilesMatchView(FilesPart& part, App& window, std::function<void()> acted,
+                               QWidget* parent)
     : QListView(parent),
-      app_(app),
+      part_(part),
+      session_(part.session()),
+      window_(window),
       acted_(std::move(acted)),
-      rows_(new FilesMatchModel(app, this)) {
+      rows_(new FilesMatchModel(part, this)) {
   setObjectName("filesMatches");
   setModel(rows_);
-  setItemDelegate(new FilesMatchDelegate(app, this));
+  setItemDelegate(new FilesMatchDelegate(part, this));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
   setMouseTracking(true);
@@ -140,7 +148,7 @@ FilesMatchView::FilesMatchView(App& app, std::function<void()> acted, QWidget* p
 
 void FilesMatchView::sync() {
   syncing_ = true;
-  const uint64_t before = app_.filesMatchesRevision;
+  const uint64_t before = part_.filesMatchesRevision;
   if (before != shownRevision_) {
     rows_->update();
     shownRevision_ = before;
@@ -160,13 +168,13 @@ void FilesMatchView::keyPressEvent(QKeyEvent* e) {
 void FilesMatchView::contextMenuEvent(QContextMenuEvent* e) {
   const QModelIndex at = indexAt(e->pos());
   if (!at.isValid()) return;
-  showFilesMenu(this, e->globalPos(), app_.filesMatchMenu(at.row()), app_, acted_);
+  showFilesMenu(this, e->globalPos(), part_.filesMatchMenu(at.row()), window_, acted_);
 }
 
 void FilesMatchView::open(int row) {
-  if (row < 0 || row >= std::ssize(app_.filesMatches)) return;
-  app_.filesMatchSelected = row;
-  app_.openFilesSearchHit(app_.filesMatches[static_cast<size_t>(row)]);
+  if (row < 0 || row >= std::ssize(session_.filesMatches)) return;
+  part_.filesMatchSelected = row;
+  part_.openFilesSearchHit(session_.filesMatches[static_cast<size_t>(row)]);
   acted_();
 }
 

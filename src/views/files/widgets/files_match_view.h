@@ -11,11 +11,14 @@
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct FilesPart;
 class FilesMatchModel;
 
 class FilesMatchView : public QListView {
  public:
-  FilesMatchView(App& app, std::function<void()> acted, QWidget* parent);
+  // window is the record the result menu hands to its items.
+  FilesMatchView(FilesPart& part, App& window, std::function<void()> acted, QWidget* parent);
   // A new result list resets the rows and scrolls to the top.
   void sync();
 
@@ -25,7 +28,9 @@ class FilesMatchView : public QListView {
 
  private:
   void open(int row);
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
+  App& window_;
   std::function<void()> acted_;
   FilesMatchModel* rows_;
   uint64_t shownRevision_ = ~uint64_t(0);

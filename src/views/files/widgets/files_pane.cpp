@@ -11,7 +11,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/files/files_part.h"
 #include "views/files/widgets/files_match_view.h"
 #include "views/files/widgets/files_parts.h"
 #include "views/files/widgets/files_tree_view.h"
@@ -20,6 +20,7 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -29,7 +30,8 @@ using kit::shownText;
 
 }  // namespace
 
-FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+FilesPane::FilesPane(FilesPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), window_(window) {
   setObjectName("filesPane");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -38,12 +40,12 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   search_ = new kit::QueueSearchField(QString(), this);
   search_->setObjectName("filesSearch");
   search_->onChange([this](const QString& text) {
-    app_.filesQuery = text.toStdString();
-    app_.onFilesQueryChanged(std::chrono::steady_clock::now());
+    session_.filesQuery = text.toStdString();
+    part_.onFilesQueryChanged(std::chrono::steady_clock::now());
     acted();
   });
   search_->onSubmit([this] {
-    app_.runFilesSearch();
+    part_.runFilesSearch();
     acted();
   });
   modeChip_ = new QPushButton(this);
@@ -52,7 +54,7 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   modeChip_->setCursor(Qt::PointingHandCursor);
   modeChip_->setFlat(true);
   connect(modeChip_, &QPushButton::clicked, this, [this] {
-    app_.toggleFilesSearchMode(std::chrono::steady_clock::now());
+    part_.toggleFilesSearchMode(std::chrono::steady_clock::now());
     acted();
   });
   search_->addTrailing(modeChip_);
@@ -69,25 +71,25 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   newFile_ = kit::toolButton(Icon::File, QString(), QString(), false, tools_);
   newFile_->setObjectName("filesNewFile");
   connect(newFile_, &QPushButton::clicked, this, [this] {
-    app_.openFilesPathDialog("new-file");
+    part_.openFilesPathDialog("new-file");
     acted();
   });
   newFolder_ = kit::toolButton(Icon::Folder, QString(), QString(), false, tools_);
   newFolder_->setObjectName("filesNewFolder");
   connect(newFolder_, &QPushButton::clicked, this, [this] {
-    app_.openFilesPathDialog("new-folder");
+    part_.openFilesPathDialog("new-folder");
     acted();
   });
   refresh_ = kit::toolButton(Icon::Refresh, QString(), QString(), false, tools_);
   connect(refresh_, &QPushButton::clicked, this, [this] {
-    app_.reloadFilesRoot();
+    part_.reloadFilesRoot();
     acted();
   });
   more_ = kit::toolButton(Icon::More, QString(), QString(), false, tools_);
   more_->setObjectName("filesMore");
   connect(more_, &QPushButton::clicked, this, [this] {
-    showFilesMenu(this, more_->mapToGlobal(QPoint(0, more_->height())), app_.filesMoreMenu(), app_,
-                  [this] { acted(); });
+    showFilesMenu(this, more_->mapToGlobal(QPoint(0, more_->height())), part_.filesMoreMenu(),
+                  window_, [this] { acted(); });
   });
   tools->addWidget(newFile_);
   tools->addWidget(newFolder_);
@@ -102,7 +104,7 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   stripText_ = filesLabel(strip_, kit::uiFontPx(11.5));
   stripClear_ = kit::linkButton(QString(), false, strip_);
   connect(stripClear_, &QPushButton::clicked, this, [this] {
-    app_.clearFilesClipboard();
+    part_.clearFilesClipboard();
     acted();
   });
   strip->addWidget(stripText_, 1);
@@ -115,7 +117,7 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   treeCol->setContentsMargins(0, 0, 0, 0);
   treeCol->setSpacing(4);
   tree_ = new FilesTreeView(
-      app_, [this] { acted(); }, treePage);
+      part_, window_, [this] { acted(); }, treePage);
   treeCol->addWidget(tree_, 1);
   truncated_ = filesLabel(treePage, kit::uiFontPx(11.5));
   truncated_->setWordWrap(true);
@@ -125,7 +127,7 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   empty_ = kit::emptyStateActions(QString(), QString(), body_);
   emptyNew_ = kit::secondaryButton(QString(), true, false, empty_);
   connect(emptyNew_, &QPushButton::clicked, this, [this] {
-    app_.openFilesPathDialog("new-file");
+    part_.openFilesPathDialog("new-file");
     acted();
   });
   empty_->actions()->addWidget(emptyNew_);
@@ -134,7 +136,7 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   auto* paste = new QShortcut(QKeySequence::Paste, empty_);
   paste->setContext(Qt::WidgetWithChildrenShortcut);
   connect(paste, &QShortcut::activated, this, [this] {
-    app_.pasteFilesClipboard();
+    part_.pasteFilesClipboard();
     acted();
   });
   body_->addWidget(empty_);
@@ -151,7 +153,7 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   failed_->setWordWrap(true);
   retry_ = kit::secondaryButton(QString(), false, false, failedPage);
   connect(retry_, &QPushButton::clicked, this, [this] {
-    app_.runFilesSearch();
+    part_.runFilesSearch();
     acted();
   });
   failedCol->addWidget(failed_);
@@ -166,7 +168,7 @@ FilesPane::FilesPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   matchesTruncated_ = filesLabel(listPage, kit::uiFontPx(11.5));
   matchesTruncated_->setWordWrap(true);
   matches_ = new FilesMatchView(
-      app_, [this] { acted(); }, listPage);
+      part_, window_, [this] { acted(); }, listPage);
   listCol->addWidget(matchesHeader_);
   listCol->addWidget(matchesTruncated_);
   listCol->addWidget(matches_, 1);
@@ -187,23 +189,24 @@ int FilesPane::bodyIndex() const {
 
 void FilesPane::sync() {
   const DesignPalette& d = currentPalette(*this);
-  const bool bare = app_.gitRepo && app_.gitRepo->Bare;
-  app_.ensureFilesState();
-  if (!bare && app_.gitRepo && !app_.gitOpening && app_.filesRepoID != app_.gitRepo->ID)
-    app_.reloadFilesRoot();
-  app_.ensureFilesBadges();
+  const bool bare = session_.gitRepo && session_.gitRepo->Bare;
+  part_.ensureFilesState();
+  if (!bare && session_.gitRepo && !session_.gitOpening &&
+      part_.filesRepoID != session_.gitRepo->ID)
+    part_.reloadFilesRoot();
+  part_.ensureFilesBadges();
 
   search_->setVisible(!bare);
-  search_->setPlaceholder(qs(app_.filesSearchContent ? L::WorkbenchFilesContentPlaceholder()
-                                                     : L::WorkbenchFilesSearchPlaceholder()));
-  search_->setText(qs(app_.filesQuery));
+  search_->setPlaceholder(qs(part_.filesSearchContent ? L::WorkbenchFilesContentPlaceholder()
+                                                      : L::WorkbenchFilesSearchPlaceholder()));
+  search_->setText(qs(session_.filesQuery));
   modeChip_->setText(qs(L::WorkbenchFilesSearchContents()));
   modeChip_->setToolTip(qs(L::WorkbenchFilesSearchContents()));
   modeChip_->setStyleSheet(
       QString("QPushButton{border:none;border-radius:4px;padding:0 8px;background:%1;color:%2;}")
-          .arg(app_.filesSearchContent ? d.ChromeAlt.name() : QString("transparent"),
-               (app_.filesSearchContent ? d.Text : d.TextMuted).name()));
-  if (auto wait = app_.maybeRunFilesSearch(std::chrono::steady_clock::now())) {
+          .arg(part_.filesSearchContent ? d.ChromeAlt.name() : QString("transparent"),
+               (part_.filesSearchContent ? d.Text : d.TextMuted).name()));
+  if (auto wait = part_.maybeRunFilesSearch(std::chrono::steady_clock::now())) {
     debounce_->start(static_cast<int>(wait->count()) + 1);
   }
 
@@ -214,7 +217,7 @@ void FilesPane::sync() {
     body_->setCurrentWidget(bare_);
     return;
   }
-  const bool searching = app_.filesSearchShown();
+  const bool searching = part_.filesSearchShown();
   tools_->setVisible(!searching);
   auto label = [](kit::KitButton* b, const std::string& text) {
     b->setLabel(qs(text));
@@ -229,39 +232,39 @@ void FilesPane::sync() {
     b->setToolTip(qs(text));
     b->setAccessibleName(qs(text));
   }
-  const auto held = static_cast<int64_t>(app_.filesClipboard.size());
+  const auto held = static_cast<int64_t>(part_.filesClipboard.size());
   strip_->setVisible(!searching && held > 0);
-  stripText_->setText(qs(app_.filesClipboardCut ? L::WorkbenchFilesClipboardCut(held)
-                                                : L::WorkbenchFilesClipboard(held)));
+  stripText_->setText(qs(part_.filesClipboardCut ? L::WorkbenchFilesClipboardCut(held)
+                                                 : L::WorkbenchFilesClipboard(held)));
   stripClear_->setLabel(qs(L::WorkbenchFilesClearClipboard()));
 
   if (searching) {
     body_->setCurrentWidget(results_);
-    const int state = app_.filesSearchBody();
+    const int state = part_.filesSearchBody();
     results_->setCurrentIndex(state);
     searching_->setText(qs(L::WorkbenchFilesSearching()));
-    failed_->setText(shownText(app_.filesSearchError));
+    failed_->setText(shownText(part_.filesSearchError));
     setLabelColour(failed_, d.Danger);
     retry_->setLabel(qs(L::WorkbenchRefresh()));
-    const auto n = static_cast<int64_t>(app_.filesMatches.size());
+    const auto n = static_cast<int64_t>(session_.filesMatches.size());
     std::string header = L::WorkbenchFilesMatches(n);
-    if (app_.filesSearchContent)
-      header += " · " + L::WorkbenchFilesMatchedFiles(app_.filesSearchFiles);
+    if (part_.filesSearchContent)
+      header += " · " + L::WorkbenchFilesMatchedFiles(part_.filesSearchFiles);
     matchesHeader_->setText(qs(header));
-    matchesTruncated_->setVisible(app_.filesSearchTruncated);
+    matchesTruncated_->setVisible(part_.filesSearchTruncated);
     matchesTruncated_->setText(qs(L::WorkbenchFilesSearchTruncated(std::to_string(n))));
     setLabelColour(matchesTruncated_, d.Warning);
     noMatches_->setTitle(qs(L::WorkbenchFilesNoMatches()));
-    noMatches_->setMessage(shownText(std::string(base::TrimSpace(app_.filesQuery))));
+    noMatches_->setMessage(shownText(std::string(base::TrimSpace(session_.filesQuery))));
     matches_->sync();
     return;
   }
 
-  const int state = app_.filesTreeBody();
+  const int state = part_.filesTreeBody();
   body_->setCurrentIndex(state);
   empty_->setTitle(qs(L::WorkbenchFilesEmpty()));
   emptyNew_->setLabel(qs(L::WorkbenchFilesNewFile()));
-  truncated_->setVisible(app_.filesTreeTruncated);
+  truncated_->setVisible(part_.filesTreeTruncated);
   truncated_->setText(qs(L::WorkbenchFilesEntriesTruncated("2000")));
   setLabelColour(truncated_, d.Warning);
   tree_->sync();

@@ -22,6 +22,8 @@ class QTimer;
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct FilesPart;
 class FilesTreeView;
 class FilesMatchView;
 namespace kit {
@@ -32,7 +34,8 @@ class QueueSearchField;
 
 class FilesPane : public QWidget, public Syncable {
  public:
-  explicit FilesPane(App& app, QWidget* parent = nullptr);
+  // window is the record the menus hand to their items.
+  FilesPane(FilesPart& part, App& window, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   // The tree list.
@@ -45,7 +48,9 @@ class FilesPane : public QWidget, public Syncable {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
+  App& window_;  // handed to the menus' items
   std::function<void()> acted_;
   kit::QueueSearchField* search_;
   QPushButton* modeChip_;

@@ -62,7 +62,7 @@ class FilesPaneTest : public QtAppTest {
 };
 
 TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
-  FilesPane pane(*app_);
+  FilesPane pane(*app_, *app_);
   pane.setOnActed([&] {
     drain();
     pane.sync();
@@ -286,7 +286,7 @@ TEST_F(FilesEditorItemsTest, FileMenusOfferTheEditorsAndOpenTheChoiceAtItsLine) 
       std::function<FilesShownMenu()> open;
       Labels want;
     };
-    FilesPreviewPane pane(*app_);
+    FilesPreviewPane pane(*app_, *app_);
     const std::vector<Opened> menus = {
         {"tree row", 0,
          [&] { return filesShownMenu(*app_, app_->filesRowMenu(rowOf("src/main.cpp"))); },

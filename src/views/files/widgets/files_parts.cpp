@@ -20,11 +20,11 @@ void setLabelColour(QLabel* label, const QColor& colour) {
   label->setPalette(p);
 }
 
-void showFilesMenu(QWidget* owner, const QPoint& at, const std::vector<MenuItem>& items, App& app,
-                   const std::function<void()>& acted) {
+void showFilesMenu(QWidget* owner, const QPoint& at, const std::vector<MenuItem>& items,
+                   App& window, const std::function<void()>& acted) {
   if (items.empty()) return;
   QMenu menu(owner);
-  fillMenu(menu, items, app, acted);
+  fillMenu(menu, items, window, acted);
   menu.exec(at);
 }
 

@@ -25,7 +25,7 @@ QLabel* filesLabel(QWidget* parent, const QFont& font);
 void setLabelColour(QLabel* label, const QColor& colour);
 
 // Runs items as a menu at the global point at; nothing without items.
-void showFilesMenu(QWidget* owner, const QPoint& at, const std::vector<MenuItem>& items, App& app,
-                   const std::function<void()>& acted);
+void showFilesMenu(QWidget* owner, const QPoint& at, const std::vector<MenuItem>& items,
+                   App& window, const std::function<void()>& acted);
 
 }  // namespace larkspire::views

@@ -8,13 +8,14 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/files/files_part.h"
 #include "views/files/widgets/files_parts.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -24,7 +25,7 @@ using kit::shownText;
 
 class FilesPathModal : public QWidget, public Syncable {
  public:
-  explicit FilesPathModal(App& app) : app_(app) {
+  explicit FilesPathModal(FilesPart& part) : part_(part), session_(part.session()) {
     setObjectName("filesPathModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -34,10 +35,10 @@ class FilesPathModal : public QWidget, public Syncable {
     field_->setObjectName("filesPathDraft");
     field_->setFont(kit::monoFontPx(12.5));
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.filesPathDraft = t.toStdString();
+      part_.filesPathDraft = t.toStdString();
       sync();
     });
-    connect(field_, &QLineEdit::returnPressed, this, [this] { app_.submitFilesPathDialog(); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { part_.submitFilesPathDialog(); });
     col->addWidget(field_);
     current_ = filesLabel(this, kit::monoFontPx(11));
     col->addWidget(current_);
@@ -48,10 +49,10 @@ class FilesPathModal : public QWidget, public Syncable {
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.closeFilesPathDialog(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeFilesPathDialog(); });
     submit_ = kit::actionButton(QString(), true, false, this);
     submit_->setObjectName("filesPathSubmit");
-    connect(submit_, &QPushButton::clicked, this, [this] { app_.submitFilesPathDialog(); });
+    connect(submit_, &QPushButton::clicked, this, [this] { part_.submitFilesPathDialog(); });
     row->addWidget(cancel_);
     row->addWidget(submit_);
     col->addLayout(row);
@@ -60,29 +61,30 @@ class FilesPathModal : public QWidget, public Syncable {
   }
   void sync() override {
     const DesignPalette& d = currentPalette(*this);
-    const std::string& kind = app_.filesPathDialogKind;
+    const std::string& kind = part_.filesPathDialogKind;
     setWindowTitle(qs(kind == "new-folder" ? L::WorkbenchFilesNewFolderTitle()
                       : kind == "rename"   ? L::WorkbenchFilesRenameTitle()
                                            : L::WorkbenchFilesNewFileTitle()));
     hint_->setText(qs(L::WorkbenchFilesPathHint()));
     setLabelColour(hint_, d.TextMuted);
     field_->setPlaceholderText(qs(L::WorkbenchFilesPathLabel()));
-    if (field_->text().toStdString() != app_.filesPathDraft)
-      field_->setText(qs(app_.filesPathDraft));
+    if (field_->text().toStdString() != part_.filesPathDraft)
+      field_->setText(qs(part_.filesPathDraft));
     current_->setVisible(kind == "rename");
-    current_->setText(shownText(app_.filesSelectedPath));
+    current_->setText(shownText(part_.filesSelectedPath));
     setLabelColour(current_, d.TextFaint);
-    error_->setVisible(!app_.errorMsg.empty());
-    error_->setText(qs(app_.errorMsg));
+    error_->setVisible(!session_.errorMsg.empty());
+    error_->setText(qs(session_.errorMsg));
     setLabelColour(error_, d.Danger);
     cancel_->setLabel(qs(L::ActionCancel()));
     submit_->setLabel(
         qs(kind == "rename" ? L::WorkbenchFilesRenameAction() : L::WorkbenchFilesCreate()));
-    submit_->setAllowed(!base::TrimSpace(app_.filesPathDraft).empty());
+    submit_->setAllowed(!base::TrimSpace(part_.filesPathDraft).empty());
   }
 
  private:
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
   QLabel* hint_;
   QLineEdit* field_;
   QLabel* current_;
@@ -93,9 +95,9 @@ class FilesPathModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerFilesDialogs(DialogStack& stack) {
+void registerFilesDialogs(DialogStack& stack, FilesPart& part) {
   stack.registerDialog(
-      DialogID::FilesPath, [](App& app) { return new FilesPathModal(app); }, 480);
+      DialogID::FilesPath, [&part](App&) { return new FilesPathModal(part); }, 480);
 }
 
 }  // namespace larkspire::views

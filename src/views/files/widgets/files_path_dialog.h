@@ -7,7 +7,9 @@
 
 namespace larkspire::views {
 
+struct FilesPart;
+
 // Registers the path dialog (480 wide).
-void registerFilesDialogs(DialogStack& stack);
+void registerFilesDialogs(DialogStack& stack, FilesPart& part);
 
 }  // namespace larkspire::views

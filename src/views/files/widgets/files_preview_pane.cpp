@@ -7,10 +7,11 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/files/files_part.h"
 #include "views/files/widgets/files_line_view.h"
 #include "views/files/widgets/files_markdown_view.h"
 #include "views/files/widgets/files_parts.h"
+#include "views/framework/markdown_paths.h"
 #include "views/framework/widgets/editor_button.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
@@ -18,6 +19,7 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -27,7 +29,8 @@ using kit::shownText;
 
 }  // namespace
 
-FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+FilesPreviewPane::FilesPreviewPane(FilesPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("filesPreviewPane");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -50,13 +53,13 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
   row->addWidget(deleted_);
   diff_ = kit::linkButton(QString(), false, header);
   connect(diff_, &QPushButton::clicked, this, [this] {
-    app_.openFilesDiff(app_.filesSelectedPath);
+    part_.openFilesDiff(part_.filesSelectedPath);
     acted();
   });
   row->addWidget(diff_);
   markdown_ = kit::secondaryButton(QString(), false, false, header);
   connect(markdown_, &QPushButton::clicked, this, [this] {
-    app_.toggleFilesMarkdown();
+    part_.toggleFilesMarkdown();
     acted();
   });
   row->addWidget(markdown_);
@@ -65,32 +68,32 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
   wrap_ = new ChromeChip(Icon::Wrap, header);
   wrap_->setObjectName("filesWrapChip");
   connect(wrap_, &QAbstractButton::clicked, this, [this] {
-    app_.toggleGitDiffWrap();
+    session_.commands.run(Command::ToggleDiffWrap);
     acted();
   });
   row->addWidget(wrap_);
   copyContents_ = kit::toolButton(Icon::Copy, QString(), QString(), false, header);
   copyContents_->setObjectName("filesCopyContents");
   connect(copyContents_, &QPushButton::clicked, this, [this] {
-    app_.copyFilesPreview();
+    part_.copyFilesPreview();
     acted();
   });
   row->addWidget(copyContents_);
   copyImage_ = kit::toolButton(Icon::Copy, QString(), QString(), false, header);
   connect(copyImage_, &QPushButton::clicked, this, [this] {
-    app_.copyFilesPreview();
+    part_.copyFilesPreview();
     acted();
   });
   row->addWidget(copyImage_);
   copyPath_ = kit::toolButton(Icon::Document, QString(), QString(), false, header);
   connect(copyPath_, &QPushButton::clicked, this, [this] {
-    app_.copyToClipboard(app_.filesSelectedPath);
+    session_.copyToClipboard(part_.filesSelectedPath);
     acted();
   });
   row->addWidget(copyPath_);
   reveal_ = kit::toolButton(Icon::Folder, QString(), QString(), false, header);
   connect(reveal_, &QPushButton::clicked, this, [this] {
-    if (app_.host) app_.host->Reveal(app_.filesAbsPath(app_.filesSelectedPath));
+    if (session_.host) session_.host->Reveal(part_.filesAbsPath(part_.filesSelectedPath));
     acted();
   });
   row->addWidget(reveal_);
@@ -99,13 +102,13 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
   editorSlot_->setObjectName("filesEditorSlot");
   auto* slot = new QHBoxLayout(editorSlot_);
   slot->setContentsMargins(0, 0, 0, 0);
-  editor_ = new EditorButton(app_, editorSlot_);
+  editor_ = new EditorButton(window, editorSlot_);
   editor_->setOnActed([this] { acted(); });
   slot->addWidget(editor_);
   row->addWidget(editorSlot_);
   reload_ = kit::toolButton(Icon::Refresh, QString(), QString(), false, header);
   connect(reload_, &QPushButton::clicked, this, [this] {
-    app_.refreshFilesPreview();
+    part_.refreshFilesPreview();
     acted();
   });
   row->addWidget(reload_);
@@ -129,7 +132,8 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
     auto* b = kit::secondaryButton(QString(), false, false, state);
     b->setObjectName("filesOpenExternal");
     connect(b, &QPushButton::clicked, this, [this] {
-      app_.openPathExternal(app_.filesAbsPath(app_.filesSelectedPath));
+      session_.commands.run(Command::OpenInEditor,
+                            {.target = part_.filesAbsPath(part_.filesSelectedPath)});
       acted();
     });
     state->actions()->addWidget(b);
@@ -143,7 +147,7 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
   linesPage_ = new QWidget(body_);
   auto* linesCol = new QVBoxLayout(linesPage_);
   linesCol->setContentsMargins(0, 0, 0, 0);
-  lines_ = new FilesLineView(app_, linesPage_);
+  lines_ = new FilesLineView(part_, linesPage_);
   linesCol->addWidget(lines_, 1);
   linesNote_ = filesLabel(linesPage_, kit::uiFontPx(11.5));
   linesNote_->setContentsMargins(12, 4, 12, 6);
@@ -152,7 +156,7 @@ FilesPreviewPane::FilesPreviewPane(App& app, QWidget* parent) : QWidget(parent),
   markdownPage_ = new QWidget(body_);
   auto* mdCol = new QVBoxLayout(markdownPage_);
   mdCol->setContentsMargins(24, 0, 24, 0);
-  markdownView_ = new FilesMarkdownView(app_, markdownPage_);
+  markdownView_ = new FilesMarkdownView(part_, markdownPage_);
   mdCol->addWidget(markdownView_, 1);
   markdownNote_ = filesLabel(markdownPage_, kit::uiFontPx(11.5));
   mdCol->addWidget(markdownNote_);
@@ -172,17 +176,17 @@ int FilesPreviewPane::bodyIndex() const {
 }
 void FilesPreviewPane::sync() {
   const DesignPalette& d = currentPalette(*this);
-  const std::string& path = app_.filesSelectedPath;
-  const bool file = !path.empty() && !app_.filesSelectedDir;
-  const model::FilePreview& pv = app_.filesPreview;
-  const bool loaded = file && !app_.filesPreviewLoading && pv.Path == path;
+  const std::string& path = part_.filesSelectedPath;
+  const bool file = !path.empty() && !part_.filesSelectedDir;
+  const model::FilePreview& pv = part_.filesPreview;
+  const bool loaded = file && !part_.filesPreviewLoading && pv.Path == path;
 
   path_->setText(path.empty() ? qs(L::WorkbenchFilesTab()) : shownText(path));
   path_->setToolTip(shownText(path));
-  lineChip_->setVisible(app_.filesPreviewLine > 0);
-  lineChip_->setText(qs(L::WorkbenchFilesMatchAt(std::to_string(app_.filesPreviewLine))));
+  lineChip_->setVisible(part_.filesPreviewLine > 0);
+  lineChip_->setText(qs(L::WorkbenchFilesMatchAt(std::to_string(part_.filesPreviewLine))));
   setLabelColour(lineChip_, d.Accent);
-  deleted_->setVisible(app_.filesPreviewDeleted);
+  deleted_->setVisible(part_.filesPreviewDeleted);
   deleted_->setText(qs(L::WorkbenchFilesMarkdownDeleted()));
   setLabelColour(deleted_, d.Warning);
 
@@ -192,30 +196,30 @@ void FilesPreviewPane::sync() {
     b->setVisible(shown);
   };
   const bool text = loaded && !pv.Binary && !pv.Lines.empty();
-  tool(diff_, L::WorkbenchDiff(), file && app_.filesPreviewHasDiff());
+  tool(diff_, L::WorkbenchDiff(), file && part_.filesPreviewHasDiff());
   tool(markdown_,
-       app_.filesMarkdownRendered ? L::WorkbenchFilesMarkdownSource()
-                                  : L::WorkbenchFilesMarkdownRendered(),
+       part_.filesMarkdownRendered ? L::WorkbenchFilesMarkdownSource()
+                                   : L::WorkbenchFilesMarkdownRendered(),
        text && isMarkdownPath(path));
   language_->setVisible(text && !pv.Language.empty());
   language_->setText(qs(pv.Language));
   setLabelColour(language_, d.TextMuted);
   wrap_->setLabel(qs(L::WorkbenchDiffWrap()));
-  wrap_->setOn(app_.gitDiffWrap);
+  wrap_->setOn(session_.gitDiffWrap);
   wrap_->setVisible(text);
   tool(copyContents_, L::WorkbenchCopyContents(), text);
   tool(copyImage_, L::WorkbenchCopyImage(),
-       loaded && pv.Binary && !pv.Image.empty() && app_.filesImage);
+       loaded && pv.Binary && !pv.Image.empty() && part_.filesImage);
   tool(copyPath_, L::WorkbenchCopyPath(), file);
   tool(reveal_, L::WorkbenchReveal(), file);
   editorSlot_->setVisible(file);
   if (file) {
-    editor_->setTarget(app_.filesSelectedPath, static_cast<int>(app_.filesPreviewLine));
+    editor_->setTarget(part_.filesSelectedPath, static_cast<int>(part_.filesPreviewLine));
     editor_->sync();
   }
   tool(reload_, L::WorkbenchRefresh(), file);
 
-  const int state = app_.filesPreviewBody();
+  const int state = part_.filesPreviewBody();
   if (body_->currentIndex() != state) body_->setCurrentIndex(state);
   none_->setTitle(qs(L::WorkbenchFilesSelectFile()));
   folder_->setTitle(qs(L::WorkbenchFilesDirectory()));
@@ -242,9 +246,9 @@ void FilesPreviewPane::sync() {
   }
 
   if (state == 4) {
-    if (shownImage_ != app_.filesPreviewLoad.generation() || image_->pixmap().isNull()) {
-      shownImage_ = app_.filesPreviewLoad.generation();
-      const QImage* img = imageOf_ ? imageOf_(app_.filesImage.get()) : nullptr;
+    if (shownImage_ != part_.filesPreviewLoad.generation() || image_->pixmap().isNull()) {
+      shownImage_ = part_.filesPreviewLoad.generation();
+      const QImage* img = imageOf_ ? imageOf_(part_.filesImage.get()) : nullptr;
       QImage shown = img ? *img : QImage::fromData(QByteArray::fromStdString(pv.Image));
       const QSize room = body_->size() - QSize(24, 24);
       if (!shown.isNull() && (shown.width() > room.width() || shown.height() > room.height()) &&

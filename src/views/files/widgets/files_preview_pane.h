@@ -19,6 +19,8 @@ class QStackedWidget;
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct FilesPart;
 struct ImageSource;
 class ChromeChip;
 class EditorButton;
@@ -31,7 +33,8 @@ class KitButton;
 
 class FilesPreviewPane : public QWidget, public Syncable {
  public:
-  explicit FilesPreviewPane(App& app, QWidget* parent = nullptr);
+  // window is the record the editor button hands to its menu.
+  FilesPreviewPane(FilesPart& part, App& window, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // The window's way from a decoded picture to its QImage.
   void setImageOf(std::function<const QImage*(const ImageSource*)> imageOf);
@@ -46,7 +49,8 @@ class FilesPreviewPane : public QWidget, public Syncable {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  FilesPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   std::function<const QImage*(const ImageSource*)> imageOf_;
   QLabel* path_;

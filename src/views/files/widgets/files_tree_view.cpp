@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "views/app.h"
+#include "views/files/files_part.h"
 #include "views/files/widgets/files_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
@@ -36,9 +36,9 @@ QColor badgeColour(const DesignPalette& d, std::string_view badge) {
   return d.TextMuted;
 }
 
-bool heldCut(const App& app, const std::string& path) {
-  if (!app.filesClipboardCut) return false;
-  for (const std::string& p : app.filesClipboard) {
+bool heldCut(const FilesPart& part, const std::string& path) {
+  if (!part.filesClipboardCut) return false;
+  for (const std::string& p : part.filesClipboard) {
     if (p == path) return true;
   }
   return false;
@@ -46,19 +46,19 @@ bool heldCut(const App& app, const std::string& path) {
 
 class FilesTreeDelegate : public QStyledItemDelegate {
  public:
-  FilesTreeDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  FilesTreeDelegate(FilesPart& part, QObject* parent) : QStyledItemDelegate(parent), part_(part) {}
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, kTreeRowHeight};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (index.row() >= std::ssize(app_.filesRows)) return;
-    const fileTreeRow& r = app_.filesRows[static_cast<size_t>(index.row())];
+    if (index.row() >= std::ssize(part_.filesRows)) return;
+    const fileTreeRow& r = part_.filesRows[static_cast<size_t>(index.row())];
     const DesignPalette& d = kit::designOf(option.widget);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
     p->save();
     p->setClipRect(option.rect);
-    if (index.row() == app_.filesSelected) {
+    if (index.row() == part_.filesSelected) {
       p->fillRect(option.rect, d.Hover);
     } else if (option.state & QStyle::State_MouseOver) {
       p->fillRect(option.rect, d.Hover);
@@ -66,8 +66,8 @@ class FilesTreeDelegate : public QStyledItemDelegate {
     int x = option.rect.left() + std::min(4 + 12 * r.Depth, 120);
     const int cy = option.rect.top() + (option.rect.height() - 16) / 2;
     if (r.Dir) {
-      auto open = app_.filesExpanded.find(r.Path);
-      const bool expanded = open != app_.filesExpanded.end() && open->second;
+      auto open = part_.filesExpanded.find(r.Path);
+      const bool expanded = open != part_.filesExpanded.end() && open->second;
       p->drawPixmap(
           QRect(x + 2, cy + 2, 12, 12),
           iconPixmap(expanded ? Icon::ChevronDown : Icon::ChevronRight, d.TextMuted, 12, dpr));
@@ -77,8 +77,8 @@ class FilesTreeDelegate : public QStyledItemDelegate {
                                                        r.Dir ? d.TextMuted : d.TextFaint, 14, dpr));
     x += 14 + 6;
     int right = option.rect.right() - 6;
-    auto badge = app_.filesBadges.find(r.Path);
-    if (badge != app_.filesBadges.end()) {
+    auto badge = part_.filesBadges.find(r.Path);
+    if (badge != part_.filesBadges.end()) {
       const QFont mono = kit::monoFontPx(11);
       p->setFont(mono);
       p->setPen(badgeColour(d, badge->second));
@@ -94,7 +94,7 @@ class FilesTreeDelegate : public QStyledItemDelegate {
     }
     const QFont font = kit::uiFontPx(12.5);
     p->setFont(font);
-    p->setPen(heldCut(app_, r.Path) ? d.TextFaint : d.Text);
+    p->setPen(heldCut(part_, r.Path) ? d.TextFaint : d.Text);
     const int w = std::max(0, right - x);
     p->drawText(QRect(x, option.rect.top(), w, option.rect.height()),
                 Qt::AlignLeft | Qt::AlignVCenter,
@@ -103,18 +103,19 @@ class FilesTreeDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  FilesPart& part_;
 };
 
 }  // namespace
 
-FilesTreeModel::FilesTreeModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+FilesTreeModel::FilesTreeModel(FilesPart& part, QObject* parent)
+    : QAbstractListModel(parent), part_(part) {}
 
 void FilesTreeModel::update() {
-  const int n = static_cast<int>(app_.filesRows.size());
-  if (app_.filesRowsRevision != revision_ || n != n_) {
+  const int n = static_cast<int>(part_.filesRows.size());
+  if (part_.filesRowsRevision != revision_ || n != n_) {
     beginResetModel();
-    revision_ = app_.filesRowsRevision;
+    revision_ = part_.filesRowsRevision;
     n_ = n;
     endResetModel();
   } else if (n > 0) {
@@ -127,8 +128,8 @@ int FilesTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant FilesTreeModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= std::ssize(app_.filesRows)) return {};
-  const fileTreeRow& r = app_.filesRows[static_cast<size_t>(index.row())];
+  if (!index.isValid() || index.row() >= std::ssize(part_.filesRows)) return {};
+  const fileTreeRow& r = part_.filesRows[static_cast<size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -142,11 +143,16 @@ QVariant FilesTreeModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-FilesTreeView::FilesTreeView(App& app, std::function<void()> acted, QWidget* parent)
-    : QListView(parent), app_(app), acted_(std::move(acted)), rows_(new FilesTreeModel(app, this)) {
+FilesTreeView::FilesTreeView(FilesPart& part, App& window, std::function<void()> acted,
+                             QWidget* parent)
+    : QListView(parent),
+      part_(part),
+      window_(window),
+      acted_(std::move(acted)),
+      rows_(new FilesTreeModel(part, this)) {
   setObjectName("filesTree");
   setModel(rows_);
-  setItemDelegate(new FilesTreeDelegate(app, this));
+  setItemDelegate(new FilesTreeDelegate(part, this));
   setUniformItemSizes(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
@@ -156,8 +162,8 @@ FilesTreeView::FilesTreeView(App& app, std::function<void()> acted, QWidget* par
   kit::softSelection(this);
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& now) {
-            if (syncing_ || !now.isValid() || now.row() == app_.filesSelected) return;
-            app_.selectFilesRow(now.row());
+            if (syncing_ || !now.isValid() || now.row() == part_.filesSelected) return;
+            part_.selectFilesRow(now.row());
             acted_();
           });
 }
@@ -165,7 +171,7 @@ FilesTreeView::FilesTreeView(App& app, std::function<void()> acted, QWidget* par
 void FilesTreeView::sync() {
   syncing_ = true;
   rows_->update();
-  const int sel = app_.filesSelected;
+  const int sel = part_.filesSelected;
   if (sel >= 0 && sel < rows_->rowCount()) {
     if (currentIndex().row() != sel) {
       setCurrentIndex(rows_->index(sel));
@@ -181,19 +187,19 @@ void FilesTreeView::sync() {
 void FilesTreeView::keyPressEvent(QKeyEvent* e) {
   const auto mods = e->modifiers() & ~Qt::KeypadModifier;
   if (e->matches(QKeySequence::Copy)) {
-    app_.copySelectedFiles();
+    part_.copySelectedFiles();
   } else if (e->matches(QKeySequence::Cut)) {
-    app_.cutSelectedFiles();
+    part_.cutSelectedFiles();
   } else if (e->matches(QKeySequence::Paste)) {
-    app_.pasteFilesClipboard();
+    part_.pasteFilesClipboard();
   } else if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) &&
              mods == Qt::NoModifier) {
-    app_.requestDeleteSelectedFile();
+    part_.requestDeleteSelectedFile();
   } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-    const int sel = app_.filesSelected;
-    if (sel >= 0 && sel < std::ssize(app_.filesRows) &&
-        app_.filesRows[static_cast<size_t>(sel)].Dir)
-      app_.toggleFilesDir(app_.filesRows[static_cast<size_t>(sel)].Path);
+    const int sel = part_.filesSelected;
+    if (sel >= 0 && sel < std::ssize(part_.filesRows) &&
+        part_.filesRows[static_cast<size_t>(sel)].Dir)
+      part_.toggleFilesDir(part_.filesRows[static_cast<size_t>(sel)].Path);
   } else {
     QListView::keyPressEvent(e);
     return;
@@ -218,11 +224,11 @@ bool FilesTreeView::event(QEvent* e) {
 
 void FilesTreeView::mousePressEvent(QMouseEvent* e) {
   const QModelIndex at = indexAt(e->pos());
-  if (at.isValid() && at.row() < std::ssize(app_.filesRows) && e->button() == Qt::LeftButton) {
-    const fileTreeRow& r = app_.filesRows[static_cast<size_t>(at.row())];
+  if (at.isValid() && at.row() < std::ssize(part_.filesRows) && e->button() == Qt::LeftButton) {
+    const fileTreeRow& r = part_.filesRows[static_cast<size_t>(at.row())];
     const int x = std::min(4 + 12 * r.Depth, 120);
     if (r.Dir && e->pos().x() >= x && e->pos().x() < x + 18) {
-      app_.toggleFilesDir(r.Path);
+      part_.toggleFilesDir(r.Path);
       acted_();
       return;
     }
@@ -232,9 +238,9 @@ void FilesTreeView::mousePressEvent(QMouseEvent* e) {
 
 void FilesTreeView::mouseDoubleClickEvent(QMouseEvent* e) {
   const QModelIndex at = indexAt(e->pos());
-  if (at.isValid() && at.row() < std::ssize(app_.filesRows) &&
-      app_.filesRows[static_cast<size_t>(at.row())].Dir) {
-    app_.toggleFilesDir(app_.filesRows[static_cast<size_t>(at.row())].Path);
+  if (at.isValid() && at.row() < std::ssize(part_.filesRows) &&
+      part_.filesRows[static_cast<size_t>(at.row())].Dir) {
+    part_.toggleFilesDir(part_.filesRows[static_cast<size_t>(at.row())].Path);
     acted_();
     return;
   }
@@ -244,9 +250,9 @@ void FilesTreeView::mouseDoubleClickEvent(QMouseEvent* e) {
 void FilesTreeView::contextMenuEvent(QContextMenuEvent* e) {
   const QModelIndex at = indexAt(e->pos());
   if (!at.isValid()) return;
-  std::vector<MenuItem> items = app_.filesRowMenu(at.row());
+  std::vector<MenuItem> items = part_.filesRowMenu(at.row());
   acted_();
-  showFilesMenu(this, e->globalPos(), items, app_, acted_);
+  showFilesMenu(this, e->globalPos(), items, window_, acted_);
 }
 
 }  // namespace larkspire::views

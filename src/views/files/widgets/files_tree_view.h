@@ -11,18 +11,19 @@
 namespace larkspire::views {
 
 struct App;
+struct FilesPart;
 
-// The list of the tree's rows: the model resets only when App rebuilt the
+// The list of the tree's rows: the model resets only when the part rebuilt the
 // rows, so the scroll position survives syncs.
 class FilesTreeModel : public QAbstractListModel {
  public:
-  FilesTreeModel(App& app, QObject* parent);
+  FilesTreeModel(FilesPart& part, QObject* parent);
   void update();
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  App& app_;
+  FilesPart& part_;
   uint64_t revision_ = ~uint64_t(0);
   int n_ = -1;
 };
@@ -31,7 +32,8 @@ class FilesTreeModel : public QAbstractListModel {
 // folder, the clipboard keys and Delete act on the selection.
 class FilesTreeView : public QListView {
  public:
-  FilesTreeView(App& app, std::function<void()> acted, QWidget* parent);
+  // window is the record the row menu hands to its items.
+  FilesTreeView(FilesPart& part, App& window, std::function<void()> acted, QWidget* parent);
   FilesTreeModel* rows() const { return rows_; }
   void sync();
 
@@ -43,7 +45,8 @@ class FilesTreeView : public QListView {
   void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
-  App& app_;
+  FilesPart& part_;
+  App& window_;
   std::function<void()> acted_;
   FilesTreeModel* rows_;
   bool syncing_ = false;
