@@ -11,7 +11,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/history/history_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -25,12 +26,12 @@ bool commitActionSameHash(std::string_view a, std::string_view b) {
          });
 }
 
-bool commitActionShown(const App& app, const std::string& repoID) {
-  return app.gitRepo && app.gitRepo->ID == repoID;
+bool commitActionShown(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && s.gitRepo->ID == repoID;
 }
 
-bool commitActionRepoOpen(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty();
+bool commitActionRepoOpen(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty();
 }
 
 // What rewriting commits may write: the branch, the staging area and the
@@ -50,15 +51,15 @@ std::vector<model::CommitInfo> HistoryPart::selectedCommitInfos() {
 
 bool HistoryPart::canUndoHead(std::string_view hashArg) const {
   const std::string_view hash = base::TrimSpace(hashArg);
-  if (hash.empty() || !commitActionRepoOpen(app()) || app().gitRepo->Bare) return false;
-  if (!app().gitStatus || !app().gitStatus->Operation.Kind.empty()) return false;
-  return commitActionSameHash(base::TrimSpace(app().gitStatus->Head), hash);
+  if (hash.empty() || !commitActionRepoOpen(session()) || session().gitRepo->Bare) return false;
+  if (!session().gitStatus || !session().gitStatus->Operation.Kind.empty()) return false;
+  return commitActionSameHash(base::TrimSpace(session().gitStatus->Head), hash);
 }
 
 std::string HistoryPart::headCommitSubject(std::string_view hashArg) const {
   const std::string_view hash = base::TrimSpace(hashArg);
   if (hash.empty()) return {};
-  const model::Commit& last = app().gitLastCommit;
+  const model::Commit& last = session().gitLastCommit;
   const std::string_view lastSubject = base::TrimSpace(last.Subject);
   if (commitActionSameHash(last.Hash, hash) && !lastSubject.empty()) {
     return std::string(lastSubject);
@@ -73,14 +74,15 @@ void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& has
                              const std::vector<std::string>& parents) const {
   if (parents.size() < 2) {
     menu.push_back(
-        actionItem(L::WorkbenchRevertCommit(), true, [hash](App& a) { a.revertCommit(hash); }));
+        actionItem(L::WorkbenchRevertCommit(), true, [this, hash](App&) { revertCommit(hash); }));
     return;
   }
   for (size_t i = 0; i < parents.size(); ++i) {
     const int64_t parent = static_cast<int64_t>(i) + 1;
     const std::string shortParent(base::TrimSpace(parents[i]).substr(0, 12));
     menu.push_back(actionItem(L::WorkbenchRevertMergeParent(std::to_string(parent), shortParent),
-                              true, [hash, parent](App& a) { a.revertMergeCommit(hash, parent); }));
+                              true,
+                              [this, hash, parent](App&) { revertMergeCommit(hash, parent); }));
   }
 }
 
@@ -89,32 +91,32 @@ void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& has
 void HistoryPart::requestSquashCommits(std::vector<std::string> hashes) {
   if (hashes.size() < 2) return;
   std::ranges::reverse(hashes);  // oldest first
-  app().confirmDiscardPaths = std::move(hashes);
-  app().requestConfirm("squash-commits");
+  session().confirmDiscardPaths = std::move(hashes);
+  session().requestConfirm("squash-commits");
 }
 
 void HistoryPart::squashCommits(std::vector<std::string> hashes) {
-  auto rewrites = app().services.Rewrites();
-  if (hashes.size() < 2 || !rewrites || !app().gitRepo) return;
-  const std::string repoID = app().gitRepo->ID;
+  auto rewrites = session().services.Rewrites();
+  if (hashes.size() < 2 || !rewrites || !session().gitRepo) return;
+  const std::string repoID = session().gitRepo->ID;
   const size_t count = hashes.size();
-  app().background(
+  session().background(
       "git.commit.squash", TaskKind::Normal,
       [rewrites, repoID, hashes = std::move(hashes)](const base::Context& ctx) -> base::Err {
         auto got = rewrites->SquashCommits(ctx, repoID, hashes);
         return got ? nullptr : got.error();
       },
       [this, repoID, count](const base::Err& err) {
-        if (!commitActionShown(app(), repoID)) return;
+        if (!commitActionShown(session(), repoID)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchSquashCommitsDone(std::to_string(count));
+          session().clearError();
+          session().toastMsg = L::WorkbenchSquashCommitsDone(std::to_string(count));
           gitCommitSelection.clear();
         }
-        app().repoWrittenAfter(err, kCommitsRewritten);
-        app().refresh();
+        session().repoWrittenAfter(err, kCommitsRewritten);
+        session().refresh();
       });
 }
 
@@ -122,10 +124,10 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
 
 void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hashes, bool revert,
                                  bool many) {
-  auto merges = app().services.Merges();
-  if (!merges || !commitActionRepoOpen(app())) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  auto merges = session().services.Merges();
+  if (!merges || !commitActionRepoOpen(session())) return;
+  const std::string repoID = session().gitRepo->ID;
+  session().background(
       task, TaskKind::Normal,
       [merges, repoID, hashes = std::move(hashes), revert, many](const base::Context& ctx) {
         if (many) {
@@ -137,17 +139,17 @@ void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hash
       },
       [this, repoID, revert, many](const base::Err& err) {
         // Several commits at once belong to the list they were chosen in.
-        if (many && !commitActionShown(app(), repoID)) return;
+        if (many && !commitActionShown(session(), repoID)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
+          session().clearError();
           if (many) gitCommitSelection.clear();
-          app().toastMsg = revert ? L::WorkbenchRevertDone() : L::WorkbenchCherryPickDone();
+          session().toastMsg = revert ? L::WorkbenchRevertDone() : L::WorkbenchCherryPickDone();
         }
         // Picks made before a stop are on the branch too.
-        app().repoWritten(kCommitsRewritten);
-        app().refresh();
+        session().repoWritten(kCommitsRewritten);
+        session().refresh();
       });
 }
 
@@ -178,24 +180,24 @@ void HistoryPart::revertCommit(const std::string& hashArg) {
 
 void HistoryPart::revertMergeCommit(const std::string& hashArg, int64_t parent) {
   const std::string hash(base::TrimSpace(hashArg));
-  auto merges = app().services.Merges();
-  if (hash.empty() || !merges || !commitActionRepoOpen(app())) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  auto merges = session().services.Merges();
+  if (hash.empty() || !merges || !commitActionRepoOpen(session())) return;
+  const std::string repoID = session().gitRepo->ID;
+  session().background(
       "git.revert", TaskKind::Normal,
       [merges, repoID, hash, parent](const base::Context& ctx) {
         return merges->RevertMerge(ctx, repoID, hash, parent);
       },
       [this, repoID](const base::Err& err) {
-        if (!commitActionShown(app(), repoID)) return;
+        if (!commitActionShown(session(), repoID)) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
         } else {
-          app().clearError();
-          app().toastMsg = L::WorkbenchRevertDone();
+          session().clearError();
+          session().toastMsg = L::WorkbenchRevertDone();
         }
-        app().repoWritten(kCommitsRewritten);
-        app().refresh();
+        session().repoWritten(kCommitsRewritten);
+        session().refresh();
       });
 }
 
@@ -204,47 +206,49 @@ void HistoryPart::revertMergeCommit(const std::string& hashArg, int64_t parent) 
 void HistoryPart::requestUndoCommit(const std::string& hashArg, const std::string& shortHash,
                                     const std::string& subject) {
   std::string hash(base::TrimSpace(hashArg));
-  if (hash.empty() && app().gitStatus) hash = base::TrimSpace(app().gitStatus->Head);
+  if (hash.empty() && session().gitStatus) hash = base::TrimSpace(session().gitStatus->Head);
   if (!canUndoHead(hash)) return;
-  app().confirmResetHash = shortHash.empty() ? hash.substr(0, 7) : shortHash;
-  app().confirmCommitSubject = subject.empty() ? headCommitSubject(hash) : subject;
-  app().requestConfirm("undo-commit");
+  session().confirmResetHash = shortHash.empty() ? hash.substr(0, 7) : shortHash;
+  session().confirmCommitSubject = subject.empty() ? headCommitSubject(hash) : subject;
+  session().requestConfirm("undo-commit");
 }
 
 void HistoryPart::requestUndoCommitHead() {
-  requestUndoCommit(app().gitStatus ? app().gitStatus->Head : std::string(), {}, {});
+  requestUndoCommit(session().gitStatus ? session().gitStatus->Head : std::string(), {}, {});
 }
 
 void HistoryPart::undoLastCommit() {
-  auto history = app().services.History();
-  if (!commitActionRepoOpen(app()) || app().gitRepo->Bare || !history) return;
-  const std::string repoID = app().gitRepo->ID;
-  std::string subject(base::TrimSpace(app().gitLastCommit.Subject));
-  if (subject.empty() && app().gitStatus) subject = headCommitSubject(app().gitStatus->Head);
-  app().background(
+  auto history = session().services.History();
+  if (!commitActionRepoOpen(session()) || session().gitRepo->Bare || !history) return;
+  const std::string repoID = session().gitRepo->ID;
+  std::string subject(base::TrimSpace(session().gitLastCommit.Subject));
+  if (subject.empty() && session().gitStatus)
+    subject = headCommitSubject(session().gitStatus->Head);
+  session().background(
       "git.undo-commit", TaskKind::Normal,
       [history, repoID](const base::Context& ctx) { return history->UndoCommit(ctx, repoID); },
       [this, repoID, subject](const base::Err& err) {
         if (err) {
-          app().reportError(apperr::Is(err, apperr::codes::GitUndo)
-                                ? err
-                                : apperr::Wrap(apperr::codes::GitUndo, "git.undo-commit", err));
-          app().refresh();
+          session().reportError(apperr::Is(err, apperr::codes::GitUndo)
+                                    ? err
+                                    : apperr::Wrap(apperr::codes::GitUndo, "git.undo-commit", err));
+          session().refresh();
           return;
         }
-        app().clearError();
+        session().clearError();
         // The commit bar and its last commit are the shown repository's: an
         // undo that lands after a switch leaves them to that one.
-        if (commitActionShown(app(), repoID)) {
-          if (app().gitLastCommitRepo.empty() || app().gitLastCommitRepo == repoID) {
-            app().gitLastCommit = {};
-            app().gitLastCommitAt = {};
+        if (commitActionShown(session(), repoID)) {
+          if (session().gitLastCommitRepo.empty() || session().gitLastCommitRepo == repoID) {
+            session().gitLastCommit = {};
+            session().gitLastCommitAt = {};
           }
-          if (base::TrimSpace(app().gitCommitMessage).empty()) app().gitCommitMessage = subject;
+          session().commands.run(Command::SetCommitMessage,
+                                 {.target = subject, .option = "if-blank"});
         }
-        app().toastMsg = L::WorkbenchCommitUndone();
-        app().repoWritten({.refs = true, .index = true});
-        app().refresh();
+        session().toastMsg = L::WorkbenchCommitUndone();
+        session().repoWritten({.refs = true, .index = true});
+        session().refresh();
       });
 }
 
@@ -253,31 +257,31 @@ void HistoryPart::undoLastCommit() {
 void HistoryPart::requestCheckoutDetach(const std::string& rev) {
   const std::string trimmed(base::TrimSpace(rev));
   if (trimmed.empty()) return;
-  app().confirmResetHash = trimmed.substr(0, 12);
-  app().requestConfirm("checkout-detach");
+  session().confirmResetHash = trimmed.substr(0, 12);
+  session().requestConfirm("checkout-detach");
 }
 
 void HistoryPart::checkoutDetached(const std::string& revArg) {
   const std::string rev(base::TrimSpace(revArg));
-  auto history = app().services.History();
-  if (rev.empty() || !history || !commitActionRepoOpen(app())) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().background(
+  auto history = session().services.History();
+  if (rev.empty() || !history || !commitActionRepoOpen(session())) return;
+  const std::string repoID = session().gitRepo->ID;
+  session().background(
       "git.checkout.detach", TaskKind::Normal,
       [history, repoID, rev](const base::Context& ctx) {
         return history->CheckoutDetached(ctx, repoID, rev);
       },
       [this, rev](const base::Err& err) {
         if (err) {
-          app().reportError(err);
-          app().branchDirtyBlock = apperr::Is(err, apperr::codes::GitDirty);
-          app().refresh();
+          session().reportError(err);
+          session().branchDirtyBlock = apperr::Is(err, apperr::codes::GitDirty);
+          session().refresh();
           return;
         }
-        app().clearError();
-        app().toastMsg = L::WorkbenchCheckoutDetachDone(rev);
-        app().repoWritten({.refs = true, .index = true, .worktree = true});
-        app().refresh();
+        session().clearError();
+        session().toastMsg = L::WorkbenchCheckoutDetachDone(rev);
+        session().repoWritten({.refs = true, .index = true, .worktree = true});
+        session().refresh();
       });
 }
 
