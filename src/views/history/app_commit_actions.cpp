@@ -71,7 +71,7 @@ std::string HistoryPart::headCommitSubject(std::string_view hashArg) const {
 }
 
 void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& hash,
-                             const std::vector<std::string>& parents) const {
+                             const std::vector<std::string>& parents) {
   if (parents.size() < 2) {
     menu.push_back(
         actionItem(L::WorkbenchRevertCommit(), true, [this, hash](App&) { revertCommit(hash); }));

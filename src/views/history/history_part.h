@@ -310,7 +310,7 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // The revert entries of one commit: one entry, or for a merge one per
   // parent, numbered from 1.
   void revertMenu(std::vector<MenuItem>& menu, const std::string& hash,
-                  const std::vector<std::string>& parents) const;
+                  const std::vector<std::string>& parents);
   // Asks to squash hashes (newest first, as listed); accept squashes them.
   void requestSquashCommits(std::vector<std::string> hashes);
   // Squashes hashes, oldest first ("git.commit.squash").
