@@ -38,7 +38,6 @@ struct AIState {
   std::string aiStream;           // the chunks joined; brought up to date by aiStreamText
   size_t aiStreamJoined = 0;      // chunks already in aiStream
   uint64_t aiStreamRevision = 0;  // moves with every chunk and every reset
-  std::string aiPreview;
   std::string aiOutput;
   uint64_t aiTurn = 0;  // the number of the newest turn
   std::shared_ptr<AIEventInbox> aiInbox = std::make_shared<AIEventInbox>();
@@ -95,7 +94,7 @@ struct AIPart : AIState {
 };
 
 // Registers the AI commands and the operations of the two AI confirmations.
-void registerAI(App& app);
+void registerAI(AIPart& part);
 
 // Whether a text holds one of the markers of a private key, an access key or
 // a password assignment (case-insensitive).

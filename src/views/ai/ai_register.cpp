@@ -1,5 +1,7 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/ai/ai_part.h"
+#include "views/framework/format.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -7,42 +9,48 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add(
+  s.confirmRows.add(
       {"ai-commit", C::Sparkle, false, [](const App&) { return L::WorkbenchAIPreviewTitle(); },
-       [](const App& a) {
-         if (!a.aiScopeReady) return L::WorkbenchAIScopeMeasuring();
-         return L::WorkbenchAIPreviewMessage(a.aiScope.Files, formatBytes(a.aiScope.Bytes));
+       [&s](const App&) {
+         if (!s.aiScopeReady) return L::WorkbenchAIScopeMeasuring();
+         return L::WorkbenchAIPreviewMessage(s.aiScope.Files, formatBytes(s.aiScope.Bytes));
        },
-       [](const App& a) { return a.aiScopeReady ? aiScopeNote(a.aiScope) : std::string(); },
+       [&s](const App&) { return s.aiScopeReady ? aiScopeNote(s.aiScope) : std::string(); },
        [](const App&) { return L::WorkbenchAIGenerate(); }, /*settingsWindow=*/false,
        // the preview runs once the scope is measured
-       [](const App& a) { return a.aiScopeReady; }});
-  app.confirmRows.add({"ai-explain-secret", C::Warning, true,
-                       [](const App&) { return L::WorkbenchAISecretTitle(); },
-                       [](const App& a) { return L::WorkbenchAISecretMessage(a.gitSelectedPath); },
-                       nullptr, [](const App&) { return L::WorkbenchAISecretSend(); }});
+       [&s](const App&) { return s.aiScopeReady; }});
+  s.confirmRows.add({"ai-explain-secret", C::Warning, true,
+                     [](const App&) { return L::WorkbenchAISecretTitle(); },
+                     [&s](const App&) { return L::WorkbenchAISecretMessage(s.gitSelectedPath); },
+                     nullptr, [](const App&) { return L::WorkbenchAISecretSend(); }});
 }
 
 }  // namespace
 
-void registerAI(App& app) {
+void registerAI(AIPart& part) {
+  SessionPart& s = part.session();
   // the explanation, the suggestion and the measured scope; a running turn
   // ends without a result
-  app.repoEvents.onClosed([&app] { app.closeAIOverlays(); });
-  app.commands.add(Command::ToggleAIRail, [&app](const CommandArgs&) { app.toggleAIRail(); });
-  app.commands.add(Command::AIDraftCommit, [&app](const CommandArgs&) { app.requestAICommit(); });
-  app.commands.add(Command::AIExplain, [&app](const CommandArgs&) { app.aiExplain(); });
-  addConfirmRows(app);
-  app.confirmActions.add("ai-commit", [](App& a) { a.aiGenerateCommit(); });
-  app.confirmActions.add("ai-explain-secret", [](App& a) { a.aiExplainConfirmed(); });
+  s.repoEvents.onClosed([&part] { part.closeAIOverlays(); });
+  s.commands.add(Command::ToggleAIRail, [&part](const CommandArgs&) { part.toggleAIRail(); });
+  s.commands.add(Command::AIDraftCommit, [&part](const CommandArgs&) { part.requestAICommit(); });
+  s.commands.add(Command::AIExplain, [&part](const CommandArgs&) { part.aiExplain(); });
+  // the commit bar's AI row
+  s.commands.add(Command::CancelAITurn, [&part](const CommandArgs&) { part.cancelAITurn(); });
+  s.commands.add(Command::UseAISuggestion, [&part](const CommandArgs&) { part.useAISuggestion(); });
+  s.commands.add(Command::DiscardAISuggestion,
+                 [&part](const CommandArgs&) { part.discardAISuggestion(); });
+  addConfirmRows(s);
+  s.confirmActions.add("ai-commit", [&part](App&) { part.aiGenerateCommit(); });
+  s.confirmActions.add("ai-explain-secret", [&part](App&) { part.aiExplainConfirmed(); });
 
   // The agent's explanation: the frame's ×, Escape and the backdrop hide
   // it and leave a running turn going; its result still lands.
-  app.dialogTable.add(
-      DialogID::AIExplain, 530, [](const App& a) { return a.aiOpen; },
-      [](App& a) { a.dismissAIModal(); });
+  s.dialogTable.add(
+      DialogID::AIExplain, 530, [&part](const App&) { return part.aiOpen; },
+      [&part](App&) { part.dismissAIModal(); });
 }
 
 }  // namespace larkspire::views

@@ -275,10 +275,15 @@ TEST_F(AIRailTest, DraftFromConfirmationToUse) {
   EXPECT_EQ(app_->aiPreview, "feat: add parser\n\nbody");
   EXPECT_EQ(ai_->drafted, (std::vector<std::string>{"/src/one"}));
 
-  app_->useAISuggestion();
+  // The commit bar's Use and Discard are commands.
+  app_->commands.run(Command::UseAISuggestion);
   EXPECT_EQ(app_->gitCommitMessage, "feat: add parser\n\nbody");
   EXPECT_TRUE(app_->aiPreview.empty());
   EXPECT_EQ(app_->toastMsg, L::WorkbenchAIUsed());
+  app_->aiPreview = "another draft";
+  app_->commands.run(Command::DiscardAISuggestion);
+  EXPECT_TRUE(app_->aiPreview.empty());
+  EXPECT_EQ(app_->gitCommitMessage, "feat: add parser\n\nbody") << "a discarded draft stays out";
 }
 
 TEST_F(AIRailTest, DraftGuards) {
@@ -380,7 +385,7 @@ TEST_F(AIRailThreadsTest, CancelEndsTheTurnAndItsLateEventsStayOut) {
   ASSERT_TRUE(app_->aiCancel);
   // The work runs on the test's thread at the next RunOne: it plays the
   // event, then waits for the cancel, which the context's hook delivers.
-  app_->cancelAITurn();
+  app_->commands.run(Command::CancelAITurn);
   EXPECT_EQ(app_->aiStatus, L::WorkbenchAICancelling());
   host_.Drain();
   EXPECT_FALSE(app_->aiBusy);

@@ -196,12 +196,12 @@ void AIPart::generateAISuggestion() {
         if (!shows(a, id)) return;
         if (err) {
           if (std::string text = trimmed(draft->Message); !text.empty()) {
-            aiPreview = std::move(text);
+            session().aiPreview = std::move(text);
           }
           a.reportError(err);
         } else {
           a.clearError();
-          aiPreview = trimmed(draft->Message);
+          session().aiPreview = trimmed(draft->Message);
         }
         a.refresh();
       });
@@ -217,15 +217,15 @@ void AIPart::cancelAITurn() {
 }
 
 void AIPart::useAISuggestion() {
-  if (aiPreview.empty()) return;
   App& a = app();
-  a.gitCommitMessage = std::exchange(aiPreview, {});
+  if (a.aiPreview.empty()) return;
+  a.gitCommitMessage = std::exchange(a.aiPreview, {});
   a.toastMsg = L::WorkbenchAIUsed();
   a.refresh();
 }
 
 void AIPart::discardAISuggestion() {
-  aiPreview.clear();
+  session().aiPreview.clear();
   app().refresh();
 }
 
@@ -312,7 +312,7 @@ void AIPart::openAIHistoryCommit(size_t i) {
 
 void AIPart::closeAIOverlays() {
   aiOpen = false;
-  aiPreview.clear();
+  session().aiPreview.clear();
   aiOutput.clear();
   app().aiScopeReady = false;
   aiScopeLoad.cancel();

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "views/app.h"
+#include "views/ai/ai_part.h"
 
 namespace larkspire::views {
 namespace {

@@ -15,7 +15,6 @@ struct SessionPart;
 // Git LFS, batch recovery, opening a repository): their screens fill them.
 struct ChromeInputs {
   bool aiRailOpen = false;
-  bool aiBusy = false;  // an AI request runs
 
   // the repository and branch popovers
   bool repoPopoverOpen = false;

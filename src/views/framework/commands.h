@@ -119,6 +119,9 @@ enum class Command {
   ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop
   OpenMarkdownLink,  // target: a link of a rendered Markdown document; opened when allowed
   // the AI assistant
+  CancelAITurn,         // stop the running draft or explanation
+  UseAISuggestion,      // the draft goes into the commit message box
+  DiscardAISuggestion,  // the draft is dropped
   AIExplain,
   AIDraftCommit,
   ToggleAIRail,

@@ -64,6 +64,10 @@ struct SessionState {
   // them is being applied. Both conflict views hold "Suggest with AI" back.
   bool conflictAIBusy = false;
   bool conflictAIApplying = false;
+  // An agent's turn (a commit message draft or an explanation) runs; the
+  // draft it made waits here until Use or Discard.
+  bool aiBusy = false;
+  std::string aiPreview;
   // the stash list's filter and its tooltips' file counts by ref (the list
   // itself is the window's)
   std::string gitStashSearch;
