@@ -67,6 +67,8 @@ void registerStashes(StashesPart& stashes) {
   // the operations
   s.commands.add(Command::StashFile,
                  [&stashes](const CommandArgs& a) { stashes.createStashPath(a.target); });
+  s.commands.add(Command::StashFilesRestored,
+                 [&stashes](const CommandArgs&) { stashes.gitStashFileChosen.clear(); });
   addConfirmRows(s);
   s.confirmActions.add("drop-stash", [&stashes, &s](App&) { stashes.dropStash(s.confirmStash); });
   s.confirmActions.add("drop-stashes",

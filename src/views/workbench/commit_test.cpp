@@ -272,6 +272,23 @@ TEST_F(CommitTest, ASwitchWhileCommittingClearsOnlyTheCommittedDraft) {
   }
 }
 
+// The box is filed under the folder asked for until the open resolves the
+// repository's top level; the draft then belongs to that repository.
+TEST_F(CommitTest, ADraftTypedWhileASubfolderOpensStaysWithItsRepository) {
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "Add b");
+  repo_.CommitFile("src/c.txt", "c\n", "Add c");
+  app_->openRepo(repo_.Path("src"));  // the open runs; its completion waits
+  app_->gitCommitMessage = "typed while opening";
+  drain();
+  ASSERT_TRUE(app_->repoReady());
+  EXPECT_EQ(app_->commitDraftKey, repoMemoryKey(repo_.Root()));
+  open(other.Root());
+  EXPECT_EQ(app_->gitCommitMessage, "");
+  open(repo_.Root());
+  EXPECT_EQ(app_->gitCommitMessage, "typed while opening");
+}
+
 TEST_F(CommitTest, AmendFillsABlankMessageFromHeadOnceAndNeverOverwrites) {
   ASSERT_NO_FATAL_FAILURE(openWith(repo_, ""));
   app_->setGitAmend(true);

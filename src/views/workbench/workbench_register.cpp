@@ -87,6 +87,13 @@ void addConfirmRows(App& app) {
 void registerWorkbench(App& app) {
   registerWorkbenchMemory(app);
   // the repository's identity and the commit bar's caches are asked afresh
+  // A draft typed while a repository opened belongs to the repository the
+  // open resolved (a folder inside it opens its top level).
+  app.repoEvents.onShown([&app](const std::string&) {
+    if (!app.commitDraftKey.empty() && app.gitRepo && !app.gitRepo->Root.empty()) {
+      app.commitDraftKey = app.gitRepo->Root;
+    }
+  });
   app.repoEvents.onClosed([&app] {
     app.gitIdentityLoaded = false;
     app.gitIdentityName.clear();
