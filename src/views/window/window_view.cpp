@@ -317,8 +317,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPrompts(*p.dialogs);
   registerOnboarding(*p.dialogs);
   registerCommitDetailDialogs(*p.dialogs);
-  registerBlameModal(*p.dialogs);
-  registerCompareModal(*p.dialogs);
+  registerBlameModal(*p.dialogs, app_);
+  registerCompareModal(*p.dialogs, app_);
   registerRecoveryModal(*p.dialogs, app_);
   registerReflogModal(*p.dialogs, app_);
   registerBatchModal(*p.dialogs, app_);

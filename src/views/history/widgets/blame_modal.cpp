@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/history/history_part.h"
 #include "views/history/widgets/counted_rows.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
@@ -29,12 +29,13 @@ constexpr int kBlameRowHeight = 20;
 // Paints one blamed line: number, short hash, author, text.
 class BlameLineDelegate : public QStyledItemDelegate {
  public:
-  BlameLineDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  BlameLineDelegate(HistoryPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
-    if (index.row() >= int(app_.blameLines.size())) return;
-    const model::BlameLine& line = app_.blameLines[index.row()];
+    if (index.row() >= int(part_.blameLines.size())) return;
+    const model::BlameLine& line = part_.blameLines[index.row()];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
     if (opt.state & QStyle::State_MouseOver) p->fillRect(opt.rect, d.Hover);
@@ -59,24 +60,26 @@ class BlameLineDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
 };
 
 class BlameList : public QListView {
  public:
-  BlameList(App& app, QWidget* parent) : QListView(parent), app_(app) {}
+  BlameList(HistoryPart& part, App& window, QWidget* parent)
+      : QListView(parent), part_(part), window_(window) {}
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override {
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
     if (!index.isValid()) return;
     QMenu menu(this);
-    fillMenu(menu, app_.blameLineMenu(index.row()), app_, [] {});
+    fillMenu(menu, part_.blameLineMenu(index.row()), window_, [] {});
     menu.exec(e->globalPos());
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
+  App& window_;  // handed to the menu's items
 };
 
 }  // namespace
@@ -86,7 +89,8 @@ std::string blameTitle(const std::string& path, const std::string& rev) {
   return locales::WorkbenchBlameTitleAt(path, rev.substr(0, 12));
 }
 
-BlameModal::BlameModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+BlameModal::BlameModal(HistoryPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part) {
   setObjectName("blameModal");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +110,7 @@ BlameModal::BlameModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   auto* spinLayout = new QHBoxLayout(spinBox);
   spinner_ = new Spinner(&DesignPalette::TextMuted, 16, spinBox);
   spinLayout->addWidget(spinner_, 0, Qt::AlignCenter);
-  list_ = new BlameList(app_, body_);
+  list_ = new BlameList(part_, window, body_);
   list_->setObjectName("blameLines");
   list_->setUniformItemSizes(true);
   list_->setMouseTracking(true);
@@ -114,10 +118,10 @@ BlameModal::BlameModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_ = new CountedRows(list_);
   rows_->tooltip = [this](int row) {
-    return row < int(app_.blameLines.size()) ? shownText(app_.blameLines[row].Text) : QString();
+    return row < int(part_.blameLines.size()) ? shownText(part_.blameLines[row].Text) : QString();
   };
   list_->setModel(rows_);
-  list_->setItemDelegate(new BlameLineDelegate(app_, list_));
+  list_->setItemDelegate(new BlameLineDelegate(part_, list_));
   empty_ = new TextLabel(QString(), &DesignPalette::TextMuted, body_);
   empty_->setTextFormat(Qt::PlainText);
   empty_->setAlignment(Qt::AlignCenter);
@@ -140,37 +144,38 @@ BlameModal::BlameModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
     close->setLabel(qs(locales::WorkbenchClose()));
   });
 
-  connect(ignoreWS_, &QCheckBox::clicked, this, [this](bool on) { app_.setBlameIgnoreWS(on); });
-  connect(ignoreRevs_, &QCheckBox::clicked, this, [this](bool on) { app_.setBlameIgnoreRevs(on); });
+  connect(ignoreWS_, &QCheckBox::clicked, this, [this](bool on) { part_.setBlameIgnoreWS(on); });
+  connect(ignoreRevs_, &QCheckBox::clicked, this,
+          [this](bool on) { part_.setBlameIgnoreRevs(on); });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-    if (index.row() < int(app_.blameLines.size())) {
-      app_.openCommitFromBlame(app_.blameLines[index.row()].Hash);
+    if (index.row() < int(part_.blameLines.size())) {
+      part_.openCommitFromBlame(part_.blameLines[index.row()].Hash);
     }
   });
-  connect(close, &QPushButton::clicked, this, [this] { app_.closeBlame(); });
+  connect(close, &QPushButton::clicked, this, [this] { part_.closeBlame(); });
   sync();
 }
 
 void BlameModal::sync() {
-  setWindowTitle(shownText(blameTitle(app_.blamePath, app_.blameRev)));
+  setWindowTitle(shownText(blameTitle(part_.blamePath, part_.blameRev)));
   {
     QSignalBlocker a(ignoreWS_), b(ignoreRevs_);
-    ignoreWS_->setChecked(app_.blameIgnoreWS);
-    ignoreRevs_->setChecked(app_.blameIgnoreRevs);
+    ignoreWS_->setChecked(part_.blameIgnoreWS);
+    ignoreRevs_->setChecked(part_.blameIgnoreRevs);
   }
-  ignoreRevs_->setVisible(app_.blameHasIgnoreRevs);
+  ignoreRevs_->setVisible(part_.blameHasIgnoreRevs);
   // A new load (or its landing) replaces every row.
-  rows_->reset(int(app_.blameLines.size()),
-               app_.blameLoad.generation() * 2 + (app_.blameLoading ? 1 : 0));
-  QWidget* page = app_.blameLoading         ? spinner_->parentWidget()
-                  : app_.blameLines.empty() ? static_cast<QWidget*>(empty_)
-                                            : static_cast<QWidget*>(list_);
+  rows_->reset(int(part_.blameLines.size()),
+               part_.blameLoad.generation() * 2 + (part_.blameLoading ? 1 : 0));
+  QWidget* page = part_.blameLoading         ? spinner_->parentWidget()
+                  : part_.blameLines.empty() ? static_cast<QWidget*>(empty_)
+                                             : static_cast<QWidget*>(list_);
   if (body_->currentWidget() != page) body_->setCurrentWidget(page);
 }
 
-void registerBlameModal(DialogStack& stack) {
+void registerBlameModal(DialogStack& stack, HistoryPart& part) {
   stack.registerDialog(
-      DialogID::Blame, [](App& app) { return new BlameModal(app); }, 780);
+      DialogID::Blame, [&part](App& window) { return new BlameModal(part, window); }, 780);
 }
 
 }  // namespace larkspire::views

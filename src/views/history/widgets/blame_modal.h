@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace larkspire::views {
 
 struct App;
+struct HistoryPart;
 class CountedRows;
 namespace kit {
 class CheckBox;
@@ -27,14 +28,15 @@ std::string blameTitle(const std::string& path, const std::string& rev);
 
 class BlameModal : public QWidget, public Syncable {
  public:
-  explicit BlameModal(App& app, QWidget* parent = nullptr);
+  // window is handed to the items of the lines' menu.
+  BlameModal(HistoryPart& part, App& window, QWidget* parent = nullptr);
   void sync() override;
 
   QListView* lines() const { return list_; }
   kit::CheckBox* ignoreRevsBox() const { return ignoreRevs_; }
 
  private:
-  App& app_;
+  HistoryPart& part_;
   kit::CheckBox* ignoreWS_;
   kit::CheckBox* ignoreRevs_;
   QStackedWidget* body_;
@@ -45,6 +47,6 @@ class BlameModal : public QWidget, public Syncable {
 };
 
 // Registers the blame dialog with the window's stack (780 wide).
-void registerBlameModal(DialogStack& stack);
+void registerBlameModal(DialogStack& stack, HistoryPart& part);
 
 }  // namespace larkspire::views

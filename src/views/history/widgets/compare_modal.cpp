@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/history/history_part.h"
 #include "views/history/widgets/counted_rows.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
@@ -35,11 +35,12 @@ QString compareElided(const QFont& font, const QString& text, int width) {
 // A compared file: its status letter, then its path.
 class CompareFileDelegate : public QStyledItemDelegate {
  public:
-  CompareFileDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  CompareFileDelegate(HistoryPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
-    if (index.row() >= int(app_.compareFiles.size())) return;
-    const model::CommitCompareFile& f = app_.compareFiles[index.row()];
+    if (index.row() >= int(part_.compareFiles.size())) return;
+    const model::CommitCompareFile& f = part_.compareFiles[index.row()];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
     if (opt.state & QStyle::State_Selected) {
@@ -63,19 +64,19 @@ class CompareFileDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
 };
 
 // A row of the compared diff: a hunk header on the alternate chrome, or a
 // line painted like every other diff, with its changed words.
 class CompareDiffDelegate : public QStyledItemDelegate {
  public:
-  CompareDiffDelegate(App& app, const CompareModal& modal, QObject* parent)
-      : QStyledItemDelegate(parent), app_(app), modal_(modal) {}
+  CompareDiffDelegate(HistoryPart& part, const CompareModal& modal, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), modal_(modal) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
-    if (index.row() >= int(app_.compareDiffRows.size())) return;
-    const diffRow& row = app_.compareDiffRows[index.row()];
+    if (index.row() >= int(part_.compareDiffRows.size())) return;
+    const diffRow& row = part_.compareDiffRows[index.row()];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
     p->setClipRect(opt.rect);
@@ -96,7 +97,7 @@ class CompareDiffDelegate : public QStyledItemDelegate {
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
   const CompareModal& modal_;
 };
 
@@ -118,7 +119,7 @@ QWidget* compareSpinnerPage(QWidget* parent) {
 
 }  // namespace
 
-CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+CompareModal::CompareModal(HistoryPart& part, QWidget* parent) : QWidget(parent), part_(part) {
   setObjectName("compareModal");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -137,10 +138,11 @@ CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(ap
   files_->setObjectName("compareFiles");
   fileRows_ = new CountedRows(files_);
   fileRows_->tooltip = [this](int row) {
-    return row < int(app_.compareFiles.size()) ? shownText(app_.compareFiles[row].Path) : QString();
+    return row < int(part_.compareFiles.size()) ? shownText(part_.compareFiles[row].Path)
+                                                : QString();
   };
   files_->setModel(fileRows_);
-  files_->setItemDelegate(new CompareFileDelegate(app_, files_));
+  files_->setItemDelegate(new CompareFileDelegate(part_, files_));
   filesBox_->addWidget(files_);
   filesEmpty_ = plainLabel(filesBox_, &DesignPalette::TextMuted, 12);
   filesEmpty_->setAlignment(Qt::AlignCenter);
@@ -155,7 +157,7 @@ CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(ap
   diff_->setObjectName("compareDiff");
   diffRows_ = new CountedRows(diff_);
   diff_->setModel(diffRows_);
-  diff_->setItemDelegate(new CompareDiffDelegate(app_, *this, diff_));
+  diff_->setItemDelegate(new CompareDiffDelegate(part_, *this, diff_));
   diff_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   diff_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   diffBox_->addWidget(diff_);
@@ -181,12 +183,12 @@ CompareModal::CompareModal(App& app, QWidget* parent) : QWidget(parent), app_(ap
     clearMark->setText(qs(L::WorkbenchClearCompareMark()));
     close->setText(qs(L::WorkbenchClose()));
   });
-  connect(browser, &QPushButton::clicked, this, [this] { app_.openCompareInBrowser(); });
-  connect(clearMark, &QPushButton::clicked, this, [this] { app_.clearCompareMark(); });
-  connect(close, &QPushButton::clicked, this, [this] { app_.closeCompare(); });
+  connect(browser, &QPushButton::clicked, this, [this] { part_.openCompareInBrowser(); });
+  connect(clearMark, &QPushButton::clicked, this, [this] { part_.clearCompareMark(); });
+  connect(close, &QPushButton::clicked, this, [this] { part_.closeCompare(); });
   connect(files_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (!syncing_ && current.isValid()) app_.selectCompareFile(current.row());
+            if (!syncing_ && current.isValid()) part_.selectCompareFile(current.row());
           });
   sync();
 }
@@ -195,67 +197,67 @@ void CompareModal::sync() {
   syncing_ = true;
   setWindowTitle(qs(L::WorkbenchCompareTitle()));
   range_->setTextIfChanged(
-      shownText(L::WorkbenchCompareRange(app_.compareOldShort, app_.compareNewShort)));
-  stats_->setVisible(!app_.compareLoading);
-  stats_->setTextIfChanged(qs(L::WorkbenchCompareStats(std::to_string(app_.compareStats.NewOnly),
-                                                       std::to_string(app_.compareStats.OldOnly))));
+      shownText(L::WorkbenchCompareRange(part_.compareOldShort, part_.compareNewShort)));
+  stats_->setVisible(!part_.compareLoading);
+  stats_->setTextIfChanged(qs(L::WorkbenchCompareStats(
+      std::to_string(part_.compareStats.NewOnly), std::to_string(part_.compareStats.OldOnly))));
   filesEmpty_->setTextIfChanged(qs(L::WorkbenchCompareEmpty()));
 
-  fileRows_->reset(int(app_.compareFiles.size()),
-                   app_.compareLoad.generation() * 2 + (app_.compareLoading ? 1 : 0));
-  QWidget* filesPage = app_.compareLoading         ? filesBox_->widget(0)
-                       : app_.compareFiles.empty() ? static_cast<QWidget*>(filesEmpty_)
-                                                   : static_cast<QWidget*>(files_);
+  fileRows_->reset(int(part_.compareFiles.size()),
+                   part_.compareLoad.generation() * 2 + (part_.compareLoading ? 1 : 0));
+  QWidget* filesPage = part_.compareLoading         ? filesBox_->widget(0)
+                       : part_.compareFiles.empty() ? static_cast<QWidget*>(filesEmpty_)
+                                                    : static_cast<QWidget*>(files_);
   filesBox_->setCurrentWidget(filesPage);
   // While the files load, only the spinner shows (120 high).
-  filesBox_->setFixedHeight(app_.compareLoading ? 120 : app_.compareFiles.empty() ? 48 : 160);
-  if (app_.compareSelected >= 0 && app_.compareSelected < fileRows_->rowCount()) {
-    const QModelIndex want = fileRows_->index(app_.compareSelected);
+  filesBox_->setFixedHeight(part_.compareLoading ? 120 : part_.compareFiles.empty() ? 48 : 160);
+  if (part_.compareSelected >= 0 && part_.compareSelected < fileRows_->rowCount()) {
+    const QModelIndex want = fileRows_->index(part_.compareSelected);
     if (files_->currentIndex() != want) files_->setCurrentIndex(want);
   } else {
     files_->clearSelection();
   }
 
-  if (widthRevision_ != app_.compareDiffRowsRevision) {
+  if (widthRevision_ != part_.compareDiffRowsRevision) {
     // The widest text, measured once per loaded diff.
-    widthRevision_ = app_.compareDiffRowsRevision;
+    widthRevision_ = part_.compareDiffRowsRevision;
     std::vector<std::string> lines, headers;
-    for (const diffRow& row : app_.compareDiffRows) {
+    for (const diffRow& row : part_.compareDiffRows) {
       (row.header() ? headers : lines).push_back(row.header() ? row.Hunk : row.Line.Text);
     }
-    diffWidth_ = app_.compareDiffRows.empty()
+    diffWidth_ = part_.compareDiffRows.empty()
                      ? 0
                      : int(std::ceil(std::max(widestMonoWidth(lines, 12),
                                               widestMonoWidth(headers, 10) + 16))) +
                            DiffRowWidthExtra;
   }
-  diffRows_->reset(int(app_.compareDiffRows.size()), app_.compareDiffRowsRevision);
-  const bool filesShown = !app_.compareLoading && !app_.compareFiles.empty();
-  const model::Diff& diff = app_.compareDiff;
+  diffRows_->reset(int(part_.compareDiffRows.size()), part_.compareDiffRowsRevision);
+  const bool filesShown = !part_.compareLoading && !part_.compareFiles.empty();
+  const model::Diff& diff = part_.compareDiff;
   std::string text;
-  if (app_.compareDiffPath.empty()) {
+  if (part_.compareDiffPath.empty()) {
     text = L::WorkbenchCompareSelectFile();
-  } else if (!app_.compareDiffLoading && diff.Binary) {
+  } else if (!part_.compareDiffLoading && diff.Binary) {
     text = L::WorkbenchBinary();
-  } else if (!app_.compareDiffLoading && app_.compareDiffRows.empty()) {
+  } else if (!part_.compareDiffLoading && part_.compareDiffRows.empty()) {
     text = L::WorkbenchNoDiff();
   }
   diffText_->setTextIfChanged(qs(text));
-  QWidget* diffPage = app_.compareDiffLoading ? diffBox_->widget(0)
-                      : text.empty()          ? static_cast<QWidget*>(diff_)
-                                              : static_cast<QWidget*>(diffText_);
+  QWidget* diffPage = part_.compareDiffLoading ? diffBox_->widget(0)
+                      : text.empty()           ? static_cast<QWidget*>(diff_)
+                                               : static_cast<QWidget*>(diffText_);
   diffBox_->setCurrentWidget(diffPage);
   diffBox_->setVisible(filesShown);
   // The service cut the diff: say so rather than let it look complete.
   diffNote_->setTextIfChanged(qs(L::WorkbenchDiffTruncated()));
-  diffNote_->setVisible(filesShown && !app_.compareDiffLoading && diff.Truncated &&
-                        !app_.compareDiffPath.empty());
+  diffNote_->setVisible(filesShown && !part_.compareDiffLoading && diff.Truncated &&
+                        !part_.compareDiffPath.empty());
   syncing_ = false;
 }
 
-void registerCompareModal(DialogStack& stack) {
+void registerCompareModal(DialogStack& stack, HistoryPart& part) {
   stack.registerDialog(
-      DialogID::Compare, [](App& app) { return new CompareModal(app); }, 760);
+      DialogID::Compare, [&part](App&) { return new CompareModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

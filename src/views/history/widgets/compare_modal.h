@@ -14,7 +14,7 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
+struct HistoryPart;
 class CountedRows;
 namespace kit {
 class TextLabel;
@@ -22,7 +22,7 @@ class TextLabel;
 
 class CompareModal : public QWidget, public Syncable {
  public:
-  explicit CompareModal(App& app, QWidget* parent = nullptr);
+  explicit CompareModal(HistoryPart& part, QWidget* parent = nullptr);
   void sync() override;
 
   QListView* files() const { return files_; }
@@ -33,7 +33,7 @@ class CompareModal : public QWidget, public Syncable {
   int diffRowWidth() const { return diffWidth_; }
 
  private:
-  App& app_;
+  HistoryPart& part_;
   kit::TextLabel* range_;
   kit::TextLabel* stats_;
   QStackedWidget* filesBox_;
@@ -51,6 +51,6 @@ class CompareModal : public QWidget, public Syncable {
 };
 
 // Registers the compare dialog with the window's stack (760 wide).
-void registerCompareModal(DialogStack& stack);
+void registerCompareModal(DialogStack& stack, HistoryPart& part);
 
 }  // namespace larkspire::views
