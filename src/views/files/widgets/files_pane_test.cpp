@@ -1,17 +1,20 @@
 // The Files tab's widgets offscreen over a real repository: Ctrl+C then
 // Ctrl+V on the tree copies the entry beside itself, Delete asks first,
-// pasted pictures become PNG, and the menus that name a file offer the
-// editor items.
+// pasted pictures become PNG, the preview's wrap chip and Markdown links act
+// through the workbench, and the menus that name a file offer the editor
+// items.
 
 #include "views/files/widgets/files_pane.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QTextBrowser>
 #include <filesystem>
 
 #include "locales/catalog_gen.h"
@@ -60,6 +63,39 @@ class FilesPaneTest : public QtAppTest {
   std::unique_ptr<App> app_;
   testing::TempRepo repo_;
 };
+
+// The preview header's wrap chip and the rendered Markdown's links act
+// through the workbench: the chip flips the wrap of every diff and preview
+// and saves it; a web link opens, any other link does not.
+TEST_F(FilesPaneTest, TheWrapChipAndMarkdownLinksActThroughTheWorkbench) {
+  FilesPreviewPane pane(*app_, *app_);
+  pane.sync();
+  auto* chip = pane.findChild<QAbstractButton*>("filesWrapChip");
+  ASSERT_NE(chip, nullptr);
+  for (const bool want : {true, false}) {
+    chip->click();
+    drain();
+    EXPECT_EQ(app_->gitDiffWrap, want);
+    EXPECT_EQ(app_->settings.Git.DiffWrap, want);
+  }
+
+  auto* markdown = pane.findChild<QTextBrowser*>();
+  ASSERT_NE(markdown, nullptr);
+  const struct {
+    const char* url;
+    bool opened;
+  } links[] = {
+      {"https://example.com/guide", true},
+      {"file:///etc/passwd", false},
+      {"docs/other.md", false},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.url);
+    host_.openedURLs.clear();
+    emit markdown->anchorClicked(QUrl(link.url));
+    EXPECT_EQ(host_.openedURLs, link.opened ? Labels{link.url} : Labels{});
+  }
+}
 
 TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
   FilesPane pane(*app_, *app_);
