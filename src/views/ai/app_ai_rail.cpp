@@ -15,12 +15,12 @@ namespace {
 
 namespace L = locales;
 
-bool repoShown(const App& app) {
-  return app.gitRepo && !app.gitRepo->Root.empty();
+bool repoShown(const SessionPart& s) {
+  return s.gitRepo && !s.gitRepo->Root.empty();
 }
 
-bool shows(const App& app, const std::string& repoID) {
-  return repoShown(app) && app.gitRepo->ID == repoID;
+bool shows(const SessionPart& s, const std::string& repoID) {
+  return repoShown(s) && s.gitRepo->ID == repoID;
 }
 
 std::string trimmed(std::string_view s) {
@@ -36,7 +36,8 @@ AIRailPlace aiRailPlace(const App& app, float windowWidth) {
 }
 
 bool AIPart::aiConfigured() const {
-  return app().services.AI && app().services.AI->Configured();
+  const SessionPart& s = session();
+  return s.services.AI && s.services.AI->Configured();
 }
 
 void AIPart::toggleAIRail() {
@@ -44,14 +45,14 @@ void AIPart::toggleAIRail() {
   a.aiRailOpen = !a.aiRailOpen;
   if (a.aiRailOpen) {
     a.queueOpen = false;
-    if (a.gitHistory.empty()) a.reloadHistory();
+    if (a.gitHistory.empty()) session().commands.run(Command::ReloadHistory, {});
   }
-  a.refresh();
+  session().refresh();
 }
 
 // The guards a draft shares: a repository, an agent, something to describe.
 bool AIPart::aiGuards(std::string_view op) {
-  App& a = app();
+  SessionPart& a = session();
   if (!repoShown(a)) return false;
   if (!aiConfigured()) {
     a.reportError(apperr::New(apperr::codes::AIUnconfigured, std::string(op), "not configured"));
@@ -68,7 +69,7 @@ bool AIPart::aiGuards(std::string_view op) {
 }
 
 void AIPart::requestAICommit() {
-  App& a = app();
+  SessionPart& a = session();
   if (!aiGuards("ai.commit")) return;
   a.aiScope = {};
   a.aiScopeReady = false;
@@ -82,7 +83,7 @@ void AIPart::requestAICommit() {
         return ai->PrepareCommitMessage(ctx, id);
       },
       [this](base::Result<model::AIScope> got) {
-        App& a = app();
+        SessionPart& a = session();
         // Only the confirmation this measurement was started for.
         if (!a.confirmOpen || a.confirmKind != "ai-commit") return;
         if (!got) {
@@ -100,15 +101,14 @@ void AIPart::requestAICommit() {
 
 void AIPart::aiGenerateCommit() {
   App& a = app();
-  if (!a.aiScopeReady) return;
+  if (!session().aiScopeReady) return;
   a.aiRailOpen = true;
   a.queueOpen = false;
   generateAISuggestion();
 }
 
 void AIPart::resetAITurn() {
-  App& a = app();
-  a.aiBusy = false;
+  session().aiBusy = false;
   aiStatus.clear();
   aiStream.clear();
   aiStreamChunks.clear();
@@ -123,7 +123,7 @@ void AIPart::resetAITurn() {
 
 uint64_t AIPart::beginAITurn() {
   resetAITurn();
-  app().aiBusy = true;
+  session().aiBusy = true;
   const uint64_t turn = ++aiTurn;
   std::lock_guard lock(aiInbox->mu);
   aiInbox->turn = turn;
@@ -131,8 +131,8 @@ uint64_t AIPart::beginAITurn() {
 }
 
 service::AIEventFunc AIPart::aiStreamHandler(uint64_t turn) {
-  return [inbox = aiInbox, host = app().host, alive = std::weak_ptr<bool>(app().alive),
-          self = &app(), turn](const model::AIEvent& e) {
+  return [inbox = aiInbox, host = session().host, alive = std::weak_ptr<bool>(app().alive),
+          self = this, turn](const model::AIEvent& e) {
     if (!pushAIEvent(*inbox, turn, e) || !host) return;
     host->OnMain([alive, self] {
       if (alive.expired()) return;
@@ -144,9 +144,9 @@ service::AIEventFunc AIPart::aiStreamHandler(uint64_t turn) {
 void AIPart::takeAIEventsNow() {
   uint64_t turn = 0;
   std::vector<model::AIEvent> events = takeAIEvents(*aiInbox, turn);
-  if (events.empty() || turn != aiTurn || !app().aiBusy) return;
+  if (events.empty() || turn != aiTurn || !session().aiBusy) return;
   for (const model::AIEvent& e : events) applyAIEvent(e);
-  app().refresh();
+  session().refresh();
 }
 
 void AIPart::applyAIEvent(const model::AIEvent& e) {
@@ -175,7 +175,7 @@ const std::string& AIPart::aiStreamText() {
 }
 
 void AIPart::generateAISuggestion() {
-  App& a = app();
+  SessionPart& a = session();
   if (!aiGuards("ai.rail-draft")) return;
   const std::string id = a.gitRepo->ID;
   const uint64_t turn = beginAITurn();
@@ -192,16 +192,16 @@ void AIPart::generateAISuggestion() {
       [this, id, turn, draft](const base::Err& err) {
         if (turn != aiTurn) return;  // a newer turn owns the shared fields
         resetAITurn();
-        App& a = app();
+        SessionPart& a = session();
         if (!shows(a, id)) return;
         if (err) {
           if (std::string text = trimmed(draft->Message); !text.empty()) {
-            session().aiPreview = std::move(text);
+            a.aiPreview = std::move(text);
           }
           a.reportError(err);
         } else {
           a.clearError();
-          session().aiPreview = trimmed(draft->Message);
+          a.aiPreview = trimmed(draft->Message);
         }
         a.refresh();
       });
@@ -213,31 +213,31 @@ void AIPart::cancelAITurn() {
   if (!aiCancel) return;
   aiCancel();
   aiStatus = L::WorkbenchAICancelling();
-  app().refresh();
+  session().refresh();
 }
 
 void AIPart::useAISuggestion() {
-  App& a = app();
+  SessionPart& a = session();
   if (a.aiPreview.empty()) return;
-  a.gitCommitMessage = std::exchange(a.aiPreview, {});
+  a.commands.run(Command::SetCommitMessage, {.target = std::exchange(a.aiPreview, {})});
   a.toastMsg = L::WorkbenchAIUsed();
   a.refresh();
 }
 
 void AIPart::discardAISuggestion() {
   session().aiPreview.clear();
-  app().refresh();
+  session().refresh();
 }
 
 void AIPart::aiExplain() {
-  App& a = app();
+  SessionPart& a = session();
   if (!repoShown(a) || a.gitSelectedPath.empty()) return;
   if (!aiConfigured()) {
     a.reportError(apperr::New(apperr::codes::AIUnconfigured, "ai.explain", "not configured"));
     a.refresh();
     return;
   }
-  if (diffLooksSecretive(a.gitDiff)) {
+  if (diffLooksSecretive(app().gitDiff)) {
     a.confirmKind = "ai-explain-secret";
     a.confirmOpen = true;
     a.refresh();
@@ -247,11 +247,11 @@ void AIPart::aiExplain() {
 }
 
 void AIPart::aiExplainConfirmed() {
-  App& a = app();
+  SessionPart& a = session();
   if (!repoShown(a) || a.gitSelectedPath.empty() || !a.services.AI) return;
   const model::DiffRequest req{.RepoID = a.gitRepo->ID,
                                .Path = a.gitSelectedPath,
-                               .Staged = a.gitDiffStaged,
+                               .Staged = app().gitDiffStaged,
                                .Context = 3,
                                .OldRev = {},
                                .NewRev = {},
@@ -273,7 +273,7 @@ void AIPart::aiExplainConfirmed() {
       [this, id = req.RepoID, turn, explanation](const base::Err& err) {
         if (turn != aiTurn) return;
         resetAITurn();
-        App& a = app();
+        SessionPart& a = session();
         if (!shows(a, id)) return;
         if (err) {
           if (std::string text = trimmed(explanation->Text); !text.empty()) {
@@ -291,14 +291,14 @@ void AIPart::aiExplainConfirmed() {
 }
 
 void AIPart::closeAIModal() {
-  if (app().aiBusy) cancelAITurn();
+  if (session().aiBusy) cancelAITurn();
   aiOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void AIPart::dismissAIModal() {
   aiOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void AIPart::openAIHistoryCommit(size_t i) {
@@ -314,7 +314,7 @@ void AIPart::closeAIOverlays() {
   aiOpen = false;
   session().aiPreview.clear();
   aiOutput.clear();
-  app().aiScopeReady = false;
+  session().aiScopeReady = false;
   aiScopeLoad.cancel();
 }
 
