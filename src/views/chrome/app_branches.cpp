@@ -16,6 +16,9 @@ void registerChrome(App& app) {
   // registers its own.
   app.commands.add(Command::ReloadBranches, [&app](const CommandArgs&) { app.loadBranches(); });
   app.commands.add(Command::CreateBranch, [&app](const CommandArgs&) { app.createBranch(); });
+  // The settings window's language select; an empty tag follows the system.
+  app.commands.add(Command::SetLanguage,
+                   [&app](const CommandArgs& a) { app.setLanguage(a.target); });
 }
 
 void ChromePart::loadBranches() {

@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/qt_text.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -18,7 +19,7 @@ namespace {
 
 class AboutPart : public SettingsPage {
  public:
-  explicit AboutPart(App& app) : app_(app) {
+  explicit AboutPart(SettingsPart& part) : part_(part), session_(part.session()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     section_ = new SettingsSection(Icon::Info, this);
@@ -33,12 +34,13 @@ class AboutPart : public SettingsPage {
 
   void sync() override {
     section_->setTitle(qs(locales::SettingsAbout()));
-    rows_->setValues(aboutRows(app_));
+    rows_->setValues(aboutRows(session_));
     builtWith_->setTextIfChanged(qs(locales::AboutBuiltWith()));
   }
 
  private:
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   std::unique_ptr<SettingsValueRows> rows_;
   TextLabel* builtWith_;
@@ -46,8 +48,8 @@ class AboutPart : public SettingsPage {
 
 }  // namespace
 
-std::vector<SettingsPage*> aboutParts(App& app) {
-  return {new AboutPart(app)};
+std::vector<SettingsPage*> aboutParts(SettingsPart& part) {
+  return {new AboutPart(part)};
 }
 
 }  // namespace larkspire::views

@@ -6,8 +6,9 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/qt_text.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -30,8 +31,8 @@ TextLabel* note(Role colour, QWidget* parent) {
 // first five of them and the link that copies them all.
 class PathResult : public QWidget {
  public:
-  explicit PathResult(App& app, std::function<void()> acted, QWidget* parent)
-      : QWidget(parent), app_(app) {
+  explicit PathResult(SettingsPart& part, std::function<void()> acted, QWidget* parent)
+      : QWidget(parent), part_(part), session_(part.session()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
@@ -46,14 +47,14 @@ class PathResult : public QWidget {
     }
     copy_ = linkButton(QString(), false, this);
     connect(copy_, &QPushButton::clicked, this, [this, acted = std::move(acted)] {
-      app_.copyMissingPath();
+      part_.copyMissingPath();
       acted();
     });
     column->addWidget(copy_, 0, Qt::AlignLeft);
   }
 
   void sync() {
-    const PathCheckView view = pathCheckResult(app_);
+    const PathCheckView view = pathCheckResult(part_);
     setVisible(view.kind != PathCheckCase::None);
     static const std::map<PathCheckCase, Role> colours = {
         {PathCheckCase::Checking, &DesignPalette::TextMuted},
@@ -74,7 +75,8 @@ class PathResult : public QWidget {
   }
 
  private:
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   TextLabel* message_;
   std::vector<TextLabel*> entries_;
   KitButton* copy_;
@@ -82,7 +84,7 @@ class PathResult : public QWidget {
 
 class LoggingPart : public SettingsPage {
  public:
-  explicit LoggingPart(App& app) : app_(app) {
+  explicit LoggingPart(SettingsPart& part) : part_(part), session_(part.session()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     section_ = new SettingsSection(Icon::List, this);
@@ -91,19 +93,19 @@ class LoggingPart : public SettingsPage {
 
     level_ = new SettingsSelectRow(Icon::List, section_->card());
     level_->onChange([this](int index) {
-      app_.setLogLevel(logLevelChoices().valueAt(index));
+      part_.setLogLevel(logLevelChoices().valueAt(index));
       acted();
     });
     first->addWidget(level_);
     size_ = new SettingsSelectRow(Icon::Database, section_->card());
     size_->onChange([this](int index) {
-      app_.setLogMaxSizeMB(numberAt(logSizeChoices(app_.settings.Logging.MaxSizeMB), index));
+      part_.setLogMaxSizeMB(numberAt(logSizeChoices(session_.settings.Logging.MaxSizeMB), index));
       acted();
     });
     first->addWidget(size_);
     files_ = new SettingsSelectRow(Icon::File, section_->card());
     files_->onChange([this](int index) {
-      app_.setLogMaxFiles(numberAt(logFilesChoices(app_.settings.Logging.MaxFiles), index));
+      part_.setLogMaxFiles(numberAt(logFilesChoices(session_.settings.Logging.MaxFiles), index));
       acted();
     });
     first->addWidget(files_);
@@ -112,19 +114,19 @@ class LoggingPart : public SettingsPage {
     auto* actions = new SettingsActionRow(section_->card());
     openLogs_ = settingsButton(Icon::Folder, QString(), false);
     connect(openLogs_, &QPushButton::clicked, this, [this] {
-      app_.openLogFolder();
+      part_.openLogFolder();
       acted();
     });
     actions->add(openLogs_);
     export_ = settingsButton(Icon::Download, QString(), false);
     connect(export_, &QPushButton::clicked, this, [this] {
-      app_.exportDiagnostics();
+      part_.exportDiagnostics();
       acted();
     });
     actions->add(export_);
     pathCheck_ = settingsButton(Icon::Terminal, QString(), false);
     connect(pathCheck_, &QPushButton::clicked, this, [this] {
-      app_.checkGUIPath();
+      part_.checkGUIPath();
       acted();
     });
     actions->add(pathCheck_);
@@ -132,14 +134,14 @@ class LoggingPart : public SettingsPage {
     count_ = note(&DesignPalette::TextMuted, section_->card());
     second->addWidget(count_);
     result_ = new PathResult(
-        app_, [this] { acted(); }, section_->card());
+        part_, [this] { acted(); }, section_->card());
     second->addSpacing(4);
     second->addWidget(result_);
     column->addWidget(section_);
   }
 
   void sync() override {
-    const config::LoggingSettings& logging = app_.settings.Logging;
+    const config::LoggingSettings& logging = session_.settings.Logging;
     section_->setTitle(qs(locales::SettingsLogging()));
     level_->setTitle(qs(locales::SettingsLogLevel()));
     const SettingsChoices levels = logLevelChoices();
@@ -154,9 +156,9 @@ class LoggingPart : public SettingsPage {
     openLogs_->setLabel(qs(locales::SettingsOpenLogs()));
     export_->setLabel(qs(locales::SettingsExportLogs()));
     pathCheck_->setLabel(qs(locales::SettingsPathCheck()));
-    pathCheck_->setAllowed(!app_.pathBusy);
+    pathCheck_->setAllowed(!part_.pathBusy);
     count_->setTextIfChanged(
-        qs(locales::LogsCount(static_cast<int64_t>(app_.info.LogFiles.size()))));
+        qs(locales::LogsCount(static_cast<int64_t>(session_.info.LogFiles.size()))));
     result_->sync();
   }
 
@@ -165,7 +167,8 @@ class LoggingPart : public SettingsPage {
     return std::stoll(choices.valueAt(index));
   }
 
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   SettingsSelectRow* level_;
   SettingsSelectRow* size_;
@@ -179,7 +182,7 @@ class LoggingPart : public SettingsPage {
 
 class DataPart : public SettingsPage {
  public:
-  explicit DataPart(App& app) : app_(app) {
+  explicit DataPart(SettingsPart& part) : part_(part), session_(part.session()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     section_ = new SettingsSection(Icon::Database, this);
@@ -189,9 +192,9 @@ class DataPart : public SettingsPage {
     facts_ = std::make_unique<SettingsValueRows>(4, settingsGroup(groups), card);
 
     auto* actions = new SettingsActionRow(card);
-    openData_ = button(actions, Icon::Folder, [this] { app_.openDataFolder(); });
-    backup_ = button(actions, Icon::Database, [this] { app_.backupNow(); });
-    refresh_ = button(actions, Icon::Refresh, [this] { app_.reloadDiagnostics(); });
+    openData_ = button(actions, Icon::Folder, [this] { part_.openDataFolder(); });
+    backup_ = button(actions, Icon::Database, [this] { part_.backupNow(); });
+    refresh_ = button(actions, Icon::Refresh, [this] { part_.reloadDiagnostics(); });
     settingsGroup(groups)->addWidget(actions);
 
     backupsGroup_ = new QWidget(card);
@@ -204,19 +207,19 @@ class DataPart : public SettingsPage {
     settingsGroup(groups)->addWidget(backupsGroup_);
 
     auto* danger = new SettingsActionRow(card);
-    clearNotes_ = button(danger, Icon::Trash, [this] { app_.askClearNotes(); });
-    reset_ = button(danger, Icon::Warning, [this] { app_.askResetSettings(); });
+    clearNotes_ = button(danger, Icon::Trash, [this] { part_.askClearNotes(); });
+    reset_ = button(danger, Icon::Warning, [this] { part_.askResetSettings(); });
     settingsGroup(groups)->addWidget(danger);
     column->addWidget(section_);
   }
 
   void sync() override {
     section_->setTitle(qs(locales::SettingsData()));
-    facts_->setValues(dataFacts(app_));
+    facts_->setValues(dataFacts(session_));
     openData_->setLabel(qs(locales::SettingsOpenDataFolder()));
     backup_->setLabel(qs(locales::SettingsBackupNow()));
     refresh_->setLabel(qs(locales::LogsRefresh()));
-    const std::vector<SettingsValue> latest = latestBackups(app_);
+    const std::vector<SettingsValue> latest = latestBackups(part_);
     backupsGroup_->setVisible(!latest.empty());
     backupsHead_->setTextIfChanged(qs(locales::HomeBackup()));
     backups_->setValues(latest);
@@ -236,7 +239,8 @@ class DataPart : public SettingsPage {
     return b;
   }
 
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   std::unique_ptr<SettingsValueRows> facts_;
   KitButton* openData_;
@@ -251,8 +255,8 @@ class DataPart : public SettingsPage {
 
 }  // namespace
 
-std::vector<SettingsPage*> advancedParts(App& app) {
-  return {new LoggingPart(app), mcpPart(app), new DataPart(app)};
+std::vector<SettingsPage*> advancedParts(SettingsPart& part) {
+  return {new LoggingPart(part), mcpPart(part), new DataPart(part)};
 }
 
 }  // namespace larkspire::views

@@ -16,9 +16,10 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -166,8 +167,8 @@ class AIAgentCard : public QAbstractButton {
 // copies, and its one action.
 class AIMethodRow : public QWidget {
  public:
-  AIMethodRow(App& app, std::function<void()> acted, QWidget* parent)
-      : QWidget(parent), app_(app), acted_(std::move(acted)) {
+  AIMethodRow(SettingsPart& part, std::function<void()> acted, QWidget* parent)
+      : QWidget(parent), part_(part), session_(part.session()), acted_(std::move(acted)) {
     QHBoxLayout* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
@@ -187,11 +188,11 @@ class AIMethodRow : public QWidget {
     h->addWidget(action_, 0, Qt::AlignTop);
     connect(action_, &QPushButton::clicked, this, [this] {
       if (method_.Type == "terminal") {
-        app_.copyAuthCommand(method_);
+        part_.copyAuthCommand(method_);
       } else if (method_.Type == "env_var") {
-        app_.openAuthLink(method_);
+        part_.openAuthLink(method_);
       } else {
-        app_.authenticateAgent(method_);
+        part_.authenticateAgent(method_);
       }
       acted_();
     });
@@ -208,12 +209,12 @@ class AIMethodRow : public QWidget {
     detail_->setTextIfChanged(qs(detail));
     const bool terminal = m.Type == "terminal";
     command_->setVisible(terminal);
-    command_->setTextIfChanged(terminal ? qs(app_.authCommand(m)) : QString());
+    command_->setTextIfChanged(terminal ? qs(part_.authCommand(m)) : QString());
     if (m.Type == "agent") {
       action_->setVisible(true);
       action_->setLabel(qs(locales::SettingsAISignIn()));
       action_->setIcon(Icon::Key);
-      action_->setBusy(app_.aiAuthBusy);
+      action_->setBusy(part_.aiAuthBusy);
     } else if (m.Type == "env_var" && !m.Link.empty()) {
       action_->setVisible(true);
       action_->setLabel(qs(locales::SettingsAIAuthLink()));
@@ -230,7 +231,8 @@ class AIMethodRow : public QWidget {
   }
 
  private:
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   model::AgentAuthMethod method_;
   TextLabel* name_;
@@ -241,7 +243,7 @@ class AIMethodRow : public QWidget {
 
 class AISettingsTab : public SettingsPage {
  public:
-  explicit AISettingsTab(App& app) : app_(app) {
+  explicit AISettingsTab(SettingsPart& part) : part_(part), session_(part.session()) {
     setObjectName("settingsAI");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -257,11 +259,11 @@ class AISettingsTab : public SettingsPage {
 
   void sync() override {
     // The first display of the tab looks for installed agents.
-    if (!app_.aiDetecting && !app_.aiDetectedSet) app_.detectAgents();
+    if (!part_.aiDetecting && !part_.aiDetectedSet) part_.detectAgents();
     section_->setTitle(qs(locales::SettingsAI()));
     enabled_->setTitle(qs(locales::SettingsAIEnabled()));
     enabled_->setDescription(qs(locales::SettingsAIEnabledHint()));
-    enabled_->setValue(app_.aiEnabled);
+    enabled_->setValue(part_.aiEnabled);
     syncAgents();
     syncProbe();
     syncProfiles();
@@ -286,8 +288,8 @@ class AISettingsTab : public SettingsPage {
     enabled_ = new SettingsSwitchRow(Icon::Sparkle, card());
     enabled_->setObjectName("aiEnabled");
     enabled_->onChange([this](bool on) {
-      app_.aiEnabled = on;
-      app_.persistAISettings(false);
+      part_.aiEnabled = on;
+      part_.persistAISettings(false);
       acted();
     });
     group->addWidget(enabled_);
@@ -334,7 +336,7 @@ class AISettingsTab : public SettingsPage {
     auto* retryRow = new SettingsActionRow(probeBox_);
     retry_ = settingsButton(Icon::Refresh, QString(), false, false, retryRow);
     retry_->setObjectName("aiRetry");
-    onClick(retry_, [this] { app_.probeAgent(); });
+    onClick(retry_, [this] { part_.probeAgent(); });
     retryRow->add(retry_);
     retryRow->addSpacer();
     retryRow_ = retryRow;
@@ -367,9 +369,9 @@ class AISettingsTab : public SettingsPage {
     model_->select()->setFixedSize(320, 28);
     model_->select()->setObjectName("settings.ai.model");
     model_->onChange([this](int index) {
-      const SettingsChoices choices = app_.modelChoices();
+      const SettingsChoices choices = part_.modelChoices();
       if (index >= 0 && index < static_cast<int>(choices.labels.size())) {
-        app_.chooseModelLabel(choices.labels[static_cast<size_t>(index)]);
+        part_.chooseModelLabel(choices.labels[static_cast<size_t>(index)]);
       }
       acted();
     });
@@ -380,18 +382,18 @@ class AISettingsTab : public SettingsPage {
   }
 
   void rescan() {
-    app_.aiDetectedSet = false;
-    app_.detectAgents();
+    part_.aiDetectedSet = false;
+    part_.detectAgents();
   }
 
   void syncAgents() {
     agentTitle_->setTextIfChanged(qs(locales::SettingsAIAgent()));
-    detecting_->setVisible(app_.aiDetecting);
+    detecting_->setVisible(part_.aiDetecting);
     detecting_->setTextIfChanged(qs(locales::SettingsAIDetecting()));
-    scan_->setVisible(!app_.aiDetecting && app_.aiDetectedSet);
+    scan_->setVisible(!part_.aiDetecting && part_.aiDetectedSet);
     scan_->setLabel(qs(locales::SettingsAIDetect()));
-    const bool done = app_.aiDetectedSet;
-    const auto& found = app_.aiDetected;
+    const bool done = part_.aiDetectedSet;
+    const auto& found = part_.aiDetected;
     pickHint_->setVisible(done && found.size() >= 2);
     pickHint_->setTextIfChanged(qs(locales::SettingsAIPickHint()));
     cards_->setVisible(done && !found.empty());
@@ -399,7 +401,7 @@ class AISettingsTab : public SettingsPage {
       auto* c = new AIAgentCard(cards_);
       const size_t at = cards.size();
       onClick(c, [this, at] {
-        if (at < app_.aiDetected.size()) app_.clickAgentCard(app_.aiDetected[at]);
+        if (at < part_.aiDetected.size()) part_.clickAgentCard(part_.aiDetected[at]);
       });
       cardColumn_->addWidget(c);
       cards.push_back(c);
@@ -408,11 +410,11 @@ class AISettingsTab : public SettingsPage {
       const bool shown = i < found.size();
       cards[i]->setVisible(shown);
       if (!shown) continue;
-      const bool matches = app_.agentMatches(found[i]);
-      cards[i]->show(found[i], matches, app_.agentCardLine(found[i], matches));
+      const bool matches = part_.agentMatches(found[i]);
+      cards[i]->show(found[i], matches, part_.agentCardLine(found[i], matches));
     }
-    const bool blank = base::TrimSpace(app_.aiCommand).empty();
-    custom_->setVisible(done && !found.empty() && !blank && !app_.anyAgentMatches());
+    const bool blank = base::TrimSpace(part_.aiCommand).empty();
+    custom_->setVisible(done && !found.empty() && !blank && !part_.anyAgentMatches());
     custom_->setTextIfChanged(qs(locales::SettingsAICustomActive()));
     none_->setVisible(done && found.empty());
     none_->setTextIfChanged(qs(locales::SettingsAINoneDetected()));
@@ -421,19 +423,19 @@ class AISettingsTab : public SettingsPage {
   }
 
   void syncProbe() {
-    const bool matched = app_.anyAgentMatches();
-    const bool failed = !app_.aiProbeErr.empty();
-    const bool testingOnly = app_.aiProbing && !matched;
+    const bool matched = part_.anyAgentMatches();
+    const bool failed = !part_.aiProbeErr.empty();
+    const bool testingOnly = part_.aiProbing && !matched;
     testing_->setVisible(testingOnly);
     testing_->setTextIfChanged(qs(locales::SettingsAITesting()));
     const bool failedOnly = !testingOnly && failed && !matched;
     failed_->setVisible(failedOnly);
-    failed_->setTextIfChanged(qs(locales::SettingsAIProbeFailed() + " · " + app_.aiProbeErr));
+    failed_->setTextIfChanged(qs(locales::SettingsAIProbeFailed() + " · " + part_.aiProbeErr));
     retryRow_->setVisible(!testingOnly && failed);
     retry_->setLabel(qs(locales::SettingsAIRetry()));
     const bool rest = !testingOnly && !failedOnly;
 
-    const model::AgentProbe& probe = app_.aiProbe;
+    const model::AgentProbe& probe = part_.aiProbe;
     const bool showAuth = rest && !probe.Auth.empty();
     auth_->setVisible(showAuth);
     if (showAuth) syncAuth();
@@ -443,8 +445,8 @@ class AISettingsTab : public SettingsPage {
     if (named && !probe.Models.empty()) {
       model_->setTitle(qs(locales::SettingsAIModel()));
       model_->setDescription(qs(locales::SettingsAIModelHint()));
-      const std::string shown = app_.shownModelLabel();
-      const SettingsChoices choices = app_.modelChoices();
+      const std::string shown = part_.shownModelLabel();
+      const SettingsChoices choices = part_.modelChoices();
       int at = 0;
       for (size_t i = 0; i < choices.labels.size(); ++i) {
         if (choices.labels[i] == shown) at = static_cast<int>(i);
@@ -457,14 +459,14 @@ class AISettingsTab : public SettingsPage {
 
   void syncAuth() {
     authTitle_->setTextIfChanged(qs(locales::SettingsAISignInTitle()));
-    signingIn_->setVisible(app_.aiAuthBusy);
+    signingIn_->setVisible(part_.aiAuthBusy);
     signingIn_->setText(qs(locales::SettingsAISigningIn()));
-    authNeeded_->setVisible(app_.aiProbe.NeedsAuth);
+    authNeeded_->setVisible(part_.aiProbe.NeedsAuth);
     authNeeded_->setTextIfChanged(qs(locales::SettingsAISignInNeeded()));
-    const auto& list = app_.aiProbe.Auth;
+    const auto& list = part_.aiProbe.Auth;
     while (methodRows_.size() < list.size()) {
       auto* r = new AIMethodRow(
-          app_, [this] { acted(); }, methods_);
+          part_, [this] { acted(); }, methods_);
       methodColumn_->addWidget(r);
       methodRows_.push_back(r);
     }
@@ -472,8 +474,8 @@ class AISettingsTab : public SettingsPage {
       methodRows_[i]->setVisible(i < list.size());
       if (i < list.size()) methodRows_[i]->show(list[i]);
     }
-    authErr_->setVisible(!app_.aiAuthErr.empty());
-    authErr_->setTextIfChanged(qs(app_.aiAuthErr));
+    authErr_->setVisible(!part_.aiAuthErr.empty());
+    authErr_->setTextIfChanged(qs(part_.aiAuthErr));
   }
 
   // ---- profiles ------------------------------------------------------------
@@ -485,19 +487,19 @@ class AISettingsTab : public SettingsPage {
     profile_ = aiSelect(220, pick);
     profile_->setObjectName("settings.ai.profile");
     connect(profile_, &QComboBox::activated, this, [this](int index) {
-      const SettingsChoices choices = app_.aiProfileChoices();
+      const SettingsChoices choices = part_.aiProfileChoices();
       if (index < 0 || index >= static_cast<int>(choices.labels.size())) return;
-      app_.chooseAIProfileLabel(choices.labels[static_cast<size_t>(index)]);
+      part_.chooseAIProfileLabel(choices.labels[static_cast<size_t>(index)]);
       acted();
     });
     pick->add(profile_);
     newProfile_ = settingsButton(Icon::Plus, QString(), false, false, pick);
     newProfile_->setObjectName("aiProfileNew");
-    onClick(newProfile_, [this] { app_.newAIProfile(); });
+    onClick(newProfile_, [this] { part_.newAIProfile(); });
     pick->add(newProfile_);
     deleteProfile_ = settingsButton(Icon::Trash, QString(), true, false, pick);
     deleteProfile_->setObjectName("aiProfileDelete");
-    onClick(deleteProfile_, [this] { app_.requestDeleteAIProfile(); });
+    onClick(deleteProfile_, [this] { part_.requestDeleteAIProfile(); });
     pick->add(deleteProfile_);
     pick->addSpacer();
     group->addWidget(pick);
@@ -505,13 +507,13 @@ class AISettingsTab : public SettingsPage {
     name_ = aiTextField(300, card());
     name_->setObjectName("aiProfileName");
     connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { app_.aiProfileName = t.toStdString(); });
+            [this](const QString& t) { part_.aiProfileName = t.toStdString(); });
     nameRow_ = new SettingsIconRow(std::nullopt, name_, card());
     group->addWidget(nameRow_);
     env_ = aiTextField(300, card());
     env_->setObjectName("aiEnvKeys");
     connect(env_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.aiEnvKeys = t.toStdString();
+      part_.aiEnvKeys = t.toStdString();
       acted();
     });
     envRow_ = new SettingsIconRow(std::nullopt, env_, card());
@@ -521,7 +523,7 @@ class AISettingsTab : public SettingsPage {
     secretKey_ = aiSelect(180, secretRow_);
     secretKey_->setObjectName("aiSecretKey");
     connect(secretKey_, &QComboBox::activated, this, [this](int) {
-      app_.aiSecretKey = secretKey_->currentText().toStdString();
+      part_.aiSecretKey = secretKey_->currentText().toStdString();
       acted();
     });
     secretRow_->add(secretKey_);
@@ -529,17 +531,17 @@ class AISettingsTab : public SettingsPage {
     secretValue_->setObjectName("aiSecretValue");
     secretValue_->setEchoMode(QLineEdit::Password);
     connect(secretValue_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.aiSecretValue = t.toStdString();
+      part_.aiSecretValue = t.toStdString();
       acted();
     });
     secretRow_->add(secretValue_);
     saveSecret_ = settingsButton(Icon::Key, QString(), true, false, secretRow_);
     saveSecret_->setObjectName("aiSecretSave");
-    onClick(saveSecret_, [this] { app_.saveAISecret(); });
+    onClick(saveSecret_, [this] { part_.saveAISecret(); });
     secretRow_->add(saveSecret_);
     deleteSecret_ = settingsButton(Icon::Trash, QString(), true, false, secretRow_);
     deleteSecret_->setObjectName("aiSecretDelete");
-    onClick(deleteSecret_, [this] { app_.deleteAISecret(); });
+    onClick(deleteSecret_, [this] { part_.deleteAISecret(); });
     secretRow_->add(deleteSecret_);
     secretRow_->addSpacer();
     group->addWidget(secretRow_);
@@ -549,8 +551,8 @@ class AISettingsTab : public SettingsPage {
   }
 
   void syncProfileChoice() {
-    const std::string shown = app_.shownAIProfileLabel();
-    aiShowChoices(profile_, app_.aiProfileChoices().labels, shown);
+    const std::string shown = part_.shownAIProfileLabel();
+    aiShowChoices(profile_, part_.aiProfileChoices().labels, shown);
   }
 
   void syncProfiles() {
@@ -559,35 +561,35 @@ class AISettingsTab : public SettingsPage {
     syncProfileChoice();
     newProfile_->setLabel(qs(locales::SettingsAIProfileNew()));
     deleteProfile_->setLabel(qs(locales::SettingsAIProfileDelete()));
-    deleteProfile_->setAllowed(!app_.aiProfileID.empty());
+    deleteProfile_->setAllowed(!part_.aiProfileID.empty());
 
-    const bool active = !app_.aiProfileID.empty();
+    const bool active = !part_.aiProfileID.empty();
     nameRow_->setVisible(active);
     envRow_->setVisible(active);
     nameRow_->setTitle(qs(locales::SettingsAIProfileName()));
-    aiShowText(name_, app_.aiProfileName);
+    aiShowText(name_, part_.aiProfileName);
     envRow_->setTitle(qs(locales::SettingsAIProfileEnv()));
     envRow_->setDescription(qs(locales::SettingsAIProfileEnvHint()));
-    aiShowText(env_, app_.aiEnvKeys);
+    aiShowText(env_, part_.aiEnvKeys);
     aiShowPlaceholder(env_, locales::SettingsAIProfileEnvPlaceholder());
 
     const std::vector<std::string> names =
-        active ? app_.shownAISecretKeys() : std::vector<std::string>{};
+        active ? part_.shownAISecretKeys() : std::vector<std::string>{};
     const bool secrets = !names.empty();
     secretRow_->setVisible(secrets);
     secretNote_->setVisible(secrets);
     if (!secrets) return;
-    app_.ensureAISecretStatus();
-    aiShowChoices(secretKey_, names, app_.aiSecretKey);
+    part_.ensureAISecretStatus();
+    aiShowChoices(secretKey_, names, part_.aiSecretKey);
     secretKey_->setAccessibleName(qs(locales::SettingsAIProfileSecretKey()));
-    aiShowText(secretValue_, app_.aiSecretValue);
+    aiShowText(secretValue_, part_.aiSecretValue);
     aiShowPlaceholder(secretValue_, locales::SettingsAIProfileSecretPlaceholder());
-    auto stored = app_.aiSecretSet.find(app_.aiSecretKey);
-    const bool has = stored != app_.aiSecretSet.end() && stored->second;
+    auto stored = part_.aiSecretSet.find(part_.aiSecretKey);
+    const bool has = stored != part_.aiSecretSet.end() && stored->second;
     saveSecret_->setLabel(qs(locales::SettingsAIProfileSecretSave()));
-    saveSecret_->setAllowed(!app_.aiSecretBusy && !base::TrimSpace(app_.aiSecretValue).empty());
+    saveSecret_->setAllowed(!part_.aiSecretBusy && !base::TrimSpace(part_.aiSecretValue).empty());
     deleteSecret_->setLabel(qs(locales::SettingsAIProfileSecretDelete()));
-    deleteSecret_->setAllowed(!app_.aiSecretBusy && has);
+    deleteSecret_->setAllowed(!part_.aiSecretBusy && has);
     secretNote_->setTextIfChanged(qs(has ? locales::SettingsAIProfileSecretStored()
                                          : locales::SettingsAIProfileSecretMissing()));
   }
@@ -598,7 +600,7 @@ class AISettingsTab : public SettingsPage {
     style_ = new SettingsSelectRow(Icon::Pencil, card());
     style_->setObjectName("aiCommitStyle");
     style_->onChange([this](int index) {
-      app_.setAICommitStylePlain(index == 1);
+      part_.setAICommitStylePlain(index == 1);
       acted();
     });
     group->addWidget(style_);
@@ -609,7 +611,7 @@ class AISettingsTab : public SettingsPage {
     style_->setDescription(qs(locales::SettingsAICommitStyleHint()));
     style_->setChoices(
         {locales::SettingsAICommitStyleConventional(), locales::SettingsAICommitStylePlain()},
-        app_.aiCommitStyle == "plain" ? 1 : 0);
+        part_.aiCommitStyle == "plain" ? 1 : 0);
   }
 
   // ---- advanced ------------------------------------------------------------
@@ -617,7 +619,7 @@ class AISettingsTab : public SettingsPage {
   void buildAdvanced(QVBoxLayout* group) {
     toggle_ = linkButton(QString(), false, card());
     toggle_->setObjectName("aiAdvancedToggle");
-    onClick(toggle_, [this] { app_.aiAdvancedOpen = !app_.aiAdvancedOpen; });
+    onClick(toggle_, [this] { part_.aiAdvancedOpen = !part_.aiAdvancedOpen; });
     group->addWidget(toggle_, 0, Qt::AlignLeft);
     advanced_ = new QWidget(card());
     QVBoxLayout* v = aiColumn(advanced_, 8);
@@ -626,7 +628,7 @@ class AISettingsTab : public SettingsPage {
     command_ = aiTextField(300, advanced_);
     command_->setObjectName("aiCommand");
     connect(command_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.setAICommand(t.toStdString());
+      part_.setAICommand(t.toStdString());
       acted();
     });
     commandRow_ = new SettingsIconRow(Icon::Terminal, command_, advanced_);
@@ -634,7 +636,7 @@ class AISettingsTab : public SettingsPage {
     args_ = aiTextField(300, advanced_);
     args_->setObjectName("aiArgs");
     connect(args_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.setAIArgs(t.toStdString());
+      part_.setAIArgs(t.toStdString());
       acted();
     });
     argsRow_ = new SettingsIconRow(Icon::Terminal, args_, advanced_);
@@ -648,13 +650,13 @@ class AISettingsTab : public SettingsPage {
     actions->add(advScan_);
     test_ = settingsButton(Icon::Check, QString(), true, false, actions);
     test_->setObjectName("aiTest");
-    onClick(test_, [this] { app_.probeAgent(); });
+    onClick(test_, [this] { part_.probeAgent(); });
     actions->add(test_);
     actions->addSpacer();
     save_ = primaryActionButton(QString(), false, true, actions);
     save_->setObjectName("aiSave");
     save_->setFixedHeight(28);
-    onClick(save_, [this] { app_.persistAISettings(true); });
+    onClick(save_, [this] { part_.persistAISettings(true); });
     actions->add(save_);
     v->addWidget(actions);
     testHint_ = aiSmallText(&DesignPalette::TextMuted, true, advanced_);
@@ -663,7 +665,7 @@ class AISettingsTab : public SettingsPage {
   }
 
   void syncAdvanced() {
-    const bool open = app_.aiAdvancedOpen;
+    const bool open = part_.aiAdvancedOpen;
     toggle_->setLabel(
         qs(open ? locales::SettingsAIHideAdvanced() : locales::SettingsAIShowAdvanced()));
     advanced_->setVisible(open);
@@ -671,22 +673,23 @@ class AISettingsTab : public SettingsPage {
     advancedHead_->setTextIfChanged(qs(locales::SettingsAIAdvanced()));
     commandRow_->setTitle(qs(locales::SettingsAICommand()));
     commandRow_->setDescription(qs(locales::SettingsAICommandHint()));
-    aiShowText(command_, app_.aiCommand);
+    aiShowText(command_, part_.aiCommand);
     aiShowPlaceholder(command_, locales::SettingsAICommandPlaceholder());
     argsRow_->setTitle(qs(locales::SettingsAIArgs()));
-    aiShowText(args_, app_.aiArgs);
+    aiShowText(args_, part_.aiArgs);
     aiShowPlaceholder(args_, locales::SettingsAIArgsPlaceholder());
-    advDetecting_->setVisible(app_.aiDetecting);
+    advDetecting_->setVisible(part_.aiDetecting);
     advDetecting_->setTextIfChanged(qs(locales::SettingsAIDetecting()));
-    advScan_->setVisible(!app_.aiDetecting);
+    advScan_->setVisible(!part_.aiDetecting);
     advScan_->setLabel(qs(locales::SettingsAIDetect()));
     test_->setLabel(qs(locales::SettingsAITest()));
-    test_->setAllowed(!app_.aiProbing && !base::TrimSpace(app_.aiCommand).empty());
+    test_->setAllowed(!part_.aiProbing && !base::TrimSpace(part_.aiCommand).empty());
     save_->setLabel(qs(locales::SettingsAISave()));
     testHint_->setTextIfChanged(qs(locales::SettingsAITestHint()));
   }
 
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   SettingsSwitchRow* enabled_;
   // agents
@@ -750,8 +753,8 @@ class AISettingsTab : public SettingsPage {
 
 }  // namespace
 
-std::vector<SettingsPage*> aiParts(App& app) {
-  return {new AISettingsTab(app)};
+std::vector<SettingsPage*> aiParts(SettingsPart& part) {
+  return {new AISettingsTab(part)};
 }
 
 }  // namespace larkspire::views

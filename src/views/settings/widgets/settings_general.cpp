@@ -7,9 +7,10 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/qt_text.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -57,19 +58,20 @@ class ShortcutItem : public QWidget {
 
 class GeneralPart : public SettingsPage {
  public:
-  explicit GeneralPart(App& app) : app_(app) {
+  explicit GeneralPart(SettingsPart& part) : part_(part), session_(part.session()) {
     QVBoxLayout* column = partColumn(this);
 
     general_ = new SettingsSection(Icon::Gear, this);
     language_ = new SettingsSelectRow(Icon::Globe, general_->card());
     language_->onChange([this](int index) {
-      app_.setLanguage(app_.languageOptions().valueAt(index));
+      session_.commands.run(Command::SetLanguage,
+                            {.target = part_.languageOptions().valueAt(index)});
       acted();
     });
     general_->body()->addWidget(language_);
     login_ = new SettingsSwitchRow(Icon::Home, general_->card());
     login_->onChange([this](bool on) {
-      app_.setOpenAtLogin(on);
+      part_.setOpenAtLogin(on);
       acted();
     });
     general_->body()->addWidget(login_);
@@ -80,7 +82,7 @@ class GeneralPart : public SettingsPage {
     QVBoxLayout* first = settingsGroup(groups);
     shortcutOn_ = new SettingsSwitchRow(Icon::Keyboard, keyboard_->card());
     shortcutOn_->onChange([this](bool on) {
-      app_.setGlobalShortcutEnabled(on);
+      part_.setGlobalShortcutEnabled(on);
       acted();
     });
     first->addWidget(shortcutOn_);
@@ -89,9 +91,9 @@ class GeneralPart : public SettingsPage {
     keys_->setPlaceholderText(qs(withSystemKeys(runningSystem(), "CmdOrCtrl+Shift+O")));
     // Nothing is stored while typing; Return stores and registers.
     connect(keys_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { app_.shortcutDraft = text.toStdString(); });
+            [this](const QString& text) { part_.shortcutDraft = text.toStdString(); });
     connect(keys_, &QLineEdit::returnPressed, this, [this] {
-      app_.submitShortcut();
+      part_.submitShortcut();
       acted();
     });
     keyRow_ = new SettingsIconRow(Icon::Keyboard, keys_, keyboard_->card());
@@ -114,21 +116,21 @@ class GeneralPart : public SettingsPage {
   void sync() override {
     general_->setTitle(qs(locales::SettingsGeneral()));
     language_->setTitle(qs(locales::SettingsLanguage()));
-    const SettingsChoices languages = app_.languageOptions();
-    language_->setChoices(languages.labels, languages.indexOf(app_.settings.Language));
+    const SettingsChoices languages = part_.languageOptions();
+    language_->setChoices(languages.labels, languages.indexOf(session_.settings.Language));
     login_->setTitle(qs(locales::SettingsLaunchAtLogin()));
     login_->setDescription(qs(locales::SettingsLaunchAtLoginHint()));
-    login_->setValue(app_.launchAtLogin);
+    login_->setValue(part_.launchAtLogin);
 
     keyboard_->setTitle(qs(locales::PrefsSectionKeys()));
     shortcutOn_->setTitle(qs(locales::SettingsGlobalShortcut()));
     shortcutOn_->setDescription(
         qs(withSystemKeys(runningSystem(), locales::SettingsGlobalShortcutHint())));
-    shortcutOn_->setValue(app_.settings.General.GlobalShortcutEnabled);
+    shortcutOn_->setValue(session_.settings.General.GlobalShortcutEnabled);
     keyRow_->setTitle(qs(locales::SettingsShortcutKey()));
     // The field shows the draft; a draft replaced from outside (settings
     // applied again) replaces what was typed.
-    if (const QString draft = qs(app_.shortcutDraft); keys_->text() != draft) {
+    if (const QString draft = qs(part_.shortcutDraft); keys_->text() != draft) {
       keys_->setText(draft);
     }
     const std::vector<ShortcutEntry> entries = shortcutGrid(runningSystem());
@@ -136,7 +138,8 @@ class GeneralPart : public SettingsPage {
   }
 
  private:
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* general_;
   SettingsSelectRow* language_;
   SettingsSwitchRow* login_;
@@ -149,14 +152,14 @@ class GeneralPart : public SettingsPage {
 
 class AppearancePart : public SettingsPage {
  public:
-  explicit AppearancePart(App& app) : app_(app) {
+  explicit AppearancePart(SettingsPart& part) : part_(part), session_(part.session()) {
     QVBoxLayout* column = partColumn(this);
     section_ = new SettingsSection(Icon::Monitor, this);
     for (const Row& r : rows()) {
       auto* select = new SettingsSelectRow(r.icon, section_->card());
       const Row row = r;
       select->onChange([this, row](int index) {
-        row.set(app_, row.choices().valueAt(index));
+        row.set(part_, row.choices().valueAt(index));
         acted();
       });
       section_->body()->addWidget(select);
@@ -171,7 +174,7 @@ class AppearancePart : public SettingsPage {
     for (size_t i = 0; i < all.size(); ++i) {
       const SettingsChoices choices = all[i].choices();
       selects_[i]->setTitle(qs(all[i].title()));
-      selects_[i]->setChoices(choices.labels, choices.indexOf(app_.settings.*all[i].field));
+      selects_[i]->setChoices(choices.labels, choices.indexOf(session_.settings.*all[i].field));
     }
   }
 
@@ -181,47 +184,48 @@ class AppearancePart : public SettingsPage {
     Icon icon;
     SettingsChoices (*choices)();
     std::string config::Settings::*field;
-    void (*set)(App&, std::string);
+    void (*set)(SettingsPart&, std::string);
   };
   static const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {&locales::SettingsTheme, Icon::Monitor, &themeChoices, &config::Settings::Theme,
-         [](App& a, std::string v) { a.setTheme(std::move(v)); }},
+         [](SettingsPart& a, std::string v) { a.setTheme(std::move(v)); }},
         {&locales::SettingsAccent, Icon::Swatches, &accentChoices, &config::Settings::Accent,
-         [](App& a, std::string v) { a.setAccent(std::move(v)); }},
+         [](SettingsPart& a, std::string v) { a.setAccent(std::move(v)); }},
         {&locales::SettingsDensity, Icon::Flat, &densityChoices, &config::Settings::Density,
-         [](App& a, std::string v) { a.setDensity(std::move(v)); }},
+         [](SettingsPart& a, std::string v) { a.setDensity(std::move(v)); }},
         {&locales::PrefsMotion, Icon::Pulse, &motionChoices, &config::Settings::Motion,
-         [](App& a, std::string v) { a.setMotion(std::move(v)); }},
+         [](SettingsPart& a, std::string v) { a.setMotion(std::move(v)); }},
     };
     return table;
   }
 
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   std::vector<SettingsSelectRow*> selects_;
 };
 
 class UpdatesPart : public SettingsPage {
  public:
-  explicit UpdatesPart(App& app) : app_(app) {
+  explicit UpdatesPart(SettingsPart& part) : part_(part), session_(part.session()) {
     QVBoxLayout* column = partColumn(this);
     section_ = new SettingsSection(Icon::Download, this);
     autoCheck_ = new SettingsSwitchRow(Icon::Refresh, section_->card());
     autoCheck_->onChange([this](bool on) {
-      app_.setAutoCheckUpdates(on);
+      part_.setAutoCheckUpdates(on);
       acted();
     });
     section_->body()->addWidget(autoCheck_);
     autoDownload_ = new SettingsSwitchRow(Icon::Download, section_->card());
     autoDownload_->onChange([this](bool on) {
-      app_.setAutoDownloadUpdates(on);
+      part_.setAutoDownloadUpdates(on);
       acted();
     });
     section_->body()->addWidget(autoDownload_);
     checkNow_ = settingsButton(Icon::Refresh, QString(), true);
     connect(checkNow_, &QPushButton::clicked, this, [this] {
-      app_.CheckUpdates();
+      session_.CheckUpdates();
       acted();
     });
     lastCheck_ = new SettingsIconRow(Icon::Refresh, checkNow_, section_->card());
@@ -231,20 +235,21 @@ class UpdatesPart : public SettingsPage {
 
   void sync() override {
     // Without an updates service there is nothing to switch.
-    setVisible(app_.services.Updates != nullptr);
-    if (!app_.services.Updates) return;
+    setVisible(session_.services.Updates != nullptr);
+    if (!session_.services.Updates) return;
     section_->setTitle(qs(locales::SettingsUpdates()));
     autoCheck_->setTitle(qs(locales::SettingsAutoCheck()));
-    autoCheck_->setValue(app_.settings.Updates.AutoCheck);
+    autoCheck_->setValue(session_.settings.Updates.AutoCheck);
     autoDownload_->setTitle(qs(locales::SettingsAutoDownload()));
-    autoDownload_->setValue(app_.settings.Updates.AutoDownload);
+    autoDownload_->setValue(session_.settings.Updates.AutoDownload);
     lastCheck_->setTitle(qs(locales::SettingsLastCheck()));
-    lastCheck_->setDescription(qs(lastCheckText(app_.services.Updates->LastCheck())));
+    lastCheck_->setDescription(qs(lastCheckText(session_.services.Updates->LastCheck())));
     checkNow_->setLabel(qs(locales::SettingsCheckNow()));
   }
 
  private:
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   SettingsSwitchRow* autoCheck_;
   SettingsSwitchRow* autoDownload_;
@@ -254,8 +259,8 @@ class UpdatesPart : public SettingsPage {
 
 }  // namespace
 
-std::vector<SettingsPage*> generalParts(App& app) {
-  return {new GeneralPart(app), new AppearancePart(app), new UpdatesPart(app)};
+std::vector<SettingsPage*> generalParts(SettingsPart& part) {
+  return {new GeneralPart(part), new AppearancePart(part), new UpdatesPart(part)};
 }
 
 }  // namespace larkspire::views

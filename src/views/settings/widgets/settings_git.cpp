@@ -11,9 +11,10 @@
 #include <QWheelEvent>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
 
@@ -93,7 +94,7 @@ const std::vector<std::string>& pullModes() {
 
 class GitPart : public SettingsPage {
  public:
-  explicit GitPart(App& app) : app_(app) {
+  explicit GitPart(SettingsPart& part) : part_(part), session_(part.session()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     section_ = new SettingsSection(Icon::Branch, this);
@@ -136,11 +137,11 @@ class GitPart : public SettingsPage {
     stack->addWidget(name_);
     stack->addWidget(email_);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitIdentityName = t.toStdString();
+      session_.gitIdentityName = t.toStdString();
       acted();
     });
     connect(email_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitIdentityEmail = t.toStdString();
+      session_.gitIdentityEmail = t.toStdString();
       acted();
     });
     identity_ = new SettingsIconRow(Icon::Branch, fields, card());
@@ -148,11 +149,11 @@ class GitPart : public SettingsPage {
 
     auto* actions = new SettingsActionRow(card());
     identityGlobal_ = new SettingsCheck;
-    onClick(identityGlobal_, [this] { app_.gitIdentityGlobal = identityGlobal_->isChecked(); });
+    onClick(identityGlobal_, [this] { part_.gitIdentityGlobal = identityGlobal_->isChecked(); });
     actions->add(identityGlobal_);
     actions->addSpacer();
     saveIdentity_ = primaryActionButton(QString(), false, false);
-    onClick(saveIdentity_, [this] { app_.saveGitIdentity(); });
+    onClick(saveIdentity_, [this] { part_.saveGitIdentity(); });
     actions->add(saveIdentity_);
     group->addWidget(actions);
   }
@@ -164,15 +165,15 @@ class GitPart : public SettingsPage {
     email_->setPlaceholderText(qs(locales::SettingsIdentityEmail()));
     name_->setAccessibleName(qs(locales::SettingsIdentityName()));
     email_->setAccessibleName(qs(locales::SettingsIdentityEmail()));
-    showText(name_, app_.gitIdentityName);
-    showText(email_, app_.gitIdentityEmail);
-    const bool idle = !app_.gitIdentityBusy && !app_.gitIdentitySaveBusy;
+    showText(name_, session_.gitIdentityName);
+    showText(email_, session_.gitIdentityEmail);
+    const bool idle = !part_.gitIdentityBusy && !part_.gitIdentitySaveBusy;
     name_->setEnabled(idle);
     email_->setEnabled(idle);
-    showCheck(identityGlobal_, locales::SettingsIdentityGlobal(), app_.gitIdentityGlobal);
+    showCheck(identityGlobal_, locales::SettingsIdentityGlobal(), part_.gitIdentityGlobal);
     saveIdentity_->setLabel(qs(locales::SettingsIdentitySave()));
-    saveIdentity_->setBusy(app_.gitIdentitySaveBusy);
-    saveIdentity_->setAllowed(app_.gitIdentitySaveEnabled());
+    saveIdentity_->setBusy(part_.gitIdentitySaveBusy);
+    saveIdentity_->setAllowed(part_.gitIdentitySaveEnabled());
   }
 
   // ---- Git executable -----------------------------------------------------
@@ -180,7 +181,7 @@ class GitPart : public SettingsPage {
   void buildExecutable(QVBoxLayout* group) {
     binary_ = textField(300);
     connect(binary_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.gitBinary = t.toStdString();
+      part_.gitBinary = t.toStdString();
       acted();
     });
     executable_ = new SettingsIconRow(Icon::Branch, binary_, card());
@@ -188,7 +189,7 @@ class GitPart : public SettingsPage {
 
     auto* actions = new SettingsActionRow(card());
     test_ = settingsButton(Icon::Check, QString(), false);
-    onClick(test_, [this] { app_.testGitBinary(); });
+    onClick(test_, [this] { part_.testGitBinary(); });
     actions->add(test_);
     // The result line takes the free width (empty, it is the spacer) and,
     // however long, never widens the page.
@@ -196,7 +197,7 @@ class GitPart : public SettingsPage {
     probe_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     actions->add(probe_, 1);
     saveGit_ = actionButton(QString(), true);
-    onClick(saveGit_, [this] { app_.saveGitSettings(); });
+    onClick(saveGit_, [this] { part_.saveGitSettings(); });
     actions->add(saveGit_);
     group->addWidget(actions);
   }
@@ -205,12 +206,12 @@ class GitPart : public SettingsPage {
     executable_->setTitle(qs(locales::SettingsGitBinary()));
     executable_->setDescription(qs(locales::SettingsGitBinaryHint()));
     binary_->setPlaceholderText(qs(locales::SettingsGitBinaryPlaceholder()));
-    showText(binary_, app_.gitBinary);
+    showText(binary_, part_.gitBinary);
     test_->setLabel(qs(locales::SettingsGitBinaryTest()));
-    test_->setBusy(app_.gitBinaryTesting);
-    probe_->setRole(app_.gitBinaryProbeOK ? &DesignPalette::Success : &DesignPalette::Danger);
-    probe_->setTextIfChanged(qs(app_.gitBinaryProbe));
-    probe_->setToolTip(qs(app_.gitBinaryProbe));
+    test_->setBusy(part_.gitBinaryTesting);
+    probe_->setRole(part_.gitBinaryProbeOK ? &DesignPalette::Success : &DesignPalette::Danger);
+    probe_->setTextIfChanged(qs(part_.gitBinaryProbe));
+    probe_->setToolTip(qs(part_.gitBinaryProbe));
     saveGit_->setLabel(qs(locales::SettingsGitSave()));
   }
 
@@ -220,24 +221,24 @@ class GitPart : public SettingsPage {
     pull_ = new SettingsSelectRow(Icon::ArrowDown, card());
     pull_->onChange([this](int index) {
       if (index < 0 || index >= static_cast<int>(pullModes().size())) return;
-      app_.chooseGitPullMode(pullModeLabel(pullModes()[static_cast<size_t>(index)]));
+      part_.chooseGitPullMode(pullModeLabel(pullModes()[static_cast<size_t>(index)]));
       acted();
     });
     group->addWidget(pull_);
 
     untracked_ = new SettingsCheck;
-    onClick(untracked_, [this] { app_.setGitShowUntracked(untracked_->isChecked()); });
+    onClick(untracked_, [this] { part_.setGitShowUntracked(untracked_->isChecked()); });
     untrackedRow_ = new SettingsIconRow(Icon::PlusCircle, untracked_, card());
     group->addWidget(untrackedRow_);
 
     stageAll_ = new SettingsCheck;
-    onClick(stageAll_, [this] { app_.setGitStageAllByDefault(stageAll_->isChecked()); });
+    onClick(stageAll_, [this] { part_.setGitStageAllByDefault(stageAll_->isChecked()); });
     stageAllRow_ = new SettingsIconRow(Icon::Check, stageAll_, card());
     group->addWidget(stageAllRow_);
 
     autoFetch_ = numberField(0, 240);
     connect(autoFetch_, &QSpinBox::valueChanged, this, [this](int v) {
-      app_.setGitAutoFetchMinutes(v);
+      part_.setGitAutoFetchMinutes(v);
       acted();
     });
     autoFetchRow_ = new SettingsIconRow(Icon::Cloud, autoFetch_, card());
@@ -245,7 +246,7 @@ class GitPart : public SettingsPage {
 
     pushLarge_ = numberField(1, 2048);
     connect(pushLarge_, &QSpinBox::valueChanged, this, [this](int v) {
-      app_.setGitPushLargeFileMB(v);
+      part_.setGitPushLargeFileMB(v);
       acted();
     });
     pushLargeRow_ = new SettingsIconRow(Icon::File, pushLarge_, card());
@@ -260,7 +261,7 @@ class GitPart : public SettingsPage {
     pull_->setDescription(qs(locales::SettingsGitPullModeHint()));
     std::vector<std::string> labels;
     int current = 0;
-    const std::string shown = pullModeLabel(app_.gitPullMode);
+    const std::string shown = pullModeLabel(part_.gitPullMode);
     for (const std::string& mode : pullModes()) {
       if (pullModeLabel(mode) == shown) current = static_cast<int>(labels.size());
       labels.push_back(pullModeLabel(mode));
@@ -269,19 +270,19 @@ class GitPart : public SettingsPage {
 
     untrackedRow_->setTitle(qs(locales::SettingsGitShowUntracked()));
     untrackedRow_->setDescription(qs(locales::SettingsGitShowUntrackedHint()));
-    showCheck(untracked_, locales::WorkbenchShowUntracked(), app_.gitShowUntracked);
+    showCheck(untracked_, locales::WorkbenchShowUntracked(), session_.settings.Git.ShowUntracked);
     stageAllRow_->setTitle(qs(locales::SettingsGitStageAllByDefault()));
     stageAllRow_->setDescription(qs(locales::SettingsGitStageAllByDefaultHint()));
-    showCheck(stageAll_, locales::WorkbenchStageAll(), app_.gitStageAllByDefault);
+    showCheck(stageAll_, locales::WorkbenchStageAll(), session_.settings.Git.StageAllByDefault);
 
     autoFetchRow_->setTitle(qs(locales::SettingsGitAutoFetch()));
     autoFetchRow_->setDescription(qs(locales::SettingsGitAutoFetchHint()));
-    showNumber(autoFetch_, app_.gitAutoFetchMinutes);
+    showNumber(autoFetch_, session_.settings.Git.AutoFetchMinutes);
     pushLargeRow_->setTitle(qs(locales::SettingsGitPushPreflight()));
     pushLargeRow_->setDescription(qs(locales::SettingsGitPushPreflightHint()));
-    showNumber(pushLarge_, app_.gitPushLargeFileMB);
+    showNumber(pushLarge_, part_.gitPushLargeFileMB);
 
-    const std::string remote = app_.gitRemoteSummary();
+    const std::string remote = part_.gitRemoteSummary();
     remote_->setVisible(!remote.empty());
     remote_->setLabel(qs(locales::PrefsRemote()));
     remote_->setValue(kit::shownText(remote));
@@ -292,32 +293,32 @@ class GitPart : public SettingsPage {
   void buildSigning(QVBoxLayout* group) {
     format_ = new SettingsSelectRow(Icon::Shield, card());
     format_->onChange([this](int index) {
-      app_.chooseGitSigningFormat(index == 1 ? locales::SettingsGitSigningSSH()
-                                             : locales::SettingsGitSigningOpenPGP());
+      part_.chooseGitSigningFormat(index == 1 ? locales::SettingsGitSigningSSH()
+                                              : locales::SettingsGitSigningOpenPGP());
       acted();
     });
     group->addWidget(format_);
 
     key_ = textField(300);
     connect(key_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      app_.setGitSigningKeyPath(t.toStdString());
+      part_.setGitSigningKeyPath(t.toStdString());
       acted();
     });
     keyRow_ = new SettingsIconRow(Icon::Key, key_, card());
     group->addWidget(keyRow_);
 
     sign_ = new SettingsCheck;
-    onClick(sign_, [this] { app_.gitSigningEnabled = sign_->isChecked(); });
+    onClick(sign_, [this] { part_.gitSigningEnabled = sign_->isChecked(); });
     signRow_ = new SettingsIconRow(Icon::Shield, sign_, card());
     group->addWidget(signRow_);
 
     auto* actions = new SettingsActionRow(card());
     signingGlobal_ = new SettingsCheck;
-    onClick(signingGlobal_, [this] { app_.gitSigningGlobal = signingGlobal_->isChecked(); });
+    onClick(signingGlobal_, [this] { part_.gitSigningGlobal = signingGlobal_->isChecked(); });
     actions->add(signingGlobal_);
     actions->addSpacer();
     saveSigning_ = primaryActionButton(QString(), false, false);
-    onClick(saveSigning_, [this] { app_.saveGitSigning(); });
+    onClick(saveSigning_, [this] { part_.saveGitSigning(); });
     actions->add(saveSigning_);
     group->addWidget(actions);
 
@@ -328,28 +329,29 @@ class GitPart : public SettingsPage {
   void syncSigning() {
     format_->setTitle(qs(locales::SettingsGitSigningFormat()));
     format_->setDescription(qs(locales::SettingsGitSigningFormatHint()));
-    const bool ssh = app_.gitSigningFormat == "ssh";
+    const bool ssh = part_.gitSigningFormat == "ssh";
     format_->setChoices(
         {locales::SettingsGitSigningOpenPGP(), locales::SettingsGitSigningSSH()},
-        signingFormatLabel(app_.gitSigningFormat) == locales::SettingsGitSigningSSH() ? 1 : 0);
+        signingFormatLabel(part_.gitSigningFormat) == locales::SettingsGitSigningSSH() ? 1 : 0);
     keyRow_->setTitle(qs(locales::SettingsGitSigningKey()));
     keyRow_->setDescription(qs(ssh ? locales::SettingsGitSigningSSHKeyHint()
                                    : locales::SettingsGitSigningGPGKeyHint()));
     key_->setPlaceholderText(qs(ssh ? locales::SettingsGitSigningSSHKeyPlaceholder()
                                     : locales::SettingsGitSigningGPGKeyPlaceholder()));
-    showText(key_, app_.gitSigningKeyPath);
+    showText(key_, part_.gitSigningKeyPath);
     signRow_->setTitle(qs(locales::SettingsGitCommitSign()));
     signRow_->setDescription(qs(locales::SettingsGitCommitSignHint()));
-    showCheck(sign_, locales::SettingsGitCommitSignToggle(), app_.gitSigningEnabled);
-    showCheck(signingGlobal_, locales::SettingsIdentityGlobal(), app_.gitSigningGlobal);
+    showCheck(sign_, locales::SettingsGitCommitSignToggle(), part_.gitSigningEnabled);
+    showCheck(signingGlobal_, locales::SettingsIdentityGlobal(), part_.gitSigningGlobal);
     saveSigning_->setLabel(qs(locales::SettingsGitSigningSave()));
-    saveSigning_->setBusy(app_.gitSigningSaveBusy);
-    saveSigning_->setAllowed(app_.gitSigningSaveEnabled());
-    signingError_->setVisible(!app_.gitSigningError.empty());
-    signingError_->setTextIfChanged(qs(app_.gitSigningError));
+    saveSigning_->setBusy(part_.gitSigningSaveBusy);
+    saveSigning_->setAllowed(part_.gitSigningSaveEnabled());
+    signingError_->setVisible(!part_.gitSigningError.empty());
+    signingError_->setTextIfChanged(qs(part_.gitSigningError));
   }
 
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   // identity
   SettingsIconRow* identity_;
@@ -387,20 +389,20 @@ class GitPart : public SettingsPage {
 
 class DefaultDiffPart : public SettingsPage {
  public:
-  explicit DefaultDiffPart(App& app) : app_(app) {
+  explicit DefaultDiffPart(SettingsPart& part) : part_(part), session_(part.session()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     section_ = new SettingsSection(Icon::Split, this);
     layout_ = new SettingsSelectRow(Icon::Split, section_->card());
     layout_->onChange([this](int index) {
-      app_.chooseDefaultDiffLayout(index == 1 ? locales::WorkbenchDiffSplit()
-                                              : locales::WorkbenchDiffUnified());
+      part_.chooseDefaultDiffLayout(index == 1 ? locales::WorkbenchDiffSplit()
+                                               : locales::WorkbenchDiffUnified());
       acted();
     });
     section_->body()->addWidget(layout_);
     context_ = numberField(0, 20);
     connect(context_, &QSpinBox::valueChanged, this, [this](int v) {
-      app_.setGitDiffContext(v);
+      part_.setGitDiffContext(v);
       acted();
     });
     contextRow_ = new SettingsIconRow(Icon::Unified, context_, section_->card());
@@ -412,14 +414,15 @@ class DefaultDiffPart : public SettingsPage {
     section_->setTitle(qs(locales::PrefsDefaultDiff()));
     layout_->setTitle(qs(locales::PrefsDefaultDiff()));
     layout_->setChoices({locales::WorkbenchDiffUnified(), locales::WorkbenchDiffSplit()},
-                        app_.gitDiffSplit ? 1 : 0);
+                        session_.settings.Git.DiffSplit ? 1 : 0);
     contextRow_->setTitle(qs(locales::SettingsGitDiffContext()));
     contextRow_->setDescription(qs(locales::SettingsGitDiffContextHint()));
-    showNumber(context_, app_.gitDiffContext);
+    showNumber(context_, part_.gitDiffContext);
   }
 
  private:
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   SettingsSelectRow* layout_;
   QSpinBox* context_;
@@ -428,8 +431,8 @@ class DefaultDiffPart : public SettingsPage {
 
 }  // namespace
 
-std::vector<SettingsPage*> gitParts(App& app) {
-  return {new GitPart(app), forgeSettingsSection(app), new DefaultDiffPart(app)};
+std::vector<SettingsPage*> gitParts(SettingsPart& part) {
+  return {new GitPart(part), new DefaultDiffPart(part)};
 }
 
 }  // namespace larkspire::views

@@ -15,8 +15,9 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/qt_text.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -62,7 +63,7 @@ TextLabel* smallText(QWidget* parent) {
 
 class MCPPart : public SettingsPage {
  public:
-  explicit MCPPart(App& app) : app_(app) {
+  explicit MCPPart(SettingsPart& part) : part_(part), session_(part.session()) {
     setObjectName("settingsMCP");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -75,13 +76,13 @@ class MCPPart : public SettingsPage {
     enabled_ = new SettingsSwitchRow(Icon::Terminal, card);
     enabled_->onChange([this](bool on) {
       takePort();
-      app_.setMCPEnabled(on);
+      part_.setMCPEnabled(on);
       acted();
     });
     server->addWidget(enabled_);
     port_ = new PortField(card);
     connect(port_, &QSpinBox::valueChanged, this,
-            [this](int value) { app_.mcpPortDraft = static_cast<double>(value); });
+            [this](int value) { part_.mcpPortDraft = static_cast<double>(value); });
     portRow_ = new SettingsIconRow(Icon::Terminal, port_, card);
     server->addWidget(portRow_);
     auto* applyRow = new SettingsActionRow(card);
@@ -89,7 +90,7 @@ class MCPPart : public SettingsPage {
     apply_->setObjectName("mcpApply");
     connect(apply_, &QPushButton::clicked, this, [this] {
       takePort();
-      app_.applyMCPPort();
+      part_.applyMCPPort();
       acted();
     });
     applyRow->add(apply_);
@@ -103,7 +104,7 @@ class MCPPart : public SettingsPage {
     copyEndpoint_ = settingsButton(Icon::Copy, QString(), false);
     copyEndpoint_->setObjectName("mcpCopyEndpoint");
     connect(copyEndpoint_, &QPushButton::clicked, this, [this] {
-      app_.copyMCPEndpoint();
+      part_.copyMCPEndpoint();
       acted();
     });
     endpointRow->add(copyEndpoint_);
@@ -114,7 +115,7 @@ class MCPPart : public SettingsPage {
     QVBoxLayout* token = settingsGroup(groups);
     reveal_ = new SettingsSwitchRow(Icon::Key, card);
     reveal_->onChange([this](bool on) {
-      app_.setMCPTokenRevealed(on);
+      part_.setMCPTokenRevealed(on);
       acted();
     });
     token->addWidget(reveal_);
@@ -129,14 +130,14 @@ class MCPPart : public SettingsPage {
     copyToken_ = settingsButton(Icon::Copy, QString(), false);
     copyToken_->setObjectName("mcpCopyToken");
     connect(copyToken_, &QPushButton::clicked, this, [this] {
-      app_.copyMCPToken();
+      part_.copyMCPToken();
       acted();
     });
     tokenRow->add(copyToken_);
     rotate_ = settingsButton(Icon::Refresh, QString(), false);
     rotate_->setObjectName("mcpRotateToken");
     connect(rotate_, &QPushButton::clicked, this, [this] {
-      app_.rotateMCPToken();
+      part_.rotateMCPToken();
       acted();
     });
     tokenRow->add(rotate_);
@@ -151,36 +152,37 @@ class MCPPart : public SettingsPage {
     timer_ = new QTimer(this);
     timer_->setInterval(kStatusIntervalMs);
     connect(timer_, &QTimer::timeout, this, [this] {
-      const model::MCPStatus shown = app_.mcpStatus;
-      app_.refreshMCPStatus();
-      if (!(app_.mcpStatus.Running == shown.Running && app_.mcpStatus.Endpoint == shown.Endpoint &&
-            app_.mcpStatus.LastError == shown.LastError)) {
+      const model::MCPStatus shown = part_.mcpStatus;
+      part_.refreshMCPStatus();
+      if (!(part_.mcpStatus.Running == shown.Running &&
+            part_.mcpStatus.Endpoint == shown.Endpoint &&
+            part_.mcpStatus.LastError == shown.LastError)) {
         acted();
       }
     });
   }
 
   void sync() override {
-    const bool available = app_.services.MCP != nullptr;
+    const bool available = session_.services.MCP != nullptr;
     setVisible(available);
     if (!available) return;
-    app_.refreshMCPStatus();
-    const model::MCPStatus& status = app_.mcpStatus;
+    part_.refreshMCPStatus();
+    const model::MCPStatus& status = part_.mcpStatus;
 
     section_->setTitle(qs(locales::SettingsMCP()));
     enabled_->setTitle(qs(locales::SettingsMCPEnabled()));
     enabled_->setDescription(qs(locales::SettingsMCPEnabledHint()));
     // The saved setting, not the running state.
-    enabled_->setValue(app_.settings.MCP.Enabled);
+    enabled_->setValue(session_.settings.MCP.Enabled);
     portRow_->setTitle(qs(locales::SettingsMCPPort()));
     portRow_->setDescription(qs(locales::SettingsMCPPortHint()));
-    if (!port_->hasFocus() && port_->value() != static_cast<int>(app_.mcpPortDraft)) {
+    if (!port_->hasFocus() && port_->value() != static_cast<int>(part_.mcpPortDraft)) {
       const QSignalBlocker block(port_);
-      port_->setValue(static_cast<int>(app_.mcpPortDraft));
+      port_->setValue(static_cast<int>(part_.mcpPortDraft));
     }
     apply_->setLabel(qs(locales::SettingsMCPApply()));
-    apply_->setBusy(app_.mcpApplyBusy);
-    apply_->setAllowed(!app_.mcpBusy);
+    apply_->setBusy(part_.mcpApplyBusy);
+    apply_->setAllowed(!part_.mcpBusy);
 
     statusRows_->setValues({{locales::SettingsMCPStatus(), mcpStatusText(status)},
                             {locales::SettingsMCPEndpoint(), status.Endpoint}});
@@ -188,13 +190,13 @@ class MCPPart : public SettingsPage {
 
     reveal_->setTitle(qs(locales::SettingsMCPShowToken()));
     reveal_->setDescription(qs(locales::SettingsMCPTokenHint()));
-    reveal_->setValue(app_.mcpTokenReveal);
-    tokenLine_->setTextIfChanged(qs(mcpTokenLine(app_)));
+    reveal_->setValue(part_.mcpTokenReveal);
+    tokenLine_->setTextIfChanged(qs(mcpTokenLine(part_)));
     copyToken_->setLabel(qs(locales::SettingsMCPCopyToken()));
-    copyToken_->setAllowed(!app_.mcpBusy);
+    copyToken_->setAllowed(!part_.mcpBusy);
     rotate_->setLabel(qs(locales::SettingsMCPRotateToken()));
-    rotate_->setBusy(app_.mcpRotateBusy);
-    rotate_->setAllowed(!app_.mcpBusy);
+    rotate_->setBusy(part_.mcpRotateBusy);
+    rotate_->setAllowed(!part_.mcpBusy);
     note_->setTextIfChanged(qs(locales::SettingsMCPSecurityNote()));
   }
 
@@ -213,10 +215,11 @@ class MCPPart : public SettingsPage {
   // what the field shows.
   void takePort() {
     port_->interpretText();
-    app_.mcpPortDraft = static_cast<double>(port_->value());
+    part_.mcpPortDraft = static_cast<double>(port_->value());
   }
 
-  App& app_;
+  SettingsPart& part_;
+  SessionPart& session_;
   SettingsSection* section_;
   SettingsSwitchRow* enabled_;
   PortField* port_;
@@ -234,8 +237,8 @@ class MCPPart : public SettingsPage {
 
 }  // namespace
 
-SettingsPage* mcpPart(App& app) {
-  return new MCPPart(app);
+SettingsPage* mcpPart(SettingsPart& part) {
+  return new MCPPart(part);
 }
 
 }  // namespace larkspire::views

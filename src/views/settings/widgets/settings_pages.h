@@ -2,7 +2,7 @@
 
 // The content of the settings window's tabs. Each tab is a column of parts,
 // built once when the window is made; a part holds one or more sections of
-// the row kit (settings_rows.h) and brings them in line with App in sync(),
+// the row kit (settings_rows.h) and brings them in line with the view state in sync(),
 // which the window calls on every frame while the part's tab is shown.
 //
 //   tab 0 General:  generalParts   General and Keyboard, Appearance, Updates
@@ -18,6 +18,7 @@
 namespace larkspire::views {
 
 struct App;
+struct SettingsPart;
 
 class SettingsPage : public QWidget {
  public:
@@ -35,14 +36,16 @@ class SettingsPage : public QWidget {
   std::function<void()> acted_;
 };
 
-std::vector<SettingsPage*> generalParts(App& app);
-std::vector<SettingsPage*> gitParts(App& app);
-std::vector<SettingsPage*> aiParts(App& app);
-// The Forge tokens section of the Git tab (settings_forge.cpp).
+std::vector<SettingsPage*> generalParts(SettingsPart& part);
+std::vector<SettingsPage*> gitParts(SettingsPart& part);
+std::vector<SettingsPage*> aiParts(SettingsPart& part);
+// The Forge tokens section of the Git tab (settings_forge.cpp), which the
+// window puts after the Git page's first part: it edits the pull requests'
+// forge hosts.
 SettingsPage* forgeSettingsSection(App& app);
-std::vector<SettingsPage*> advancedParts(App& app);
+std::vector<SettingsPage*> advancedParts(SettingsPart& part);
 // The automation server's section (settings_mcp.cpp).
-SettingsPage* mcpPart(App& app);
-std::vector<SettingsPage*> aboutParts(App& app);
+SettingsPage* mcpPart(SettingsPart& part);
+std::vector<SettingsPage*> aboutParts(SettingsPart& part);
 
 }  // namespace larkspire::views

@@ -138,7 +138,7 @@ SettingsView::SettingsView(App& app, QWidget* parent)
 
   // One scroll area per tab, so each keeps its own scroll position.
   p.pages = new QStackedWidget(this);
-  const std::array<std::vector<SettingsPage*> (*)(App&), kSettingsTabCount> builders = {
+  const std::array<std::vector<SettingsPage*> (*)(SettingsPart&), kSettingsTabCount> builders = {
       &generalParts, &gitParts, &aiParts, &advancedParts, &aboutParts};
   for (int tab = 0; tab < kSettingsTabCount; ++tab) {
     TabPage& page = p.tabPages[static_cast<size_t>(tab)];
@@ -152,6 +152,8 @@ SettingsView::SettingsView(App& app, QWidget* parent)
     parts->setContentsMargins(16, 16, 16, 24);
     parts->setSpacing(16);
     if (auto build = builders[static_cast<size_t>(tab)]) page.parts = build(app_);
+    // The forge tokens follow the Git page's first part.
+    if (tab == 1) page.parts.insert(page.parts.begin() + 1, forgeSettingsSection(app_));
     for (SettingsPage* part : page.parts) {
       part->setParent(content);
       part->setOnActed(acted);
