@@ -6,21 +6,23 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/repos/repos_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
 void ReposPart::RestoreRecent(std::vector<model::RecentRepo> list) {
-  app().gitRecent = std::move(list);
+  session().gitRecent = std::move(list);
   gitRecentLoaded = true;
-  if (!app().gitRepo && !app().gitRecent.empty()) openRepo(app().gitRecent.front().Path);
+  if (!session().gitRepo && !session().gitRecent.empty())
+    openRepo(session().gitRecent.front().Path);
 }
 
 void ReposPart::reloadRecent(bool autoOpen) {
-  if (!app().services.Repositories()) return;
-  auto repositories = app().services.Repositories();
+  if (!session().services.Repositories()) return;
+  auto repositories = session().services.Repositories();
   auto list = std::make_shared<std::vector<model::RecentRepo>>();
-  app().background(
+  session().background(
       "git.recent", TaskKind::Quiet,
       [repositories, list](const base::Context& ctx) -> base::Err {
         auto got = repositories->Recent(ctx);
@@ -31,62 +33,64 @@ void ReposPart::reloadRecent(bool autoOpen) {
       [this, list, autoOpen](const base::Err& err) {
         gitRecentLoaded = true;
         if (!err) {
-          app().gitRecent = std::move(*list);
-          if (autoOpen && !app().gitRepo && !app().gitRecent.empty())
-            openRepo(app().gitRecent.front().Path);
+          session().gitRecent = std::move(*list);
+          if (autoOpen && !session().gitRepo && !session().gitRecent.empty())
+            openRepo(session().gitRecent.front().Path);
         }
-        app().refresh();
+        session().refresh();
       });
 }
 
 void ReposPart::forgetRecent(std::string_view raw) {
   const std::string path(base::TrimSpace(raw));
-  if (path.empty() || !app().services.Repositories()) return;
-  auto repositories = app().services.Repositories();
-  app().background(
+  if (path.empty() || !session().services.Repositories()) return;
+  auto repositories = session().services.Repositories();
+  session().background(
       "git.recent.forget", TaskKind::Normal,
       [repositories, path](const base::Context& ctx) {
         return repositories->ForgetRecent(ctx, path);
       },
       [this, path](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        std::erase_if(app().gitRecent, [&](const model::RecentRepo& r) { return r.Path == path; });
-        app().ShowToast(locales::WorkbenchForgotRecent());
-        app().refresh();
+        std::erase_if(session().gitRecent,
+                      [&](const model::RecentRepo& r) { return r.Path == path; });
+        session().ShowToast(locales::WorkbenchForgotRecent());
+        session().refresh();
       });
 }
 
 void ReposPart::ClearRecentRepos() {
-  if (!app().services.Repositories()) return;
-  auto repositories = app().services.Repositories();
-  app().background(
+  if (!session().services.Repositories()) return;
+  auto repositories = session().services.Repositories();
+  session().background(
       "git.recent.clear", TaskKind::Normal,
       [repositories](const base::Context& ctx) { return repositories->ClearRecent(ctx); },
       [this](const base::Err& err) {
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().gitRecent.clear();
+        session().gitRecent.clear();
         gitRecentLoaded = true;
-        app().ShowToast(locales::MenuRecentCleared());
-        app().refresh();
+        session().ShowToast(locales::MenuRecentCleared());
+        session().refresh();
       });
 }
 
 void ReposPart::MaybeShowOnboarding() {
-  if (app().settings.OnboardingDone || onboardingClosed || onboardingOpen || app().gitRepo) return;
+  if (session().settings.OnboardingDone || onboardingClosed || onboardingOpen || session().gitRepo)
+    return;
   onboardingOpen = true;
-  app().refresh();
+  session().refresh();
 }
 
 void ReposPart::dismissOnboarding(bool openFolder) {
   onboardingOpen = false;
   onboardingClosed = true;
-  app().updateSettings([](config::Settings& s) {
+  session().updateSettings([](config::Settings& s) {
     s.OnboardingDone = true;
     return base::Err();
   });
@@ -95,7 +99,7 @@ void ReposPart::dismissOnboarding(bool openFolder) {
 
 void ReposPart::onboardingNewRepository() {
   dismissOnboarding(false);
-  app().commands.run(Command::NewRepository);
+  session().commands.run(Command::NewRepository);
 }
 
 void ReposPart::onboardingClone() {
@@ -104,7 +108,7 @@ void ReposPart::onboardingClone() {
 }
 
 std::vector<model::RecentRepo> ReposPart::RecentRepos() const {
-  return app().gitRecent;
+  return session().gitRecent;
 }
 
 }  // namespace larkspire::views

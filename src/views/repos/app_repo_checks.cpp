@@ -5,27 +5,28 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/repos/repos_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
-std::string shownID(const App& app) {
-  return app.gitRepo ? app.gitRepo->ID : std::string();
+std::string shownID(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 }  // namespace
 
 void ReposPart::ensureLFSHealth() {
-  const std::string id = shownID(app());
-  if (!app().services.LFS() || id.empty() || lfsRepoID == id) return;
+  const std::string id = shownID(session());
+  if (!session().services.LFS() || id.empty() || lfsRepoID == id) return;
   lfsRepoID = id;
-  app().lfsUsed = false;
-  app().lfsInstalled = true;
-  app().lfsPending = 0;
-  auto lfs = app().services.LFS();
+  session().lfsUsed = false;
+  session().lfsInstalled = true;
+  session().lfsPending = 0;
+  auto lfs = session().services.LFS();
   auto health = std::make_shared<model::LFSHealth>();
-  app().background(
+  session().background(
       "git.lfs-health", TaskKind::Normal,
       [lfs, id, health](const base::Context& ctx) -> base::Err {
         auto got = lfs->LFSHealth(ctx, id);
@@ -34,22 +35,22 @@ void ReposPart::ensureLFSHealth() {
         return {};
       },
       [this, id, health](const base::Err& err) {
-        if (err || shownID(app()) != id) return;
-        app().lfsUsed = health->Used;
-        app().lfsInstalled = health->Installed;
-        app().lfsPending = health->Pending;
-        if (app().lfsUsed && !app().lfsInstalled) app().refresh();
+        if (err || shownID(session()) != id) return;
+        session().lfsUsed = health->Used;
+        session().lfsInstalled = health->Installed;
+        session().lfsPending = health->Pending;
+        if (session().lfsUsed && !session().lfsInstalled) session().refresh();
       });
 }
 
 void ReposPart::ensurePendingBatch() {
-  const std::string id = shownID(app());
-  if (!app().services.Discards() || id.empty() || pendingRepoID == id) return;
+  const std::string id = shownID(session());
+  if (!session().services.Discards() || id.empty() || pendingRepoID == id) return;
   pendingRepoID = id;
-  app().pendingBatch = {};
-  auto discards = app().services.Discards();
+  session().pendingBatch = {};
+  auto discards = session().services.Discards();
   auto found = std::make_shared<model::PendingJournal>();
-  app().background(
+  session().background(
       "git.pending-batch", TaskKind::Normal,
       [discards, id, found](const base::Context&) -> base::Err {
         auto got = discards->PendingBatch(id);
@@ -58,46 +59,46 @@ void ReposPart::ensurePendingBatch() {
         return {};
       },
       [this, id, found](const base::Err& err) {
-        if (err || shownID(app()) != id || !found->Found) return;
-        app().pendingBatch = std::move(found->Journal);
-        app().refresh();
+        if (err || shownID(session()) != id || !found->Found) return;
+        session().pendingBatch = std::move(found->Journal);
+        session().refresh();
       });
 }
 
 void ReposPart::pullLFS() {
-  const std::string id = shownID(app());
-  if (id.empty() || app().gitOpening || !app().services.LFS()) return;
-  auto lfs = app().services.LFS();
-  app().background(
+  const std::string id = shownID(session());
+  if (id.empty() || session().gitOpening || !session().services.LFS()) return;
+  auto lfs = session().services.LFS();
+  session().background(
       "git.lfs.pull", TaskKind::Normal,
       [lfs, id](const base::Context& ctx) { return lfs->LFSPull(ctx, id); },
       [this, id](const base::Err& err) {
-        if (shownID(app()) != id) return;
+        if (shownID(session()) != id) return;
         if (err) {
-          app().reportError(err);
+          session().reportError(err);
           return;
         }
-        app().clearError();
-        app().ShowToast(locales::WorkbenchLFSPulled());
+        session().clearError();
+        session().ShowToast(locales::WorkbenchLFSPulled());
         lfsRepoID.clear();
         ensureLFSHealth();
-        app().refreshGit();
-        app().commands.run(Command::RepoDoctor);
+        session().commands.run(Command::RefreshStatus);
+        session().commands.run(Command::RepoDoctor);
       });
 }
 
 void ReposPart::acknowledgePendingBatch() {
-  if (app().pendingBatch.ID.empty()) return;
-  const std::string id = shownID(app());
-  app().pendingBatch = {};
-  app().commands.run(Command::Recovery);
-  if (!app().services.Discards()) return;
-  auto discards = app().services.Discards();
-  app().background(
+  if (session().pendingBatch.ID.empty()) return;
+  const std::string id = shownID(session());
+  session().pendingBatch = {};
+  session().commands.run(Command::Recovery);
+  if (!session().services.Discards()) return;
+  auto discards = session().services.Discards();
+  session().background(
       "git.pending-batch.clear", TaskKind::Normal,
       [discards, id](const base::Context&) { return discards->ClearBatchJournal(id); },
       [this](const base::Err& err) {
-        if (err) app().reportError(err);
+        if (err) session().reportError(err);
       });
 }
 

@@ -5,7 +5,8 @@
 
 #include "base/path.h"
 #include "base/strings.h"
-#include "views/app.h"
+#include "views/repos/repos_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -47,8 +48,8 @@ void ReposPart::removeRepoTab(const std::string& root) {
 }
 
 void ReposPart::persistRepoTabs() {
-  if (!app().services.Settings) return;
-  app().updateSettings([tabs = openRepoTabs](config::Settings& s) {
+  if (!session().services.Settings) return;
+  session().updateSettings([tabs = openRepoTabs](config::Settings& s) {
     s.Git.OpenRepos = tabs;
     return base::Err();
   });
@@ -60,21 +61,21 @@ void ReposPart::closeRepoTab(const std::string& path) {
   const size_t i = static_cast<size_t>(it - openRepoTabs.begin());
   openRepoTabs.erase(it);
   persistRepoTabs();
-  const bool shown = app().gitRepo && app().gitRepo->Root == path;
+  const bool shown = session().gitRepo && session().gitRepo->Root == path;
   forgetRepoSession(path);
   if (shown) {
     if (!openRepoTabs.empty()) {
       const std::string next = openRepoTabs[std::min(i, openRepoTabs.size() - 1)];
       // The closed repository is neither captured nor compared.
-      app().gitRepo.reset();
-      app().gitOpening = false;
+      session().gitRepo.reset();
+      session().gitOpening = false;
       openRepo(next);
       return;
     }
     resetRepoSession();
-    app().router.Push("/home");
+    session().router.Push("/home");
   }
-  app().refresh();
+  session().refresh();
 }
 
 void ReposPart::closeOtherRepoTabs(const std::string& path) {
@@ -83,12 +84,12 @@ void ReposPart::closeOtherRepoTabs(const std::string& path) {
   openRepoTabs = {path};
   persistRepoTabs();
   forgetRepoSessionsNotIn({path});
-  if (app().gitRepo && app().gitRepo->Root == path) {
-    app().refresh();
+  if (session().gitRepo && session().gitRepo->Root == path) {
+    session().refresh();
     return;
   }
-  app().gitRepo.reset();
-  app().gitOpening = false;
+  session().gitRepo.reset();
+  session().gitOpening = false;
   openRepo(path);
 }
 
@@ -98,20 +99,20 @@ void ReposPart::closeRepoTabsToRight(const std::string& path) {
   openRepoTabs.erase(it + 1, openRepoTabs.end());
   persistRepoTabs();
   forgetRepoSessionsNotIn(openRepoTabs);
-  const std::string root = app().gitRepo ? app().gitRepo->Root : std::string();
+  const std::string root = session().gitRepo ? session().gitRepo->Root : std::string();
   if (std::find(openRepoTabs.begin(), openRepoTabs.end(), root) != openRepoTabs.end()) {
-    app().refresh();
+    session().refresh();
     return;
   }
-  app().gitRepo.reset();
-  app().gitOpening = false;
+  session().gitRepo.reset();
+  session().gitOpening = false;
   openRepo(path);
 }
 
 void ReposPart::cycleRepoTab(int step) {
   const auto n = static_cast<int>(openRepoTabs.size());
   if (n < 2) return;
-  const std::string root = app().gitRepo ? app().gitRepo->Root : std::string();
+  const std::string root = session().gitRepo ? session().gitRepo->Root : std::string();
   auto it = std::find(openRepoTabs.begin(), openRepoTabs.end(), root);
   if (it == openRepoTabs.end()) {
     openRepo(step < 0 ? openRepoTabs.back() : openRepoTabs.front());
@@ -125,8 +126,8 @@ void ReposPart::cycleRepoTab(int step) {
 
 void ReposPart::setRepoTabsHeight(bool persist, float height) {
   repoTabsHeight = repoTabsHeightRule(height, openRepoTabs.size());
-  if (!persist || app().settings.Git.RepoTabsHeight == repoTabsHeight) return;
-  app().updateSettings([h = repoTabsHeight](config::Settings& s) {
+  if (!persist || session().settings.Git.RepoTabsHeight == repoTabsHeight) return;
+  session().updateSettings([h = repoTabsHeight](config::Settings& s) {
     s.Git.RepoTabsHeight = h;
     return base::Err();
   });
@@ -134,7 +135,7 @@ void ReposPart::setRepoTabsHeight(bool persist, float height) {
 
 void ReposPart::setRepoTabsCollapsed(bool collapsed) {
   repoTabsCollapsed = collapsed;
-  app().updateSettings([collapsed](config::Settings& s) {
+  session().updateSettings([collapsed](config::Settings& s) {
     s.Git.RepoTabsCollapsed = collapsed;
     return base::Err();
   });
