@@ -3,64 +3,70 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/chrome/chrome_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
 
-void registerChrome(App& app) {
-  app.repoEvents.onClosed([&app] { app.branchCreateOpen = false; });
+void registerChrome(ChromePart& part) {
+  SessionPart& s = part.session();
+  s.repoEvents.onClosed([&s] { s.branchCreateOpen = false; });
   // The popover's list is gitBranches, which the Branches tab's load fills
   // and reloads whenever the refs move; this load stands in while no tab
   // registers its own.
-  app.commands.add(Command::ReloadBranches, [&app](const CommandArgs&) { app.loadBranches(); });
-  app.commands.add(Command::CreateBranch, [&app](const CommandArgs&) { app.createBranch(); });
+  s.commands.add(Command::ReloadBranches, [&part](const CommandArgs&) { part.loadBranches(); });
+  s.commands.add(Command::CreateBranch, [&part](const CommandArgs&) { part.createBranch(); });
   // The settings window's language select; an empty tag follows the system.
-  app.commands.add(Command::SetLanguage,
-                   [&app](const CommandArgs& a) { app.setLanguage(a.target); });
+  s.commands.add(Command::SetLanguage,
+                 [&part](const CommandArgs& a) { part.setLanguage(a.target); });
 }
 
 void ChromePart::loadBranches() {
-  auto branches = app().services.Branches();
-  if (!branches || !app().repoReady()) return;
-  const std::string repoID = app().gitRepo->ID;
-  app().gitBranchesLoad.start(
-      app(), "git.branches", TaskKind::Quiet, repoID,
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
+  if (!branches || !s.repoReady()) return;
+  const std::string repoID = s.gitRepo->ID;
+  s.gitBranchesLoad.start(
+      s, "git.branches", TaskKind::Quiet, repoID,
       [branches, repoID](const base::Context& ctx) { return branches->Branches(ctx, repoID); },
       [this](base::Result<std::vector<model::Branch>> got) {
+        SessionPart& s = session();
         // A failed read keeps the list it had; the popover is no place for a banner.
         if (got) {
-          app().gitBranches = std::move(*got);
-          app().gitBranchesLoaded = true;
-          app().commands.run(Command::ReconcileHistoryBranch);
+          s.gitBranches = std::move(*got);
+          s.gitBranchesLoaded = true;
+          s.commands.run(Command::ReconcileHistoryBranch);
         }
-        app().refresh();
+        s.refresh();
       });
-  app().refresh();
+  s.refresh();
 }
 
 void ChromePart::createBranch() {
-  auto branches = app().services.Branches();
-  const std::string name(base::TrimSpace(app().gitNewBranch));
-  if (!branches || name.empty() || !app().repoReady()) return;
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
+  const std::string name(base::TrimSpace(s.gitNewBranch));
+  if (!branches || name.empty() || !s.repoReady()) return;
   model::BranchRequest req;
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = s.gitRepo->ID;
   req.Name = name;
   req.Start = "HEAD";
-  app().background(
+  s.background(
       "git.branch.create", TaskKind::Normal,
       [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
       [this, req](const base::Err& err) {
+        SessionPart& s = session();
         if (err) {
-          app().gitOpFailed(err);
+          s.gitOpFailed(err);
           return;
         }
-        if (!app().gitRepo || app().gitRepo->ID != req.RepoID) return;
-        app().gitNewBranch.clear();
-        app().toastMsg = L::WorkbenchBranchCreated(req.Name);
+        if (!s.gitRepo || s.gitRepo->ID != req.RepoID) return;
+        s.gitNewBranch.clear();
+        s.toastMsg = L::WorkbenchBranchCreated(req.Name);
         // The popover's list is reloaded by the branch list's subscription.
-        app().repoWritten({.refs = true});
+        s.repoWritten({.refs = true});
       });
 }
 

@@ -52,7 +52,7 @@ struct ChromePart : ChromeInputs {
 };
 
 // Registers the commands the chrome owns (loading and creating branches).
-void registerChrome(App& app);
+void registerChrome(ChromePart& part);
 
 // The toolbar shows the repository and sync controls on "/workbench" and
 // "/home" (and the paths below them).
