@@ -316,7 +316,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerConfirmDialog(*p.dialogs);
   registerPrompts(*p.dialogs);
   registerOnboarding(*p.dialogs);
-  registerCommitDetailDialogs(*p.dialogs);
+  registerCommitDetailDialogs(*p.dialogs, app_);
   registerBlameModal(*p.dialogs, app_);
   registerCompareModal(*p.dialogs, app_);
   registerRecoveryModal(*p.dialogs, app_);

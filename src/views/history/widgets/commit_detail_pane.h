@@ -23,6 +23,7 @@ class QPushButton;
 namespace larkspire::views {
 
 struct App;
+struct HistoryPart;
 class CommitRowsModel;
 class ChromeChip;
 namespace kit {
@@ -90,6 +91,6 @@ class CommitDetailPane : public QWidget, public Syncable {
 };
 
 // The containing-branches and file-at-commit dialogs, with the window's stack.
-void registerCommitDetailDialogs(DialogStack& stack);
+void registerCommitDetailDialogs(DialogStack& stack, HistoryPart& part);
 
 }  // namespace larkspire::views

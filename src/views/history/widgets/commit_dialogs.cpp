@@ -10,14 +10,15 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
+#include "views/history/history_part.h"
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -31,7 +32,7 @@ std::string commitDialogRev(const std::string& hash) {
 
 class ContainingBranchesModal : public QWidget, public Syncable {
  public:
-  explicit ContainingBranchesModal(App& app) : app_(app) {
+  explicit ContainingBranchesModal(HistoryPart& part) : part_(part) {
     setObjectName("containingBranchesModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -62,19 +63,19 @@ class ContainingBranchesModal : public QWidget, public Syncable {
     footer->addStretch(1);
     auto* close = kit::ghostButton(QString(), this);
     kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) { close->setText(t); });
-    connect(close, &QPushButton::clicked, this, [this] { app_.closeContainingBranches(); });
+    connect(close, &QPushButton::clicked, this, [this] { part_.closeContainingBranches(); });
     footer->addWidget(close);
     col->addLayout(footer);
   }
 
   void sync() override {
-    setWindowTitle(qs(L::WorkbenchContainingBranchesTitle(commitDialogRev(app_.containingHash))));
-    spinner_->setVisible(app_.containingBusy);
-    const bool names = !app_.containingBusy && !app_.containingBranches.empty();
+    setWindowTitle(qs(L::WorkbenchContainingBranchesTitle(commitDialogRev(part_.containingHash))));
+    spinner_->setVisible(part_.containingBusy);
+    const bool names = !part_.containingBusy && !part_.containingBranches.empty();
     scroll_->setVisible(names);
-    empty_->setVisible(!app_.containingBusy && app_.containingBranches.empty());
-    if (shown_ == app_.containingBranches) return;
-    shown_ = app_.containingBranches;
+    empty_->setVisible(!part_.containingBusy && part_.containingBranches.empty());
+    if (shown_ == part_.containingBranches) return;
+    shown_ = part_.containingBranches;
     while (QLayoutItem* item = rows_->takeAt(0)) {
       delete item->widget();
       delete item;
@@ -90,7 +91,8 @@ class ContainingBranchesModal : public QWidget, public Syncable {
       h->addWidget(label, 1);
       auto* copy = kit::ghostButton(QString(), row);
       kit::retranslate(*copy, &L::ActionCopy, [copy](const QString& t) { copy->setText(t); });
-      connect(copy, &QPushButton::clicked, this, [this, name] { app_.copyToClipboard(name); });
+      connect(copy, &QPushButton::clicked, this,
+              [this, name] { part_.session().copyToClipboard(name); });
       h->addWidget(copy);
       rows_->addWidget(row);
     }
@@ -98,7 +100,7 @@ class ContainingBranchesModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
   kit::Spinner* spinner_;
   QScrollArea* scroll_;
   QWidget* list_;
@@ -109,7 +111,7 @@ class ContainingBranchesModal : public QWidget, public Syncable {
 
 class CommitFileModal : public QWidget, public Syncable {
  public:
-  explicit CommitFileModal(App& app) : app_(app) {
+  explicit CommitFileModal(HistoryPart& part) : part_(part) {
     setObjectName("commitFileModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
@@ -136,7 +138,7 @@ class CommitFileModal : public QWidget, public Syncable {
                      [this](const QString& t) { copyAll_->setText(t); });
     copyAll_->setObjectName("commitFileCopyAll");
     connect(copyAll_, &QPushButton::clicked, this,
-            [this] { app_.copyToClipboard(app_.commitFilePreview.Content); });
+            [this] { part_.session().copyToClipboard(part_.commitFilePreview.Content); });
     header->addWidget(copyAll_);
     col->addLayout(header);
     note_ = new kit::TextLabel({}, &DesignPalette::TextMuted, this);
@@ -159,22 +161,22 @@ class CommitFileModal : public QWidget, public Syncable {
     restore_->setEnabled(false);
     connect(restore_, &QPushButton::clicked, this, [this] {
       // The confirmation takes the dialog's place.
-      const std::string hash = app_.commitFileHash, path = app_.commitFilePreview.Path;
-      app_.closeCommitFile();
-      app_.requestRestoreCommitFile(hash, path);
+      const std::string hash = part_.commitFileHash, path = part_.commitFilePreview.Path;
+      part_.closeCommitFile();
+      part_.session().commands.run(Command::RestoreCommitFile, {.target = hash, .option = path});
     });
     footer->addWidget(restore_);
     auto* close = kit::ghostButton(QString(), this);
     kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) { close->setText(t); });
-    connect(close, &QPushButton::clicked, this, [this] { app_.closeCommitFile(); });
+    connect(close, &QPushButton::clicked, this, [this] { part_.closeCommitFile(); });
     footer->addWidget(close);
     col->addLayout(footer);
   }
 
   void sync() override {
-    const model::CommitFilePreview& p = app_.commitFilePreview;
-    const bool busy = app_.commitFileBusy;
-    setWindowTitle(qs(L::WorkbenchCommitFileTitle(p.Path, commitDialogRev(app_.commitFileHash))));
+    const model::CommitFilePreview& p = part_.commitFilePreview;
+    const bool busy = part_.commitFileBusy;
+    setWindowTitle(qs(L::WorkbenchCommitFileTitle(p.Path, commitDialogRev(part_.commitFileHash))));
     size_->setTextIfChanged(busy ? QString() : qs(formatBytes(p.Size)));
     binary_->setVisible(p.Binary);
     truncated_->setVisible(p.Truncated);
@@ -186,7 +188,7 @@ class CommitFileModal : public QWidget, public Syncable {
     note_->setVisible(!busy && !showText);
     note_->setTextIfChanged(p.Binary ? qs(L::WorkbenchCommitFileBinaryHint())
                                      : qs(L::WorkbenchCommitFileEmpty()));
-    const std::string key = app_.commitFileHash + '\0' + p.Path + '\0' +
+    const std::string key = part_.commitFileHash + '\0' + p.Path + '\0' +
                             std::to_string(p.Content.size()) + (busy ? "b" : "");
     if (key != shownKey_) {
       shownKey_ = key;
@@ -195,7 +197,7 @@ class CommitFileModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
   kit::TextLabel* size_;
   kit::TextLabel* binary_;
   kit::TextLabel* truncated_;
@@ -209,12 +211,12 @@ class CommitFileModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerCommitDetailDialogs(DialogStack& stack) {
+void registerCommitDetailDialogs(DialogStack& stack, HistoryPart& part) {
   stack.registerDialog(
-      DialogID::ContainingBranches, [](App& app) { return new ContainingBranchesModal(app); }, 520,
-      0);
+      DialogID::ContainingBranches, [&part](App&) { return new ContainingBranchesModal(part); },
+      520, 0);
   stack.registerDialog(
-      DialogID::CommitFile, [](App& app) { return new CommitFileModal(app); }, 900, 0);
+      DialogID::CommitFile, [&part](App&) { return new CommitFileModal(part); }, 900, 0);
 }
 
 }  // namespace larkspire::views
