@@ -52,10 +52,12 @@ enum class Command {
   // stashes
   StashFile,  // target: the path
   StashSelectedHunks,
-  RestoreStashFile,    // target: the stash; option: the path; after a confirmation
-  RestoreStashFiles,   // target: the stash; list: the paths; after a confirmation
-  StashFilesRestored,  // files of the shown stash were restored: the detail's ticks are spent
-  FilterStashes,       // target: the stash list's filter text
+  RestoreStashFile,      // target: the stash; option: the path; after a confirmation
+  RestoreStashFiles,     // target: the stash; list: the paths; after a confirmation
+  StashFilesRestored,    // files of the shown stash were restored: the detail's ticks are spent
+  StashMessageFromForm,  // the create form's typed message, if any, names the stash asked about
+  SelectStashOnReload,   // target: the stash the list's next load selects
+  FilterStashes,         // target: the stash list's filter text
   // the commit box
   SwapCommitDraft,   // target: the repository key whose draft it shows; empty: file it and empty it
   SetCommitMessage,  // target: the message; option "if-blank": only into a blank box

@@ -1,3 +1,4 @@
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_memory.h"
@@ -69,6 +70,14 @@ void registerStashes(StashesPart& stashes) {
                  [&stashes](const CommandArgs& a) { stashes.createStashPath(a.target); });
   s.commands.add(Command::StashFilesRestored,
                  [&stashes](const CommandArgs&) { stashes.gitStashFileChosen.clear(); });
+  // a stash made from the diff: the create form's message names it, and the
+  // list selects it
+  s.commands.add(Command::StashMessageFromForm, [&stashes, &s](const CommandArgs&) {
+    const std::string typed(base::TrimSpace(stashes.gitStashMessage));
+    if (!typed.empty()) s.confirmStashMessage = typed;
+  });
+  s.commands.add(Command::SelectStashOnReload,
+                 [&stashes](const CommandArgs& a) { stashes.gitStashSelectRef = a.target; });
   addConfirmRows(s);
   s.confirmActions.add("drop-stash", [&stashes, &s](App&) { stashes.dropStash(s.confirmStash); });
   s.confirmActions.add("drop-stashes",

@@ -6,7 +6,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -15,23 +16,23 @@ namespace L = locales;
 
 // The guard of the diff's stash actions: a repository, a selected file, its
 // unstaged side shown and a service.
-bool stashReady(const App& app) {
-  return app.gitRepo && !app.gitSelectedPath.empty() && !app.gitDiffStaged &&
-         app.services.Stashes();
+bool stashReady(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
+  return s.gitRepo && !s.gitSelectedPath.empty() && !part.gitDiffStaged && s.services.Stashes();
 }
 
 }  // namespace
 
 void WorkbenchPart::stashSelectedHunks() {
-  if (!stashReady(app())) return;
+  if (!stashReady(*this)) return;
   std::vector<stageHunkOp> plan;
   if (!gitDiffChosen.empty()) plan = collectStageOpsFromChosen();
   if (plan.empty()) {
-    app().toastMsg = L::WorkbenchStashSelectionEmpty();
-    app().refresh();
+    session().toastMsg = L::WorkbenchStashSelectionEmpty();
+    session().refresh();
     return;
   }
-  requestStashSelection(app().gitSelectedPath, toDiffOps(plan));
+  requestStashSelection(session().gitSelectedPath, toDiffOps(plan));
 }
 
 void WorkbenchPart::stashHunk(int hunk) {
@@ -39,19 +40,19 @@ void WorkbenchPart::stashHunk(int hunk) {
     stashSelectedHunks();
     return;
   }
-  if (hunk < 0 || !stashReady(app())) return;
-  requestStashSelection(app().gitSelectedPath, {model::DiffOp{hunk, {}}});
+  if (hunk < 0 || !stashReady(*this)) return;
+  requestStashSelection(session().gitSelectedPath, {model::DiffOp{hunk, {}}});
 }
 
 void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<model::DiffOp> ops) {
-  if (path.empty() || ops.empty() || !app().gitRepo) return;
+  if (path.empty() || ops.empty() || !session().gitRepo) return;
   if (rejectIfBare()) return;
-  if (app().gitStatus) {
-    for (const model::Change& c : app().gitStatus->Changes) {
+  if (session().gitStatus) {
+    for (const model::Change& c : session().gitStatus->Changes) {
       if (c.Path != path) continue;
       if (c.Untracked) {
-        app().toastMsg = L::WorkbenchStashSelectionUntracked();
-        app().refresh();
+        session().toastMsg = L::WorkbenchStashSelectionUntracked();
+        session().refresh();
         return;
       }
       break;
@@ -61,36 +62,35 @@ void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<m
   // cannot be checked against the file is no ground for a patch.
   if (refuseDiffPicks()) return;
   const auto hunks = static_cast<int64_t>(ops.size());
-  app().confirmStashPath = path;
-  app().confirmStashOps = std::move(ops);
-  app().confirmStashExpected = gitDiff.Fingerprint;
+  session().confirmStashPath = path;
+  session().confirmStashOps = std::move(ops);
+  session().confirmStashExpected = gitDiff.Fingerprint;
   // The create form's message names the stash; without one, a default.
-  const std::string typed(base::TrimSpace(app().gitStashMessage));
-  app().confirmStashMessage =
-      typed.empty() ? L::WorkbenchStashSelectionDefaultMessage(std::to_string(hunks)) : typed;
-  app().confirmStashHunks = hunks;
-  app().confirmStashFiles = 1;
-  app().requestConfirm("stash-selection");
+  session().confirmStashMessage = L::WorkbenchStashSelectionDefaultMessage(std::to_string(hunks));
+  session().commands.run(Command::StashMessageFromForm);
+  session().confirmStashHunks = hunks;
+  session().confirmStashFiles = 1;
+  session().requestConfirm("stash-selection");
 }
 
 void WorkbenchPart::runStashSelection() {
-  if (!app().gitRepo || app().confirmStashPath.empty() || app().confirmStashOps.empty() ||
-      !app().services.Stashes()) {
+  if (!session().gitRepo || session().confirmStashPath.empty() ||
+      session().confirmStashOps.empty() || !session().services.Stashes()) {
     return;
   }
   model::StashSelectionRequest req;
-  req.RepoID = app().gitRepo->ID;
-  req.Message = app().confirmStashMessage;
+  req.RepoID = session().gitRepo->ID;
+  req.Message = session().confirmStashMessage;
   model::StashPathSelection sel;
-  sel.Path = app().confirmStashPath;
+  sel.Path = session().confirmStashPath;
   sel.Whole = false;
-  sel.Ops = app().confirmStashOps;
-  sel.Expected = app().confirmStashExpected;
+  sel.Ops = session().confirmStashOps;
+  sel.Expected = session().confirmStashExpected;
   req.Paths.push_back(std::move(sel));
   auto result = std::make_shared<model::StashSelectionResult>();
-  app().background(
+  session().background(
       "git.stash.selection", TaskKind::Normal,
-      [stashes = app().services.Stashes(), req, result](const base::Context& ctx) -> base::Err {
+      [stashes = session().services.Stashes(), req, result](const base::Context& ctx) -> base::Err {
         auto r = stashes->StashSelection(ctx, req.RepoID, req);
         if (!r) return r.error();
         *result = std::move(*r);
@@ -99,18 +99,20 @@ void WorkbenchPart::runStashSelection() {
       [this, id = req.RepoID, result](const base::Err& err) {
         // The diff, the chosen rows and the status are the shown
         // repository's: another one's result must not touch them.
-        if (!app().gitRepo || app().gitRepo->ID != id) return;
+        if (!session().gitRepo || session().gitRepo->ID != id) return;
         if (handleStaleDiff(err)) return;
         if (err) {
-          app().gitOpFailed(err);
+          session().gitOpFailed(err);
           return;
         }
-        app().clearError();
+        session().clearError();
         gitDiffChosen.clear();
-        app().toastMsg = L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref);
-        app().gitStashSelectRef = result->Ref;  // the reloaded list selects the new stash
-        app().repoWritten({.index = true, .worktree = true, .stashes = true});
-        app().refresh();
+        session().toastMsg =
+            L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref);
+        // the reloaded list selects the new stash
+        session().commands.run(Command::SelectStashOnReload, {.target = result->Ref});
+        session().repoWritten({.index = true, .worktree = true, .stashes = true});
+        session().refresh();
       });
 }
 
