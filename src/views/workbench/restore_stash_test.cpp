@@ -306,5 +306,20 @@ TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
             testing::NumberedLines(30, {{2, "two"}, {20, "twenty"}, {29, "twenty-nine"}}));
 }
 
+// The stash form's message, when typed, names a stash made from the diff.
+TEST_F(StashSelectionTest, TheStashFormsMessageNamesTheStash) {
+  repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
+  repo_.Write("a.txt", testing::NumberedLines(30, {{2, "two"}}));
+  open(repo_.Root());
+  app_->gitStashMessage = "  half of it  ";
+  show("a.txt");
+  app_->stashHunk(0);
+  ASSERT_EQ(app_->confirmKind, "stash-selection");
+  EXPECT_EQ(app_->confirmStashMessage, "half of it");
+  accept();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_NE(repo_.Git({"stash", "list", "--format=%s"}).find("half of it"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace larkspire::views
