@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -442,25 +443,32 @@ TEST_F(HistoryListTest, RowMenu) {
   // The commit actions run; copying works.
   app_->gitCommitSelection.clear();
   auto menu = app_->historyRowMenu(2);
+  // Each reset asks for its own confirmation with the commit cut to 12.
+  const std::map<std::string, std::string> resetKinds = {
+      {L::WorkbenchReflogSoftReset(), "reflog-soft-reset"},
+      {L::WorkbenchMixedReset(), "history-mixed-reset"},
+      {L::WorkbenchHardReset(), "history-hard-reset"}};
+  size_t resetsRun = 0;
   for (const auto& item : menu) {
     const bool action =
         item.label == L::WorkbenchCheckoutDetach() || item.label == L::WorkbenchCherryPick();
     if (action) {
       EXPECT_TRUE(item.enabled && item.run) << item.label;
     }
-    // The resets ask for their confirmation with the commit cut to 12.
-    if (item.label == L::WorkbenchHardReset()) {
+    if (auto reset = resetKinds.find(item.label); reset != resetKinds.end()) {
       EXPECT_TRUE(item.enabled);
       item.run(*app_);
-      EXPECT_EQ(app_->confirmKind, "history-hard-reset");
+      EXPECT_EQ(app_->confirmKind, reset->second) << item.label;
       EXPECT_EQ(app_->confirmResetHash, hash(2).substr(0, 12));
       app_->confirmCancel();
+      ++resetsRun;
     }
     if (item.label == L::WorkbenchCopySHA() || item.label == L::WorkbenchCopyMessage()) {
       EXPECT_TRUE(item.enabled);
       item.run(*app_);
     }
   }
+  EXPECT_EQ(resetsRun, resetKinds.size());
   EXPECT_EQ(host_.copied, (std::vector<std::string>{app_->gitHistory[2].Subject, hash(2)}));
 
   // In file history the restore entry joins the copies.
