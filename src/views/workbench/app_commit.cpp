@@ -10,14 +10,15 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-bool shows(const App& app, const std::string& repoID) {
+bool shows(const SessionPart& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
 
@@ -44,23 +45,23 @@ void WorkbenchPart::swapCommitDraft(const std::string& path) {
 }
 
 void WorkbenchPart::commit() {
-  if (!app().repoReady()) return;
+  if (!session().repoReady()) return;
   if (rejectIfBare()) return;
-  if (app().gitStatus && !app().gitStatus->Operation.Kind.empty()) {
-    app().ShowError(L::WorkbenchOperationBusy());
+  if (session().gitStatus && !session().gitStatus->Operation.Kind.empty()) {
+    session().ShowError(L::WorkbenchOperationBusy());
     return;
   }
-  if (blank(app().gitCommitMessage)) {
-    app().ShowError(L::WorkbenchCommitEmpty());
+  if (blank(gitCommitMessage)) {
+    session().ShowError(L::WorkbenchCommitEmpty());
     return;
   }
-  const bool staged = app().gitStatus && app().gitStatus->Staged > 0;
+  const bool staged = session().gitStatus && session().gitStatus->Staged > 0;
   if (!staged && !gitStageAll && !gitAmend) {
-    app().ShowError(L::WorkbenchNothingStaged());
+    session().ShowError(L::WorkbenchNothingStaged());
     return;
   }
   if (hasStagedLFS()) {
-    app().requestConfirm("commit-lfs");
+    session().requestConfirm("commit-lfs");
     return;
   }
   commitConfirmed();
@@ -71,23 +72,23 @@ void WorkbenchPart::commitConfirmed() {
 }
 
 void WorkbenchPart::commitWithOptions(bool noVerify) {
-  if (!app().repoReady() || gitCommitBusy || !app().services.Commit()) return;
+  if (!session().repoReady() || gitCommitBusy || !session().services.Commit()) return;
   model::CommitRequest req;
-  req.Message = std::string(base::TrimSpace(app().gitCommitMessage));
+  req.Message = std::string(base::TrimSpace(gitCommitMessage));
   if (req.Message.empty()) return;
   // Taken now: options toggled while the commit runs do not change it.
-  req.RepoID = app().gitRepo->ID;
+  req.RepoID = session().gitRepo->ID;
   req.Amend = gitAmend;
   req.Signoff = gitSignoff;
   req.StageAll = gitStageAll;
   req.NoVerify = noVerify;
-  const std::string draftKey = app().commitDraftKey;
+  const std::string draftKey = commitDraftKey;
   gitCommitBusy = true;
-  app().refresh();
+  session().refresh();
 
-  auto commits = app().services.Commit();
+  auto commits = session().services.Commit();
   auto made = std::make_shared<model::Commit>();
-  app().background(
+  session().background(
       "git.commit", TaskKind::Normal,
       [commits, req, made](const base::Context& ctx) -> base::Err {
         auto result = commits->Commit(ctx, req);
@@ -103,36 +104,35 @@ void WorkbenchPart::commitWithOptions(bool noVerify) {
 void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& draftKey,
                                  const base::Err& err, const model::Commit& made) {
   gitCommitBusy = false;
-  const bool here = shows(app(), repoID);
+  const bool here = shows(session(), repoID);
   if (err) {
     // Message, options and draft stay for another try.
-    app().gitOpFailed(err);
+    session().gitOpFailed(err);
     // The banner's recovery actions (retry, skip hooks) would act on the
     // repository shown now: a failure of another one shows its text only.
-    if (!here) app().errorCode.clear();
+    if (!here) session().errorCode.clear();
     return;
   }
   // The banner belongs to the repository shown; it goes with a success there.
-  if (here) app().clearError();
+  if (here) session().clearError();
   session().gitLastCommit = made;
   session().gitLastCommitAt = base::Time::Now();
   session().gitLastCommitRepo = repoID;
   // The committed message is gone from its repository: its saved draft, and
   // the commit box while it still holds that draft (not another repository's
   // text that a switch put there).
-  if (!draftKey.empty()) app().commitDrafts.erase(draftKey);
-  if (app().commitDraftKey == draftKey && (here || !draftKey.empty()))
-    app().gitCommitMessage.clear();
+  if (!draftKey.empty()) commitDrafts.erase(draftKey);
+  if (commitDraftKey == draftKey && (here || !draftKey.empty())) gitCommitMessage.clear();
   gitRecentMessageRepo.clear();
   gitAmend = false;
-  app().ShowToast(L::WorkbenchCommitDone(made.Files, made.Short));
-  app().repoWritten({.refs = true, .index = true});
-  app().refresh();
+  session().ShowToast(L::WorkbenchCommitDone(made.Files, made.Short));
+  session().repoWritten({.refs = true, .index = true});
+  session().refresh();
 }
 
 bool WorkbenchPart::hasStagedLFS() const {
-  if (!app().gitStatus) return false;
-  for (const model::Change& c : app().gitStatus->Changes) {
+  if (!session().gitStatus) return false;
+  for (const model::Change& c : session().gitStatus->Changes) {
     if (c.LFS && (c.Staged || gitStageAll)) return true;
   }
   return false;
@@ -142,16 +142,16 @@ void WorkbenchPart::setGitAmend(bool on) {
   const bool switchedOn = on && !gitAmend;
   gitAmend = on;
   if (switchedOn) prefillAmendMessage();
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::prefillAmendMessage() {
-  if (!app().repoReady() || !app().services.History() || !blank(app().gitCommitMessage)) return;
-  const std::string repoID = app().gitRepo->ID;
-  const std::string draftKey = app().commitDraftKey;
-  auto history = app().services.History();
+  if (!session().repoReady() || !session().services.History() || !blank(gitCommitMessage)) return;
+  const std::string repoID = session().gitRepo->ID;
+  const std::string draftKey = commitDraftKey;
+  auto history = session().services.History();
   auto head = std::make_shared<model::CommitDetail>();
-  app().background(
+  session().background(
       "git.amend-prefill", TaskKind::Normal,
       [history, repoID, head](const base::Context& ctx) -> base::Err {
         auto detail = history->CommitDetail(ctx, repoID, "HEAD");
@@ -162,8 +162,8 @@ void WorkbenchPart::prefillAmendMessage() {
       [this, repoID, draftKey, head](const base::Err& err) {
         if (err) return;  // the bar just lacks the prefill
         // HEAD of the repository it was asked in, into that repository's box.
-        if (!gitAmend || !shows(app(), repoID) || app().commitDraftKey != draftKey) return;
-        if (!blank(app().gitCommitMessage)) return;
+        if (!gitAmend || !shows(session(), repoID) || commitDraftKey != draftKey) return;
+        if (!blank(gitCommitMessage)) return;
         std::string message(base::TrimSpace(head->Subject));
         const std::string_view body = base::TrimSpace(head->Body);
         if (!body.empty()) {
@@ -171,19 +171,19 @@ void WorkbenchPart::prefillAmendMessage() {
           message += body;
           message = std::string(base::TrimSpace(message));
         }
-        app().gitCommitMessage = std::move(message);
-        app().refresh();
+        gitCommitMessage = std::move(message);
+        session().refresh();
       });
 }
 
 void WorkbenchPart::ensureCommitTemplate() {
-  if (!app().repoReady() || !app().services.Commit()) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!session().repoReady() || !session().services.Commit()) return;
+  const std::string repoID = session().gitRepo->ID;
   if (commitTemplateRepo == repoID) return;
   commitTemplateRepo = repoID;  // one request per repository, failed or not
-  auto commits = app().services.Commit();
+  auto commits = session().services.Commit();
   auto text = std::make_shared<std::string>();
-  app().background(
+  session().background(
       "git.commit-template", TaskKind::Normal,
       [commits, repoID, text](const base::Context& ctx) -> base::Err {
         auto got = commits->CommitTemplate(ctx, repoID);
@@ -192,22 +192,22 @@ void WorkbenchPart::ensureCommitTemplate() {
         return nullptr;
       },
       [this, repoID, text](const base::Err& err) {
-        if (err || !shows(app(), repoID)) return;
-        if (blank(*text) || !blank(app().gitCommitMessage)) return;
-        app().gitCommitMessage = *text;  // as written: its lines are the user's to fill
-        app().refresh();
+        if (err || !shows(session(), repoID)) return;
+        if (blank(*text) || !blank(gitCommitMessage)) return;
+        gitCommitMessage = *text;  // as written: its lines are the user's to fill
+        session().refresh();
       });
 }
 
 void WorkbenchPart::ensureRecentMessages() {
-  if (!app().repoReady() || !app().services.Commit()) return;
-  const std::string repoID = app().gitRepo->ID;
+  if (!session().repoReady() || !session().services.Commit()) return;
+  const std::string repoID = session().gitRepo->ID;
   if (gitRecentMessageRepo == repoID) return;
   gitRecentMessageRepo = repoID;
   gitRecentMessages.clear();
-  auto commits = app().services.Commit();
+  auto commits = session().services.Commit();
   auto messages = std::make_shared<std::vector<std::string>>();
-  app().background(
+  session().background(
       "git.recent-messages", TaskKind::Normal,
       [commits, repoID, messages](const base::Context& ctx) -> base::Err {
         auto got = commits->RecentMessages(ctx, repoID, 12);
@@ -216,21 +216,21 @@ void WorkbenchPart::ensureRecentMessages() {
         return nullptr;
       },
       [this, repoID, messages](const base::Err& err) {
-        if (err || !shows(app(), repoID) || gitRecentMessageRepo != repoID) return;
+        if (err || !shows(session(), repoID) || gitRecentMessageRepo != repoID) return;
         gitRecentMessages = std::move(*messages);
-        app().refresh();
+        session().refresh();
       });
 }
 
 void WorkbenchPart::chooseRecentMessage(size_t index) {
   if (index >= gitRecentMessages.size()) return;
-  app().gitCommitMessage = gitRecentMessages[index];
-  app().refresh();
+  gitCommitMessage = gitRecentMessages[index];
+  session().refresh();
 }
 
 bool WorkbenchPart::amendTouchesPushedTip() const {
-  return app().gitStatus && !blank(app().gitStatus->Upstream) && app().gitStatus->Ahead == 0 &&
-         !app().gitStatus->Unborn;
+  return session().gitStatus && !blank(session().gitStatus->Upstream) &&
+         session().gitStatus->Ahead == 0 && !session().gitStatus->Unborn;
 }
 
 }  // namespace larkspire::views
