@@ -65,12 +65,8 @@ std::chrono::milliseconds hintLeft(const base::Time& at, const base::Time& now) 
   return std::max(left, std::chrono::milliseconds(1));
 }
 
-bool operationInProgress(const App& app) {
-  return app.gitStatus && !app.gitStatus->Operation.Kind.empty();
-}
-
-bool isBare(const App& app) {
-  return app.gitRepo && app.gitRepo->Bare;
+bool isBare(const SessionPart& s) {
+  return s.gitRepo && s.gitRepo->Bare;
 }
 
 }  // namespace
@@ -97,12 +93,13 @@ int64_t commitSubjectLength(std::string_view text) {
   return characterCount(firstMessageLine(text));
 }
 
-commitSummaryView commitSummary(const App& app) {
+commitSummaryView commitSummary(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
   commitSummaryView v;
-  const int64_t staged = app.gitStatus ? app.gitStatus->Staged : 0;
+  const int64_t staged = s.gitStatus ? s.gitStatus->Staged : 0;
   if (staged > 0) {
     int64_t added = 0, removed = 0;
-    for (const model::Change& c : app.gitStatus->Changes) {
+    for (const model::Change& c : s.gitStatus->Changes) {
       if (!c.Staged) continue;
       added += c.Additions;
       removed += c.Deletions;
@@ -114,8 +111,8 @@ commitSummaryView commitSummary(const App& app) {
     v.text += fmt::format(" · +{} \u2212{}", added, removed);
     return v;
   }
-  if (app.gitStageAll && app.gitStatus) {
-    const auto n = std::count_if(app.gitStatus->Changes.begin(), app.gitStatus->Changes.end(),
+  if (part.gitStageAll && s.gitStatus) {
+    const auto n = std::count_if(s.gitStatus->Changes.begin(), s.gitStatus->Changes.end(),
                                  [](const model::Change& c) { return !c.Staged && !c.Conflict; });
     if (n > 0) {
       v.text = L::WorkbenchStageAllWillInclude(std::to_string(n));
@@ -189,44 +186,47 @@ recoveryHintView recoveryHint(const model::Snapshot& s, size_t earlier) {
   return {L::WorkbenchDiscarded(s.Path), L::WorkbenchUndoDiscard()};
 }
 
-bool identityMissing(const App& app) {
-  return app.gitIdentityLoaded && (base::TrimSpace(app.gitIdentityName).empty() ||
-                                   base::TrimSpace(app.gitIdentityEmail).empty());
+bool identityMissing(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
+  return s.gitIdentityLoaded && (base::TrimSpace(s.gitIdentityName).empty() ||
+                                 base::TrimSpace(s.gitIdentityEmail).empty());
 }
 
-bool commitButtonEnabled(const App& app) {
-  if (!app.repoReady() || isBare(app)) return false;
-  if (base::TrimSpace(app.gitCommitMessage).empty()) return false;
-  const bool staged = app.gitStatus && app.gitStatus->Staged > 0;
-  if (!staged && !app.gitStageAll && !app.gitAmend) return false;
-  return !operationInProgress(app) && !identityMissing(app);
+bool commitButtonEnabled(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
+  if (!s.repoReady() || isBare(s)) return false;
+  if (base::TrimSpace(part.gitCommitMessage).empty()) return false;
+  const bool staged = s.gitStatus && s.gitStatus->Staged > 0;
+  if (!staged && !part.gitStageAll && !part.gitAmend) return false;
+  return !operationInProgress(s) && !identityMissing(part);
 }
 
-commitBarView commitBar(const App& app, const base::Time& now) {
+commitBarView commitBar(const WorkbenchPart& part, const base::Time& now) {
+  const SessionPart& s = part.session();
   commitBarView v;
-  v.bare = isBare(app);
+  v.bare = isBare(s);
   if (v.bare) return v;
   v.placeholder = L::WorkbenchCommitPlaceholderShort(shortcutFor(runningSystem(), {"⌘", "⏎"}));
-  v.summary = commitSummary(app);
-  v.counter = subjectCounter(app.gitCommitMessage);
-  v.amendWarning = app.gitAmend && app.amendTouchesPushedTip();
-  v.identityButton = identityMissing(app);
-  for (size_t i = 0; i < app.gitRecentMessages.size(); ++i) {
-    v.recent.push_back(recentMessageLabel(i, app.gitRecentMessages[i]));
+  v.summary = commitSummary(part);
+  v.counter = subjectCounter(part.gitCommitMessage);
+  v.amendWarning = part.gitAmend && part.amendTouchesPushedTip();
+  v.identityButton = identityMissing(part);
+  for (size_t i = 0; i < part.gitRecentMessages.size(); ++i) {
+    v.recent.push_back(recentMessageLabel(i, part.gitRecentMessages[i]));
   }
 
   auto soonest = [&v](std::chrono::milliseconds left) {
     if (!v.redrawAfter || left < *v.redrawAfter) v.redrawAfter = left;
   };
   // A commit of another repository is not this one's to undo or push.
-  const bool lastHere = app.gitRepo && app.gitLastCommitRepo == app.gitRepo->ID;
-  if (lastHere && hintShown(app.gitLastCommitAt, now)) {
-    v.commitHint = L::WorkbenchCommitDone(app.gitLastCommit.Files, app.gitLastCommit.Short);
-    soonest(hintLeft(app.gitLastCommitAt, now));
+  const bool lastHere = s.gitRepo && s.gitLastCommitRepo == s.gitRepo->ID;
+  if (lastHere && hintShown(s.gitLastCommitAt, now)) {
+    v.commitHint = L::WorkbenchCommitDone(s.gitLastCommit.Files, s.gitLastCommit.Short);
+    soonest(hintLeft(s.gitLastCommitAt, now));
   }
-  if (hintShown(app.gitSnapshotAt, now)) {
-    v.recovery = recoveryHint(app.gitLastSnapshot, app.gitUndoEarlier.size());
-    soonest(hintLeft(app.gitSnapshotAt, now));
+  if (hintShown(s.gitSnapshotAt, now)) {
+    v.recovery = recoveryHint(s.gitLastSnapshot, s.gitUndoEarlier.size());
+    soonest(hintLeft(s.gitSnapshotAt, now));
   }
 
   v.commitLabel = L::WorkbenchCommit();
@@ -234,8 +234,8 @@ commitBarView commitBar(const App& app, const base::Time& now) {
   v.pushLabel = L::WorkbenchPush();
   v.pushLabel += "  ";
   v.pushLabel += shortcutFor(runningSystem(), {"⌘", "⇧", "P"});
-  v.commitEnabled = commitButtonEnabled(app);
-  v.commitBusy = app.gitCommitBusy;
+  v.commitEnabled = commitButtonEnabled(part);
+  v.commitBusy = part.gitCommitBusy;
   return v;
 }
 

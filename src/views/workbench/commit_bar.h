@@ -1,9 +1,10 @@
 #pragma once
 
-// What the commit bar shows, decided on App alone so tests need no Qt: the
-// summary of what will be committed, the subject counter, which hints and
-// buttons show and whether Commit may run. The widget (views/workbench/widgets/commit_bar.h)
-// only draws this and calls App.
+// What the commit bar shows, decided on the workbench part and the session
+// alone so tests need no Qt: the summary of what will be committed, the
+// subject counter, which hints and buttons show and whether Commit may run.
+// The widget (views/workbench/widgets/commit_bar.h) only draws this and calls
+// the part.
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +15,8 @@
 
 #include "base/time.h"
 #include "model/snapshot.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
@@ -47,7 +49,7 @@ struct commitSummaryView {
   std::string text;
   bool operator==(const commitSummaryView&) const = default;
 };
-commitSummaryView commitSummary(const App& app);
+commitSummaryView commitSummary(const WorkbenchPart& part);
 
 // "n/72" for a subject of n characters, shown from 1; warns past 72.
 struct subjectCounterView {
@@ -75,9 +77,9 @@ recoveryHintView recoveryHint(const model::Snapshot& snapshot, size_t earlier = 
 // Whether the Commit button is enabled: a repository ready, a message,
 // something to commit (staged, stage-all or amend), no operation in progress
 // and, once loaded, an identity with a name and an e-mail.
-bool commitButtonEnabled(const App& app);
+bool commitButtonEnabled(const WorkbenchPart& part);
 // Whether the identity was loaded and lacks its name or e-mail.
-bool identityMissing(const App& app);
+bool identityMissing(const WorkbenchPart& part);
 
 // Everything the bar shows at now.
 struct commitBarView {
@@ -98,6 +100,6 @@ struct commitBarView {
   // Draw again after this long: a shown hint expires.
   std::optional<std::chrono::milliseconds> redrawAfter;
 };
-commitBarView commitBar(const App& app, const base::Time& now);
+commitBarView commitBar(const WorkbenchPart& part, const base::Time& now);
 
 }  // namespace larkspire::views
