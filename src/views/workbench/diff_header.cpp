@@ -12,10 +12,10 @@ namespace {
 
 namespace L = locales;
 
-const model::Change* selectedChange(const App& app) {
-  if (!app.gitStatus || app.gitSelectedPath.empty()) return nullptr;
-  for (const model::Change& c : app.gitStatus->Changes) {
-    if (c.Path == app.gitSelectedPath) return &c;
+const model::Change* selectedChange(const WorkbenchPart& part) {
+  if (!part.session().gitStatus || part.session().gitSelectedPath.empty()) return nullptr;
+  for (const model::Change& c : part.session().gitStatus->Changes) {
+    if (c.Path == part.session().gitSelectedPath) return &c;
   }
   return nullptr;
 }
@@ -38,52 +38,52 @@ std::string submoduleOIDLabel(const model::Diff& diff) {
   return L::WorkbenchSubmoduleOID(part(diff.OldOID), part(diff.NewOID));
 }
 
-bool selectedChangeConflicted(const App& app) {
-  const model::Change* c = selectedChange(app);
+bool selectedChangeConflicted(const WorkbenchPart& part) {
+  const model::Change* c = selectedChange(part);
   return c && c->Conflict;
 }
 
-diffStageButtonView diffStageButton(const App& app) {
+diffStageButtonView diffStageButton(const WorkbenchPart& part) {
   diffStageButtonView v;
-  v.label = app.gitDiffStaged ? L::WorkbenchUnstage() : L::WorkbenchStage();
+  v.label = part.gitDiffStaged ? L::WorkbenchUnstage() : L::WorkbenchStage();
   v.tooltip = v.label + " \u00b7 Space";
-  v.enabled = !selectedChangeConflicted(app);
+  v.enabled = !selectedChangeConflicted(part);
   return v;
 }
 
-diffFileBarView diffFileBar(const App& app) {
+diffFileBarView diffFileBar(const WorkbenchPart& part) {
   diffFileBarView v;
-  v.path = app.gitSelectedPath;
-  auto [dir, name] = changePathParts(app.gitSelectedPath);
+  v.path = part.session().gitSelectedPath;
+  auto [dir, name] = changePathParts(part.session().gitSelectedPath);
   if (!dir.empty()) {
     const std::string shortened = shortenChangeDir(dir);
     v.dir = shortened.empty() ? std::string() : shortened + "/";
   }
   v.name = name;
-  v.split = app.gitDiffSplit;
-  v.wrap = app.gitDiffWrap;
-  v.ignoreWS = app.gitDiffIgnoreWS;
-  v.markdown = isMarkdownPath(app.gitSelectedPath);
-  v.markdownRendered = v.markdown && app.gitMarkdownActive();
+  v.split = part.gitDiffSplit;
+  v.wrap = part.session().gitDiffWrap;
+  v.ignoreWS = part.gitDiffIgnoreWS;
+  v.markdown = isMarkdownPath(part.session().gitSelectedPath);
+  v.markdownRendered = v.markdown && part.gitMarkdownActive();
   v.stashSelection =
-      !app.gitDiffStaged && !app.gitDiffChosen.empty() && !selectedChangeConflicted(app);
+      !part.gitDiffStaged && !part.gitDiffChosen.empty() && !selectedChangeConflicted(part);
   return v;
 }
 
-diffInfoBarView diffInfoBar(const App& app) {
+diffInfoBarView diffInfoBar(const WorkbenchPart& part) {
   diffInfoBarView v;
-  const model::Change* change = selectedChange(app);
+  const model::Change* change = selectedChange(part);
   if (change && change->Conflict) {
     v.conflict = true;
-    const auto conflicts =
-        std::count_if(app.gitStatus->Changes.begin(), app.gitStatus->Changes.end(),
-                      [](const model::Change& c) { return c.Conflict; });
+    const auto conflicts = std::count_if(part.session().gitStatus->Changes.begin(),
+                                         part.session().gitStatus->Changes.end(),
+                                         [](const model::Change& c) { return c.Conflict; });
     v.conflictSteps = conflicts >= 2;
     return v;
   }
   if (change) v.status = change->StatusLetter;
   int64_t added = 0, removed = 0;
-  for (const model::Hunk& h : app.gitDiff.Hunks) {
+  for (const model::Hunk& h : part.gitDiff.Hunks) {
     for (const model::DiffLine& line : h.Lines) {
       added += line.Kind == '+';
       removed += line.Kind == '-';
@@ -91,57 +91,64 @@ diffInfoBarView diffInfoBar(const App& app) {
   }
   v.added = fmt::format("+{}", added);
   v.removed = fmt::format("\u2212{}", removed);
-  v.hunks = L::WorkbenchHunks(static_cast<int64_t>(app.gitDiff.Hunks.size()));
-  v.crlf = app.gitDiff.CRLF;
-  v.rename = diffRenameLabel(app.gitDiff);
-  v.submodule = app.gitDiff.Submodule;
-  if (v.submodule) v.submoduleOIDs = submoduleOIDLabel(app.gitDiff);
-  v.staged = app.gitDiffStaged;
+  v.hunks = L::WorkbenchHunks(static_cast<int64_t>(part.gitDiff.Hunks.size()));
+  v.crlf = part.gitDiff.CRLF;
+  v.rename = diffRenameLabel(part.gitDiff);
+  v.submodule = part.gitDiff.Submodule;
+  if (v.submodule) v.submoduleOIDs = submoduleOIDLabel(part.gitDiff);
+  v.staged = part.gitDiffStaged;
   return v;
 }
 
-bool canCopyDiff(const App& app) {
-  return !app.gitDiff.Binary && !app.gitDiff.Empty();
+bool canCopyDiff(const WorkbenchPart& part) {
+  return !part.gitDiff.Binary && !part.gitDiff.Empty();
 }
 
-std::vector<MenuItem> diffMoreActions(const App& app) {
-  const std::string path = app.gitSelectedPath;
-  const bool ai = !app.aiBusy;
+std::vector<MenuItem> diffMoreActions(WorkbenchPart& part) {
+  const std::string path = part.session().gitSelectedPath;
+  const bool ai = !part.session().aiBusy;
   return {
-      actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }),
+      actionItem(L::WorkbenchCopyPath(), true, [&part, path](App&) { part.copyGitPath(path); }),
       actionItem(L::WorkbenchAIHistory(), true,
-                 [path](App& a) { a.commands.run(Command::FileHistory, {.target = path}); }),
-      actionItem(L::WorkbenchBlame(), true,
-                 [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }),
-      actionItem(L::WorkbenchCopyDiff(), canCopyDiff(app), [](App& a) { a.copySelectedDiff(); }),
+                 [&part, path](App&) {
+                   part.session().commands.run(Command::FileHistory, {.target = path});
+                 }),
+      actionItem(
+          L::WorkbenchBlame(), true,
+          [&part, path](App&) { part.session().commands.run(Command::Blame, {.target = path}); }),
+      actionItem(L::WorkbenchCopyDiff(), canCopyDiff(part),
+                 [&part](App&) { part.copySelectedDiff(); }),
       actionItem(L::WorkbenchAIExplain(), ai && !path.empty(),
-                 [](App& a) { a.commands.run(Command::AIExplain); }),
-      actionItem(L::WorkbenchAIDraft(), ai, [](App& a) { a.commands.run(Command::AIDraftCommit); }),
+                 [&part](App&) { part.session().commands.run(Command::AIExplain); }),
+      actionItem(L::WorkbenchAIDraft(), ai,
+                 [&part](App&) { part.session().commands.run(Command::AIDraftCommit); }),
   };
 }
 
-std::vector<MenuItem> conflictMoreActions(const App& app) {
-  const std::string path = app.gitSelectedPath;
+std::vector<MenuItem> conflictMoreActions(WorkbenchPart& part) {
+  const std::string path = part.session().gitSelectedPath;
   return {
-      actionItem(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); }),
-      actionItem(L::WorkbenchRerereOpen(), true, [](App& a) { a.commands.run(Command::Rerere); }),
+      actionItem(L::WorkbenchOpenExternal(), true,
+                 [&part, path](App&) { part.openGitPathExternal(path); }),
+      actionItem(L::WorkbenchRerereOpen(), true,
+                 [&part](App&) { part.session().commands.run(Command::Rerere); }),
   };
 }
 
-diffFailStripView diffFailStrip(const App& app) {
-  return {app.gitDiffFailed, app.gitDiffFailed && repoOpen(app)};
+diffFailStripView diffFailStrip(const WorkbenchPart& part) {
+  return {part.session().gitDiffFailed, part.session().gitDiffFailed && repoOpen(part.session())};
 }
 
-diffFindBarView diffFindBar(App& app) {
+diffFindBarView diffFindBar(WorkbenchPart& part) {
   diffFindBarView v;
-  v.shown = app.gitDiffFindOpen && !selectedChangeConflicted(app) && !app.gitDiff.Binary &&
-            !app.gitDiff.Empty();
+  v.shown = part.gitDiffFindOpen && !selectedChangeConflicted(part) && !part.gitDiff.Binary &&
+            !part.gitDiff.Empty();
   if (!v.shown) return v;
-  app.syncDiffFind();
-  const size_t n = app.diffFindMatches().size();
+  part.syncDiffFind();
+  const size_t n = part.diffFindMatches().size();
   v.stepEnabled = n > 0;
   v.count =
-      n == 0 ? L::WorkbenchDiffFindNoResults() : fmt::format("{} / {}", app.gitDiffFindAt + 1, n);
+      n == 0 ? L::WorkbenchDiffFindNoResults() : fmt::format("{} / {}", part.gitDiffFindAt + 1, n);
   return v;
 }
 

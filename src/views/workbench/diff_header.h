@@ -1,18 +1,18 @@
 #pragma once
 
-// What the diff viewer's header shows, decided on App alone so tests need no
-// Qt: the file bar's path and view options, the info bar's counts and flags
-// (or the conflict toolbar), the "More actions" menu and the strip of a
-// failed load. The widgets (views/workbench/widgets/diff_header.h) only draw these and call
-// App.
+// What the diff viewer's header shows, decided on the workbench part and the
+// session alone so tests need no Qt: the file bar's path and view options, the info bar's counts
+// and flags (or the conflict toolbar), the "More actions" menu and the strip of a failed load. The
+// widgets (views/workbench/widgets/diff_header.h) only draw these and call the part.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "model/diff.h"
-#include "views/app.h"
 #include "views/framework/menu.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
@@ -35,7 +35,7 @@ struct diffFileBarView {
   bool stashSelection = false;    // unstaged side, chosen rows, not a conflict
   bool operator==(const diffFileBarView&) const = default;
 };
-diffFileBarView diffFileBar(const App& app);
+diffFileBarView diffFileBar(const WorkbenchPart& part);
 
 struct diffInfoBarView {
   bool conflict = false;  // the selected change is in conflict: the toolbar below
@@ -53,28 +53,28 @@ struct diffInfoBarView {
   bool conflictSteps = false;  // two conflicted files or more: previous and next
   bool operator==(const diffInfoBarView&) const = default;
 };
-diffInfoBarView diffInfoBar(const App& app);
+diffInfoBarView diffInfoBar(const WorkbenchPart& part);
 
 // The file bar's stage button: "Stage" (or "Unstage" on the staged side) as
 // its accessible label, that and " · Space" as its tooltip; disabled for a
-// conflicted file. Pressing it runs App::stageSelected.
+// conflicted file. Pressing it runs WorkbenchPart::stageSelected.
 struct diffStageButtonView {
   std::string label;
   std::string tooltip;
   bool enabled = false;
   bool operator==(const diffStageButtonView&) const = default;
 };
-diffStageButtonView diffStageButton(const App& app);
+diffStageButtonView diffStageButton(const WorkbenchPart& part);
 
 // Whether the selected change is a conflict of the current status.
-bool selectedChangeConflicted(const App& app);
+bool selectedChangeConflicted(const WorkbenchPart& part);
 
 // "Copy diff" can copy: the loaded diff is neither binary nor empty.
-bool canCopyDiff(const App& app);
+bool canCopyDiff(const WorkbenchPart& part);
 // The "More actions" menu of a file; empty labels are separators.
-std::vector<MenuItem> diffMoreActions(const App& app);
+std::vector<MenuItem> diffMoreActions(WorkbenchPart& part);
 // The conflict toolbar's "More actions" menu.
-std::vector<MenuItem> conflictMoreActions(const App& app);
+std::vector<MenuItem> conflictMoreActions(WorkbenchPart& part);
 
 // The red strip of a failed load: shown while the last load failed; its
 // "Git output" button only with a repository open.
@@ -83,7 +83,7 @@ struct diffFailStripView {
   bool gitOutput = false;
   bool operator==(const diffFailStripView&) const = default;
 };
-diffFailStripView diffFailStrip(const App& app);
+diffFailStripView diffFailStrip(const WorkbenchPart& part);
 
 // The find bar, each time it is drawn: shown while open for a file that is
 // not a conflict and whose diff is neither binary nor empty; the match list
@@ -94,6 +94,6 @@ struct diffFindBarView {
   bool stepEnabled = false;
   bool operator==(const diffFindBarView&) const = default;
 };
-diffFindBarView diffFindBar(App& app);
+diffFindBarView diffFindBar(WorkbenchPart& part);
 
 }  // namespace larkspire::views
