@@ -31,6 +31,20 @@ void addConfirmRows(SessionPart& s) {
 
 void registerAI(AIPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(800, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::AI, locales::WorkbenchAIGenerate(), PaletteIcon::Sparkle,
+          [&s] { s.commands.run(Command::AIDraftCommit); });
+  });
+  s.paletteSources.add(830, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::AI, locales::WorkbenchAIExplain(), PaletteIcon::Sparkle,
+          [&s] { s.commands.run(Command::AIExplain); });
+  });
+  s.paletteSources.add(910, [&s](PaletteTable& t) {
+    t.add(paletteGroup::AI, locales::WorkbenchAIRail(), PaletteIcon::Sparkle,
+          [&s] { s.commands.run(Command::ToggleAIRail); });
+  });
   // the explanation, the suggestion and the measured scope; a running turn
   // ends without a result
   s.repoEvents.onClosed([&part] { part.closeAIOverlays(); });

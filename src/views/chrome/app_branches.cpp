@@ -12,6 +12,10 @@ namespace L = locales;
 
 void registerChrome(ChromePart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(950, [&part](PaletteTable& t) {
+    t.add(paletteGroup::Preferences, L::SettingsLanguage(), PaletteIcon::Globe,
+          [&part] { part.toggleLocale(); });
+  });
   s.repoEvents.onClosed([&s] { s.branchCreateOpen = false; });
   // The popover's list is gitBranches, which the Branches tab's load fills
   // and reloads whenever the refs move; this load stands in while no tab

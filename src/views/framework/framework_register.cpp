@@ -26,12 +26,6 @@ void registerFramework(App& app) {
 
   app.addFrameworkBannerRows();
   // The banner's rows of the features that still reach the whole window.
-  app.bannerRows.add(90, {BannerAction::ChooseOtherFolder, &locales::WorkbenchChooseOtherFolder,
-                          [&app] { return app.errorCode == "git_not_repo"; },
-                          [&app] {
-                            app.clearError();
-                            app.openRepoDialog();
-                          }});
   app.bannerRows.add(170, {BannerAction::RefreshDiff, &locales::WorkbenchRefresh,
                            [&app] { return app.gitDiffFailed && !app.gitSelectedPath.empty(); },
                            [&app] { app.loadGitDiff(); }});

@@ -1,3 +1,4 @@
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/history/history_memory.h"
 #include "views/history/history_part.h"
@@ -49,6 +50,21 @@ void addConfirmRows(SessionPart& s) {
 
 void registerHistory(HistoryPart& part) {
   SessionPart& s = part.session();
+  // Undoing the last commit, refused where there is none to undo.
+  s.paletteSources.add(210, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    const std::string head =
+        s.gitStatus ? std::string(base::TrimSpace(s.gitStatus->Head)) : std::string();
+    auto& c = t.add(paletteGroup::Git, locales::WorkbenchUndoCommit(), PaletteIcon::Undo,
+                    [&part, head] { part.requestUndoCommit(head, {}, {}); });
+    if (shownRepoBare(s)) {
+      PaletteTable::refuse(c, locales::ErrorsGitBare());
+    } else if (shownRepoUnborn(s) || head.empty()) {
+      PaletteTable::refuse(c, locales::WorkbenchUndoCommitUnavailable());
+    } else if (operationInProgress(s)) {
+      PaletteTable::refuse(c, locales::WorkbenchOperationBusy());
+    }
+  });
   registerHistoryMemory(part);
   s.repoEvents.onClosed([&part] { part.closeBlameAndCompare(); });
   // The list draws the refs beside its commits: it follows every move.

@@ -32,6 +32,12 @@ void addConfirmRows(SessionPart& s) {
 
 void registerLFS(LFSPart& part) {
   SessionPart& s = part.session();
+  // Pulling LFS objects, offered where the repository uses LFS.
+  s.paletteSources.add(840, [&s](PaletteTable& t) {
+    if (!repoOpen(s) || !s.lfsUsed) return;
+    t.add(paletteGroup::Git, locales::WorkbenchPullLFS(), PaletteIcon::Download,
+          [&s] { s.commands.run(Command::PullLFS); });
+  });
   s.paletteSources.add(340, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Git, locales::WorkbenchLFSPatterns(), PaletteIcon::Layers,

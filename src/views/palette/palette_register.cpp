@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/palette/palette_part.h"
 #include "views/session/session_part.h"
 
@@ -5,6 +6,10 @@ namespace larkspire::views {
 
 void registerPalette(PalettePart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(960, [&part](PaletteTable& t) {
+    t.add(paletteGroup::Preferences, locales::SettingsTheme(), PaletteIcon::Sun,
+          [&part] { part.cyclePaletteTheme(); });
+  });
   ListState& list = part.paletteList;
   list.Selected = &s.paletteSelected;
   list.Count = [&part] { return static_cast<int>(part.paletteRows.size()); };

@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/quickopen/quickopen_part.h"
 #include "views/session/session_part.h"
 
@@ -5,6 +6,12 @@ namespace larkspire::views {
 
 void registerQuickOpen(QuickOpenPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(700, [&s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(
+        paletteGroup::View, locales::QuickOpenCommand(), PaletteIcon::Search,
+        [&s] { s.commands.run(Command::QuickOpen); }, paletteKeys({"⌘", "P"}));
+  });
   s.repoEvents.onClosed([&part] { part.resetQuickOpen(); });
   s.commands.add(Command::QuickOpen, [&part](const CommandArgs&) { part.openQuickOpen(); });
   ListState& list = part.quickList;

@@ -1,8 +1,37 @@
+#include <algorithm>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/app.h"
 
 namespace larkspire::views {
 
 void registerRepos(App& app) {
+  // The palette: opening a folder and the recent repositories.
+  app.paletteSources.add(100, [&app](PaletteTable& t) {
+    t.add(
+        paletteGroup::Repository, locales::WorkbenchOpenRepo(), PaletteIcon::Folder,
+        [&app] { app.openRepoDialog(); }, paletteKeys({"⌘", "O"}));
+  });
+  app.paletteSources.add(130, [&app](PaletteTable& t) {
+    const size_t recent = std::min<size_t>(app.gitRecent.size(), 8);
+    for (size_t i = 0; i < recent; ++i) {
+      const model::RecentRepo& r = app.gitRecent[i];
+      const std::string_view name = base::TrimSpace(r.Name);
+      const std::string path = r.Path;
+      t.add(
+          paletteGroup::Repository,
+          locales::WorkbenchOpenRecentRepo(name.empty() ? path : std::string(name)),
+          PaletteIcon::Clock, [&app, path] { app.openRepo(path); }, path);
+    }
+  });
+  // The banner: a folder that is not a repository offers another.
+  app.bannerRows.add(90, {BannerAction::ChooseOtherFolder, &locales::WorkbenchChooseOtherFolder,
+                          [&app] { return app.errorCode == "git_not_repo"; },
+                          [&app] {
+                            app.clearError();
+                            app.openRepoDialog();
+                          }});
   app.commands.add(Command::OpenRepository,
                    [&app](const CommandArgs& args) { app.openRepo(args.target); });
   app.commands.add(Command::ForgetRecent,

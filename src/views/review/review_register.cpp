@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/review/review_part.h"
 #include "views/session/session_part.h"
 
@@ -5,6 +6,11 @@ namespace larkspire::views {
 
 void registerReview(ReviewPart& part) {
   SessionPart& s = part.session();
+  s.paletteSources.add(810, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    t.add(paletteGroup::AI, locales::WorkbenchReviewChanges(), PaletteIcon::Sparkle,
+          [&part] { part.openReview(); });
+  });
   // the modal and its results; a running review goes on and its outcome is
   // dropped
   s.repoEvents.onClosed([&part] { part.closeReviewOverlays(); });
