@@ -131,7 +131,6 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerPush(*app);
   registerSync(*app);
   registerOperations(*app);
-  registerPaletteSources(*app);
   registerPalette(*app);
   registerProjects(*app);
   registerConflicts(*app);

@@ -118,12 +118,6 @@ inline App& WorkbenchPart::app() {
 inline const App& WorkbenchPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& HistoryPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& HistoryPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& ReposPart::app() {
   return static_cast<App&>(*this);
 }
@@ -136,33 +130,9 @@ inline App& ChromePart::app() {
 inline const App& ChromePart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& SettingsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& SettingsPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
-inline App& PalettePart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& PalettePart::app() const {
-  return static_cast<const App&>(*this);
-}
 
-inline App& EditorsPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& EditorsPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
-inline App& FilesPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& FilesPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 inline App& AIPart::app() {
   return static_cast<App&>(*this);
@@ -182,23 +152,5 @@ inline const App& ConflictAIPart::app() const {
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
                          Services services);
 
-inline App& ReviewPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ReviewPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& QuickOpenPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& QuickOpenPart::app() const {
-  return static_cast<const App&>(*this);
-}
-inline App& SplitPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& SplitPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 }  // namespace larkspire::views

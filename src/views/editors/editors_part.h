@@ -18,7 +18,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The editors installed on the machine (window-wide) and the choice among
@@ -33,8 +32,6 @@ struct EditorsState {
 };
 
 struct EditorsPart : EditorsState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -28,7 +28,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct ImageSource;
 class MarkdownImageCache;
@@ -182,8 +181,6 @@ struct FilesState {
 };
 
 struct FilesPart : FilesState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -25,16 +25,6 @@ void registerFramework(App& app) {
                        }});
 
   app.addFrameworkBannerRows();
-  // The banner's rows of the features that still reach the whole window.
-  app.bannerRows.add(170, {BannerAction::RefreshDiff, &locales::WorkbenchRefresh,
-                           [&app] { return app.gitDiffFailed && !app.gitSelectedPath.empty(); },
-                           [&app] { app.loadGitDiff(); }});
-  app.bannerRows.add(260, {BannerAction::HookRetry, &locales::WorkbenchHookRetry,
-                           [&app] { return app.errorCode == "git_hook"; },
-                           [&app] {
-                             app.clearError();
-                             app.commitWithOptions(false);
-                           }});
 
   // The palette: the windows (with the repository commands) and the
   // settings (with the preferences).

@@ -24,7 +24,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- history list ------------------------------------------------------------
@@ -243,9 +242,6 @@ struct CompareState {
 };
 
 struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareState {
-  // The window this part belongs to.
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -30,6 +30,10 @@ bool commandRow(const std::vector<paletteRow>& rows, int i) {
 
 }  // namespace
 
+std::vector<paletteCommand> PalettePart::paletteCommands() {
+  return session().paletteSources.build();
+}
+
 std::string paletteGroupLabel(paletteGroup group) {
   switch (group) {
     case paletteGroup::Repository:

@@ -16,7 +16,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // One row of the palette's list: a group title (header set, never
@@ -77,13 +76,11 @@ struct PaletteState {
 };
 
 struct PalettePart : PaletteState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
 
-  // The table of commands for the window's current state.
+  // The commands every feature registered, for the window's current state.
   std::vector<paletteCommand> paletteCommands();
   // Builds the table and lays out paletteRows for the current query.
   void layoutPalette();
@@ -107,7 +104,5 @@ struct PalettePart : PaletteState {
 
 // Binds the list state of the palette (its keys, labels and selection).
 void registerPalette(PalettePart& part);
-// The palette's commands of the features that reach the window's whole state.
-void registerPaletteSources(App& app);
 
 }  // namespace larkspire::views

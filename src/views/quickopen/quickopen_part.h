@@ -21,7 +21,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The repository's file list as the file service holds it: one list per
@@ -114,8 +113,6 @@ struct QuickOpenState {
 };
 
 struct QuickOpenPart : QuickOpenState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

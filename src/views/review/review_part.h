@@ -26,7 +26,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // One row of the file list: a folder header before the first change of
@@ -83,8 +82,6 @@ struct ReviewState {
 };
 
 struct ReviewPart : ReviewState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -7,7 +7,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // What a diagnostics load reads: the system information and the backups.
@@ -146,9 +145,6 @@ struct WorkingCopyWalks {
 struct SettingsPart : SettingsState, GitSettingsState, AISettingsState {
   WorkingCopyWalks workingCopies;
 
-  // The window this part belongs to.
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

@@ -18,7 +18,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // One row of the composer.
@@ -86,8 +85,6 @@ struct SplitState {
 };
 
 struct SplitPart : SplitState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;

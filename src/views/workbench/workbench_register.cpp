@@ -85,6 +85,90 @@ void addConfirmRows(App& app) {
 }  // namespace
 
 void registerWorkbench(App& app) {
+  // The palette: staging, discarding, committing, the refresh and the
+  // workbench's tabs.
+  app.paletteSources.add(200, [&app](PaletteTable& t) {
+    if (!repoOpen(app)) return;
+    const model::Worktree* st = app.gitStatus ? &*app.gitStatus : nullptr;
+    bool unstaged = false;
+    if (st) {
+      for (const model::Change& c : st->Changes) {
+        if (c.Unstaged && !c.Conflict) unstaged = true;
+      }
+    }
+    t.add(paletteGroup::Git, locales::WorkbenchStageAll(), PaletteIcon::Plus,
+          [&app] { app.stageAllChanges(); });
+    {
+      auto& c = t.add(paletteGroup::Git, locales::WorkbenchDiscardUnstaged(), PaletteIcon::Trash,
+                      [&app] { app.requestDiscardUnstaged(); });
+      if (shownRepoBare(app)) {
+        PaletteTable::refuse(c, locales::ErrorsGitBare());
+      } else if (shownRepoUnborn(app)) {
+        PaletteTable::refuse(c, locales::WorkbenchDiscardUnstagedUnborn());
+      } else if (!unstaged) {
+        PaletteTable::refuse(c, locales::WorkbenchDiscardUnstagedEmpty());
+      }
+    }
+    {
+      // As the change list's discard: a conflicted file is left to the
+      // conflict tools, its conflict is not thrown away from here.
+      auto& c = t.add(paletteGroup::Git, locales::WorkbenchDiscard(), PaletteIcon::Trash, [&app] {
+        const std::string path = app.gitSelectedPath;
+        if (path.empty()) return;
+        if (app.gitStatus) {
+          for (const model::Change& ch : app.gitStatus->Changes) {
+            if (ch.Path == path && ch.Conflict) return;
+          }
+        }
+        app.requestDiscard(path);
+      });
+      if (app.gitSelectedPath.empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
+    }
+    {
+      auto& c = t.add(
+          paletteGroup::Git, locales::WorkbenchCommit(), PaletteIcon::Check,
+          [&app] { app.commit(); }, paletteKeys({"⌘", "⏎"}));
+      if ((!st || st->Staged == 0) && !app.gitStageAll && !app.gitAmend) {
+        PaletteTable::refuse(c, locales::WorkbenchNothingStaged());
+      }
+    }
+  });
+  app.paletteSources.add(260, [&app](PaletteTable& t) {
+    if (!repoOpen(app)) return;
+    t.add(paletteGroup::Git, locales::WorkbenchRefresh(), PaletteIcon::Refresh,
+          [&app] { app.refreshGit(); });
+  });
+  app.paletteSources.add(710, [&app](PaletteTable& t) {
+    if (!repoOpen(app)) return;
+    t.add(
+        paletteGroup::View, locales::WorkbenchFilesTab(), PaletteIcon::Folder,
+        [&app] { app.showWorkbenchTab(0); }, paletteKeys({"⌘", "1"}));
+    t.add(
+        paletteGroup::View, locales::WorkbenchChanges(), PaletteIcon::File,
+        [&app] { app.showWorkbenchTab(1); }, paletteKeys({"⌘", "2"}));
+    t.add(
+        paletteGroup::View, locales::WorkbenchHistory(), PaletteIcon::History,
+        [&app] { app.showWorkbenchTab(2); }, paletteKeys({"⌘", "3"}));
+    t.add(
+        paletteGroup::View, locales::WorkbenchBranches(), PaletteIcon::Branch,
+        [&app] { app.showWorkbenchTab(3); }, paletteKeys({"⌘", "4"}));
+    t.add(
+        paletteGroup::View, locales::WorkbenchStashes(), PaletteIcon::Archive,
+        [&app] { app.showWorkbenchTab(4); }, paletteKeys({"⌘", "5"}));
+    t.add(
+        paletteGroup::View, locales::WorkbenchFilesSearchCommand(), PaletteIcon::Search,
+        [&app] { app.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
+  });
+  // The banner: a diff that failed to load, and a commit a hook stopped.
+  app.bannerRows.add(170, {BannerAction::RefreshDiff, &locales::WorkbenchRefresh,
+                           [&app] { return app.gitDiffFailed && !app.gitSelectedPath.empty(); },
+                           [&app] { app.loadGitDiff(); }});
+  app.bannerRows.add(260, {BannerAction::HookRetry, &locales::WorkbenchHookRetry,
+                           [&app] { return app.errorCode == "git_hook"; },
+                           [&app] {
+                             app.clearError();
+                             app.commitWithOptions(false);
+                           }});
   registerWorkbenchMemory(app);
   // the repository's identity and the commit bar's caches are asked afresh
   // A draft typed while a repository opened belongs to the repository the
