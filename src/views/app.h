@@ -131,9 +131,6 @@ inline const App& ChromePart::app() const {
   return static_cast<const App&>(*this);
 }
 
-
-
-
 inline App& AIPart::app() {
   return static_cast<App&>(*this);
 }
@@ -151,6 +148,5 @@ inline const App& ConflictAIPart::app() const {
 // Builds the view state of one window; main thread, before its first frame.
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
                          Services services);
-
 
 }  // namespace larkspire::views

@@ -9,8 +9,8 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
-#include "views/workbench/workbench_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -260,7 +260,8 @@ MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
   std::string id, root;
   if (session().gitRepo) {
     id = session().gitRepo->ID;
-    root = session().gitRepo->GitRoot.empty() ? session().gitRepo->Root : session().gitRepo->GitRoot;
+    root =
+        session().gitRepo->GitRoot.empty() ? session().gitRepo->Root : session().gitRepo->GitRoot;
   }
   return [files = session().services.Files, id, root, doc = session().gitSelectedPath,
           cache = gitMarkdownImages, decode = session().imageDecoder](
