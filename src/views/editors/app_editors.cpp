@@ -119,7 +119,7 @@ void EditorsPart::rememberEditor(std::string_view id) {
 void EditorsPart::openFileInEditor(const std::string& path, std::optional<std::string> editor,
                                    int line) {
   const SessionPart& s = session();
-  if (!s.gitRepo || base::TrimSpace(path).empty()) return;
+  if (!s.gitRepo || path.empty()) return;
   std::string abs = base::CleanPath(path);
   if (!abs.starts_with("/")) abs = base::JoinPath(s.gitRepo->Root, abs);
   openPathInEditor(std::move(abs), std::move(editor), line);

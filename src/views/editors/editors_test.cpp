@@ -159,14 +159,14 @@ TEST(EditorMenu, SystemDefaultIsRememberedAndRevealsWhatTheDesktopWouldRun) {
   EXPECT_EQ(t.items("a", 0).back(), L::WorkbenchOpenSystemDefault() + " [x]");
 }
 
-TEST(EditorMenu, PathsAreJoinedToTheOpenedFolderAndBlankOnesIgnored) {
+TEST(EditorMenu, PathsAreJoinedToTheOpenedFolderAndAnEmptyOneIgnored) {
   EditorsApp t;
   t.app->gitRepo->Root = "/r/sub";
   t.app->gitRepo->GitRoot = "/r";
   t.app->ensureEditors();
   t.app->openFileInEditor("a/../b.txt", std::nullopt, 0);
   t.app->openFileInEditor("/abs//c.txt", std::nullopt, 0);
-  t.app->openFileInEditor("  ", std::nullopt, 0);
+  t.app->openFileInEditor("", std::nullopt, 0);
   EXPECT_EQ(t.host.openedPaths, (Paths{"/r/sub/b.txt", "/abs/c.txt"}));
   t.app->gitRepo.reset();
   t.app->openFileInEditor("x", std::nullopt, 0);

@@ -50,8 +50,10 @@ std::optional<std::chrono::milliseconds> FilesPart::maybeRunFilesSearch(
 void FilesPart::runFilesSearch() {
   const auto& repo = session().gitRepo;
   if (!session().services.Files || !repo || repo->Root.empty() || session().gitOpening) return;
-  const std::string query(base::TrimSpace(session().filesQuery));
-  if (query.empty()) {
+  // The query is searched as typed (a name may end in a blank); a blank
+  // query searches nothing.
+  const std::string query = session().filesQuery;
+  if (base::TrimSpace(query).empty()) {
     filesSearchPending = false;
     session().filesSearchLoading = false;
     session().filesMatches.clear();

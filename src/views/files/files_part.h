@@ -86,7 +86,7 @@ bool filesIsImagePath(std::string_view path);
 model::FilePreview filePreviewFromCommit(const model::CommitFilePreview& file,
                                          std::string_view path, int64_t line);
 
-// The path a draft of the path dialog submits: "\" as "/", trimmed, one
+// The path a draft of the path dialog submits: "\" as "/", blanks kept, one
 // leading "./" removed.
 std::string filesDraftPath(std::string_view draft);
 

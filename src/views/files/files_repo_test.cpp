@@ -333,7 +333,7 @@ TEST_F(FilesRepoTest, ThePathDialogCreatesRenamesAndLeavesRefusalsInPlace) {
   select("docs");
   app_->openFilesPathDialog("new-file");
   EXPECT_EQ(app_->filesPathDraft, "docs/");
-  app_->filesPathDraft = " ./docs\\notes.md ";
+  app_->filesPathDraft = "./docs\\notes.md";
   app_->submitFilesPathDialog();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;

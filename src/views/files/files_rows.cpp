@@ -134,9 +134,9 @@ model::FilePreview filePreviewFromCommit(const model::CommitFilePreview& file,
 std::string filesDraftPath(std::string_view draft) {
   std::string s(draft);
   std::replace(s.begin(), s.end(), '\\', '/');
-  std::string out(base::TrimSpace(s));
-  if (out.starts_with("./")) out.erase(0, 2);
-  return out;
+  // A name is taken literally: " a" and "a " are files of their own.
+  if (s.starts_with("./")) s.erase(0, 2);
+  return s;
 }
 
 bool filesClipboardStillHeld(const std::vector<std::string>& clipboard,

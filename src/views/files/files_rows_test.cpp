@@ -96,9 +96,12 @@ TEST(FilesRows, PrefixParentAndDrafts) {
   EXPECT_EQ(filesAncestors("a/b/c.txt"), (std::vector<std::string>{"a", "a/b"}));
   EXPECT_TRUE(filesAncestors("c.txt").empty());
 
-  EXPECT_EQ(filesDraftPath(" ./docs\\notes.md "), "docs/notes.md");
+  EXPECT_EQ(filesDraftPath("./docs\\notes.md"), "docs/notes.md");
   EXPECT_EQ(filesDraftPath("././x"), "./x");  // one leading "./" only
-  EXPECT_EQ(filesDraftPath("   "), "");
+  EXPECT_EQ(filesDraftPath(""), "");
+  // Blanks belong to the name.
+  EXPECT_EQ(filesDraftPath(" a"), " a");
+  EXPECT_EQ(filesDraftPath("docs/a "), "docs/a ");
 }
 
 TEST(FilesRows, CommitFilePreviewWindow) {

@@ -255,7 +255,7 @@ void FilesPane::sync() {
     matchesTruncated_->setText(qs(L::WorkbenchFilesSearchTruncated(std::to_string(n))));
     setLabelColour(matchesTruncated_, d.Warning);
     noMatches_->setTitle(qs(L::WorkbenchFilesNoMatches()));
-    noMatches_->setMessage(shownText(std::string(base::TrimSpace(session_.filesQuery))));
+    noMatches_->setMessage(shownText(session_.filesQuery));
     matches_->sync();
     return;
   }

@@ -79,7 +79,7 @@ class FilesPathModal : public QWidget, public Syncable {
     cancel_->setLabel(qs(L::ActionCancel()));
     submit_->setLabel(
         qs(kind == "rename" ? L::WorkbenchFilesRenameAction() : L::WorkbenchFilesCreate()));
-    submit_->setAllowed(!base::TrimSpace(part_.filesPathDraft).empty());
+    submit_->setAllowed(!part_.filesPathDraft.empty());
   }
 
  private:
