@@ -123,24 +123,61 @@ base::Result<model::FileListing> Root::List(const base::Context& ctx, std::strin
   return out;
 }
 
+base::Result<base::UniqueFd> Root::folderMaking(const std::string& rel,
+                                                std::vector<std::string>& made) const {
+  // A Git folder is never made, nor anything below one.
+  for (const std::string& elem : base::SplitPath(rel)) {
+    if (IsGitName(elem)) return base::Fail(InsideGit);
+  }
+  base::UniqueFd fd = TRY(folder("", NotFound));
+  std::string at;
+  for (const std::string& elem : base::SplitPath(rel)) {
+    const std::string next = JoinRel(at, elem);
+    auto sub = folder(next, NotFound);
+    if (!sub && base::Is(sub.error(), NotFound) && !LstatAt(fd.get(), elem, next)) {
+      // Nothing of that name: a folder of our own, made in the one just checked.
+      TRY(base::sys::MkdirAt(fd.get(), elem, 0755, base::JoinPath(dir_, next)));
+      made.push_back(next);
+      sub = folder(next, NotFound);
+    }
+    if (!sub) return base::Fail(sub.error());
+    fd = std::move(*sub);
+    at = next;
+  }
+  return fd;
+}
+
 base::Err Root::Create(const base::Context& ctx, std::string_view path, bool dir) const {
   if (auto err = ctx.Err()) return err;
   const std::string rel = TRY(CheckRel(path));
   if (rel.empty()) return InvalidPath;
-  const base::UniqueFd parent = TRY(folder(ParentOf(rel), NotFound));
-  const std::string name = NameOf(rel);
-  const std::string what = base::JoinPath(dir_, rel);
-  auto st = LstatAt(parent.get(), name, what);
-  if (st) return Exists;
-  if (ErrnoOf(st.error()) != ENOENT) return st.error();
-  if (dir) {
-    base::Err err = base::sys::MkdirAt(parent.get(), name, 0755, what);
-    return ErrnoOf(err) == EEXIST ? Exists : err;
+  std::vector<std::string> made;
+  base::Err err = [&]() -> base::Err {
+    const base::UniqueFd parent = TRY(folderMaking(ParentOf(rel), made));
+    const std::string name = NameOf(rel);
+    const std::string what = base::JoinPath(dir_, rel);
+    auto st = LstatAt(parent.get(), name, what);
+    if (st) return Exists;
+    if (ErrnoOf(st.error()) != ENOENT) return st.error();
+    if (dir) {
+      base::Err mk = base::sys::MkdirAt(parent.get(), name, 0755, what);
+      return ErrnoOf(mk) == EEXIST ? Exists : mk;
+    }
+    auto fd =
+        base::sys::OpenAt(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644, what);
+    if (!fd) return ErrnoOf(fd.error()) == EEXIST ? Exists : fd.error();
+    return base::sys::Close(*fd, what);
+  }();
+  if (err) {
+    // Leave the tree as it was: the folders made on the way go again, the
+    // innermost first (each is empty unless someone wrote into it meanwhile,
+    // and then it stays).
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      if (auto e = fs_.Entry(*it))
+        (void)base::sys::UnlinkAt(e->Dir.get(), e->Name, AT_REMOVEDIR, *it);
+    }
   }
-  auto fd =
-      base::sys::OpenAt(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644, what);
-  if (!fd) return ErrnoOf(fd.error()) == EEXIST ? Exists : fd.error();
-  return base::sys::Close(*fd, what);
+  return err;
 }
 
 base::Result<std::string> Root::Rename(const base::Context& ctx, std::string_view from,

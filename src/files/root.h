@@ -60,7 +60,9 @@ class Root {
   // else 2000), Truncated when more were there.
   base::Result<model::FileListing> List(const base::Context& ctx, std::string_view dir,
                                         int64_t limit) const;
-  // Creates an empty file (0644) or a folder (0755) that does not exist yet.
+  // Creates an empty file (0644) or a folder (0755) that does not exist yet,
+  // making the missing folders on its way (0755), as "docs/note.md" asks;
+  // folders made for a creation that then failed are removed again.
   base::Err Create(const base::Context& ctx, std::string_view path, bool dir) const;
   // Renames from to to; returns to in clean form.
   base::Result<std::string> Rename(const base::Context& ctx, std::string_view from,
@@ -112,6 +114,11 @@ class Root {
   // The folder rel (cleaned) open; notFolder is the failure when rel, or a
   // folder on the way, is no folder.
   base::Result<base::UniqueFd> folder(const std::string& rel, const base::Err& notFolder) const;
+  // The folder rel (cleaned) open, its missing folders made one by one below
+  // the last one that exists (each existing one checked as folder checks
+  // it); made lists them, outermost first.
+  base::Result<base::UniqueFd> folderMaking(const std::string& rel,
+                                            std::vector<std::string>& made) const;
   // The destination of a batch into destDir: its clean relative form and the
   // folder open. An empty batch, or a destination that is no folder, is an
   // invalid path.

@@ -158,10 +158,53 @@ TEST_F(FilesTest, CreateMakesWhatIsNotThere) {
   // A link standing at the name is taken too, wherever it points.
   EXPECT_TRUE(FailsWith(r.Create(ctx_, "dangling-out", false), Exists));
   EXPECT_TRUE(FailsWith(r.Create(ctx_, ".", true), InvalidPath));
-  EXPECT_TRUE(FailsWith(r.Create(ctx_, "nope/x", false), NotFound));
   EXPECT_TRUE(FailsWith(r.Create(ctx_, "taken.txt/x", false), NotFound));
   EXPECT_EQ(read("taken.txt"), "keep");
   EXPECT_FALSE(std::filesystem::exists(outside_ + "/new"));
+}
+
+// A nested name makes the folders it names (0755), taken literally; nothing
+// is made inside a Git folder, through a link out of the tree or below a file.
+TEST_F(FilesTest, CreateMakesTheMissingFoldersOnItsWay) {
+  write("taken.txt", "keep");
+  write(".git/probe", "git");
+  write("sub/probe", "sub");
+  link(".git", "git-alias");
+  link("../outside", "out-alias");
+  const Root r = open();
+  struct Case {
+    std::string path;
+    bool dir;
+    base::Err want;     // null: made
+    std::string check;  // a folder that must (made) or must not (refused) exist after
+  } cases[] = {
+      {"docs/note.md", false, nullptr, "docs"},
+      {" a / b /c.txt", false, nullptr, " a / b "},
+      {"sub/deep/er/", true, nullptr, "sub/deep/er"},
+      {"git-alias/new/x", false, InsideGit, ".git/new"},
+      {"sub/.git/x", false, InsideGit, "sub/.git"},
+      {"out-alias/new/x", false, Outside, "../outside/new"},
+      {"taken.txt/more/x", false, NotFound, "taken.txt/more"},
+  };
+  const mode_t old = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    base::Err got = r.Create(ctx_, c.path, c.dir);
+    struct stat st;
+    const bool there = ::stat((root_ + "/" + c.check).c_str(), &st) == 0;
+    if (!c.want) {
+      ASSERT_FALSE(got) << got.what();
+      ASSERT_TRUE(there);
+      EXPECT_EQ(st.st_mode & 0777, 0755u);
+    } else {
+      EXPECT_TRUE(FailsWith(got, c.want));
+      EXPECT_FALSE(there);
+    }
+  }
+  ::umask(old);
+  EXPECT_EQ(read("docs/note.md"), "");
+  EXPECT_EQ(read(" a / b /c.txt"), "");
+  EXPECT_EQ(read("taken.txt"), "keep");
 }
 
 TEST_F(FilesTest, RenameMovesOneEntry) {
