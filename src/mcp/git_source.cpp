@@ -1,5 +1,6 @@
 #include "mcp/git_source.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "apperr/error.h"
@@ -106,7 +107,17 @@ base::Result<std::vector<model::Stash>> GitSource::Stashes(const base::Context& 
 }
 
 base::Result<model::Worktree> GitSource::Status(const base::Context& ctx, std::string_view repoID) {
-  return TRY(git("mcp.status"))->Status(ctx, repoID);
+  const auto service = TRY(git("mcp.status"));
+  model::Worktree wt = TRY(service->Status(ctx, repoID));
+  // The status read carries no line counts; only the changes a tool reports
+  // get them, so a huge work tree costs no more than those.
+  const size_t n = std::min(wt.Changes.size(), kStatusChangesCounted);
+  const std::vector<model::Change> head(wt.Changes.begin(), wt.Changes.begin() + n);
+  model::EnrichedChanges counted = service->EnrichChangeStats(ctx, repoID, head);
+  if (!counted.Err && counted.Changes.size() == n) {
+    std::move(counted.Changes.begin(), counted.Changes.end(), wt.Changes.begin());
+  }
+  return wt;
 }
 
 base::Result<std::vector<model::Tag>> GitSource::Tags(const base::Context& ctx,

@@ -5,6 +5,7 @@
 // takes the caller's context first and returns the service's own coded
 // errors unchanged.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@
 #include "model/tag.h"
 
 namespace larkspire::mcp {
+
+// How many changes git_status reports, each with its line counts.
+inline constexpr size_t kStatusChangesCounted = 500;
 
 class Source {
  public:
@@ -61,6 +65,8 @@ class Source {
                           bool unstage) = 0;
   virtual base::Result<std::vector<model::Stash>> Stashes(const base::Context& ctx,
                                                           std::string_view repoID) = 0;
+  // The work tree, its first kStatusChangesCounted changes with their line
+  // counts (a failed count leaves them at zero).
   virtual base::Result<model::Worktree> Status(const base::Context& ctx,
                                                std::string_view repoID) = 0;
   virtual base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx,

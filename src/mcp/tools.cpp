@@ -18,7 +18,7 @@ namespace {
 using wire::Json;
 using wire::Table;
 
-constexpr size_t kMaxChanges = 500;
+constexpr size_t kMaxChanges = kStatusChangesCounted;
 constexpr size_t kMaxCommitFiles = 500;
 constexpr size_t kMaxTags = 1000;
 constexpr int64_t kMaxFileContent = 256 << 10;

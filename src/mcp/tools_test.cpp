@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "base/strings.h"
@@ -404,6 +405,13 @@ TEST_F(ToolsOverGitTest, StatusDiffAndLog) {
   EXPECT_EQ(status["changes"].size(), 3u);
   EXPECT_EQ(status["changesTruncated"], false);
   EXPECT_FALSE(status.contains("operation"));
+  // Each change carries its line counts (a binary file has none).
+  std::map<std::string, std::pair<int, int>> counts;
+  for (const auto& c : status["changes"]) {
+    counts[c["path"].get<std::string>()] = {c["additions"].get<int>(), c["deletions"].get<int>()};
+  }
+  EXPECT_EQ(counts, (std::map<std::string, std::pair<int, int>>{
+                        {"a.txt", {1, 1}}, {"new.txt", {1, 0}}, {"img.bin", {0, 0}}}));
 
   auto diff = call("git_diff", args({{"path", "a.txt"}})).json();
   EXPECT_EQ(
