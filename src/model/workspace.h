@@ -120,6 +120,7 @@ inline const std::string Detached{"detached"};
 inline const std::string Unborn{"unborn"};
 inline const std::string Dirty{"dirty"};
 inline const std::string NoUpstream{"no_upstream"};
+inline const std::string NoRemote{"no_remote"};  // a fetch where no remote is set up
 inline const std::string Diverged{"diverged"};
 }  // namespace bulk_sync_reason
 

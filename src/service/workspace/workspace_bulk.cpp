@@ -11,6 +11,7 @@
 #include "git/discover.h"
 #include "git/integration.h"
 #include "git/redact.h"
+#include "git/remotes.h"
 #include "git/status.h"
 #include "git/sync.h"
 #include "service/core/classify.h"
@@ -168,7 +169,13 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
       }
       return fail(err);
     }
-    readDistance();
+    // Git fetches nothing, and says nothing, where no remote is set up: that
+    // repository was passed over, not brought up to date. Only one without
+    // an upstream can lack a remote, so the others pay no extra process.
+    if (!readDistance()) {
+      auto remotes = git::Remotes(runner, repoCtx);
+      if (remotes && remotes->empty()) return skipped(std::move(r), reason::NoRemote);
+    }
     r.OK = true;
     return r;
   }

@@ -271,9 +271,14 @@ TEST(BulkSyncTest, FetchRunsWhateverTheStateAndReportsRemoteFailures) {
                "http://ann:s3cret@127.0.0.1:" + std::to_string(refusing.Port()) + "/r.git"});
 
   std::filesystem::create_directories(dir.Join("plain"));
+  // A repository of its own, with a commit but no remote: nothing to fetch.
+  const std::string alone = dir.Join("alone");
+  runOK("/", {"init", "-q", "-b", "main", alone});
+  runOK(alone, {"commit", "-q", "--allow-empty", "-m", "first"});
 
   auto ws = NewTestWorkspace();
-  auto out = ws->BulkSync(bg, {behind, dirty, bare, dir.Join("gone"), dir.Join("plain")}, "fetch");
+  auto out =
+      ws->BulkSync(bg, {behind, dirty, bare, dir.Join("gone"), dir.Join("plain"), alone}, "fetch");
   EXPECT_FALSE(out.Err);
   expectResults(out.Report, {
                                 {.name = "behind", .ok = true, .behind = 2},
@@ -281,9 +286,10 @@ TEST(BulkSyncTest, FetchRunsWhateverTheStateAndReportsRemoteFailures) {
                                 {.name = "bare.git", .ok = true},
                                 {.name = "gone", .skipped = true, .reason = "non_repo"},
                                 {.name = "plain", .skipped = true, .reason = "non_repo"},
+                                {.name = "alone", .skipped = true, .reason = "no_remote"},
                             });
   EXPECT_EQ(out.Report.OK, 3);
-  EXPECT_EQ(out.Report.Skipped, 2);
+  EXPECT_EQ(out.Report.Skipped, 3);
 
   // A remote that never answers ends at the repository's limit; one that
   // refuses the credentials is an authentication failure, its message

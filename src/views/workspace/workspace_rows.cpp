@@ -214,6 +214,7 @@ std::string workspaceBulkReasonText(std::string_view reason) {
   if (reason == R::Detached) return L::WorkspaceBulkReasonDetached();
   if (reason == R::Dirty) return L::WorkspaceBulkReasonDirty();
   if (reason == R::NoUpstream) return L::WorkspaceBulkReasonNoUpstream();
+  if (reason == R::NoRemote) return L::WorkspaceBulkReasonNoRemote();
   if (reason == R::Unborn) return L::WorkspaceBulkReasonUnborn();
   if (reason == R::Diverged) return L::WorkspaceBulkReasonDiverged();
   if (reason == R::Cancelled) return L::WorkspaceBulkReasonCancelled();
