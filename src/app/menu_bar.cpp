@@ -18,7 +18,9 @@
 #include <QSystemTrayIcon>
 #include <QTranslator>
 #include <QWidget>
+#include <optional>
 
+#include "app/edit_commands.h"
 #include "app/session_host.h"
 #include "app/shell_app.h"
 #include "locales/catalog_gen.h"
@@ -79,16 +81,10 @@ void bindKeys(QAction* action, const QKeySequence& keys) {
   }
 }
 
-// The standard Edit command on the focused text field (line edits and text
-// editors share these slot names); nothing when the focus is elsewhere.
-void editFocused(const char* slot) {
-  if (QWidget* w = QApplication::focusWidget()) QMetaObject::invokeMethod(w, slot);
-}
-
 struct RoleTraits {
   const char* context;
   const char* text;
-  const char* slot;  // Edit roles: the focused field's slot
+  std::optional<EditCommand> edit;  // the Edit roles' command on the focused widget
   QKeySequence::StandardKey keys;
 };
 
@@ -96,28 +92,28 @@ RoleTraits roleTraits(MenuRole role) {
   // Qt's own texts, so Qt's translations cover them.
   switch (role) {
     case MenuRole::Undo:
-      return {"QLineEdit", "&Undo", "undo", QKeySequence::Undo};
+      return {"QLineEdit", "&Undo", EditCommand::Undo, QKeySequence::Undo};
     case MenuRole::Redo:
-      return {"QLineEdit", "&Redo", "redo", QKeySequence::Redo};
+      return {"QLineEdit", "&Redo", EditCommand::Redo, QKeySequence::Redo};
     case MenuRole::Cut:
-      return {"QLineEdit", "Cu&t", "cut", QKeySequence::Cut};
+      return {"QLineEdit", "Cu&t", EditCommand::Cut, QKeySequence::Cut};
     case MenuRole::Copy:
-      return {"QLineEdit", "&Copy", "copy", QKeySequence::Copy};
+      return {"QLineEdit", "&Copy", EditCommand::Copy, QKeySequence::Copy};
     case MenuRole::Paste:
-      return {"QLineEdit", "&Paste", "paste", QKeySequence::Paste};
+      return {"QLineEdit", "&Paste", EditCommand::Paste, QKeySequence::Paste};
     case MenuRole::SelectAll:
-      return {"QLineEdit", "Select All", "selectAll", QKeySequence::SelectAll};
+      return {"QLineEdit", "Select All", EditCommand::SelectAll, QKeySequence::SelectAll};
     case MenuRole::Minimize:
-      return {"QMdiSubWindow", "Minimize", nullptr, QKeySequence::UnknownKey};
+      return {"QMdiSubWindow", "Minimize", std::nullopt, QKeySequence::UnknownKey};
     case MenuRole::Zoom:
-      return {"QShortcut", "Zoom", nullptr, QKeySequence::UnknownKey};
+      return {"QShortcut", "Zoom", std::nullopt, QKeySequence::UnknownKey};
     case MenuRole::FullScreen:
-      return {"QShortcut", "Full Screen", nullptr, QKeySequence::UnknownKey};
+      return {"QShortcut", "Full Screen", std::nullopt, QKeySequence::UnknownKey};
     case MenuRole::Quit:
     case MenuRole::None:
       break;
   }
-  return {"", "", nullptr, QKeySequence::UnknownKey};
+  return {"", "", std::nullopt, QKeySequence::UnknownKey};
 }
 
 // window: the window whose menu bar this is (none for the tray).
@@ -156,9 +152,17 @@ QAction* roleAction(QMenu* menu, const MenuItem& item, QWidget* window) {
       break;
     default:
       // Text fields handle these keys themselves; the menu shows them and
-      // serves the mouse, and never takes a key from a view.
+      // serves the mouse, and never takes a key from a view. Each opening of
+      // the menu offers only what the focused widget can do then.
       showKeys(action, QKeySequence(traits.keys));
-      QObject::connect(action, &QAction::triggered, [slot = traits.slot] { editFocused(slot); });
+      if (!traits.edit) break;
+      action->setEnabled(item.enabled && editAvailable(QApplication::focusWidget(), *traits.edit));
+      QObject::connect(
+          menu, &QMenu::aboutToShow, action, [action, edit = *traits.edit, enabled = item.enabled] {
+            action->setEnabled(enabled && editAvailable(QApplication::focusWidget(), edit));
+          });
+      QObject::connect(action, &QAction::triggered,
+                       [edit = *traits.edit] { runEdit(QApplication::focusWidget(), edit); });
       break;
   }
   return action;
