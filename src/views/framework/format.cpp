@@ -88,6 +88,8 @@ std::string formatRelativeTime(const base::Time& t, const base::Time& now, ZoneF
     return locales::TimeYesterday(twoDigits(c.hour, ':', c.minute));
   }
   if (age >= days(7)) {
+    // A date of another year says which: "03-15" alone reads as this year's.
+    if (c.year != civilOf(now, zone).year) return formatTime(t, zone);
     return twoDigits(c.month, '-', c.day) + " " + twoDigits(c.hour, ':', c.minute);
   }
   return locales::TimeDaysAgo(std::to_string(duration_cast<days>(age).count()));

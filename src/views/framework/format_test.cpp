@@ -74,10 +74,13 @@ TEST(FormatRelativeTime, FirstMatchingRuleWins) {
       {"2026-03-15T10:00:00+08:00", "2026-03-14T04:05:00+08:00", locales::TimeYesterday("04:05")},
       {"2026-03-15T02:00:00+08:00", "2026-03-13T20:00:00+08:00", locales::TimeDaysAgo("1")},
       {"2026-03-15T10:00:00+08:00", "2026-03-08T10:00:01+08:00", locales::TimeDaysAgo("6")},
-      // a week or more: month and day
+      // a week or more: month and day, with the year when it is another one
+      // (in the shown zone: 16:30 UTC on New Year's Eve is already next year)
       {"2026-03-15T10:00:00+08:00", "2026-03-08T10:00:00+08:00", "03-08 10:00"},
       {"2026-03-15T10:00:00+08:00", "2026-02-03T21:30:00+08:00", "02-03 21:30"},
-      {"2026-03-15T10:00:00+08:00", "2025-03-15T10:00:00+08:00", "03-15 10:00"},
+      {"2026-03-15T10:00:00+08:00", "2025-03-15T10:00:00+08:00", "2025-03-15 10:00"},
+      {"2026-03-15T10:00:00+08:00", "2025-12-31T16:30:00Z", "01-01 00:30"},
+      {"2026-03-15T10:00:00+08:00", "2025-12-31T15:30:00Z", "2025-12-31 23:30"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatRelativeTime(at(c.t), at(c.now), shanghai), c.want) << c.now << " " << c.t;
