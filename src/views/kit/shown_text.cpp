@@ -55,6 +55,10 @@ std::pair<char32_t, size_t> decode(std::string_view s) {
 
 }  // namespace
 
+QString actionText(std::string_view bytes) {
+  return shownText(bytes).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QString shownText(std::string_view bytes) {
   QString out;
   out.reserve(static_cast<qsizetype>(bytes.size()));

@@ -30,4 +30,9 @@ QString shownLines(std::string_view bytes);
 // made visible as in shownText.
 QString shownCode(std::string_view bytes);
 
+// shownText for the text of a button, a menu item or a tab, where Qt takes
+// "&" as the mark of a keyboard mnemonic: every "&" is doubled so it shows as
+// itself ("Set upstream & push").
+QString actionText(std::string_view bytes);
+
 }  // namespace larkspire::views::kit

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
 #include <string>
 
 namespace larkspire::views::kit {
@@ -35,6 +36,19 @@ TEST(ShownTextTest, MakesControlsAndInvalidBytesVisibleAndKeepsEverythingElse) {
   for (const auto& c : cases) {
     EXPECT_EQ(shownText(c.in).toStdString(), c.want) << c.in;
   }
+}
+
+// An "&" in a button's or menu item's text is shown, never taken as the mark
+// of a mnemonic that would hide it and underline the next letter.
+TEST(ShownTextTest, ActionTextKeepsEveryAmpersand) {
+  for (const std::string in : {"Set upstream & push", "a&&b", "&", "R&D\n"}) {
+    SCOPED_TRACE(in);
+    const QString text = actionText(in);
+    EXPECT_TRUE(QKeySequence::mnemonic(text).isEmpty());
+    QString shown = text;
+    EXPECT_EQ(shown.replace(QStringLiteral("&&"), QStringLiteral("&")), shownText(in));
+  }
+  EXPECT_FALSE(QKeySequence::mnemonic(shownText("Set upstream & push")).isEmpty());
 }
 
 TEST(ShownTextTest, LinesKeepTheirBreaksAndShowTheRest) {
