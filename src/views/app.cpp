@@ -77,6 +77,17 @@ float repoTabsHeightFromSettings(const config::Settings& s) {
   return std::clamp(h, 40.0f, 302.0f);
 }
 
+float repoRailWidth(const App& app) {
+  // Without the project catalogue the rail holds only the repository tabs,
+  // shown while there are two or more to choose from and close.
+  if (!app.services.Projects) return app.openRepoTabs.size() > 1 ? 220 : 0;
+  return app.projRailCollapsed ? 52 : 220;
+}
+
+workbenchRoom workbenchRoomIn(const App& app, float windowWidth) {
+  return {windowWidth - repoRailWidth(app), aiRailPlace(app, windowWidth) == AIRailPlace::Inline};
+}
+
 namespace {
 
 void registerRepoChangeHook(App& app) {

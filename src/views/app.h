@@ -112,12 +112,6 @@ inline App& FrameworkPart::app() {
 inline const App& FrameworkPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& WorkbenchPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& WorkbenchPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& ReposPart::app() {
   return static_cast<App&>(*this);
 }
@@ -144,6 +138,10 @@ inline App& ConflictAIPart::app() {
 inline const App& ConflictAIPart::app() const {
   return static_cast<const App&>(*this);
 }
+
+// The room a window this wide leaves the workbench beside the rails it
+// places: the projects rail, and the AI rail when it is drawn inline.
+workbenchRoom workbenchRoomIn(const App& app, float windowWidth);
 
 // Builds the view state of one window; main thread, before its first frame.
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,

@@ -66,6 +66,7 @@ enum class Command {
   CommitPushed,            // a push took the last commit: the commit bar drops its undo
   ReconcileHistoryBranch,  // after a branch load: drop a history filter on a branch now gone
   FileHistory,             // target: the path
+  FilterHistory,           // target: the history list's search text; the list is read again
   Blame,                   // target: the path; option: the revision, empty for the working tree
   ShowCommit,              // target: the commit, shown selected in the history tab
   CompareRange,            // list: base, its label, other, its label, the path to select

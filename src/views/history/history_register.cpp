@@ -73,6 +73,13 @@ void registerHistory(HistoryPart& part) {
   });
   // the history list
   s.commands.add(Command::ReloadHistory, [&part](const CommandArgs&) { part.reloadHistory(); });
+  s.commands.add(Command::FilterHistory, [&part, &s](const CommandArgs& a) {
+    part.gitHistorySearch = a.target;
+    s.runOnShownRepo(Command::ReloadHistory);
+  });
+  s.historySummary = [&part] {
+    return HistorySummary{part.gitHistory.size(), part.gitHistoryLoaded, part.gitHistorySearch};
+  };
   s.commands.add(Command::ReconcileHistoryBranch,
                  [&part](const CommandArgs&) { part.reconcileHistoryBranchFilter(); });
   s.commands.add(Command::ClearCommitSelection,

@@ -112,8 +112,19 @@ struct SessionState {
   RepoMemory repoMemory;
 };
 
+// What the queue card shows of the history list: its length, whether it was
+// read for the shown repository, and its search text.
+struct HistorySummary {
+  size_t length = 0;
+  bool loaded = false;
+  std::string search;
+};
+
 struct SessionPart : FrameworkPart, SessionState {
   RepoEvents repoEvents;
+  // The history list's summary, as the history feature publishes it; unset
+  // without that feature.
+  std::function<HistorySummary()> historySummary;
   // The editor items of a repository file's menu at a line ("Open in
   // {name}" per detected editor, "System default"), as the editors feature
   // fills them; unset without that feature.

@@ -246,7 +246,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* repoLayout = new QHBoxLayout(repoRow);
   repoLayout->setContentsMargins(0, 0, 0, 0);
   repoLayout->setSpacing(0);
-  p.workbenchMain = new WorkbenchMain(app_, this, repoRow);
+  p.workbenchMain = new WorkbenchMain(app_, app_, this, repoRow);
   repoLayout->addWidget(p.workbenchMain, 1);
   p.aiRailSlot = new QWidget(repoRow);
   auto* slotLayout = new QVBoxLayout(p.aiRailSlot);
@@ -439,7 +439,7 @@ void WindowView::sync() {
   const bool repoShown =
       out.page == Page::Workbench && workbenchBody(app_) == WorkbenchBody::Repository;
   if (repoShown) {
-    p.workbenchMain->sync(static_cast<float>(width()));
+    p.workbenchMain->sync(workbenchRoomIn(app_, static_cast<float>(width())));
   } else {
     p.workbenchMain->hideDrawer();
   }

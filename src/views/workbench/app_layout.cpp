@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "views/app.h"
+#include "views/session/session_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -18,32 +19,25 @@ constexpr float kAIRailBudget = 330;
 
 }  // namespace
 
-float repoRailWidth(const App& app) {
-  // Without the project catalogue the rail holds only the repository tabs,
-  // shown while there are two or more to choose from and close.
-  if (!app.services.Projects) return app.openRepoTabs.size() > 1 ? 220 : 0;
-  return app.projRailCollapsed ? 52 : 220;
-}
-
-float WorkbenchPart::queueWidthIn(float chosen, float windowWidth) const {
+float WorkbenchPart::queueWidthIn(float chosen, const workbenchRoom& room) const {
   const float k = std::clamp(chosen, kQueueMin, kQueueMax);
-  const float a = windowWidth - repoRailWidth(app());
+  const float a = room.beside;
   if (a <= 0) return k;
-  float room = a - kAllowance - kSplitter - kViewerMin;
-  if (aiRailPlace(app(), windowWidth) == AIRailPlace::Inline) room -= kAIRailBudget;
-  float w = std::min(std::max(room, kQueueMin), k);
+  float left = a - kAllowance - kSplitter - kViewerMin;
+  if (room.aiRail) left -= kAIRailBudget;
+  float w = std::min(std::max(left, kQueueMin), k);
   if (a < 1024 && w > kQueueNarrowMax) w = kQueueNarrowMax;
   return w;
 }
 
-float WorkbenchPart::displayedQueueWidth(float windowWidth) const {
-  return queueWidthIn(workbenchWidth, windowWidth);
+float WorkbenchPart::displayedQueueWidth(const workbenchRoom& room) const {
+  return queueWidthIn(workbenchWidth, room);
 }
 
-void WorkbenchPart::setQueueWidth(bool save, float width, float windowWidth) {
-  workbenchWidth = queueWidthIn(width, windowWidth);
-  if (!save || app().settings.Git.QueueWidth == workbenchWidth) return;
-  app().updateSettings([w = workbenchWidth](config::Settings& s) {
+void WorkbenchPart::setQueueWidth(bool save, float width, const workbenchRoom& room) {
+  workbenchWidth = queueWidthIn(width, room);
+  if (!save || session().settings.Git.QueueWidth == workbenchWidth) return;
+  session().updateSettings([w = workbenchWidth](config::Settings& s) {
     s.Git.QueueWidth = w;
     return base::Err();
   });
@@ -52,19 +46,19 @@ void WorkbenchPart::setQueueWidth(bool save, float width, float windowWidth) {
 void WorkbenchPart::setWorkbenchTab(int tab) {
   if (tab != session().workbenchTab) {
     session().workbenchTab = tab;
-    app().reloadTabData(tab);
+    session().reloadTabData(tab);
   }
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::toggleShowUntracked() {
   gitShowUntracked = !gitShowUntracked;
-  app().updateSettings([on = gitShowUntracked](config::Settings& s) {
+  session().updateSettings([on = gitShowUntracked](config::Settings& s) {
     s.Git.ShowUntracked = on;
     return base::Err();
   });
   syncGitRows();
-  app().refresh();
+  session().refresh();
 }
 
 }  // namespace larkspire::views

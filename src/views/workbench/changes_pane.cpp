@@ -1,5 +1,5 @@
-// The queue card's and the Changes tab's decisions, and the App operations
-// their widgets call.
+// The queue card's and the Changes tab's decisions, and the operations of the
+// part their widgets call.
 
 #include "views/workbench/changes_pane.h"
 
@@ -18,13 +18,14 @@ namespace {
 
 namespace L = locales;
 
-const model::Change* changeOfRow(const App& app, int row) {
-  if (!app.gitStatus || row < 0 || static_cast<size_t>(row) >= app.gitRows.size()) return nullptr;
-  const workbenchRow& r = app.gitRows[static_cast<size_t>(row)];
-  if (!r.file() || r.Change < 0 || static_cast<size_t>(r.Change) >= app.gitStatus->Changes.size()) {
+const model::Change* changeOfRow(const WorkbenchPart& part, int row) {
+  const SessionPart& s = part.session();
+  if (!s.gitStatus || row < 0 || static_cast<size_t>(row) >= part.gitRows.size()) return nullptr;
+  const workbenchRow& r = part.gitRows[static_cast<size_t>(row)];
+  if (!r.file() || r.Change < 0 || static_cast<size_t>(r.Change) >= s.gitStatus->Changes.size()) {
     return nullptr;
   }
-  return &app.gitStatus->Changes[static_cast<size_t>(r.Change)];
+  return &s.gitStatus->Changes[static_cast<size_t>(r.Change)];
 }
 
 MenuItem separator() {
@@ -33,8 +34,10 @@ MenuItem separator() {
 
 }  // namespace
 
-std::vector<queueTabView> queueTabs(const App& app) {
-  const int64_t changes = app.gitStatus ? static_cast<int64_t>(app.gitStatus->Changes.size()) : 0;
+std::vector<queueTabView> queueTabs(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
+  const int64_t changes = s.gitStatus ? static_cast<int64_t>(s.gitStatus->Changes.size()) : 0;
+  const HistorySummary history = s.historySummary ? s.historySummary() : HistorySummary{};
   struct Def {
     std::string label;
     int64_t count;
@@ -44,9 +47,9 @@ std::vector<queueTabView> queueTabs(const App& app) {
       // A count shows once its list is read: an unread list is not empty.
       {L::WorkbenchFilesTab(), 0, false},
       {L::WorkbenchChanges(), changes, true},
-      {L::WorkbenchHistory(), static_cast<int64_t>(app.gitHistory.size()), app.gitHistoryLoaded},
-      {L::WorkbenchBranches(), static_cast<int64_t>(app.gitBranches.size()), app.gitBranchesLoaded},
-      {L::WorkbenchStashTab(), static_cast<int64_t>(app.gitStashes.size()), app.gitStashesLoaded},
+      {L::WorkbenchHistory(), static_cast<int64_t>(history.length), history.loaded},
+      {L::WorkbenchBranches(), static_cast<int64_t>(s.gitBranches.size()), s.gitBranchesLoaded},
+      {L::WorkbenchStashTab(), static_cast<int64_t>(s.gitStashes.size()), s.gitStashesLoaded},
   };
   std::vector<queueTabView> tabs;
   tabs.reserve(kQueueTabCount);
@@ -57,7 +60,7 @@ std::vector<queueTabView> queueTabs(const App& app) {
     t.label = d.label;
     t.count = d.count;
     t.showCount = d.show;
-    t.selected = app.workbenchTab == i;
+    t.selected = s.workbenchTab == i;
     t.tooltip = d.label;
     if (d.show && d.count > 0) {
       t.tooltip.append(" · ");
@@ -68,55 +71,57 @@ std::vector<queueTabView> queueTabs(const App& app) {
   return tabs;
 }
 
-std::vector<chipView> changesChips(const App& app) {
+std::vector<chipView> changesChips(const WorkbenchPart& part) {
   return {
-      {ChangesChip::SortPath, L::WorkbenchSortPath(), app.gitSortMode == 0},
-      {ChangesChip::SortStatus, L::WorkbenchSortStatus(), app.gitSortMode == 1},
-      {ChangesChip::SortTime, L::WorkbenchSortTime(), app.gitSortMode == 2},
-      {ChangesChip::Untracked, L::WorkbenchShowUntracked(), app.gitShowUntracked},
+      {ChangesChip::SortPath, L::WorkbenchSortPath(), part.gitSortMode == 0},
+      {ChangesChip::SortStatus, L::WorkbenchSortStatus(), part.gitSortMode == 1},
+      {ChangesChip::SortTime, L::WorkbenchSortTime(), part.gitSortMode == 2},
+      {ChangesChip::Untracked, L::WorkbenchShowUntracked(), part.gitShowUntracked},
       // Always drawn on; its label and icon say the mode.
-      {ChangesChip::Tree, app.gitTreeMode ? L::WorkbenchTree() : L::WorkbenchFlat(), true},
+      {ChangesChip::Tree, part.gitTreeMode ? L::WorkbenchTree() : L::WorkbenchFlat(), true},
   };
 }
 
-void pressChangesChip(App& app, ChangesChip chip) {
+void pressChangesChip(WorkbenchPart& part, ChangesChip chip) {
   switch (chip) {
     case ChangesChip::SortPath:
     case ChangesChip::SortStatus:
     case ChangesChip::SortTime:
-      app.setGitSortMode(static_cast<int>(chip));  // a chip already on does nothing
+      part.setGitSortMode(static_cast<int>(chip));  // a chip already on does nothing
       return;
     case ChangesChip::Untracked:
-      app.toggleShowUntracked();
+      part.toggleShowUntracked();
       return;
     case ChangesChip::Tree:
-      app.setGitTreeMode(!app.gitTreeMode);
+      part.setGitTreeMode(!part.gitTreeMode);
       return;
   }
 }
 
-ChangesBody changesBody(const App& app) {
-  if (plainFolderShown(app)) return ChangesBody::NotRepo;
-  if (!app.gitRows.empty()) return ChangesBody::Rows;
-  if (app.gitStatusWait || app.gitStatusStale) return ChangesBody::Loading;
-  if ((app.gitRepo && app.gitRepo->Bare) || (app.gitStatus && app.gitStatus->Bare))
+ChangesBody changesBody(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
+  if (plainFolderShown(s)) return ChangesBody::NotRepo;
+  if (!part.gitRows.empty()) return ChangesBody::Rows;
+  if (s.gitStatusWait || s.gitStatusStale) return ChangesBody::Loading;
+  if ((s.gitRepo && s.gitRepo->Bare) || (s.gitStatus && s.gitStatus->Bare))
     return ChangesBody::Bare;
-  if (!base::TrimSpace(app.gitSearch).empty()) return ChangesBody::SearchEmpty;
+  if (!base::TrimSpace(part.gitSearch).empty()) return ChangesBody::SearchEmpty;
   return ChangesBody::Clean;
 }
 
-std::vector<batchButtonView> groupBatchButtons(const App& app, int group) {
-  const bool running = !app.gitBatchOp.empty();
+std::vector<batchButtonView> groupBatchButtons(const WorkbenchPart& part, int group) {
+  const SessionPart& s = part.session();
+  const bool running = !s.gitBatchOp.empty();
   auto button = [&](std::string batch, std::string label, bool danger) {
     batchButtonView b;
-    b.busy = app.gitBatchOp == batch;
+    b.busy = s.gitBatchOp == batch;
     b.batch = std::move(batch);
     b.label = std::move(label);
     b.danger = danger;
     b.enabled = !running;
     // The running stage or unstage shows how far it got, and a press stops it.
-    if (b.busy && app.gitBatchCancel) {
-      b.progress = std::to_string(app.gitBatchDone) + "/" + std::to_string(app.gitBatchTotal);
+    if (b.busy && part.gitBatchCancel) {
+      b.progress = std::to_string(part.gitBatchDone) + "/" + std::to_string(part.gitBatchTotal);
       b.label = L::ActionCancel();
       b.enabled = true;
     }
@@ -133,17 +138,18 @@ std::vector<batchButtonView> groupBatchButtons(const App& app, int group) {
   }
 }
 
-void runGroupBatch(App& app, const std::string& batch) {
-  if (!app.gitBatchOp.empty()) {
-    if (app.gitBatchOp == batch) app.cancelGroupBatch();
+void runGroupBatch(WorkbenchPart& part, const std::string& batch) {
+  const SessionPart& s = part.session();
+  if (!s.gitBatchOp.empty()) {
+    if (s.gitBatchOp == batch) part.cancelGroupBatch();
     return;
   }
   for (int group = 0; group < 2; ++group) {
-    for (const batchButtonView& b : groupBatchButtons(app, group)) {
+    for (const batchButtonView& b : groupBatchButtons(part, group)) {
       if (b.batch != batch || !b.enabled) continue;
-      if (batch == "unstage-all") app.unstageAllChanges();
-      if (batch == "stage-all") app.stageAllChanges();
-      if (batch == "discard-unstaged") app.commands.run(Command::DiscardUnstaged);
+      if (batch == "unstage-all") part.unstageAllChanges();
+      if (batch == "stage-all") part.stageAllChanges();
+      if (batch == "discard-unstaged") s.commands.run(Command::DiscardUnstaged);
       return;
     }
   }
@@ -160,89 +166,95 @@ std::string changeRowTooltip(const model::Change& change) {
   return tip;
 }
 
-std::vector<MenuItem> changeRowMenu(const App& app, int row) {
-  const model::Change* change = changeOfRow(app, row);
+std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
+  const model::Change* change = changeOfRow(part, row);
   if (!change) return {};
-  const workbenchRow& r = app.gitRows[static_cast<size_t>(row)];
+  SessionPart& s = part.session();
+  const workbenchRow& r = part.gitRows[static_cast<size_t>(row)];
   const std::string path = change->Path;
-  const auto open =
-      actionItem(L::WorkbenchOpenExternal(), true, [path](App& a) { a.openGitPathExternal(path); });
+  // The items act on what they capture; the window record handed to a menu
+  // item is not needed.
+  const auto open = actionItem(L::WorkbenchOpenExternal(), true,
+                               [&part, path](App&) { part.openGitPathExternal(path); });
   std::vector<MenuItem> menu;
   menu.push_back(actionItem(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(), true,
-                            [row](App& a) { a.stageRow(row); }));
+                            [&part, row](App&) { part.stageRow(row); }));
   if (change->Conflict) {
-    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), true, [path](App& a) {
-      a.commands.run(Command::ConflictBlocks, {.target = path});
+    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), true, [&s, path](App&) {
+      s.commands.run(Command::ConflictBlocks, {.target = path});
     }));
-    menu.push_back(actionItem(L::WorkbenchThreeWay(), true, [path](App& a) {
-      a.commands.run(Command::ThreeWay, {.target = path});
+    menu.push_back(actionItem(L::WorkbenchThreeWay(), true, [&s, path](App&) {
+      s.commands.run(Command::ThreeWay, {.target = path});
     }));
     for (auto [label, side] :
          {std::pair{L::WorkbenchUseOurs(), "ours"}, std::pair{L::WorkbenchUseTheirs(), "theirs"},
           std::pair{L::WorkbenchUseBoth(), "both"}}) {
-      menu.push_back(actionItem(label, true, [path, side = std::string(side)](App& a) {
-        a.commands.run(Command::ResolveConflict, {.target = path, .option = side});
+      menu.push_back(actionItem(label, true, [&s, path, side = std::string(side)](App&) {
+        s.commands.run(Command::ResolveConflict, {.target = path, .option = side});
       }));
     }
     menu.push_back(open);
   } else {
-    menu.push_back(actionItem(L::WorkbenchDiscard(), true, [path](App& a) {
-      a.commands.run(Command::DiscardFile, {.target = path});
+    menu.push_back(actionItem(L::WorkbenchDiscard(), true, [&s, path](App&) {
+      s.commands.run(Command::DiscardFile, {.target = path});
     }));
-    menu.push_back(actionItem(L::WorkbenchStashPath(), true, [path](App& a) {
-      a.commands.run(Command::StashFile, {.target = path});
+    menu.push_back(actionItem(L::WorkbenchStashPath(), true, [&s, path](App&) {
+      s.commands.run(Command::StashFile, {.target = path});
     }));
   }
   menu.push_back(separator());
-  menu.push_back(actionItem(L::WorkbenchAIHistory(), true, [path](App& a) {
-    a.commands.run(Command::FileHistory, {.target = path});
+  menu.push_back(actionItem(L::WorkbenchAIHistory(), true, [&s, path](App&) {
+    s.commands.run(Command::FileHistory, {.target = path});
   }));
-  menu.push_back(actionItem(L::WorkbenchBlame(), true,
-                            [path](App& a) { a.commands.run(Command::Blame, {.target = path}); }));
+  menu.push_back(actionItem(L::WorkbenchBlame(), true, [&s, path](App&) {
+    s.commands.run(Command::Blame, {.target = path});
+  }));
   menu.push_back(separator());
-  menu.push_back(actionItem(L::WorkbenchCopyPath(), true, [path](App& a) { a.copyGitPath(path); }));
-  menu.push_back(actionItem(L::WorkbenchReveal(), app.host != nullptr,
-                            [path](App& a) { a.revealGitPath(path); }));
+  menu.push_back(
+      actionItem(L::WorkbenchCopyPath(), true, [&part, path](App&) { part.copyGitPath(path); }));
+  menu.push_back(actionItem(L::WorkbenchReveal(), s.host != nullptr,
+                            [&part, path](App&) { part.revealGitPath(path); }));
   if (!change->Conflict) menu.push_back(open);
   return menu;
 }
 
-queueFooterView queueFooter(const App& app, const base::Time& now) {
+queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
+  const SessionPart& s = part.session();
   queueFooterView f;
-  switch (app.workbenchTab) {
+  switch (s.workbenchTab) {
     case 0:
       f.icon = FooterIcon::Folder;
-      if (app.filesSearchLoading) {
+      if (s.filesSearchLoading) {
         f.busy = true;
         f.text = L::WorkbenchFilesSearching();
-      } else if (!base::TrimSpace(app.filesQuery).empty()) {
-        f.text = L::WorkbenchFilesMatches(static_cast<int64_t>(app.filesMatches.size()));
+      } else if (!base::TrimSpace(s.filesQuery).empty()) {
+        f.text = L::WorkbenchFilesMatches(static_cast<int64_t>(s.filesMatches.size()));
       } else {
-        f.busy = app.filesLoading;
+        f.busy = s.filesLoading;
       }
       return f;
     case 2:
       f.icon = FooterIcon::Branch;
-      f.text = std::to_string(app.gitHistory.size());
+      f.text = std::to_string(s.historySummary ? s.historySummary().length : 0);
       f.text.append(" · ");
-      f.text.append(branchLabel(app));
+      f.text.append(branchLabel(s));
       return f;
     case 3: {
       f.icon = FooterIcon::Branch;
       int64_t local = 0;
-      for (const model::Branch& b : app.gitBranches) local += b.Remote ? 0 : 1;
+      for (const model::Branch& b : s.gitBranches) local += b.Remote ? 0 : 1;
       f.text = std::to_string(local);
       f.text.append(" ");
       f.text.append(L::WorkbenchLocal());
       f.text.append(" · ");
-      f.text.append(std::to_string(app.gitWorktrees.size()));
+      f.text.append(std::to_string(s.gitWorktrees.size()));
       f.text.append(" ");
       f.text.append(L::WorkbenchWorktrees());
       return f;
     }
     case 4:
       f.icon = FooterIcon::Folder;
-      f.text = std::to_string(app.gitStashes.size());
+      f.text = std::to_string(s.gitStashes.size());
       f.text.append(" ");
       f.text.append(L::WorkbenchStashes());
       return f;
@@ -250,84 +262,86 @@ queueFooterView queueFooter(const App& app, const base::Time& now) {
       break;
   }
   f.icon = FooterIcon::Cloud;
-  const bool shown = repoOpen(app);
+  const bool shown = repoOpen(s);
   if (!shown) {
     f.text = L::StatusNoRepo();
   } else {
     f.text = L::StatusFetched();
-    if (!app.lastFetchAt.IsZero()) {
+    if (!s.lastFetchAt.IsZero()) {
       f.text.append(" ");
-      f.text.append(formatRelativeTime(app.lastFetchAt, now));
+      f.text.append(formatRelativeTime(s.lastFetchAt, now));
     }
   }
-  f.details = app.gitBatchOutcome &&
-              (!app.gitBatchOutcome->Failed.empty() || !app.gitBatchOutcome->Skipped.empty());
+  f.details = s.gitBatchOutcome &&
+              (!s.gitBatchOutcome->Failed.empty() || !s.gitBatchOutcome->Skipped.empty());
   f.fetch = shown;
   return f;
 }
 
-ViewerBody viewerBody(const App& app) {
-  if (plainFolderShown(app)) return ViewerBody::NotRepo;
-  if (app.workbenchTab >= 0 && app.workbenchTab < kQueueTabCount &&
-      app.workbenchTab != static_cast<int>(QueueTab::Changes)) {
+ViewerBody viewerBody(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
+  if (plainFolderShown(s)) return ViewerBody::NotRepo;
+  if (s.workbenchTab >= 0 && s.workbenchTab < kQueueTabCount &&
+      s.workbenchTab != static_cast<int>(QueueTab::Changes)) {
     return ViewerBody::OtherTab;
   }
-  const bool listsChanges = app.gitStatus && !app.gitStatus->Changes.empty();
-  if (app.gitSelectedPath.empty()) {
-    if (app.gitStatusWait || (app.gitStatusStale && !listsChanges)) return ViewerBody::Loading;
+  const bool listsChanges = s.gitStatus && !s.gitStatus->Changes.empty();
+  if (s.gitSelectedPath.empty()) {
+    if (s.gitStatusWait || (s.gitStatusStale && !listsChanges)) return ViewerBody::Loading;
     return listsChanges ? ViewerBody::SelectFile : ViewerBody::Clean;
   }
-  if (app.gitStatus) {
-    for (const model::Change& c : app.gitStatus->Changes) {
-      if (c.Path == app.gitSelectedPath && c.Conflict) return ViewerBody::Conflict;
+  if (s.gitStatus) {
+    for (const model::Change& c : s.gitStatus->Changes) {
+      if (c.Path == s.gitSelectedPath && c.Conflict) return ViewerBody::Conflict;
     }
   }
   return ViewerBody::File;
 }
 
-std::string cleanTreeHint(const App& app) {
+std::string cleanTreeHint(const WorkbenchPart& part) {
+  const SessionPart& s = part.session();
   std::string commit = "—";
-  if (app.gitRepo && app.gitLastCommitRepo == app.gitRepo->ID && !app.gitLastCommit.Short.empty()) {
-    commit = app.gitLastCommit.Short;
-  } else if (app.gitStatus && !app.gitStatus->Head.empty()) {
-    commit = app.gitStatus->Head.substr(0, 8);
+  if (s.gitRepo && s.gitLastCommitRepo == s.gitRepo->ID && !s.gitLastCommit.Short.empty()) {
+    commit = s.gitLastCommit.Short;
+  } else if (s.gitStatus && !s.gitStatus->Head.empty()) {
+    commit = s.gitStatus->Head.substr(0, 8);
   }
   return L::WorkbenchEmptyTreeHint(commit);
 }
 
-void changesKeyStage(App& app) {
-  app.stageSelected();
+void changesKeyStage(WorkbenchPart& part) {
+  part.stageSelected();
 }
 
-void changesKeyDiscard(App& app) {
-  app.commands.run(Command::DiscardSelected);
+void changesKeyDiscard(WorkbenchPart& part) {
+  part.session().commands.run(Command::DiscardSelected);
 }
 
-std::string gitAbsPath(const App& app, std::string_view path) {
+std::string gitAbsPath(const SessionPart& s, std::string_view path) {
   // An empty path is no path; any other is a file's literal name, blanks
   // included (" " is a file).
   if (path.empty()) return {};
   if (path.front() == '/') return base::CleanPath(path);
-  if (!app.gitRepo) return {};
-  std::string_view root = base::TrimSpace(app.gitRepo->GitRoot);
-  if (root.empty()) root = base::TrimSpace(app.gitRepo->Root);
+  if (!s.gitRepo) return {};
+  std::string_view root = base::TrimSpace(s.gitRepo->GitRoot);
+  if (root.empty()) root = base::TrimSpace(s.gitRepo->Root);
   return base::JoinPath(root, path);
 }
 
-// ---- App operations of the Changes tab ---------------------------------------
+// ---- the part's operations of the Changes tab --------------------------------
 
 void WorkbenchPart::setGitSearch(std::string text) {
   if (text == gitSearch) return;
   gitSearch = std::move(text);
   syncGitRows();
   selectFirstGitRow();
-  app().refresh();
+  session().refresh();
 }
 
 void WorkbenchPart::chooseGitRow(int index) {
   selectGitRow(index);
-  if (app().compactLayout) queueOpen = false;
-  app().refresh();
+  if (session().compactLayout) queueOpen = false;
+  session().refresh();
 }
 
 void WorkbenchPart::setGitChosen(std::set<std::string> keys) {
@@ -335,24 +349,26 @@ void WorkbenchPart::setGitChosen(std::set<std::string> keys) {
 }
 
 void WorkbenchPart::copyGitPath(const std::string& path) {
-  if (!app().host) return;
-  app().host->Copy(path);
-  app().ShowToast(L::WorkbenchCopied());
+  SessionPart& s = session();
+  if (!s.host) return;
+  s.host->Copy(path);
+  s.ShowToast(L::WorkbenchCopied());
 }
 
 void WorkbenchPart::revealGitPath(const std::string& path) {
-  if (!app().host) return;
-  const std::string abs = gitAbsPath(app(), path);
-  if (!abs.empty()) app().host->Reveal(abs);
+  SessionPart& s = session();
+  if (!s.host) return;
+  const std::string abs = gitAbsPath(s, path);
+  if (!abs.empty()) s.host->Reveal(abs);
 }
 
 void WorkbenchPart::openGitPathExternal(const std::string& path) {
-  const std::string abs = gitAbsPath(app(), path);
-  if (!abs.empty()) app().commands.run(Command::OpenInEditor, {.target = abs});
+  const std::string abs = gitAbsPath(session(), path);
+  if (!abs.empty()) session().commands.run(Command::OpenInEditor, {.target = abs});
 }
 
 void WorkbenchPart::openPathExternal(const std::string& path) {
-  app().commands.run(Command::OpenInEditor, {.target = path});
+  session().commands.run(Command::OpenInEditor, {.target = path});
 }
 
 }  // namespace larkspire::views

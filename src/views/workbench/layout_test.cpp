@@ -39,19 +39,19 @@ TEST(QueueWidth, ClampsAndRoom) {
     app->projRailCollapsed = c.railCollapsed;
     app->aiRailOpen = c.ai;
     app->workbenchWidth = c.chosen;
-    EXPECT_EQ(app->displayedQueueWidth(c.window), c.want);
+    EXPECT_EQ(app->displayedQueueWidth(workbenchRoomIn(*app, c.window)), c.want);
   }
 }
 
 TEST(QueueWidth, TheSplitterSavesWhatTheWindowShows) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->setQueueWidth(false, 900, 1000);
+  app->setQueueWidth(false, 900, workbenchRoomIn(*app, 1000));
   EXPECT_EQ(app->workbenchWidth, 260);
   EXPECT_EQ(app->settings.Git.QueueWidth, 300) << "a drag does not save while it moves";
-  app->setQueueWidth(true, app->workbenchWidth, 1000);
+  app->setQueueWidth(true, app->workbenchWidth, workbenchRoomIn(*app, 1000));
   EXPECT_EQ(app->settings.Git.QueueWidth, 260);
-  app->setQueueWidth(true, 300, 1600);  // double click
+  app->setQueueWidth(true, 300, workbenchRoomIn(*app, 1600));  // double click
   EXPECT_EQ(app->settings.Git.QueueWidth, 300);
 }
 

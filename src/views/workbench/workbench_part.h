@@ -15,7 +15,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // The working Git values the workbench and the settings window's Git tab
@@ -155,10 +154,15 @@ struct DiffViewState {
   diffFindCacheKey gitDiffFindCache;
 };
 
+// The room the window gives the workbench: its width beside the projects
+// rail (none yet when not positive) and whether the AI rail is drawn inline
+// within it.
+struct workbenchRoom {
+  float beside = 0;
+  bool aiRail = false;
+};
+
 struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewState, CommitState {
-  // The window this part belongs to.
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -222,13 +226,13 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
   void relayoutChanges();
 
   // ---- workbench layout (app_layout.cpp) --------------------------------------
-  // The queue column's width for a chosen width in a window this wide: the
-  // clamps, the room the viewer (and an inline AI rail) keeps, 260 at most
-  // below a working width of 1024.
-  float queueWidthIn(float chosen, float windowWidth) const;
-  float displayedQueueWidth(float windowWidth) const;
-  // Sets the chosen width as shown in this window; saves it when asked.
-  void setQueueWidth(bool save, float width, float windowWidth);
+  // The queue column's width for a chosen width in the room the window
+  // gives: the clamps, the room the viewer (and an inline AI rail) keeps,
+  // 260 at most below a working width of 1024.
+  float queueWidthIn(float chosen, const workbenchRoom& room) const;
+  float displayedQueueWidth(const workbenchRoom& room) const;
+  // Sets the chosen width as shown in this room; saves it when asked.
+  void setQueueWidth(bool save, float width, const workbenchRoom& room);
   // The tab strip: a tab shown afresh loads its data.
   void setWorkbenchTab(int tab);
   // The Changes tab's untracked chip: flips, saves and rebuilds the rows.
@@ -437,7 +441,7 @@ struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewS
 
 // Registers what the workbench owns: the commit bar's confirmations and the
 // clearing of lock files (workbench_register.cpp). Called once when the window's state is built.
-void registerWorkbench(App& app);
+void registerWorkbench(WorkbenchPart& part);
 // The width of the change queue column from the settings: 300 when unset or
 // not positive, else clamped to 220..720.
 float queueWidthFromSettings(const config::Settings& s);

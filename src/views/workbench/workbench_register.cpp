@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/session/session_part.h"
 #include "views/workbench/workbench_memory.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -8,88 +9,87 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(App& app) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"skip-hooks", C::Warning, true,
-                       [](const App&) { return L::WorkbenchHookSkipTitle(); },
-                       [](const App&) { return L::WorkbenchHookSkipMessage(); }, nullptr,
-                       [](const App&) { return L::WorkbenchHookSkipConfirm(); }});
-  app.confirmRows.add({"commit-lfs", C::Warning, true,
-                       [](const App&) { return L::WorkbenchCommitLFSTitle(); },
-                       [](const App&) { return L::WorkbenchCommitLFSMessage(); }, nullptr,
-                       [](const App&) { return L::WorkbenchCommit(); }});
-  app.confirmRows.add(
+  s.confirmRows.add({"skip-hooks", C::Warning, true,
+                     [](const App&) { return L::WorkbenchHookSkipTitle(); },
+                     [](const App&) { return L::WorkbenchHookSkipMessage(); }, nullptr,
+                     [](const App&) { return L::WorkbenchHookSkipConfirm(); }});
+  s.confirmRows.add({"commit-lfs", C::Warning, true,
+                     [](const App&) { return L::WorkbenchCommitLFSTitle(); },
+                     [](const App&) { return L::WorkbenchCommitLFSMessage(); }, nullptr,
+                     [](const App&) { return L::WorkbenchCommit(); }});
+  s.confirmRows.add(
       {"clear-git-locks", C::Warning, true, [](const App&) { return L::WorkbenchLockTitle(); },
-       [](const App& a) { return L::WorkbenchLockMessage(confirmCount(a.gitLocks.size())); },
-       [](const App& a) { return lockNote(a.gitLocks); },
+       [&s](const App&) { return L::WorkbenchLockMessage(confirmCount(s.gitLocks.size())); },
+       [&s](const App&) { return lockNote(s.gitLocks); },
        [](const App&) { return L::WorkbenchLockClear(); }});
-  app.confirmRows.add(
+  s.confirmRows.add(
       {"discard", C::Trash, true, [](const App&) { return L::WorkbenchDiscardTitle(); },
-       [](const App& a) {
-         if (a.confirmDiscardPaths.size() < 2) return L::WorkbenchDiscardMessage(a.confirmDiscard);
-         return L::WorkbenchDiscardManyMessage(static_cast<int64_t>(a.confirmDiscardPaths.size()));
+       [&s](const App&) {
+         if (s.confirmDiscardPaths.size() < 2) return L::WorkbenchDiscardMessage(s.confirmDiscard);
+         return L::WorkbenchDiscardManyMessage(static_cast<int64_t>(s.confirmDiscardPaths.size()));
        },
        [](const App&) { return L::ModalSnapshotNote(); },
        [](const App&) { return L::WorkbenchDiscard(); }});
-  app.confirmRows.add(
+  s.confirmRows.add(
       {"discard-unstaged", C::Warning, true,
        [](const App&) { return L::WorkbenchDiscardUnstagedTitle(); },
-       [](const App& a) {
-         return L::WorkbenchDiscardUnstagedMessage(confirmCount(a.confirmDiscardPaths.size()));
+       [&s](const App&) {
+         return L::WorkbenchDiscardUnstagedMessage(confirmCount(s.confirmDiscardPaths.size()));
        },
-       [](const App& a) {
+       [&s](const App&) {
          std::string note = L::ModalSnapshotNote();
-         if (a.confirmConflicts >= 1) {
+         if (s.confirmConflicts >= 1) {
            note += ' ';
-           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(a.confirmConflicts));
+           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(s.confirmConflicts));
          }
          return note;
        },
        [](const App&) { return L::WorkbenchDiscardUnstagedAction(); }});
-  app.confirmRows.add({"restore-stash-file", C::Undo, false,
-                       [](const App&) { return L::WorkbenchRestoreStashFileTitle(); },
-                       [](const App& a) {
-                         return L::WorkbenchRestoreStashFileMessage(a.confirmDiscard,
-                                                                    a.confirmStash);
-                       },
-                       [](const App&) { return L::ModalSnapshotNote(); },
-                       [](const App&) { return L::WorkbenchRestoreStashFile(); }});
-  app.confirmRows.add({"restore-stash-files", C::Undo, false,
-                       [](const App&) { return L::WorkbenchRestoreStashFilesTitle(); },
-                       [](const App& a) {
-                         return L::WorkbenchRestoreStashFilesMessage(
-                             confirmCount(a.confirmDiscardPaths.size()), a.confirmStash);
-                       },
-                       [](const App&) { return L::ModalSnapshotNote(); },
-                       [](const App&) { return L::WorkbenchRestoreStashFile(); }});
-  app.confirmRows.add({"restore-commit-file", C::Undo, false,
-                       [](const App&) { return L::WorkbenchRestoreCommitFileTitle(); },
-                       [](const App& a) {
-                         return L::WorkbenchRestoreCommitFileMessage(a.confirmDiscard,
-                                                                     a.confirmStash);
-                       },
-                       [](const App&) { return L::ModalSnapshotNote(); },
-                       [](const App&) { return L::WorkbenchRestoreCommitFile(); }});
-  app.confirmRows.add({"stash-selection", C::Branch, false,
-                       [](const App&) { return L::WorkbenchStashSelectionTitle(); },
-                       [](const App& a) {
-                         return L::WorkbenchStashSelectionMessage(
-                                    confirmCount(a.confirmStashHunks),
-                                    confirmCount(a.confirmStashFiles)) +
-                                "\n" + L::WorkbenchStashSelectionMessageLine(a.confirmStashMessage);
-                       },
-                       [](const App&) { return L::WorkbenchStashSelectionNote(); },
-                       [](const App&) { return L::WorkbenchStashSelectionAction(); }});
+  s.confirmRows.add({"restore-stash-file", C::Undo, false,
+                     [](const App&) { return L::WorkbenchRestoreStashFileTitle(); },
+                     [&s](const App&) {
+                       return L::WorkbenchRestoreStashFileMessage(s.confirmDiscard, s.confirmStash);
+                     },
+                     [](const App&) { return L::ModalSnapshotNote(); },
+                     [](const App&) { return L::WorkbenchRestoreStashFile(); }});
+  s.confirmRows.add({"restore-stash-files", C::Undo, false,
+                     [](const App&) { return L::WorkbenchRestoreStashFilesTitle(); },
+                     [&s](const App&) {
+                       return L::WorkbenchRestoreStashFilesMessage(
+                           confirmCount(s.confirmDiscardPaths.size()), s.confirmStash);
+                     },
+                     [](const App&) { return L::ModalSnapshotNote(); },
+                     [](const App&) { return L::WorkbenchRestoreStashFile(); }});
+  s.confirmRows.add({"restore-commit-file", C::Undo, false,
+                     [](const App&) { return L::WorkbenchRestoreCommitFileTitle(); },
+                     [&s](const App&) {
+                       return L::WorkbenchRestoreCommitFileMessage(s.confirmDiscard,
+                                                                   s.confirmStash);
+                     },
+                     [](const App&) { return L::ModalSnapshotNote(); },
+                     [](const App&) { return L::WorkbenchRestoreCommitFile(); }});
+  s.confirmRows.add({"stash-selection", C::Branch, false,
+                     [](const App&) { return L::WorkbenchStashSelectionTitle(); },
+                     [&s](const App&) {
+                       return L::WorkbenchStashSelectionMessage(confirmCount(s.confirmStashHunks),
+                                                                confirmCount(s.confirmStashFiles)) +
+                              "\n" + L::WorkbenchStashSelectionMessageLine(s.confirmStashMessage);
+                     },
+                     [](const App&) { return L::WorkbenchStashSelectionNote(); },
+                     [](const App&) { return L::WorkbenchStashSelectionAction(); }});
 }
 
 }  // namespace
 
-void registerWorkbench(App& app) {
+void registerWorkbench(WorkbenchPart& part) {
+  SessionPart& s = part.session();
   // The palette: staging, discarding, committing, the refresh and the
   // workbench's tabs.
-  app.paletteSources.add(200, [&app](PaletteTable& t) {
-    if (!repoOpen(app)) return;
-    const model::Worktree* st = app.gitStatus ? &*app.gitStatus : nullptr;
+  s.paletteSources.add(200, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
+    const model::Worktree* st = s.gitStatus ? &*s.gitStatus : nullptr;
     bool unstaged = false;
     if (st) {
       for (const model::Change& c : st->Changes) {
@@ -97,13 +97,13 @@ void registerWorkbench(App& app) {
       }
     }
     t.add(paletteGroup::Git, locales::WorkbenchStageAll(), PaletteIcon::Plus,
-          [&app] { app.stageAllChanges(); });
+          [&part] { part.stageAllChanges(); });
     {
       auto& c = t.add(paletteGroup::Git, locales::WorkbenchDiscardUnstaged(), PaletteIcon::Trash,
-                      [&app] { app.requestDiscardUnstaged(); });
-      if (shownRepoBare(app)) {
+                      [&part] { part.requestDiscardUnstaged(); });
+      if (shownRepoBare(s)) {
         PaletteTable::refuse(c, locales::ErrorsGitBare());
-      } else if (shownRepoUnborn(app)) {
+      } else if (shownRepoUnborn(s)) {
         PaletteTable::refuse(c, locales::WorkbenchDiscardUnstagedUnborn());
       } else if (!unstaged) {
         PaletteTable::refuse(c, locales::WorkbenchDiscardUnstagedEmpty());
@@ -112,177 +112,178 @@ void registerWorkbench(App& app) {
     {
       // As the change list's discard: a conflicted file is left to the
       // conflict tools, its conflict is not thrown away from here.
-      auto& c = t.add(paletteGroup::Git, locales::WorkbenchDiscard(), PaletteIcon::Trash, [&app] {
-        const std::string path = app.gitSelectedPath;
-        if (path.empty()) return;
-        if (app.gitStatus) {
-          for (const model::Change& ch : app.gitStatus->Changes) {
-            if (ch.Path == path && ch.Conflict) return;
-          }
-        }
-        app.requestDiscard(path);
-      });
-      if (app.gitSelectedPath.empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
+      auto& c =
+          t.add(paletteGroup::Git, locales::WorkbenchDiscard(), PaletteIcon::Trash, [&part, &s] {
+            const std::string path = s.gitSelectedPath;
+            if (path.empty()) return;
+            if (s.gitStatus) {
+              for (const model::Change& ch : s.gitStatus->Changes) {
+                if (ch.Path == path && ch.Conflict) return;
+              }
+            }
+            part.requestDiscard(path);
+          });
+      if (s.gitSelectedPath.empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
     }
     {
       auto& c = t.add(
           paletteGroup::Git, locales::WorkbenchCommit(), PaletteIcon::Check,
-          [&app] { app.commit(); }, paletteKeys({"⌘", "⏎"}));
-      if ((!st || st->Staged == 0) && !app.gitStageAll && !app.gitAmend) {
+          [&part] { part.commit(); }, paletteKeys({"⌘", "⏎"}));
+      if ((!st || st->Staged == 0) && !part.gitStageAll && !part.gitAmend) {
         PaletteTable::refuse(c, locales::WorkbenchNothingStaged());
       }
     }
   });
-  app.paletteSources.add(260, [&app](PaletteTable& t) {
-    if (!repoOpen(app)) return;
+  s.paletteSources.add(260, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
     t.add(paletteGroup::Git, locales::WorkbenchRefresh(), PaletteIcon::Refresh,
-          [&app] { app.refreshGit(); });
+          [&part] { part.refreshGit(); });
   });
-  app.paletteSources.add(710, [&app](PaletteTable& t) {
-    if (!repoOpen(app)) return;
+  s.paletteSources.add(710, [&part, &s](PaletteTable& t) {
+    if (!repoOpen(s)) return;
     t.add(
         paletteGroup::View, locales::WorkbenchFilesTab(), PaletteIcon::Folder,
-        [&app] { app.showWorkbenchTab(0); }, paletteKeys({"⌘", "1"}));
+        [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "1"}));
     t.add(
         paletteGroup::View, locales::WorkbenchChanges(), PaletteIcon::File,
-        [&app] { app.showWorkbenchTab(1); }, paletteKeys({"⌘", "2"}));
+        [&s] { s.showWorkbenchTab(1); }, paletteKeys({"⌘", "2"}));
     t.add(
         paletteGroup::View, locales::WorkbenchHistory(), PaletteIcon::History,
-        [&app] { app.showWorkbenchTab(2); }, paletteKeys({"⌘", "3"}));
+        [&s] { s.showWorkbenchTab(2); }, paletteKeys({"⌘", "3"}));
     t.add(
         paletteGroup::View, locales::WorkbenchBranches(), PaletteIcon::Branch,
-        [&app] { app.showWorkbenchTab(3); }, paletteKeys({"⌘", "4"}));
+        [&s] { s.showWorkbenchTab(3); }, paletteKeys({"⌘", "4"}));
     t.add(
         paletteGroup::View, locales::WorkbenchStashes(), PaletteIcon::Archive,
-        [&app] { app.showWorkbenchTab(4); }, paletteKeys({"⌘", "5"}));
+        [&s] { s.showWorkbenchTab(4); }, paletteKeys({"⌘", "5"}));
     t.add(
         paletteGroup::View, locales::WorkbenchFilesSearchCommand(), PaletteIcon::Search,
-        [&app] { app.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
+        [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
   });
   // The banner: a diff that failed to load, and a commit a hook stopped.
-  app.bannerRows.add(170, {BannerAction::RefreshDiff, &locales::WorkbenchRefresh,
-                           [&app] { return app.gitDiffFailed && !app.gitSelectedPath.empty(); },
-                           [&app] { app.loadGitDiff(); }});
-  app.bannerRows.add(260, {BannerAction::HookRetry, &locales::WorkbenchHookRetry,
-                           [&app] { return app.errorCode == "git_hook"; },
-                           [&app] {
-                             app.clearError();
-                             app.commitWithOptions(false);
-                           }});
-  registerWorkbenchMemory(app);
+  s.bannerRows.add(170, {BannerAction::RefreshDiff, &locales::WorkbenchRefresh,
+                         [&s] { return s.gitDiffFailed && !s.gitSelectedPath.empty(); },
+                         [&part] { part.loadGitDiff(); }});
+  s.bannerRows.add(260, {BannerAction::HookRetry, &locales::WorkbenchHookRetry,
+                         [&s] { return s.errorCode == "git_hook"; },
+                         [&part, &s] {
+                           s.clearError();
+                           part.commitWithOptions(false);
+                         }});
+  registerWorkbenchMemory(part);
   // the repository's identity and the commit bar's caches are asked afresh
   // A draft typed while a repository opened belongs to the repository the
   // open resolved (a folder inside it opens its top level).
-  app.repoEvents.onShown([&app](const std::string&) {
-    if (!app.commitDraftKey.empty() && app.gitRepo && !app.gitRepo->Root.empty()) {
-      app.commitDraftKey = app.gitRepo->Root;
+  s.repoEvents.onShown([&part, &s](const std::string&) {
+    if (!part.commitDraftKey.empty() && s.gitRepo && !s.gitRepo->Root.empty()) {
+      part.commitDraftKey = s.gitRepo->Root;
     }
   });
-  app.repoEvents.onClosed([&app] {
-    app.gitIdentityLoaded = false;
-    app.gitIdentityName.clear();
-    app.gitIdentityEmail.clear();
-    app.gitRecentMessages.clear();
-    app.gitRecentMessageRepo.clear();
-    app.commitTemplateRepo.clear();
+  s.repoEvents.onClosed([&part, &s] {
+    s.gitIdentityLoaded = false;
+    s.gitIdentityName.clear();
+    s.gitIdentityEmail.clear();
+    part.gitRecentMessages.clear();
+    part.gitRecentMessageRepo.clear();
+    part.commitTemplateRepo.clear();
   });
   // The queue column, a drawer in the compact layout, closes after a choice in it.
-  app.commands.add(Command::CloseQueueDrawer, [&app](const CommandArgs&) {
-    if (app.compactLayout) app.queueOpen = false;
+  s.commands.add(Command::CloseQueueDrawer, [&part, &s](const CommandArgs&) {
+    if (s.compactLayout) part.queueOpen = false;
   });
   // The status read the session asks for after a write.
-  app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
+  s.commands.add(Command::RefreshStatus, [&part](const CommandArgs&) { part.refreshGit(); });
   // The change list again from the last status, as a setting it follows changed.
-  app.commands.add(Command::RebuildChangeRows, [&app](const CommandArgs&) { app.syncGitRows(); });
+  s.commands.add(Command::RebuildChangeRows, [&part](const CommandArgs&) { part.syncGitRows(); });
   // The settings were reset: the queue column takes their width.
-  app.commands.add(Command::SettingsReset, [&app](const CommandArgs&) {
-    app.workbenchWidth = queueWidthFromSettings(app.settings);
+  s.commands.add(Command::SettingsReset, [&part, &s](const CommandArgs&) {
+    part.workbenchWidth = queueWidthFromSettings(s.settings);
   });
   // A changed file's diff asked from another screen: the Changes tab with the
   // file selected on its side.
-  app.commands.add(Command::ShowChangeDiff, [&app](const CommandArgs& a) {
+  s.commands.add(Command::ShowChangeDiff, [&part, &s](const CommandArgs& a) {
     const bool staged = a.number == 1;
-    app.workbenchTab = 1;
-    app.gitDiffStaged = staged;
-    app.syncGitRows();
-    app.reselectGitPath(a.target, staged);
-    if (app.gitSelectedPath == a.target) app.loadGitDiff();
-    app.refresh();
+    s.workbenchTab = 1;
+    part.gitDiffStaged = staged;
+    part.syncGitRows();
+    part.reselectGitPath(a.target, staged);
+    if (s.gitSelectedPath == a.target) part.loadGitDiff();
+    s.refresh();
   });
-  app.commands.add(Command::ToggleDiffWrap,
-                   [&app](const CommandArgs&) { app.toggleGitDiffWrap(); });
-  app.commands.add(Command::OpenMarkdownLink,
-                   [&app](const CommandArgs& a) { app.openMarkdownLink(a.target); });
+  s.commands.add(Command::ToggleDiffWrap,
+                 [&part](const CommandArgs&) { part.toggleGitDiffWrap(); });
+  s.commands.add(Command::OpenMarkdownLink,
+                 [&part](const CommandArgs& a) { part.openMarkdownLink(a.target); });
   // the commit box: a switch files it under its repository; another screen
   // fills it
-  app.commands.add(Command::SwapCommitDraft, [&app](const CommandArgs& a) {
+  s.commands.add(Command::SwapCommitDraft, [&part](const CommandArgs& a) {
     if (!a.target.empty()) {
-      app.swapCommitDraft(a.target);
+      part.swapCommitDraft(a.target);
       return;
     }
-    app.saveCommitDraft();
-    app.commitDraftKey.clear();
-    app.gitCommitMessage.clear();
+    part.saveCommitDraft();
+    part.commitDraftKey.clear();
+    part.gitCommitMessage.clear();
   });
-  app.commands.add(Command::SetCommitMessage, [&app](const CommandArgs& a) {
-    if (a.option == "if-blank" && !base::TrimSpace(app.gitCommitMessage).empty()) return;
-    app.gitCommitMessage = a.target;
+  s.commands.add(Command::SetCommitMessage, [&part](const CommandArgs& a) {
+    if (a.option == "if-blank" && !base::TrimSpace(part.gitCommitMessage).empty()) return;
+    part.gitCommitMessage = a.target;
   });
-  app.commands.add(Command::CommitPushed, [&app](const CommandArgs&) { app.gitLastCommitAt = {}; });
+  s.commands.add(Command::CommitPushed, [&s](const CommandArgs&) { s.gitLastCommitAt = {}; });
   // The diff header's next and previous conflicted file.
-  app.commands.add(Command::AdjacentConflict, [&app](const CommandArgs& a) {
-    app.selectAdjacentConflict(a.number < 0 ? -1 : 1);
+  s.commands.add(Command::AdjacentConflict, [&part](const CommandArgs& a) {
+    part.selectAdjacentConflict(a.number < 0 ? -1 : 1);
   });
-  addConfirmRows(app);
-  app.confirmActions.add("skip-hooks", [](App& a) {
+  addConfirmRows(s);
+  s.confirmActions.add("skip-hooks", [&part, &s](App&) {
     // A fresh hook failure must show a fresh banner.
-    a.clearError();
-    a.commitWithOptions(true);
+    s.clearError();
+    part.commitWithOptions(true);
   });
-  app.confirmActions.add("commit-lfs", [](App& a) { a.commitConfirmed(); });
-  app.commands.add(Command::LockRecovery, [&app](const CommandArgs&) { app.openLockRecovery(); });
-  app.confirmActions.add("clear-git-locks", [](App& a) { a.clearGitLocks(); });
+  s.confirmActions.add("commit-lfs", [&part](App&) { part.commitConfirmed(); });
+  s.commands.add(Command::LockRecovery, [&part](const CommandArgs&) { part.openLockRecovery(); });
+  s.confirmActions.add("clear-git-locks", [&part](App&) { part.clearGitLocks(); });
 
   // discarding and its undo
-  app.commands.add(Command::DiscardSelected,
-                   [&app](const CommandArgs&) { app.discardSelectedChanges(); });
-  app.commands.add(Command::DiscardFile, [&app](const CommandArgs& a) {
-    if (!app.rejectIfBare()) app.requestDiscard(a.target);
+  s.commands.add(Command::DiscardSelected,
+                 [&part](const CommandArgs&) { part.discardSelectedChanges(); });
+  s.commands.add(Command::DiscardFile, [&part](const CommandArgs& a) {
+    if (!part.rejectIfBare()) part.requestDiscard(a.target);
   });
-  app.commands.add(Command::DiscardUnstaged,
-                   [&app](const CommandArgs&) { app.requestDiscardUnstaged(); });
-  app.commands.add(Command::DiscardDiffSelection,
-                   [&app](const CommandArgs&) { app.discardDiffSelection(); });
-  app.confirmActions.add("discard", [](App& a) {
-    if (a.confirmDiscardPaths.size() < 2) {
-      a.discardFiles({a.confirmDiscard});
+  s.commands.add(Command::DiscardUnstaged,
+                 [&part](const CommandArgs&) { part.requestDiscardUnstaged(); });
+  s.commands.add(Command::DiscardDiffSelection,
+                 [&part](const CommandArgs&) { part.discardDiffSelection(); });
+  s.confirmActions.add("discard", [&part, &s](App&) {
+    if (s.confirmDiscardPaths.size() < 2) {
+      part.discardFiles({s.confirmDiscard});
     } else {
-      a.discardFiles(a.confirmDiscardPaths);
+      part.discardFiles(s.confirmDiscardPaths);
     }
   });
-  app.confirmActions.add("discard-unstaged",
-                         [](App& a) { a.discardUnstagedChanges(a.confirmDiscardPaths); });
+  s.confirmActions.add("discard-unstaged",
+                       [&part, &s](App&) { part.discardUnstagedChanges(s.confirmDiscardPaths); });
 
   // restoring files from stashes and commits
-  app.confirmActions.add("restore-stash-file", [](App& a) { a.restoreStashFile(); });
-  app.confirmActions.add("restore-stash-files", [](App& a) {
-    a.restoreStashFiles(a.confirmStash, a.confirmDiscardPaths);
+  s.confirmActions.add("restore-stash-file", [&part](App&) { part.restoreStashFile(); });
+  s.confirmActions.add("restore-stash-files", [&part, &s](App&) {
+    part.restoreStashFiles(s.confirmStash, s.confirmDiscardPaths);
   });
-  app.confirmActions.add("restore-commit-file", [](App& a) { a.restoreCommitFile(); });
-  app.commands.add(Command::RestoreStashFile, [&app](const CommandArgs& a) {
-    app.requestRestoreStashFile(a.target, a.option);
+  s.confirmActions.add("restore-commit-file", [&part](App&) { part.restoreCommitFile(); });
+  s.commands.add(Command::RestoreStashFile, [&part](const CommandArgs& a) {
+    part.requestRestoreStashFile(a.target, a.option);
   });
-  app.commands.add(Command::RestoreStashFiles, [&app](const CommandArgs& a) {
-    app.requestRestoreStashFiles(a.target, a.list);
+  s.commands.add(Command::RestoreStashFiles, [&part](const CommandArgs& a) {
+    part.requestRestoreStashFiles(a.target, a.list);
   });
-  app.commands.add(Command::RestoreCommitFile, [&app](const CommandArgs& a) {
-    app.requestRestoreCommitFile(a.target, a.option);
+  s.commands.add(Command::RestoreCommitFile, [&part](const CommandArgs& a) {
+    part.requestRestoreCommitFile(a.target, a.option);
   });
 
   // the partial stash
-  app.commands.add(Command::StashSelectedHunks,
-                   [&app](const CommandArgs&) { app.stashSelectedHunks(); });
-  app.confirmActions.add("stash-selection", [](App& a) { a.runStashSelection(); });
+  s.commands.add(Command::StashSelectedHunks,
+                 [&part](const CommandArgs&) { part.stashSelectedHunks(); });
+  s.confirmActions.add("stash-selection", [&part](App&) { part.runStashSelection(); });
 }
 
 }  // namespace larkspire::views

@@ -12,7 +12,6 @@
 #include <QToolTip>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
@@ -79,8 +78,8 @@ int paintCountBadge(QPainter& p, int right, int centreY, int count, const Design
 
 class ChangeRowDelegate : public QStyledItemDelegate {
  public:
-  ChangeRowDelegate(App& app, ChangeRowsModel& model, QObject* parent)
-      : QStyledItemDelegate(parent), app_(app), model_(model) {}
+  ChangeRowDelegate(WorkbenchPart& part, ChangeRowsModel& model, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part), session_(part.session()), model_(model) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const workbenchRow& r = model_.row(index.row());
@@ -134,11 +133,11 @@ class ChangeRowDelegate : public QStyledItemDelegate {
 
  private:
   const model::Change* change(const workbenchRow& r) const {
-    if (!app_.gitStatus || r.Change < 0 ||
-        static_cast<size_t>(r.Change) >= app_.gitStatus->Changes.size()) {
+    if (!session_.gitStatus || r.Change < 0 ||
+        static_cast<size_t>(r.Change) >= session_.gitStatus->Changes.size()) {
       return nullptr;
     }
-    return &app_.gitStatus->Changes[static_cast<size_t>(r.Change)];
+    return &session_.gitStatus->Changes[static_cast<size_t>(r.Change)];
   }
 
   static int indent(const workbenchRow& r) { return std::min(12 * r.Depth, 120); }
@@ -153,7 +152,7 @@ class ChangeRowDelegate : public QStyledItemDelegate {
     const qreal dpr = p.device()->devicePixelRatioF();
     const int cy = rect.center().y() + 1;
     int x = rect.left() + indent(r);
-    const bool collapsed = app_.gitCollapsedDirs.count(r.Path) > 0;
+    const bool collapsed = part_.gitCollapsedDirs.count(r.Path) > 0;
     paintIcon(p, collapsed ? Icon::ChevronRight : Icon::ChevronDown, x, cy, 12, d.TextFaint, dpr);
     x += 16;
     paintIcon(p, Icon::Folder, x, cy, 13, d.TextFaint, dpr);
@@ -229,7 +228,8 @@ class ChangeRowDelegate : public QStyledItemDelegate {
         QFontMetrics(dirFont).elidedText(kit::shownText(dir), Qt::ElideLeft, dirBox.width()));
   }
 
-  App& app_;
+  WorkbenchPart& part_;
+  const SessionPart& session_;
   ChangeRowsModel& model_;
 };
 
@@ -237,8 +237,8 @@ class ChangeRowDelegate : public QStyledItemDelegate {
 // click folds the group.
 class GroupHeaderRow : public QFrame {
  public:
-  GroupHeaderRow(App& app, std::function<void()> acted, QWidget* parent)
-      : QFrame(parent), app_(app), acted_(std::move(acted)) {
+  GroupHeaderRow(WorkbenchPart& part, std::function<void()> acted, QWidget* parent)
+      : QFrame(parent), part_(part), acted_(std::move(acted)) {
     setAttribute(Qt::WA_StyledBackground);
     setProperty("kind", "changesGroup");
     setCursor(Qt::PointingHandCursor);
@@ -253,7 +253,7 @@ class GroupHeaderRow : public QFrame {
       buttons_[i] = kit::iconAction(Icon::StageAll, QString(), false, this);
       buttons_[i]->hide();
       connect(buttons_[i], &QPushButton::clicked, this, [this, i] {
-        runGroupBatch(app_, batches_[i]);
+        runGroupBatch(part_, batches_[i]);
         acted_();
       });
       row->addWidget(buttons_[i]);
@@ -268,7 +268,7 @@ class GroupHeaderRow : public QFrame {
 
   void set(const workbenchRow& r, bool tree) {
     path_ = r.Path;
-    const bool collapsed = app_.gitCollapsedDirs.count(r.Path) > 0;
+    const bool collapsed = part_.gitCollapsedDirs.count(r.Path) > 0;
     chevron_->setIcon(collapsed ? Icon::ChevronRight : Icon::ChevronDown);
     title_->setFont(kit::uiFontPx(tree ? 11.5 : 11, 600));
     title_->setTextIfChanged(qs(r.Header));
@@ -277,7 +277,7 @@ class GroupHeaderRow : public QFrame {
     } else {
       row_->setContentsMargins(8, 3, 8, 3);
     }
-    const std::vector<batchButtonView> views = groupBatchButtons(app_, r.Group);
+    const std::vector<batchButtonView> views = groupBatchButtons(part_, r.Group);
     for (size_t i = 0; i < 2; ++i) {
       kit::KitButton* b = buttons_[i];
       if (i >= views.size()) {
@@ -307,12 +307,12 @@ class GroupHeaderRow : public QFrame {
  protected:
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;
-    app_.toggleCollapsedDir(path_);
+    part_.toggleCollapsedDir(path_);
     acted_();
   }
 
  private:
-  App& app_;
+  WorkbenchPart& part_;
   std::function<void()> acted_;
   QHBoxLayout* row_;
   kit::IconView* chevron_;
@@ -327,11 +327,11 @@ class GroupHeaderRow : public QFrame {
 
 // ---- the view ------------------------------------------------------------------
 
-ChangeList::ChangeList(App& app, QWidget* parent)
-    : QListView(parent), app_(app), model_(new ChangeRowsModel(this)) {
+ChangeList::ChangeList(WorkbenchPart& part, App& window, QWidget* parent)
+    : QListView(parent), part_(part), window_(window), model_(new ChangeRowsModel(this)) {
   setObjectName("changeList");
   setModel(model_);
-  setItemDelegate(new ChangeRowDelegate(app_, *model_, this));
+  setItemDelegate(new ChangeRowDelegate(part_, *model_, this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setUniformItemSizes(false);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -349,13 +349,13 @@ ChangeList::~ChangeList() = default;
 
 void ChangeList::sync() {
   syncing_ = true;
-  const bool tree = app_.gitTreeMode;
+  const bool tree = part_.gitTreeMode;
   const bool modeChanged = model_->tree != tree;
   model_->tree = tree;
   // Tree rows sit 12 from the sides, flat rows 8.
   const int side = tree ? 12 : 8;
   if (viewportMargins().left() != side) setViewportMargins(side, 0, side, 4);
-  const bool moved = model_->setRows(app_.gitRows, app_.gitRowsRevision);
+  const bool moved = model_->setRows(part_.gitRows, part_.gitRowsRevision);
   if (modeChanged && !moved) doItemsLayout();
   if (moved || modeChanged)
     syncHeaders();
@@ -375,7 +375,7 @@ void ChangeList::syncHeaders() {
     auto* header = static_cast<GroupHeaderRow*>(indexWidget(index));
     if (!header) {
       header = new GroupHeaderRow(
-          app_, [this] { acted(); }, viewport());
+          part_, [this] { acted(); }, viewport());
       setIndexWidget(index, header);
     }
     header->set(rows[i], model_->tree);
@@ -383,12 +383,12 @@ void ChangeList::syncHeaders() {
 }
 
 void ChangeList::syncSelection() {
-  // The chosen rows live in App: once it emptied them (after staging them),
+  // The chosen rows live in the part: once it emptied them (after staging them),
   // the list keeps no more than its current row selected.
-  if (app_.gitChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
+  if (part_.gitChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
     selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
   }
-  const int want = app_.gitSelected;
+  const int want = part_.gitSelected;
   const QModelIndex current = currentIndex();
   if (want == shownSelected_ && current.row() == want) return;
   shownSelected_ = want;
@@ -405,9 +405,9 @@ void ChangeList::syncSelection() {
 
 void ChangeList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (syncing_ || !current.isValid() || current.row() == app_.gitSelected) return;
-  app_.chooseGitRow(current.row());
-  shownSelected_ = app_.gitSelected;
+  if (syncing_ || !current.isValid() || current.row() == part_.gitSelected) return;
+  part_.chooseGitRow(current.row());
+  shownSelected_ = part_.gitSelected;
   acted();
 }
 
@@ -420,19 +420,19 @@ void ChangeList::selectionChanged(const QItemSelection& selected,
     if (model_->row(index.row()).file()) keys.insert(model_->row(index.row()).key());
   }
   if (keys.size() < 2) keys.clear();
-  app_.setGitChosen(std::move(keys));
+  part_.setGitChosen(std::move(keys));
 }
 
 void ChangeList::keyPressEvent(QKeyEvent* e) {
   if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
     switch (e->key()) {
       case Qt::Key_Space:
-        changesKeyStage(app_);
+        changesKeyStage(part_);
         acted();
         return;
       case Qt::Key_Backspace:
       case Qt::Key_Delete:
-        changesKeyDiscard(app_);
+        changesKeyDiscard(part_);
         acted();
         return;
       default:
@@ -445,7 +445,7 @@ void ChangeList::keyPressEvent(QKeyEvent* e) {
 void ChangeList::mousePressEvent(QMouseEvent* e) {
   const QModelIndex index = indexAt(e->position().toPoint());
   if (index.isValid() && e->button() == Qt::LeftButton && model_->row(index.row()).Dir) {
-    app_.toggleCollapsedDir(model_->row(index.row()).Path);
+    part_.toggleCollapsedDir(model_->row(index.row()).Path);
     acted();
     return;
   }
@@ -455,10 +455,10 @@ void ChangeList::mousePressEvent(QMouseEvent* e) {
 void ChangeList::contextMenuEvent(QContextMenuEvent* e) {
   const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
   if (!index.isValid()) return;
-  const std::vector<MenuItem> items = changeRowMenu(app_, index.row());
+  const std::vector<MenuItem> items = changeRowMenu(part_, index.row());
   if (items.empty()) return;
   QMenu menu(this);
-  fillMenu(menu, items, app_, [this] { acted(); });
+  fillMenu(menu, items, window_, [this] { acted(); });
   menu.exec(e->globalPos());
 }
 

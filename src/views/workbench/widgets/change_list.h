@@ -15,11 +15,12 @@
 namespace larkspire::views {
 
 struct App;
+struct WorkbenchPart;
 class ChangeRowsModel;
 
 class ChangeList : public QListView {
  public:
-  explicit ChangeList(App& app, QWidget* parent = nullptr);
+  ChangeList(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   ~ChangeList() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // Applies the rows when they moved on, then the selection and the group
@@ -42,7 +43,8 @@ class ChangeList : public QListView {
   void syncHeaders();
   void syncSelection();
 
-  App& app_;
+  WorkbenchPart& part_;
+  App& window_;  // what a menu item is handed
   std::function<void()> acted_;
   ChangeRowsModel* model_;
   bool syncing_ = false;

@@ -10,7 +10,6 @@
 
 #include "base/time.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
 #include "views/workbench/commit_bar.h"
@@ -59,7 +58,8 @@ QHBoxLayout* row(QWidget* w, int gap) {
 
 }  // namespace
 
-CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
+    : QFrame(parent), part_(part), session_(part.session()), window_(window) {
   setObjectName("commitBar");
   setProperty("kind", "card");
   setAttribute(Qt::WA_StyledBackground);
@@ -77,7 +77,7 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   bareRow->addStretch(1);
   history_ = ghost(bare_);
   connect(history_, &QPushButton::clicked, this, [this] {
-    app_.showWorkbenchTab(2);
+    session_.showWorkbenchTab(2);
     acted();
   });
   bareRow->addWidget(history_);
@@ -97,7 +97,7 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   message_->document()->setDocumentMargin(6);
   connect(message_, &QPlainTextEdit::textChanged, this, [this] {
     shownMessage_ = message_->toPlainText().toStdString();
-    app_.gitCommitMessage = shownMessage_;
+    part_.gitCommitMessage = shownMessage_;
     acted();
   });
   col->addWidget(message_);
@@ -112,7 +112,7 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   ab->addWidget(aiBusyText_);
   aiCancel_ = ghost(aiBusy_);
   connect(aiCancel_, &QPushButton::clicked, this, [this] {
-    app_.cancelAITurn();
+    session_.commands.run(Command::CancelAITurn);
     acted();
   });
   ab->addWidget(aiCancel_);
@@ -126,13 +126,13 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   ap->addWidget(aiPreviewText_, 1);
   aiUse_ = ghost(aiPreview_);
   connect(aiUse_, &QPushButton::clicked, this, [this] {
-    app_.useAISuggestion();
+    session_.commands.run(Command::UseAISuggestion);
     acted();
   });
   ap->addWidget(aiUse_);
   aiDiscard_ = ghost(aiPreview_);
   connect(aiDiscard_, &QPushButton::clicked, this, [this] {
-    app_.discardAISuggestion();
+    session_.commands.run(Command::DiscardAISuggestion);
     acted();
   });
   ap->addWidget(aiDiscard_);
@@ -159,13 +159,13 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   s->addWidget(counter_);
   signoff_ = option(summaryGroup);
   connect(signoff_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.gitSignoff = on;
+    part_.gitSignoff = on;
     acted();
   });
   s->addWidget(signoff_);
   amend_ = option(summaryGroup);
   connect(amend_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.setGitAmend(on);
+    part_.setGitAmend(on);
     acted();
   });
   s->addWidget(amend_);
@@ -182,13 +182,13 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   aiDraft_ = kit::linkButton(QString(), false, actionGroup);
   aiDraft_->setObjectName("commitAIDraft");
   connect(aiDraft_, &QPushButton::clicked, this, [this] {
-    app_.requestAICommit();
+    session_.commands.run(Command::AIDraftCommit);
     acted();
   });
   a->addWidget(aiDraft_);
   identity_ = ghost(actionGroup);
   connect(identity_, &QPushButton::clicked, this, [this] {
-    app_.Preferences();
+    session_.Preferences();
     acted();
   });
   a->addWidget(identity_);
@@ -206,13 +206,13 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   h->addWidget(commitHintText_);
   undo_ = ghost(commitHint_);
   connect(undo_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::UndoCommit);
+    session_.commands.run(Command::UndoCommit);
     acted();
   });
   h->addWidget(undo_);
   push_ = ghost(commitHint_);
   connect(push_, &QPushButton::clicked, this, [this] {
-    app_.runOnShownRepo(Command::Push);
+    session_.runOnShownRepo(Command::Push);
     acted();
   });
   h->addWidget(push_);
@@ -225,13 +225,13 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   r->addWidget(recoveryText_, 1);
   restore_ = ghost(recoveryHint_);
   connect(restore_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::RestoreLastSnapshot);
+    session_.commands.run(Command::RestoreLastSnapshot);
     acted();
   });
   r->addWidget(restore_);
   recovery_ = kit::linkButton(QString(), false, recoveryHint_);
   connect(recovery_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::Recovery);
+    session_.commands.run(Command::Recovery);
     acted();
   });
   r->addWidget(recovery_);
@@ -241,7 +241,7 @@ CommitBar::CommitBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   commit_->setObjectName("commitButton");
   commit_->hintLabel()->setRole(&DesignPalette::AccentText);  // on the accent, like the label
   connect(commit_, &QPushButton::clicked, this, [this] {
-    app_.commit();
+    part_.commit();
     acted();
   });
   a->addWidget(commit_);
@@ -263,13 +263,13 @@ void CommitBar::syncBare() {
 
 void CommitBar::sync() {
   const base::Time now = clock_ ? clock_() : base::Time::Now();
-  app_.restoreSnapshotNotice(now);
-  const bool bare = app_.gitRepo && app_.gitRepo->Bare;
+  session_.restoreSnapshotNotice(now);
+  const bool bare = session_.gitRepo && session_.gitRepo->Bare;
   if (!bare) {
-    app_.ensureCommitTemplate();
-    app_.ensureRecentMessages();
+    part_.ensureCommitTemplate();
+    part_.ensureRecentMessages();
   }
-  const commitBarView v = commitBar(app_, now);
+  const commitBarView v = commitBar(part_, now);
   bare_->setVisible(v.bare);
   main_->setVisible(!v.bare);
   if (v.bare) {
@@ -278,11 +278,11 @@ void CommitBar::sync() {
     return;
   }
 
-  // The field takes App's text only when App changed it (a prefill, the
+  // The field takes the part's text only when the part changed it (a prefill, the
   // template, a recent message, a commit): typing is never undone.
-  if (app_.gitCommitMessage != shownMessage_) {
+  if (part_.gitCommitMessage != shownMessage_) {
     const QSignalBlocker block(message_);
-    shownMessage_ = app_.gitCommitMessage;
+    shownMessage_ = part_.gitCommitMessage;
     message_->setPlainText(qs(shownMessage_));
     message_->moveCursor(QTextCursor::End);
   }
@@ -292,7 +292,7 @@ void CommitBar::sync() {
     message_->setAccessibleName(placeholder);
   }
 
-  const bool compact = app_.compactLayout;
+  const bool compact = session_.compactLayout;
   const auto direction = compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
   if (groups_->direction() != direction) {
     groups_->setDirection(direction);
@@ -307,8 +307,8 @@ void CommitBar::sync() {
   setTip(*counter_, qs(L::WorkbenchCommitSubjectHint()));
   {
     const QSignalBlocker b1(signoff_), b2(amend_);
-    signoff_->setChecked(app_.gitSignoff);
-    amend_->setChecked(app_.gitAmend);
+    signoff_->setChecked(part_.gitSignoff);
+    amend_->setChecked(part_.gitAmend);
   }
   setTextOf(*signoff_, L::WorkbenchSignoff());
   setTextOf(*amend_, L::WorkbenchAmend());
@@ -334,7 +334,7 @@ void CommitBar::sync() {
     setTip(*recoveryText_, qs(v.recovery->text));
     setLabelOf(*restore_, v.recovery->button);
   }
-  restore_->setAllowed(app_.commands.has(Command::RestoreLastSnapshot));
+  restore_->setAllowed(session_.commands.has(Command::RestoreLastSnapshot));
   setLabelOf(*recovery_, L::WorkbenchRecovery());
 
   setLabelOf(*commit_, v.commitLabel);
@@ -352,9 +352,9 @@ void CommitBar::sync() {
 }
 
 void CommitBar::syncAI() {
-  const bool offered = app_.services.AI != nullptr;
-  const bool busy = offered && app_.aiBusy;
-  const bool preview = offered && !busy && !app_.aiPreview.empty();
+  const bool offered = session_.services.AI != nullptr;
+  const bool busy = offered && session_.aiBusy;
+  const bool preview = offered && !busy && !session_.aiPreview.empty();
   aiDraft_->setVisible(offered && !busy);
   if (offered) setLabelOf(*aiDraft_, "\u2726 " + L::WorkbenchAIDraftShort());
   aiBusy_->setVisible(busy);
@@ -365,9 +365,9 @@ void CommitBar::syncAI() {
   aiPreview_->setVisible(preview);
   if (preview) {
     // One line: the suggestion's first line stands for it.
-    const std::string first = firstMessageLine(app_.aiPreview);
+    const std::string first = firstMessageLine(session_.aiPreview);
     aiPreviewText_->setFullText(QStringLiteral("\u2726 ") + kit::shownText(first));
-    setTip(*aiPreviewText_, kit::shownLines(app_.aiPreview));
+    setTip(*aiPreviewText_, kit::shownLines(session_.aiPreview));
     setLabelOf(*aiUse_, L::WorkbenchAIUse());
     setLabelOf(*aiDiscard_, L::WorkbenchAIDiscard());
   }
@@ -375,9 +375,9 @@ void CommitBar::syncAI() {
 
 QMenu* CommitBar::openRecentMenu() {
   std::vector<MenuItem> items;
-  for (size_t i = 0; i < app_.gitRecentMessages.size(); ++i) {
+  for (size_t i = 0; i < part_.gitRecentMessages.size(); ++i) {
     // A menu reads "&" as a mnemonic and a tab as the start of a shortcut.
-    std::string label = recentMessageLabel(i, app_.gitRecentMessages[i]);
+    std::string label = recentMessageLabel(i, part_.gitRecentMessages[i]);
     std::string shown;
     for (char c : label) {
       if (c == '&')
@@ -386,9 +386,9 @@ QMenu* CommitBar::openRecentMenu() {
         shown += c == '\t' ? ' ' : c;
     }
     items.push_back(
-        {std::move(shown), true, false, false, [i](App& a) { a.chooseRecentMessage(i); }});
+        {std::move(shown), true, false, false, [this, i](App&) { part_.chooseRecentMessage(i); }});
   }
-  fillMenu(*recentMenu_, items, app_, [this] { acted(); });
+  fillMenu(*recentMenu_, items, window_, [this] { acted(); });
   recentMenu_->popup(recent_->mapToGlobal(QPoint(0, recent_->height() + 2)));
   return recentMenu_;
 }

@@ -22,12 +22,14 @@ class QTimer;
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct WorkbenchPart;
 class StateDot;
 class ElidedLabel;
 
 class CommitBar : public QFrame {
  public:
-  explicit CommitBar(App& app, QWidget* parent = nullptr);
+  CommitBar(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -61,7 +63,9 @@ class CommitBar : public QFrame {
     if (acted_) acted_();
   }
   void syncBare();
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
+  App& window_;  // what a menu item is handed
   std::function<void()> acted_;
   std::function<base::Time()> clock_;
 
@@ -71,7 +75,7 @@ class CommitBar : public QFrame {
 
   QWidget* main_;
   QPlainTextEdit* message_;
-  std::string shownMessage_;  // what the field holds, as App last saw it
+  std::string shownMessage_;  // what the field holds, as the part last saw it
   QBoxLayout* groups_;
   StateDot* dot_;
   kit::TextLabel* summary_;

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/retranslate.h"
 
@@ -45,8 +44,8 @@ void BarStrip::paintEvent(QPaintEvent*) {
   p.fillRect(QRect(0, height() - 1, width(), 1), d.BorderSoft);
 }
 
-DiffFindBar::DiffFindBar(App& app, QWidget* parent)
-    : BarStrip(&DesignPalette::Chrome, parent), app_(app) {
+DiffFindBar::DiffFindBar(WorkbenchPart& part, QWidget* parent)
+    : BarStrip(&DesignPalette::Chrome, parent), part_(part) {
   setObjectName("diffFindBar");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 6, 14, 7);
@@ -64,7 +63,7 @@ DiffFindBar::DiffFindBar(App& app, QWidget* parent)
                    [this](const QString& text) { edit_->setPlaceholderText(text); });
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    app_.setDiffFindQuery(text.toStdString());
+    part_.setDiffFindQuery(text.toStdString());
     acted();
   });
   row->addWidget(edit_, 1);
@@ -96,12 +95,12 @@ DiffFindBar::DiffFindBar(App& app, QWidget* parent)
 }
 
 void DiffFindBar::step(int by) {
-  app_.findAdjacentDiffMatch(by);
+  part_.findAdjacentDiffMatch(by);
   acted();
 }
 
 void DiffFindBar::close() {
-  app_.closeDiffFind();
+  part_.closeDiffFind();
   acted();
 }
 
@@ -129,10 +128,10 @@ void DiffFindBar::keyPressEvent(QKeyEvent* e) {
 }
 
 void DiffFindBar::sync() {
-  const diffFindBarView v = diffFindBar(app_);
+  const diffFindBarView v = diffFindBar(part_);
   const bool opening = v.shown && isHidden();
-  if (edit_->text() != qs(app_.gitDiffFindQuery) && !edit_->hasFocus()) {
-    edit_->setText(qs(app_.gitDiffFindQuery));
+  if (edit_->text() != qs(part_.gitDiffFindQuery) && !edit_->hasFocus()) {
+    edit_->setText(qs(part_.gitDiffFindQuery));
   }
   if (shown_ != v) {
     shown_ = v;

@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace larkspire::views {
 
-struct App;
+struct WorkbenchPart;
 
 // A full-width row on an optional palette background with a 1 px BorderSoft
 // line below.
@@ -37,7 +37,7 @@ QPushButton* barGhostButton(const QString& text, QWidget* parent);
 // to the next match, Shift+Enter to the previous one, Escape closes the bar.
 class DiffFindBar : public BarStrip {
  public:
-  explicit DiffFindBar(App& app, QWidget* parent = nullptr);
+  explicit DiffFindBar(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   QLineEdit* edit() const { return edit_; }
@@ -56,7 +56,7 @@ class DiffFindBar : public BarStrip {
   }
   void step(int by);
   void close();
-  App& app_;
+  WorkbenchPart& part_;
   std::function<void()> acted_;
   QLineEdit* edit_;
   kit::TextLabel* count_;

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -110,7 +109,8 @@ void Pill::paintEvent(QPaintEvent*) {
 
 // ---- header --------------------------------------------------------------------
 
-DiffHeader::DiffHeader(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+DiffHeader::DiffHeader(WorkbenchPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), window_(window) {
   setObjectName("diffHeader");
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* col = new QVBoxLayout(this);
@@ -119,7 +119,7 @@ DiffHeader::DiffHeader(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   col->addWidget(buildFileBar());
   col->addWidget(buildInfoBar());
   col->addWidget(buildConflictBar());
-  findBar_ = new DiffFindBar(app_, this);
+  findBar_ = new DiffFindBar(part_, this);
   col->addWidget(findBar_);
   col->addWidget(buildFailStrip());
 }
@@ -153,7 +153,7 @@ QWidget* DiffHeader::buildFileBar() {
   markdown_->setObjectName("diffMarkdownButton");
   kit::retranslate(*markdown_, [this] { nameMarkdownSwitch(); });
   connect(markdown_, &QPushButton::clicked, this, [this] {
-    app_.toggleGitMarkdownPreview();
+    part_.toggleGitMarkdownPreview();
     acted();
   });
   markdown_->hide();
@@ -177,7 +177,7 @@ QWidget* DiffHeader::buildFileBar() {
       setTip(*segment, text);
     });
     connect(segments_[i], &QAbstractButton::clicked, this, [this, i] {
-      app_.setGitDiffSplit(i == 1);
+      part_.setGitDiffSplit(i == 1);
       acted();
     });
     segs->addWidget(segments_[i]);
@@ -189,7 +189,7 @@ QWidget* DiffHeader::buildFileBar() {
   kit::retranslate(*wrap_, &L::WorkbenchDiffWrap,
                    [this](const QString& text) { wrap_->setLabel(text); });
   connect(wrap_, &QAbstractButton::clicked, this, [this] {
-    app_.toggleGitDiffWrap();
+    part_.toggleGitDiffWrap();
     acted();
   });
   row->addWidget(wrap_);
@@ -198,7 +198,7 @@ QWidget* DiffHeader::buildFileBar() {
   kit::retranslate(*ignoreWS_, &L::WorkbenchDiffIgnoreWS,
                    [this](const QString& text) { ignoreWS_->setLabel(text); });
   connect(ignoreWS_, &QAbstractButton::clicked, this, [this] {
-    app_.toggleGitDiffIgnoreWS();
+    part_.toggleGitDiffIgnoreWS();
     acted();
   });
   row->addWidget(ignoreWS_);
@@ -207,26 +207,26 @@ QWidget* DiffHeader::buildFileBar() {
   stage_ = new ChromeChip(Icon::Check, bar);
   stage_->setObjectName("diffStageButton");
   connect(stage_, &QAbstractButton::clicked, this, [this] {
-    app_.stageSelected();
+    part_.stageSelected();
     acted();
   });
   row->addWidget(stage_);
 
   stash_ = tool(Icon::TabStash, &L::WorkbenchStashSelection, bar);
   connect(stash_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::StashSelectedHunks);
+    session_.commands.run(Command::StashSelectedHunks);
     acted();
   });
   row->addWidget(stash_);
   save_ = tool(Icon::Download, &L::WorkbenchSaveDiff, bar);
   connect(save_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::SaveDiff);
+    session_.commands.run(Command::SaveDiff);
     acted();
   });
   row->addWidget(save_);
   discard_ = tool(Icon::Trash, &L::WorkbenchDiscard, bar);
   connect(discard_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::DiscardFile, {.target = app_.gitSelectedPath});
+    session_.commands.run(Command::DiscardFile, {.target = session_.gitSelectedPath});
     acted();
   });
   row->addWidget(discard_);
@@ -270,7 +270,7 @@ QWidget* DiffHeader::buildInfoBar() {
   find_ = tool(Icon::Search, &L::WorkbenchDiffFind, bar);
   find_->setObjectName("diffFindButton");
   connect(find_, &QPushButton::clicked, this, [this] {
-    app_.openDiffFind();
+    part_.openDiffFind();
     acted();
   });
   row->addWidget(find_);
@@ -278,7 +278,7 @@ QWidget* DiffHeader::buildInfoBar() {
   more_->setObjectName("diffMoreButton");
   moreMenu_ = new QMenu(this);
   moreMenu_->setObjectName("diffMoreMenu");
-  connect(more_, &QPushButton::clicked, this, [this] { openMenu(more_, diffMoreActions(app_)); });
+  connect(more_, &QPushButton::clicked, this, [this] { openMenu(more_, diffMoreActions(part_)); });
   row->addWidget(more_);
   return bar;
 }
@@ -304,11 +304,11 @@ QWidget* DiffHeader::buildConflictBar() {
   prevConflict_ = tool(Icon::ArrowUp, &L::WorkbenchPrevConflict, bar);
   nextConflict_ = tool(Icon::ArrowDown, &L::WorkbenchNextConflict, bar);
   connect(prevConflict_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::AdjacentConflict, {.number = -1});
+    session_.commands.run(Command::AdjacentConflict, {.number = -1});
     acted();
   });
   connect(nextConflict_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::AdjacentConflict, {.number = +1});
+    session_.commands.run(Command::AdjacentConflict, {.number = +1});
     acted();
   });
   first->addWidget(prevConflict_);
@@ -323,17 +323,17 @@ QWidget* DiffHeader::buildConflictBar() {
     setTip(*blocks, qs(L::WorkbenchConflictBlocks()));
   });
   connect(blocks, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::ConflictBlocks, {.target = app_.gitSelectedPath});
+    session_.commands.run(Command::ConflictBlocks, {.target = session_.gitSelectedPath});
     acted();
   });
   auto* threeWay = tool(Icon::Split, &L::WorkbenchThreeWay, bar);
   connect(threeWay, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::ThreeWay, {.target = app_.gitSelectedPath});
+    session_.commands.run(Command::ThreeWay, {.target = session_.gitSelectedPath});
     acted();
   });
   auto* copy = tool(Icon::Copy, &L::WorkbenchCopyPath, bar);
   connect(copy, &QPushButton::clicked, this, [this] {
-    app_.copyGitPath(app_.gitSelectedPath);
+    part_.copyGitPath(session_.gitSelectedPath);
     acted();
   });
   second->addWidget(blocks);
@@ -352,14 +352,15 @@ QWidget* DiffHeader::buildConflictBar() {
           std::max(QFontMetrics(b->font()).horizontalAdvance(text) + 16, b->sizeHint().width()));
     });
     connect(b, &QPushButton::clicked, this, [this, s = std::string(side)] {
-      app_.commands.run(Command::ResolveConflict, {.target = app_.gitSelectedPath, .option = s});
+      session_.commands.run(Command::ResolveConflict,
+                            {.target = session_.gitSelectedPath, .option = s});
       acted();
     });
     second->addWidget(b);
   }
   conflictMore_ = tool(Icon::More, &L::WorkbenchMoreActions, bar);
   connect(conflictMore_, &QPushButton::clicked, this,
-          [this] { openMenu(conflictMore_, conflictMoreActions(app_)); });
+          [this] { openMenu(conflictMore_, conflictMoreActions(part_)); });
   second->addWidget(conflictMore_);
   col->addLayout(second);
   bar->hide();
@@ -383,7 +384,7 @@ QWidget* DiffHeader::buildFailStrip() {
   kit::retranslate(*refresh, &L::WorkbenchRefresh,
                    [refresh](const QString& text) { refresh->setText(text); });
   connect(refresh, &QPushButton::clicked, this, [this] {
-    app_.loadGitDiff();
+    part_.loadGitDiff();
     acted();
   });
   row->addWidget(refresh);
@@ -391,8 +392,8 @@ QWidget* DiffHeader::buildFailStrip() {
   kit::retranslate(*output, &L::WorkbenchGitOutput,
                    [output](const QString& text) { output->setText(text); });
   connect(output, &QPushButton::clicked, this, [this] {
-    app_.outputOpen = true;
-    app_.commands.run(Command::GitOutput);
+    session_.outputOpen = true;
+    session_.commands.run(Command::GitOutput);
     acted();
   });
   row->addWidget(output);
@@ -411,12 +412,12 @@ void DiffHeader::nameMarkdownSwitch() {
 }
 
 void DiffHeader::openMenu(kit::KitButton* anchor, const std::vector<MenuItem>& items) {
-  fillMenu(*moreMenu_, items, app_, [this] { acted(); });
+  fillMenu(*moreMenu_, items, window_, [this] { acted(); });
   moreMenu_->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
 void DiffHeader::sync() {
-  const diffFileBarView file = diffFileBar(app_);
+  const diffFileBarView file = diffFileBar(part_);
   if (fileShown_ != file) {
     fileShown_ = file;
     dir_->setTextIfChanged(kit::shownText(file.dir));
@@ -432,7 +433,7 @@ void DiffHeader::sync() {
     stash_->setVisible(file.stashSelection);
   }
 
-  const diffStageButtonView stage = diffStageButton(app_);
+  const diffStageButtonView stage = diffStageButton(part_);
   if (stageShown_ != stage) {
     stageShown_ = stage;
     setAccessible(*stage_, kit::shownText(stage.label));
@@ -440,7 +441,7 @@ void DiffHeader::sync() {
     stage_->setEnabled(stage.enabled);
   }
 
-  const diffInfoBarView info = diffInfoBar(app_);
+  const diffInfoBarView info = diffInfoBar(part_);
   if (infoShown_ != info) {
     infoShown_ = info;
     info_->setVisible(!info.conflict);
@@ -463,7 +464,7 @@ void DiffHeader::sync() {
 
   findBar_->sync();
 
-  const diffFailStripView fail = diffFailStrip(app_);
+  const diffFailStripView fail = diffFailStrip(part_);
   if (failShown_ != fail) {
     failShown_ = fail;
     fail_->setVisible(fail.shown);

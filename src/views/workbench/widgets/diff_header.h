@@ -2,7 +2,7 @@
 
 // The header above the diff body: the file bar with the path and the view
 // options, the info bar (or the conflict toolbar), the find bar and, after a
-// failed load, the red reload strip. Built once; sync() shows App's state.
+// failed load, the red reload strip. Built once; sync() shows the part's state.
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -18,6 +18,8 @@ class QMenu;
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct WorkbenchPart;
 class ChromeChip;
 
 // One segment of the layout switch: an icon, Surface when selected.
@@ -54,7 +56,7 @@ class Pill : public QWidget {
 
 class DiffHeader : public QWidget {
  public:
-  explicit DiffHeader(App& app, QWidget* parent = nullptr);
+  DiffHeader(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted);
 
@@ -72,7 +74,7 @@ class DiffHeader : public QWidget {
   kit::KitButton* findButton() const { return find_; }
   kit::KitButton* moreButton() const { return more_; }
   kit::KitButton* markdownButton() const { return markdown_; }
-  // Filled from App each time the more button opens it.
+  // Filled from the part each time the more button opens it.
   QMenu* moreMenu() const { return moreMenu_; }
   DiffFindBar* findBar() const { return findBar_; }
   QWidget* failStrip() const { return fail_; }
@@ -90,7 +92,9 @@ class DiffHeader : public QWidget {
   // The Markdown switch's label and tooltip for what the file bar shows.
   void nameMarkdownSwitch();
 
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
+  App& window_;  // what a menu item is handed
   std::function<void()> acted_;
   // file bar
   QWidget* pathRow_ = nullptr;

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
@@ -23,7 +22,7 @@ namespace L = locales;
 constexpr Icon kTabIcons[kQueueTabCount] = {Icon::TabFiles, Icon::TabChanges, Icon::TabHistory,
                                             Icon::TabBranches, Icon::TabStash};
 
-// A search row bound to a text field of App: edits write it and run after.
+// A search row bound to a text field of the window's state: edits write it and run after.
 kit::QueueSearchField* searchRow(kit::CatalogueText placeholder, QWidget* parent,
                                  std::function<void(const std::string&)> edited) {
   auto* field = new kit::QueueSearchField(QString(), parent);
@@ -36,7 +35,8 @@ kit::QueueSearchField* searchRow(kit::CatalogueText placeholder, QWidget* parent
 
 }  // namespace
 
-QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
+    : QFrame(parent), part_(part), session_(part.session()) {
   setObjectName("queueCard");
   setProperty("kind", "queueCard");
   setAttribute(Qt::WA_StyledBackground);
@@ -54,7 +54,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   for (int i = 0; i < kQueueTabCount; ++i) {
     tabs_[i] = new QueueTabButton(kTabIcons[i], strip);
     connect(tabs_[i], &QAbstractButton::clicked, this, [this, i] {
-      app_.setWorkbenchTab(i);
+      part_.setWorkbenchTab(i);
       acted();
     });
     stripRow->addWidget(tabs_[i], 1);
@@ -62,7 +62,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   col->addWidget(strip);
 
   // The header rows of each tab.
-  changesHeader_ = new ChangesHeader(app_, this);
+  changesHeader_ = new ChangesHeader(part_, this);
   changesHeader_->setOnActed([this] { acted(); });
   col->addWidget(changesHeader_);
 
@@ -72,8 +72,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   historyRow->setSpacing(4);
   historySearch_ = searchRow(&L::WorkbenchHistorySearchPlaceholder, historyHeader_,
                              [this](const std::string& text) {
-                               app_.gitHistorySearch = text;
-                               app_.runOnShownRepo(Command::ReloadHistory);
+                               session_.commands.run(Command::FilterHistory, {.target = text});
                                acted();
                              });
   historyRow->addWidget(historySearch_, 1);
@@ -81,7 +80,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   kit::retranslate(*rewrites, &L::WorkbenchRewrites,
                    [rewrites](const QString& text) { rewrites->setLabel(text); });
   connect(rewrites, &QAbstractButton::clicked, this, [this] {
-    app_.commands.run(Command::Rewrites);
+    session_.commands.run(Command::Rewrites);
     acted();
   });
   historyRow->addWidget(rewrites);
@@ -89,7 +88,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   kit::retranslate(*review, &L::WorkbenchBranchReview,
                    [review](const QString& text) { review->setLabel(text); });
   connect(review, &QAbstractButton::clicked, this, [this] {
-    app_.commands.run(Command::BranchReview);
+    session_.commands.run(Command::BranchReview);
     acted();
   });
   historyRow->addWidget(review);
@@ -98,13 +97,13 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
 
   branchSearch_ =
       searchRow(&L::WorkbenchBranchSearchPlaceholder, this, [this](const std::string& text) {
-        app_.gitBranchSearch = text;
+        session_.gitBranchSearch = text;
         acted();
       });
   col->addWidget(branchSearch_);
   stashSearch_ =
       searchRow(&L::WorkbenchStashSearchPlaceholder, this, [this](const std::string& text) {
-        app_.setStashSearch(text);
+        session_.commands.run(Command::FilterStashes, {.target = text});
         acted();
       });
   col->addWidget(stashSearch_);
@@ -117,7 +116,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
       continue;
     }
     changesBody_ = new QStackedWidget(content_);
-    list_ = new ChangeList(app_, changesBody_);
+    list_ = new ChangeList(part_, window, changesBody_);
     list_->setOnActed([this] { acted(); });
     changesBody_->addWidget(list_);
     changesBody_->addWidget(new kit::PaneSpinner(changesBody_));
@@ -130,7 +129,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
     kit::retranslate(*history, &L::WorkbenchHistory,
                      [history](const QString& text) { history->setLabel(text); });
     connect(history, &QPushButton::clicked, this, [this] {
-      app_.showWorkbenchTab(static_cast<int>(QueueTab::History));
+      session_.showWorkbenchTab(static_cast<int>(QueueTab::History));
       acted();
     });
     bare->actions()->addWidget(history);
@@ -138,7 +137,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
     kit::retranslate(*worktrees, &L::WorkbenchWorktrees,
                      [worktrees](const QString& text) { worktrees->setLabel(text); });
     connect(worktrees, &QPushButton::clicked, this, [this] {
-      app_.commands.run(Command::Worktrees);
+      session_.commands.run(Command::Worktrees);
       acted();
     });
     bare->actions()->addWidget(worktrees);
@@ -153,7 +152,7 @@ QueueCard::QueueCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   }
   col->addWidget(content_, 1);
 
-  footer_ = new QueueFooter(app_, this);
+  footer_ = new QueueFooter(part_, this);
   footer_->setOnActed([this] { acted(); });
   col->addWidget(footer_);
 }
@@ -173,26 +172,27 @@ int QueueCard::changesBodyIndex() const {
 }
 
 void QueueCard::sync() {
-  const std::vector<queueTabView> tabs = queueTabs(app_);
+  const std::vector<queueTabView> tabs = queueTabs(part_);
   for (const queueTabView& t : tabs) tabs_[t.tab]->set(t);
 
-  const int tab = std::clamp(app_.workbenchTab, 0, kQueueTabCount - 1);
+  const int tab = std::clamp(session_.workbenchTab, 0, kQueueTabCount - 1);
   const bool changes = tab == static_cast<int>(QueueTab::Changes) ||
-                       app_.workbenchTab != tab;  // any other value shows the changes
+                       session_.workbenchTab != tab;  // any other value shows the changes
   changesHeader_->setVisible(changes);
   historyHeader_->setVisible(tab == static_cast<int>(QueueTab::History));
   branchSearch_->setVisible(tab == static_cast<int>(QueueTab::Branches));
   stashSearch_->setVisible(tab == static_cast<int>(QueueTab::Stashes));
-  branchReview_->setVisible(app_.services.AI && repoOpen(app_));
-  historySearch_->setText(qs(app_.gitHistorySearch));
-  branchSearch_->setText(qs(app_.gitBranchSearch));
-  stashSearch_->setText(qs(app_.gitStashSearch));
+  branchReview_->setVisible(session_.services.AI && repoOpen(session_));
+  historySearch_->setText(
+      qs(session_.historySummary ? session_.historySummary().search : std::string()));
+  branchSearch_->setText(qs(session_.gitBranchSearch));
+  stashSearch_->setText(qs(session_.gitStashSearch));
 
   const int page = changes ? static_cast<int>(QueueTab::Changes) : tab;
   if (content_->currentIndex() != page) content_->setCurrentIndex(page);
   if (changes) {
     changesHeader_->sync();
-    const int body = static_cast<int>(changesBody(app_));
+    const int body = static_cast<int>(changesBody(part_));
     if (changesBody_->currentIndex() != body) changesBody_->setCurrentIndex(body);
     list_->sync();
   } else if (auto* shown = dynamic_cast<Syncable*>(content_->currentWidget())) {

@@ -13,6 +13,8 @@ class QStackedWidget;
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
+struct WorkbenchPart;
 class ChangeList;
 class ChangesHeader;
 class QueueFooter;
@@ -24,7 +26,7 @@ class QueueSearchField;
 
 class QueueCard : public QFrame {
  public:
-  explicit QueueCard(App& app, QWidget* parent = nullptr);
+  QueueCard(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // Shows page as the list of tab (not the Changes tab), synced while shown
@@ -35,6 +37,10 @@ class QueueCard : public QFrame {
   QueueTabButton* tab(int i) const { return tabs_[i]; }
   ChangesHeader* changesHeader() const { return changesHeader_; }
   QueueFooter* footer() const { return footer_; }
+  // The search rows of the History, Branches and Stashes tabs.
+  kit::QueueSearchField* historySearch() const { return historySearch_; }
+  kit::QueueSearchField* branchSearch() const { return branchSearch_; }
+  kit::QueueSearchField* stashSearch() const { return stashSearch_; }
   // Which page of the Changes tab's body is shown: 0 rows, 1 loading, 2
   // bare, 3 no match, 4 clean.
   int changesBodyIndex() const;
@@ -43,7 +49,8 @@ class QueueCard : public QFrame {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QueueTabButton* tabs_[5];
   ChangesHeader* changesHeader_;

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
@@ -79,7 +78,8 @@ void QueueTabButton::paintEvent(QPaintEvent*) {
 
 // ---- Changes header -----------------------------------------------------------
 
-ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+ChangesHeader::ChangesHeader(WorkbenchPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
@@ -87,7 +87,7 @@ ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(
   kit::retranslate(*search_,
                    [this] { search_->setPlaceholder(qs(L::WorkbenchSearchPlaceholder())); });
   search_->onChange([this](const QString& text) {
-    app_.setGitSearch(text.toStdString());
+    part_.setGitSearch(text.toStdString());
     acted();
   });
   col->addWidget(search_);
@@ -99,7 +99,7 @@ ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(
   for (int i = 0; i < 5; ++i) {
     chips_[i] = new ChromeChip(icons[i], this);
     connect(chips_[i], &QAbstractButton::clicked, this, [this, i] {
-      pressChangesChip(app_, static_cast<ChangesChip>(i));
+      pressChangesChip(part_, static_cast<ChangesChip>(i));
       acted();
     });
     if (i == 3) chips->addStretch(1);
@@ -123,7 +123,7 @@ ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(
   kit::retranslate(*refresh, &L::WorkbenchRefresh,
                    [refresh](const QString& text) { refresh->setLabel(text); });
   connect(refresh, &QPushButton::clicked, this, [this] {
-    app_.refreshGit();
+    part_.refreshGit();
     acted();
   });
   staleRow->addWidget(refresh);
@@ -132,20 +132,21 @@ ChangesHeader::ChangesHeader(App& app, QWidget* parent) : QWidget(parent), app_(
 }
 
 void ChangesHeader::sync() {
-  search_->setText(qs(app_.gitSearch));
-  for (const chipView& c : changesChips(app_)) {
+  search_->setText(qs(part_.gitSearch));
+  for (const chipView& c : changesChips(part_)) {
     ChromeChip* chip = chips_[static_cast<int>(c.chip)];
     chip->setOn(c.on);
     chip->setLabel(qs(c.label));
   }
-  chips_[static_cast<int>(ChangesChip::Tree)]->setIconOf(app_.gitTreeMode ? Icon::Tree
-                                                                          : Icon::Flat);
-  stale_->setVisible(app_.gitStatusStale);
+  chips_[static_cast<int>(ChangesChip::Tree)]->setIconOf(part_.gitTreeMode ? Icon::Tree
+                                                                           : Icon::Flat);
+  stale_->setVisible(session_.gitStatusStale);
 }
 
 // ---- footer --------------------------------------------------------------------
 
-QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+QueueFooter::QueueFooter(WorkbenchPart& part, QWidget* parent)
+    : QFrame(parent), part_(part), session_(part.session()) {
   setProperty("kind", "queueFooter");
   setAttribute(Qt::WA_StyledBackground);
   auto* row = new QHBoxLayout(this);
@@ -170,7 +171,7 @@ QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) 
   details->setFixedHeight(24);
   details->hide();
   connect(details, &QPushButton::clicked, this, [this] {
-    app_.gitBatchOpen = true;
+    session_.gitBatchOpen = true;
     acted();
   });
   details_ = details;
@@ -179,14 +180,14 @@ QueueFooter::QueueFooter(App& app, QWidget* parent) : QFrame(parent), app_(app) 
   kit::retranslate(*fetch_, &L::WorkbenchFetch,
                    [this](const QString& text) { setAccessible(*fetch_, text); });
   connect(fetch_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::Fetch);
+    session_.commands.run(Command::Fetch);
     acted();
   });
   row->addWidget(fetch_);
 }
 
 void QueueFooter::sync() {
-  const queueFooterView f = queueFooter(app_, base::Time::Now());
+  const queueFooterView f = queueFooter(part_, base::Time::Now());
   setTip(*fetch_, qs(L::WorkbenchFetch()));
   if (shown_ == f) return;
   shown_ = f;

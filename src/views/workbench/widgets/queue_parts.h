@@ -14,7 +14,6 @@
 
 namespace larkspire::views {
 
-struct App;
 namespace kit {
 class IconView;
 class KitButton;
@@ -44,7 +43,7 @@ class QueueTabButton : public QAbstractButton {
 // status may be out of date, the stale notice with Refresh.
 class ChangesHeader : public QWidget {
  public:
-  explicit ChangesHeader(App& app, QWidget* parent = nullptr);
+  explicit ChangesHeader(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   kit::QueueSearchField* search() const { return search_; }
@@ -55,7 +54,8 @@ class ChangesHeader : public QWidget {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   kit::QueueSearchField* search_;
   ChromeChip* chips_[5];
@@ -65,7 +65,7 @@ class ChangesHeader : public QWidget {
 // The line under every tab of the queue card.
 class QueueFooter : public QFrame {
  public:
-  explicit QueueFooter(App& app, QWidget* parent = nullptr);
+  explicit QueueFooter(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   kit::TextLabel* text() const { return text_; }
@@ -76,7 +76,8 @@ class QueueFooter : public QFrame {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   kit::IconView* cloud_;
   kit::IconView* icon_;

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
@@ -41,8 +40,8 @@ constexpr int kDrawerWidth = 300;
 
 // ---- splitter ------------------------------------------------------------------
 
-QueueSplitter::QueueSplitter(App& app, QWidget* parent)
-    : kit::SplitHandle(Qt::Horizontal, parent), app_(app) {
+QueueSplitter::QueueSplitter(WorkbenchPart& part, QWidget* parent)
+    : kit::SplitHandle(Qt::Horizontal, parent), part_(part), session_(part.session()) {
   setObjectName("workbench-queue-split");
   setAccessibleRoleFor(objectName(), QAccessible::Splitter);
   setFixedWidth(8);
@@ -55,32 +54,33 @@ QueueSplitter::QueueSplitter(App& app, QWidget* parent)
 
 void QueueSplitter::dragged(double delta, double) {
   // From the width shown now, so a drag past a clamp answers at once on its way back.
-  app_.setQueueWidth(false, shown_ + static_cast<float>(delta), window_);
-  shown_ = app_.displayedQueueWidth(window_);
+  part_.setQueueWidth(false, shown_ + static_cast<float>(delta), room_);
+  shown_ = part_.displayedQueueWidth(room_);
   acted();
 }
 
 void QueueSplitter::dragEnded(bool moved) {
   // The clamped width the drag ended at is what is saved.
-  if (moved && app_.settings.Git.QueueWidth != app_.workbenchWidth) {
-    app_.setQueueWidth(true, app_.workbenchWidth, window_);
+  if (moved && session_.settings.Git.QueueWidth != part_.workbenchWidth) {
+    part_.setQueueWidth(true, part_.workbenchWidth, room_);
   }
   acted();
 }
 
 void QueueSplitter::resetSize() {
-  app_.setQueueWidth(true, kDefaultQueueWidth, window_);
+  part_.setQueueWidth(true, kDefaultQueueWidth, room_);
   acted();
 }
 
 void QueueSplitter::stepped(int direction) {
-  app_.setQueueWidth(true, shown_ + direction * kKeyStep, window_);
+  part_.setQueueWidth(true, shown_ + direction * kKeyStep, room_);
   acted();
 }
 
 // ---- viewer ----------------------------------------------------------------------
 
-ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+ViewerCard::ViewerCard(WorkbenchPart& part, App& window, QWidget* parent)
+    : QFrame(parent), part_(part), session_(part.session()) {
   setObjectName("viewerCard");
   setProperty("kind", "card");
   setAttribute(Qt::WA_StyledBackground);
@@ -104,7 +104,7 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   kit::retranslate(*history, &L::WorkbenchHistory,
                    [history](const QString& text) { history->setLabel(text); });
   connect(history, &QPushButton::clicked, this, [this] {
-    app_.showWorkbenchTab(static_cast<int>(QueueTab::History));
+    session_.showWorkbenchTab(static_cast<int>(QueueTab::History));
     acted();
   });
   clean_->actions()->addWidget(history);
@@ -113,7 +113,7 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   kit::retranslate(*fetch, &L::WorkbenchFetch,
                    [fetch](const QString& text) { fetch->setLabel(text); });
   connect(fetch, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::Fetch);
+    session_.commands.run(Command::Fetch);
     acted();
   });
   clean_->actions()->addWidget(fetch);
@@ -124,12 +124,12 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   auto* fileCol = new QVBoxLayout(file_);
   fileCol->setContentsMargins(0, 0, 0, 0);
   fileCol->setSpacing(0);
-  header_ = new DiffHeader(app_, file_);
+  header_ = new DiffHeader(part_, window, file_);
   fileCol->addWidget(header_);
   bodies_ = new QStackedWidget(file_);
   fileCol->addWidget(bodies_, 1);
   // In the order of DiffBodyCase.
-  markdown_ = new MarkdownPreviewPane(app_, bodies_);
+  markdown_ = new MarkdownPreviewPane(part_, bodies_);
   bodies_->addWidget(markdown_);
   bodies_->addWidget(new kit::PaneSpinner(bodies_));
   conflict_ = kit::emptyStateActions(QString(), QString(), bodies_);
@@ -139,16 +139,16 @@ ViewerCard::ViewerCard(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   kit::retranslate(*open, &L::WorkbenchOpenExternal,
                    [open](const QString& text) { open->setLabel(text); });
   connect(open, &QPushButton::clicked, this, [this] {
-    app_.openGitPathExternal(app_.gitSelectedPath);
+    part_.openGitPathExternal(session_.gitSelectedPath);
     acted();
   });
   conflict_->actions()->addWidget(open);
   bodies_->addWidget(conflict_);
-  image_ = new ImageDiffPane(app_, bodies_);
+  image_ = new ImageDiffPane(part_, bodies_);
   bodies_->addWidget(image_);
-  submodule_ = new SubmodulePointerBody(app_, bodies_);
+  submodule_ = new SubmodulePointerBody(part_, bodies_);
   bodies_->addWidget(submodule_);
-  body_ = new DiffBody(app_, app_, bodies_);
+  body_ = new DiffBody(part_, window, bodies_);
   bodies_->addWidget(body_);
   noDiff_ = kit::emptyState(QString(), QString(), bodies_);
   kit::retranslate(*noDiff_, &L::WorkbenchNoDiff,
@@ -210,25 +210,25 @@ ViewerPage pageOf(ViewerBody body) {
 }  // namespace
 
 void ViewerCard::sync() {
-  const ViewerPage page = pageOf(viewerBody(app_));
+  const ViewerPage page = pageOf(viewerBody(part_));
   if (pages_->currentIndex() != static_cast<int>(page))
     pages_->setCurrentIndex(static_cast<int>(page));
   if (page == ViewerPage::OtherTab) {
-    const auto pane = tabPanes_.find(app_.workbenchTab);
+    const auto pane = tabPanes_.find(session_.workbenchTab);
     QWidget* shown = pane == tabPanes_.end() ? others_->widget(0) : pane->second;
     if (others_->currentWidget() != shown) others_->setCurrentWidget(shown);
     if (auto* s = dynamic_cast<Syncable*>(shown)) s->sync();
     return;
   }
   if (page == ViewerPage::Clean) {
-    clean_->setMessage(qs(cleanTreeHint(app_)));
+    clean_->setMessage(qs(cleanTreeHint(part_)));
   }
   if (page != ViewerPage::File) return;
   header_->sync();
-  const DiffBodyCase body = diffBodyCase(app_);
+  const DiffBodyCase body = diffBodyCase(part_);
   if (bodies_->currentIndex() != static_cast<int>(body))
     bodies_->setCurrentIndex(static_cast<int>(body));
-  const QString path = qs(app_.gitSelectedPath);
+  const QString path = qs(session_.gitSelectedPath);
   switch (body) {
     case DiffBodyCase::Preview:
       markdown_->sync();
@@ -255,8 +255,9 @@ void ViewerCard::sync() {
 
 // ---- the workbench ----------------------------------------------------------------
 
-WorkbenchMain::WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent)
-    : QWidget(parent), app_(app), overlay_(overlayParent) {
+WorkbenchMain::WorkbenchMain(WorkbenchPart& part, App& window, QWidget* overlayParent,
+                             QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), overlay_(overlayParent) {
   setObjectName("workbenchMain");
   // The window's own minimum rules; the page squeezes rather than forcing
   // the window to grow.
@@ -273,22 +274,22 @@ WorkbenchMain::WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent)
   column_->setObjectName("queueColumn");
   auto* columnLayout = new QVBoxLayout(column_);
   columnLayout->setContentsMargins(0, 0, 0, 0);
-  card_ = new QueueCard(app_, column_);
+  card_ = new QueueCard(part_, window, column_);
   card_->setOnActed([this] { acted(); });
   columnLayout->addWidget(card_);
   row->addWidget(column_);
 
-  splitter_ = new QueueSplitter(app_, this);
+  splitter_ = new QueueSplitter(part_, this);
   splitter_->setOnActed([this] { acted(); });
   row->addWidget(splitter_);
 
-  viewer_ = new ViewerCard(app_, this);
+  viewer_ = new ViewerCard(part_, window, this);
   viewer_->setOnActed([this] { acted(); });
   viewer_->setMinimumWidth(280);
   row->addWidget(viewer_, 1);
 
   // Under the whole working row, across the full width.
-  commitBar_ = new CommitBar(app_, this);
+  commitBar_ = new CommitBar(part_, window, this);
   commitBar_->setOnActed([this] { acted(); });
   col->addWidget(commitBar_);
 
@@ -315,8 +316,8 @@ void WorkbenchMain::setTopBanner(QWidget* banner) {
   static_cast<QVBoxLayout*>(layout())->insertWidget(0, banner);
 }
 
-void WorkbenchMain::sync(float windowWidth) {
-  const bool narrow = app_.compactLayout;
+void WorkbenchMain::sync(const workbenchRoom& room) {
+  const bool narrow = session_.compactLayout;
   if (narrow != narrow_) {
     narrow_ = narrow;
     // One card: it moves between the column and the drawer, keeping its list.
@@ -327,14 +328,14 @@ void WorkbenchMain::sync(float windowWidth) {
   column_->setVisible(!narrow);
   splitter_->setVisible(!narrow);
   if (!narrow) {
-    const float shown = app_.displayedQueueWidth(windowWidth);
+    const float shown = part_.displayedQueueWidth(room);
     if (column_->width() != static_cast<int>(shown) ||
         column_->minimumWidth() != static_cast<int>(shown)) {
       column_->setFixedWidth(static_cast<int>(shown));
     }
-    splitter_->setWidths(windowWidth, shown);
+    splitter_->setWidths(room, shown);
   }
-  const bool drawer = narrow && app_.queueOpen && isVisible();
+  const bool drawer = narrow && part_.queueOpen && isVisible();
   if (drawer != drawer_->isVisible()) {
     backdrop_->setVisible(drawer);
     drawer_->setVisible(drawer);
@@ -352,7 +353,7 @@ void WorkbenchMain::sync(float windowWidth) {
   card_->sync();
   viewer_->sync();
   // A folder that is not a repository has nothing to commit.
-  const bool commits = !plainFolderShown(app_);
+  const bool commits = !plainFolderShown(session_);
   if (commitBar_->isVisibleTo(this) != commits) commitBar_->setVisible(commits);
   if (commits) commitBar_->sync();
 }
@@ -371,7 +372,7 @@ void WorkbenchMain::placeDrawer() {
 bool WorkbenchMain::eventFilter(QObject* watched, QEvent* e) {
   if (watched == overlay_ && e->type() == QEvent::Resize && drawer_->isVisible()) placeDrawer();
   if (watched == backdrop_ && e->type() == QEvent::MouseButtonPress) {
-    app_.queueOpen = false;
+    part_.queueOpen = false;
     acted();
     return true;
   }

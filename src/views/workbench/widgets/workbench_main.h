@@ -10,12 +10,14 @@
 #include <map>
 
 #include "views/kit/kit.h"
+#include "views/workbench/workbench_part.h"
 
 class QStackedWidget;
 
 namespace larkspire::views {
 
 struct App;
+struct SessionPart;
 class QueueCard;
 class CommitBar;
 class DiffHeader;
@@ -31,10 +33,10 @@ class KitButton;
 // The 8 px handle between the queue column and the viewer.
 class QueueSplitter : public kit::SplitHandle {
  public:
-  explicit QueueSplitter(App& app, QWidget* parent = nullptr);
-  // The window width the queue width is computed for, and the width shown.
-  void setWidths(float window, float shown) {
-    window_ = window;
+  explicit QueueSplitter(WorkbenchPart& part, QWidget* parent = nullptr);
+  // The room the queue width is computed for, and the width shown.
+  void setWidths(const workbenchRoom& room, float shown) {
+    room_ = room;
     shown_ = shown;
   }
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
@@ -50,9 +52,11 @@ class QueueSplitter : public kit::SplitHandle {
     update();
     if (acted_) acted_();
   }
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
-  float window_ = 0, shown_ = 0;
+  workbenchRoom room_;
+  float shown_ = 0;
 };
 
 // The viewer card: what the selected item of the shown tab details. For the
@@ -62,7 +66,7 @@ class QueueSplitter : public kit::SplitHandle {
 // placed by the window (setTabPane).
 class ViewerCard : public QFrame {
  public:
-  explicit ViewerCard(App& app, QWidget* parent = nullptr);
+  ViewerCard(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   void sync();
   // Shows pane while tab (not the Changes tab) is shown, synced while shown
   // when it is a Syncable. The card takes it over.
@@ -81,7 +85,8 @@ class ViewerCard : public QFrame {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QStackedWidget* pages_;
   QStackedWidget* others_;  // the other tabs' panes; an empty one first
@@ -101,9 +106,11 @@ class ViewerCard : public QFrame {
 class WorkbenchMain : public QWidget {
  public:
   // overlayParent: the window's widget the drawer lies over.
-  WorkbenchMain(App& app, QWidget* overlayParent, QWidget* parent = nullptr);
-  // windowWidth: the whole window's width (the projects rail included).
-  void sync(float windowWidth);
+  // window: what the menu items of the workbench's widgets are handed.
+  WorkbenchMain(WorkbenchPart& part, App& window, QWidget* overlayParent,
+                QWidget* parent = nullptr);
+  // room: what the window leaves the workbench beside its rails.
+  void sync(const workbenchRoom& room);
   // The drawer hides with the page (another route, no repository).
   void hideDrawer();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
@@ -128,7 +135,8 @@ class WorkbenchMain : public QWidget {
     if (acted_) acted_();
   }
   void placeDrawer();
-  App& app_;
+  WorkbenchPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QWidget* overlay_;
   QWidget* ceiling_ = nullptr;

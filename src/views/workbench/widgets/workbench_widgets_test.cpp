@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <fstream>
@@ -15,8 +16,10 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/temp_repo.h"
+#include "views/framework/command_watch_fixture.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/keyed_list_model.h"
+#include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/window/window_view.h"
 #include "views/workbench/changes_pane.h"
@@ -261,6 +264,47 @@ TEST_F(WorkbenchWidgetsTest, TheSplitterResizesWithTheKeyboardAndResetsOnDoubleC
   QTest::mouseRelease(splitter, Qt::LeftButton, {}, at + QPoint(600, 0));
   pump();
   EXPECT_EQ(app->settings.Git.QueueWidth, 720);
+}
+
+TEST_F(WorkbenchWidgetsTest, EachTabsSearchRowFiltersItsOwnersList) {
+  open({});
+  showRepo();
+  std::vector<std::string> ran;
+  recordCommands(*app, ran);
+  struct Case {
+    const char* name;
+    QueueTab tab;
+    kit::QueueSearchField* (QueueCard::*field)() const;
+    std::string App::*stored;
+    std::vector<std::string> reads;  // what typing two letters reads again
+  } cases[] = {
+      {"history",
+       QueueTab::History,
+       &QueueCard::historySearch,
+       &App::gitHistorySearch,
+       {"ReloadHistory", "ReloadHistory"}},
+      {"branches", QueueTab::Branches, &QueueCard::branchSearch, &App::gitBranchSearch, {}},
+      {"stashes", QueueTab::Stashes, &QueueCard::stashSearch, &App::gitStashSearch, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->showWorkbenchTab(static_cast<int>(c.tab));
+    pump();
+    kit::QueueSearchField* field = (workbench()->queueCard()->*c.field)();
+    ASSERT_TRUE(field->isVisible());
+    ran.clear();
+    field->edit()->setFocus();
+    QTest::keyClicks(field->edit(), "ab");
+    pump();
+    EXPECT_EQ((*app).*c.stored, "ab");
+    EXPECT_EQ(ran, c.reads);
+    // A filter set elsewhere shows in the row once the user left it.
+    field->edit()->clearFocus();
+    (*app).*c.stored = "other";
+    pump();
+    EXPECT_EQ(field->edit()->text(), "other");
+  }
+  forgetCommands(*app);
 }
 
 }  // namespace
