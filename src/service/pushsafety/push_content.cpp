@@ -523,6 +523,7 @@ bool preflightContentScanner::stop() {
 
 void preflightContentScanner::record(const std::string& code, const std::string& severity,
                                      std::string_view detail) {
+  if (!reported_.emplace(code, path_, line_, std::string(detail)).second) return;
   auto it = findings_.find(path_);
   if (it == findings_.end()) it = findings_.emplace(path_, 0).first;
   if (it->second >= kPreflightMaxFindingsPerPath) {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "base/context.h"
@@ -144,6 +146,9 @@ class preflightContentScanner {
   std::string oldBlob_, newBlob_;  // of the current file, from its "index" line
   std::vector<preflightNulFile> nulFiles_;
   std::map<std::string, int, std::less<>> findings_;
+  // The findings reported so far: a push holding a merge is read twice (its
+  // commits, then the merge's whole diff), and a line read twice is one finding.
+  std::set<std::tuple<std::string, std::string, int64_t, std::string>> reported_;
 
   // The line being read.
   bool started_ = false;  // its first piece is examined

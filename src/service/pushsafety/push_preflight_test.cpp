@@ -235,6 +235,22 @@ TEST_F(ServicePushPreflightTest, ConflictMarkersAtTheirNewLines) {
   EXPECT_TRUE(plan.Report.Overridable());
 }
 
+// A push holding a merge reads its commits and then the merge's diff: what
+// both show is still one finding.
+TEST_F(ServicePushPreflightTest, AFindingSeenAgainInAMergeIsListedOnce) {
+  repo_.CommitFile("doc.txt", "a\n", "first");
+  repo_.Git({"push", "-q", "-u", "origin", "main"});
+  repo_.Git({"switch", "-q", "-c", "topic"});
+  repo_.CommitFile("doc.txt", "a\n<<<<<<< ours\n", "marker");
+  repo_.Git({"switch", "-q", "main"});
+  repo_.CommitFile("other.txt", "o\n", "other");
+  repo_.Git({"merge", "-q", "--no-edit", "topic"});
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+  EXPECT_EQ(issueTexts(plan.Report.Issues),
+            (std::vector<std::string>{"warn|push_preflight_conflict_markers|doc.txt|2|<<<<<<<|0"}));
+  EXPECT_EQ(plan.Report.Warnings, 1);
+}
+
 TEST_F(ServicePushPreflightTest, ComparisonBaseIsChosenByTheRules) {
   // Nothing on any remote yet: everything reachable counts.
   repo_.CommitFile("a.txt", "a\n", "one");
