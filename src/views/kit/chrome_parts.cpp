@@ -171,7 +171,7 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
       menu.addSeparator();
       continue;
     }
-    QAction* a = menu.addAction(kit::shownText(item.label));
+    QAction* a = menu.addAction(kit::actionText(item.label));
     a->setEnabled(item.enabled);
     a->setCheckable(item.checkable);
     a->setChecked(item.checked);

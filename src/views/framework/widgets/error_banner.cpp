@@ -78,7 +78,7 @@ void ErrorBanner::rebuildButtons(const std::vector<BannerButton>& wanted) {
   buttons_.clear();
   for (const BannerButton& want : wanted) {
     const QString label = QString::fromStdString(want.Label());
-    QPushButton* b = kit::ghostButton(label, this);
+    QPushButton* b = kit::ghostButton(kit::actionText(want.Label()), this);
     b->setObjectName("errorAction");
     b->setFont(kit::uiFontPx(11.5, 500));
     b->setAccessibleName(label);

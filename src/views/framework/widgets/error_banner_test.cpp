@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 
@@ -74,6 +75,20 @@ TEST_F(ErrorBannerTest, ButtonsFollowTheCodeAndAClickActs) {
   settle();
   EXPECT_EQ(app->errorMsg, "");
   EXPECT_FALSE(banner->isVisible());
+}
+
+// A label with an "&" shows it, with no mnemonic taken from the next letter.
+TEST_F(ErrorBannerTest, AnAmpersandInALabelIsShownAsItIs) {
+  app->reportError(apperr::New("git", "git.push", "no upstream"));
+  app->noUpstreamBlock = true;
+  view->sync();
+  QPushButton* setUpstream = nullptr;
+  for (QPushButton* b : banner->buttons()) {
+    if (b->accessibleName().toStdString() == locales::WorkbenchSetUpstreamAction()) setUpstream = b;
+  }
+  ASSERT_TRUE(setUpstream);
+  EXPECT_EQ(setUpstream->text().toStdString(), "Set upstream && push");
+  EXPECT_TRUE(QKeySequence::mnemonic(setUpstream->text()).isEmpty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
 #include "views/session/session_part.h"
 #include "views/workbench/diff_body.h"
@@ -521,7 +522,7 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
   if (!selectionModel()->isSelected(index)) setCurrentIndex(index);
   QMenu menu(this);
   auto add = [&](const std::string& label, bool enabled, std::function<void()> run) {
-    QAction* a = menu.addAction(qs(label));
+    QAction* a = menu.addAction(kit::actionText(label));
     a->setEnabled(enabled);
     connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
       run();
