@@ -146,6 +146,10 @@ TEST_F(OperationsRepoTest, EachKindAbortsAndTheUndoBringsTheStopBack) {
     host_.Drain();
     EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
     EXPECT_EQ(testing::TreeStateOf(*repo_).files, stopped.files);
+    // Its toast names what was undone, not the snapshot's stored message.
+    EXPECT_EQ(app_->toastMsg.find("larkspire:"), std::string::npos) << app_->toastMsg;
+    EXPECT_NE(app_->toastMsg.find(L::WorkbenchRecoveryActionAbort()), std::string::npos)
+        << app_->toastMsg;
   }
 }
 

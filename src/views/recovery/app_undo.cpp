@@ -89,7 +89,9 @@ void RecoveryPart::restoreLastSnapshot() {
         }
         session().clearError();
         if (same) session().clearUndoTarget();
-        session().toastMsg = L::WorkbenchRestored(target.Path);
+        // The snapshot as the recovery list names it: a file's path, or what
+        // the action was ("Abort · merge"), never the message stored with it.
+        session().toastMsg = L::WorkbenchRestored(recoverySnapshotLabel(target));
         session().repoWritten(kSnapshotRestored);
         session().refresh();
       });
