@@ -293,7 +293,11 @@ void StashesPart::runRestoreStashHunks() {
           if (apperr::Is(err, apperr::codes::GitConflict) && !out->Conflicts.empty()) {
             session().errorMsg = L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", "));
           }
-          if (!out->Snapshot.ID.empty()) session().setUndoTarget(id, {out->Snapshot});
+          // A restore that stopped before writing anything leaves nothing to
+          // undo, so its snapshot is no undo target.
+          if (!out->Snapshot.ID.empty() && !out->Paths.empty()) {
+            session().setUndoTarget(id, {out->Snapshot});
+          }
           session().refresh();
           return;
         }

@@ -319,6 +319,21 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   EXPECT_EQ(repo_.Read("n.txt"), base) << "nothing written";
   EXPECT_TRUE(app_->stashHunksOpen);
   ASSERT_EQ(app_->stashHunksDiff.Hunks.size(), 1u) << "the fresh diff";
+
+  // the line the hunk changes was edited since: nothing applies, nothing is
+  // written, and there is nothing to undo
+  app_->clearUndoTarget();
+  std::string edited = base;
+  edited.replace(edited.find("line 5
+"), 7, "line five
+");
+  repo_.Write("n.txt", edited);
+  app_->requestRestoreStashHunks();
+  accept();
+  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_EQ(app_->errorMsg, L::WorkbenchStashRestoreConflict("n.txt"));
+  EXPECT_EQ(repo_.Read("n.txt"), edited) << "nothing written";
+  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
 
 }  // namespace
