@@ -9,8 +9,8 @@
 
 namespace larkspire::views {
 
-repoSessionMemory ReposPart::captureRepoWorkspace() {
-  repoSessionMemory m;
+RepoRecord ReposPart::captureRepoWorkspace() {
+  RepoRecord m;
   m.HasTab = true;
   m.Tab = app().workbenchTab;
   m.SelectedPath = app().gitSelectedPath;
@@ -30,7 +30,7 @@ repoSessionMemory ReposPart::captureRepoWorkspace() {
   return m;
 }
 
-void ReposPart::applyRepoWorkspace(repoSessionMemory m) {
+void ReposPart::applyRepoWorkspace(RepoRecord m) {
   // What the record does not hold belongs to the repository shown before.
   resetRepoContents();
   app().gitOpening = m.Opening;

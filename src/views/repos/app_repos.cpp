@@ -64,7 +64,7 @@ void ReposPart::openRepo(std::string rawPath) {
 
   logging::Default().Info("repo.switch", "via", "open", "name", logName(path));
   adoptRepoIdentity(path);
-  repoSessionMemory& entry = app().repoMemory[path];
+  RepoRecord& entry = app().repoMemory[path];
   entry.Ready = false;
   entry.Opening = true;
   entry.Repo = *app().gitRepo;
@@ -156,7 +156,7 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
 
   if (err) {
     app().dropWorkspaceJumps(path);
-    repoSessionMemory& entry = app().repoMemory[path];
+    RepoRecord& entry = app().repoMemory[path];
     entry.Ready = false;
     entry.Opening = false;
     if (shownAs(app(), path)) {
@@ -192,7 +192,7 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
 
   // One repository, one identity: the record the open road keyed by the
   // path as given moves to the resolved Root that tabs and captures use.
-  repoSessionMemory entry;
+  RepoRecord entry;
   if (auto it = app().repoMemory.find(path); it != app().repoMemory.end()) {
     entry = std::move(it->second);
     app().repoMemory.erase(it);
@@ -225,7 +225,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   rememberRepoTab(repo.Root);
 
   if (auto it = app().repoMemory.find(repo.Root); it != app().repoMemory.end()) {
-    const repoSessionMemory& m = it->second;
+    const RepoRecord& m = it->second;
     if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
       app().workbenchTab = m.Tab;
       if (m.Tab == 1) app().restoreSelectedPath = m.SelectedPath;

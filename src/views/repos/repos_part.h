@@ -69,8 +69,8 @@ struct ReposPart : RepoSessionState {
   void resetRepoContents();
 
   // ---- repositories: per-repository memory (app_repo_memory.cpp) ------------
-  repoSessionMemory captureRepoWorkspace();
-  void applyRepoWorkspace(repoSessionMemory record);
+  RepoRecord captureRepoWorkspace();
+  void applyRepoWorkspace(RepoRecord record);
   // Shows a remembered repository; false when there is nothing usable.
   bool showCachedRepo(const std::string& path);
   // Forgets every record whose key is not in keep, stopping its open.

@@ -135,7 +135,7 @@ struct SessionPart : FrameworkPart, SessionState {
   void repoWrittenAfter(const base::Err& err, const model::RepoChange& change);
   // Applies a late result to a remembered repository's record; nothing when
   // the record was forgotten meanwhile.
-  void patchSession(std::string_view key, const std::function<void(repoSessionMemory&)>& change);
+  void patchSession(std::string_view key, const std::function<void(RepoRecord&)>& change);
   // splitUpstreamName over the window's remotes.
   std::optional<upstreamSplit> splitUpstream(std::string_view name) const;
 };
