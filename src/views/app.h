@@ -118,12 +118,6 @@ inline App& WorkbenchPart::app() {
 inline const App& WorkbenchPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& ReposPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ReposPart::app() const {
-  return static_cast<const App&>(*this);
-}
 inline App& ChromePart::app() {
   return static_cast<App&>(*this);
 }

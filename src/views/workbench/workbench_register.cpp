@@ -177,6 +177,7 @@ void registerWorkbench(App& app) {
     if (!app.commitDraftKey.empty() && app.gitRepo && !app.gitRepo->Root.empty()) {
       app.commitDraftKey = app.gitRepo->Root;
     }
+    app.gitStageAll = app.gitStageAllByDefault;
   });
   app.repoEvents.onClosed([&app] {
     app.gitIdentityLoaded = false;
@@ -185,7 +186,39 @@ void registerWorkbench(App& app) {
     app.gitRecentMessages.clear();
     app.gitRecentMessageRepo.clear();
     app.commitTemplateRepo.clear();
+    // The status engine starts over; a read in flight lands in its
+    // repository's memory.
+    app.gitStatusRetryN = 0;
+    app.gitStatusRetryAt = {};
+    app.gitStatusLoad.outdate();
+    // The change list and the diff of the repository left: a late load lands
+    // nowhere, nor does a preview's, and a batch never goes on in a
+    // repository no longer shown.
+    app.restoreSelectedPath.clear();
+    app.gitDiff = {};
+    app.gitSelected = -1;
+    app.gitSearch.clear();
+    app.gitCollapsedDirs.clear();
+    app.syncGitRows();  // the rows point into the status just dropped
+    app.gitDiffFailed = false;
+    app.gitDiffLoad.cancel();
+    app.gitStatsLoad.cancel();
+    app.cancelGroupBatch();
+    app.gitDiffLoading = false;
+    app.gitDiffLoadAll = false;
+    app.gitCollapsedHunks.clear();
+    app.setGitDiffRows({});
+    app.gitDiffSelected = -1;
+    app.gitDiffChosen.clear();
+    app.gitDiffShownIgnoreWS = false;
+    app.gitDiffFindRows.reset();
+    app.gitDiffFindAt = 0;
+    app.clearGitImage();
+    app.closeGitMarkdownPreview();
+    app.gitLocks.clear();
   });
+  app.commands.add(Command::ReselectChange,
+                   [&app](const CommandArgs& a) { app.restoreSelectedPath = a.target; });
   // The queue column, a drawer in the compact layout, closes after a choice in it.
   app.commands.add(Command::CloseQueueDrawer, [&app](const CommandArgs&) {
     if (app.compactLayout) app.queueOpen = false;
