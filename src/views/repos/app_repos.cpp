@@ -196,8 +196,8 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
     logging::Default().Info("repo.open cached", "name", repo.Name);
     return;
   }
-  // The draft typed while opening follows to the resolved repository when
-  // it is shown.
+  // Shown, the workbench files a draft typed while opening under the
+  // resolved repository.
   applyOpenedRepo(repo);
 }
 
