@@ -8,7 +8,6 @@
 
 #include "app/desktop_services.h"
 #include "app/shell_app.h"
-#include "app/workbench_seams.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/about.h"
@@ -78,14 +77,15 @@ void App::withActive(const ViewsAction& action) {
 }
 
 std::function<void()> App::navigate(std::string route) {
-  return onActive(weak_from_this(),
-                  [route = std::move(route)](views::App& v) { v.Navigate(route); });
+  return onActive(weak_from_this(), [route = std::move(route)](views::App& v) {
+    views::frameworkOf(v).Navigate(route);
+  });
 }
 
 std::string App::recentSignature() const {
   std::string sig;
   if (auto* v = activeViews()) {
-    for (const auto& r : v->gitRecent) {
+    for (const auto& r : views::frameworkOf(*v).gitRecent) {
       sig += r.Path;
       sig.push_back('\0');
     }
@@ -97,13 +97,15 @@ std::vector<MenuItem> App::recentMenuItems() {
   std::vector<MenuItem> items;
   auto* v = activeViews();
   if (!v) return items;
-  size_t n = std::min(v->gitRecent.size(), kRecentItems);
+  const auto& list = views::frameworkOf(*v).gitRecent;
+  size_t n = std::min(list.size(), kRecentItems);
   for (size_t i = 0; i < n; ++i) {
-    const auto& r = v->gitRecent[i];
+    const auto& r = list[i];
     std::string label = r.Name.empty() ? base::BaseName(r.Path) : r.Name;
-    items.push_back(MenuItem::Command(
-        std::move(label),
-        onActive(weak_from_this(), [path = r.Path](views::App& a) { openRepoIn(a, path); })));
+    items.push_back(MenuItem::Command(std::move(label),
+                                      onActive(weak_from_this(), [path = r.Path](views::App& a) {
+                                        views::openRepoIn(a, path);
+                                      })));
   }
   return items;
 }
@@ -113,9 +115,10 @@ std::vector<MenuItem> App::viewMenuItems() {
   return {
       MenuItem::Command(locales::NavWorkbench(), navigate("/workbench")),
       MenuItem::Command(locales::NavWorkspace(), navigate("/workspace")),
-      MenuItem::Command(locales::NavLogs(), onActive(weak, [](views::App& v) { v.OpenLogs(); })),
+      MenuItem::Command(locales::NavLogs(),
+                        onActive(weak, [](views::App& v) { views::frameworkOf(v).OpenLogs(); })),
       MenuItem::Command(locales::NavSettings(),
-                        onActive(weak, [](views::App& v) { v.Preferences(); })),
+                        onActive(weak, [](views::App& v) { views::frameworkOf(v).Preferences(); })),
       MenuItem::Separator(),
       fullScreenItem(),
   };
@@ -147,20 +150,21 @@ std::vector<Menu> App::menu() {
   auto active = [&weak](ViewsAction action) { return onActive(weak, std::move(action)); };
   // A command of the active window's features; nothing until one registers it.
   auto command = [&active](views::Command c) {
-    return active([c](views::App& v) { v.commands.run(c); });
+    return active([c](views::App& v) { views::frameworkOf(v).commands.run(c); });
   };
 
-  Menu application{
-      locales::AppName(),
-      {
-          MenuItem::Command(locales::MenuAbout(), navigate("/about")),
-          MenuItem::Command(locales::MenuCheckUpdates(), onShell(weak, checkUpdates)),
-          MenuItem::Command(locales::MenuPreferences(),
-                            active([](views::App& v) { v.Preferences(); }), true, "CmdOrCtrl+,"),
-          MenuItem::Separator(),
-          // Hide, hide others and unhide have no counterpart here.
-          quitItem(weak),
-      }};
+  Menu application{locales::AppName(),
+                   {
+                       MenuItem::Command(locales::MenuAbout(), navigate("/about")),
+                       MenuItem::Command(locales::MenuCheckUpdates(), onShell(weak, checkUpdates)),
+                       MenuItem::Command(locales::MenuPreferences(), active([](views::App& v) {
+                                           views::frameworkOf(v).Preferences();
+                                         }),
+                                         true, "CmdOrCtrl+,"),
+                       MenuItem::Separator(),
+                       // Hide, hide others and unhide have no counterpart here.
+                       quitItem(weak),
+                   }};
 
   Menu file{
       locales::MenuFile(),
@@ -171,8 +175,8 @@ std::vector<Menu> App::menu() {
           MenuItem::Command(locales::MenuNewWindowWithRepo(),
                             onShell(weak, [](App& a) { a.newWindowWithRepository(); })),
           MenuItem::Separator(),
-          MenuItem::Command(locales::WorkbenchOpenRepo(),
-                            active([](views::App& v) { v.openRepoDialog(); }), true, "CmdOrCtrl+O"),
+          MenuItem::Command(locales::WorkbenchOpenRepo(), active(views::openRepoDialogIn), true,
+                            "CmdOrCtrl+O"),
           MenuItem::Command(locales::WorkbenchNewRepository(),
                             command(views::Command::NewRepository)),
           MenuItem::Command(locales::WorkbenchClone(), command(views::Command::Clone)),
@@ -189,7 +193,7 @@ std::vector<Menu> App::menu() {
   std::vector<MenuItem> recent = recentMenuItems();
   if (!recent.empty()) {
     recent.push_back(MenuItem::Separator());
-    recent.push_back(MenuItem::Command(locales::MenuClearRecent(), active(clearRecentIn)));
+    recent.push_back(MenuItem::Command(locales::MenuClearRecent(), active(views::clearRecentIn)));
     file.items.push_back(MenuItem::Separator());
     file.items.push_back(MenuItem::Submenu(locales::MenuOpenRecent(), std::move(recent)));
     file.items.push_back(MenuItem::Separator());
@@ -206,19 +210,18 @@ std::vector<Menu> App::menu() {
                 MenuItem::Role(MenuRole::SelectAll),
             }};
 
-  Menu help{
-      locales::MenuHelp(),
-      {
-          MenuItem::Command(locales::MenuDocumentation(),
-                            onShell(weak, [](App& a) { openWebPage(a, kWebsiteURL); })),
-          MenuItem::Command(locales::MenuReportIssue(),
-                            onShell(weak, [](App& a) { openWebPage(a, kIssuesURL); })),
-          MenuItem::Separator(),
-          MenuItem::Command(locales::MenuExportLogs(),
-                            active([](views::App& v) { v.exportDiagnostics(); })),
-          MenuItem::Command(locales::MenuOpenLogs(), active([](views::App& v) { v.OpenLogs(); })),
-          MenuItem::Command(locales::MenuOpenData(), onShell(weak, openDataFolder)),
-      }};
+  Menu help{locales::MenuHelp(),
+            {
+                MenuItem::Command(locales::MenuDocumentation(),
+                                  onShell(weak, [](App& a) { openWebPage(a, kWebsiteURL); })),
+                MenuItem::Command(locales::MenuReportIssue(),
+                                  onShell(weak, [](App& a) { openWebPage(a, kIssuesURL); })),
+                MenuItem::Separator(),
+                MenuItem::Command(locales::MenuExportLogs(), active(views::exportDiagnosticsIn)),
+                MenuItem::Command(locales::MenuOpenLogs(),
+                                  active([](views::App& v) { views::frameworkOf(v).OpenLogs(); })),
+                MenuItem::Command(locales::MenuOpenData(), onShell(weak, openDataFolder)),
+            }};
 
   return {std::move(application),
           std::move(file),
@@ -233,13 +236,12 @@ std::vector<MenuItem> App::trayMenu() {
   return {
       MenuItem::Command(locales::TrayOpen(), onShell(weak, [](App& a) { a.showWindow(); })),
       MenuItem::Command(locales::TrayPreferences(),
-                        onActive(weak, [](views::App& v) { v.Preferences(); })),
+                        onActive(weak, [](views::App& v) { views::frameworkOf(v).Preferences(); })),
       MenuItem::Separator(),
       MenuItem::Command(locales::TrayCheckUpdates(), onShell(weak, checkUpdates)),
-      MenuItem::Command(locales::TrayExportLogs(),
-                        onActive(weak, [](views::App& v) { v.exportDiagnostics(); })),
+      MenuItem::Command(locales::TrayExportLogs(), onActive(weak, views::exportDiagnosticsIn)),
       MenuItem::Command(locales::TrayOpenLogs(),
-                        onActive(weak, [](views::App& v) { v.OpenLogs(); })),
+                        onActive(weak, [](views::App& v) { views::frameworkOf(v).OpenLogs(); })),
       MenuItem::Command(locales::TrayWebsite(),
                         onShell(weak, [](App& a) { openWebPage(a, kWebsiteURL); })),
       MenuItem::Separator(),

@@ -1,3 +1,5 @@
+#include "views/app.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>

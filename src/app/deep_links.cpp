@@ -105,7 +105,7 @@ std::string DeepLinkRoute(const DeepLink& link) {
 // ---- the outside world reaching the running program -------------------------
 
 #include "app/shell_app.h"
-#include "app/workbench_seams.h"
+#include "views/window/window_seams.h"
 
 namespace larkspire::app {
 
@@ -134,13 +134,13 @@ void App::onOpenURL(std::string_view text) {
   if (!views) return;
   std::string route = DeepLinkRoute(*link);
   logger.Info("deep link", "url", text, "route", route);
-  views->Navigate(route);
+  views::frameworkOf(*views).Navigate(route);
 }
 
 void App::onOpenFile(std::string_view path) {
   logger.Info("open file requested", "path", path);
   showWindow();
-  if (auto* views = activeViews()) openFileIn(*views, path);
+  if (auto* views = activeViews()) views::openFileIn(*views, path);
 }
 
 }  // namespace larkspire::app

@@ -11,6 +11,7 @@
 #include "app/shell_fixture.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "views/app.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::app {

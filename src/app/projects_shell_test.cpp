@@ -9,6 +9,7 @@
 #include "app/shell_app.h"
 #include "app/shell_fixture.h"
 #include "testing/temp_repo.h"
+#include "views/app.h"
 
 namespace larkspire::app {
 namespace {

@@ -205,7 +205,7 @@ void SessionHost::Reveal(std::string_view path) {
     auto s = session.lock();
     auto a = app.lock();
     if (!s || !s->views || !a) return;
-    s->views->reportError(err);
+    views::frameworkOf(*s->views).reportError(err);
     a->refreshSession(s);
   });
 }

@@ -4,7 +4,6 @@
 
 #include "app/session_host.h"
 #include "app/shell_app.h"
-#include "app/workbench_seams.h"
 #include "base/path.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
@@ -35,13 +34,6 @@ service::Services viewServices(const appsvc::Container& c) {
   return out;
 }
 
-// The owner's view state after its settings window went.
-void settingsClosed(views::App& v) {
-  v.settingsOpen = false;
-  v.mcpToken.clear();
-  v.mcpTokenReveal = false;
-}
-
 // Releases what belongs to the window alone.
 void releaseServices(Session& s) {
   if (!s.services) return;
@@ -67,8 +59,9 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   s->services = container;
   s->host = std::make_unique<SessionHost>(weak_from_this(), s);
   std::string version = appVersionValue.empty() ? version::Current().Version : appVersionValue;
-  s->views = views::New(s->host.get(), version, crashed, !first, viewServices(*container));
-  s->views->ApplyProjectSnapshot(projSnap);
+  s->views =
+      views::newWindowState(s->host.get(), version, crashed, !first, viewServices(*container));
+  views::frameworkOf(*s->views).ApplyProjectSnapshot(projSnap);
   // The window's agent asks the user through this window while it is open.
   if (container->AI) {
     std::weak_ptr<Session> weak = s;
@@ -108,15 +101,15 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   installMenu();
 
   if (!path.empty()) {
-    openRepoIn(*s->views, path);
+    views::openRepoIn(*s->views, path);
   } else if (first && container->Git) {
     auto recent = container->Git->Recent(base::Context::Background());
     if (!recent) {
       logger.Warn("recent repositories unavailable", "err", recent.error());
     } else {
-      restoreRecentIn(*s->views, *recent);
+      views::restoreRecentIn(*s->views, *recent);
     }
-    maybeOpenOnboarding(*s->views);
+    views::maybeOpenOnboarding(*s->views);
   }
   updateSessionTitle(s);
   s->window->show();
@@ -184,7 +177,7 @@ void App::focusSession(const std::shared_ptr<Session>& s) {
 void App::notifyWindowLimit() {
   std::string text = locales::ToastWindowLimit(std::to_string(kMaxWindows));
   if (auto* v = activeViews()) {
-    v->ShowToast(text);
+    views::frameworkOf(*v).ShowToast(text);
   } else {
     logger.Info("window.limit", "max", int64_t{kMaxWindows});
   }
@@ -217,14 +210,14 @@ bool App::syncSharedSettings() {
   settingsRev = rev;
   config::Settings snapshot = cfg->Snapshot();
   for (const auto& s : sessions) {
-    if (!s->closed && s->views) s->views->applySettingsState(snapshot);
+    if (!s->closed && s->views) views::applySettingsIn(*s->views, snapshot);
   }
   return true;
 }
 
 std::string App::sessionLabel(const std::shared_ptr<Session>& s) const {
   if (!s || !s->views) return locales::AppName();
-  std::string root = s->views->RepoRoot();
+  std::string root = views::frameworkOf(*s->views).RepoRoot();
   if (root.empty()) return locales::AppName();
   return base::BaseName(root);
 }
@@ -232,7 +225,7 @@ std::string App::sessionLabel(const std::shared_ptr<Session>& s) const {
 void App::updateSessionTitle(const std::shared_ptr<Session>& s) {
   if (!s || s->closed || !s->window || !s->views) return;
   std::string appName = locales::AppName();
-  std::string root = s->views->RepoRoot();
+  std::string root = views::frameworkOf(*s->views).RepoRoot();
   std::string title =
       root.empty() ? appName : locales::WindowTitleWithRepo(base::BaseName(root), appName);
   if (title == s->title) return;
@@ -328,7 +321,7 @@ void App::showSettingsWindow(const std::shared_ptr<Session>& s) {
     self->settingsWindow.reset();
     if (auto owner = std::exchange(self->settingsOwner, nullptr)) {
       owner->ownerOfSettings = false;
-      if (!owner->closed && owner->views) settingsClosed(*owner->views);
+      if (!owner->closed && owner->views) views::settingsWindowClosed(*owner->views);
     }
     self->logger.Info("ui.settings", "outcome", "closed");
   });
@@ -345,7 +338,7 @@ void App::CloseSettings() {
   settingsWindow.reset();
   if (auto owner = std::exchange(settingsOwner, nullptr)) {
     owner->ownerOfSettings = false;
-    if (!owner->closed && owner->views) settingsClosed(*owner->views);
+    if (!owner->closed && owner->views) views::settingsWindowClosed(*owner->views);
   }
   if (window && !window->isDestroyed()) {
     window->close();
@@ -374,12 +367,13 @@ base::Result<bool> App::approveMCP(const base::Context& ctx, const model::MCPApp
     showWindow();
   });
   if (!target) return false;
-  return target->views->AskMCPApproval(ctx, req.ID, req.Action, req.RepoID, req.Path, req.Remote,
-                                       req.Summary);
+  return views::frameworkOf(*target->views)
+      .AskMCPApproval(ctx, req.ID, req.Action, req.RepoID, req.Path, req.Remote, req.Summary);
 }
 
 std::string askWindowPermission(views::App& views, const model::PermissionRequest& req) {
-  auto chosen = views.AskPermission(req.Title, req.Kind, req.Locations, req.Options);
+  auto chosen =
+      views::frameworkOf(views).AskPermission(req.Title, req.Kind, req.Locations, req.Options);
   return chosen ? *chosen : std::string();
 }
 

@@ -14,7 +14,8 @@
 
 #include "appsvc/container.h"
 #include "base/context.h"
-#include "views/app.h"
+#include "model/ai.h"
+#include "views/window/window_seams.h"
 
 namespace larkspire::app {
 
@@ -73,7 +74,7 @@ struct Session {
   uint64_t id = 0;
   std::unique_ptr<SessionHost> host;
   std::shared_ptr<appsvc::Container> services;
-  std::unique_ptr<views::App> views;
+  views::AppPtr views;
   bool ownerOfSettings = false;
   bool closed = false;
   std::string title;

@@ -97,8 +97,9 @@ void App::ready(const base::Err& settingsErr) {
   startAutomation();
   if (settingsErr) {
     if (auto* v = activeViews()) {
-      v->errorMsg = locales::ToastSettingsFailed();
-      v->refresh();
+      views::FrameworkPart& fw = views::frameworkOf(*v);
+      fw.errorMsg = locales::ToastSettingsFailed();
+      fw.refresh();
     }
   }
   // The window comes first: the tray and the global shortcut talk to the
@@ -166,7 +167,7 @@ void App::applyProjectSnapshot(model::ProjectSnapshot snap) {
   projSnap = std::move(snap);
   for (const auto& s : sessions) {
     if (s->closed || !s->views) continue;
-    s->views->ApplyProjectSnapshot(projSnap);
+    views::frameworkOf(*s->views).ApplyProjectSnapshot(projSnap);
   }
   refreshAllSessions();
 }

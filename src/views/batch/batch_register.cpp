@@ -64,7 +64,12 @@ void registerBatch(BatchPart& part) {
     t.add(paletteGroup::Branch, locales::WorkbenchDeleteMerged(), PaletteIcon::Trash,
           [&part] { part.requestDeleteMergedBranches(); });
   });
-  s.repoEvents.onClosed([&s] { s.gitBatchOpen = false; });
+  // the report of a batch run in the repository left
+  s.repoEvents.onClosed([&s] {
+    s.gitBatchOutcome.reset();
+    s.gitBatchOpen = false;
+    s.gitBatchBanner = false;
+  });
   // the batch result's retry, from its dialog and the batch error banner
   s.commands.add(Command::BatchRetry, [&part](const CommandArgs&) { part.prepareBatchRetry(); });
   addConfirmRows(s);

@@ -77,6 +77,7 @@ void registerBranches(BranchesPart& part) {
   });
   s.repoEvents.onClosed([&part, &s] {
     part.closeBranchOverlays();
+    part.resetBranches();
     // The filter was typed for the branches of the repository left, whose
     // memory keeps it for the way back.
     s.gitBranchSearch.clear();

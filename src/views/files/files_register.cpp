@@ -24,7 +24,10 @@ void registerFiles(FilesPart& part) {
   SessionPart& s = part.session();
   registerFilesMemory(part);
   s.repoEvents.onClosed([&part] { part.filesPathDialogOpen = false; });
-  s.commands.add(Command::ReloadFiles, [&part](const CommandArgs&) { part.reloadFilesRoot(); });
+  s.commands.add(Command::ReloadFiles, [&part](const CommandArgs& a) {
+    if (a.option == "if-unlisted" && !part.filesChildren.empty()) return;
+    part.reloadFilesRoot();
+  });
   // a jump from another screen: the file at its line, in the tree and the preview
   s.commands.add(Command::OpenFileAt, [&part](const CommandArgs& args) {
     if (!args.target.empty()) part.selectFilesPath(args.target, args.number);

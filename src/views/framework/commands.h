@@ -16,7 +16,7 @@ namespace larkspire::views {
 
 enum class Command {
   // the shown repository's loads
-  ReloadFiles,
+  ReloadFiles,  // option "if-unlisted": only when the tree has no listing yet
   ReloadHistory,
   ReloadBranches,
   ReloadStashes,
@@ -24,6 +24,7 @@ enum class Command {
   ReloadRemotes,
   RefreshStatus,      // read the shown repository's status again
   RebuildChangeRows,  // the change list again from the last status, without reading it
+  ReselectChange,     // target: a changed path the change list selects once the next status lands
   // synchronisation
   Fetch,  // target: the remote; empty for the default one
   Pull,
@@ -138,6 +139,7 @@ enum class Command {
   OpenRepository,    // target: the folder
   RepoChecks,        // the once-per-repository checks (LFS health, a pending batch discard)
   ForgetRecent,      // target: the path, taken off the recent list
+  OpenFailed,        // target: a repository whose open failed; the jumps waiting for it go
   ScanProjects,      // a stale check of the repository catalogue, as the rail makes
   AddProjectFolder,  // pick a folder, add it to the catalogue and open its first repository
   QuickOpen,

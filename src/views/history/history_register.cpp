@@ -66,7 +66,29 @@ void registerHistory(HistoryPart& part) {
     }
   });
   registerHistoryMemory(part);
-  s.repoEvents.onClosed([&part] { part.closeBlameAndCompare(); });
+  s.repoEvents.onClosed([&part] {
+    part.closeBlameAndCompare();
+    // The list and the commit detail belong to the repository left (the
+    // filters stay); a first page still running finishes into its
+    // repository's memory. The next repository's list is awaited: one
+    // brought back from the memory restores its own state.
+    part.gitHistoryLoadingMore = part.gitHistoryLoadMoreFailed = false;
+    part.gitHistoryLoad.outdate();
+    part.gitHistoryMoreLoad.cancel();
+    part.gitHistoryFocus.clear();
+    part.gitHistory.clear();
+    ++part.gitHistoryRevision;
+    part.gitHistoryLoaded = false;
+    part.gitHistoryPath.clear();
+    part.gitHistoryRef.clear();
+    part.gitHistoryBranch.clear();
+    part.gitHistoryBranchLabel.clear();
+    part.gitHistoryHasMore = false;
+    part.resetCommitDetail();  // its loads, signature and dialogs too
+    part.gitCommitSelection.clear();
+    part.gitCommitSelected = -1;
+    part.gitHistoryReloading = true;
+  });
   // The list draws the refs beside its commits: it follows every move.
   s.repoEvents.onChanged([&part](const model::RepoChange& change) {
     if (change.refs) part.reloadHistoryKeepingPlace();

@@ -169,7 +169,7 @@ void OperationsPart::abortOperation() {
           // abort ran in: its own banner keeps a failure for its return.
           if (err) {
             BannerState b = abortFailedBanner(err, abortCommandFor(startKind));
-            session().patchSession(id, [&](repoSessionMemory& m) { m.Banner = b; });
+            session().patchSession(id, [&](RepoRecord& m) { m.Banner = b; });
           }
           return;
         }

@@ -36,7 +36,10 @@ void registerRemotes(RemotesPart& part) {
           [&part] { part.openRemotes(); });
   });
   // the remotes and rename dialogs; the clone and create dialogs stay
-  s.repoEvents.onClosed([&part] { part.resetRemotes(); });
+  s.repoEvents.onClosed([&part, &s] {
+    part.resetRemotes();
+    s.gitRemotes.clear();
+  });
   s.commands.add(Command::ReloadRemotes, [&part](const CommandArgs&) { part.reloadRemotes(); });
   // the branch menu's forge pages
   s.commands.add(Command::OpenBranchOnRemote,

@@ -13,7 +13,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "logging/slog.h"
-#include "views/app.h"
+#include "views/repos/repos_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -24,12 +25,12 @@ std::string logName(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-bool shownAs(const App& app, std::string_view path) {
-  return app.gitRepo && !path.empty() && (app.gitRepo->ID == path || app.gitRepo->Root == path);
+bool shownAs(const SessionPart& s, std::string_view path) {
+  return s.gitRepo && !path.empty() && (s.gitRepo->ID == path || s.gitRepo->Root == path);
 }
 
-std::string shownRoot(const App& app) {
-  return app.gitRepo ? app.gitRepo->Root : std::string();
+std::string shownRoot(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->Root : std::string();
 }
 
 // A folder without Git metadata.
@@ -40,150 +41,136 @@ bool plainFolder(const model::Repo& r) {
 }  // namespace
 
 void ReposPart::openRepo(std::string rawPath) {
+  SessionPart& s = session();
   const std::string path = repoMemoryKey(rawPath);
   if (path.empty()) return;
-  const std::string previous = shownRoot(app());
+  const std::string previous = shownRoot(s);
   if (path == previous) return;
 
-  if (!previous.empty()) app().repoMemory[previous] = captureRepoWorkspace();
-  app().repoEvents.publishClosed();
+  if (!previous.empty()) s.repoMemory[previous] = s.captureRepoRecord();
+  clearShownContents();
+  s.repoEvents.publishClosed();
   // Every switch, also one served from the memory, files the commit box under
   // the repository it was written for: a message never follows the user into
   // another repository.
-  app().swapCommitDraft(path);
+  s.commands.run(Command::SwapCommitDraft, {.target = path});
 
   if (showCachedRepo(path)) {
-    logging::Default().Info(
-        "repo.switch", "via", "cache", "name", logName(path), "ready",
-        app().gitRepo && !app().gitRepo->Root.empty() && !app().gitOpening, "opening",
-        app().gitOpening, "changes",
-        app().gitStatus ? static_cast<int64_t>(app().gitStatus->Changes.size()) : 0);
-    app().refresh();
+    logging::Default().Info("repo.switch", "via", "cache", "name", logName(path), "ready",
+                            s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening, "opening",
+                            s.gitOpening, "changes",
+                            s.gitStatus ? static_cast<int64_t>(s.gitStatus->Changes.size()) : 0);
+    s.refresh();
     return;
   }
 
   logging::Default().Info("repo.switch", "via", "open", "name", logName(path));
   adoptRepoIdentity(path);
-  repoSessionMemory& entry = app().repoMemory[path];
+  RepoRecord& entry = s.repoMemory[path];
   entry.Ready = false;
   entry.Opening = true;
-  entry.Repo = *app().gitRepo;
-  if (auto repositories = app().services.Repositories()) repositories->Activate(path);
+  entry.Repo = *s.gitRepo;
+  if (auto repositories = s.services.Repositories()) repositories->Activate(path);
   startGitOpen(path, previous);
 }
 
 void ReposPart::adoptRepoIdentity(const std::string& path) {
-  app().swapCommitDraft(path);
+  SessionPart& s = session();
+  s.commands.run(Command::SwapCommitDraft, {.target = path});
 
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
   provisional.Name = base::BaseName(path);
-  for (const auto& r : app().gitRecent) {
+  for (const auto& r : s.gitRecent) {
     if (r.Path != path) continue;
     if (!r.Name.empty()) provisional.Name = r.Name;
     provisional.Branch = r.Branch;
     break;
   }
 
-  app().gitOpening = true;
-  app().gitStatusWait = true;
-  app().gitStatusStale = false;
-  app().gitStatusRetryN = 0;
-  app().gitStatusRetryAt = {};
-  app().gitStatusLoad.outdate();  // a read in flight lands in its repository's memory
-  app().gitRepo = std::move(provisional);
-  resetRepoContents();
-  app().filesLoading = true;
-  app().gitHistoryReloading = true;
+  s.gitOpening = true;
+  s.gitStatusWait = true;
+  s.gitStatusStale = false;
+  s.gitRepo = std::move(provisional);
+  s.filesLoading = true;
 }
 
 void ReposPart::startGitOpen(const std::string& path, const std::string& previousRoot) {
-  if (!app().services.Repositories()) return;
-  // A token per run: a result of a run that was cancelled or replaced finds
-  // another token (or none) under its path and is dropped, so an abandoned
-  // open can never write into a newer one of the same path.
-  const uint64_t token = ++gitOpenToken;
-  gitOpenRuns[path] = token;
-  auto repositories = app().services.Repositories();
-  auto result = std::make_shared<model::Repo>();
-  CancelFunc cancel = app().background(
-      "git.open", TaskKind::Quiet,
-      [repositories, path, result](const base::Context& ctx) -> base::Err {
+  SessionPart& s = session();
+  auto repositories = s.services.Repositories();
+  if (!repositories) return;
+  // One load per path: a newer open of the same path, or a cancel, drops the
+  // result of the run before it, so an abandoned open can never write into
+  // a newer one. A result is taken whichever repository is shown by then.
+  Load<model::Repo>& run = gitOpens[path];
+  run.start(
+      s, "git.open", TaskKind::Quiet, /*repoID=*/"",
+      [repositories, path](const base::Context& ctx) -> base::Result<model::Repo> {
         auto opened = repositories->Open(ctx, path);
-        if (!opened) return opened.error();
+        if (!opened) return opened;
         // A folder inside a work tree opens its repository at the top level
         // the service found, never as a repository of its own.
         if (!opened->Bare && !opened->GitRoot.empty() && opened->GitRoot != opened->Root) {
           opened = repositories->Open(ctx, opened->GitRoot);
-          if (!opened) return opened.error();
         }
-        *result = std::move(*opened);
-        return {};
+        return opened;
       },
-      [this, path, token, previousRoot, result](const base::Err& err) {
-        finishGitOpen(path, token, previousRoot, err, *result);
+      [this, path, previousRoot](base::Result<model::Repo> got) {
+        const base::Err err = got ? base::Err() : got.error();
+        finishGitOpen(path, previousRoot, err, got ? *got : model::Repo{});
       });
-  if (gitOpenRuns.contains(path) && gitOpenRuns[path] == token) {
-    // An inline host may already have finished the run.
-    gitOpenCancels[path] = cancel;
-    if (path == shownRoot(app())) app().gitOpenCancel = cancel;
+  // An inline host may already have finished the run.
+  if (run.running() && path == shownRoot(s)) {
+    s.gitOpenCancel = [this, path] { cancelGitOpen(path); };
   }
 }
 
 void ReposPart::cancelGitOpen(const std::string& path) {
-  gitOpenRuns.erase(path);
+  SessionPart& s = session();
   // A record still waiting for this open would claim an open that no longer
   // runs: the next visit must open afresh.
-  if (auto m = app().repoMemory.find(path); m != app().repoMemory.end() && !m->second.Ready) {
-    app().repoMemory.erase(m);
+  if (auto m = s.repoMemory.find(path); m != s.repoMemory.end() && !m->second.Ready) {
+    s.repoMemory.erase(m);
   }
-  auto it = gitOpenCancels.find(path);
-  if (path == shownRoot(app())) app().gitOpenCancel = nullptr;
-  if (it == gitOpenCancels.end()) return;
-  CancelFunc cancel = std::move(it->second);
-  gitOpenCancels.erase(it);
-  if (cancel) cancel();
+  if (path == shownRoot(s)) s.gitOpenCancel = nullptr;
+  if (auto it = gitOpens.find(path); it != gitOpens.end()) it->second.cancel();
 }
 
-void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
-                              const std::string& previousRoot, const base::Err& err,
-                              const model::Repo& repo) {
-  auto run = gitOpenRuns.find(path);
-  if (run == gitOpenRuns.end() || run->second != token) return;  // abandoned run
-  gitOpenRuns.erase(run);
-  gitOpenCancels.erase(path);
-  if (path == shownRoot(app())) app().gitOpenCancel = nullptr;
+void ReposPart::finishGitOpen(const std::string& path, const std::string& previousRoot,
+                              const base::Err& err, const model::Repo& repo) {
+  SessionPart& s = session();
+  if (path == shownRoot(s)) s.gitOpenCancel = nullptr;
 
   if (err) {
-    app().dropWorkspaceJumps(path);
-    repoSessionMemory& entry = app().repoMemory[path];
+    s.commands.run(Command::OpenFailed, {.target = path});
+    RepoRecord& entry = s.repoMemory[path];
     entry.Ready = false;
     entry.Opening = false;
-    if (shownAs(app(), path)) {
-      app().gitOpening = false;
+    if (shownAs(s, path)) {
+      s.gitOpening = false;
       removeRepoTab(path);
-      app().reportError(err);
-      for (const auto& r : app().gitRecent) {
+      s.reportError(err);
+      for (const auto& r : s.gitRecent) {
         if (r.Path == path) {
-          app().forgetRecentPath = path;
+          s.forgetRecentPath = path;
           break;
         }
       }
-      if (path == shownRoot(app())) {
+      if (path == shownRoot(s)) {
         resetRepoSession();
         if (!previousRoot.empty() && previousRoot != path) {
           // The failure stays in view over the repository shown again.
-          BannerState failed = app().takeErrorBanner();
+          BannerState failed = s.takeErrorBanner();
           openRepo(previousRoot);
-          app().showErrorBanner(std::move(failed));
+          s.showErrorBanner(std::move(failed));
           return;
         }
       }
-      app().refresh();
+      s.refresh();
       return;
     }
     if (apperr::CodeOf(err) == apperr::codes::Cancelled) {
-      app().repoMemory.erase(path);
+      s.repoMemory.erase(path);
     } else {
       logging::Default().Warn("repo.open failed", "name", logName(path), "offscreen", true);
     }
@@ -192,83 +179,83 @@ void ReposPart::finishGitOpen(const std::string& path, uint64_t token,
 
   // One repository, one identity: the record the open road keyed by the
   // path as given moves to the resolved Root that tabs and captures use.
-  repoSessionMemory entry;
-  if (auto it = app().repoMemory.find(path); it != app().repoMemory.end()) {
+  RepoRecord entry;
+  if (auto it = s.repoMemory.find(path); it != s.repoMemory.end()) {
     entry = std::move(it->second);
-    app().repoMemory.erase(it);
+    s.repoMemory.erase(it);
   }
   entry.Ready = true;
   entry.Opening = false;
   entry.Repo = repo;
   const std::string key = repo.Root.empty() ? path : repo.Root;
-  app().repoMemory[key] = std::move(entry);
+  s.repoMemory[key] = std::move(entry);
   rememberRepoTab(key);
 
-  const bool shown = shownAs(app(), path) || shownAs(app(), repo.Root) || shownAs(app(), repo.ID);
+  const bool shown = shownAs(s, path) || shownAs(s, repo.Root) || shownAs(s, repo.ID);
   if (!shown) {
     logging::Default().Info("repo.open cached", "name", repo.Name);
     return;
   }
-  if (app().commitDraftKey == path && key != path) {
-    // The draft typed while opening belongs to the resolved repository.
-    app().commitDraftKey = key;
-  }
+  // Shown, the workbench files a draft typed while opening under the
+  // resolved repository.
   applyOpenedRepo(repo);
 }
 
 void ReposPart::applyOpenedRepo(const model::Repo& repo) {
-  app().clearError();
-  app().repoEvents.publishClosed();
-  app().gitOpening = false;
-  app().gitRepo = repo;
-  if (auto repositories = app().services.Repositories()) repositories->Activate(repo.ID);
+  SessionPart& s = session();
+  s.clearError();
+  s.repoEvents.publishClosed();
+  s.gitOpening = false;
+  s.gitRepo = repo;
+  if (auto repositories = s.services.Repositories()) repositories->Activate(repo.ID);
   rememberRepoTab(repo.Root);
 
-  if (auto it = app().repoMemory.find(repo.Root); it != app().repoMemory.end()) {
-    const repoSessionMemory& m = it->second;
+  if (auto it = s.repoMemory.find(repo.Root); it != s.repoMemory.end()) {
+    const RepoRecord& m = it->second;
     if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
-      app().workbenchTab = m.Tab;
-      if (m.Tab == 1) app().restoreSelectedPath = m.SelectedPath;
+      s.workbenchTab = m.Tab;
+      if (m.Tab == 1) s.commands.run(Command::ReselectChange, {.target = m.SelectedPath});
     }
   }
-  app().repoOpenedAt = base::Time::Now();
-  app().lastFetchAt = {};
-  app().gitStageAll = app().gitStageAllByDefault;
+  s.repoOpenedAt = base::Time::Now();
+  s.lastFetchAt = {};
 
   if (repo.Bare) {
-    app().workbenchTab = 2;
-    app().ShowToast(locales::WorkbenchBareTitle());
+    s.workbenchTab = 2;
+    s.ShowToast(locales::WorkbenchBareTitle());
   } else if (repo.Root.empty() || plainFolder(repo)) {
-    app().workbenchTab = 1;  // Changes, which says the folder is not a repository
+    s.workbenchTab = 1;  // Changes, which says the folder is not a repository
   }
 
   // The history, branch, stash, worktree and remote lists load themselves
   // when the repository is shown.
-  if (app().workbenchTab == 0) app().runOnShownRepo(Command::ReloadFiles);
+  if (s.workbenchTab == 0) s.runOnShownRepo(Command::ReloadFiles);
   reloadRecent(false);
-  app().refreshGit();
-  app().repoEvents.publishShown(repo.ID);
-  app().refresh();
+  s.commands.run(Command::RefreshStatus);
+  s.repoEvents.publishShown(repo.ID);
+  s.refresh();
 }
 
 void ReposPart::resetRepoSession() {
-  app().commands.run(Command::SwapCommitDraft);  // filed; the box is empty
-  app().gitOpening = false;
-  app().gitStatusWait = false;
-  app().gitStatusLoad.outdate();  // a read in flight lands in its repository's memory
-  app().gitRepo.reset();
-  resetRepoContents();
-  app().resetGitConfigForms();
-  app().workbenchTab = 1;  // Changes
-  if (auto repositories = app().services.Repositories()) repositories->Activate("");
+  SessionPart& s = session();
+  s.commands.run(Command::SwapCommitDraft);  // filed; the box is empty
+  clearShownContents();
+  // Every feature forgets what belonged to the repository, as on a switch.
+  s.repoEvents.publishClosed();
+  s.gitOpening = false;
+  s.gitStatusWait = false;
+  s.gitRepo.reset();
+  s.workbenchTab = 1;  // Changes
+  if (auto repositories = s.services.Repositories()) repositories->Activate("");
 }
 
 void ReposPart::openRepoDialog() {
-  if (!app().host) return;
-  auto picked = app().host->PickFolder(locales::WorkbenchOpenRepo());
+  SessionPart& s = session();
+  if (!s.host) return;
+  auto picked = s.host->PickFolder(locales::WorkbenchOpenRepo());
   if (!picked) {
-    app().reportError(picked.error());
-    app().refresh();
+    s.reportError(picked.error());
+    s.refresh();
     return;
   }
   if (!base::TrimSpace(*picked).empty()) openRepo(*picked);
@@ -288,75 +275,15 @@ void ReposPart::OpenFile(std::string rawPath) {
 }
 
 void ReposPart::OpenClone() {
-  app().commands.run(Command::Clone);
-  app().refresh();
+  session().commands.run(Command::Clone);
+  session().refresh();
 }
 
-void ReposPart::resetRepoContents() {
-  // loading flags
-  app().gitHistoryReloading = app().gitHistoryLoadingMore = app().gitHistoryLoadMoreFailed = false;
-  // changes and diff
-  app().gitSelectedPath.clear();
-  app().restoreSelectedPath.clear();
-  app().gitDiff = {};
-  app().gitStatus.reset();
-  app().gitSelected = -1;
-  app().gitSearch.clear();
-  app().gitCollapsedDirs.clear();
-  app().syncGitRows();  // the rows point into the status just dropped
-  app().gitDiffFailed = false;
-  // diff viewer: a late load of the previous repository lands nowhere (nor
-  // does a preview's: clearGitImage and closeGitMarkdownPreview below)
-  app().gitDiffLoad.cancel();
-  app().gitStatsLoad.cancel();
-  app().cancelGroupBatch();  // a batch never goes on in a repository no longer shown
-  app().gitDiffLoading = false;
-  app().gitDiffLoadAll = false;
-  app().gitCollapsedHunks.clear();
-  app().setGitDiffRows({});
-  app().gitDiffSelected = -1;
-  app().gitDiffChosen.clear();
-  app().gitDiffShownIgnoreWS = false;
-  app().gitDiffFindRows.reset();
-  app().gitDiffFindAt = 0;
-  app().clearGitImage();
-  app().closeGitMarkdownPreview();
-  // branches
-  app().resetBranches();
-  // stashes
-  app().gitStashes.clear();
-  app().gitStashesLoaded = false;
-  app().gitStashCounts.clear();
-  app().gitStashSelected = -1;
-  app().gitStashSelection.clear();
-  app().stashBranchName.clear();
-  app().selectedStash.reset();
-  app().resetStashes();
-  // history and commit detail (the list filters stay); a first page still
-  // running finishes into its repository's memory
-  app().gitHistoryLoad.outdate();
-  app().gitHistoryMoreLoad.cancel();
-  app().gitHistoryFocus.clear();
-  app().gitHistory.clear();
-  ++app().gitHistoryRevision;
-  app().gitHistoryLoaded = false;
-  app().gitHistoryPath.clear();
-  app().gitHistoryRef.clear();
-  app().gitHistoryBranch.clear();
-  app().gitHistoryBranchLabel.clear();
-  app().gitHistoryHasMore = false;
-  app().resetCommitDetail();  // its loads, signature and dialogs too
-  app().gitCommitSelection.clear();
-  app().gitCommitSelected = -1;
-  // worktrees and remotes
-  app().gitWorktrees.clear();
-  app().gitRemotes.clear();
-  // batch report and locks
-  app().gitBatchOutcome.reset();
-  app().gitBatchOpen = false;
-  app().gitBatchBanner = false;
-  app().gitLocks.clear();
-  app().filesLoading = false;
+void ReposPart::clearShownContents() {
+  SessionPart& s = session();
+  s.gitSelectedPath.clear();
+  s.gitStatus.reset();
+  s.filesLoading = false;
 }
 
 }  // namespace larkspire::views

@@ -339,6 +339,30 @@ TEST_F(RepoOpenTest, AnAbandonedOpenNeverWritesIntoANewerOne) {
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(path)}));
 }
 
+// Closing the last tab closes the repository: every feature forgets what it
+// drew for it, as on a switch, and its dialogs close.
+TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository) {
+  testing::TempRepo a;
+  a.CommitFile("a.txt", "a\n", "base");
+  open(a.Root());
+  ASSERT_TRUE(app_->repoReady());
+  app_->gitHistory.push_back({});
+  app_->gitStashes.push_back({});
+  app_->gitRemotes.push_back({});
+  app_->gitBatchBanner = true;
+  app_->gitSearch = "a.txt";
+  app_->tagsOpen = true;
+
+  app_->closeRepoTab(shown());
+  EXPECT_FALSE(app_->gitRepo);
+  EXPECT_TRUE(app_->gitHistory.empty());
+  EXPECT_TRUE(app_->gitStashes.empty());
+  EXPECT_TRUE(app_->gitRemotes.empty());
+  EXPECT_FALSE(app_->gitBatchBanner);
+  EXPECT_TRUE(app_->gitSearch.empty());
+  EXPECT_FALSE(app_->tagsOpen);
+}
+
 TEST_F(RepoOpenTest, CommitDraftsFollowTheirRepository) {
   testing::TempRepo a, b;
   a.CommitFile("a.txt", "a\n", "base");

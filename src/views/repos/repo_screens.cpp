@@ -6,53 +6,59 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/session/project_paths.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
 
-bool repoTabCurrent(const App& app, std::string_view path) {
-  if (!repoOpen(app)) return false;
-  return projectPathsEqual(path, app.gitRepo->ID) || projectPathsEqual(path, app.gitRepo->Root);
+bool repoTabCurrent(const ReposPart& part, std::string_view path) {
+  const SessionPart& s = part.session();
+  if (!repoOpen(s)) return false;
+  return projectPathsEqual(path, s.gitRepo->ID) || projectPathsEqual(path, s.gitRepo->Root);
 }
 
-bool repoTabsStripShown(const App& app) {
+bool repoTabsStripShown(const ReposPart& part) {
   // A collapsed project rail lists the repositories itself; without the
   // catalogue the rail is only this strip.
-  return app.openRepoTabs.size() > 1 && (!app.services.Projects || !app.projRailCollapsed);
+  const SessionPart& s = part.session();
+  return part.openRepoTabs.size() > 1 && (!s.services.Projects || !s.projRailCollapsed);
 }
 
-std::string repoTabsSummary(const App& app) {
-  const std::string name = repoOpen(app) ? repoTabLabel(app.gitRepo->Root) : L::WorkbenchNoRepo();
-  return L::WorkbenchRepoTabsSummary(name, std::to_string(app.openRepoTabs.size()));
+std::string repoTabsSummary(const ReposPart& part) {
+  const SessionPart& s = part.session();
+  const std::string name = repoOpen(s) ? repoTabLabel(s.gitRepo->Root) : L::WorkbenchNoRepo();
+  return L::WorkbenchRepoTabsSummary(name, std::to_string(part.openRepoTabs.size()));
 }
 
-float repoTabsShownHeight(const App& app) {
-  return repoTabsHeightRule(app.repoTabsHeight, app.openRepoTabs.size());
+float repoTabsShownHeight(const ReposPart& part) {
+  return repoTabsHeightRule(part.repoTabsHeight, part.openRepoTabs.size());
 }
 
-std::vector<MenuItem> repoTabMenu(const App& app, const std::string& path) {
+std::vector<MenuItem> repoTabMenu(ReposPart& part, const std::string& path) {
+  SessionPart& s = part.session();
   std::vector<MenuItem> items;
-  if (app.WindowHostAvailable()) {
+  if (s.WindowHostAvailable()) {
     items.push_back({L::WorkbenchOpenInNewWindow(), true, false, false,
-                     [path](App& a) { a.OpenRepoInNewWindow(path); }});
+                     [&s, path](App&) { s.OpenRepoInNewWindow(path); }});
   }
-  items.push_back(
-      {L::WorkbenchCloseTab(), true, false, false, [path](App& a) { a.closeRepoTab(path); }});
-  if (app.openRepoTabs.size() > 1) {
+  items.push_back({L::WorkbenchCloseTab(), true, false, false,
+                   [&part, path](App&) { part.closeRepoTab(path); }});
+  if (part.openRepoTabs.size() > 1) {
     items.push_back({L::WorkbenchCloseOtherTabs(), true, false, false,
-                     [path](App& a) { a.closeOtherRepoTabs(path); }});
+                     [&part, path](App&) { part.closeOtherRepoTabs(path); }});
   }
-  if (app.openRepoTabs.empty() || app.openRepoTabs.back() != path) {
+  if (part.openRepoTabs.empty() || part.openRepoTabs.back() != path) {
     items.push_back({L::WorkbenchCloseTabsToRight(), true, false, false,
-                     [path](App& a) { a.closeRepoTabsToRight(path); }});
+                     [&part, path](App&) { part.closeRepoTabsToRight(path); }});
   }
   return items;
 }
 
-WorkbenchBody workbenchBody(const App& app) {
-  if (repoOpen(app)) return WorkbenchBody::Repository;
-  return app.gitRecentLoaded ? WorkbenchBody::Welcome : WorkbenchBody::Loading;
+WorkbenchBody workbenchBody(const ReposPart& part) {
+  if (repoOpen(part.session())) return WorkbenchBody::Repository;
+  return part.gitRecentLoaded ? WorkbenchBody::Welcome : WorkbenchBody::Loading;
 }
 
 std::string onboardingLoopText() {

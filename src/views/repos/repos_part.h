@@ -5,7 +5,9 @@
 // per repository.
 
 #include "model/projects.h"
+#include "model/repo.h"
 #include "views/framework/framework_part.h"
+#include "views/framework/load.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -20,12 +22,11 @@ struct SessionPart;
 struct RepoSessionState {
   std::vector<std::string> openRepoTabs;
   bool repoTabsCollapsed = false;
-  std::map<std::string, CancelFunc> gitOpenCancels;
   float repoTabsHeight = 112;
 
-  // opening and switching
-  std::map<std::string, uint64_t> gitOpenRuns;  // path → the token of its running open
-  uint64_t gitOpenToken = 0;                    // last token handed out
+  // opening and switching: the open of each path, the newest one counting.
+  // An entry stays once made: a completion still on its way holds on to it.
+  std::map<std::string, Load<model::Repo>> gitOpens;
 
   // recent repositories and onboarding
   bool gitRecentLoaded = false;
@@ -37,9 +38,6 @@ struct RepoSessionState {
   std::string pendingRepoID;
 };
 struct ReposPart : RepoSessionState {
-  // The window this part belongs to.
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -60,17 +58,16 @@ struct ReposPart : RepoSessionState {
   void resetRepoSession();
   void adoptRepoIdentity(const std::string& path);
   void startGitOpen(const std::string& path, const std::string& previousRoot);
-  void finishGitOpen(const std::string& path, uint64_t token, const std::string& previousRoot,
-                     const base::Err& err, const model::Repo& repo);
+  void finishGitOpen(const std::string& path, const std::string& previousRoot, const base::Err& err,
+                     const model::Repo& repo);
   void applyOpenedRepo(const model::Repo& repo);
   // Stops the running open of path, if any.
   void cancelGitOpen(const std::string& path);
-  // Empties everything that belongs to one repository's workbench.
-  void resetRepoContents();
+  // Empties the session's share of the shown repository's contents; each
+  // feature empties its own when the repository is closed.
+  void clearShownContents();
 
   // ---- repositories: per-repository memory (app_repo_memory.cpp) ------------
-  repoSessionMemory captureRepoWorkspace();
-  void applyRepoWorkspace(repoSessionMemory record);
   // Shows a remembered repository; false when there is nothing usable.
   bool showCachedRepo(const std::string& path);
   // Forgets every record whose key is not in keep, stopping its open.
@@ -128,6 +125,6 @@ inline constexpr size_t kMaxRepoTabs = 8;
 
 // Subscribes the checks made once per repository, and the confirmation
 // asked about it, to the repository session.
-void registerRepos(App& app);
+void registerRepos(ReposPart& part);
 
 }  // namespace larkspire::views

@@ -2,64 +2,66 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/repos/repos_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerRepos(App& app) {
+void registerRepos(ReposPart& part) {
+  SessionPart& s = part.session();
   // The palette: opening a folder and the recent repositories.
-  app.paletteSources.add(100, [&app](PaletteTable& t) {
+  s.paletteSources.add(100, [&part](PaletteTable& t) {
     t.add(
         paletteGroup::Repository, locales::WorkbenchOpenRepo(), PaletteIcon::Folder,
-        [&app] { app.openRepoDialog(); }, paletteKeys({"⌘", "O"}));
+        [&part] { part.openRepoDialog(); }, paletteKeys({"⌘", "O"}));
   });
-  app.paletteSources.add(130, [&app](PaletteTable& t) {
-    const size_t recent = std::min<size_t>(app.gitRecent.size(), 8);
+  s.paletteSources.add(130, [&part, &s](PaletteTable& t) {
+    const size_t recent = std::min<size_t>(s.gitRecent.size(), 8);
     for (size_t i = 0; i < recent; ++i) {
-      const model::RecentRepo& r = app.gitRecent[i];
+      const model::RecentRepo& r = s.gitRecent[i];
       const std::string_view name = base::TrimSpace(r.Name);
       const std::string path = r.Path;
       t.add(
           paletteGroup::Repository,
           locales::WorkbenchOpenRecentRepo(name.empty() ? path : std::string(name)),
-          PaletteIcon::Clock, [&app, path] { app.openRepo(path); }, path);
+          PaletteIcon::Clock, [&part, path] { part.openRepo(path); }, path);
     }
   });
   // The banner: a folder that is not a repository offers another.
-  app.bannerRows.add(90, {BannerAction::ChooseOtherFolder, &locales::WorkbenchChooseOtherFolder,
-                          [&app] { return app.errorCode == "git_not_repo"; },
-                          [&app] {
-                            app.clearError();
-                            app.openRepoDialog();
-                          }});
-  app.commands.add(Command::OpenRepository,
-                   [&app](const CommandArgs& args) { app.openRepo(args.target); });
-  app.commands.add(Command::ForgetRecent,
-                   [&app](const CommandArgs& args) { app.forgetRecent(args.target); });
-  app.commands.add(Command::PullLFS, [&app](const CommandArgs&) { app.pullLFS(); });
-  app.commands.add(Command::RepoChecks, [&app](const CommandArgs&) {
-    app.ensureLFSHealth();
-    app.ensurePendingBatch();
+  s.bannerRows.add(90, {BannerAction::ChooseOtherFolder, &locales::WorkbenchChooseOtherFolder,
+                        [&s] { return s.errorCode == "git_not_repo"; },
+                        [&part, &s] {
+                          s.clearError();
+                          part.openRepoDialog();
+                        }});
+  s.commands.add(Command::OpenRepository,
+                 [&part](const CommandArgs& args) { part.openRepo(args.target); });
+  s.commands.add(Command::ForgetRecent,
+                 [&part](const CommandArgs& args) { part.forgetRecent(args.target); });
+  s.commands.add(Command::PullLFS, [&part](const CommandArgs&) { part.pullLFS(); });
+  s.commands.add(Command::RepoChecks, [&part](const CommandArgs&) {
+    part.ensureLFSHealth();
+    part.ensurePendingBatch();
   });
-  app.repoEvents.onClosed([&app] {
+  s.repoEvents.onClosed([&part, &s] {
     // a confirmation and its subjects belong to the repository it was asked in
-    app.confirmOpen = false;
-    app.confirmKind.clear();
-    static_cast<ConfirmState&>(app) = ConfirmState{};
+    s.confirmOpen = false;
+    s.confirmKind.clear();
+    static_cast<ConfirmState&>(s) = ConfirmState{};
     // once-per-repository checks, re-armed for the next repository
-    app.pendingBatch = {};
-    app.pendingRepoID.clear();
-    app.lfsUsed = false;
-    app.lfsInstalled = true;
-    app.lfsPending = 0;
-    app.lfsRepoID.clear();
+    s.pendingBatch = {};
+    part.pendingRepoID.clear();
+    s.lfsUsed = false;
+    s.lfsInstalled = true;
+    s.lfsPending = 0;
+    part.lfsRepoID.clear();
   });
 
   // Its own close (×, Escape, the backdrop) is not a dismissal: the
   // dialog comes back at the next start.
-  app.dialogTable.add(
-      DialogID::Onboarding, 90, [](const App& a) { return a.onboardingOpen; },
-      [](App& a) { a.onboardingOpen = false; });
+  s.dialogTable.add(
+      DialogID::Onboarding, 90, [&part](const App&) { return part.onboardingOpen; },
+      [&part](App&) { part.onboardingOpen = false; });
 }
 
 }  // namespace larkspire::views

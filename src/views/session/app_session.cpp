@@ -76,7 +76,7 @@ std::string preferredRemoteFetchURL(const SessionPart& s) {
 }
 
 void SessionPart::patchSession(std::string_view key,
-                               const std::function<void(repoSessionMemory&)>& change) {
+                               const std::function<void(RepoRecord&)>& change) {
   repoMemory.patch(key, change);
 }
 

@@ -14,31 +14,30 @@ std::string repoMemoryKey(std::string_view raw) {
   return base::CleanPath(path);
 }
 
-bool repoMemoryMatches(const std::string& storedKey, const repoSessionMemory& record,
+bool repoMemoryMatches(const std::string& storedKey, const RepoRecord& record,
                        std::string_view key) {
   return !key.empty() && (storedKey == key || record.Repo.ID == key || record.Repo.Root == key);
 }
 
-void RepoMemory::capture(repoSessionMemory& record) const {
+void RepoMemory::capture(RepoRecord& record) const {
   record.shares_.resize(registrations_.size());
   for (size_t i = 0; i < registrations_.size(); ++i) {
     record.shares_[i] = registrations_[i].capture();
   }
 }
 
-void RepoMemory::restore(repoSessionMemory& record) const {
+void RepoMemory::restore(RepoRecord& record) const {
   for (size_t i = 0; i < registrations_.size(); ++i) {
     repoMemoryShare* share = i < record.shares_.size() ? record.shares_[i].get() : nullptr;
     registrations_[i].restore(share);
   }
 }
 
-void RepoMemory::patch(std::string_view key,
-                       const std::function<void(repoSessionMemory&)>& change) {
-  if (repoSessionMemory* record = match(key)) change(*record);
+void RepoMemory::patch(std::string_view key, const std::function<void(RepoRecord&)>& change) {
+  if (RepoRecord* record = match(key)) change(*record);
 }
 
-repoSessionMemory* RepoMemory::match(std::string_view key) {
+RepoRecord* RepoMemory::match(std::string_view key) {
   if (key.empty()) return nullptr;
   if (auto it = records_.find(std::string(key)); it != records_.end()) return &it->second;
   for (auto& [stored, record] : records_) {

@@ -41,7 +41,7 @@ struct repoMemoryShare {
 // One remembered repository: the session's own fields and the features'
 // shares. A capture moves the window's lists into the record, so the next
 // repository starts with fresh containers.
-struct repoSessionMemory {
+struct RepoRecord {
   bool HasTab = false;  // false in a record the open road made: Tab is ignored
   int Tab = 0;          // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
   std::string SelectedPath;
@@ -68,7 +68,7 @@ std::string repoMemoryKey(std::string_view path);
 
 // Whether a record belongs to the repository key names: stored under it, or
 // its repository's ID or Root equals it.
-bool repoMemoryMatches(const std::string& storedKey, const repoSessionMemory& record,
+bool repoMemoryMatches(const std::string& storedKey, const RepoRecord& record,
                        std::string_view key);
 
 // The records of a window by repoMemoryKey, and the shares the features
@@ -81,7 +81,7 @@ class RepoMemory {
   };
 
  public:
-  using Records = std::map<std::string, repoSessionMemory>;
+  using Records = std::map<std::string, RepoRecord>;
 
   // A typed handle on one registered share.
   template <class T>
@@ -89,7 +89,7 @@ class RepoMemory {
    public:
     // The share in record; null while it has none (a record the open road
     // made before any capture).
-    const T* find(const repoSessionMemory& record) const {
+    const T* find(const RepoRecord& record) const {
       if (index_ >= record.shares_.size() || !record.shares_[index_]) return nullptr;
       return &static_cast<const shareOf<T>&>(*record.shares_[index_]).value;
     }
@@ -98,13 +98,13 @@ class RepoMemory {
     // meanwhile.
     void patch(std::string_view key, const std::function<void(T&)>& change) const {
       if (index_ == kNone) return;
-      if (repoSessionMemory* record = memory_->match(key)) change(shareIn(*record));
+      if (RepoRecord* record = memory_->match(key)) change(shareIn(*record));
     }
 
    private:
     friend class RepoMemory;
     Slot(RepoMemory* memory, size_t index) : memory_(memory), index_(index) {}
-    T& shareIn(repoSessionMemory& record) const {
+    T& shareIn(RepoRecord& record) const {
       if (record.shares_.size() <= index_) record.shares_.resize(index_ + 1);
       auto& share = record.shares_[index_];
       if (!share) share = std::make_unique<shareOf<T>>(T{});
@@ -140,19 +140,19 @@ class RepoMemory {
   }
 
   // Moves every registered share of the shown repository into record.
-  void capture(repoSessionMemory& record) const;
+  void capture(RepoRecord& record) const;
   // Moves record's shares back into the features, each registered share in
   // turn (a fresh one where the record has none).
-  void restore(repoSessionMemory& record) const;
+  void restore(RepoRecord& record) const;
   // Applies a late result to the session's fields of the record key names;
   // nothing when the record was forgotten meanwhile.
-  void patch(std::string_view key, const std::function<void(repoSessionMemory&)>& change);
+  void patch(std::string_view key, const std::function<void(RepoRecord&)>& change);
   // The record key names: stored under it, else the one whose repository's
   // ID or Root it is; null when none.
-  repoSessionMemory* match(std::string_view key);
+  RepoRecord* match(std::string_view key);
 
   // The records, as a map.
-  repoSessionMemory& operator[](const std::string& key) { return records_[key]; }
+  RepoRecord& operator[](const std::string& key) { return records_[key]; }
   Records::iterator find(const std::string& key) { return records_.find(key); }
   bool contains(const std::string& key) const { return records_.contains(key); }
   void erase(const std::string& key) { records_.erase(key); }

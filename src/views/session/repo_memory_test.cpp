@@ -43,7 +43,7 @@ class RepoMemoryTest : public ::testing::Test {
 TEST_F(RepoMemoryTest, ACaptureEmptiesTheFeatureAndARestoreBringsItBack) {
   items_ = {"a", "b"};
   selected_ = 1;
-  repoSessionMemory& record = memory_["/r"];
+  RepoRecord& record = memory_["/r"];
   memory_.capture(record);
   EXPECT_TRUE(items_.empty());
   ASSERT_NE(memory_.slot<listShare>().find(record), nullptr);
@@ -56,7 +56,7 @@ TEST_F(RepoMemoryTest, ACaptureEmptiesTheFeatureAndARestoreBringsItBack) {
 
   // A record the open road made has no share: the feature starts fresh.
   items_ = {"left over"};
-  repoSessionMemory& opening = memory_["/o"];
+  RepoRecord& opening = memory_["/o"];
   EXPECT_EQ(memory_.slot<listShare>().find(opening), nullptr);
   memory_.restore(opening);
   EXPECT_TRUE(items_.empty());
@@ -74,7 +74,7 @@ TEST_F(RepoMemoryTest, ALateResultReachesItsRecordOrNothing) {
     memory_["/link"].Repo.Root = "/real";
     memory_["/link"].Repo.ID = "id-1";
     memory_.slot<listShare>().patch(c.key, [](listShare& m) { m.Items.push_back("late"); });
-    memory_.patch(c.key, [](repoSessionMemory& r) { r.StatusWait = true; });
+    memory_.patch(c.key, [](RepoRecord& r) { r.StatusWait = true; });
     const listShare* filed = memory_.slot<listShare>().find(memory_["/link"]);
     EXPECT_EQ(filed != nullptr, c.filed);
     EXPECT_EQ(memory_["/link"].StatusWait, c.filed);

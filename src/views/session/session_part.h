@@ -144,9 +144,15 @@ struct SessionPart : FrameworkPart, SessionState {
   // for a refusal before Git ran ("validation"), which wrote nothing and
   // whose banner a status read would clear before it was seen.
   void repoWrittenAfter(const base::Err& err, const model::RepoChange& change);
+  // The shown repository as the memory keeps it: the session's own fields
+  // (its status and banner moved out) and every feature's share.
+  RepoRecord captureRepoRecord();
+  // Shows a remembered repository again: the session's own fields, then
+  // every feature's share.
+  void restoreRepoRecord(RepoRecord record);
   // Applies a late result to a remembered repository's record; nothing when
   // the record was forgotten meanwhile.
-  void patchSession(std::string_view key, const std::function<void(repoSessionMemory&)>& change);
+  void patchSession(std::string_view key, const std::function<void(RepoRecord&)>& change);
   // splitUpstreamName over the window's remotes.
   std::optional<upstreamSplit> splitUpstream(std::string_view name) const;
 };

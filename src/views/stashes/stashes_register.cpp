@@ -63,7 +63,17 @@ void registerStashes(StashesPart& stashes) {
   s.repoEvents.onChanged([&stashes](const model::RepoChange& change) {
     if (change.stashes) stashes.reloadStashes();
   });
-  s.repoEvents.onClosed([&s] { s.gitStashSearch.clear(); });
+  s.repoEvents.onClosed([&stashes, &s] {
+    s.gitStashSearch.clear();
+    s.gitStashes.clear();
+    s.gitStashesLoaded = false;
+    s.gitStashCounts.clear();
+    s.gitStashSelected = -1;
+    s.gitStashSelection.clear();
+    s.stashBranchName.clear();
+    s.selectedStash.reset();
+    stashes.resetStashes();
+  });
 
   // the operations
   s.commands.add(Command::StashFile,

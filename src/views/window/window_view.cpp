@@ -206,7 +206,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   railCol->setSpacing(0);
   p.projectRail = new ProjectRail(app_, app_, p.rail);
   p.projectRail->setOnActed([this] { requestSync(); });
-  p.repoTabs = new RepoTabs(app_, p.projectRail);
+  p.repoTabs = new RepoTabs(app_, app_, p.projectRail);
   p.repoTabs->setOnActed([this] { requestSync(); });
   p.projectRail->setTabStrip(p.repoTabs);
   railCol->addWidget(p.projectRail);
@@ -238,7 +238,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.workbench = new QStackedWidget(p.pages);
   p.workbench->setObjectName("workbenchPage");
   p.workbench->addWidget(new kit::PaneSpinner(p.workbench));
-  p.welcome = new WorkbenchWelcome(app_, p.workbench);
+  p.welcome = new WorkbenchWelcome(app_, app_, p.workbench);
   p.welcome->setOnActed([this] { requestSync(); });
   p.workbench->addWidget(p.welcome);
   auto* repoRow = new QWidget(p.workbench);
@@ -315,7 +315,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.dialogs->setOnClosed([this] { requestSync(); });
   registerConfirmDialog(*p.dialogs);
   registerPrompts(*p.dialogs);
-  registerOnboarding(*p.dialogs);
+  registerOnboarding(*p.dialogs, app_);
   registerCommitDetailDialogs(*p.dialogs, app_);
   registerBlameModal(*p.dialogs, app_);
   registerCompareModal(*p.dialogs, app_);

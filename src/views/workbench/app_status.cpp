@@ -28,7 +28,7 @@ std::string codeOf(const base::Err& err) {
 }
 
 // The status part of a late result, filed into its repository's record.
-void fileStatus(repoSessionMemory& m, const model::Worktree& wt) {
+void fileStatus(RepoRecord& m, const model::Worktree& wt) {
   m.Status = wt;
   m.StatusWait = false;
   m.Repo.Branch = wt.Branch;
@@ -92,9 +92,9 @@ void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
 
   if (stale) {
     if (!err) {
-      session().patchSession(id, [&](repoSessionMemory& m) { fileStatus(m, wt); });
+      session().patchSession(id, [&](RepoRecord& m) { fileStatus(m, wt); });
     } else if (code != apperr::codes::Cancelled) {
-      session().patchSession(id, [](repoSessionMemory& m) {
+      session().patchSession(id, [](RepoRecord& m) {
         m.StatusStale = true;
         if (!m.Status || m.Status->Changes.empty()) m.StatusWait = true;
       });

@@ -64,7 +64,7 @@ TEST_F(StatusEngineTest, AReadOfARepositoryNoLongerShownLandsInItsMemory) {
   const std::string id = base::EvalSymlinks(repo_.Root()).value();
   EXPECT_EQ(app_->gitRepo->Root, base::EvalSymlinks(other.Root()).value());
   EXPECT_TRUE(!app_->gitStatus || app_->gitStatus->Changes.empty());
-  const repoSessionMemory& m = app_->repoMemory[id];
+  const RepoRecord& m = app_->repoMemory[id];
   ASSERT_TRUE(m.Status);
   ASSERT_EQ(m.Status->Changes.size(), 1u);
   EXPECT_EQ(m.Status->Changes[0].Path, "a.txt");

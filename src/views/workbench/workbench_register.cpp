@@ -178,6 +178,7 @@ void registerWorkbench(WorkbenchPart& part) {
     if (!part.commitDraftKey.empty() && s.gitRepo && !s.gitRepo->Root.empty()) {
       part.commitDraftKey = s.gitRepo->Root;
     }
+    part.gitStageAll = part.gitStageAllByDefault;
   });
   s.repoEvents.onClosed([&part, &s] {
     s.gitIdentityLoaded = false;
@@ -186,7 +187,39 @@ void registerWorkbench(WorkbenchPart& part) {
     part.gitRecentMessages.clear();
     part.gitRecentMessageRepo.clear();
     part.commitTemplateRepo.clear();
+    // The status engine starts over; a read in flight lands in its
+    // repository's memory.
+    part.gitStatusRetryN = 0;
+    part.gitStatusRetryAt = {};
+    part.gitStatusLoad.outdate();
+    // The change list and the diff of the repository left: a late load lands
+    // nowhere, nor does a preview's, and a batch never goes on in a
+    // repository no longer shown.
+    part.restoreSelectedPath.clear();
+    part.gitDiff = {};
+    part.gitSelected = -1;
+    part.gitSearch.clear();
+    part.gitCollapsedDirs.clear();
+    part.syncGitRows();  // the rows point into the status just dropped
+    s.gitDiffFailed = false;
+    part.gitDiffLoad.cancel();
+    part.gitStatsLoad.cancel();
+    part.cancelGroupBatch();
+    part.gitDiffLoading = false;
+    part.gitDiffLoadAll = false;
+    part.gitCollapsedHunks.clear();
+    part.setGitDiffRows({});
+    part.gitDiffSelected = -1;
+    part.gitDiffChosen.clear();
+    part.gitDiffShownIgnoreWS = false;
+    part.gitDiffFindRows.reset();
+    part.gitDiffFindAt = 0;
+    part.clearGitImage();
+    part.closeGitMarkdownPreview();
+    s.gitLocks.clear();
   });
+  s.commands.add(Command::ReselectChange,
+                 [&part](const CommandArgs& a) { part.restoreSelectedPath = a.target; });
   // The queue column, a drawer in the compact layout, closes after a choice in it.
   s.commands.add(Command::CloseQueueDrawer, [&part, &s](const CommandArgs&) {
     if (s.compactLayout) part.queueOpen = false;

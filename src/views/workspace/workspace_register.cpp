@@ -22,6 +22,8 @@ void registerWorkspace(WorkspacePart& part) {
     }
     if (s.router.Path().starts_with("/workspace")) s.Navigate("/workbench");
   });
+  s.commands.add(Command::OpenFailed,
+                 [&part](const CommandArgs& a) { part.dropWorkspaceJumps(a.target); });
 
   s.confirmRows.add({"workspace-bulk-pull", ConfirmIcon::Cloud, false,
                      [](const App&) { return L::WorkspaceBulkPullTitle(); },

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/repos/repo_screens.h"
+#include "views/repos/repos_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -39,7 +39,8 @@ kit::KitButton* ghost(QWidget* parent) {
 
 }  // namespace
 
-OnboardingDialog::OnboardingDialog(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+OnboardingDialog::OnboardingDialog(ReposPart& part, QWidget* parent)
+    : QWidget(parent), part_(part) {
   setObjectName("onboardingDialog");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -89,10 +90,10 @@ OnboardingDialog::OnboardingDialog(App& app, QWidget* parent) : QWidget(parent),
   footer->addWidget(open_, 0, Qt::AlignVCenter);
   col->addLayout(footer);
 
-  connect(skip_, &QPushButton::clicked, this, [this] { app_.dismissOnboarding(false); });
-  connect(newRepo_, &QPushButton::clicked, this, [this] { app_.onboardingNewRepository(); });
-  connect(clone_, &QPushButton::clicked, this, [this] { app_.onboardingClone(); });
-  connect(open_, &QPushButton::clicked, this, [this] { app_.dismissOnboarding(true); });
+  connect(skip_, &QPushButton::clicked, this, [this] { part_.dismissOnboarding(false); });
+  connect(newRepo_, &QPushButton::clicked, this, [this] { part_.onboardingNewRepository(); });
+  connect(clone_, &QPushButton::clicked, this, [this] { part_.onboardingClone(); });
+  connect(open_, &QPushButton::clicked, this, [this] { part_.dismissOnboarding(true); });
   sync();
 }
 
@@ -118,9 +119,9 @@ void OnboardingDialog::sync() {
   open_->setLabel(qs(L::OnboardingOpenRepo()));
 }
 
-void registerOnboarding(DialogStack& stack) {
+void registerOnboarding(DialogStack& stack, ReposPart& part) {
   stack.registerDialog(
-      DialogID::Onboarding, [](App& app) { return new OnboardingDialog(app); }, 560, 0);
+      DialogID::Onboarding, [&part](App&) { return new OnboardingDialog(part); }, 560, 0);
 }
 
 }  // namespace larkspire::views

@@ -15,7 +15,7 @@ class QLabel;
 
 namespace larkspire::views {
 
-struct App;
+struct ReposPart;
 namespace kit {
 class KitButton;
 class TextLabel;
@@ -23,7 +23,7 @@ class TextLabel;
 
 class OnboardingDialog : public QWidget, public Syncable {
  public:
-  explicit OnboardingDialog(App& app, QWidget* parent = nullptr);
+  explicit OnboardingDialog(ReposPart& part, QWidget* parent = nullptr);
   void sync() override;
 
   kit::KitButton* skipButton() const { return skip_; }
@@ -38,7 +38,7 @@ class OnboardingDialog : public QWidget, public Syncable {
     kit::TextLabel* title;
     kit::TextLabel* text;
   };
-  App& app_;
+  ReposPart& part_;
   kit::TextLabel* intro_;
   std::vector<Point> points_;
   kit::KitButton* skip_;
@@ -48,6 +48,6 @@ class OnboardingDialog : public QWidget, public Syncable {
 };
 
 // Registers the onboarding dialog with the window's stack (560 wide).
-void registerOnboarding(DialogStack& stack);
+void registerOnboarding(DialogStack& stack, ReposPart& part);
 
 }  // namespace larkspire::views

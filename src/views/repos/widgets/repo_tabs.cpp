@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/modal_frame.h"
 #include "views/kit/shown_text.h"
 #include "views/repos/repo_screens.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -32,11 +32,11 @@ AvatarTile::AvatarTile(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void AvatarTile::set(App& app, const std::string& key, bool current) {
+void AvatarTile::set(SessionPart& s, const std::string& key, bool current) {
   if (key != key_ || rgba_.empty()) {
     key_ = key;
     // The cache's item holds only until its next insertion: keep a copy.
-    const AvatarItem& item = app.projectAvatarSprite(key);
+    const AvatarItem& item = s.projectAvatarSprite(key);
     rgba_ = item.bm.rgba;
     side_ = item.bm.width == item.bm.height ? item.bm.width : 0;
     fill_ = item.fill;
@@ -140,12 +140,12 @@ QString RepoTabRow::label() const {
   return label_->fullText();
 }
 
-void RepoTabRow::set(App& app, const std::string& path, bool current) {
+void RepoTabRow::set(SessionPart& s, const std::string& path, bool current) {
   const bool changed = path != path_ || current != current_;
   path_ = path;
   current_ = current;
   const std::string label = repoTabLabel(path);
-  avatar_->set(app, label, current);
+  avatar_->set(s, label, current);
   label_->setFullText(kit::shownText(label));
   if (changed) {
     label_->setFont(kit::uiFontPx(11.5, current ? 500 : 0));
@@ -176,8 +176,8 @@ bool RepoTabRow::event(QEvent* e) {
 
 // ---- splitter ----------------------------------------------------------------
 
-RepoTabsSplitter::RepoTabsSplitter(App& app, QWidget* parent)
-    : kit::SplitHandle(Qt::Vertical, parent), app_(app) {
+RepoTabsSplitter::RepoTabsSplitter(ReposPart& part, QWidget* parent)
+    : kit::SplitHandle(Qt::Vertical, parent), part_(part) {
   setObjectName("repoTabsSplitter");
   setAccessibleRoleFor(objectName(), QAccessible::Splitter);
   setFixedHeight(8);
@@ -189,34 +189,35 @@ void RepoTabsSplitter::acted() {
 }
 
 void RepoTabsSplitter::dragStarted() {
-  startHeight_ = repoTabsShownHeight(app_);
+  startHeight_ = repoTabsShownHeight(part_);
 }
 
 void RepoTabsSplitter::dragged(double, double offset) {
-  app_.setRepoTabsHeight(false, startHeight_ + static_cast<float>(offset));
+  part_.setRepoTabsHeight(false, startHeight_ + static_cast<float>(offset));
   acted();
 }
 
 void RepoTabsSplitter::dragEnded(bool moved) {
-  if (moved && app_.settings.Git.RepoTabsHeight != app_.repoTabsHeight) {
-    app_.setRepoTabsHeight(true, app_.repoTabsHeight);
+  if (moved && part_.session().settings.Git.RepoTabsHeight != part_.repoTabsHeight) {
+    part_.setRepoTabsHeight(true, part_.repoTabsHeight);
   }
   acted();
 }
 
 void RepoTabsSplitter::resetSize() {
-  app_.setRepoTabsHeight(true, kRepoTabsDefaultHeight);
+  part_.setRepoTabsHeight(true, kRepoTabsDefaultHeight);
   acted();
 }
 
 void RepoTabsSplitter::stepped(int direction) {
-  app_.setRepoTabsHeight(true, repoTabsShownHeight(app_) + direction * kRepoTabsKeyStep);
+  part_.setRepoTabsHeight(true, repoTabsShownHeight(part_) + direction * kRepoTabsKeyStep);
   acted();
 }
 
 // ---- the strip ---------------------------------------------------------------
 
-RepoTabs::RepoTabs(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+RepoTabs::RepoTabs(ReposPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), window_(window) {
   setObjectName("repoTabs");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 2);
@@ -246,7 +247,7 @@ RepoTabs::RepoTabs(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   head->addWidget(collapse_, 0, Qt::AlignVCenter);
   col->addWidget(header);
   connect(collapse_, &QPushButton::clicked, this, [this] {
-    app_.setRepoTabsCollapsed(!app_.repoTabsCollapsed);
+    part_.setRepoTabsCollapsed(!part_.repoTabsCollapsed);
     acted();
   });
 
@@ -260,7 +261,7 @@ RepoTabs::RepoTabs(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   summary_->row()->addWidget(summaryLabel_, 1, Qt::AlignVCenter);
   col->addWidget(summary_);
   connect(summary_, &QPushButton::clicked, this, [this] {
-    app_.setRepoTabsCollapsed(false);
+    part_.setRepoTabsCollapsed(false);
     acted();
   });
 
@@ -277,7 +278,7 @@ RepoTabs::RepoTabs(App& app, QWidget* parent) : QWidget(parent), app_(app) {
   scroll_->setWidget(inner);
   col->addWidget(scroll_);
 
-  splitter_ = new RepoTabsSplitter(app_, this);
+  splitter_ = new RepoTabsSplitter(part_, this);
   splitter_->setOnActed([this] { acted(); });
   col->addWidget(splitter_);
 
@@ -302,7 +303,7 @@ QString RepoTabs::countText() const {
 }
 
 QMenu* RepoTabs::openMenu(const std::string& path, const QPoint& global) {
-  fillMenu(*menu_, repoTabMenu(app_, path), app_, [this] { acted(); });
+  fillMenu(*menu_, repoTabMenu(part_, path), window_, [this] { acted(); });
   menu_->popup(global);
   return menu_;
 }
@@ -313,13 +314,13 @@ void RepoTabs::paintEvent(QPaintEvent*) {
 }
 
 void RepoTabs::sync() {
-  if (!repoTabsStripShown(app_)) {
+  if (!repoTabsStripShown(part_)) {
     setVisible(false);
     return;
   }
-  const bool collapsed = app_.repoTabsCollapsed;
+  const bool collapsed = part_.repoTabsCollapsed;
   title_->setTextIfChanged(qs(L::WorkbenchRecent()));
-  count_->setTextIfChanged(QString::number(app_.openRepoTabs.size()));
+  count_->setTextIfChanged(QString::number(part_.openRepoTabs.size()));
   const QString toggle = qs(collapsed ? L::WorkbenchExpandTabs() : L::WorkbenchCollapseTabs());
   collapse_->setIcon(collapsed ? Icon::ChevronDown : Icon::ChevronUp, 12);
   setTip(*collapse_, toggle);
@@ -329,12 +330,12 @@ void RepoTabs::sync() {
   scroll_->setVisible(!collapsed);
   splitter_->setVisible(!collapsed);
   if (collapsed) {
-    summaryLabel_->setFullText(kit::shownText(repoTabsSummary(app_)));
+    summaryLabel_->setFullText(kit::shownText(repoTabsSummary(part_)));
     const QString expand = qs(L::WorkbenchExpandTabs());
     setTip(*summary_, expand);
     setAccessible(*summary_, summaryLabel_->fullText());
   } else {
-    const std::vector<std::string>& tabs = app_.openRepoTabs;
+    const std::vector<std::string>& tabs = part_.openRepoTabs;
     while (rows_.size() > tabs.size()) {
       RepoTabRow* row = rows_.back();
       rows_.pop_back();
@@ -345,7 +346,7 @@ void RepoTabs::sync() {
       auto* row = new RepoTabRow(scroll_->widget());
       RepoTabRow* self = row;
       connect(row->mainButton(), &QPushButton::clicked, this, [this, self] {
-        app_.openRepo(self->path());
+        part_.openRepo(self->path());
         acted();
       });
       connect(row->mainButton(), &QWidget::customContextMenuRequested, this,
@@ -353,7 +354,7 @@ void RepoTabs::sync() {
                 openMenu(self->path(), self->mainButton()->mapToGlobal(at));
               });
       connect(row->closeButton(), &QPushButton::clicked, this, [this, self] {
-        app_.closeRepoTab(self->path());
+        part_.closeRepoTab(self->path());
         acted();
       });
       rowsColumn_->insertWidget(static_cast<int>(rows_.size()), row);
@@ -361,9 +362,9 @@ void RepoTabs::sync() {
       rows_.push_back(row);
     }
     for (size_t i = 0; i < tabs.size(); ++i) {
-      rows_[i]->set(app_, tabs[i], repoTabCurrent(app_, tabs[i]));
+      rows_[i]->set(part_.session(), tabs[i], repoTabCurrent(part_, tabs[i]));
     }
-    const int height = static_cast<int>(repoTabsShownHeight(app_));
+    const int height = static_cast<int>(repoTabsShownHeight(part_));
     if (scroll_->maximumHeight() != height) scroll_->setFixedHeight(height);
     const QString name = qs(L::WorkbenchRepoTabsSplitter());
     setAccessible(*splitter_, name);

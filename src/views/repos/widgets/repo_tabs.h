@@ -24,6 +24,8 @@ class QVBoxLayout;
 namespace larkspire::views {
 
 struct App;
+struct ReposPart;
+struct SessionPart;
 class ElidedLabel;
 class HoverRow;
 namespace kit {
@@ -36,7 +38,7 @@ class TextLabel;
 class AvatarTile : public QWidget {
  public:
   explicit AvatarTile(QWidget* parent = nullptr);
-  void set(App& app, const std::string& key, bool current);
+  void set(SessionPart& s, const std::string& key, bool current);
   QSize sizeHint() const override { return {28, 28}; }
 
  protected:
@@ -54,7 +56,7 @@ class AvatarTile : public QWidget {
 class RepoTabRow : public QFrame {
  public:
   explicit RepoTabRow(QWidget* parent = nullptr);
-  void set(App& app, const std::string& path, bool current);
+  void set(SessionPart& s, const std::string& path, bool current);
   const std::string& path() const { return path_; }
   bool current() const { return current_; }
   HoverRow* mainButton() const { return main_; }
@@ -77,7 +79,7 @@ class RepoTabRow : public QFrame {
 // The handle under the list: drag, double-click and the arrow keys resize it.
 class RepoTabsSplitter : public kit::SplitHandle {
  public:
-  RepoTabsSplitter(App& app, QWidget* parent = nullptr);
+  RepoTabsSplitter(ReposPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
  protected:
@@ -89,16 +91,17 @@ class RepoTabsSplitter : public kit::SplitHandle {
 
  private:
   void acted();
-  App& app_;
+  ReposPart& part_;
   std::function<void()> acted_;
   float startHeight_ = 0;
 };
 
 class RepoTabs : public QWidget {
  public:
-  RepoTabs(App& app, QWidget* parent = nullptr);
+  // window runs the menus' items.
+  RepoTabs(ReposPart& part, App& window, QWidget* parent = nullptr);
   void sync();
-  // Runs after a click changed App, so the window redraws.
+  // Runs after a click changed the view state, so the window redraws.
   void setOnActed(std::function<void()> acted);
 
   // The context menu of the tab of path, filled and shown at global.
@@ -119,7 +122,8 @@ class RepoTabs : public QWidget {
 
  private:
   void acted();
-  App& app_;
+  ReposPart& part_;
+  App& window_;
   std::function<void()> acted_;
   kit::TextLabel* title_;
   kit::TextLabel* count_;

@@ -8,11 +8,12 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/kit/brand.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
+#include "views/repos/repos_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -112,7 +113,8 @@ HoverRow* recentRow(const model::RecentRepo& r, QWidget* parent) {
 
 }  // namespace
 
-WorkbenchWelcome::WorkbenchWelcome(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+WorkbenchWelcome::WorkbenchWelcome(ReposPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), window_(window) {
   setObjectName("workbenchWelcome");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(28, 24, 28, 24);
@@ -149,11 +151,11 @@ WorkbenchWelcome::WorkbenchWelcome(App& app, QWidget* parent) : QWidget(parent),
   col->addLayout(header);
   col->addWidget(kit::divider(Qt::Horizontal, card_));
   connect(open_, &QPushButton::clicked, this, [this] {
-    app_.openRepoDialog();
+    part_.openRepoDialog();
     acted();
   });
   connect(clone_, &QPushButton::clicked, this, [this] {
-    app_.OpenClone();
+    part_.OpenClone();
     acted();
   });
 
@@ -208,10 +210,10 @@ void WorkbenchWelcome::acted() {
 QMenu* WorkbenchWelcome::openRowMenu(size_t i, const QPoint& global) {
   if (i >= shown_.size()) return nullptr;
   const std::string path = shown_[i].Path;
-  fillMenu(
-      *menu_,
-      {{L::WorkbenchForgetRecent(), true, false, false, [path](App& a) { a.forgetRecent(path); }}},
-      app_, [this] { acted(); });
+  fillMenu(*menu_,
+           {{L::WorkbenchForgetRecent(), true, false, false,
+             [&part = part_, path](App&) { part.forgetRecent(path); }}},
+           window_, [this] { acted(); });
   menu_->popup(global);
   return menu_;
 }
@@ -225,7 +227,7 @@ void WorkbenchWelcome::rebuildRows() {
   for (size_t i = 0; i < shown_.size(); ++i) {
     HoverRow* row = recentRow(shown_[i], recentBox_);
     connect(row, &QPushButton::clicked, this, [this, i] {
-      if (i < shown_.size()) app_.openRepo(shown_[i].Path);
+      if (i < shown_.size()) part_.openRepo(shown_[i].Path);
       acted();
     });
     connect(row, &QWidget::customContextMenuRequested, this,
@@ -265,16 +267,16 @@ void WorkbenchWelcome::sync() {
   open_->setLabel(qs(L::WorkbenchOpenRepo()));
   clone_->setLabel(qs(L::WorkbenchClone()));
 
-  const bool rail = bool(app_.services.Projects);
-  const bool listed = !rail && !app_.gitRecent.empty();
+  const bool rail = bool(part_.session().services.Projects);
+  const bool listed = !rail && !part_.session().gitRecent.empty();
   designWidth_ = rail ? 440 : 520;
 
   bodyBox_->setVisible(!listed);
   recentBox_->setVisible(listed);
   if (listed) {
     recentHeading_->setTextIfChanged(qs(L::WorkbenchRecent()));
-    if (shown_ != app_.gitRecent) {
-      shown_ = app_.gitRecent;
+    if (shown_ != part_.session().gitRecent) {
+      shown_ = part_.session().gitRecent;
       rebuildRows();
     }
   } else {

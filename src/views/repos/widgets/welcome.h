@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace larkspire::views {
 
 struct App;
+struct ReposPart;
 class HoverRow;
 namespace kit {
 class KitButton;
@@ -28,9 +29,10 @@ class TextLabel;
 
 class WorkbenchWelcome : public QWidget {
  public:
-  WorkbenchWelcome(App& app, QWidget* parent = nullptr);
+  // window runs the menus' items.
+  WorkbenchWelcome(ReposPart& part, App& window, QWidget* parent = nullptr);
   void sync();
-  // Runs after a click changed App, so the window redraws.
+  // Runs after a click changed the view state, so the window redraws.
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   // The secondary-click menu of recent row i, filled and shown at global.
@@ -51,7 +53,8 @@ class WorkbenchWelcome : public QWidget {
   void acted();
   void rebuildRows();
   void fitCard();
-  App& app_;
+  ReposPart& part_;
+  App& window_;
   std::function<void()> acted_;
   QWidget* card_;
   QLabel* logo_;
