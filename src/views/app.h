@@ -138,13 +138,6 @@ inline const App& AIPart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& ConflictAIPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ConflictAIPart::app() const {
-  return static_cast<const App&>(*this);
-}
-
 // Builds the view state of one window; main thread, before its first frame.
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
                          Services services);

@@ -351,7 +351,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerQuickOpenModal(*p.dialogs, app_);
   registerAIModal(*p.dialogs);
   registerBranchReviewModal(*p.dialogs, app_);
-  registerConflictAIModal(*p.dialogs);
+  registerConflictAIModal(*p.dialogs, app_);
   registerReviewModal(*p.dialogs, app_);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
