@@ -50,7 +50,7 @@ int renderQuickOpen(const QString& folder, const char* theme, const char* langua
          listed(a);
          a.quickRecents[a.gitRepo->ID] = {"src/views/quickopen/quick_rank.cpp", "gone.txt",
                                           "docs/ui.md"};
-         ++a.quickRecentN;
+         ++a.quickRecentsRevision;
        }},
       {"quick-open-query",
        [](App& a, bool chinese) {

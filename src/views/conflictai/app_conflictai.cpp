@@ -4,6 +4,7 @@
 // that the proposals still fit the file. Every completion is matched to the
 // newest request, the proposals' file and the open repository.
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -11,19 +12,20 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/conflictai/conflictai_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-std::string shownRepoID(const App& app) {
-  return app.gitRepo ? app.gitRepo->ID : std::string();
+std::string shownRepoID(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
-std::shared_ptr<service::AIConflictAPI> conflictAPI(const App& app) {
-  return std::dynamic_pointer_cast<service::AIConflictAPI>(app.services.AI);
+std::shared_ptr<service::AIConflictAPI> conflictAPI(const SessionPart& s) {
+  return std::dynamic_pointer_cast<service::AIConflictAPI>(s.services.AI);
 }
 
 std::string trimmed(std::string_view s) {
@@ -35,14 +37,22 @@ std::string trimmed(std::string_view s) {
 // ---- what the modal reads -------------------------------------------------------
 
 ConflictAIView ConflictAIPart::conflictAIOpenView() const {
-  const App& a = app();
-  if (a.threeWayOpen) return {ConflictAIView::Kind::ThreeWay, a.threeWayPath, &a.threeWayBlocks};
-  if (a.conflictOpen) return {ConflictAIView::Kind::Resolver, a.conflictPath, &a.conflictBlocks};
-  return {};
+  const SessionPart& s = session();
+  auto opened = [](ConflictAIView::Kind kind, const std::function<ConflictViewFile()>& file) {
+    ConflictViewFile f = file ? file() : ConflictViewFile{};
+    return f.blocks ? ConflictAIView{kind, std::move(f.path), f.blocks, f.drafts}
+                    : ConflictAIView{};
+  };
+  // The three-way editor, when open, is the view over the resolver.
+  ConflictAIView view = opened(ConflictAIView::Kind::ThreeWay, s.threeWayFile);
+  if (view.kind == ConflictAIView::Kind::None) {
+    view = opened(ConflictAIView::Kind::Resolver, s.resolverFile);
+  }
+  return view;
 }
 
 bool ConflictAIPart::conflictAIShown() const {
-  return conflictAIOpen && !conflictAIPath.empty() && conflictAIRepoID == shownRepoID(app());
+  return conflictAIOpen && !conflictAIPath.empty() && conflictAIRepoID == shownRepoID(session());
 }
 
 const model::ConflictBlock* ConflictAIPart::conflictAIBlock(const std::string& id,
@@ -71,7 +81,7 @@ void ConflictAIPart::setConflictAIEdit(size_t index, std::string text) {
   if (index >= conflictAISuggestions.size()) return;
   conflictAIEdit(index);
   conflictAIEdits[index] = std::move(text);
-  app().refresh();
+  session().refresh();
 }
 
 bool ConflictAIPart::conflictAICanApply(size_t index) {
@@ -100,10 +110,10 @@ std::string ConflictAIPart::conflictAIReceiptLine() const {
 // ---- the pair the state belongs to ------------------------------------------------
 
 void ConflictAIPart::prepareConflictAI(const std::string& path) {
-  if (path == conflictAIPath && shownRepoID(app()) == conflictAIRepoID) return;
+  if (path == conflictAIPath && shownRepoID(session()) == conflictAIRepoID) return;
   resetConflictAI();
   conflictAIPath = path;
-  conflictAIRepoID = shownRepoID(app());
+  conflictAIRepoID = shownRepoID(session());
 }
 
 void ConflictAIPart::clearConflictAIState() {
@@ -129,13 +139,13 @@ void ConflictAIPart::failConflictAI(const base::Err& err) {
   conflictAIErrCode = apperr::CodeOf(err);
   if (conflictAIErrCode.empty()) conflictAIErrCode = apperr::codes::Internal;
   conflictAIErrText = errorText(err);
-  app().reportError(err);
-  app().refresh();
+  session().reportError(err);
+  session().refresh();
 }
 
 void ConflictAIPart::suggestConflictWithAI() {
   if (session().conflictAIBusy || session().conflictAIApplying) return;
-  App& a = app();
+  SessionPart& a = session();
   const ConflictAIView view = conflictAIOpenView();
   if (view.path.empty() || !view.blocks || view.blocks->empty() || !a.gitRepo) return;
   prepareConflictAI(view.path);
@@ -188,14 +198,14 @@ void ConflictAIPart::suggestConflictWithAI() {
       },
       [this](model::AIEvent e) {
         applyConflictAIEvent(e);
-        app().refresh();
+        session().refresh();
       },
       [this, path, repoID, run](const base::Err& err) {
         session().conflictAIBusy = false;
         conflictAICancel = nullptr;
         conflictAIStatus.clear();
-        if (conflictAIPath != path || shownRepoID(app()) != repoID) {
-          app().refresh();
+        if (conflictAIPath != path || shownRepoID(session()) != repoID) {
+          session().refresh();
           return;
         }
         applyConflictAIOutcome(err, run->Outcome);
@@ -242,26 +252,26 @@ void ConflictAIPart::applyConflictAIOutcome(const base::Err& err,
   }
   conflictAIErrCode.clear();
   conflictAIErrText.clear();
-  app().clearError();
-  app().refresh();
+  session().clearError();
+  session().refresh();
 }
 
 void ConflictAIPart::cancelConflictAISuggest() {
   if (!conflictAICancel) return;
   conflictAICancel();
   conflictAIStatus = L::WorkbenchAICancelling();
-  app().refresh();
+  session().refresh();
 }
 
 void ConflictAIPart::closeConflictAIModal() {
   if (session().conflictAIBusy) cancelConflictAISuggest();
   conflictAIOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 void ConflictAIPart::dismissConflictAIModal() {
   conflictAIOpen = false;
-  app().refresh();
+  session().refresh();
 }
 
 // ---- one proposal applied ---------------------------------------------------------
@@ -269,23 +279,21 @@ void ConflictAIPart::dismissConflictAIModal() {
 void ConflictAIPart::updateConflictViewAfterApply(
     const model::ConflictResult& result, const std::vector<model::ConflictBlock>& oldBlocks,
     const std::vector<std::string>& oldDrafts) {
-  App& a = app();
-  if (a.threeWayOpen) {
-    // Also refreshes the status and the diff, and shows the resolved toast.
-    a.adoptThreeWayResult(result, oldBlocks, oldDrafts);
-  } else {
-    a.adoptConflictResult(result, oldBlocks, oldDrafts);
-    if (result.Resolved) a.toastMsg = L::WorkbenchConflictResolved();
-    a.refreshGit();
-    a.loadGitDiff();
-  }
-  if (!result.Resolved) a.toastMsg = L::WorkbenchConflictAIApplied();
+  SessionPart& s = session();
+  // The view takes the new blocks, with its drafts following them, reads the
+  // status and the diff again and shows the resolved toast.
+  s.conflictViewWrite = {result, oldBlocks, oldDrafts};
+  s.commands.run(conflictAIOpenView().kind == ConflictAIView::Kind::ThreeWay
+                     ? Command::AdoptThreeWayWrite
+                     : Command::AdoptResolverWrite);
+  s.conflictViewWrite = {};
+  if (!result.Resolved) s.toastMsg = L::WorkbenchConflictAIApplied();
 }
 
 void ConflictAIPart::applyConflictAISuggestion(int index) {
   if (session().conflictAIBusy || session().conflictAIApplying || conflictAIStale) return;
   if (index < 0 || static_cast<size_t>(index) >= conflictAISuggestions.size()) return;
-  App& a = app();
+  SessionPart& a = session();
   const ConflictAIView view = conflictAIOpenView();
   auto conflicts = a.services.Conflicts();
   if (view.path.empty() || view.path != conflictAIPath || !a.gitRepo || !conflicts ||
@@ -299,10 +307,10 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
   // The agent's lines come without CR: in a CRLF file each written line gets
   // its CR back, so the file's line ends stay alike. Nothing is trimmed.
   const model::ConflictBlock* block = conflictAIBlock(blockID, nullptr);
-  const std::string text = threeWayDraftForFile(edit, block && threeWayBlockCRLF(*block));
+  const std::string text = conflictAITextForFile(edit, block && conflictAIBlockCRLF(*block));
   const std::vector<model::ConflictBlock> oldBlocks = *view.blocks;
   const std::vector<std::string> oldDrafts =
-      view.kind == ConflictAIView::Kind::ThreeWay ? a.threeWayDrafts : a.conflictDrafts;
+      view.drafts ? *view.drafts : std::vector<std::string>();
   session().conflictAIApplying = true;
   a.refresh();
   const std::string repoID = conflictAIRepoID;
@@ -318,7 +326,7 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
       },
       [this, repoID, path, blockID, out, oldBlocks, oldDrafts](const base::Err& err) {
         session().conflictAIApplying = false;
-        App& a = app();
+        SessionPart& a = session();
         if (shownRepoID(a) != repoID || conflictAIPath != path ||
             conflictAIOpenView().path != path) {
           a.refresh();
@@ -358,12 +366,12 @@ void ConflictAIPart::markConflictAIStale(const std::string& path) {
 void ConflictAIPart::recheckConflictAI(const std::string& path) {
   if (path != conflictAIPath || conflictAIReceipt.Digest.empty()) return;
   if (session().conflictAIBusy || session().conflictAIApplying) return;
-  auto conflict = conflictAPI(app());
+  auto conflict = conflictAPI(session());
   if (!conflict) return;
-  const std::string repoID = shownRepoID(app());
+  const std::string repoID = shownRepoID(session());
   const std::string digest = conflictAIReceipt.Digest;
   conflictAIDigestLoad.start(
-      app(), "ai.conflict.fingerprint", TaskKind::Normal, repoID,
+      session(), "ai.conflict.fingerprint", TaskKind::Normal, repoID,
       [conflict, repoID, path](const base::Context& ctx) {
         return conflict->ConflictSuggestionDigest(ctx, repoID, path);
       },
@@ -376,7 +384,7 @@ void ConflictAIPart::recheckConflictAI(const std::string& path) {
           conflictAIStale = *now != digest;
           conflictAIDigestErr.clear();
         }
-        app().refresh();
+        session().refresh();
       });
 }
 

@@ -28,7 +28,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // ---- pure helpers (conflictai_rows.cpp) ----------------------------------------
@@ -44,15 +43,22 @@ struct ConflictAIPreview {
   bool operator==(const ConflictAIPreview&) const = default;
 };
 ConflictAIPreview conflictAIPreviewLines(std::string_view text, size_t limit);
+// Whether a line of the block's sides ends with CR (a CRLF file).
+bool conflictAIBlockCRLF(const model::ConflictBlock& block);
+// What applying an edited proposal writes: the agent's lines come without
+// CR, so in a CRLF file each line gets its CR back and the file's line ends
+// stay alike. Nothing is trimmed.
+std::string conflictAITextForFile(std::string_view edit, bool crlf);
 
 // The open conflict view: the three-way editor when open, else the block
 // resolver when open, else none (path empty). Blocks and drafts point into
-// the view's own lists.
+// the view's own lists, as the view tells them through the session.
 struct ConflictAIView {
   enum class Kind { None, ThreeWay, Resolver };
   Kind kind = Kind::None;
   std::string path;
   const std::vector<model::ConflictBlock>* blocks = nullptr;
+  const std::vector<std::string>* drafts = nullptr;
 };
 
 struct ConflictAIState {
@@ -86,8 +92,6 @@ struct ConflictAIState {
 };
 
 struct ConflictAIPart : ConflictAIState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -150,6 +154,6 @@ struct ConflictAIPart : ConflictAIState {
 
 // Registers the proposals dialog and the commands the conflict views run
 // (conflictai_register.cpp).
-void registerConflictAI(App& app);
+void registerConflictAI(ConflictAIPart& part);
 
 }  // namespace larkspire::views

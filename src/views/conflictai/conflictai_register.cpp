@@ -1,23 +1,25 @@
-#include "views/app.h"
+#include "views/conflictai/conflictai_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-void registerConflictAI(App& app) {
+void registerConflictAI(ConflictAIPart& part) {
+  SessionPart& s = part.session();
   // what the conflict views ask of the proposals for the file they show
-  app.commands.add(Command::PrepareConflictAI,
-                   [&app](const CommandArgs& a) { app.prepareConflictAI(a.target); });
-  app.commands.add(Command::RecheckConflictAI,
-                   [&app](const CommandArgs& a) { app.recheckConflictAI(a.target); });
-  app.commands.add(Command::ConflictAIStale,
-                   [&app](const CommandArgs& a) { app.markConflictAIStale(a.target); });
-  app.commands.add(Command::SuggestConflictAI,
-                   [&app](const CommandArgs&) { app.suggestConflictWithAI(); });
+  s.commands.add(Command::PrepareConflictAI,
+                 [&part](const CommandArgs& a) { part.prepareConflictAI(a.target); });
+  s.commands.add(Command::RecheckConflictAI,
+                 [&part](const CommandArgs& a) { part.recheckConflictAI(a.target); });
+  s.commands.add(Command::ConflictAIStale,
+                 [&part](const CommandArgs& a) { part.markConflictAIStale(a.target); });
+  s.commands.add(Command::SuggestConflictAI,
+                 [&part](const CommandArgs&) { part.suggestConflictWithAI(); });
 
   // The AI proposals lie above the conflict view that asked for them; the
   // dialog's own dismissal hides them and leaves a running request going.
-  app.dialogTable.add(
-      DialogID::ConflictAI, 290, [](const App& a) { return a.conflictAIShown(); },
-      [](App& a) { a.dismissConflictAIModal(); });
+  s.dialogTable.add(
+      DialogID::ConflictAI, 290, [&part](const App&) { return part.conflictAIShown(); },
+      [&part](App&) { part.dismissConflictAIModal(); });
 }
 
 }  // namespace larkspire::views

@@ -45,6 +45,30 @@ TEST(ConflictAIPreviewTest, Lines) {
   }
 }
 
+TEST(ConflictAITextTest, AnAppliedProposalKeepsTheFilesLineEnds) {
+  struct Case {
+    const char* edit;
+    bool crlf;
+    const char* want;
+  } cases[] = {
+      {"a\nb", true, "a\r\nb\r"}, {"a\r\nb\r\n", true, "a\r\nb\r\n\r"},    {"one", true, "one\r"},
+      {"a\nb", false, "a\nb"},    {"  padded\n\n", false, "  padded\n\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(conflictAITextForFile(c.edit, c.crlf), c.want) << c.edit;
+  }
+  auto sides = [](std::string ours, std::string theirs, std::string base) {
+    model::ConflictBlock b;
+    b.Ours = std::move(ours);
+    b.Theirs = std::move(theirs);
+    b.Base = std::move(base);
+    return b;
+  };
+  EXPECT_TRUE(conflictAIBlockCRLF(sides("a", "b", "c\r\nd")));
+  EXPECT_TRUE(conflictAIBlockCRLF(sides("a\r", "b", "")));
+  EXPECT_FALSE(conflictAIBlockCRLF(sides("a\nb", "c\rd", "")));
+}
+
 // Work waits until the test drains, so a request can be cancelled or
 // overtaken before it runs.
 class ConflictAITest : public ::testing::Test {

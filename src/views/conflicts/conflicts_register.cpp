@@ -1,3 +1,4 @@
+#include "locales/catalog_gen.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/session/session_part.h"
 
@@ -15,6 +16,17 @@ void registerConflicts(ConflictsPart& part) {
   s.commands.add(Command::CloseConflictBlocks, [&part](const CommandArgs&) {
     part.closeConflictBlocks();
     part.closeConflictEditor();
+  });
+  // The AI proposals read the open file and hand their block writes in.
+  s.resolverFile = [&part] {
+    if (!part.conflictOpen) return ConflictViewFile{};
+    return ConflictViewFile{part.conflictPath, &part.conflictBlocks, &part.conflictDrafts};
+  };
+  s.commands.add(Command::AdoptResolverWrite, [&part, &s](const CommandArgs&) {
+    const ConflictViewWrite& w = s.conflictViewWrite;
+    part.adoptConflictResult(w.result, w.oldBlocks, w.oldDrafts);
+    if (w.result.Resolved) s.toastMsg = locales::WorkbenchConflictResolved();
+    s.repoWritten({.index = true, .worktree = true});
   });
 
   // The block resolver's frame keeps its blocks and drafts; the editor's

@@ -103,6 +103,9 @@ enum class Command {
   RecheckConflictAI,  // target: the path whose blocks a view loaded again
   ConflictAIStale,    // target: the path a view's own write changed
   SuggestConflictAI,  // ask the agent about the open view's blocks
+  // what the AI proposals ask of the conflict view that has their file open
+  AdoptThreeWayWrite,  // the three-way editor takes the session's conflictViewWrite
+  AdoptResolverWrite,  // the block resolver takes it; the status is read again
   // tags
   Tags,  // option: the start point of a new tag, empty for HEAD
   // recovery

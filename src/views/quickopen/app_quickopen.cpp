@@ -106,7 +106,7 @@ const std::vector<quickRow>& QuickOpenPart::quickOpenRows() {
   std::string key = quickRepoID;
   for (const std::string& part :
        {quickQuery, std::to_string(quickFiles->size()), std::to_string(quickLoad.generation()),
-        std::to_string(quickRecentN)}) {
+        std::to_string(quickRecentsRevision)}) {
     key += '\0';
     key += part;
   }
@@ -153,7 +153,7 @@ void QuickOpenPart::rememberQuickRecent(std::string_view rawID, std::string_view
   std::erase(list, path);
   list.insert(list.begin(), path);
   if (list.size() > kQuickRecentMax) list.resize(kQuickRecentMax);
-  ++quickRecentN;
+  ++quickRecentsRevision;
 }
 
 void QuickOpenPart::quickOpenRun(bool inEditor) {
@@ -185,7 +185,7 @@ void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
     }
   }
   filesTarget = target;
-  ++filesTargetN;
+  ++filesTargetRevision;
   session().showWorkbenchTab(0);
   if (target.inTree) {
     session().commands.run(Command::OpenFileAt, {.target = target.treePath, .number = target.line});

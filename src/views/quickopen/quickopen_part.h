@@ -102,14 +102,16 @@ struct QuickOpenState {
   Load<QuickFileList> quickLoad;
   bool quickMove = false;
   std::map<std::string, std::vector<std::string>> quickRecents;  // memory only
-  uint64_t quickRecentN = 0;
+  // Moves with every change of the recents; the ranking keys on it.
+  uint64_t quickRecentsRevision = 0;
   std::string quickRankKey;
   std::vector<quickRow> quickRankRows;
   std::unique_ptr<QuickRanker> quickRanker;  // over quickFiles
 
-  // The last path shown through openFilesPathAt, and how often.
+  // The last path shown through openFilesPathAt; its revision moves with
+  // every path shown, the same one again too.
   FilesTarget filesTarget;
-  uint64_t filesTargetN = 0;
+  uint64_t filesTargetRevision = 0;
 };
 
 struct QuickOpenPart : QuickOpenState {

@@ -272,10 +272,10 @@ TEST(QuickOpenRecents, NewestFirstOnceEachAtMostTwenty) {
   a.rememberQuickRecent("/r", "b.txt");
   a.rememberQuickRecent("/r", "a.txt");
   EXPECT_EQ(a.quickRecents["/r"], (Paths{"a.txt", "b.txt"}));
-  const uint64_t n = a.quickRecentN;
+  const uint64_t n = a.quickRecentsRevision;
   a.rememberQuickRecent("/r", "");
   a.rememberQuickRecent("", "c.txt");
-  EXPECT_EQ(a.quickRecentN, n);
+  EXPECT_EQ(a.quickRecentsRevision, n);
   for (int i = 0; i < 20; ++i) a.rememberQuickRecent("/r", "f" + std::to_string(i));
   ASSERT_EQ(a.quickRecents["/r"].size(), 20u);
   EXPECT_EQ(a.quickRecents["/r"].front(), "f19");
@@ -340,10 +340,10 @@ TEST(QuickOpenRun, EnterShowsTheFileAndRemembersIt) {
   a.openQuickOpen();
   t.host.Drain();
   a.setQuickQuery("nothing matches");
-  const uint64_t n = a.filesTargetN;
+  const uint64_t n = a.filesTargetRevision;
   a.quickOpenRun(false);
   EXPECT_TRUE(a.quickOpen);
-  EXPECT_EQ(a.filesTargetN, n);
+  EXPECT_EQ(a.filesTargetRevision, n);
 }
 
 TEST(QuickOpenRun, CtrlEnterWithTheSystemDefaultOpensTheAbsolutePath) {
@@ -388,9 +388,9 @@ TEST(FilesTarget, ARepositoryOpenedAtASubfolder) {
   EXPECT_EQ(t.app->filesTarget, (FilesTarget{"sub/a/b.txt", "a/b.txt", true, 12}));
   t.app->openFilesPathAt("top.md", 3);
   EXPECT_EQ(t.app->filesTarget, (FilesTarget{"top.md", "", false, 3}));
-  const uint64_t n = t.app->filesTargetN;
+  const uint64_t n = t.app->filesTargetRevision;
   t.app->openFilesPathAt("", 1);
-  EXPECT_EQ(t.app->filesTargetN, n);
+  EXPECT_EQ(t.app->filesTargetRevision, n);
 }
 
 }  // namespace

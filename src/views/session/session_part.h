@@ -19,6 +19,7 @@
 #include "base/time.h"
 #include "model/branch.h"
 #include "model/commit.h"
+#include "model/conflict.h"
 #include "model/files.h"
 #include "model/repo.h"
 #include "model/repo_change.h"
@@ -37,6 +38,23 @@ namespace larkspire::views {
 // the function that makes one from a file's bytes off the main thread.
 struct ImageSource;
 using ImageDecoder = std::function<std::shared_ptr<const ImageSource>(std::string_view bytes)>;
+
+// The file a conflict view has open, as the view tells it: its path and its
+// blocks (null while it has none open) and its drafts by block position.
+struct ConflictViewFile {
+  std::string path;
+  const std::vector<model::ConflictBlock>* blocks = nullptr;
+  const std::vector<std::string>* drafts = nullptr;
+};
+
+// A block write made in a conflict view's file from outside the view (an AI
+// proposal applied): what the write returned, and the blocks and drafts the
+// view had when it started.
+struct ConflictViewWrite {
+  model::ConflictResult result;
+  std::vector<model::ConflictBlock> oldBlocks;
+  std::vector<std::string> oldDrafts;
+};
 
 // What the window knows of its shown repository; the features read it, the
 // opening, the status read and the branch load fill it.
@@ -129,6 +147,13 @@ struct SessionPart : FrameworkPart, SessionState {
   // {name}" per detected editor, "System default"), as the editors feature
   // fills them; unset without that feature.
   std::function<std::vector<MenuItem>(const std::string& path, int line)> editorMenu;
+  // The file each conflict view has open, as the three-way editor and the
+  // block resolver tell it; unset without that view.
+  std::function<ConflictViewFile()> threeWayFile;
+  std::function<ConflictViewFile()> resolverFile;
+  // The write a conflict view takes with AdoptThreeWayWrite or
+  // AdoptResolverWrite.
+  ConflictViewWrite conflictViewWrite;
 
   // A repository is shown and its open has finished.
   bool repoReady() const;

@@ -16,6 +16,15 @@ void registerThreeWay(ThreeWayPart& part) {
   // a running task's result is dropped
   s.repoEvents.onClosed([&part] { part.resetThreeWay(); });
   s.commands.add(Command::ThreeWay, [&part](const CommandArgs& a) { part.openThreeWay(a.target); });
+  // The AI proposals read the open file and hand their block writes in.
+  s.threeWayFile = [&part] {
+    if (!part.threeWayOpen) return ConflictViewFile{};
+    return ConflictViewFile{part.threeWayPath, &part.threeWayBlocks, &part.threeWayDrafts};
+  };
+  s.commands.add(Command::AdoptThreeWayWrite, [&part, &s](const CommandArgs&) {
+    const ConflictViewWrite& w = s.conflictViewWrite;
+    part.adoptThreeWayResult(w.result, w.oldBlocks, w.oldDrafts);
+  });
 
   s.dialogTable.add(
       DialogID::ThreeWay, 280, [&part](const App&) { return part.threeWayOpen; },

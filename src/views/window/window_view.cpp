@@ -257,10 +257,10 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.aiRailSlot->hide();
   repoLayout->addWidget(p.aiRailSlot);
   p.workbenchMain->setOnActed([this] { requestSync(); });
-  auto* commitDetail = new CommitDetailPane(app_);
+  auto* commitDetail = new CommitDetailPane(app_, app_);
   commitDetail->setOnActed([this] { requestSync(); });
   p.workbenchMain->viewer()->setTabPane(2, commitDetail);
-  auto* history = new HistoryPane(app_, p.workbenchMain);
+  auto* history = new HistoryPane(app_, app_, p.workbenchMain);
   history->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(2, history);
   auto* branchDetail = new BranchDetailPane(app_);
@@ -317,7 +317,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPrompts(*p.dialogs);
   registerOnboarding(*p.dialogs, app_);
   registerCommitDetailDialogs(*p.dialogs, app_);
-  registerBlameModal(*p.dialogs, app_);
+  registerBlameModal(*p.dialogs, app_, app_);
   registerCompareModal(*p.dialogs, app_);
   registerRecoveryModal(*p.dialogs, app_);
   registerReflogModal(*p.dialogs, app_);
@@ -351,7 +351,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerQuickOpenModal(*p.dialogs, app_);
   registerAIModal(*p.dialogs);
   registerBranchReviewModal(*p.dialogs, app_);
-  registerConflictAIModal(*p.dialogs);
+  registerConflictAIModal(*p.dialogs, app_);
   registerReviewModal(*p.dialogs, app_);
 
   // Window-wide keys; a focused control or overlay that takes the same keys

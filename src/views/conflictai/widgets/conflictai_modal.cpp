@@ -17,12 +17,13 @@
 #include "apperr/codes.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/conflictai/conflictai_part.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -134,9 +135,9 @@ class PreviewColumn : public QWidget {
 // and Apply.
 class SuggestionCard : public Box {
  public:
-  SuggestionCard(App& app, size_t index, QWidget* parent)
+  SuggestionCard(ConflictAIPart& part, size_t index, QWidget* parent)
       : Box(&DesignPalette::Surface, &DesignPalette::BorderSoft, 5, parent),
-        app_(app),
+        part_(part),
         index_(index) {
     setObjectName("conflictAICard");
     auto* col = vbox(this, 5, 8);
@@ -165,7 +166,7 @@ class SuggestionCard : public Box {
     edit_->setTabChangesFocus(true);
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
       if (syncing_) return;
-      app_.setConflictAIEdit(index_, edit_->toPlainText().toStdString());
+      part_.setConflictAIEdit(index_, edit_->toPlainText().toStdString());
     });
     col->addWidget(edit_);
     auto* foot = new QHBoxLayout();
@@ -173,15 +174,15 @@ class SuggestionCard : public Box {
     apply_ = kit::ghostButton(QString(), this);
     apply_->setObjectName("conflictAIApply");
     connect(apply_, &QPushButton::clicked, this,
-            [this] { app_.applyConflictAISuggestion(static_cast<int>(index_)); });
+            [this] { part_.applyConflictAISuggestion(static_cast<int>(index_)); });
     foot->addWidget(apply_);
     col->addLayout(foot);
   }
 
   void sync() {
-    const model::ConflictSuggestion& s = app_.conflictAISuggestions[index_];
+    const model::ConflictSuggestion& s = part_.conflictAISuggestions[index_];
     size_t position = 0;
-    const model::ConflictBlock* block = app_.conflictAIBlock(s.BlockID, &position);
+    const model::ConflictBlock* block = part_.conflictAIBlock(s.BlockID, &position);
     title_->setTextIfChanged(qs(block ? L::WorkbenchConflictBlock(std::to_string(position),
                                                                   std::to_string(block->StartLine))
                                       : L::WorkbenchConflictAIApply()));
@@ -189,7 +190,7 @@ class SuggestionCard : public Box {
     note_->setTextIfChanged(kit::shownText(note));
     note_->setVisible(!note.empty());
     hint_->setTextIfChanged(qs(L::WorkbenchConflictAIEditHint()));
-    const std::string& edit = app_.conflictAIEdit(index_);
+    const std::string& edit = part_.conflictAIEdit(index_);
     current_->setPreview(L::WorkbenchConflictAIRemoved(), block ? block->Ours : std::string());
     suggested_->setPreview(L::WorkbenchConflictAIAdded(), edit);
     if (!edit_->hasFocus() && edit_->toPlainText().toStdString() != edit) {
@@ -198,11 +199,11 @@ class SuggestionCard : public Box {
       syncing_ = false;
     }
     apply_->setText(qs(L::WorkbenchConflictAIApply()));
-    apply_->setEnabled(app_.conflictAICanApply(index_));
+    apply_->setEnabled(part_.conflictAICanApply(index_));
   }
 
  private:
-  App& app_;
+  ConflictAIPart& part_;
   size_t index_;
   bool syncing_ = false;
   kit::TextLabel* title_;
@@ -216,7 +217,7 @@ class SuggestionCard : public Box {
 
 class ConflictAIModal : public QWidget, public Syncable {
  public:
-  explicit ConflictAIModal(App& app) : app_(app) {
+  explicit ConflictAIModal(ConflictAIPart& part) : part_(part), session_(part.session()) {
     setObjectName("conflictAIModal");
     auto* col = vbox(this, 8);
 
@@ -230,11 +231,11 @@ class ConflictAIModal : public QWidget, public Syncable {
     head->addWidget(path_, 1);
     cancel_ = kit::ghostButton(QString(), this);
     cancel_->setObjectName("conflictAICancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelConflictAISuggest(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelConflictAISuggest(); });
     head->addWidget(cancel_);
     close_ = kit::ghostButton(QStringLiteral("×"), this);
     close_->setObjectName("conflictAIClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeConflictAIModal(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeConflictAIModal(); });
     head->addWidget(close_);
     col->addLayout(head);
 
@@ -260,7 +261,7 @@ class ConflictAIModal : public QWidget, public Syncable {
     errRow->addWidget(error_, 1);
     settings_ = kit::linkButton(QString(), false, body);
     settings_->setObjectName("conflictAISettings");
-    connect(settings_, &QPushButton::clicked, this, [this] { app_.openAISettings(); });
+    connect(settings_, &QPushButton::clicked, this, [this] { session_.openAISettings(); });
     errRow->addWidget(settings_, 0, Qt::AlignTop);
     b->addLayout(errRow);
     progress_ = new kit::BusyLabel(QString(), true, 0, 10, &DesignPalette::TextMuted, body);
@@ -306,12 +307,12 @@ class ConflictAIModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    App& a = app_;
+    ConflictAIPart& a = part_;
     setWindowTitle(qs(L::WorkbenchConflictAISuggest()));
     title_->setTextIfChanged(qs(L::WorkbenchConflictAISuggest()));
     path_->setTextIfChanged(kit::shownText(a.conflictAIPath));
     cancel_->setText(qs(L::WorkbenchAICancel()));
-    cancel_->setVisible(a.conflictAIBusy);
+    cancel_->setVisible(session_.conflictAIBusy);
     close_->setToolTip(qs(L::ActionClose()));
     close_->setAccessibleName(qs(L::ActionClose()));
 
@@ -333,8 +334,8 @@ class ConflictAIModal : public QWidget, public Syncable {
                                      a.conflictAIErrCode == apperr::codes::AIAuth));
     settings_->setLabel(qs(L::WorkbenchAIOpenSettings()));
 
-    const bool busy = a.conflictAIBusy;
-    const bool applying = a.conflictAIApplying;
+    const bool busy = session_.conflictAIBusy;
+    const bool applying = session_.conflictAIApplying;
     progress_->setVisible(busy || applying);
     if (applying) {
       progress_->setText(qs(L::WorkbenchConflictAIApplying()));
@@ -355,7 +356,7 @@ class ConflictAIModal : public QWidget, public Syncable {
 
  private:
   void syncResponse(bool shown) {
-    App& a = app_;
+    ConflictAIPart& a = part_;
     const bool have = !a.conflictAISuggestions.empty();
     empty_->setVisible(shown && a.conflictAIEmpty);
     empty_->setTextIfChanged(qs(L::WorkbenchConflictAIEmpty()));
@@ -402,7 +403,8 @@ class ConflictAIModal : public QWidget, public Syncable {
     stale_->setTextIfChanged(qs(L::WorkbenchConflictAIStale()));
   }
 
-  App& app_;
+  ConflictAIPart& part_;
+  SessionPart& session_;
   uint64_t cardsRevision_ = ~uint64_t(0);
   size_t streamShown_ = 0;
   kit::TextLabel* title_;
@@ -435,9 +437,9 @@ class ConflictAIModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerConflictAIModal(DialogStack& stack) {
+void registerConflictAIModal(DialogStack& stack, ConflictAIPart& part) {
   stack.registerDialog(
-      DialogID::ConflictAI, [](App& app) { return new ConflictAIModal(app); }, 820, 700, true);
+      DialogID::ConflictAI, [&part](App&) { return new ConflictAIModal(part); }, 820, 700, true);
   stack.frameDialog(DialogID::ConflictAI, QMargins(20, 16, 20, 14), 94, 90);
 }
 

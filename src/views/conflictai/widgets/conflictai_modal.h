@@ -10,6 +10,8 @@
 
 namespace larkspire::views {
 
-void registerConflictAIModal(DialogStack& stack);
+struct ConflictAIPart;
+
+void registerConflictAIModal(DialogStack& stack, ConflictAIPart& part);
 
 }  // namespace larkspire::views

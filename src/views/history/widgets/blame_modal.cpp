@@ -173,9 +173,9 @@ void BlameModal::sync() {
   if (body_->currentWidget() != page) body_->setCurrentWidget(page);
 }
 
-void registerBlameModal(DialogStack& stack, HistoryPart& part) {
+void registerBlameModal(DialogStack& stack, HistoryPart& part, App& window) {
   stack.registerDialog(
-      DialogID::Blame, [&part](App& window) { return new BlameModal(part, window); }, 780);
+      DialogID::Blame, [&part, &window](App&) { return new BlameModal(part, window); }, 780);
 }
 
 }  // namespace larkspire::views

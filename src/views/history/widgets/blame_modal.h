@@ -46,7 +46,8 @@ class BlameModal : public QWidget, public Syncable {
   kit::TextLabel* empty_;
 };
 
-// Registers the blame dialog with the window's stack (780 wide).
-void registerBlameModal(DialogStack& stack, HistoryPart& part);
+// Registers the blame dialog with the window's stack (780 wide); window is
+// handed to the items of the lines' menu.
+void registerBlameModal(DialogStack& stack, HistoryPart& part, App& window);
 
 }  // namespace larkspire::views

@@ -16,10 +16,10 @@
 #include <cmath>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
 #include "views/history/commit_signature.h"
+#include "views/history/history_part.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
 #include "views/kit/header_scroll.h"
@@ -27,24 +27,25 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
 
-// The rows of the shown commit, read in place from App; reset when their
+// The rows of the shown commit, read in place from the part; reset when their
 // revision moves. The word spans of a hunk are worked out when one of its
 // lines is first drawn and kept until the rows change.
 class CommitRowsModel : public QAbstractListModel {
  public:
-  CommitRowsModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+  CommitRowsModel(HistoryPart& part, QObject* parent) : QAbstractListModel(parent), part_(part) {}
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : count_;
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::ToolTipRole || !index.isValid()) return {};
     const commitDetailRow& r = row(index.row());
-    return r.Kind == 1 ? QVariant(kit::shownText(commitRowPath(app_.gitCommitDetail, r)))
+    return r.Kind == 1 ? QVariant(kit::shownText(commitRowPath(part_.gitCommitDetail, r)))
                        : QVariant();
   }
   // A paint may come between a new load and the reset of the next sync: rows
@@ -52,20 +53,20 @@ class CommitRowsModel : public QAbstractListModel {
   const commitDetailRow& row(int i) const {
     static const commitDetailRow none{.File = UINT32_MAX};
     const auto at = static_cast<size_t>(i);
-    return at < app_.gitCommitRows.size() ? app_.gitCommitRows[at] : none;
+    return at < part_.gitCommitRows.size() ? part_.gitCommitRows[at] : none;
   }
   const std::vector<model::WordSpan>& words(const commitDetailRow& r) const {
-    return words_.of(app_.gitCommitDetail, r);
+    return words_.of(part_.gitCommitDetail, r);
   }
   void reload() {
     beginResetModel();
-    count_ = static_cast<int>(app_.gitCommitRows.size());
+    count_ = static_cast<int>(part_.gitCommitRows.size());
     words_.clear();
     endResetModel();
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
   int count_ = 0;
   mutable commitWordSpans words_;
 };
@@ -114,17 +115,17 @@ QLabel* chipLabel(const QString& text, const char* tone, bool mono, QWidget* par
 
 class CommitRowDelegate : public QStyledItemDelegate {
  public:
-  CommitRowDelegate(App& app, CommitDetailPane& pane, CommitRowsModel& model)
-      : QStyledItemDelegate(&pane), app_(app), pane_(pane), model_(model) {}
+  CommitRowDelegate(HistoryPart& part, CommitDetailPane& pane, CommitRowsModel& model)
+      : QStyledItemDelegate(&pane), part_(part), pane_(pane), model_(model) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const commitDetailRow& r = model_.row(index.row());
     const int width = pane_.rowWidth();
     if (r.Kind == 1) return {width, kCommitFileRowHeight};
     if (r.Kind == 2) return {width, kCommitHunkRowHeight};
-    if (!app_.gitDiffWrap) return {width, kit::DiffLineHeight};
+    if (!part_.session().gitDiffWrap) return {width, kit::DiffLineHeight};
     return {0, kit::wrappedDiffLineHeight(
-                   kit::diffShownText(commitRowLine(app_.gitCommitDetail, r).Text),
+                   kit::diffShownText(commitRowLine(part_.gitCommitDetail, r).Text),
                    kit::unifiedDiffCodeWidth(pane_.rows()->viewport()->width()))};
   }
 
@@ -132,7 +133,7 @@ class CommitRowDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const DesignPalette& d = kit::designOf(option.widget);
     const commitDetailRow& r = model_.row(index.row());
-    const model::CommitDetail& c = app_.gitCommitDetail;
+    const model::CommitDetail& c = part_.gitCommitDetail;
     const QRect rect = option.rect;
     p->save();
     p->setClipRect(rect);
@@ -168,13 +169,13 @@ class CommitRowDelegate : public QStyledItemDelegate {
     } else {
       const model::DiffLine& line = commitRowLine(c, r);
       kit::paintUnifiedDiffLine(*p, rect, line, kit::diffWordText(line.Text, model_.words(r)),
-                                app_.gitDiffWrap, d, kit::diffColoursOf(option.widget));
+                                part_.session().gitDiffWrap, d, kit::diffColoursOf(option.widget));
     }
     p->restore();
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
   CommitDetailPane& pane_;
   CommitRowsModel& model_;
 };
@@ -182,8 +183,9 @@ class CommitRowDelegate : public QStyledItemDelegate {
 // The list of rows: a file row's context menu is the file menu.
 class CommitRowsView : public QListView {
  public:
-  CommitRowsView(App& app, CommitRowsModel& model, std::function<void()> acted, QWidget* parent)
-      : QListView(parent), app_(app), model_(model), acted_(std::move(acted)) {}
+  CommitRowsView(HistoryPart& part, App& window, CommitRowsModel& model,
+                 std::function<void()> acted, QWidget* parent)
+      : QListView(parent), part_(part), window_(window), model_(model), acted_(std::move(acted)) {}
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override {
@@ -192,12 +194,12 @@ class CommitRowsView : public QListView {
     const commitDetailRow& r = model_.row(index.row());
     if (r.Kind != 1) return;
     QMenu menu(this);
-    for (MenuItem& item :
-         commitFileMenu(app_, app_.gitCommitDetail.Hash, commitRowPath(app_.gitCommitDetail, r))) {
+    for (MenuItem& item : commitFileMenu(part_, part_.gitCommitDetail.Hash,
+                                         commitRowPath(part_.gitCommitDetail, r))) {
       QAction* a = menu.addAction(qs(item.label));
       a->setEnabled(item.enabled);
       connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
-        if (run) run(app_);
+        if (run) run(window_);
         acted_();
       });
     }
@@ -205,7 +207,8 @@ class CommitRowsView : public QListView {
   }
 
  private:
-  App& app_;
+  HistoryPart& part_;
+  App& window_;  // handed to the menu's items
   CommitRowsModel& model_;
   std::function<void()> acted_;
 };
@@ -219,7 +222,8 @@ kit::TextLabel* paneLabel(const QString& text, kit::Role role, QFont font, QWidg
 
 }  // namespace
 
-CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+CommitDetailPane::CommitDetailPane(HistoryPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()), window_(window) {
   setObjectName("commitDetailPane");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -251,13 +255,13 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   ignoreWS_ = new ChromeChip(Icon::Whitespace, header);
   ignoreWS_->setObjectName("commitIgnoreWSChip");
   connect(ignoreWS_, &QAbstractButton::clicked, this, [this] {
-    app_.toggleCommitIgnoreWS();
+    part_.toggleCommitIgnoreWS();
     acted();
   });
   hrow->addWidget(ignoreWS_);
   copyHash_ = headerTool(Icon::Copy, &L::WorkbenchCopyHash, header);
   connect(copyHash_, &QPushButton::clicked, this, [this] {
-    app_.copyCommitHash();
+    part_.copyCommitHash();
     acted();
   });
   hrow->addWidget(copyHash_);
@@ -323,7 +327,7 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
   sigRow->addWidget(sigFingerprint_, 1);
   sigCopy_ = headerTool(Icon::Copy, &L::WorkbenchSignatureCopy, signature_);
   connect(sigCopy_, &QPushButton::clicked, this, [this] {
-    app_.copyToClipboard(commitSignatureCopyText(app_.gitCommitSignature));
+    session_.copyToClipboard(commitSignatureCopyText(part_.gitCommitSignature));
     acted();
   });
   sigRow->addWidget(sigCopy_);
@@ -352,12 +356,12 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
                    [this](const QString& text) { noDiff_->setTitle(text); });
   topCol->addWidget(noDiff_, 1);
 
-  model_ = new CommitRowsModel(app_, this);
+  model_ = new CommitRowsModel(part_, this);
   list_ = new CommitRowsView(
-      app_, *model_, [this] { acted(); }, page);
+      part_, window_, *model_, [this] { acted(); }, page);
   list_->setObjectName("commitDetailRows");
   list_->setModel(model_);
-  list_->setItemDelegate(new CommitRowDelegate(app_, *this, *model_));
+  list_->setItemDelegate(new CommitRowDelegate(part_, *this, *model_));
   list_->setUniformItemSizes(false);
   // A commit of 200,000 lines lays out its first rows for the first paint
   // and the rest in batches between events, not all before it.
@@ -374,51 +378,51 @@ CommitDetailPane::CommitDetailPane(App& app, QWidget* parent) : QWidget(parent),
 }
 
 int CommitDetailPane::rowWidth() const {
-  if (app_.gitDiffWrap || app_.gitCommitRows.empty()) return 0;
-  if (app_.gitCommitWidthKey != app_.gitCommitDetail.Hash || app_.gitCommitWidth <= 0) {
+  if (session_.gitDiffWrap || part_.gitCommitRows.empty()) return 0;
+  if (part_.gitCommitWidthKey != part_.gitCommitDetail.Hash || part_.gitCommitWidth <= 0) {
     // The load found them off the main thread; rows brought back from
     // another repository's visit are measured here.
-    const commitWidestTexts w = app_.gitCommitWidestKey == app_.gitCommitDetail.Hash
-                                    ? app_.gitCommitWidest
-                                    : commitWidestRowTexts(app_.gitCommitDetail);
+    const commitWidestTexts w = part_.gitCommitWidestKey == part_.gitCommitDetail.Hash
+                                    ? part_.gitCommitWidest
+                                    : commitWidestRowTexts(part_.gitCommitDetail);
     const double widest =
         std::max({kit::widestMonoWidth({w.Line}, 12), kit::widestMonoWidth({w.Path}, 11.5),
                   kit::widestMonoWidth({w.Hunk}, 10.5)});
-    app_.gitCommitWidthKey = app_.gitCommitDetail.Hash;
-    app_.gitCommitWidth = static_cast<float>(std::ceil(widest)) + kit::DiffRowWidthExtra;
+    part_.gitCommitWidthKey = part_.gitCommitDetail.Hash;
+    part_.gitCommitWidth = static_cast<float>(std::ceil(widest)) + kit::DiffRowWidthExtra;
   }
-  return static_cast<int>(app_.gitCommitWidth);
+  return static_cast<int>(part_.gitCommitWidth);
 }
 
 void CommitDetailPane::sync() {
-  const model::CommitDetail& c = app_.gitCommitDetail;
+  const model::CommitDetail& c = part_.gitCommitDetail;
   if (c.Hash.empty()) {
     stack_->setCurrentIndex(
-        app_.gitCommitLoading || app_.gitOpening || app_.gitHistoryReloading ? 0 : 1);
+        part_.gitCommitLoading || session_.gitOpening || part_.gitHistoryReloading ? 0 : 1);
     return;
   }
   stack_->setCurrentIndex(2);
-  ignoreWS_->setOn(app_.gitCommitIgnoreWS);
+  ignoreWS_->setOn(part_.gitCommitIgnoreWS);
   ignoreWS_->setLabel(qs(L::WorkbenchDiffIgnoreWS()));
   syncSummary();
   syncSignature();
-  const bool noRows = app_.gitCommitRows.empty();
+  const bool noRows = part_.gitCommitRows.empty();
   noDiff_->setVisible(noRows);
   noDiff_->setMessage(kit::shownText(c.Short));
   list_->setVisible(!noRows);
-  if (shownRevision_ != app_.gitCommitRowsRevision) {
-    shownRevision_ = app_.gitCommitRowsRevision;
+  if (shownRevision_ != part_.gitCommitRowsRevision) {
+    shownRevision_ = part_.gitCommitRowsRevision;
     model_->reload();
     if (shownHash_ != c.Hash) scroll_->scrollToTop();
     shownHash_ = c.Hash;
   }
-  list_->setResizeMode(app_.gitDiffWrap ? QListView::Adjust : QListView::Fixed);
-  list_->setHorizontalScrollBarPolicy(app_.gitDiffWrap ? Qt::ScrollBarAlwaysOff
-                                                       : Qt::ScrollBarAsNeeded);
+  list_->setResizeMode(session_.gitDiffWrap ? QListView::Adjust : QListView::Fixed);
+  list_->setHorizontalScrollBarPolicy(session_.gitDiffWrap ? Qt::ScrollBarAlwaysOff
+                                                           : Qt::ScrollBarAsNeeded);
 }
 
 void CommitDetailPane::syncSummary() {
-  const model::CommitDetail& c = app_.gitCommitDetail;
+  const model::CommitDetail& c = part_.gitCommitDetail;
   shortHash_->setTextIfChanged(kit::shownText(c.Short));
   shortHash_->setToolTip(kit::shownText(c.Hash));
   subject_->setTextIfChanged(kit::shownText(c.Subject));
@@ -462,7 +466,7 @@ void CommitDetailPane::syncSummary() {
       auto* link = kit::linkButton(qs(parent.substr(0, 7)), false, parents_);
       link->setObjectName("commitParentLink");
       connect(link, &QPushButton::clicked, this, [this, parent] {
-        app_.loadCommitDetail(parent);
+        part_.loadCommitDetail(parent);
         acted();
       });
       parentsRow_->addWidget(link);
@@ -474,9 +478,9 @@ void CommitDetailPane::syncSummary() {
 }
 
 void CommitDetailPane::syncSignature() {
-  const model::CommitSignature& sig = app_.gitCommitSignature;
-  const bool checking = app_.gitCommitSignatureBusy && sig.Status.empty();
-  const bool failed = !checking && !app_.gitCommitSignatureErr.empty();
+  const model::CommitSignature& sig = part_.gitCommitSignature;
+  const bool checking = part_.gitCommitSignatureBusy && sig.Status.empty();
+  const bool failed = !checking && !part_.gitCommitSignatureErr.empty();
   const std::optional<std::string> label = commitSignatureLabel(sig);
   const bool verdict = !checking && !failed && label.has_value();
   signature_->setVisible(checking || failed || verdict);
@@ -484,7 +488,7 @@ void CommitDetailPane::syncSignature() {
   sigText_->setVisible(checking || failed);
   sigText_->setRole(failed ? &DesignPalette::Danger : &DesignPalette::TextMuted);
   sigText_->setTextIfChanged(checking ? qs(L::WorkbenchSignatureChecking())
-                                      : qs(app_.gitCommitSignatureErr));
+                                      : qs(part_.gitCommitSignatureErr));
   sigBadge_->setVisible(verdict);
   sigSigner_->setVisible(verdict && !sig.Signer.empty());
   sigFingerprint_->setVisible(verdict && !sig.Fingerprint.empty());
@@ -506,7 +510,7 @@ void CommitDetailPane::syncSignature() {
 
 void CommitDetailPane::showMenu() {
   QMenu menu(this);
-  for (MenuItem& item : commitDetailMenu(app_, app_.gitCommitDetail)) {
+  for (MenuItem& item : commitDetailMenu(part_, part_.gitCommitDetail)) {
     if (item.label.empty()) {
       menu.addSeparator();
       continue;
@@ -514,7 +518,7 @@ void CommitDetailPane::showMenu() {
     QAction* a = menu.addAction(qs(item.label));
     a->setEnabled(item.enabled);
     connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
-      if (run) run(app_);
+      if (run) run(window_);
       acted();
     });
   }

@@ -4,7 +4,7 @@
 // (subject, author, counts, refs, signature strip, parents, body) and its
 // patch as one virtual list of file, hunk and line rows painted by a
 // delegate; the summary scrolls away above the rows as one surface. Built
-// once, synced from App.
+// once, synced from history's part and the session.
 
 #include <QWidget>
 #include <cstdint>
@@ -24,6 +24,7 @@ namespace larkspire::views {
 
 struct App;
 struct HistoryPart;
+struct SessionPart;
 class CommitRowsModel;
 class ChromeChip;
 namespace kit {
@@ -36,7 +37,8 @@ class HeaderScroll;
 
 class CommitDetailPane : public QWidget, public Syncable {
  public:
-  explicit CommitDetailPane(App& app, QWidget* parent = nullptr);
+  // window is handed to the items of the commit's and the files' menus.
+  CommitDetailPane(HistoryPart& part, App& window, QWidget* parent = nullptr);
   void sync() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -55,7 +57,9 @@ class CommitDetailPane : public QWidget, public Syncable {
   void syncSignature();
   void showMenu();
 
-  App& app_;
+  HistoryPart& part_;
+  SessionPart& session_;
+  App& window_;  // handed to the menus' items
   std::function<void()> acted_;
   QStackedWidget* stack_;  // spinner, empty state, detail
   kit::EmptyState* empty_;

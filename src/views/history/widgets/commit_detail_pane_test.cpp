@@ -13,7 +13,6 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/history/commit_detail.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/header_scroll.h"

@@ -5,7 +5,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "views/app.h"
 #include "views/history/widgets/blame_modal.h"
 #include "views/history/widgets/compare_modal.h"
 #include "views/kit/kit.h"

@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "base/strings.h"
-#include "views/app.h"
 #include "views/history/widgets/history_list_view.h"
 #include "views/window/repo_window_fixture.h"
 

@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
 #include "views/history/history_list.h"
+#include "views/history/history_part.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
@@ -24,7 +24,8 @@ namespace {
 
 class HistoryRowDelegate : public QStyledItemDelegate {
  public:
-  HistoryRowDelegate(App& app, QObject* parent) : QStyledItemDelegate(parent), app_(app) {}
+  HistoryRowDelegate(HistoryPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {0, kHistoryRowHeight};
@@ -32,8 +33,8 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (index.row() < 0 || index.row() >= std::ssize(app_.gitHistory)) return;
-    const model::CommitInfo& c = app_.gitHistory[static_cast<size_t>(index.row())];
+    if (index.row() < 0 || index.row() >= std::ssize(part_.gitHistory)) return;
+    const model::CommitInfo& c = part_.gitHistory[static_cast<size_t>(index.row())];
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -156,7 +157,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     p.drawText(QRect(right - whenW, cy - 8, whenW, 16), Qt::AlignRight | Qt::AlignVCenter, when);
   }
 
-  App& app_;
+  HistoryPart& part_;
   mutable QHash<QString, QPixmap> glyphs_;
 };
 
@@ -164,13 +165,14 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 
 // ---- the model -------------------------------------------------------------------
 
-HistoryModel::HistoryModel(App& app, QObject* parent) : QAbstractListModel(parent), app_(app) {}
+HistoryModel::HistoryModel(HistoryPart& part, QObject* parent)
+    : QAbstractListModel(parent), part_(part) {}
 
 bool HistoryModel::follow() {
-  const int size = static_cast<int>(app_.gitHistory.size());
-  if (revision_ != app_.gitHistoryRevision || size < shown_) {
+  const int size = static_cast<int>(part_.gitHistory.size());
+  if (revision_ != part_.gitHistoryRevision || size < shown_) {
     beginResetModel();
-    revision_ = app_.gitHistoryRevision;
+    revision_ = part_.gitHistoryRevision;
     shown_ = size;
     endResetModel();
     return true;
@@ -187,8 +189,8 @@ int HistoryModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= std::ssize(app_.gitHistory)) return {};
-  const model::CommitInfo& c = app_.gitHistory[static_cast<size_t>(index.row())];
+  if (!index.isValid() || index.row() >= std::ssize(part_.gitHistory)) return {};
+  const model::CommitInfo& c = part_.gitHistory[static_cast<size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
       return kit::shownText(c.Subject);
@@ -202,11 +204,11 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
 
 // ---- the view ----------------------------------------------------------------------
 
-HistoryList::HistoryList(App& app, QWidget* parent)
-    : QListView(parent), app_(app), model_(new HistoryModel(app, this)) {
+HistoryList::HistoryList(HistoryPart& part, App& window, QWidget* parent)
+    : QListView(parent), part_(part), window_(window), model_(new HistoryModel(part, this)) {
   setObjectName("historyList");
   setModel(model_);
-  setItemDelegate(new HistoryRowDelegate(app_, this));
+  setItemDelegate(new HistoryRowDelegate(part_, this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setUniformItemSizes(true);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -237,7 +239,7 @@ bool HistoryList::atEnd() const {
 }
 
 void HistoryList::syncSelection() {
-  const int want = app_.gitCommitSelected;
+  const int want = part_.gitCommitSelected;
   const QModelIndex current = currentIndex();
   if (want == shownSelected_ && current.row() == want) return;
   shownSelected_ = want;
@@ -254,13 +256,13 @@ void HistoryList::syncSelection() {
 
 void HistoryList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (syncing_ || !current.isValid() || current.row() == app_.gitCommitSelected) return;
+  if (syncing_ || !current.isValid() || current.row() == part_.gitCommitSelected) return;
   if (keyMoving_) {
-    app_.moveHistoryCursor(current.row());
+    part_.moveHistoryCursor(current.row());
   } else {
-    app_.chooseHistoryRow(current.row());
+    part_.chooseHistoryRow(current.row());
   }
-  shownSelected_ = app_.gitCommitSelected;
+  shownSelected_ = part_.gitCommitSelected;
   acted();
 }
 
@@ -272,7 +274,7 @@ void HistoryList::keyPressEvent(QKeyEvent* e) {
 }
 
 void HistoryList::settleDetail() {
-  if (const auto wait = app_.settleHistoryDetail()) {
+  if (const auto wait = part_.settleHistoryDetail()) {
     settle_.start(static_cast<int>(wait->count()));
   } else {
     settle_.stop();
@@ -285,21 +287,21 @@ void HistoryList::selectionChanged(const QItemSelection& selected,
   if (syncing_) return;
   std::set<std::string> hashes;
   for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
-    if (index.row() < std::ssize(app_.gitHistory)) {
-      hashes.insert(app_.gitHistory[static_cast<size_t>(index.row())].Hash);
+    if (index.row() < std::ssize(part_.gitHistory)) {
+      hashes.insert(part_.gitHistory[static_cast<size_t>(index.row())].Hash);
     }
   }
   if (hashes.size() < 2) hashes.clear();
-  app_.gitCommitSelection = std::move(hashes);
+  part_.gitCommitSelection = std::move(hashes);
 }
 
 void HistoryList::contextMenuEvent(QContextMenuEvent* e) {
   const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
   if (!index.isValid()) return;
-  const std::vector<MenuItem> items = app_.historyRowMenu(index.row());
+  const std::vector<MenuItem> items = part_.historyRowMenu(index.row());
   if (items.empty()) return;
   QMenu menu(this);
-  fillMenu(menu, items, app_, [this] { acted(); });
+  fillMenu(menu, items, window_, [this] { acted(); });
   menu.exec(e->globalPos());
 }
 

@@ -14,10 +14,11 @@
 namespace larkspire::views {
 
 struct App;
+struct HistoryPart;
 
 class HistoryModel : public QAbstractListModel {
  public:
-  HistoryModel(App& app, QObject* parent);
+  HistoryModel(HistoryPart& part, QObject* parent);
   // Takes the list's changes: a reset when it was replaced, an insertion of
   // the new rows when it grew. Says whether anything changed.
   bool follow();
@@ -25,14 +26,15 @@ class HistoryModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  App& app_;
+  HistoryPart& part_;
   int shown_ = 0;
   uint64_t revision_ = ~uint64_t{0};
 };
 
 class HistoryList : public QListView {
  public:
-  explicit HistoryList(App& app, QWidget* parent = nullptr);
+  // window is handed to the items of the rows' menu.
+  HistoryList(HistoryPart& part, App& window, QWidget* parent = nullptr);
   ~HistoryList() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
@@ -55,7 +57,8 @@ class HistoryList : public QListView {
   // Starts the waiting detail load when due, else waits for it.
   void settleDetail();
 
-  App& app_;
+  HistoryPart& part_;
+  App& window_;  // handed to the menu's items
   std::function<void()> acted_;
   HistoryModel* model_;
   bool syncing_ = false;

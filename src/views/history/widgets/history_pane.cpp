@@ -9,14 +9,15 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/history/history_list.h"
+#include "views/history/history_part.h"
 #include "views/history/widgets/history_list_view.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -42,7 +43,8 @@ void historyPaneShow(QWidget* w, bool on) {
 
 }  // namespace
 
-HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+HistoryPane::HistoryPane(HistoryPart& part, App& window, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("historyPane");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +57,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   kit::retranslate(*all_, &L::WorkbenchHistoryAllBranches,
                    [this](const QString& text) { all_->setText(text); });
   connect(all_, &QCheckBox::clicked, this, [this](bool on) {
-    app_.setHistoryAll(on);
+    part_.setHistoryAll(on);
     acted();
   });
   barRow->addWidget(all_);
@@ -71,7 +73,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   branch_->setMaximumWidth(220);
   branch_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(branch_, &QComboBox::activated, this, [this](int i) {
-    app_.chooseHistoryBranch(branch_->itemData(i).toString().toStdString());
+    part_.chooseHistoryBranch(branch_->itemData(i).toString().toStdString());
     acted();
   });
   branchRow->addWidget(branch_);
@@ -87,7 +89,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   kit::retranslate(*clearFile, &L::WorkbenchClearFileHistory,
                    [clearFile](const QString& text) { clearFile->setToolTip(text); });
   connect(clearFile, &QPushButton::clicked, this, [this] {
-    app_.clearFileHistory();
+    part_.clearFileHistory();
     acted();
   });
   chipRow->addWidget(clearFile);
@@ -106,7 +108,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   staleLine->addWidget(staleText, 1);
   auto* refresh = historyPaneGhost(&L::WorkbenchRefresh, staleRow_);
   connect(refresh, &QPushButton::clicked, this, [this] {
-    app_.reloadHistory();
+    part_.reloadHistory();
     acted();
   });
   staleLine->addWidget(refresh);
@@ -123,7 +125,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   compareLine->addStretch(1);
   auto* clearMark = historyPaneGhost(&L::WorkbenchClearCompareMark, compareRow_);
   connect(clearMark, &QPushButton::clicked, this, [this] {
-    app_.clearCompareMark();
+    part_.clearCompareMark();
     acted();
   });
   compareLine->addWidget(clearMark);
@@ -131,12 +133,12 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
 
   // The list or its empty states.
   body_ = new QStackedWidget(this);
-  list_ = new HistoryList(app_, body_);
+  list_ = new HistoryList(part_, window, body_);
   list_->setOnActed([this] { acted(); });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    const bool wasLoading = app_.gitHistoryLoadingMore;
-    app_.maybeLoadMoreHistory(list_->atEnd());
-    if (app_.gitHistoryLoadingMore != wasLoading) acted();
+    const bool wasLoading = part_.gitHistoryLoadingMore;
+    part_.maybeLoadMoreHistory(list_->atEnd());
+    if (part_.gitHistoryLoadingMore != wasLoading) acted();
   });
   body_->addWidget(list_);
   body_->addWidget(new kit::PaneSpinner(body_));
@@ -147,7 +149,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   kit::retranslate(*first, &L::WorkbenchCreateFirstCommit,
                    [first](const QString& text) { first->setLabel(text); });
   connect(first, &QPushButton::clicked, this, [this] {
-    app_.showWorkbenchTab(1);
+    session_.showWorkbenchTab(1);
     acted();
   });
   noCommits_->actions()->addWidget(first);
@@ -170,7 +172,7 @@ HistoryPane::HistoryPane(App& app, QWidget* parent) : QWidget(parent), app_(app)
   auto* loadMore = historyPaneGhost(&L::WorkbenchLoadMore, failedRow_);
   loadMore->setObjectName("historyLoadMore");
   connect(loadMore, &QPushButton::clicked, this, [this] {
-    app_.loadMoreHistory();
+    part_.loadMoreHistory();
     acted();
   });
   failedLine->addWidget(loadMore);
@@ -185,32 +187,32 @@ int HistoryPane::bodyIndex() const {
 void HistoryPane::sync() {
   syncFilterBar();
   syncNotices();
-  const HistoryEmpty empty = historyEmpty(app_);
+  const HistoryEmpty empty = historyEmpty(part_);
   const int page = static_cast<int>(empty);
   if (body_->currentIndex() != page) body_->setCurrentIndex(page);
   if (empty == HistoryEmpty::NoMatches) {
     noMatch_->setTitle(qs(L::WorkbenchHistorySearchEmpty()));
-    noMatch_->setMessage(kit::shownText(app_.gitHistorySearch));
+    noMatch_->setMessage(kit::shownText(part_.gitHistorySearch));
   } else if (empty == HistoryEmpty::NoCommits) {
     noCommits_->setTitle(qs(L::WorkbenchNoHistory()));
-    noCommits_->setMessage(qs(historyNoCommitsHint(app_)));
+    noCommits_->setMessage(qs(historyNoCommitsHint(session_)));
   }
   list_->sync();
   syncFooter();
   // After the list is laid out: is its end in view?
-  if (empty == HistoryEmpty::None) app_.maybeLoadMoreHistory(list_->atEnd());
+  if (empty == HistoryEmpty::None) part_.maybeLoadMoreHistory(list_->atEnd());
   syncFooter();
 }
 
 void HistoryPane::syncFilterBar() {
   {
     const QSignalBlocker block(all_);
-    if (all_->isChecked() != app_.gitHistoryAll) all_->setChecked(app_.gitHistoryAll);
+    if (all_->isChecked() != part_.gitHistoryAll) all_->setChecked(part_.gitHistoryAll);
   }
-  const bool branchShown = app_.historyBranchSelectShown();
+  const bool branchShown = part_.historyBranchSelectShown();
   historyPaneShow(branchBox_, branchShown);
   if (branchShown) {
-    const std::vector<std::string> labels = app_.historyBranchLabels();
+    const std::vector<std::string> labels = part_.historyBranchLabels();
     const QSignalBlocker block(branch_);
     bool same = branch_->count() == std::ssize(labels);
     for (int i = 0; same && i < branch_->count(); ++i) {
@@ -220,14 +222,14 @@ void HistoryPane::syncFilterBar() {
       branch_->clear();
       for (const auto& label : labels) branch_->addItem(kit::shownText(label), qs(label));
     }
-    const int at = branch_->findData(qs(app_.historyBranchLabelShown()));
+    const int at = branch_->findData(qs(part_.historyBranchLabelShown()));
     if (branch_->currentIndex() != at) branch_->setCurrentIndex(at);
   }
-  const bool file = !app_.gitHistoryPath.empty();
+  const bool file = !part_.gitHistoryPath.empty();
   historyPaneShow(fileChip_, file);
   if (file) {
     const QString text =
-        kit::shownText(historyFileChipText(app_.gitHistoryPath, app_.gitHistoryRef));
+        kit::shownText(historyFileChipText(part_.gitHistoryPath, part_.gitHistoryRef));
     if (fileLabel_->fullText() != text) {
       fileLabel_->setFullText(text);
       fileLabel_->setToolTip(text);
@@ -236,18 +238,18 @@ void HistoryPane::syncFilterBar() {
 }
 
 void HistoryPane::syncNotices() {
-  historyPaneShow(staleRow_, app_.gitHistoryStale);
-  const bool marked = !app_.gitCompareBase.empty();
+  historyPaneShow(staleRow_, session_.gitHistoryStale);
+  const bool marked = !part_.gitCompareBase.empty();
   historyPaneShow(compareRow_, marked);
   if (marked) {
     compareLabel_->setTextIfChanged(kit::shownText(L::WorkbenchCompareMarked(
-        historyCompareMarkHash(app_.gitCompareBase, app_.gitCompareBaseShort))));
+        historyCompareMarkHash(part_.gitCompareBase, part_.gitCompareBaseShort))));
   }
 }
 
 void HistoryPane::syncFooter() {
-  const bool loading = app_.gitHistoryLoadingMore;
-  const bool failed = !loading && app_.gitHistoryLoadMoreFailed && app_.gitHistoryHasMore;
+  const bool loading = part_.gitHistoryLoadingMore;
+  const bool failed = !loading && part_.gitHistoryLoadMoreFailed && part_.gitHistoryHasMore;
   historyPaneShow(footer_, loading || failed);
   historyPaneShow(loadingMore_, loading);
   if (loading) loadingMore_->setText(qs(L::WorkbenchHistoryLoadingMore()));

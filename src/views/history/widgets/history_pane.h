@@ -18,6 +18,8 @@ class QStackedWidget;
 namespace larkspire::views {
 
 struct App;
+struct HistoryPart;
+struct SessionPart;
 class ElidedLabel;
 class HistoryList;
 namespace kit {
@@ -28,7 +30,8 @@ class TextLabel;
 
 class HistoryPane : public QWidget, public Syncable {
  public:
-  explicit HistoryPane(App& app, QWidget* parent = nullptr);
+  // window is handed to the items of the list's menu.
+  HistoryPane(HistoryPart& part, App& window, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   HistoryList* list() const { return list_; }
@@ -43,7 +46,8 @@ class HistoryPane : public QWidget, public Syncable {
   void syncNotices();
   void syncFooter();
 
-  App& app_;
+  HistoryPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   QCheckBox* all_;
   QWidget* branchBox_;

@@ -62,7 +62,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   while (host_.Drain() > 0) {
   }
   app_->workbenchTab = 2;
-  pane_ = std::make_unique<HistoryPane>(*app_);
+  pane_ = std::make_unique<HistoryPane>(*app_, *app_);
   pane_->resize(420, 600);
   pane_->show();
   pump();
