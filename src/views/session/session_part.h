@@ -60,8 +60,8 @@ struct SessionState {
   bool branchCreateOpen = false;
   Load<std::vector<model::Branch>> gitBranchesLoad;
   // The remotes and the worktrees of the shown repository, as last loaded: the
-  // chrome, the sync, push, branch and tag screens read the remotes, the
-  // branch and stash panes and the tab counts the worktrees.
+  // chrome and many screens read the remotes (sync, push, branches, tags…),
+  // the branch and stash panes and the workbench's counts the worktrees.
   std::vector<model::Remote> gitRemotes;
   std::vector<model::WorktreeInfo> gitWorktrees;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
