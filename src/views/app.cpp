@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "views/framework/lists.h"
 #include "views/settings_copies.h"
 
 namespace larkspire::views {

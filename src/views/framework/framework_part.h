@@ -47,7 +47,6 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/host.h"
 #include "views/framework/list_state.h"
-#include "views/framework/lists.h"
 #include "views/framework/load.h"
 #include "views/framework/palette.h"
 #include "views/framework/prompt_channel.h"
@@ -240,22 +239,10 @@ struct ConfirmState {
   // read by the kinds' texts; owned by other screens
   bool aiScopeReady = false;
   model::AIScope aiScope;
-  bool rebaseStartRoot = false;
-  std::string rebaseStartBase;
-  std::string pendingPatchText;
-  std::string pendingMailboxPath;
-  std::string stashBranchName;
-  std::optional<model::Stash> selectedStash;
-  std::string forgeCreateSource;
-  std::string forgeCreateTarget;
   std::vector<model::GitLock> gitLocks;
-  std::string sparseText;
-  model::PullRequestDetail forgeDetail;
-  int64_t forgeDetailFor = 0;
-  std::string forgeReviewEvent;  // "comment", "approve" or "request_changes"
 };
 
-struct FrameworkPart : FrameworkState, ListsState, BannerInputs, PromptState, ConfirmState {
+struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // The window this part belongs to.
   App& app();
   const App& app() const;

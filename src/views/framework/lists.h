@@ -1,63 +1,35 @@
 #pragma once
 
-// The rows, selections and list states of the window's lists whose rows are
-// records of the data model. Each list's screen moves its fields into its own
-// state when it lands; the identity and label callbacks stay as bindLists
-// installs them.
-//
-// The stash, remote and worktree lists show their rows in list order until
-// their screens add the search filters; then the callbacks read the filtered
-// positions (the selected index is a position in the filtered list), as the
-// tag list's do.
+// Binding a list state to rows of the data model: its selected index, its
+// multiple selection and the identity and label callbacks. Each list's owner
+// binds it when it registers; ListState answers an index outside the rows
+// itself, before the callbacks run.
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "model/admin.h"
-#include "model/history.h"
-#include "model/remote.h"
-#include "model/rewrite.h"
-#include "model/snapshot.h"
-#include "model/stash.h"
-#include "model/tag.h"
 #include "views/framework/list_state.h"
 
 namespace larkspire::views {
 
 struct App;
 
-struct ListsState {
-  std::vector<model::Stash> gitStashes;
-  bool gitStashesLoaded = false;  // read for the shown repository: its count means something
-  ListState gitStashList;
-  int gitStashSelected = 0;
-  std::set<std::string> gitStashSelection;
+// rows and the selection fields live in a part of the window, which never
+// moves, so the callbacks hold references to them. key and label map a row
+// to its text.
+template <class Row, class Key, class Label>
+void bindRows(ListState& list, const std::vector<Row>& rows, int& selected,
+              std::set<std::string>* chosen, Key key, Label label) {
+  list.Selected = &selected;
+  list.Chosen = chosen;
+  list.Count = [&rows] { return static_cast<int>(rows.size()); };
+  list.KeyOf = [&rows, key](int i) { return std::string(key(rows[i])); };
+  list.LabelOf = [&rows, label](int i) { return std::string(label(rows[i])); };
+}
 
-  std::vector<model::Tag> gitTags;
-  ListState gitTagList;
-  int gitTagSelected = 0;
-  std::set<std::string> gitTagSelection;
-
-  std::vector<model::Rewrite> rewrites;
-  ListState rewriteList;
-  int rewriteSelected = -1;
-  model::RangeDiff rewriteDetail;
-  ListState rewriteEntries;
-  int rewriteEntrySelected = -1;
-
-  std::vector<model::Remote> gitRemotes;
-  ListState gitRemoteList;
-  int gitRemoteSelected = 0;
-
-  std::vector<model::WorktreeInfo> gitWorktrees;
-  ListState gitWorktreeList;
-  int gitWorktreeSelected = 0;
-  std::set<std::string> gitWorktreeSelection;
-};
-
-// Binds every list state of the window to its rows, selection and identity
-// and label callbacks (the notes and logs lists included).
+// Binds the lists whose owners do not bind them themselves yet: the notes,
+// the log files and the change list.
 void bindLists(App& app);
 
 }  // namespace larkspire::views

@@ -197,7 +197,7 @@ void GitConfigPart::loadSparseCheckout() {
         } else {
           sparseEnabled = out->Enabled;
           sparseCone = out->Cone;
-          a.sparseText = base::Join(out->Patterns, "\n");
+          sparseText = base::Join(out->Patterns, "\n");
         }
         a.refresh();
       });
@@ -206,7 +206,7 @@ void GitConfigPart::loadSparseCheckout() {
 void GitConfigPart::requestSparseApply() {
   SessionPart& a = session();
   if (!a.services.Worktrees() || sparseBusy) return;
-  if (splitSparsePatterns(a.sparseText).empty()) {
+  if (splitSparsePatterns(sparseText).empty()) {
     a.reportError(noPatterns());
     a.refresh();
     return;
@@ -242,7 +242,7 @@ void sparseChanged(GitConfigPart& part, const std::string& repoID, const base::E
 void GitConfigPart::runSparseApply() {
   SessionPart& a = session();
   if (!a.services.Worktrees() || sparseBusy) return;
-  std::vector<std::string> patterns = splitSparsePatterns(a.sparseText);
+  std::vector<std::string> patterns = splitSparsePatterns(sparseText);
   if (patterns.empty()) {
     a.reportError(noPatterns());
     a.refresh();
@@ -340,7 +340,7 @@ void GitConfigPart::resetGitConfigDialogs() {
   sparseBusy = false;
   sparseEnabled = false;
   sparseCone = false;
-  session().sparseText.clear();
+  sparseText.clear();
   session().outputOpen = false;
 }
 

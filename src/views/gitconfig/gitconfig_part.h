@@ -47,6 +47,7 @@ struct GitConfigState {
   bool sparseBusy = false;
   bool sparseEnabled = false;  // from the last load
   bool sparseCone = false;     // the cone check box
+  std::string sparseText;      // the patterns as edited, one a line
 
   std::vector<model::CommandRecord> gitOutput;  // the last load's records, oldest first
   std::string gitOutputSearch;

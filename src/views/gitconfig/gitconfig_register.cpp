@@ -8,13 +8,13 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(SessionPart& s, const GitConfigPart& part) {
   using C = ConfirmIcon;
   s.confirmRows.add({"apply-sparse", C::Warning, true,
                      [](const App&) { return L::WorkbenchSparseApplyTitle(); },
-                     [&s](const App&) {
+                     [&part](const App&) {
                        return L::WorkbenchSparseApplyMessage(
-                           confirmCount(splitSparsePatterns(s.sparseText).size()));
+                           confirmCount(splitSparsePatterns(part.sparseText).size()));
                      },
                      [](const App&) { return L::WorkbenchSparseWarning(); },
                      [](const App&) { return L::WorkbenchSparseApply(); }});
@@ -59,7 +59,7 @@ void registerGitConfig(GitConfigPart& part) {
     s.outputOpen = true;
     part.loadOutput();
   });
-  addConfirmRows(s);
+  addConfirmRows(s, part);
   s.confirmActions.add("apply-sparse", [&part](App&) { part.runSparseApply(); });
   s.confirmActions.add("disable-sparse", [&part](App&) { part.runSparseDisable(); });
 

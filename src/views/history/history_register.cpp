@@ -1,5 +1,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/lists.h"
 #include "views/history/history_memory.h"
 #include "views/history/history_part.h"
 #include "views/session/session_part.h"
@@ -50,6 +51,16 @@ void addConfirmRows(SessionPart& s) {
 
 void registerHistory(HistoryPart& part) {
   SessionPart& s = part.session();
+  bindRows(
+      part.gitCommitList, part.gitHistory, part.gitCommitSelected, &part.gitCommitSelection,
+      [](const model::CommitInfo& c) { return c.Hash; },
+      [](const model::CommitInfo& c) { return c.Subject; });
+  bindRows(
+      part.compareList, part.compareFiles, part.compareSelected, nullptr,
+      [](const model::CommitCompareFile& f) { return f.Path; },
+      [](const model::CommitCompareFile& f) {
+        return f.Status.empty() ? f.Path : f.Status + " " + f.Path;
+      });
   // Undoing the last commit, refused where there is none to undo.
   s.paletteSources.add(210, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;

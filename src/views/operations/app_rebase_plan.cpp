@@ -319,11 +319,11 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
 void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& parents) {
   if (!planRepoOpen(session()) || !operationKind().empty()) return;
   if (!parents.empty()) {
-    session().rebaseStartBase = parents.front();
-    session().rebaseStartRoot = false;
+    rebaseStartBase = parents.front();
+    rebaseStartRoot = false;
   } else {
-    session().rebaseStartBase.clear();
-    session().rebaseStartRoot = true;
+    rebaseStartBase.clear();
+    rebaseStartRoot = true;
   }
   session().requestConfirm("interactive-rebase");
   session().refresh();
@@ -331,8 +331,8 @@ void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& pa
 
 void OperationsPart::runInteractiveRebase() {
   if (!planRepoOpen(session()) || !session().services.InteractiveRebase()) return;
-  const bool root = session().rebaseStartRoot;
-  const std::string base(base::TrimSpace(session().rebaseStartBase));
+  const bool root = rebaseStartRoot;
+  const std::string base(base::TrimSpace(rebaseStartBase));
   if (!root && base.empty()) return;
   const std::string id = session().gitRepo->ID;
   session().background(

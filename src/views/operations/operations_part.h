@@ -66,6 +66,10 @@ struct OperationsState {
   std::string rebaseRewordHash;
   int rebaseRewordIndex = 0;
   std::string rebaseRewordText;
+
+  // where the "interactive-rebase" confirmation starts: the base, or the root
+  bool rebaseStartRoot = false;
+  std::string rebaseStartBase;
 };
 
 struct OperationsPart : OperationsState {

@@ -18,7 +18,7 @@ std::string shortRev(std::string_view rev) {
 }
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(SessionPart& s, const OperationsPart& part) {
   using C = ConfirmIcon;
   s.confirmRows.add({"abort-operation", C::Warning, true,
                      [](const App&) { return L::WorkbenchAbortTitle(); },
@@ -32,9 +32,9 @@ void addConfirmRows(SessionPart& s) {
        [](const App&) { return L::WorkbenchStartBisect(); }});
   s.confirmRows.add({"interactive-rebase", C::Warning, true,
                      [](const App&) { return L::WorkbenchInteractiveRebaseTitle(); },
-                     [&s](const App&) {
-                       if (s.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
-                       return L::WorkbenchInteractiveRebaseMessage(shortRev(s.rebaseStartBase));
+                     [&part](const App&) {
+                       if (part.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
+                       return L::WorkbenchInteractiveRebaseMessage(shortRev(part.rebaseStartBase));
                      },
                      [](const App&) { return L::WorkbenchInteractiveRebaseNote(); },
                      [](const App&) { return L::WorkbenchInteractiveRebaseAction(); }});
@@ -73,7 +73,7 @@ void registerOperations(OperationsPart& part) {
                  [&part](const CommandArgs& a) { part.requestStartBisect(a.target); });
   s.commands.add(Command::BisectMark,
                  [&part](const CommandArgs& a) { part.bisectMarkRev(a.target, a.option); });
-  addConfirmRows(s);
+  addConfirmRows(s, part);
   s.confirmActions.add("abort-operation", [&part](App&) { part.abortOperation(); });
   s.confirmActions.add("start-bisect",
                        [&part, &s](App&) { part.runStartBisect(s.confirmResetHash); });

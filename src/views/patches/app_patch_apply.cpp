@@ -63,7 +63,7 @@ void PatchesPart::ApplyPatchFromClipboard() {
     a.reportError(
         apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard text is too large"));
   } else {
-    a.pendingPatchText = std::move(text);
+    pendingPatchText = std::move(text);
     a.requestConfirm("apply-clipboard-patch");
   }
   a.refresh();
@@ -71,7 +71,7 @@ void PatchesPart::ApplyPatchFromClipboard() {
 
 void PatchesPart::runApplyClipboardPatch() {
   SessionPart& a = session();
-  std::string text = std::exchange(a.pendingPatchText, std::string());
+  std::string text = std::exchange(pendingPatchText, std::string());
   const std::string repoID = patchRepoID(a);
   if (repoID.empty() || base::TrimSpace(text).empty()) return;
   patchTask(
@@ -88,14 +88,14 @@ void PatchesPart::ApplyMailbox() {
   const std::string file =
       patchAskFile(a, false, L::WorkbenchApplyMailboxTitle(), std::string_view(), kPatchExts);
   if (base::TrimSpace(file).empty()) return;
-  a.pendingMailboxPath = file;
+  pendingMailboxPath = file;
   a.requestConfirm("apply-mailbox");
   a.refresh();
 }
 
 void PatchesPart::runApplyMailbox() {
   SessionPart& a = session();
-  std::string file = std::exchange(a.pendingMailboxPath, std::string());
+  std::string file = std::exchange(pendingMailboxPath, std::string());
   const std::string repoID = patchRepoID(a);
   if (repoID.empty() || base::TrimSpace(file).empty()) return;
   patchTask(

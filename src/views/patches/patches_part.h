@@ -40,6 +40,11 @@ struct PatchesPart {
   SessionPart& session();
   const SessionPart& session() const;
 
+  // What the two apply confirmations wait to apply: the clipboard's text and
+  // the mailbox file.
+  std::string pendingPatchText;
+  std::string pendingMailboxPath;
+
   // ---- exports and copies of commits (app_patch_exports.cpp) ---------------
   void copyCommitPatch(const std::string& hash);
   // hashes in list order (newest first), at least two.

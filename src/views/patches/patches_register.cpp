@@ -19,20 +19,20 @@ std::string baseName(std::string_view path) {
 }
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& app) {
+void addConfirmRows(SessionPart& app, const PatchesPart& part) {
   using C = ConfirmIcon;
   app.confirmRows.add({"apply-clipboard-patch", C::Warning, true,
                        [](const App&) { return L::WorkbenchApplyClipboardTitle(); },
-                       [&app](const App&) {
+                       [&part](const App&) {
                          return L::WorkbenchApplyClipboardMessage(
-                             formatBytes(static_cast<int64_t>(app.pendingPatchText.size())));
+                             formatBytes(static_cast<int64_t>(part.pendingPatchText.size())));
                        },
                        [](const App&) { return L::WorkbenchApplyPatchNote(); },
                        [](const App&) { return L::WorkbenchApplyPatch(); }});
   app.confirmRows.add({"apply-mailbox", C::Warning, true,
                        [](const App&) { return L::WorkbenchApplyMailboxTitle(); },
-                       [&app](const App&) {
-                         return L::WorkbenchApplyMailboxMessage(baseName(app.pendingMailboxPath));
+                       [&part](const App&) {
+                         return L::WorkbenchApplyMailboxMessage(baseName(part.pendingMailboxPath));
                        },
                        [](const App&) { return L::WorkbenchApplyMailboxNote(); },
                        [](const App&) { return L::WorkbenchApplyMailbox(); }});
@@ -67,7 +67,7 @@ void registerPatches(PatchesPart& part) {
                  [&part](const CommandArgs& a) { part.exportCommitArchive(a.target, a.option); });
   s.commands.add(Command::SaveCommitFile,
                  [&part](const CommandArgs& a) { part.saveCommitFile(a.target, a.option); });
-  addConfirmRows(s);
+  addConfirmRows(s, part);
   s.confirmActions.add("apply-clipboard-patch", [&part](App&) { part.runApplyClipboardPatch(); });
   s.confirmActions.add("apply-mailbox", [&part](App&) { part.runApplyMailbox(); });
 }

@@ -100,20 +100,20 @@ void PullRequestsPart::openPullRequestDetail(int64_t number) {
   if (!a.services.Forge || number <= 0 || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) {
     return;
   }
-  if (!forgeDetailOpen || a.forgeDetailFor != number) {
+  if (!forgeDetailOpen || forgeDetailFor != number) {
     forgeDetailLoad.cancel();
-    a.forgeDetail = {};
-    a.forgeDetail.Number = number;
+    forgeDetail = {};
+    forgeDetail.Number = number;
     if (const model::PullRequest* row = forgeListItem(number)) {
-      a.forgeDetail.Title = row->Title;
-      a.forgeDetail.State = row->State;
-      a.forgeDetail.Draft = row->Draft;
-      a.forgeDetail.Source = row->Source;
-      a.forgeDetail.Target = row->Target;
-      a.forgeDetail.URL = row->URL;
+      forgeDetail.Title = row->Title;
+      forgeDetail.State = row->State;
+      forgeDetail.Draft = row->Draft;
+      forgeDetail.Source = row->Source;
+      forgeDetail.Target = row->Target;
+      forgeDetail.URL = row->URL;
     }
     forgeDetailOpen = true;
-    a.forgeDetailFor = number;
+    forgeDetailFor = number;
     forgeCommits.clear();
     forgeComments.clear();
     forgeDetailChecks = {};
@@ -126,7 +126,7 @@ void PullRequestsPart::openPullRequestDetail(int64_t number) {
     forgeMerge.outdate();
     forgeMergeErr.clear();
     forgeReviewBody.clear();
-    a.forgeReviewEvent.clear();
+    forgeReviewEvent.clear();
     forgeReview.outdate();
     forgeReviewErr.clear();
   }
@@ -137,7 +137,7 @@ void PullRequestsPart::openPullRequestDetail(int64_t number) {
 void PullRequestsPart::closePullRequestDetail() {
   SessionPart& a = session();
   forgeDetailOpen = false;
-  a.forgeDetail = {};
+  forgeDetail = {};
   forgeCommits.clear();
   forgeComments.clear();
   forgeDetailChecks = {};
@@ -146,7 +146,7 @@ void PullRequestsPart::closePullRequestDetail() {
   forgeDetailWarn.clear();
   forgeMergeErr.clear();
   forgeReviewBody.clear();
-  a.forgeReviewEvent.clear();
+  forgeReviewEvent.clear();
   forgeReview.outdate();
   forgeReviewErr.clear();
   forgeDetailBusy = false;
@@ -156,12 +156,12 @@ void PullRequestsPart::closePullRequestDetail() {
 
 void PullRequestsPart::loadPullRequestDetail() {
   SessionPart& a = session();
-  if (!a.services.Forge || forgeDetailBusy || a.forgeDetailFor <= 0 || !a.gitRepo ||
+  if (!a.services.Forge || forgeDetailBusy || forgeDetailFor <= 0 || !a.gitRepo ||
       a.gitRepo->Root.empty() || a.gitOpening) {
     return;
   }
   const std::string repoID = a.gitRepo->ID;
-  const int64_t number = a.forgeDetailFor;
+  const int64_t number = forgeDetailFor;
   forgeDetailBusy = true;
   forgeDetailErr.clear();
   forgeDetailErrCode.clear();
@@ -196,13 +196,13 @@ void PullRequestsPart::loadPullRequestDetail() {
       [this, number](base::Result<pullDetailLoaded> got) {
         SessionPart& a = session();
         // The window's dialog table closes it without closePullRequestDetail.
-        if (!forgeDetailOpen || a.forgeDetailFor != number) return;
+        if (!forgeDetailOpen || forgeDetailFor != number) return;
         forgeDetailBusy = false;
         if (!got) {
           forgeDetailErr = errorText(got.error());
           forgeDetailErrCode = apperr::CodeOf(got.error());
         } else {
-          a.forgeDetail = std::move(got->detail);
+          forgeDetail = std::move(got->detail);
           forgeCommits = std::move(got->commits);
           forgeDetailChecks = std::move(got->checks);
           forgeComments = std::move(got->comments);
@@ -219,7 +219,7 @@ void PullRequestsPart::loadPullRequestDetail() {
 }
 
 void PullRequestsPart::syncMergeMethod() {
-  const std::vector<std::string>& offered = session().forgeDetail.MergeMethods;
+  const std::vector<std::string>& offered = forgeDetail.MergeMethods;
   if (offered.empty()) {
     forgeMergeMethod.clear();
   } else if (std::find(offered.begin(), offered.end(), forgeMergeMethod) == offered.end()) {
@@ -231,7 +231,7 @@ void PullRequestsPart::syncMergeMethod() {
 
 bool PullRequestsPart::canMergePullRequest() const {
   const SessionPart& a = session();
-  const model::PullRequestDetail& d = a.forgeDetail;
+  const model::PullRequestDetail& d = forgeDetail;
   if (!a.services.Forge || !forgeDetailOpen) return false;
   if (forgeMergeBusy() || forgeReviewBusy() || forgeDetailBusy) return false;
   if (d.Number <= 0 || d.MergeMethods.empty()) return false;
@@ -249,13 +249,13 @@ void PullRequestsPart::requestMergePullRequest() {
 
 void PullRequestsPart::submitMergePullRequest() {
   SessionPart& a = session();
-  if (!a.services.Forge || forgeMergeBusy() || a.forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
+  if (!a.services.Forge || forgeMergeBusy() || forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
       !a.gitRepo) {
     return;
   }
   const std::string repoID = a.gitRepo->ID;
   model::MergePullRequestRequest req;
-  req.Number = a.forgeDetailFor;
+  req.Number = forgeDetailFor;
   req.Method = forgeMergeMethod;
   req.DeleteSourceBranch = forgeMergeDelete;
   auto forge = a.services.Forge;
@@ -285,16 +285,15 @@ void PullRequestsPart::submitMergePullRequest() {
 // ---- reviewing ----------------------------------------------------------------------
 
 bool PullRequestsPart::reviewEventSupported(std::string_view event) const {
-  const std::vector<std::string>& offered = session().forgeDetail.ReviewEvents;
+  const std::vector<std::string>& offered = forgeDetail.ReviewEvents;
   return std::find(offered.begin(), offered.end(), event) != offered.end();
 }
 
 bool PullRequestsPart::canSubmitReview(std::string_view event) const {
   const SessionPart& a = session();
   if (!a.services.Forge || !forgeDetailOpen) return false;
-  if (forgeDetailBusy || forgeMergeBusy() || forgeReviewBusy() || a.forgeDetailFor <= 0)
-    return false;
-  if (a.forgeDetail.State != "open" || !reviewEventSupported(event)) return false;
+  if (forgeDetailBusy || forgeMergeBusy() || forgeReviewBusy() || forgeDetailFor <= 0) return false;
+  if (forgeDetail.State != "open" || !reviewEventSupported(event)) return false;
   forgeReviewMeasure.update(forgeReviewBody);
   return bodyValid(event, forgeReviewMeasure.chars, forgeReviewMeasure.blank);
 }
@@ -303,22 +302,21 @@ void PullRequestsPart::requestPullRequestReview(const std::string& event) {
   SessionPart& a = session();
   if (!canSubmitReview(event)) return;
   forgeReviewErr.clear();
-  a.forgeReviewEvent = event;
+  forgeReviewEvent = event;
   a.requestConfirm("review-pull-request");
   a.refresh();
 }
 
 void PullRequestsPart::submitPullRequestReview() {
   SessionPart& a = session();
-  if (!a.services.Forge || forgeReviewBusy() || a.forgeDetailFor <= 0 ||
-      a.forgeReviewEvent.empty() || !reviewBodyValid(a.forgeReviewEvent, forgeReviewBody) ||
-      !a.gitRepo) {
+  if (!a.services.Forge || forgeReviewBusy() || forgeDetailFor <= 0 || forgeReviewEvent.empty() ||
+      !reviewBodyValid(forgeReviewEvent, forgeReviewBody) || !a.gitRepo) {
     return;
   }
   const std::string repoID = a.gitRepo->ID;
   model::PullRequestReviewRequest req;
-  req.Number = a.forgeDetailFor;
-  req.Event = a.forgeReviewEvent;
+  req.Number = forgeDetailFor;
+  req.Event = forgeReviewEvent;
   req.Body = forgeReviewBody;  // the service trims it
   forgeReviewErr.clear();
   auto forge = a.services.Forge;
@@ -331,7 +329,7 @@ void PullRequestsPart::submitPullRequestReview() {
     } else {
       a.clearError();
       forgeReviewBody.clear();
-      a.forgeReviewEvent.clear();
+      forgeReviewEvent.clear();
       const std::string action = reviewEventLabel(got->Event.empty() ? req.Event : got->Event);
       a.ShowToast(L::WorkbenchPullRequestReviewDone(action, std::to_string(req.Number)));
       loadPullRequestDetail();
@@ -349,7 +347,7 @@ void PullRequestsPart::submitPullRequestReview() {
 // ---- notes and the error pane -------------------------------------------------------
 
 ForgeNote PullRequestsPart::mergeStateNote() const {
-  const model::PullRequestDetail& d = session().forgeDetail;
+  const model::PullRequestDetail& d = forgeDetail;
   if (d.MergeState == "blocked") return {L::WorkbenchPullRequestMergeBlocked(), ForgeTone::Warning};
   if (d.MergeState == "unknown") return {L::WorkbenchPullRequestMergeUnknown(), ForgeTone::Muted};
   if (d.MergeState == "conflict") {
@@ -365,7 +363,7 @@ ForgeNote PullRequestsPart::mergeStateNote() const {
 }
 
 std::string PullRequestsPart::reviewUnavailableNote() const {
-  if (session().forgeDetail.State == "open") return L::WorkbenchPullRequestReviewUnsupported();
+  if (forgeDetail.State == "open") return L::WorkbenchPullRequestReviewUnsupported();
   return L::WorkbenchPullRequestReviewClosed();
 }
 

@@ -140,7 +140,7 @@ void PullRequestsPart::openPullRequests() {
   // The detail dialog starts over too: closed, its pull request forgotten,
   // its merge no longer busy, and its loads still out dropped.
   closePullRequestDetail();
-  a.forgeDetailFor = 0;
+  forgeDetailFor = 0;
   forgeMergeErr.clear();
   forgeMerge.outdate();
   reloadPullRequests();
@@ -326,9 +326,9 @@ bool PullRequestsPart::canCreatePullRequest() const {
 void PullRequestsPart::openCreatePullRequest() {
   SessionPart& a = session();
   if (!canCreatePullRequest()) return;
-  a.forgeCreateSource = forgeBranch();
-  a.forgeCreateTarget = trimmed(forgeInfo.DefaultBranch);
-  if (a.forgeCreateTarget.empty()) a.forgeCreateTarget = "main";
+  forgeCreateSource = forgeBranch();
+  forgeCreateTarget = trimmed(forgeInfo.DefaultBranch);
+  if (forgeCreateTarget.empty()) forgeCreateTarget = "main";
   forgeCreateTitle.clear();
   forgeCreateBody.clear();
   forgeCreateDraft = false;
@@ -374,8 +374,8 @@ void PullRequestsPart::loadForgeDefaultTitle() {
 void PullRequestsPart::requestCreatePullRequest() {
   SessionPart& a = session();
   const std::string title = trimmed(forgeCreateTitle);
-  const std::string source = trimmed(a.forgeCreateSource);
-  const std::string target = trimmed(a.forgeCreateTarget);
+  const std::string source = trimmed(forgeCreateSource);
+  const std::string target = trimmed(forgeCreateTarget);
   if (title.empty()) {
     forgeCreateErr = L::WorkbenchCreatePullRequestTitleMissing();
   } else if (source.empty() || target.empty()) {
@@ -395,8 +395,8 @@ void PullRequestsPart::submitCreatePullRequest() {
   model::CreatePullRequestRequest req;
   req.Title = trimmed(forgeCreateTitle);
   req.Body = trimmed(forgeCreateBody);
-  req.Source = trimmed(a.forgeCreateSource);
-  req.Target = trimmed(a.forgeCreateTarget);
+  req.Source = trimmed(forgeCreateSource);
+  req.Target = trimmed(forgeCreateTarget);
   req.Draft = forgeCreateDraft && forgeInfo.DraftSupported;
   const std::string repoID = a.gitRepo->ID;
   forgeCreateBusy = true;

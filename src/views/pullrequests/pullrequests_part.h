@@ -115,9 +115,10 @@ struct PullRequestsState {
   Load<model::ForgePullRequests> forgeMoreLoad;
   Load<model::PullRequestChecks> forgeChecksLoad;
 
-  // the detail dialog (its pull request, forgeDetailFor and the review
-  // action waiting for confirmation are the confirmations' fields)
+  // the detail dialog: its pull request, as listed until the read lands
   bool forgeDetailOpen = false;
+  model::PullRequestDetail forgeDetail;
+  int64_t forgeDetailFor = 0;
   std::vector<model::PullRequestCommit> forgeCommits;
   std::vector<model::PullRequestComment> forgeComments;
   model::PullRequestChecks forgeDetailChecks;
@@ -131,6 +132,7 @@ struct PullRequestsState {
   bool forgeMergeDelete = false;
   std::string forgeMergeErr;
   std::string forgeReviewBody;
+  std::string forgeReviewEvent;  // "comment", "approve" or "request_changes"
   std::string forgeReviewErr;
   // The merge and review runs. Opening another pull request outdates them:
   // no longer busy, but what they did is still reported.
@@ -139,9 +141,11 @@ struct PullRequestsState {
   // The trimmed review text measured once per change of the text.
   mutable ReviewTextMeasure forgeReviewMeasure;
 
-  // the create dialog (source and target are the confirmation's)
+  // the create dialog
   bool forgeCreateOpen = false;
   bool forgeCreateBusy = false;
+  std::string forgeCreateSource;
+  std::string forgeCreateTarget;
   std::string forgeCreateErr;
   std::string forgeCreateTitle;
   std::string forgeCreateBody;

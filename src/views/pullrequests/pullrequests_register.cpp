@@ -8,34 +8,34 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(SessionPart& s, const PullRequestsPart& part) {
   using C = ConfirmIcon;
   s.confirmRows.add({"create-pull-request", C::Cloud, false,
                      [](const App&) { return L::WorkbenchCreatePullRequestTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchCreatePullRequestConfirmMessage(s.forgeCreateSource,
-                                                                          s.forgeCreateTarget);
+                     [&part](const App&) {
+                       return L::WorkbenchCreatePullRequestConfirmMessage(part.forgeCreateSource,
+                                                                          part.forgeCreateTarget);
                      },
                      [](const App&) { return L::WorkbenchCreatePullRequestNote(); },
                      [](const App&) { return L::WorkbenchCreatePullRequest(); }});
   s.confirmRows.add({"merge-pull-request", C::Cloud, false,
                      [](const App&) { return L::WorkbenchPullRequestMergeConfirmTitle(); },
-                     [&s](const App&) {
+                     [&part](const App&) {
                        return L::WorkbenchPullRequestMergeConfirmMessage(
-                           s.forgeDetail.Title, confirmCount(s.forgeDetailFor),
-                           s.forgeDetail.Target);
+                           part.forgeDetail.Title, confirmCount(part.forgeDetailFor),
+                           part.forgeDetail.Target);
                      },
                      [](const App&) { return L::WorkbenchPullRequestMergeNote(); },
                      [](const App&) { return L::WorkbenchPullRequestMergeConfirmAction(); }});
   s.confirmRows.add({"review-pull-request", C::Cloud, false,
                      [](const App&) { return L::WorkbenchPullRequestReviewConfirmTitle(); },
-                     [&s](const App&) {
+                     [&part](const App&) {
                        return L::WorkbenchPullRequestReviewConfirmMessage(
-                           reviewEventLabel(s.forgeReviewEvent), s.forgeDetail.Title,
-                           confirmCount(s.forgeDetailFor));
+                           reviewEventLabel(part.forgeReviewEvent), part.forgeDetail.Title,
+                           confirmCount(part.forgeDetailFor));
                      },
                      [](const App&) { return L::WorkbenchPullRequestReviewNote(); },
-                     [&s](const App&) { return reviewEventLabel(s.forgeReviewEvent); }});
+                     [&part](const App&) { return reviewEventLabel(part.forgeReviewEvent); }});
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void registerPullRequests(PullRequestsPart& part) {
                     [&part] { part.openPullRequests(); });
     if (!s.services.Forge) PaletteTable::refuse(c, locales::WorkbenchPullRequestsUnavailable());
   });
-  addConfirmRows(s);
+  addConfirmRows(s, part);
   s.confirmActions.add("create-pull-request", [&part](App&) { part.submitCreatePullRequest(); });
   s.confirmActions.add("merge-pull-request", [&part](App&) { part.submitMergePullRequest(); });
   s.confirmActions.add("review-pull-request", [&part](App&) { part.submitPullRequestReview(); });

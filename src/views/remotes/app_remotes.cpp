@@ -56,7 +56,7 @@ std::vector<int> RemotesPart::shownRemoteIndexes() const {
 
 std::optional<model::Remote> RemotesPart::selectedRemote() const {
   const std::vector<int> shown = shownRemoteIndexes();
-  const int at = session().gitRemoteSelected;
+  const int at = gitRemoteSelected;
   if (at < 0 || at >= std::ssize(shown)) return std::nullopt;
   return session().gitRemotes[static_cast<size_t>(shown[static_cast<size_t>(at)])];
 }
@@ -75,8 +75,8 @@ void RemotesPart::reloadRemotes() {
         // while the Remotes dialog asked for the list.
         if (got) {
           s.gitRemotes = std::move(*got);
-          s.gitRemoteSelected =
-              std::min(s.gitRemoteSelected, static_cast<int>(s.gitRemotes.size()) - 1);
+          gitRemoteSelected =
+              std::min(gitRemoteSelected, static_cast<int>(s.gitRemotes.size()) - 1);
         } else if (remotesOpen) {
           s.reportError(got.error());
         }
@@ -105,12 +105,12 @@ void RemotesPart::closeRemotes() {
 void RemotesPart::setRemoteSearch(std::string text) {
   gitRemoteSearch = std::move(text);
   const int count = static_cast<int>(shownRemoteIndexes().size());
-  session().gitRemoteSelected = std::min(session().gitRemoteSelected, count - 1);
+  gitRemoteSelected = std::min(gitRemoteSelected, count - 1);
   session().refresh();
 }
 
 void RemotesPart::selectRemote(int row) {
-  session().gitRemoteSelected = row;
+  gitRemoteSelected = row;
   if (const std::optional<model::Remote> r = selectedRemote()) {
     gitRemoteName = r->Name;
     gitRemoteURL = r->FetchURL;

@@ -6,7 +6,8 @@
 namespace larkspire::views {
 
 void registerRemotesMemory(RemotesPart& part) {
-  rememberShownList<RemotesMemory>(part.session(), &ListsState::gitRemotes, Command::ReloadRemotes);
+  rememberShownList<RemotesMemory>(part.session(), &SessionState::gitRemotes,
+                                   Command::ReloadRemotes);
 }
 
 }  // namespace larkspire::views

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/remote.h"
+#include "views/framework/list_state.h"
 #include "views/framework/load.h"
 
 namespace larkspire::views {
@@ -23,8 +24,10 @@ std::vector<int> filteredRemoteIndexes(const std::vector<model::Remote>& remotes
 
 struct RemotesState {
   bool remotesOpen = false;
-  // gitRemotes, gitRemoteList and gitRemoteSelected (a position in the
-  // filtered list) are the window's lists'.
+  // the list (its rows, gitRemotes, are the session's); the selected index
+  // is a position in the filtered list
+  ListState gitRemoteList;
+  int gitRemoteSelected = 0;
   std::string gitRemoteSearch;
   std::string gitRemoteName;
   std::string gitRemoteURL;

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/framework/lists.h"
 #include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_part.h"
 #include "views/session/session_part.h"
@@ -29,6 +30,10 @@ void addConfirmRows(SessionPart& s) {
 
 void registerRemotes(RemotesPart& part) {
   SessionPart& s = part.session();
+  // The list shows the remotes in list order.
+  bindRows(
+      part.gitRemoteList, s.gitRemotes, part.gitRemoteSelected, nullptr,
+      [](const model::Remote& r) { return r.Name; }, [](const model::Remote& r) { return r.Name; });
   registerRemotesMemory(part);
   s.paletteSources.add(430, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;

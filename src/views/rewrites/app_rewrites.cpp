@@ -50,11 +50,11 @@ void RewritesPart::openRewrites() {
   rewritesOpen = true;
   rewriteDiffLoad.cancel();
   rewriteDiffLoading = false;
-  a.rewrites.clear();
-  a.rewriteDetail = {};
+  rewrites.clear();
+  rewriteDetail = {};
   rewriteDetailID = 0;
-  a.rewriteSelected = -1;
-  a.rewriteEntrySelected = -1;
+  rewriteSelected = -1;
+  rewriteEntrySelected = -1;
   loadRewrites();
   a.refresh();
 }
@@ -67,13 +67,13 @@ void RewritesPart::closeRewrites() {
 void RewritesPart::loadRewrites() {
   SessionPart& a = session();
   if (!rewritesRepoOpen(a)) return;
-  auto rewrites = a.services.Rewrites();
+  auto journal = a.services.Rewrites();
   const std::string repoID = a.gitRepo->ID;
   auto out = std::make_shared<std::vector<model::Rewrite>>();
   a.background(
       "git.rewrites", TaskKind::Normal,
-      [rewrites, repoID, out](const base::Context& ctx) -> base::Err {
-        base::Result<std::vector<model::Rewrite>> got = rewrites->Rewrites(ctx, repoID);
+      [journal, repoID, out](const base::Context& ctx) -> base::Err {
+        base::Result<std::vector<model::Rewrite>> got = journal->Rewrites(ctx, repoID);
         if (!got) return got.error();
         *out = std::move(*got);
         return nullptr;
@@ -87,13 +87,13 @@ void RewritesPart::loadRewrites() {
           return;
         }
         a.clearError();
-        a.rewrites = std::move(*out);
-        if (!a.rewrites.empty()) {
-          a.rewriteSelected = 0;
+        rewrites = std::move(*out);
+        if (!rewrites.empty()) {
+          rewriteSelected = 0;
           selectRewrite(0);
         } else {
-          a.rewriteSelected = -1;
-          a.rewriteDetail = {};
+          rewriteSelected = -1;
+          rewriteDetail = {};
           rewriteDetailID = 0;
         }
         a.refresh();
@@ -101,14 +101,13 @@ void RewritesPart::loadRewrites() {
 }
 
 void RewritesPart::selectRewrite(int index) {
-  SessionPart& a = session();
-  if (index >= 0 && index < static_cast<int>(a.rewrites.size())) {
-    loadRewriteDiff(a.rewrites[static_cast<size_t>(index)]);
+  if (index >= 0 && index < static_cast<int>(rewrites.size())) {
+    loadRewriteDiff(rewrites[static_cast<size_t>(index)]);
     return;
   }
-  a.rewriteDetail = {};
+  rewriteDetail = {};
   rewriteDetailID = 0;
-  a.rewriteEntrySelected = -1;
+  rewriteEntrySelected = -1;
 }
 
 void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
@@ -116,28 +115,28 @@ void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
   if (!rewritesRepoOpen(a) || record.ID == 0) return;
   rewriteDiffLoading = true;
   rewriteDetailID = record.ID;
-  a.rewriteDetail = {};
-  a.rewriteEntrySelected = -1;
-  auto rewrites = a.services.Rewrites();
+  rewriteDetail = {};
+  rewriteEntrySelected = -1;
+  auto journal = a.services.Rewrites();
   const std::string repoID = a.gitRepo->ID;
   const int64_t id = record.ID;
   rewriteDiffLoad.start(
       a, "git.range-diff", TaskKind::Normal, repoID,
-      [rewrites, repoID, id](const base::Context& ctx) {
-        return rewrites->RangeDiffFor(ctx, repoID, id);
+      [journal, repoID, id](const base::Context& ctx) {
+        return journal->RangeDiffFor(ctx, repoID, id);
       },
       [this](base::Result<model::RangeDiff> got) {
         SessionPart& a = session();
         rewriteDiffLoading = false;
         if (!got) {
-          a.rewriteDetail = {};
+          rewriteDetail = {};
           a.reportError(got.error());
           a.refresh();
           return;
         }
         a.clearError();
-        a.rewriteDetail = std::move(*got);
-        if (!a.rewriteDetail.Entries.empty()) a.rewriteEntrySelected = 0;
+        rewriteDetail = std::move(*got);
+        if (!rewriteDetail.Entries.empty()) rewriteEntrySelected = 0;
         a.refresh();
       });
 }
@@ -145,12 +144,12 @@ void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
 void RewritesPart::deleteRewrite(int64_t id) {
   SessionPart& a = session();
   if (!rewritesRepoOpen(a) || id == 0) return;
-  auto rewrites = a.services.Rewrites();
+  auto journal = a.services.Rewrites();
   const std::string repoID = a.gitRepo->ID;
   a.background(
       "git.rewrite.delete", TaskKind::Normal,
-      [rewrites, repoID, id](const base::Context& ctx) {
-        return rewrites->DeleteRewrite(ctx, repoID, id);
+      [journal, repoID, id](const base::Context& ctx) {
+        return journal->DeleteRewrite(ctx, repoID, id);
       },
       [this, repoID, id](const base::Err& err) {
         SessionPart& a = session();
@@ -161,13 +160,13 @@ void RewritesPart::deleteRewrite(int64_t id) {
           return;
         }
         a.clearError();
-        std::erase_if(a.rewrites, [id](const model::Rewrite& r) { return r.ID == id; });
-        if (!a.rewrites.empty()) {
-          a.rewriteSelected = std::min(a.rewriteSelected, static_cast<int>(a.rewrites.size()) - 1);
-          selectRewrite(a.rewriteSelected);
+        std::erase_if(rewrites, [id](const model::Rewrite& r) { return r.ID == id; });
+        if (!rewrites.empty()) {
+          rewriteSelected = std::min(rewriteSelected, static_cast<int>(rewrites.size()) - 1);
+          selectRewrite(rewriteSelected);
         } else {
-          a.rewriteSelected = -1;
-          a.rewriteDetail = {};
+          rewriteSelected = -1;
+          rewriteDetail = {};
           rewriteDetailID = 0;
         }
         a.toastMsg = L::WorkbenchRewritesDeleted();
@@ -184,11 +183,10 @@ void RewritesPart::openRewriteCommit(const std::string& name) {
 }
 
 const model::Rewrite* RewritesPart::selectedRewrite() const {
-  const SessionPart& a = session();
-  if (a.rewriteSelected < 0 || a.rewriteSelected >= static_cast<int>(a.rewrites.size())) {
+  if (rewriteSelected < 0 || rewriteSelected >= static_cast<int>(rewrites.size())) {
     return nullptr;
   }
-  return &a.rewrites[static_cast<size_t>(a.rewriteSelected)];
+  return &rewrites[static_cast<size_t>(rewriteSelected)];
 }
 
 bool RewritesPart::rewriteDetailReady() const {
@@ -198,40 +196,38 @@ bool RewritesPart::rewriteDetailReady() const {
 
 bool RewritesPart::rewriteCanCopyRaw() const {
   return selectedRewrite() && rewriteDetailID != 0 && !rewriteDiffLoading &&
-         !session().rewriteDetail.Raw.empty();
+         !rewriteDetail.Raw.empty();
 }
 
 bool RewritesPart::rewriteCanOpenCommit() const {
   return selectedRewrite() && rewriteDetailID != 0 && !rewriteDiffLoading &&
-         !session().rewriteDetail.Entries.empty();
+         !rewriteDetail.Entries.empty();
 }
 
 void RewritesPart::copyRewriteRaw() {
   SessionPart& a = session();
   if (!rewriteCanCopyRaw() || !a.host) return;
-  a.host->Copy(a.rewriteDetail.Raw);
+  a.host->Copy(rewriteDetail.Raw);
   a.toastMsg = L::WorkbenchCopied();
   a.refresh();
 }
 
 void RewritesPart::openSelectedRewriteEntry() {
-  const SessionPart& a = session();
   if (!rewriteCanOpenCommit()) return;
-  const int i = a.rewriteEntrySelected;
-  if (i < 0 || i >= static_cast<int>(a.rewriteDetail.Entries.size())) return;
-  openRewriteCommit(rewriteEntryCommit(a.rewriteDetail.Entries[static_cast<size_t>(i)]));
+  const int i = rewriteEntrySelected;
+  if (i < 0 || i >= static_cast<int>(rewriteDetail.Entries.size())) return;
+  openRewriteCommit(rewriteEntryCommit(rewriteDetail.Entries[static_cast<size_t>(i)]));
 }
 
 void RewritesPart::resetRewrites() {
-  SessionPart& a = session();
   rewritesOpen = false;
   rewriteDiffLoad.cancel();
   rewriteDiffLoading = false;
   rewriteDetailID = 0;
-  a.rewrites.clear();
-  a.rewriteSelected = -1;
-  a.rewriteDetail = {};
-  a.rewriteEntrySelected = -1;
+  rewrites.clear();
+  rewriteSelected = -1;
+  rewriteDetail = {};
+  rewriteEntrySelected = -1;
 }
 
 }  // namespace larkspire::views

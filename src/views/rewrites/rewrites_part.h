@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/rewrite.h"
+#include "views/framework/list_state.h"
 #include "views/framework/load.h"
 
 namespace larkspire::views {
@@ -30,6 +32,13 @@ std::string rewritePosition(int64_t index);
 
 struct RewritesState {
   bool rewritesOpen = false;
+  // the journal, newest first, and the selected record's range diff
+  std::vector<model::Rewrite> rewrites;
+  ListState rewriteList;
+  int rewriteSelected = -1;
+  model::RangeDiff rewriteDetail;
+  ListState rewriteEntries;
+  int rewriteEntrySelected = -1;
   int64_t rewriteDetailID = 0;  // the record whose range diff is loaded or loading
   bool rewriteDiffLoading = false;
   // Only the newest range diff lands; its generation keys the entry list,

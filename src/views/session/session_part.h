@@ -17,13 +17,16 @@
 
 #include "base/error.h"
 #include "base/time.h"
+#include "model/admin.h"
 #include "model/branch.h"
 #include "model/commit.h"
 #include "model/conflict.h"
 #include "model/files.h"
+#include "model/remote.h"
 #include "model/repo.h"
 #include "model/repo_change.h"
 #include "model/snapshot.h"
+#include "model/stash.h"
 #include "model/status.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/load.h"
@@ -74,6 +77,11 @@ struct SessionState {
   std::string gitNewBranch;
   bool branchCreateOpen = false;
   Load<std::vector<model::Branch>> gitBranchesLoad;
+  // The remotes and the worktrees of the shown repository, as last loaded: the
+  // chrome and many screens read the remotes (sync, push, branches, tags…),
+  // the branch and stash panes and the workbench's counts the worktrees.
+  std::vector<model::Remote> gitRemotes;
+  std::vector<model::WorktreeInfo> gitWorktrees;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
   // The multi-file batch that runs ("stage-all", "discard-unstaged",
   // "retry", ...); empty when none. One runs at a time.
@@ -86,8 +94,9 @@ struct SessionState {
   // draft it made waits here until Use or Discard.
   bool aiBusy = false;
   std::string aiPreview;
-  // the stash list's filter and its tooltips' file counts by ref (the list
-  // itself is the window's)
+  // the stashes, the stash list's filter and its tooltips' file counts by ref
+  std::vector<model::Stash> gitStashes;
+  bool gitStashesLoaded = false;  // read for the shown repository: its count means something
   std::string gitStashSearch;
   std::map<std::string, int64_t> gitStashCounts;
   // The shown repository's commit identity as the settings form loaded it;

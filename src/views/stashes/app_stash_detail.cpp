@@ -125,7 +125,7 @@ void StashesPart::requestRestoreChosenStashFiles() {
 
 void StashesPart::openStashBranch() {
   if (!selectedStashEntry()) return;
-  session().stashBranchName.clear();
+  stashBranchName.clear();
   stashBranchOpen = true;
   session().refresh();
 }
@@ -133,18 +133,18 @@ void StashesPart::openStashBranch() {
 void StashesPart::closeStashBranch() {
   if (stashBranchBusy) return;
   stashBranchOpen = false;
-  session().stashBranchName.clear();
+  stashBranchName.clear();
   session().refresh();
 }
 
 void StashesPart::requestStashBranch() {
   const std::optional<model::Stash> s = selectedStashEntry();
   if (!s) return;
-  if (base::TrimSpace(session().stashBranchName).empty()) {
+  if (base::TrimSpace(stashBranchName).empty()) {
     session().reportError(
         apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
   } else {
-    session().selectedStash = s;  // the confirmation names it
+    selectedStash = s;  // the confirmation names it
     session().requestConfirm("stash-branch");
   }
   session().refresh();
@@ -153,7 +153,7 @@ void StashesPart::requestStashBranch() {
 void StashesPart::createStashBranch() {
   const std::optional<model::Stash> s = selectedStashEntry();
   if (!s || stashBranchBusy || !session().gitRepo || !session().services.Stashes()) return;
-  const std::string name(base::TrimSpace(session().stashBranchName));
+  const std::string name(base::TrimSpace(stashBranchName));
   if (name.empty()) {
     session().reportError(
         apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
@@ -177,7 +177,7 @@ void StashesPart::createStashBranch() {
         }
         session().clearError();
         stashBranchOpen = false;
-        session().stashBranchName.clear();
+        stashBranchName.clear();
         session().toastMsg = L::WorkbenchStashBranchDone(name);
         // The branch is made and checked out with the stash applied, and
         // the stash dropped.

@@ -202,7 +202,7 @@ void StashesPart::dropStash(const std::string& rawRef) {
 std::vector<std::string> StashesPart::selectedStashRefs() const {
   std::vector<std::string> out;
   for (const model::Stash& s : session().gitStashes) {
-    if (session().gitStashSelection.contains(s.Ref)) out.push_back(s.Ref);
+    if (gitStashSelection.contains(s.Ref)) out.push_back(s.Ref);
   }
   return out;
 }
@@ -260,7 +260,7 @@ void StashesPart::dropStashes(std::vector<std::string> refs) {
       },
       [this, id, done, snap](const base::Err& err) {
         if (!session().gitRepo || session().gitRepo->ID != id) return;
-        session().gitStashSelection.clear();
+        gitStashSelection.clear();
         if (*done > 0) {
           session().toastMsg = L::WorkbenchDropStashesDone(std::to_string(*done));
           if (!snap->ID.empty()) session().setUndoTarget(id, {*snap});

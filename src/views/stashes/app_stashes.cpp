@@ -21,7 +21,7 @@ std::vector<int> StashesPart::filteredStashIndexes() const {
 
 std::optional<model::Stash> StashesPart::selectedStashEntry() const {
   const std::vector<int> rows = filteredStashIndexes();
-  const int sel = session().gitStashSelected;
+  const int sel = gitStashSelected;
   if (sel < 0 || sel >= std::ssize(rows)) return std::nullopt;
   return session().gitStashes[rows[sel]];
 }
@@ -45,14 +45,14 @@ void StashesPart::setStashSearch(std::string text) {
   SessionPart& s = session();
   s.gitStashSearch = std::move(text);
   const int rows = static_cast<int>(filteredStashIndexes().size());
-  s.gitStashSelected = std::min(s.gitStashSelected, rows - 1);
-  if (s.gitStashSelected >= 0) loadStashFiles();
+  gitStashSelected = std::min(gitStashSelected, rows - 1);
+  if (gitStashSelected >= 0) loadStashFiles();
   s.refresh();
 }
 
 void StashesPart::selectStashRow(int row) {
   SessionPart& s = session();
-  s.gitStashSelected = row;
+  gitStashSelected = row;
   loadStashFiles();
   s.commands.run(Command::CloseQueueDrawer);
   s.refresh();
@@ -96,7 +96,7 @@ void StashesPart::reloadStashes() {
         s.gitStashes = std::move(*got);
         s.gitStashesLoaded = true;
         s.gitStashCounts = std::move(counts);
-        s.gitStashSelection.clear();
+        gitStashSelection.clear();
         if (!gitStashSelectRef.empty()) {
           const std::string want = std::exchange(gitStashSelectRef, {});
           auto rowOf = [&]() {
@@ -111,11 +111,11 @@ void StashesPart::reloadStashes() {
             s.gitStashSearch.clear();
             row = rowOf();
           }
-          if (row >= 0) s.gitStashSelected = row;
+          if (row >= 0) gitStashSelected = row;
         }
         const int n = static_cast<int>(s.gitStashes.size());
-        if (s.gitStashSelected >= n) s.gitStashSelected = n - 1;
-        if (s.gitStashSelected < 0 && n > 0) s.gitStashSelected = 0;
+        if (gitStashSelected >= n) gitStashSelected = n - 1;
+        if (gitStashSelected < 0 && n > 0) gitStashSelected = 0;
         loadStashFiles();
         loadStashCounts(id, s.gitStashes);
         s.refresh();

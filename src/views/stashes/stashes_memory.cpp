@@ -13,7 +13,7 @@ void registerStashesMemory(StashesPart& part) {
   s.repoMemory.add<StashesMemory>(
       [&part, &s] {
         StashesMemory m{std::move(s.gitStashes), std::move(part.gitStashFiles),
-                        std::move(s.gitStashCounts), s.gitStashSelected, s.gitStashSearch};
+                        std::move(s.gitStashCounts), part.gitStashSelected, s.gitStashSearch};
         // The moved-from lists start the next repository empty.
         s.gitStashes.clear();
         part.gitStashFiles.clear();
@@ -26,7 +26,7 @@ void registerStashesMemory(StashesPart& part) {
         part.gitStashFileChosen.assign(part.gitStashFiles.size(), false);
         ++part.gitStashFilesRevision;
         s.gitStashCounts = std::move(m.Counts);
-        s.gitStashSelected = m.Selected;
+        part.gitStashSelected = m.Selected;
         s.gitStashSearch = std::move(m.Search);
       });
   // A repository shown without its list (opened afresh, or remembered

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "model/history.h"
 #include "model/stash.h"
 #include "model/stash_selection.h"
+#include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
 
@@ -57,8 +59,11 @@ bool stashFileTakesHunks(const model::CommitFile& file);
 std::vector<std::string> stashHunkPreview(const model::Hunk& hunk, size_t limit = 6);
 
 struct StashesState {
-  // the list (gitStashes, gitStashSelected and gitStashSelection are the
-  // window's list fields; gitStashCounts and gitStashSearch the session's)
+  // the list (its rows, gitStashCounts and gitStashSearch are the session's);
+  // the selected index is a position in the filtered list
+  ListState gitStashList;
+  int gitStashSelected = 0;
+  std::set<std::string> gitStashSelection;
   std::string gitStashSelectRef;  // the ref the next landed reload selects
   Load<std::vector<model::Stash>> gitStashesLoad;
   // the tooltips' file counts of the refs a landed list has no count for;
@@ -86,9 +91,12 @@ struct StashesState {
   bool stashHunksLoading = false;
   model::RestoreStashSelectionResult stashRestoreResult;
 
-  // the stash-to-branch modal (its name is stashBranchName)
+  // the stash-to-branch modal; the confirmation names the stash it was
+  // opened for
   bool stashBranchOpen = false;
   bool stashBranchBusy = false;
+  std::string stashBranchName;
+  std::optional<model::Stash> selectedStash;
 };
 
 struct StashesPart : StashesState {

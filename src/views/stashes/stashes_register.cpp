@@ -1,5 +1,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/lists.h"
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
@@ -10,7 +11,7 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(SessionPart& s, const StashesPart& stashes) {
   using C = ConfirmIcon;
   s.confirmRows.add({"drop-stash", C::Trash, true,
                      [](const App&) { return L::WorkbenchDropStashTitle(); },
@@ -24,14 +25,14 @@ void addConfirmRows(SessionPart& s) {
        },
        [](const App&) { return L::ModalSnapshotNote(); },
        [](const App&) { return L::WorkbenchDropStashesAction(); }});
-  s.confirmRows.add({"stash-branch", C::Branch, false,
-                     [](const App&) { return L::WorkbenchStashBranchTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchStashBranchMessage(
-                           s.stashBranchName, s.selectedStash ? s.selectedStash->Ref : "");
-                     },
-                     [](const App&) { return L::WorkbenchStashBranchNote(); },
-                     [](const App&) { return L::WorkbenchStashBranchAction(); }});
+  s.confirmRows.add(
+      {"stash-branch", C::Branch, false, [](const App&) { return L::WorkbenchStashBranchTitle(); },
+       [&stashes](const App&) {
+         return L::WorkbenchStashBranchMessage(
+             stashes.stashBranchName, stashes.selectedStash ? stashes.selectedStash->Ref : "");
+       },
+       [](const App&) { return L::WorkbenchStashBranchNote(); },
+       [](const App&) { return L::WorkbenchStashBranchAction(); }});
   s.confirmRows.add({"restore-stash-hunks", C::Undo, false,
                      [&s](const App&) { return L::WorkbenchStashHunksTitle(s.confirmStash); },
                      [&s](const App&) {
@@ -48,6 +49,11 @@ void addConfirmRows(SessionPart& s) {
 void registerStashes(StashesPart& stashes) {
   SessionPart& s = stashes.session();
   registerStashesMemory(stashes);
+  // The list shows the stashes in list order.
+  bindRows(
+      stashes.gitStashList, s.gitStashes, stashes.gitStashSelected, &stashes.gitStashSelection,
+      [](const model::Stash& st) { return st.Ref; },
+      [](const model::Stash& st) { return st.Message; });
   s.paletteSources.add(600, [&stashes, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Stash, locales::WorkbenchStashCreate(), PaletteIcon::Archive,
@@ -88,7 +94,7 @@ void registerStashes(StashesPart& stashes) {
   });
   s.commands.add(Command::SelectStashOnReload,
                  [&stashes](const CommandArgs& a) { stashes.gitStashSelectRef = a.target; });
-  addConfirmRows(s);
+  addConfirmRows(s, stashes);
   s.confirmActions.add("drop-stash", [&stashes, &s](App&) { stashes.dropStash(s.confirmStash); });
   s.confirmActions.add("drop-stashes",
                        [&stashes, &s](App&) { stashes.dropStashes(s.confirmDiscardPaths); });

@@ -132,22 +132,22 @@ void TagsPart::reloadTags() {
         }
         const model::Tag* was = selectedTag();
         const std::string name = was ? was->Name : std::string();
-        a.gitTags = std::move(*got);
-        a.gitTagSelection.clear();
+        gitTags = std::move(*got);
+        gitTagSelection.clear();
         const std::vector<int> rows = filteredTagIndexes();
         int at = -1;
         if (!name.empty()) {
           for (int i = 0; i < std::ssize(rows); ++i) {
-            if (a.gitTags[static_cast<size_t>(rows[static_cast<size_t>(i)])].Name == name) {
+            if (gitTags[static_cast<size_t>(rows[static_cast<size_t>(i)])].Name == name) {
               at = i;
               break;
             }
           }
         }
-        a.gitTagSelected = at >= 0 ? at : clampTagSelected(a.gitTagSelected, std::ssize(rows));
+        gitTagSelected = at >= 0 ? at : clampTagSelected(gitTagSelected, std::ssize(rows));
         // A verification of a tag no longer listed (deleted, renamed) is of
         // nothing the dialog shows.
-        if (!tagVerifyName.empty() && std::ranges::none_of(a.gitTags, [&](const model::Tag& t) {
+        if (!tagVerifyName.empty() && std::ranges::none_of(gitTags, [&](const model::Tag& t) {
               return t.Name == tagVerifyName;
             })) {
           tagVerifyName.clear();
@@ -159,33 +159,30 @@ void TagsPart::reloadTags() {
 }
 
 void TagsPart::setTagSearch(const std::string& text) {
-  SessionPart& a = session();
   gitTagSearch = text;
-  a.gitTagSelected = clampTagSelected(a.gitTagSelected, std::ssize(filteredTagIndexes()));
+  gitTagSelected = clampTagSelected(gitTagSelected, std::ssize(filteredTagIndexes()));
 }
 
 void TagsPart::selectTagRow(int row) {
-  session().gitTagSelected = row;
+  gitTagSelected = row;
 }
 
 std::vector<int> TagsPart::filteredTagIndexes() const {
-  return filterTagIndexes(session().gitTags, gitTagSearch);
+  return filterTagIndexes(gitTags, gitTagSearch);
 }
 
 const model::Tag* TagsPart::selectedTag() const {
-  const SessionPart& a = session();
-  if (a.gitTagSelected < 0) return nullptr;
+  if (gitTagSelected < 0) return nullptr;
   const std::vector<int> rows = filteredTagIndexes();
-  if (a.gitTagSelected >= std::ssize(rows)) return nullptr;
-  return &a.gitTags[static_cast<size_t>(rows[static_cast<size_t>(a.gitTagSelected)])];
+  if (gitTagSelected >= std::ssize(rows)) return nullptr;
+  return &gitTags[static_cast<size_t>(rows[static_cast<size_t>(gitTagSelected)])];
 }
 
 std::vector<std::string> TagsPart::selectedTagNames() const {
-  const SessionPart& a = session();
   std::vector<std::string> out;
-  if (a.gitTagSelection.empty()) return out;
-  for (const model::Tag& t : a.gitTags) {
-    if (a.gitTagSelection.contains(t.Name)) out.push_back(t.Name);
+  if (gitTagSelection.empty()) return out;
+  for (const model::Tag& t : gitTags) {
+    if (gitTagSelection.contains(t.Name)) out.push_back(t.Name);
   }
   return out;
 }
@@ -386,7 +383,7 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
       [this, repoID, tally](const base::Err& err) {
         SessionPart& a = session();
         if (!tagsShown(a, repoID)) return;
-        a.gitTagSelection.clear();
+        gitTagSelection.clear();
         if (tally->deleted > 0)
           a.toastMsg = L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted));
         if (err) {
@@ -531,15 +528,14 @@ void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag
 // ---- repository switch ---------------------------------------------------------------
 
 void TagsPart::resetTags() {
-  SessionPart& a = session();
   gitTagsLoad.cancel();
   tagsOpen = false;
   gitTagName.clear();
   gitTagMessage.clear();
   gitTagSign = false;
   gitTagTarget.clear();
-  a.gitTags.clear();
-  a.gitTagSelection.clear();
+  gitTags.clear();
+  gitTagSelection.clear();
   tagVerifyName.clear();
   tagVerifyBusy = false;
   tagVerify = {};

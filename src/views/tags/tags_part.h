@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/error.h"
 #include "model/remote.h"
 #include "model/tag.h"
+#include "views/framework/list_state.h"
 #include "views/framework/load.h"
 
 namespace larkspire::views {
@@ -49,6 +51,11 @@ TagDeleteTally deleteEachTag(const std::vector<std::string>& names,
 
 struct TagsState {
   bool tagsOpen = false;
+  // the list; the selected index is a position in the filtered list
+  std::vector<model::Tag> gitTags;
+  ListState gitTagList;
+  int gitTagSelected = 0;
+  std::set<std::string> gitTagSelection;
   std::string gitTagSearch;
   std::string gitTagName;
   std::string gitTagMessage;

@@ -35,6 +35,15 @@ void addConfirmRows(SessionPart& s) {
 
 void registerTags(TagsPart& tags) {
   SessionPart& s = tags.session();
+  // The list's positions are those of the filtered tags.
+  tags.gitTagList.Selected = &tags.gitTagSelected;
+  tags.gitTagList.Chosen = &tags.gitTagSelection;
+  tags.gitTagList.Count = [&tags] { return static_cast<int>(tags.filteredTagIndexes().size()); };
+  tags.gitTagList.KeyOf = [&tags](int i) {
+    return tags.gitTags[static_cast<size_t>(tags.filteredTagIndexes()[static_cast<size_t>(i)])]
+        .Name;
+  };
+  tags.gitTagList.LabelOf = tags.gitTagList.KeyOf;
   s.paletteSources.add(420, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchTags(), PaletteIcon::Tag,

@@ -113,7 +113,7 @@ void WorktreesPart::reloadWorktrees() {
           return;
         }
         a.gitWorktrees = std::move(*got);
-        a.gitWorktreeSelection.clear();
+        gitWorktreeSelection.clear();
         selectCurrentWorktree();
         a.refresh();
       },
@@ -132,7 +132,7 @@ std::vector<int> WorktreesPart::filteredWorktreeIndexes() const {
 const model::WorktreeInfo* WorktreesPart::selectedWorktree() const {
   const SessionPart& a = session();
   const std::vector<int> rows = filteredWorktreeIndexes();
-  const int sel = a.gitWorktreeSelected;
+  const int sel = gitWorktreeSelected;
   if (sel < 0 || sel >= std::ssize(rows)) return nullptr;
   return &a.gitWorktrees[static_cast<size_t>(rows[static_cast<size_t>(sel)])];
 }
@@ -141,7 +141,7 @@ std::vector<std::string> WorktreesPart::selectedWorktreePaths() const {
   const SessionPart& a = session();
   std::vector<std::string> out;
   for (const model::WorktreeInfo& w : a.gitWorktrees) {
-    if (w.Current || w.Stale || !a.gitWorktreeSelection.contains(w.Path)) continue;
+    if (w.Current || w.Stale || !gitWorktreeSelection.contains(w.Path)) continue;
     out.push_back(w.Path);
   }
   return out;
@@ -151,20 +151,20 @@ void WorktreesPart::setWorktreeSearch(std::string text) {
   gitWorktreeSearch = std::move(text);
   SessionPart& a = session();
   const int n = static_cast<int>(filteredWorktreeIndexes().size());
-  if (a.gitWorktreeSelected > n - 1) a.gitWorktreeSelected = n - 1;
+  if (gitWorktreeSelected > n - 1) gitWorktreeSelected = n - 1;
   a.refresh();
 }
 
 void WorktreesPart::selectCurrentWorktree() {
   SessionPart& a = session();
-  a.gitWorktreeSelected = -1;
+  gitWorktreeSelected = -1;
   const auto current =
       std::ranges::find_if(a.gitWorktrees, [](const model::WorktreeInfo& w) { return w.Current; });
   if (current == a.gitWorktrees.end()) return;
   const int index = static_cast<int>(current - a.gitWorktrees.begin());
   const std::vector<int> rows = filteredWorktreeIndexes();
   if (auto it = std::ranges::find(rows, index); it != rows.end()) {
-    a.gitWorktreeSelected = static_cast<int>(it - rows.begin());
+    gitWorktreeSelected = static_cast<int>(it - rows.begin());
   }
 }
 
@@ -315,7 +315,7 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
       [this, id, slot](const base::Err& err) {
         SessionPart& a = session();
         if (!shownRepo(a, id)) return;
-        a.gitWorktreeSelection.clear();
+        gitWorktreeSelection.clear();
         if (slot->removed > 0) {
           a.toastMsg = L::WorkbenchRemoveWorktreesDone(std::to_string(slot->removed));
         }
@@ -416,8 +416,8 @@ void WorktreesPart::resetWorktrees() {
   static_cast<WorktreesState&>(*this) = WorktreesState{};
   SessionPart& a = session();
   a.gitWorktrees.clear();
-  a.gitWorktreeSelected = -1;
-  a.gitWorktreeSelection.clear();
+  gitWorktreeSelected = -1;
+  gitWorktreeSelection.clear();
 }
 
 }  // namespace larkspire::views

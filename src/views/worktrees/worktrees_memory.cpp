@@ -6,7 +6,7 @@
 namespace larkspire::views {
 
 void registerWorktreesMemory(WorktreesPart& part) {
-  rememberShownList<WorktreesMemory>(part.session(), &ListsState::gitWorktrees,
+  rememberShownList<WorktreesMemory>(part.session(), &SessionState::gitWorktrees,
                                      Command::ReloadWorktrees);
 }
 

@@ -5,14 +5,16 @@
 // branch, at an optional start point), moving, locking and unlocking,
 // pruning, removing one (forced) or several (not forced), opening one in a
 // repository tab, and for a worktree whose folder is missing revealing its
-// parent folder or repairing its link. The list itself (gitWorktrees, its
-// selection and multi-selection) lives in ListsState: other screens read it.
+// parent folder or repairing its link. The worktrees themselves
+// (gitWorktrees) are the session's: other screens read them.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "model/admin.h"
+#include "views/framework/list_state.h"
 #include "views/framework/load.h"
 
 namespace larkspire::views {
@@ -52,6 +54,11 @@ struct WorktreesPart : WorktreesState {
   const SessionPart& session() const;
 
   Load<std::vector<model::WorktreeInfo>> gitWorktreesLoad;
+  // The list, which a reset of the dialog's state keeps bound; the selected
+  // index is a position in the filtered list.
+  ListState gitWorktreeList;
+  int gitWorktreeSelected = 0;
+  std::set<std::string> gitWorktreeSelection;
 
   void openWorktrees();
   // Opens the dialog prepared for a new worktree detached at hash.

@@ -30,6 +30,16 @@ void addConfirmRows(SessionPart& s) {
 
 void registerWorktrees(WorktreesPart& part) {
   SessionPart& s = part.session();
+  // The list shows the rows its filter leaves.
+  ListState& list = part.gitWorktreeList;
+  list.Selected = &part.gitWorktreeSelected;
+  list.Chosen = &part.gitWorktreeSelection;
+  list.Count = [&part] { return static_cast<int>(part.filteredWorktreeIndexes().size()); };
+  list.KeyOf = [&part, &s](int i) {
+    const std::vector<int> rows = part.filteredWorktreeIndexes();
+    return s.gitWorktrees[static_cast<size_t>(rows[static_cast<size_t>(i)])].Path;
+  };
+  list.LabelOf = list.KeyOf;
   registerWorktreesMemory(part);
   s.paletteSources.add(470, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;

@@ -248,7 +248,7 @@ class SparseModal : public QWidget, public Syncable {
     text_->setMinimumHeight(260);
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
       if (syncing_) return;
-      session_.sparseText = text_->toPlainText().toStdString();
+      part_.sparseText = text_->toPlainText().toStdString();
     });
     col->addWidget(text_, 1);
     col->addSpacing(2);
@@ -287,8 +287,7 @@ class SparseModal : public QWidget, public Syncable {
     warning_->setTextIfChanged(qs(L::WorkbenchSparseWarning()));
     cone_->setText(qs(L::WorkbenchSparseCone()));
     if (cone_->isChecked() != part_.sparseCone) cone_->setChecked(part_.sparseCone);
-    if (const QString t = qs(session_.sparseText); text_->toPlainText() != t)
-      text_->setPlainText(t);
+    if (const QString t = qs(part_.sparseText); text_->toPlainText() != t) text_->setPlainText(t);
     disable_->setText(qs(L::WorkbenchSparseDisable()));
     disable_->setVisible(part_.sparseEnabled);
     disable_->setEnabled(!busy);

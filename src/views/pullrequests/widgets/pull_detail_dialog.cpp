@@ -357,7 +357,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     open_ = kit::iconAction(Icon::External, QString(), false, this);
     open_->setObjectName("pullRequestDetailOpen");
     connect(open_, &QPushButton::clicked, this,
-            [this] { part_.openForgeURL(session_.forgeDetail.URL); });
+            [this] { part_.openForgeURL(part_.forgeDetail.URL); });
     header->addWidget(open_);
     col->addLayout(header);
     meta_ = elidedText(&DesignPalette::TextMuted, 10.5, this);
@@ -424,10 +424,10 @@ class PullRequestDetailModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    const model::PullRequestDetail& d = session_.forgeDetail;
+    const model::PullRequestDetail& d = part_.forgeDetail;
     const bool loading = part_.forgeDetailBusy;
     const bool anyBusy = loading || part_.forgeMergeBusy() || part_.forgeReviewBusy();
-    setWindowTitle(qs(L::WorkbenchPullRequestDetailTitle(std::to_string(session_.forgeDetailFor))));
+    setWindowTitle(qs(L::WorkbenchPullRequestDetailTitle(std::to_string(part_.forgeDetailFor))));
 
     title_->setFullText(kit::shownText(d.Title));
     setTip(*title_, kit::shownText(d.Title));
@@ -602,7 +602,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     method_->setObjectName("pullRequestMergeMethod");
     method_->setFixedSize(180, 28);
     connect(method_, &QComboBox::activated, this, [this](int i) {
-      const auto& offered = session_.forgeDetail.MergeMethods;
+      const auto& offered = part_.forgeDetail.MergeMethods;
       if (offered.empty()) return;
       const size_t at =
           i >= 0 && static_cast<size_t>(i) < offered.size() ? static_cast<size_t>(i) : 0;
@@ -626,7 +626,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
   }
 
   void syncSections() {
-    const model::PullRequestDetail& d = session_.forgeDetail;
+    const model::PullRequestDetail& d = part_.forgeDetail;
     warn_->setVisible(!part_.forgeDetailWarn.empty());
     warn_->setText(kit::shownText(part_.forgeDetailWarn));
 
@@ -705,7 +705,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       const std::string& event = reviewEvents_[i];
       b->setVisible(part_.reviewEventSupported(event));
       setLabel(*b, qs(reviewEventLabel(event)));
-      b->setBusy(part_.forgeReviewBusy() && session_.forgeReviewEvent == event);
+      b->setBusy(part_.forgeReviewBusy() && part_.forgeReviewEvent == event);
       b->setAllowed(part_.canSubmitReview(event));
     }
     // The buttons follow the pull request's own order of its actions.

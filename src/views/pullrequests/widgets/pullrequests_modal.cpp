@@ -512,7 +512,7 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     target_->setFont(kit::monoFontPx(11.5));
     target_->setFixedHeight(28);
     connect(target_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      session_.forgeCreateTarget = t.toStdString();
+      part_.forgeCreateTarget = t.toStdString();
       session_.refresh();
     });
     targetCol->addWidget(target_);
@@ -565,9 +565,9 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     kit::bindText(title_, part_.forgeCreateTitle);
     title_->setEnabled(!busy);
     sourceLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestSource()));
-    source_->setFullText(kit::shownText(session_.forgeCreateSource));
+    source_->setFullText(kit::shownText(part_.forgeCreateSource));
     targetLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestTarget()));
-    kit::bindText(target_, session_.forgeCreateTarget);
+    kit::bindText(target_, part_.forgeCreateTarget);
     target_->setEnabled(!busy);
     bodyLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestBody()));
     body_->setPlaceholderText(qs(L::WorkbenchCreatePullRequestBodyPlaceholder()));

@@ -221,7 +221,7 @@ class RemotesModal : public QWidget, public Syncable {
     none_->setTextIfChanged(qs(any ? L::WorkbenchRemoteSearchEmpty() : L::WorkbenchNoRemotes()));
     stack_->setCurrentIndex(shown_.empty() ? 0 : 1);
     stack_->setFixedHeight(shown_.empty() ? 60 : 200);
-    kit::bindSelection(list_, session_.gitRemoteSelected);
+    kit::bindSelection(list_, part_.gitRemoteSelected);
 
     const bool selected = part_.selectedRemote().has_value();
     fetchTags_->setLabel(qs(L::WorkbenchFetchTags()));

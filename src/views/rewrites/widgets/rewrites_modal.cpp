@@ -80,12 +80,12 @@ void paintRowBackground(QPainter* p, const QStyleOptionViewItem& opt, const Desi
 // A journal record: its kind over the old and new tips and its time.
 class JournalDelegate : public QStyledItemDelegate {
  public:
-  JournalDelegate(const SessionPart& session, QObject* parent)
-      : QStyledItemDelegate(parent), session_(session) {}
+  JournalDelegate(const RewritesPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
-    if (index.row() >= int(session_.rewrites.size())) return;
-    const model::Rewrite& r = session_.rewrites[size_t(index.row())];
+    if (index.row() >= int(part_.rewrites.size())) return;
+    const model::Rewrite& r = part_.rewrites[size_t(index.row())];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
     paintRowBackground(p, opt, d);
@@ -127,18 +127,18 @@ class JournalDelegate : public QStyledItemDelegate {
   }
 
  private:
-  const SessionPart& session_;
+  const RewritesPart& part_;
 };
 
 // A range-diff entry: status, old and new positions, subject and the
 // "↗" link that opens its commit.
 class EntryDelegate : public QStyledItemDelegate {
  public:
-  EntryDelegate(const SessionPart& session, QObject* parent)
-      : QStyledItemDelegate(parent), session_(session) {}
+  EntryDelegate(const RewritesPart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part) {}
   void paint(QPainter* p, const QStyleOptionViewItem& opt,
              const QModelIndex& index) const override {
-    const auto& entries = session_.rewriteDetail.Entries;
+    const auto& entries = part_.rewriteDetail.Entries;
     if (index.row() >= int(entries.size())) return;
     const model::RangeDiffEntry& e = entries[size_t(index.row())];
     const DesignPalette& d = designOf(opt.widget);
@@ -185,7 +185,7 @@ class EntryDelegate : public QStyledItemDelegate {
   }
 
  private:
-  const SessionPart& session_;
+  const RewritesPart& part_;
 };
 
 // The entries list: a click on a row's "↗" opens that entry's commit.
@@ -209,7 +209,7 @@ class EntryList : public QListView {
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const QModelIndex at = indexAt(e->pos());
-    const auto& entries = session_.rewriteDetail.Entries;
+    const auto& entries = part_.rewriteDetail.Entries;
     if (e->button() == Qt::LeftButton && at.isValid() && at.row() < int(entries.size())) {
       const QRect row = visualRect(at);
       if (e->pos().x() >= row.right() - 4 - OpenLinkWidth) {
@@ -281,12 +281,12 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
   journal_->setFixedSize(300, 340);
   journalRows_ = new RewriteRows(journal_);
   journalRows_->text = [this](int row) {
-    if (row >= int(session_.rewrites.size())) return QString();
-    const model::Rewrite& r = session_.rewrites[size_t(row)];
+    if (row >= int(part_.rewrites.size())) return QString();
+    const model::Rewrite& r = part_.rewrites[size_t(row)];
     return shownText(rewriteKindLabel(r.Kind) + " · " + formatRelativeTime(r.CreatedAt));
   };
   journal_->setModel(journalRows_);
-  journal_->setItemDelegate(new JournalDelegate(session_, journal_));
+  journal_->setItemDelegate(new JournalDelegate(part_, journal_));
   columns->addWidget(journal_, 0, Qt::AlignTop);
 
   detail_ = new QStackedWidget(body_);
@@ -317,11 +317,11 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
   entries_->setObjectName("rewritesEntries");
   entryRows_ = new RewriteRows(entries_);
   entryRows_->text = [this](int row) {
-    const auto& entries = session_.rewriteDetail.Entries;
+    const auto& entries = part_.rewriteDetail.Entries;
     return row < int(entries.size()) ? shownText(entries[size_t(row)].Subject) : QString();
   };
   entries_->setModel(entryRows_);
-  entries_->setItemDelegate(new EntryDelegate(session_, entries_));
+  entries_->setItemDelegate(new EntryDelegate(part_, entries_));
   entriesBox_->addWidget(entries_);
   noChanges_ = plainLabel(entriesBox_, &DesignPalette::TextMuted, 11);
   noChanges_->setContentsMargins(0, 8, 0, 8);
@@ -363,13 +363,13 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
   connect(journal_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             if (syncing_ || !current.isValid()) return;
-            if (current.row() == session_.rewriteSelected) return;
-            session_.rewriteSelected = current.row();
+            if (current.row() == part_.rewriteSelected) return;
+            part_.rewriteSelected = current.row();
             part_.selectRewrite(current.row());
           });
   connect(entries_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (!syncing_ && current.isValid()) session_.rewriteEntrySelected = current.row();
+            if (!syncing_ && current.isValid()) part_.rewriteEntrySelected = current.row();
           });
   sync();
 }
@@ -380,7 +380,7 @@ void RewritesModal::sync() {
   errorRow_->setVisible(!session_.errorMsg.empty());
   errorText_->setTextIfChanged(shownText(session_.errorMsg));
 
-  const bool none = session_.rewrites.empty();
+  const bool none = part_.rewrites.empty();
   empty_->setTitle(qs(L::WorkbenchRewritesEmpty()));
   empty_->setMessage(qs(L::WorkbenchRewritesEmptyHint()));
   empty_->setVisible(none);
@@ -389,10 +389,10 @@ void RewritesModal::sync() {
   body_->setVisible(!none);
 
   uint64_t key = 1469598103934665603ull;
-  for (const model::Rewrite& r : session_.rewrites) key = (key ^ uint64_t(r.ID)) * 1099511628211ull;
-  journalRows_->reset(int(session_.rewrites.size()), key);
-  if (session_.rewriteSelected >= 0 && session_.rewriteSelected < journalRows_->rowCount()) {
-    const QModelIndex want = journalRows_->index(session_.rewriteSelected);
+  for (const model::Rewrite& r : part_.rewrites) key = (key ^ uint64_t(r.ID)) * 1099511628211ull;
+  journalRows_->reset(int(part_.rewrites.size()), key);
+  if (part_.rewriteSelected >= 0 && part_.rewriteSelected < journalRows_->rowCount()) {
+    const QModelIndex want = journalRows_->index(part_.rewriteSelected);
     if (journal_->currentIndex() != want) journal_->setCurrentIndex(want);
   } else {
     journal_->clearSelection();
@@ -413,14 +413,13 @@ void RewritesModal::sync() {
         rewriteShortName(selected->NewBase) + ".." + rewriteShortName(selected->NewTip);
     range_->setTextIfChanged(shownText(L::WorkbenchRewritesRange(oldRange, newRange)));
   }
-  const auto& entries = session_.rewriteDetail.Entries;
+  const auto& entries = part_.rewriteDetail.Entries;
   entryRows_->reset(int(entries.size()),
                     part_.rewriteDiffLoad.generation() * 2 + (part_.rewriteDiffLoading ? 1 : 0));
   entriesBox_->setCurrentWidget(entries.empty() ? static_cast<QWidget*>(noChanges_)
                                                 : static_cast<QWidget*>(entries_));
-  if (session_.rewriteEntrySelected >= 0 &&
-      session_.rewriteEntrySelected < entryRows_->rowCount()) {
-    const QModelIndex want = entryRows_->index(session_.rewriteEntrySelected);
+  if (part_.rewriteEntrySelected >= 0 && part_.rewriteEntrySelected < entryRows_->rowCount()) {
+    const QModelIndex want = entryRows_->index(part_.rewriteEntrySelected);
     if (entries_->currentIndex() != want) entries_->setCurrentIndex(want);
   } else {
     entries_->clearSelection();

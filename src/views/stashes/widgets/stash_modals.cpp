@@ -44,7 +44,7 @@ class StashBranchModal : public QWidget, public Syncable {
     name_->setObjectName("stashBranchName");
     name_->setFont(kit::monoFontPx(12.5));
     connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { session_.stashBranchName = t.toStdString(); });
+            [this](const QString& t) { part_.stashBranchName = t.toStdString(); });
     connect(name_, &QLineEdit::returnPressed, this, [this] { part_.requestStashBranch(); });
     col->addWidget(name_);
     auto* row = new QHBoxLayout();
@@ -63,14 +63,14 @@ class StashBranchModal : public QWidget, public Syncable {
     const auto s = part_.selectedStashEntry();
     base_->setText(qs(L::WorkbenchStashBranchBase(s ? s->Ref : std::string())));
     name_->setPlaceholderText(qs(L::WorkbenchStashBranchPlaceholder()));
-    if (name_->text().toStdString() != session_.stashBranchName) {
-      name_->setText(QString::fromStdString(session_.stashBranchName));
+    if (name_->text().toStdString() != part_.stashBranchName) {
+      name_->setText(QString::fromStdString(part_.stashBranchName));
     }
     cancel_->setLabel(qs(L::ActionCancel()));
     cancel_->setAllowed(!part_.stashBranchBusy);
     create_->setLabel(qs(L::WorkbenchStashBranchAction()));
     create_->setBusy(part_.stashBranchBusy);
-    create_->setAllowed(!base::TrimSpace(session_.stashBranchName).empty());
+    create_->setAllowed(!base::TrimSpace(part_.stashBranchName).empty());
   }
 
  private:

@@ -105,12 +105,12 @@ StashesPane::StashesPane(StashesPart& part, App& window, QWidget* parent)
       if (i.row() < int(rows_->rows().size()))
         refs.insert(session_.gitStashes[rows_->rows()[i.row()]].Ref);
     }
-    session_.gitStashSelection = std::move(refs);
+    part_.gitStashSelection = std::move(refs);
     acted();
   });
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& cur) {
-            if (!cur.isValid() || cur.row() == session_.gitStashSelected) return;
+            if (!cur.isValid() || cur.row() == part_.gitStashSelected) return;
             part_.selectStashRow(cur.row());
             acted();
           });
@@ -173,7 +173,7 @@ void StashesPane::sync() {
   {
     QSignalBlocker block(list_->selectionModel());
     rows_->update();
-    const int sel = session_.gitStashSelected;
+    const int sel = part_.gitStashSelected;
     if (sel >= 0 && sel < rows_->rowCount() && list_->currentIndex().row() != sel) {
       list_->setCurrentIndex(rows_->index(sel));
     }

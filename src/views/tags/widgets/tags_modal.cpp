@@ -87,8 +87,8 @@ class TagRowDelegate : public QStyledItemDelegate {
     const auto* model = static_cast<const TagRowsModel*>(index.model());
     if (index.row() >= std::ssize(model->rows())) return;
     const int at = model->rows()[static_cast<size_t>(index.row())];
-    if (at >= std::ssize(session_.gitTags)) return;
-    const model::Tag& t = session_.gitTags[static_cast<size_t>(at)];
+    if (at >= std::ssize(part_.gitTags)) return;
+    const model::Tag& t = part_.gitTags[static_cast<size_t>(at)];
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -140,7 +140,7 @@ bool TagRowsModel::update() {
   std::vector<int> rows = part_.filteredTagIndexes();
   size_t key = rows.size();
   for (int at : rows) {
-    const model::Tag& t = session_.gitTags[static_cast<size_t>(at)];
+    const model::Tag& t = part_.gitTags[static_cast<size_t>(at)];
     key = key * 31 + std::hash<std::string>{}(t.Name) + static_cast<size_t>(t.Time.Unix()) +
           (t.Annotated ? 1 : 0);
   }
@@ -159,12 +159,12 @@ int TagRowsModel::rowCount(const QModelIndex& parent) const {
 QVariant TagRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= std::ssize(rows_)) return {};
   const int at = rows_[static_cast<size_t>(index.row())];
-  if (at >= std::ssize(session_.gitTags)) return {};
+  if (at >= std::ssize(part_.gitTags)) return {};
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-      return shownText(session_.gitTags[static_cast<size_t>(at)].Name);
+      return shownText(part_.gitTags[static_cast<size_t>(at)].Name);
     default:
       return {};
   }
@@ -194,21 +194,21 @@ void TagList::sync() {
   syncing_ = true;
   const int keepScroll = verticalScrollBar()->value();
   const bool reset = rows_->update();
-  const int want = session_.gitTagSelected;
+  const int want = part_.gitTagSelected;
   if (want < 0 || want >= rows_->rowCount()) {
     if (currentIndex().isValid() || reset) selectionModel()->clear();
   } else if (reset || currentIndex().row() != want) {
     showSelection();
-  } else if (!session_.gitTagSelection.empty() || selectionModel()->selectedIndexes().size() > 1) {
+  } else if (!part_.gitTagSelection.empty() || selectionModel()->selectedIndexes().size() > 1) {
     // The multi-selection changed elsewhere (a delete emptied it).
     std::set<std::string> shown;
     for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
       if (i.row() != want && i.row() < std::ssize(rows_->rows()))
-        shown.insert(session_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
+        shown.insert(part_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
     }
     std::set<std::string> wanted;
     for (const std::string& n : part_.selectedTagNames()) wanted.insert(n);
-    const model::Tag& current = session_.gitTags[static_cast<size_t>(rows_->rows()[want])];
+    const model::Tag& current = part_.gitTags[static_cast<size_t>(rows_->rows()[want])];
     wanted.erase(current.Name);
     if (shown.size() != wanted.size()) showSelection();
   }
@@ -217,21 +217,20 @@ void TagList::sync() {
 }
 
 void TagList::showSelection() {
-  selectionModel()->setCurrentIndex(rows_->index(session_.gitTagSelected),
+  selectionModel()->setCurrentIndex(rows_->index(part_.gitTagSelected),
                                     QItemSelectionModel::ClearAndSelect);
   // Multi-selected rows come back by name.
-  if (session_.gitTagSelection.empty()) return;
+  if (part_.gitTagSelection.empty()) return;
   for (int i = 0; i < rows_->rowCount(); ++i) {
-    const model::Tag& t =
-        session_.gitTags[static_cast<size_t>(rows_->rows()[static_cast<size_t>(i)])];
-    if (session_.gitTagSelection.contains(t.Name))
+    const model::Tag& t = part_.gitTags[static_cast<size_t>(rows_->rows()[static_cast<size_t>(i)])];
+    if (part_.gitTagSelection.contains(t.Name))
       selectionModel()->select(rows_->index(i), QItemSelectionModel::Select);
   }
 }
 
 void TagList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (syncing_ || !current.isValid() || current.row() == session_.gitTagSelected) return;
+  if (syncing_ || !current.isValid() || current.row() == part_.gitTagSelected) return;
   part_.selectTagRow(current.row());
   session_.refresh();
 }
@@ -265,10 +264,10 @@ void TagList::selectionChanged(const QItemSelection& selected, const QItemSelect
   if (chosen.size() > 1) {
     for (const QModelIndex& i : chosen) {
       if (i.row() < std::ssize(rows_->rows()))
-        names.insert(session_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
+        names.insert(part_.gitTags[static_cast<size_t>(rows_->rows()[i.row()])].Name);
     }
   }
-  session_.gitTagSelection = std::move(names);
+  part_.gitTagSelection = std::move(names);
   session_.refresh();
 }
 
@@ -511,7 +510,7 @@ void TagsModal::sync() {
   kit::bindText(message_, part_.gitTagMessage);
 
   // 4., 5. the filter and the list
-  const bool any = !a.gitTags.empty();
+  const bool any = !part_.gitTags.empty();
   setShown(search_, any);
   search_->setPlaceholder(qs(L::WorkbenchTagSearchPlaceholder()));
   search_->setText(qs(part_.gitTagSearch));

@@ -209,7 +209,7 @@ class WorktreesModal : public QWidget, public Syncable {
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { takeSelection(); });
     connect(list_, &QListView::activated, this, [this](const QModelIndex& i) {
-      session_.gitWorktreeSelected = i.row();
+      part_.gitWorktreeSelected = i.row();
       part_.openSelectedWorktree();
     });
     stack_->addWidget(list_);
@@ -415,18 +415,18 @@ class WorktreesModal : public QWidget, public Syncable {
     QItemSelectionModel* s = list_->selectionModel();
     std::set<std::string> chosen;
     for (const QModelIndex& i : s->selectedRows()) chosen.insert(model_->row(i.row()).w.Path);
-    session_.gitWorktreeSelection = std::move(chosen);
+    part_.gitWorktreeSelection = std::move(chosen);
     const QModelIndex current = s->currentIndex();
-    session_.gitWorktreeSelected = current.isValid() && s->isSelected(current) ? current.row() : -1;
+    part_.gitWorktreeSelected = current.isValid() && s->isSelected(current) ? current.row() : -1;
     sync();
   }
 
   // The App's selection on the list, without reporting it as the user's.
   void putSelection() {
     QItemSelectionModel* s = list_->selectionModel();
-    const int sel = session_.gitWorktreeSelected;
+    const int sel = part_.gitWorktreeSelected;
     const int n = model_->rowCount();
-    std::set<std::string> want = session_.gitWorktreeSelection;
+    std::set<std::string> want = part_.gitWorktreeSelection;
     if (sel >= 0 && sel < n) want.insert(model_->row(sel).w.Path);
     std::set<std::string> have;
     for (const QModelIndex& i : s->selectedRows()) have.insert(model_->row(i.row()).w.Path);
