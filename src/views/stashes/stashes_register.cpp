@@ -74,10 +74,10 @@ void registerStashes(StashesPart& stashes) {
     s.gitStashes.clear();
     s.gitStashesLoaded = false;
     s.gitStashCounts.clear();
-    s.gitStashSelected = -1;
-    s.gitStashSelection.clear();
-    s.stashBranchName.clear();
-    s.selectedStash.reset();
+    stashes.gitStashSelected = -1;
+    stashes.gitStashSelection.clear();
+    stashes.stashBranchName.clear();
+    stashes.selectedStash.reset();
     stashes.resetStashes();
   });
 
