@@ -124,12 +124,6 @@ inline App& ReposPart::app() {
 inline const App& ReposPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& ChromePart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ChromePart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 inline App& AIPart::app() {
   return static_cast<App&>(*this);

@@ -37,6 +37,13 @@ void registerRepos(App& app) {
   app.commands.add(Command::ForgetRecent,
                    [&app](const CommandArgs& args) { app.forgetRecent(args.target); });
   app.commands.add(Command::PullLFS, [&app](const CommandArgs&) { app.pullLFS(); });
+  app.commands.add(Command::AcknowledgeBatch,
+                   [&app](const CommandArgs&) { app.acknowledgePendingBatch(); });
+  app.commands.add(Command::ChooseRepository, [&app](const CommandArgs&) { app.openRepoDialog(); });
+  app.commands.add(Command::CloseRepository, [&app](const CommandArgs&) {
+    if (app.gitRepo) app.cancelGitOpen(app.gitRepo->Root);
+    app.resetRepoSession();
+  });
   app.commands.add(Command::RepoChecks, [&app](const CommandArgs&) {
     app.ensureLFSHealth();
     app.ensurePendingBatch();

@@ -225,7 +225,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.titleRow->setOnTick([this] { requestSync(); });
   col->addWidget(p.titleRow);
 
-  p.toolbar = new Toolbar(app_, this, this);
+  p.toolbar = new Toolbar(app_, app_, this, this);
   p.toolbar->setOnActed([this] { requestSync(); });
   col->addWidget(p.toolbar);
 
@@ -299,7 +299,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.pages->addWidget(p.placeholder(&locales::ErrorsNotFound, &locales::ErrorsNotFound));
   col->addWidget(p.pages, 1);
 
-  p.statusBar = new StatusBar(app_, this);
+  p.statusBar = new StatusBar(app_, app_, this);
   p.statusBar->setOnActed([this] { requestSync(); });
   col->addWidget(p.statusBar);
 

@@ -190,6 +190,11 @@ void registerWorkbench(App& app) {
   app.commands.add(Command::CloseQueueDrawer, [&app](const CommandArgs&) {
     if (app.compactLayout) app.queueOpen = false;
   });
+  // The compact layout's list button: the drawer opens in the AI rail's place, or closes.
+  app.commands.add(Command::ToggleQueueDrawer, [&app](const CommandArgs&) {
+    app.queueOpen = !app.queueOpen;
+    if (app.queueOpen) app.aiRailOpen = false;
+  });
   // The status read the session asks for after a write.
   app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
   // The change list again from the last status, as a setting it follows changed.
