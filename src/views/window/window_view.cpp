@@ -42,6 +42,7 @@
 #include "views/hooks/widgets/hooks_modal.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
 #include "views/kit/queued_call.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/theme.h"
@@ -82,10 +83,6 @@ namespace larkspire::views {
 namespace {
 
 using TextFn = std::string (*)();
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 }  // namespace
 
