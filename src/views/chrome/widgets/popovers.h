@@ -3,8 +3,9 @@
 // The repository and branch popovers that drop from the toolbar. Each is a
 // frameless panel laid over the window (a child of the window view, so its
 // shadow is drawn on the window itself), anchored under its toolbar button
-// and shown exactly while its flag in the chrome's part is set. Escape or a press anywhere
-// outside the panel and its button dismisses it: the flag is cleared.
+// and shown exactly while its flag in the chrome's part is set. Escape or a
+// press anywhere outside the panel and its button dismisses it: the flag is
+// cleared.
 
 #include <QWidget>
 #include <functional>
