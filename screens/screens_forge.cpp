@@ -20,7 +20,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/settings/widgets/settings_window.h"
+#include "views/window/settings_window.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {

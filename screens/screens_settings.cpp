@@ -14,7 +14,7 @@
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
-#include "views/settings/widgets/settings_window.h"
+#include "views/window/settings_window.h"
 
 namespace larkspire::views {
 namespace {

@@ -13,7 +13,7 @@
 #include <atomic>
 
 #include "views/kit/shown_text.h"
-#include "views/settings/widgets/settings_window.h"
+#include "views/window/settings_window.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::app {

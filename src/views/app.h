@@ -112,12 +112,6 @@ inline App& FrameworkPart::app() {
 inline const App& FrameworkPart::app() const {
   return static_cast<const App&>(*this);
 }
-inline App& ChromePart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& ChromePart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 inline App& AIPart::app() {
   return static_cast<App&>(*this);

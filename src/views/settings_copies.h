@@ -1,14 +1,23 @@
 #pragma once
 
 // The window's working copies of stored settings, listed once: each names
-// the App field, the settings key it copies (a member of a group whose row is
-// in config/settings_fields.h) and how it follows the store. Opening a
-// window, every stored snapshot and the Git tab's store-back walk this list;
-// the fields belong to many features, so the list is the window's and the
-// settings window walks it through the walks bindWorkingCopies hands it.
+// the field of the part that keeps it, the settings key it copies (a member
+// of a group whose row is in config/settings_fields.h) and how it follows the
+// store. Opening a window, every stored snapshot and the Git tab's
+// store-back walk this list; the fields belong to many features, so the list
+// is the window's and the settings window walks it through the walks
+// bindWorkingCopies hands it. The walks take the window's record, made of
+// all those parts.
 
 #include "config/settings.h"
-#include "views/app.h"
+#include "views/editors/editors_part.h"
+#include "views/framework/framework_part.h"
+#include "views/history/history_part.h"
+#include "views/repos/repos_part.h"
+#include "views/session/session_part.h"
+#include "views/settings/settings_part.h"
+#include "views/sync/sync_part.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
@@ -28,8 +37,14 @@ struct WorkingCopy {
   T Group::*Stored;
   Follow How;
 
-  T& working(App& app) const { return app.*Working; }
-  const T& working(const App& app) const { return app.*Working; }
+  template <class Window>
+  T& working(Window& window) const {
+    return window.*Working;
+  }
+  template <class Window>
+  const T& working(const Window& window) const {
+    return window.*Working;
+  }
   T& stored(config::Settings& s) const { return s.*In.*Stored; }
   const T& stored(const config::Settings& s) const { return s.*In.*Stored; }
 };
@@ -42,42 +57,45 @@ void forEachWorkingCopy(F&& f) {
   using Git = config::GitSettings;
   constexpr auto general = &Settings::General;
   constexpr auto git = &Settings::Git;
-  f(WorkingCopy{&App::launchAtLogin, general, &General::OpenAtLogin, Follow::Mirror});
-  f(WorkingCopy{&App::shortcutDraft, general, &General::GlobalShortcut, Follow::Mirror});
-  f(WorkingCopy{&App::gitBinary, git, &Git::Binary, Follow::Mirror});
-  f(WorkingCopy{&App::gitCommitSign, git, &Git::CommitSign, Follow::Shared});
-  f(WorkingCopy{&App::gitSigningEnabled, git, &Git::CommitSign, Follow::Draft});
-  f(WorkingCopy{&App::gitSigningKey, git, &Git::SigningKey, Follow::Shared});
-  f(WorkingCopy{&App::gitSigningKeyPath, git, &Git::SigningKey, Follow::Draft});
-  f(WorkingCopy{&App::gitSigningFormat, git, &Git::SigningFormat, Follow::Mirror});
-  f(WorkingCopy{&App::gitPullMode, git, &Git::PullMode, Follow::Shared});
-  f(WorkingCopy{&App::gitDiffContext, git, &Git::DiffContext, Follow::Shared});
-  f(WorkingCopy{&App::gitDiffSplit, git, &Git::DiffSplit, Follow::Shared});
-  f(WorkingCopy{&App::gitDiffWrap, git, &Git::DiffWrap, Follow::Shared});
-  f(WorkingCopy{&App::gitDiffIgnoreWS, git, &Git::DiffIgnoreWhitespace, Follow::Shared});
-  f(WorkingCopy{&App::gitHistoryAll, git, &Git::HistoryAll, Follow::Shared});
-  f(WorkingCopy{&App::gitShowUntracked, git, &Git::ShowUntracked, Follow::Shared});
-  f(WorkingCopy{&App::gitStageAllByDefault, git, &Git::StageAllByDefault, Follow::Shared});
-  f(WorkingCopy{&App::gitStageAll, git, &Git::StageAllByDefault, Follow::Draft});
-  f(WorkingCopy{&App::gitAutoFetchMinutes, git, &Git::AutoFetchMinutes, Follow::Shared});
-  f(WorkingCopy{&App::gitPushLargeFileMB, git, &Git::PushLargeFileMB, Follow::Shared});
-  f(WorkingCopy{&App::gitSortMode, git, &Git::ChangesSortMode, Follow::Mirror});
-  f(WorkingCopy{&App::gitTreeMode, git, &Git::ChangesTreeMode, Follow::Mirror});
-  f(WorkingCopy{&App::gitExternalEditor, git, &Git::ExternalEditor, Follow::Draft});
-  f(WorkingCopy{&App::projRailCollapsed, git, &Git::RepoRailCollapsed, Follow::Mirror});
-  f(WorkingCopy{&App::repoTabsCollapsed, git, &Git::RepoTabsCollapsed, Follow::Mirror});
+  f(WorkingCopy{&SettingsPart::launchAtLogin, general, &General::OpenAtLogin, Follow::Mirror});
+  f(WorkingCopy{&SettingsPart::shortcutDraft, general, &General::GlobalShortcut, Follow::Mirror});
+  f(WorkingCopy{&SettingsPart::gitBinary, git, &Git::Binary, Follow::Mirror});
+  f(WorkingCopy{&WorkbenchPart::gitCommitSign, git, &Git::CommitSign, Follow::Shared});
+  f(WorkingCopy{&SettingsPart::gitSigningEnabled, git, &Git::CommitSign, Follow::Draft});
+  f(WorkingCopy{&WorkbenchPart::gitSigningKey, git, &Git::SigningKey, Follow::Shared});
+  f(WorkingCopy{&SettingsPart::gitSigningKeyPath, git, &Git::SigningKey, Follow::Draft});
+  f(WorkingCopy{&SettingsPart::gitSigningFormat, git, &Git::SigningFormat, Follow::Mirror});
+  f(WorkingCopy{&SettingsPart::gitPullMode, git, &Git::PullMode, Follow::Shared});
+  f(WorkingCopy{&SettingsPart::gitDiffContext, git, &Git::DiffContext, Follow::Shared});
+  f(WorkingCopy{&WorkbenchPart::gitDiffSplit, git, &Git::DiffSplit, Follow::Shared});
+  f(WorkingCopy{&SessionPart::gitDiffWrap, git, &Git::DiffWrap, Follow::Shared});
+  f(WorkingCopy{&WorkbenchPart::gitDiffIgnoreWS, git, &Git::DiffIgnoreWhitespace, Follow::Shared});
+  f(WorkingCopy{&HistoryPart::gitHistoryAll, git, &Git::HistoryAll, Follow::Shared});
+  f(WorkingCopy{&WorkbenchPart::gitShowUntracked, git, &Git::ShowUntracked, Follow::Shared});
+  f(WorkingCopy{&WorkbenchPart::gitStageAllByDefault, git, &Git::StageAllByDefault,
+                Follow::Shared});
+  f(WorkingCopy{&WorkbenchPart::gitStageAll, git, &Git::StageAllByDefault, Follow::Draft});
+  f(WorkingCopy{&SyncPart::gitAutoFetchMinutes, git, &Git::AutoFetchMinutes, Follow::Shared});
+  f(WorkingCopy{&SettingsPart::gitPushLargeFileMB, git, &Git::PushLargeFileMB, Follow::Shared});
+  f(WorkingCopy{&WorkbenchPart::gitSortMode, git, &Git::ChangesSortMode, Follow::Mirror});
+  f(WorkingCopy{&WorkbenchPart::gitTreeMode, git, &Git::ChangesTreeMode, Follow::Mirror});
+  f(WorkingCopy{&EditorsPart::gitExternalEditor, git, &Git::ExternalEditor, Follow::Draft});
+  f(WorkingCopy{&FrameworkPart::projRailCollapsed, git, &Git::RepoRailCollapsed, Follow::Mirror});
+  f(WorkingCopy{&ReposPart::repoTabsCollapsed, git, &Git::RepoTabsCollapsed, Follow::Mirror});
 }
 
 // Fills the working copies from s: every one when the window opens, all but
 // the drafts afterwards.
-inline void loadWorkingCopies(App& app, const config::Settings& s, bool opening) {
+template <class Window>
+void loadWorkingCopies(Window& app, const config::Settings& s, bool opening) {
   forEachWorkingCopy([&](const auto& copy) {
     if (opening || copy.How != Follow::Draft) copy.working(app) = copy.stored(s);
   });
 }
 
 // Stores the shared working copies into s (the store repairs them).
-inline void storeSharedCopies(const App& app, config::Settings& s) {
+template <class Window>
+void storeSharedCopies(const Window& app, config::Settings& s) {
   forEachWorkingCopy([&](const auto& copy) {
     if (copy.How == Follow::Shared) copy.stored(s) = copy.working(app);
   });
@@ -85,7 +103,8 @@ inline void storeSharedCopies(const App& app, config::Settings& s) {
 
 // Hands the settings window its walks over this list: the refill of every
 // stored snapshot and the Git tab's store-back.
-inline void bindWorkingCopies(App& app) {
+template <class Window>
+void bindWorkingCopies(Window& app) {
   app.workingCopies.refill = [&app](const config::Settings& s) {
     loadWorkingCopies(app, s, /*opening=*/false);
   };

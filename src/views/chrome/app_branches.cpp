@@ -10,23 +10,6 @@ namespace larkspire::views {
 
 namespace L = locales;
 
-void registerChrome(ChromePart& part) {
-  SessionPart& s = part.session();
-  s.paletteSources.add(950, [&part](PaletteTable& t) {
-    t.add(paletteGroup::Preferences, L::SettingsLanguage(), PaletteIcon::Globe,
-          [&part] { part.toggleLocale(); });
-  });
-  s.repoEvents.onClosed([&s] { s.branchCreateOpen = false; });
-  // The popover's list is gitBranches, which the Branches tab's load fills
-  // and reloads whenever the refs move; this load stands in while no tab
-  // registers its own.
-  s.commands.add(Command::ReloadBranches, [&part](const CommandArgs&) { part.loadBranches(); });
-  s.commands.add(Command::CreateBranch, [&part](const CommandArgs&) { part.createBranch(); });
-  // The settings window's language select; an empty tag follows the system.
-  s.commands.add(Command::SetLanguage,
-                 [&part](const CommandArgs& a) { part.setLanguage(a.target); });
-}
-
 void ChromePart::loadBranches() {
   SessionPart& s = session();
   auto branches = s.services.Branches();

@@ -4,72 +4,77 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/chrome/chrome_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
 void ChromePart::closeRepo() {
-  if (app().gitOpenCancel) {
+  SessionPart& s = session();
+  if (s.gitOpenCancel) {
     // The open's run token drops its late result.
-    CancelFunc cancel = std::move(app().gitOpenCancel);
-    app().gitOpenCancel = nullptr;
+    CancelFunc cancel = std::move(s.gitOpenCancel);
+    s.gitOpenCancel = nullptr;
     cancel();
   }
   // Its late result is dropped, and the next visit opens afresh.
-  if (app().gitRepo) app().cancelGitOpen(app().gitRepo->Root);
-  app().resetRepoSession();
-  app().gitBranchTotal = 0;
+  s.commands.run(Command::CloseRepository);
+  s.gitBranchTotal = 0;
   repoPopoverOpen = false;
   branchPopoverOpen = false;
-  app().refresh();
+  s.refresh();
 }
 
 void ChromePart::setLanguage(std::string tag) {
-  app().updateSettings(
+  session().updateSettings(
       [tag](config::Settings& s) {
         s.Language = tag;
         return base::Err();
       },
       [this, tag](const config::Settings&) {
-        if (!app().host) return;
-        if (base::Err err = app().host->SetLocale(tag)) app().reportError(err);
+        SessionPart& s = session();
+        if (!s.host) return;
+        if (base::Err err = s.host->SetLocale(tag)) s.reportError(err);
       });
 }
 
 void ChromePart::toggleLocale() {
-  if (!app().host) return;
-  const std::vector<std::string> languages = app().host->Languages();
+  const SessionPart& s = session();
+  if (!s.host) return;
+  const std::vector<std::string> languages = s.host->Languages();
   if (languages.size() < 2) return;
-  auto at = std::find(languages.begin(), languages.end(), app().host->Locale());
+  auto at = std::find(languages.begin(), languages.end(), s.host->Locale());
   std::string next =
       at == languages.end() || at + 1 == languages.end() ? languages.front() : *(at + 1);
   setLanguage(std::move(next));
 }
 
 void ChromePart::revealRepoSwitcher() {
-  if (app().services.Projects && app().projRailCollapsed) {
+  SessionPart& s = session();
+  if (s.services.Projects && s.projRailCollapsed) {
     // The rail lists the repositories: expand it instead (and keep it so).
     repoPopoverOpen = false;
     branchPopoverOpen = false;
-    app().setRepoRailCollapsed(false);
+    s.commands.run(Command::ExpandRepoRail);
     return;
   }
   repoPopoverOpen = !repoPopoverOpen;
   branchPopoverOpen = false;
-  app().refresh();
+  s.refresh();
 }
 
 void ChromePart::toggleBranchPopover() {
+  SessionPart& s = session();
   branchPopoverOpen = !branchPopoverOpen;
   repoPopoverOpen = false;
-  if (branchPopoverOpen) app().runOnShownRepo(Command::ReloadBranches);
-  app().refresh();
+  if (branchPopoverOpen) s.runOnShownRepo(Command::ReloadBranches);
+  s.refresh();
 }
 
 void ChromePart::toggleQueue() {
-  app().queueOpen = !app().queueOpen;
-  if (app().queueOpen) aiRailOpen = false;
-  app().refresh();
+  SessionPart& s = session();
+  s.commands.run(Command::ToggleQueueDrawer);
+  s.refresh();
 }
 
 }  // namespace larkspire::views

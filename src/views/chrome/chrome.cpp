@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace L = locales;
@@ -19,7 +20,7 @@ std::string withTime(std::string text, const base::Time& t, const base::Time& no
   return text + " " + formatRelativeTime(t, now);
 }
 
-PopoverRow row(RowIcon icon, std::string title, std::function<void(App&)> click) {
+PopoverRow row(RowIcon icon, std::string title, std::function<void(ChromePart&)> click) {
   PopoverRow r;
   r.icon = icon;
   r.title = std::move(title);
@@ -29,138 +30,144 @@ PopoverRow row(RowIcon icon, std::string title, std::function<void(App&)> click)
 
 }  // namespace
 
-bool toolbarShowsRepoChrome(const App& app) {
-  const std::string path = app.router.Path();
+bool toolbarShowsRepoChrome(const ChromePart& part) {
+  const std::string path = part.session().router.Path();
   return path.starts_with("/workbench") || path.starts_with("/home");
 }
 
-Indicator titleIndicator(const App& app, const base::Time& now) {
+Indicator titleIndicator(const ChromePart& part, const base::Time& now) {
+  const SessionPart& s = part.session();
   Indicator out{Dot::Faint, L::StatusNoRepo()};
-  if (plainFolderShown(app)) {
+  if (plainFolderShown(s)) {
     out.text = L::StatusNotRepo();
-  } else if (repoOpen(app)) {
-    out = {Dot::Success, withTime(L::StatusSynced(), app.lastFetchAt, now)};
+  } else if (repoOpen(s)) {
+    out = {Dot::Success, withTime(L::StatusSynced(), s.lastFetchAt, now)};
   }
-  if (app.busy.load() > 0) out.dot = Dot::Warning;
+  if (s.busy.load() > 0) out.dot = Dot::Warning;
   return out;
 }
 
-Indicator statusState(const App& app) {
-  Indicator out = repoOpen(app) ? Indicator{Dot::Success, L::StatusReady()}
-                                : Indicator{Dot::Faint, L::StatusNoRepo()};
-  if (std::string op = operationLabel(app); !op.empty()) {
+Indicator statusState(const ChromePart& part) {
+  const SessionPart& s = part.session();
+  Indicator out = repoOpen(s) ? Indicator{Dot::Success, L::StatusReady()}
+                              : Indicator{Dot::Faint, L::StatusNoRepo()};
+  if (std::string op = operationLabel(s); !op.empty()) {
     out = {Dot::Warning, std::move(op)};
-  } else if (app.busy.load() > 0 && app.errorMsg.empty()) {
+  } else if (s.busy.load() > 0 && s.errorMsg.empty()) {
     out.text = L::StatusBusy();
   }
-  if (!app.errorMsg.empty()) out = {Dot::Danger, app.errorMsg};
+  if (!s.errorMsg.empty()) out = {Dot::Danger, s.errorMsg};
   return out;
 }
 
-StatusNotices statusNotices(const App& app, const base::Time& now) {
+StatusNotices statusNotices(const ChromePart& part, const base::Time& now) {
+  const SessionPart& s = part.session();
   StatusNotices out;
-  if (app.lfsUsed && !app.lfsInstalled) {
+  if (s.lfsUsed && !s.lfsInstalled) {
     out.lfsMissing = L::StatusLFSMissing();
-  } else if (app.lfsUsed && app.lfsPending > 0) {
-    out.lfsPending = L::StatusLFSPending(std::to_string(app.lfsPending));
+  } else if (s.lfsUsed && s.lfsPending > 0) {
+    out.lfsPending = L::StatusLFSPending(std::to_string(s.lfsPending));
   }
-  if (!app.pendingBatch.ID.empty()) {
-    out.batch = L::StatusBatchInterrupted(std::to_string(app.pendingBatch.Done()),
-                                          std::to_string(app.pendingBatch.Paths.size()));
+  if (!s.pendingBatch.ID.empty()) {
+    out.batch = L::StatusBatchInterrupted(std::to_string(s.pendingBatch.Done()),
+                                          std::to_string(s.pendingBatch.Paths.size()));
   }
-  if (repoOpen(app) && !plainFolderShown(app)) {
-    out.fetched = withTime(L::StatusFetched(), app.lastFetchAt, now);
+  if (repoOpen(s) && !plainFolderShown(s)) {
+    out.fetched = withTime(L::StatusFetched(), s.lastFetchAt, now);
   }
-  if (app.gitRepo && !app.gitRepo->GitVersion.empty()) {
-    out.gitVersion = "git " + app.gitRepo->GitVersion;
+  if (s.gitRepo && !s.gitRepo->GitVersion.empty()) {
+    out.gitVersion = "git " + s.gitRepo->GitVersion;
   }
   return out;
 }
 
-ToolbarState toolbarState(const App& app) {
+ToolbarState toolbarState(const ChromePart& part) {
+  const SessionPart& s = part.session();
   ToolbarState t;
-  t.compact = app.compactLayout;
-  t.repoChrome = toolbarShowsRepoChrome(app);
+  t.compact = s.compactLayout;
+  t.repoChrome = toolbarShowsRepoChrome(part);
   t.listButton = t.repoChrome && t.compact;
-  const std::string name = app.gitRepo ? app.gitRepo->Name : std::string();
+  const std::string name = s.gitRepo ? s.gitRepo->Name : std::string();
   t.repoName = name.empty() ? L::WorkbenchNoRepo() : name;
   t.repoNameMuted = name.empty();
   t.repoAccessible = L::WorkbenchOpenRepo() + ": " + t.repoName;
 
-  const bool loaded = repoLoaded(app);
+  const bool loaded = repoLoaded(s);
   t.branchButton = t.repoChrome && loaded;
-  if (t.branchButton) t.branchLabel = branchLabel(app);
+  if (t.branchButton) t.branchLabel = branchLabel(s);
   if (t.branchButton && !t.compact) {
-    const model::Repo& r = *app.gitRepo;
-    t.aheadBehind = !app.gitStatusWait;
-    if (app.gitStatus) {
-      t.ahead = app.gitStatus->Ahead;
-      t.behind = app.gitStatus->Behind;
+    const model::Repo& r = *s.gitRepo;
+    t.aheadBehind = !s.gitStatusWait;
+    if (s.gitStatus) {
+      t.ahead = s.gitStatus->Ahead;
+      t.behind = s.gitStatus->Behind;
     }
     t.shallow = r.Shallow;
-    t.detached = (app.gitStatus && app.gitStatus->Detached) ||
-                 (r.Branch.empty() && !r.Head.empty() && !r.Bare);
+    t.detached =
+        (s.gitStatus && s.gitStatus->Detached) || (r.Branch.empty() && !r.Head.empty() && !r.Bare);
   }
 
-  const bool busy = app.busy.load() > 0;
+  const bool busy = s.busy.load() > 0;
   t.syncChrome = t.repoChrome && loaded;
-  t.syncRunning = static_cast<bool>(app.syncCancel);
-  t.syncEnabled = t.syncRunning || (!busy && !app.gitOpening);
-  t.spinner = busy && !app.syncCancel;
+  t.syncRunning = static_cast<bool>(s.syncCancel);
+  t.syncEnabled = t.syncRunning || (!busy && !s.gitOpening);
+  t.spinner = busy && !s.syncCancel;
   t.aiLabel = !t.compact;
   return t;
 }
 
-std::vector<MenuItem> syncMenu(const App& app) {
-  auto item = [](std::string label, std::function<void(App&)> run) {
-    return MenuItem{std::move(label), true, false, false, std::move(run)};
+std::vector<MenuItem> syncMenu(ChromePart& part) {
+  SessionPart& s = part.session();
+  auto item = [](std::string label, std::function<void()> run) {
+    return MenuItem{std::move(label), true, false, false, [run = std::move(run)](App&) { run(); }};
   };
-  const auto fetchAll = [](App& a) { a.commands.run(Command::Fetch); };
+  const auto fetchAll = [&s] { s.commands.run(Command::Fetch); };
   std::vector<MenuItem> out;
-  if (app.gitRemotes.size() < 2) {
+  if (s.gitRemotes.size() < 2) {
     out.push_back(item(L::WorkbenchFetch(), fetchAll));
   } else {
     out.push_back(item(L::WorkbenchFetchAll(), fetchAll));
-    for (const model::Remote& r : app.gitRemotes) {
-      out.push_back(item(L::WorkbenchFetchRemote(r.Name), [name = r.Name](App& a) {
-        a.commands.run(Command::Fetch, {.target = name});
+    for (const model::Remote& r : s.gitRemotes) {
+      out.push_back(item(L::WorkbenchFetchRemote(r.Name), [&s, name = r.Name] {
+        s.commands.run(Command::Fetch, {.target = name});
       }));
     }
   }
   out.push_back({});
-  out.push_back(item(L::WorkbenchPull(), [](App& a) { a.commands.run(Command::Pull); }));
-  out.push_back(
-      item(L::WorkbenchPullFrom(), [](App& a) { a.commands.run(Command::OpenPullFrom); }));
+  out.push_back(item(L::WorkbenchPull(), [&s] { s.commands.run(Command::Pull); }));
+  out.push_back(item(L::WorkbenchPullFrom(), [&s] { s.commands.run(Command::OpenPullFrom); }));
   out.push_back({});
-  out.push_back(item(L::WorkbenchPushAs(), [](App& a) { a.commands.run(Command::OpenPushAs); }));
-  out.push_back(item(L::WorkbenchPush(), [](App& a) { a.runOnShownRepo(Command::Push); }));
+  out.push_back(item(L::WorkbenchPushAs(), [&s] { s.commands.run(Command::OpenPushAs); }));
+  out.push_back(item(L::WorkbenchPush(), [&s] { s.runOnShownRepo(Command::Push); }));
   return out;
 }
 
-std::vector<MenuItem> languageOptions(const App& app) {
-  const std::string& stored = app.settings.Language;
-  auto option = [&stored](std::string label, std::string value) {
+std::vector<MenuItem> languageOptions(ChromePart& part) {
+  const SessionPart& s = part.session();
+  const std::string& stored = s.settings.Language;
+  auto option = [&part, &stored](std::string label, std::string value) {
     const bool checked = value == stored;
     return MenuItem{std::move(label), true, true, checked,
-                    [value = std::move(value)](App& a) { a.setLanguage(value); }};
+                    [&part, value = std::move(value)](App&) { part.setLanguage(value); }};
   };
   std::vector<MenuItem> out{option(L::SettingsLanguageSystem(), "")};
-  if (!app.host) return out;
-  for (const std::string& tag : app.host->Languages()) {
-    out.push_back(option(app.host->Autonym(tag), tag));
+  if (!s.host) return out;
+  for (const std::string& tag : s.host->Languages()) {
+    out.push_back(option(s.host->Autonym(tag), tag));
   }
   return out;
 }
 
-RepoPopoverModel repoPopover(const App& app) {
+RepoPopoverModel repoPopover(const ChromePart& part) {
+  const SessionPart& s = part.session();
   RepoPopoverModel m;
-  if (repoOpen(app)) m.root = app.gitRepo->Root;
-  m.recentShown = !app.services.Projects;
+  if (repoOpen(s)) m.root = s.gitRepo->Root;
+  m.recentShown = !s.services.Projects;
   if (m.recentShown) {
-    for (const model::RecentRepo& r : app.gitRecent) {
-      PopoverRow x = row(RowIcon::Folder, r.Name, [path = r.Path](App& a) {
-        a.repoPopoverOpen = false;
-        a.openRepo(path);
+    for (const model::RecentRepo& r : s.gitRecent) {
+      PopoverRow x = row(RowIcon::Folder, r.Name, [path = r.Path](ChromePart& c) {
+        c.repoPopoverOpen = false;
+        c.session().commands.run(Command::OpenRepository, {.target = path});
       });
       x.subtitle = r.Path;
       x.trailing = r.Branch;
@@ -168,29 +175,30 @@ RepoPopoverModel repoPopover(const App& app) {
       m.recent.push_back(std::move(x));
     }
   }
-  m.actions.push_back(row(RowIcon::Plus, L::WorkbenchOpenRepo(), [](App& a) {
-    a.repoPopoverOpen = false;
-    a.openRepoDialog();
+  m.actions.push_back(row(RowIcon::Plus, L::WorkbenchOpenRepo(), [](ChromePart& c) {
+    c.repoPopoverOpen = false;
+    c.session().commands.run(Command::ChooseRepository);
   }));
-  m.actions.push_back(row(RowIcon::Download, L::WorkbenchClone(), [](App& a) {
-    a.repoPopoverOpen = false;
-    a.commands.run(Command::Clone);
-    a.refresh();
+  m.actions.push_back(row(RowIcon::Download, L::WorkbenchClone(), [](ChromePart& c) {
+    c.repoPopoverOpen = false;
+    c.session().commands.run(Command::Clone);
+    c.session().refresh();
   }));
   m.actions.push_back(
-      row(RowIcon::ArrowLeft, L::WorkbenchCloseRepo(), [](App& a) { a.closeRepo(); }));
+      row(RowIcon::ArrowLeft, L::WorkbenchCloseRepo(), [](ChromePart& c) { c.closeRepo(); }));
   return m;
 }
 
-BranchPopoverModel branchPopover(const App& app) {
+BranchPopoverModel branchPopover(const ChromePart& part) {
+  const SessionPart& s = part.session();
   BranchPopoverModel m;
-  m.label = branchLabel(app);
-  for (const model::Branch& b : app.gitBranches) {
+  m.label = branchLabel(s);
+  for (const model::Branch& b : s.gitBranches) {
     if (b.Remote) continue;
     if (static_cast<int>(m.branches.size()) == PopoverBranches) break;
-    PopoverRow x = row(RowIcon::Branch, b.Name, [name = b.Name](App& a) {
-      a.branchPopoverOpen = false;
-      a.commands.run(Command::SwitchBranch, {.target = name});
+    PopoverRow x = row(RowIcon::Branch, b.Name, [name = b.Name](ChromePart& c) {
+      c.branchPopoverOpen = false;
+      c.session().commands.run(Command::SwitchBranch, {.target = name});
     });
     x.subtitle = b.LastSubject;
     x.trailing = fmt::format("↑{} ↓{}", b.Ahead, b.Behind);
@@ -198,15 +206,15 @@ BranchPopoverModel branchPopover(const App& app) {
     m.branches.push_back(std::move(x));
   }
   // While the first list loads nothing claims there are no branches.
-  const bool loading = app.gitBranches.empty() && app.gitBranchesLoad.running();
+  const bool loading = s.gitBranches.empty() && s.gitBranchesLoad.running();
   m.noLocal = m.branches.empty() && !loading;
-  m.nameGiven = !base::TrimSpace(app.gitNewBranch).empty();
-  m.createEnabled = app.repoReady() && m.nameGiven;
-  m.viewAll = row(RowIcon::Branch, L::WorkbenchViewAllBranches(), [](App& a) {
-    a.branchPopoverOpen = false;
-    a.showWorkbenchTab(3);
+  m.nameGiven = !base::TrimSpace(s.gitNewBranch).empty();
+  m.createEnabled = s.repoReady() && m.nameGiven;
+  m.viewAll = row(RowIcon::Branch, L::WorkbenchViewAllBranches(), [](ChromePart& c) {
+    c.branchPopoverOpen = false;
+    c.session().showWorkbenchTab(3);
   });
-  if (!loading) m.viewAll.trailing = fmt::format("×{}", app.gitBranches.size());
+  if (!loading) m.viewAll.trailing = fmt::format("×{}", s.gitBranches.size());
   return m;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the title bar, the toolbar, the status bar and the repository and
-// branch popovers show, decided on App alone so tests need no Qt. The
-// widgets (views/chrome/widgets/) only
-// draw these records and call App when clicked.
+// branch popovers show, decided on the chrome's part and the session alone
+// so tests need no Qt. The widgets (views/chrome/widgets/) only draw these
+// records and call the part when clicked.
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/time.h"
-#include "views/app.h"
+#include "views/chrome/chrome_part.h"
 #include "views/framework/menu.h"
 
 namespace larkspire::views {
@@ -24,11 +24,11 @@ struct Indicator {
 
 // The title bar's sync indicator: "No repository", or "Synced" and the time
 // of the last fetch; the dot turns Warning while tasks run.
-Indicator titleIndicator(const App& app, const base::Time& now);
+Indicator titleIndicator(const ChromePart& part, const base::Time& now);
 // The status bar's state: ready or no repository; an operation in progress
 // (Warning); "Working…" while tasks run; the error banner's message (Danger).
 // A later rule overrides an earlier one.
-Indicator statusState(const App& app);
+Indicator statusState(const ChromePart& part);
 
 // The notices of the status bar, empty texts for those not shown.
 struct StatusNotices {
@@ -39,7 +39,7 @@ struct StatusNotices {
   std::string gitVersion;  // "git " and the version
   bool operator==(const StatusNotices&) const = default;
 };
-StatusNotices statusNotices(const App& app, const base::Time& now);
+StatusNotices statusNotices(const ChromePart& part, const base::Time& now);
 
 // The toolbar's parts and their flags.
 struct ToolbarState {
@@ -62,13 +62,13 @@ struct ToolbarState {
   bool aiLabel = true;
   bool operator==(const ToolbarState&) const = default;
 };
-ToolbarState toolbarState(const App& app);
+ToolbarState toolbarState(const ChromePart& part);
 
-// The Sync button's context menu.
-std::vector<MenuItem> syncMenu(const App& app);
+// The Sync button's context menu; its items act on the part's window.
+std::vector<MenuItem> syncMenu(ChromePart& part);
 // The language menu: "Follow the system" (the empty value), then every
 // language of the host by its own name; the stored language is checked.
-std::vector<MenuItem> languageOptions(const App& app);
+std::vector<MenuItem> languageOptions(ChromePart& part);
 
 // The icon of a popover row (drawn by the widgets).
 enum class RowIcon { Folder, Plus, Download, ArrowLeft, Branch };
@@ -77,7 +77,7 @@ struct PopoverRow {
   RowIcon icon = RowIcon::Folder;
   std::string title, subtitle, trailing;
   bool checked = false;
-  std::function<void(App&)> click;
+  std::function<void(ChromePart&)> click;
   // Rows are redrawn only when what they show changed.
   bool sameLook(const PopoverRow& o) const {
     return icon == o.icon && title == o.title && subtitle == o.subtitle && trailing == o.trailing &&
@@ -91,7 +91,7 @@ struct RepoPopoverModel {
   std::vector<PopoverRow> recent;   // one per recent repository
   std::vector<PopoverRow> actions;  // open, clone, close
 };
-RepoPopoverModel repoPopover(const App& app);
+RepoPopoverModel repoPopover(const ChromePart& part);
 
 struct BranchPopoverModel {
   std::string label;                 // the branch button's label
@@ -103,6 +103,6 @@ struct BranchPopoverModel {
 };
 // How many local branches the branch popover lists.
 inline constexpr int PopoverBranches = 5;
-BranchPopoverModel branchPopover(const App& app);
+BranchPopoverModel branchPopover(const ChromePart& part);
 
 }  // namespace larkspire::views

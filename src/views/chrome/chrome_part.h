@@ -3,27 +3,19 @@
 // The window chrome: the title bar, toolbar, status bar and the repository
 // and branch popovers.
 
-#include "views/framework/framework_part.h"
+#include <string>
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
-// What the title bar, toolbar, status bar and the two popovers read that
-// belongs to other screens (status, branches, remotes, recent repositories,
-// Git LFS, batch recovery, opening a repository): their screens fill them.
-struct ChromeInputs {
-  bool aiRailOpen = false;
-
-  // the repository and branch popovers
+// The repository and branch popovers that drop from the toolbar: each is
+// shown while its flag is set.
+struct ChromeState {
   bool repoPopoverOpen = false;
   bool branchPopoverOpen = false;
 };
-struct ChromePart : ChromeInputs {
-  // The window this part belongs to.
-  App& app();
-  const App& app() const;
+struct ChromePart : ChromeState {
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -41,21 +33,22 @@ struct ChromePart : ChromeInputs {
   // The branch button: toggles the branch popover, loading the branches
   // whenever it opens.
   void toggleBranchPopover();
+  // The compact layout's list button: toggles the change queue drawer.
+  void toggleQueue();
 
   // ---- branches (app_branches.cpp) ------------------------------------------
   // Loads the shown repository's branches into gitBranches.
   void loadBranches();
   // Creates the branch named in gitNewBranch at HEAD and switches to it.
   void createBranch();
-  // The compact layout's list button: toggles the change queue drawer.
-  void toggleQueue();
 };
 
-// Registers the commands the chrome owns (loading and creating branches).
+// Registers what the chrome owns: its palette entry and its commands (loading
+// and creating branches, the language) (chrome_register.cpp).
 void registerChrome(ChromePart& part);
 
 // The toolbar shows the repository and sync controls on "/workbench" and
 // "/home" (and the paths below them).
-bool toolbarShowsRepoChrome(const App& app);
+bool toolbarShowsRepoChrome(const ChromePart& part);
 
 }  // namespace larkspire::views

@@ -122,6 +122,10 @@ enum class Command {
   SaveDiff,
   // layout
   CloseQueueDrawer,  // a choice in the queue column closes it in the compact layout
+  // the compact layout's list button: the drawer opens, closing the AI rail, or closes
+  ToggleQueueDrawer,
+  // a collapsed projects rail expands, and stays so
+  ExpandRepoRail,
   // the workbench's diff viewer
   ShowChangeDiff,    // target: a path relative to the top level; number: 1 for the staged side
   ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop
@@ -152,6 +156,12 @@ enum class Command {
   OpenInEditor,
   NewRepository,
   Clone,
+  // the folder dialog; a chosen folder is opened
+  ChooseRepository,
+  // the shown repository's open stops and nothing is shown (its tab and memory stay)
+  CloseRepository,
+  // the notice of an interrupted batch: the recovery list opens and the batch's record goes
+  AcknowledgeBatch,
   ExportBundle,
   ImportBundle,
   ApplyPatch,

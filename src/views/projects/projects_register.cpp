@@ -13,6 +13,8 @@ void registerProjects(ProjectsPart& part) {
                  [&part](const CommandArgs&) { part.ensureProjectCatalog(); });
   s.commands.add(Command::AddProjectFolder,
                  [&part](const CommandArgs&) { part.addProjectFolder(); });
+  s.commands.add(Command::ExpandRepoRail,
+                 [&part](const CommandArgs&) { part.setRepoRailCollapsed(false); });
 }
 
 }  // namespace larkspire::views

@@ -39,6 +39,13 @@ void registerRepos(ReposPart& part) {
   s.commands.add(Command::ForgetRecent,
                  [&part](const CommandArgs& args) { part.forgetRecent(args.target); });
   s.commands.add(Command::PullLFS, [&part](const CommandArgs&) { part.pullLFS(); });
+  s.commands.add(Command::AcknowledgeBatch,
+                 [&part](const CommandArgs&) { part.acknowledgePendingBatch(); });
+  s.commands.add(Command::ChooseRepository, [&part](const CommandArgs&) { part.openRepoDialog(); });
+  s.commands.add(Command::CloseRepository, [&part, &s](const CommandArgs&) {
+    if (s.gitRepo) part.cancelGitOpen(s.gitRepo->Root);
+    part.resetRepoSession();
+  });
   s.commands.add(Command::RepoChecks, [&part](const CommandArgs&) {
     part.ensureLFSHealth();
     part.ensurePendingBatch();

@@ -122,6 +122,10 @@ struct SessionState {
   std::map<std::string, std::string> rebaseRewordPending;
   int workbenchTab = 0;      // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
   bool gitDiffWrap = false;  // the diffs and the previews wrap their long lines
+  // The AI rail is open (beside the workbench or over it, as the window's
+  // width allows); the compact layout's queue drawer and the rail close each
+  // other.
+  bool aiRailOpen = false;
   // The Files tab's listing and search, which the queue's footer reports.
   bool filesLoading = false;
   bool filesSearchLoading = false;  // a file search runs

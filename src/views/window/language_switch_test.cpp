@@ -21,8 +21,8 @@
 
 #include "locales/application.h"
 #include "views/kit/painted_text.h"
-#include "views/settings/widgets/settings_window.h"
 #include "views/window/repo_window_fixture.h"
+#include "views/window/settings_window.h"
 
 namespace larkspire::views {
 namespace {

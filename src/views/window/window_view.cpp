@@ -42,6 +42,7 @@
 #include "views/hooks/widgets/hooks_modal.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/qt_text.h"
 #include "views/kit/queued_call.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/theme.h"
@@ -82,10 +83,6 @@ namespace larkspire::views {
 namespace {
 
 using TextFn = std::string (*)();
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 }  // namespace
 
@@ -225,7 +222,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.titleRow->setOnTick([this] { requestSync(); });
   col->addWidget(p.titleRow);
 
-  p.toolbar = new Toolbar(app_, this, this);
+  p.toolbar = new Toolbar(app_, app_, this, this);
   p.toolbar->setOnActed([this] { requestSync(); });
   col->addWidget(p.toolbar);
 
@@ -299,7 +296,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.pages->addWidget(p.placeholder(&locales::ErrorsNotFound, &locales::ErrorsNotFound));
   col->addWidget(p.pages, 1);
 
-  p.statusBar = new StatusBar(app_, this);
+  p.statusBar = new StatusBar(app_, app_, this);
   p.statusBar->setOnActed([this] { requestSync(); });
   col->addWidget(p.statusBar);
 

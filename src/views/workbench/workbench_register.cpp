@@ -224,6 +224,11 @@ void registerWorkbench(WorkbenchPart& part) {
   s.commands.add(Command::CloseQueueDrawer, [&part, &s](const CommandArgs&) {
     if (s.compactLayout) part.queueOpen = false;
   });
+  // The compact layout's list button: the drawer opens in the AI rail's place, or closes.
+  app.commands.add(Command::ToggleQueueDrawer, [&app](const CommandArgs&) {
+    app.queueOpen = !app.queueOpen;
+    if (app.queueOpen) app.aiRailOpen = false;
+  });
   // The status read the session asks for after a write.
   s.commands.add(Command::RefreshStatus, [&part](const CommandArgs&) { part.refreshGit(); });
   // The change list again from the last status, as a setting it follows changed.

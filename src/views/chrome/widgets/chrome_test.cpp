@@ -139,6 +139,33 @@ TEST_F(ChromeWidgets, ToolbarButtonsAndRepositoryActionsAreEnabled) {
   for (auto* row : actions) EXPECT_TRUE(row->isEnabled());
 }
 
+// The popover's actions and the status bar's notice act in the features
+// that own what they do: the folder dialog, the interrupted batch, closing
+// the shown repository.
+TEST_F(ChromeWidgets, PopoverActionsAndNoticesReachTheFeaturesThatOwnThem) {
+  app->repoPopoverOpen = true;
+  view->sync();
+  QTest::mouseClick(toolbar->repoPopover()->actionRows()[0], Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(app->repoPopoverOpen);
+  EXPECT_EQ(host.pickFolderTitles, std::vector<std::string>{L::WorkbenchOpenRepo()});
+
+  app->pendingBatch.ID = "1";
+  app->pendingBatch.Paths = {"a.txt", "b.txt"};
+  view->sync();
+  ASSERT_TRUE(status->batchButton()->isVisible());
+  QTest::mouseClick(status->batchButton(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(app->pendingBatch.ID.empty());
+
+  app->repoPopoverOpen = true;
+  view->sync();
+  QTest::mouseClick(toolbar->repoPopover()->actionRows()[2], Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(app->repoPopoverOpen);
+  EXPECT_FALSE(app->gitRepo.has_value());
+}
+
 TEST_F(ChromeWidgets, StatusBarShowsStateFetchAndVersion) {
   EXPECT_EQ(status->stateText()->fullText(), qs(L::StatusReady()));
   EXPECT_EQ(status->fetchedText()->text(), qs(L::StatusFetched()));

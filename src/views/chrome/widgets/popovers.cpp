@@ -11,8 +11,8 @@
 #include "base/strings.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -124,8 +124,8 @@ void PopoverRowButton::setRow(const PopoverRow& r) {
 
 // ---- the frame ----------------------------------------------------------
 
-Popover::Popover(App& app, bool App::*flag, QWidget* overlay)
-    : QWidget(overlay), app_(app), flag_(flag) {
+Popover::Popover(ChromePart& part, bool ChromePart::*flag, QWidget* overlay)
+    : QWidget(overlay), part_(part), flag_(flag) {
   setAttribute(Qt::WA_TranslucentBackground);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(kShadow);
@@ -147,7 +147,7 @@ Popover::~Popover() {
 void Popover::follow() {
   // A popover whose button is hidden (another route, no repository) waits
   // for it to come back.
-  const bool open = app_.*flag_ && anchor_ && anchor_->isVisibleTo(anchor_->window());
+  const bool open = part_.*flag_ && anchor_ && anchor_->isVisibleTo(anchor_->window());
   if (open) {
     place();
     if (!isVisible()) show();
@@ -172,8 +172,8 @@ void Popover::place() {
 }
 
 void Popover::dismiss() {
-  if (!(app_.*flag_)) return;
-  app_.*flag_ = false;
+  if (!(part_.*flag_)) return;
+  part_.*flag_ = false;
   hide();
   acted();
 }
@@ -240,8 +240,8 @@ void Popover::hideEvent(QHideEvent* e) {
 
 // ---- the repository popover ---------------------------------------------
 
-RepoPopover::RepoPopover(App& app, QWidget* overlay)
-    : Popover(app, &App::repoPopoverOpen, overlay) {
+RepoPopover::RepoPopover(ChromePart& part, QWidget* overlay)
+    : Popover(part, &ChromePart::repoPopoverOpen, overlay) {
   setObjectName("repoPopover");
   QWidget* p = panel();
   QVBoxLayout* head = padded(body(), p, QMargins(7, 6, 7, 8), 2);
@@ -264,7 +264,7 @@ RepoPopover::RepoPopover(App& app, QWidget* overlay)
     auto* row = new PopoverRowButton(p);
     connect(row, &QPushButton::clicked, this, [this, i] {
       if (i < static_cast<int>(model_.actions.size()) && model_.actions[i].click) {
-        model_.actions[i].click(app_);
+        model_.actions[i].click(part_);
       }
       acted();
     });
@@ -274,11 +274,11 @@ RepoPopover::RepoPopover(App& app, QWidget* overlay)
 }
 
 void RepoPopover::sync() {
-  if (!app_.repoPopoverOpen) {
+  if (!part_.repoPopoverOpen) {
     follow();
     return;
   }
-  RepoPopoverModel m = repoPopover(app_);
+  RepoPopoverModel m = repoPopover(part_);
   std::string locale = locales::CurrentLocale();
   if (locale != locale_) {
     locale_ = std::move(locale);
@@ -297,7 +297,7 @@ void RepoPopover::sync() {
       auto* row = new PopoverRowButton(recentBox_);
       row->setRow(m.recent[i]);
       connect(row, &QPushButton::clicked, this, [this, i] {
-        if (i < model_.recent.size() && model_.recent[i].click) model_.recent[i].click(app_);
+        if (i < model_.recent.size() && model_.recent[i].click) model_.recent[i].click(part_);
         acted();
       });
       recentList_->addWidget(row);
@@ -313,8 +313,8 @@ void RepoPopover::sync() {
 
 // ---- the branch popover -------------------------------------------------
 
-BranchPopover::BranchPopover(App& app, QWidget* overlay)
-    : Popover(app, &App::branchPopoverOpen, overlay) {
+BranchPopover::BranchPopover(ChromePart& part, QWidget* overlay)
+    : Popover(part, &ChromePart::branchPopoverOpen, overlay) {
   setObjectName("branchPopover");
   QWidget* p = panel();
   QVBoxLayout* head = padded(body(), p, QMargins(7, 6, 7, 4), 2);
@@ -329,7 +329,7 @@ BranchPopover::BranchPopover(App& app, QWidget* overlay)
     auto* row = new PopoverRowButton(p);
     connect(row, &QPushButton::clicked, this, [this, i] {
       if (i < static_cast<int>(model_.branches.size()) && model_.branches[i].click) {
-        model_.branches[i].click(app_);
+        model_.branches[i].click(part_);
       }
       acted();
     });
@@ -355,7 +355,7 @@ BranchPopover::BranchPopover(App& app, QWidget* overlay)
   line->addWidget(create_);
   create->addLayout(line);
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    app_.gitNewBranch = text.toStdString();
+    part_.session().gitNewBranch = text.toStdString();
     acted();
   });
   connect(name_, &QLineEdit::returnPressed, this, [this] { runCreate(); });
@@ -364,16 +364,16 @@ BranchPopover::BranchPopover(App& app, QWidget* overlay)
   addDivider(body(), p);
   viewAll_ = new PopoverRowButton(p);
   connect(viewAll_, &QPushButton::clicked, this, [this] {
-    if (model_.viewAll.click) model_.viewAll.click(app_);
+    if (model_.viewAll.click) model_.viewAll.click(part_);
     acted();
   });
   body()->addWidget(viewAll_);
 }
 
 void BranchPopover::runCreate() {
-  if (!branchPopover(app_).createEnabled) return;
-  app_.branchPopoverOpen = false;
-  app_.commands.run(Command::CreateBranch);
+  if (!branchPopover(part_).createEnabled) return;
+  part_.branchPopoverOpen = false;
+  part_.session().commands.run(Command::CreateBranch);
   acted();
 }
 
@@ -390,11 +390,11 @@ QWidget* BranchPopover::noLocalLabel() const {
 }
 
 void BranchPopover::sync() {
-  if (!app_.branchPopoverOpen) {
+  if (!part_.branchPopoverOpen) {
     follow();
     return;
   }
-  model_ = branchPopover(app_);
+  model_ = branchPopover(part_);
   heading_->setTextIfChanged(qs(L::WorkbenchSwitchBranchTitle()));
   branchesHeading_->setTextIfChanged(qs(L::WorkbenchBranches()));
   newHeading_->setTextIfChanged(qs(L::WorkbenchNewBranch()));
@@ -410,7 +410,7 @@ void BranchPopover::sync() {
     rows_[i]->setVisible(shown);
   }
   noLocal_->setVisible(model_.noLocal);
-  const QString typed = qs(app_.gitNewBranch);
+  const QString typed = qs(part_.session().gitNewBranch);
   if (!name_->hasFocus() && name_->text() != typed) name_->setText(typed);
   create_->setAllowed(model_.createEnabled);
   viewAll_->setRow(model_.viewAll);

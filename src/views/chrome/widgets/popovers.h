@@ -3,8 +3,9 @@
 // The repository and branch popovers that drop from the toolbar. Each is a
 // frameless panel laid over the window (a child of the window view, so its
 // shadow is drawn on the window itself), anchored under its toolbar button
-// and shown exactly while its App flag is set. Escape or a press anywhere
-// outside the panel and its button dismisses it: the flag is cleared.
+// and shown exactly while its flag in the chrome's part is set. Escape or a
+// press anywhere outside the panel and its button dismisses it: the flag is
+// cleared.
 
 #include <QWidget>
 #include <functional>
@@ -39,13 +40,13 @@ class PopoverRowButton : public RowButton {
 // The shared frame: shadow, panel, placement and dismissal.
 class Popover : public QWidget {
  public:
-  Popover(App& app, bool App::*flag, QWidget* overlay);
+  Popover(ChromePart& part, bool ChromePart::*flag, QWidget* overlay);
   ~Popover() override;
   // The button it drops from.
   void setAnchor(QWidget* anchor) { anchor_ = anchor; }
   // A sibling the popover must stay below (the toasts and dialogs).
   void setCeiling(QWidget* ceiling) { ceiling_ = ceiling; }
-  // Runs after the popover changed App (a row's action, a dismissal).
+  // Runs after the popover changed the view state (a row's action, a dismissal).
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   QWidget* panel() const { return panel_; }
 
@@ -56,7 +57,7 @@ class Popover : public QWidget {
     if (acted_) acted_();
   }
   QVBoxLayout* body() const { return body_; }
-  App& app_;
+  ChromePart& part_;
 
   void paintEvent(QPaintEvent*) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -66,7 +67,7 @@ class Popover : public QWidget {
  private:
   void place();
   void dismiss();
-  bool App::*flag_;
+  bool ChromePart::*flag_;
   QWidget* panel_;
   QVBoxLayout* body_;
   QWidget* anchor_ = nullptr;
@@ -77,7 +78,7 @@ class Popover : public QWidget {
 
 class RepoPopover : public Popover {
  public:
-  RepoPopover(App& app, QWidget* overlay);
+  RepoPopover(ChromePart& part, QWidget* overlay);
   void sync();
   std::vector<PopoverRowButton*> recentRows() const { return recentRows_; }
   std::vector<PopoverRowButton*> actionRows() const { return actionRows_; }
@@ -96,7 +97,7 @@ class RepoPopover : public Popover {
 
 class BranchPopover : public Popover {
  public:
-  BranchPopover(App& app, QWidget* overlay);
+  BranchPopover(ChromePart& part, QWidget* overlay);
   void sync();
   // The rows of the listed branches that are shown.
   std::vector<PopoverRowButton*> branchRows() const;

@@ -5,10 +5,10 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/chrome/chrome.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -31,7 +31,8 @@ RowButton* noticeButton(QWidget* parent, kit::TextLabel** label) {
 
 }  // namespace
 
-StatusBar::StatusBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+StatusBar::StatusBar(ChromePart& part, App& window, QWidget* parent)
+    : QFrame(parent), part_(part), window_(window) {
   setObjectName("statusBar");
   setAttribute(Qt::WA_StyledBackground);
   setFixedHeight(27);
@@ -54,13 +55,13 @@ StatusBar::StatusBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   row->addWidget(lfsMissing_);
   lfsPending_ = noticeButton(this, &lfsPendingText_);
   connect(lfsPending_, &QPushButton::clicked, this, [this] {
-    app_.pullLFS();
+    part_.session().commands.run(Command::PullLFS);
     acted();
   });
   row->addWidget(lfsPending_);
   batch_ = noticeButton(this, &batchText_);
   connect(batch_, &QPushButton::clicked, this, [this] {
-    app_.acknowledgePendingBatch();
+    part_.session().commands.run(Command::AcknowledgeBatch);
     acted();
   });
   row->addWidget(batch_);
@@ -94,7 +95,7 @@ StatusBar::StatusBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
 }
 
 QMenu* StatusBar::openLanguageMenu() {
-  fillMenu(*languageMenu_, languageOptions(app_), app_, [this] { acted(); });
+  fillMenu(*languageMenu_, languageOptions(part_), window_, [this] { acted(); });
   // The bar lies at the window's bottom: the menu opens above the button.
   const QSize size = languageMenu_->sizeHint();
   const QPoint at =
@@ -116,12 +117,12 @@ void StatusBar::sync() {
     language_->setAccessibleName(language);
   }
 
-  const Indicator state = statusState(app_);
+  const Indicator state = statusState(part_);
   dot_->setRole(dotRole(state.dot));
   state_->setFullText(kit::shownText(state.text));
   setAccessible(*state_, kit::shownText(state.text));
 
-  const StatusNotices n = statusNotices(app_, base::Time::Now());
+  const StatusNotices n = statusNotices(part_, base::Time::Now());
   lfsMissing_->setTextIfChanged(qs(n.lfsMissing));
   lfsMissing_->setVisible(!n.lfsMissing.empty());
   lfsPendingText_->setTextIfChanged(qs(n.lfsPending));

@@ -13,6 +13,7 @@ class QMenu;
 namespace larkspire::views {
 
 struct App;
+struct ChromePart;
 class ElidedLabel;
 class RowButton;
 class StateDot;
@@ -23,7 +24,8 @@ class TextLabel;
 
 class StatusBar : public QFrame {
  public:
-  explicit StatusBar(App& app, QWidget* parent = nullptr);
+  // window: the whole window's record, handed to the language menu's items.
+  StatusBar(ChromePart& part, App& window, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -43,7 +45,8 @@ class StatusBar : public QFrame {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  ChromePart& part_;
+  App& window_;
   std::function<void()> acted_;
   StateDot* dot_;
   ElidedLabel* state_;

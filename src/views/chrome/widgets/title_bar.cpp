@@ -5,15 +5,15 @@
 #include <QTimer>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/chrome/chrome.h"
 #include "views/kit/brand.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
-TitleBar::TitleBar(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+TitleBar::TitleBar(ChromePart& part, QWidget* parent) : QFrame(parent), part_(part) {
   setObjectName("titleRow");
   setAttribute(Qt::WA_StyledBackground);
   setFixedHeight(38);
@@ -72,18 +72,19 @@ void TitleBar::sync() {
     logo_->setPixmap(brandLogo(dark, 16, dpr_));
   }
   wordmark_->setTextIfChanged(qs(locales::AppName()));
-  const std::string name = app_.gitRepo ? app_.gitRepo->Name : std::string();
+  const SessionPart& s = part_.session();
+  const std::string name = s.gitRepo ? s.gitRepo->Name : std::string();
   name_->setFullText(name.empty() ? QStringLiteral("—") : kit::shownText(name));
 
   // The compact layout hides the indicator's content; its group still
   // grows, so the brand stays in the middle.
-  const Indicator ind = titleIndicator(app_, base::Time::Now());
-  dot_->setVisible(!app_.compactLayout);
-  text_->setVisible(!app_.compactLayout);
+  const Indicator ind = titleIndicator(part_, base::Time::Now());
+  dot_->setVisible(!s.compactLayout);
+  text_->setVisible(!s.compactLayout);
   dot_->setRole(dotRole(ind.dot));
   text_->setTextIfChanged(kit::shownText(ind.text));
 
-  const bool open = repoOpen(app_);
+  const bool open = repoOpen(s);
   if (open && !timer_->isActive()) timer_->start();
   if (!open && timer_->isActive()) timer_->stop();
 }

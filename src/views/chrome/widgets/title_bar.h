@@ -13,7 +13,7 @@ class QTimer;
 
 namespace larkspire::views {
 
-struct App;
+struct ChromePart;
 class StateDot;
 class ElidedLabel;
 namespace kit {
@@ -22,7 +22,7 @@ class TextLabel;
 
 class TitleBar : public QFrame {
  public:
-  explicit TitleBar(App& app, QWidget* parent = nullptr);
+  explicit TitleBar(ChromePart& part, QWidget* parent = nullptr);
   void sync();
   // Runs every 30 s while a repository is open, so relative times move on.
   void setOnTick(std::function<void()> tick) { tick_ = std::move(tick); }
@@ -31,7 +31,7 @@ class TitleBar : public QFrame {
   StateDot* dot() const { return dot_; }
 
  private:
-  App& app_;
+  ChromePart& part_;
   QLabel* logo_;
   kit::TextLabel* wordmark_;
   ElidedLabel* name_;

@@ -6,12 +6,12 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/chrome/chrome.h"
 #include "views/chrome/widgets/popovers.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -46,7 +46,8 @@ void showIf(QWidget* w, bool shown) {
 
 }  // namespace
 
-Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), app_(app) {
+Toolbar::Toolbar(ChromePart& part, App& window, QWidget* overlay, QWidget* parent)
+    : QFrame(parent), part_(part), window_(window) {
   setObjectName("toolbar");
   setAttribute(Qt::WA_StyledBackground);
   setFixedHeight(48);
@@ -56,7 +57,7 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
 
   listButton_ = kit::toolButton(Icon::List, QString(), QString(), false, this);
   connect(listButton_, &QPushButton::clicked, this, [this] {
-    app_.toggleQueue();
+    part_.toggleQueue();
     acted();
   });
   row->addWidget(listButton_);
@@ -72,7 +73,7 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
   addRow(repoButton_, {repoPrefix_, repoName_,
                        icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint, repoButton_)});
   connect(repoButton_, &QPushButton::clicked, this, [this] {
-    app_.revealRepoSwitcher();
+    part_.revealRepoSwitcher();
     acted();
   });
   row->addWidget(repoButton_);
@@ -86,7 +87,7 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
          {icon(Icon::Branch, 13, &DesignPalette::TextMuted, branchButton_), branchLabel_,
           icon(Icon::ChevronDown, 12, &DesignPalette::TextFaint, branchButton_)});
   connect(branchButton_, &QPushButton::clicked, this, [this] {
-    app_.toggleBranchPopover();
+    part_.toggleBranchPopover();
     acted();
   });
   row->addWidget(branchButton_);
@@ -101,8 +102,8 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
   newBranch_->setObjectName("newBranchButton");
   newBranch_->setFont(kit::uiFontPx(11.5, 500));
   connect(newBranch_, &QPushButton::clicked, this, [this] {
-    app_.branchCreateOpen = true;
-    app_.refresh();
+    part_.session().branchCreateOpen = true;
+    part_.session().refresh();
     acted();
   });
   row->addWidget(newBranch_);
@@ -113,15 +114,16 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
   syncButton_->setObjectName("syncButton");
   syncButton_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(syncButton_, &QPushButton::clicked, this, [this] {
-    if (app_.syncCancel) {
-      app_.cancelSync();
+    SessionPart& s = part_.session();
+    if (s.syncCancel) {
+      s.cancelSync();
     } else {
-      app_.commands.run(Command::Fetch);
+      s.commands.run(Command::Fetch);
     }
     acted();
   });
   connect(syncButton_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (!app_.syncCancel) {
+    if (!part_.session().syncCancel) {
       openSyncMenu(syncButton_->mapToGlobal(at));
     }
   });
@@ -136,26 +138,26 @@ Toolbar::Toolbar(App& app, QWidget* overlay, QWidget* parent) : QFrame(parent), 
   commandButton_ = kit::toolButton(Icon::Search, QString(),
                                    qs(shortcutFor(runningSystem(), {"⌘", "K"})), false, this);
   connect(commandButton_, &QPushButton::clicked, this, [this] {
-    app_.openPalette();
+    part_.session().openPalette();
     acted();
   });
   row->addWidget(commandButton_);
   aiButton_ = kit::toolButton(Icon::Sparkle, QString(), QString(), false, this);
   connect(aiButton_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::ToggleAIRail);
+    part_.session().commands.run(Command::ToggleAIRail);
     acted();
   });
   row->addWidget(aiButton_);
   settingsButton_ = kit::toolButton(Icon::Gear, QString(), QString(), false, this);
   connect(settingsButton_, &QPushButton::clicked, this, [this] {
-    app_.Preferences();
+    part_.session().Preferences();
     acted();
   });
   row->addWidget(settingsButton_);
 
-  repoPopover_ = new RepoPopover(app_, overlay ? overlay : this);
+  repoPopover_ = new RepoPopover(part_, overlay ? overlay : this);
   repoPopover_->setAnchor(repoButton_);
-  branchPopover_ = new BranchPopover(app_, overlay ? overlay : this);
+  branchPopover_ = new BranchPopover(part_, overlay ? overlay : this);
   branchPopover_->setAnchor(branchButton_);
 }
 
@@ -175,13 +177,13 @@ void Toolbar::acted() {
 }
 
 QMenu* Toolbar::openSyncMenu(const QPoint& global) {
-  fillMenu(*syncMenu_, syncMenu(app_), app_, [this] { acted(); });
+  fillMenu(*syncMenu_, syncMenu(part_), window_, [this] { acted(); });
   syncMenu_->popup(global);
   return syncMenu_;
 }
 
 void Toolbar::sync() {
-  const ToolbarState t = toolbarState(app_);
+  const ToolbarState t = toolbarState(part_);
 
   std::string locale = locales::CurrentLocale();
   if (locale != locale_) {

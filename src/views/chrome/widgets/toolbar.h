@@ -16,6 +16,7 @@ class QPushButton;
 namespace larkspire::views {
 
 struct App;
+struct ChromePart;
 class BranchPopover;
 class ElidedLabel;
 class RepoPopover;
@@ -29,9 +30,10 @@ class TextLabel;
 
 class Toolbar : public QFrame {
  public:
-  Toolbar(App& app, QWidget* overlay, QWidget* parent = nullptr);
+  // window: the whole window's record, handed to the Sync menu's items.
+  Toolbar(ChromePart& part, App& window, QWidget* overlay, QWidget* parent = nullptr);
   void sync();
-  // Runs after a click changed App, so the window redraws.
+  // Runs after a click changed the view state, so the window redraws.
   void setOnActed(std::function<void()> acted);
   // Keeps the popovers below this sibling of theirs (toasts, dialogs).
   void setPopoverCeiling(QWidget* ceiling);
@@ -55,7 +57,8 @@ class Toolbar : public QFrame {
 
  private:
   void acted();
-  App& app_;
+  ChromePart& part_;
+  App& window_;
   std::function<void()> acted_;
   kit::KitButton* listButton_;
   RowButton* repoButton_;

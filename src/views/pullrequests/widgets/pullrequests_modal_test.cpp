@@ -22,8 +22,8 @@
 #include "testing/http_server.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
-#include "views/settings/widgets/settings_window.h"
 #include "views/window/repo_window_fixture.h"
+#include "views/window/settings_window.h"
 
 namespace larkspire::views {
 namespace {

@@ -16,7 +16,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/settings/widgets/settings_window.h"
+#include "views/window/settings_window.h"
 
 namespace larkspire::views {
 namespace {

@@ -14,7 +14,7 @@
 #include "views/framework/test_fakes.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/settings/widgets/settings_window.h"
+#include "views/window/settings_window.h"
 
 namespace larkspire::views {
 namespace {

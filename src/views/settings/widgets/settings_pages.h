@@ -6,7 +6,7 @@
 // which the window calls on every frame while the part's tab is shown.
 //
 //   tab 0 General:  generalParts   General and Keyboard, Appearance, Updates
-//   tab 1 Git:      gitParts       the Git page
+//   tab 1 Git:      gitParts       the Git page (the window adds the forge tokens)
 //   tab 2 AI:       aiParts        the AI page (settings_ai.cpp)
 //   tab 3 Advanced: advancedParts  Logging, the automation server (mcpPart), Data
 //   tab 4 About:    aboutParts     About
@@ -17,7 +17,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SettingsPart;
 
 class SettingsPage : public QWidget {
@@ -39,10 +38,6 @@ class SettingsPage : public QWidget {
 std::vector<SettingsPage*> generalParts(SettingsPart& part);
 std::vector<SettingsPage*> gitParts(SettingsPart& part);
 std::vector<SettingsPage*> aiParts(SettingsPart& part);
-// The Forge tokens section of the Git tab (settings_forge.cpp), which the
-// window puts after the Git page's first part: it edits the pull requests'
-// forge hosts.
-SettingsPage* forgeSettingsSection(App& app);
 std::vector<SettingsPage*> advancedParts(SettingsPart& part);
 // The automation server's section (settings_mcp.cpp).
 SettingsPage* mcpPart(SettingsPart& part);

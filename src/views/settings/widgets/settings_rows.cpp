@@ -9,10 +9,15 @@
 #include <algorithm>
 
 #include "views/kit/qt_text.h"
+#include "views/settings/widgets/settings_pages.h"
 
 namespace larkspire::views {
 
 using namespace kit;
+
+// ---- SettingsPage ------------------------------------------------------------
+
+SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {}
 
 // ---- SettingsSection ---------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "views/settings/widgets/settings_window.h"
+#include "views/window/settings_window.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -29,6 +29,7 @@
 #include "views/kit/toast_layer.h"
 #include "views/settings/settings_screen.h"
 #include "views/settings/widgets/settings_pages.h"
+#include "views/window/settings_forge.h"
 
 namespace larkspire::views {
 
@@ -47,8 +48,6 @@ struct TabPage {
 };
 
 }  // namespace
-
-SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {}
 
 struct SettingsView::Parts {
   ErrorBanner* banner = nullptr;

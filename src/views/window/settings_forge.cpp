@@ -1,7 +1,10 @@
 // The Forge tokens section of the Git tab: the hint, then one row per forge
 // host of the shown repository (key icon, host over its provider, the
 // provider select, the token's password field, Save, Delete and whether a
-// token is stored). Every decision is App's (app_forge_tokens.cpp).
+// token is stored). Every decision is the pull requests part's
+// (app_forge_tokens.cpp).
+
+#include "views/window/settings_forge.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,10 +17,11 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/pullrequests/pullrequests_part.h"
+#include "views/session/session_part.h"
 #include "views/settings/widgets/settings_pages.h"
 #include "views/settings/widgets/settings_rows.h"
 
@@ -32,8 +36,8 @@ class ForgeTokenRow : public QWidget {
   // Two lines, like the other rows of the page: the key icon, the host over
   // its provider and the provider select at the end; below, under the host,
   // the token's password field, Save, Delete and whether a token is stored.
-  ForgeTokenRow(App& app, std::function<void()> acted, QWidget* parent)
-      : QWidget(parent), app_(app), acted_(std::move(acted)) {
+  ForgeTokenRow(PullRequestsPart& part, std::function<void()> acted, QWidget* parent)
+      : QWidget(parent), part_(part), acted_(std::move(acted)) {
     setObjectName("forgeTokenRow");
     auto* lines = new QVBoxLayout(this);
     lines->setContentsMargins(0, 8, 0, 8);
@@ -71,7 +75,7 @@ class ForgeTokenRow : public QWidget {
       for (int i = 0; i < std::ssize(options); ++i) {
         if (qs(options[static_cast<size_t>(i)]) == select_->currentText()) at = i;
       }
-      app_.setForgeProvider(index_, forgeProviderWords()[static_cast<size_t>(at)]);
+      part_.setForgeProvider(index_, forgeProviderWords()[static_cast<size_t>(at)]);
       acted_();
     });
     top->addWidget(select_, 0, Qt::AlignVCenter);
@@ -85,27 +89,27 @@ class ForgeTokenRow : public QWidget {
     token_->setEchoMode(QLineEdit::Password);
     token_->setFixedSize(160, 28);
     connect(token_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      if (index_ < std::ssize(app_.forgeHosts)) {
-        app_.forgeHosts[static_cast<size_t>(index_)].Token = t.toStdString();
+      if (index_ < std::ssize(part_.forgeHosts)) {
+        part_.forgeHosts[static_cast<size_t>(index_)].Token = t.toStdString();
       }
       acted_();
     });
     connect(token_, &QLineEdit::returnPressed, this, [this] {
-      app_.saveForgeToken(index_);
+      part_.saveForgeToken(index_);
       acted_();
     });
     bottom->addWidget(token_);
     save_ = settingsButton(Icon::Check, QString(), false);
     save_->setObjectName("forgeTokenSave");
     connect(save_, &QPushButton::clicked, this, [this] {
-      app_.saveForgeToken(index_);
+      part_.saveForgeToken(index_);
       acted_();
     });
     bottom->addWidget(save_);
     delete_ = settingsButton(Icon::Trash, QString(), false);
     delete_->setObjectName("forgeTokenDelete");
     connect(delete_, &QPushButton::clicked, this, [this] {
-      app_.deleteForgeToken(index_);
+      part_.deleteForgeToken(index_);
       acted_();
     });
     bottom->addWidget(delete_);
@@ -121,9 +125,9 @@ class ForgeTokenRow : public QWidget {
 
   void sync(int index) {
     index_ = index;
-    const forgeHostRow& r = app_.forgeHosts[static_cast<size_t>(index)];
+    const forgeHostRow& r = part_.forgeHosts[static_cast<size_t>(index)];
     const bool unsupported = r.Provider.empty();
-    const bool busy = app_.forgeTokenBusy;
+    const bool busy = part_.forgeTokenBusy;
     host_->setFullText(shownText(r.Host));
     provider_->setTextIfChanged(
         qs(unsupported ? locales::SettingsForgeUnsupported() : forgeProviderName(r.Provider)));
@@ -161,7 +165,7 @@ class ForgeTokenRow : public QWidget {
   }
 
  private:
-  App& app_;
+  PullRequestsPart& part_;
   std::function<void()> acted_;
   int index_ = 0;
   ElidedLabel* host_;
@@ -176,7 +180,7 @@ class ForgeTokenRow : public QWidget {
 
 class ForgePart : public SettingsPage {
  public:
-  explicit ForgePart(App& app) : app_(app) {
+  explicit ForgePart(PullRequestsPart& part) : part_(part) {
     setObjectName("forgeSettingsSection");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -199,23 +203,23 @@ class ForgePart : public SettingsPage {
   }
 
   void sync() override {
-    setVisible(app_.services.Forge != nullptr);
-    if (!app_.services.Forge) return;
-    app_.ensureForgeHosts();
+    setVisible(part_.session().services.Forge != nullptr);
+    if (!part_.session().services.Forge) return;
+    part_.ensureForgeHosts();
     section_->setTitle(qs(locales::SettingsForge()));
     hint_->setTextIfChanged(withLineHeight(locales::SettingsForgeHint(), 145));
-    const size_t n = app_.forgeHosts.size();
+    const size_t n = part_.forgeHosts.size();
     loading_->setText(qs(locales::SettingsForgeLoading()));
-    loading_->setVisible(app_.forgeHostBusy && n == 0);
+    loading_->setVisible(part_.forgeHostBusy && n == 0);
     none_->setTextIfChanged(qs(locales::SettingsForgeNoHosts()));
-    none_->setVisible(!app_.forgeHostBusy && n == 0);
+    none_->setVisible(!part_.forgeHostBusy && n == 0);
     while (rowWidgets_.size() > n) {
       delete rowWidgets_.back();
       rowWidgets_.pop_back();
     }
     while (rowWidgets_.size() < n) {
       auto* r = new ForgeTokenRow(
-          app_, [this] { acted(); }, section_->card());
+          part_, [this] { acted(); }, section_->card());
       rows_->addWidget(r);
       rowWidgets_.push_back(r);
     }
@@ -223,7 +227,7 @@ class ForgePart : public SettingsPage {
   }
 
  private:
-  App& app_;
+  PullRequestsPart& part_;
   SettingsSection* section_;
   TextLabel* hint_;
   BusyLabel* loading_;
@@ -234,8 +238,8 @@ class ForgePart : public SettingsPage {
 
 }  // namespace
 
-SettingsPage* forgeSettingsSection(App& app) {
-  return new ForgePart(app);
+SettingsPage* forgeSettingsSection(PullRequestsPart& part) {
+  return new ForgePart(part);
 }
 
 }  // namespace larkspire::views

@@ -1,7 +1,7 @@
 // The settings window's widgets, offscreen: Escape, a switch after a failed
 // save, the tabs' width and the toast it shows once.
 
-#include "views/settings/widgets/settings_window.h"
+#include "views/window/settings_window.h"
 
 #include <gtest/gtest.h>
 
