@@ -2,6 +2,9 @@
 // draft, Use and Discard), the explanation road with its secret guard, the
 // stream of agent events and the rail's placement.
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "apperr/codes.h"
@@ -116,37 +119,40 @@ void AIPart::resetAITurn() {
   aiStreamDirty = false;
   ++aiStreamRevision;
   aiCancel = nullptr;
-  std::lock_guard lock(aiInbox->mu);
-  aiInbox->events.clear();
-  aiInbox->turn = 0;
 }
 
-uint64_t AIPart::beginAITurn() {
+void AIPart::beginAITurn() {
   resetAITurn();
   session().aiBusy = true;
-  const uint64_t turn = ++aiTurn;
-  std::lock_guard lock(aiInbox->mu);
-  aiInbox->turn = turn;
-  return turn;
 }
 
-service::AIEventFunc AIPart::aiStreamHandler(uint64_t turn) {
-  return [inbox = aiInbox, host = session().host, alive = std::weak_ptr<bool>(app().alive),
-          self = this, turn](const model::AIEvent& e) {
-    if (!pushAIEvent(*inbox, turn, e) || !host) return;
-    host->OnMain([alive, self] {
-      if (alive.expired()) return;
-      self->takeAIEventsNow();
-    });
-  };
-}
-
-void AIPart::takeAIEventsNow() {
-  uint64_t turn = 0;
-  std::vector<model::AIEvent> events = takeAIEvents(*aiInbox, turn);
-  if (events.empty() || turn != aiTurn || !session().aiBusy) return;
-  for (const model::AIEvent& e : events) applyAIEvent(e);
-  session().refresh();
+void AIPart::runAITurn(std::string name, const std::string& repoID, AITurnWork ask,
+                       std::function<void(const base::Err&)> end) {
+  SessionPart& a = session();
+  beginAITurn();
+  // The stream has no repository rule: after a switch the turn goes on, its
+  // events and result are dropped here, and its end still ends the turn.
+  aiRun.start(
+      a, std::move(name), TaskKind::Normal, {},
+      [ask = std::move(ask)](const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit)
+          -> base::Err { return ask(ctx, [emit](const model::AIEvent& e) { emit(e); }); },
+      [this, repoID](model::AIEvent e) {
+        if (!shows(session(), repoID)) return;
+        applyAIEvent(e);
+        session().refresh();
+      },
+      [this, repoID, end = std::move(end)](const base::Err& err) {
+        resetAITurn();
+        if (!shows(session(), repoID)) return;
+        end(err);
+        session().refresh();
+      });
+  if (aiRun.running()) {
+    aiCancel = [this] { aiRun.interrupt(); };
+  } else {
+    resetAITurn();
+  }
+  a.refresh();
 }
 
 void AIPart::applyAIEvent(const model::AIEvent& e) {
@@ -178,22 +184,18 @@ void AIPart::generateAISuggestion() {
   SessionPart& a = session();
   if (!aiGuards("ai.rail-draft")) return;
   const std::string id = a.gitRepo->ID;
-  const uint64_t turn = beginAITurn();
   auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(a.services.AI);
   auto draft = std::make_shared<model::CommitMessageDraft>();
-  auto cancel = a.background(
-      "ai.rail-draft", TaskKind::Normal,
-      [ai = a.services.AI, stream, id, draft,
-       onEvent = aiStreamHandler(turn)](const base::Context& ctx) -> base::Err {
+  runAITurn(
+      "ai.rail-draft", id,
+      [ai = a.services.AI, stream, id, draft](const base::Context& ctx,
+                                              const service::AIEventFunc& onEvent) -> base::Err {
         *draft = stream ? stream->GenerateCommitMessageStream(ctx, id, onEvent)
                         : ai->GenerateCommitMessage(ctx, id);
         return draft->Err;
       },
-      [this, id, turn, draft](const base::Err& err) {
-        if (turn != aiTurn) return;  // a newer turn owns the shared fields
-        resetAITurn();
+      [this, draft](const base::Err& err) {
         SessionPart& a = session();
-        if (!shows(a, id)) return;
         if (err) {
           if (std::string text = trimmed(draft->Message); !text.empty()) {
             a.aiPreview = std::move(text);
@@ -203,10 +205,7 @@ void AIPart::generateAISuggestion() {
           a.clearError();
           a.aiPreview = trimmed(draft->Message);
         }
-        a.refresh();
       });
-  if (a.aiBusy && turn == aiTurn) aiCancel = std::move(cancel);
-  a.refresh();
 }
 
 void AIPart::cancelAITurn() {
@@ -257,24 +256,20 @@ void AIPart::aiExplainConfirmed() {
                                .NewRev = {},
                                .NoTruncate = false,
                                .IgnoreWhitespace = false};
-  const uint64_t turn = beginAITurn();
   aiOpen = true;
   aiOutput.clear();
   auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(a.services.AI);
   auto explanation = std::make_shared<model::DiffExplanation>();
-  auto cancel = a.background(
-      "ai.explain", TaskKind::Normal,
-      [ai = a.services.AI, stream, req, explanation,
-       onEvent = aiStreamHandler(turn)](const base::Context& ctx) -> base::Err {
+  runAITurn(
+      "ai.explain", req.RepoID,
+      [ai = a.services.AI, stream, req, explanation](
+          const base::Context& ctx, const service::AIEventFunc& onEvent) -> base::Err {
         *explanation =
             stream ? stream->ExplainDiffStream(ctx, req, onEvent) : ai->ExplainDiff(ctx, req);
         return explanation->Err;
       },
-      [this, id = req.RepoID, turn, explanation](const base::Err& err) {
-        if (turn != aiTurn) return;
-        resetAITurn();
+      [this, explanation](const base::Err& err) {
         SessionPart& a = session();
-        if (!shows(a, id)) return;
         if (err) {
           if (std::string text = trimmed(explanation->Text); !text.empty()) {
             aiOutput = std::move(text);
@@ -284,10 +279,7 @@ void AIPart::aiExplainConfirmed() {
           a.clearError();
           aiOutput = explanation->Text;
         }
-        a.refresh();
       });
-  if (a.aiBusy && turn == aiTurn) aiCancel = std::move(cancel);
-  a.refresh();
 }
 
 void AIPart::closeAIModal() {

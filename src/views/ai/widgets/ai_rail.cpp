@@ -374,7 +374,7 @@ void AIRail::sync() {
     // Under the explanation's modal the reply is read there: the rail, dimmed
     // beneath the backdrop, catches up at once when the modal closes
     // instead of repainting under it at every chunk.
-    if (!app_.aiOpen) stream_->follow(chunks, app_.aiTurn);
+    if (!app_.aiOpen) stream_->follow(chunks, app_.aiRun.generation());
     label(*cancel_, L::WorkbenchAICancel());
   }
   if (waiting) {
@@ -504,7 +504,7 @@ class AIModal : public QWidget, public Syncable {
     status_->setVisible(busy);
     if (busy) status_->setText(qs(statusText(app_)));
     if (busy) {
-      text_->follow(app_.aiStreamChunks, app_.aiTurn);
+      text_->follow(app_.aiStreamChunks, app_.aiRun.generation());
     } else {
       text_->showHead(app_.aiOutput);
     }
