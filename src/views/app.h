@@ -131,13 +131,6 @@ inline const App& ChromePart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& AIPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& AIPart::app() const {
-  return static_cast<const App&>(*this);
-}
-
 inline App& ConflictAIPart::app() {
   return static_cast<App&>(*this);
 }

@@ -20,16 +20,17 @@
 #include "base/context.h"
 #include "model/ai.h"
 #include "model/diff.h"
+#include "model/history.h"
 #include "service/api/ai_api.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 struct AIState {
+  bool aiRailOpen = false;
   bool aiOpen = false;  // the explanation modal
   // The running turn's Cancel: it stops the agent, and the turn still reports.
   base::CancelFunc aiCancel;
@@ -40,6 +41,10 @@ struct AIState {
   size_t aiStreamJoined = 0;      // chunks already in aiStream
   uint64_t aiStreamRevision = 0;  // moves with every chunk and every reset
   std::string aiOutput;
+  // What a draft would send, as the "ai-commit" confirmation shows it; ready
+  // once measured.
+  bool aiScopeReady = false;
+  model::AIScope aiScope;
   // The running turn with the agent's events; its generation tells the
   // widgets that a new turn began.
   Stream<model::AIEvent> aiRun;
@@ -47,8 +52,6 @@ struct AIState {
 };
 
 struct AIPart : AIState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -73,7 +76,9 @@ struct AIPart : AIState {
   // The modal's Close (cancels a running turn) and its frame's × (does not).
   void closeAIModal();
   void dismissAIModal();
-  // Opens the history block's commit at index i of gitHistory.
+  // The history block's commits: the loaded history, newest first.
+  const std::vector<model::CommitInfo>& aiHistory() const;
+  // Opens the history block's commit at index i of the loaded history.
   void openAIHistoryCommit(size_t i);
 
   // The streamed text of the running turn, joined incrementally.
@@ -105,7 +110,8 @@ bool textLooksSecretive(std::string_view text);
 // removed lines are never tested.
 bool diffLooksSecretive(const model::Diff& diff);
 
-// Where the open rail is drawn in a window of the given content width.
+// Where the open rail is drawn when beside is the width left beside the
+// project rail.
 enum class AIRailPlace { Hidden, Inline, Overlay };
 // The rail's width, and the width left beside the project rail from which it
 // is drawn inline.
@@ -113,6 +119,6 @@ inline constexpr int kAIRailWidth = 320;
 inline constexpr float kAIRailInlineFrom = 1280;
 // The overlay starts this far below the workbench's top edge.
 inline constexpr int kAIRailOverlayTop = 86;
-AIRailPlace aiRailPlace(const App& app, float windowWidth);
+AIRailPlace aiRailPlace(const AIPart& part, float beside);
 
 }  // namespace larkspire::views

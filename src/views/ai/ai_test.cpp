@@ -568,7 +568,7 @@ TEST(AIRailPlace, InlineFrom1280BesideTheProjectRail) {
     auto app = newTestApp(&host, config::Default(), services);
     app->projRailCollapsed = c.collapsed;
     app->aiRailOpen = c.open;
-    EXPECT_EQ(aiRailPlace(*app, c.window), c.want);
+    EXPECT_EQ(aiRailPlace(*app, c.window - repoRailWidth(*app)), c.want);
   }
 }
 

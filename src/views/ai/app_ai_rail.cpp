@@ -11,7 +11,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/ai/ai_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -30,12 +31,23 @@ std::string trimmed(std::string_view s) {
   return std::string(base::TrimSpace(s));
 }
 
+// The diff the workbench shows; an empty one without the workbench.
+const model::Diff& shownDiff(const SessionPart& s) {
+  static const model::Diff none;
+  return s.shownDiff ? *s.shownDiff : none;
+}
+
 }  // namespace
 
-AIRailPlace aiRailPlace(const App& app, float windowWidth) {
-  if (!app.aiRailOpen) return AIRailPlace::Hidden;
-  const float beside = windowWidth - repoRailWidth(app);
+AIRailPlace aiRailPlace(const AIPart& part, float beside) {
+  if (!part.aiRailOpen) return AIRailPlace::Hidden;
   return beside >= kAIRailInlineFrom ? AIRailPlace::Inline : AIRailPlace::Overlay;
+}
+
+const std::vector<model::CommitInfo>& AIPart::aiHistory() const {
+  static const std::vector<model::CommitInfo> none;
+  const SessionPart& s = session();
+  return s.loadedHistory ? *s.loadedHistory : none;
 }
 
 bool AIPart::aiConfigured() const {
@@ -44,13 +56,13 @@ bool AIPart::aiConfigured() const {
 }
 
 void AIPart::toggleAIRail() {
-  App& a = app();
-  a.aiRailOpen = !a.aiRailOpen;
-  if (a.aiRailOpen) {
-    a.queueOpen = false;
-    if (a.gitHistory.empty()) session().commands.run(Command::ReloadHistory, {});
+  SessionPart& s = session();
+  aiRailOpen = !aiRailOpen;
+  if (aiRailOpen) {
+    s.commands.run(Command::HideQueueDrawer);
+    if (aiHistory().empty()) s.commands.run(Command::ReloadHistory, {});
   }
-  session().refresh();
+  s.refresh();
 }
 
 // The guards a draft shares: a repository, an agent, something to describe.
@@ -74,8 +86,8 @@ bool AIPart::aiGuards(std::string_view op) {
 void AIPart::requestAICommit() {
   SessionPart& a = session();
   if (!aiGuards("ai.commit")) return;
-  a.aiScope = {};
-  a.aiScopeReady = false;
+  aiScope = {};
+  aiScopeReady = false;
   a.confirmKind = "ai-commit";
   a.confirmOpen = true;
   a.refresh();
@@ -90,23 +102,22 @@ void AIPart::requestAICommit() {
         // Only the confirmation this measurement was started for.
         if (!a.confirmOpen || a.confirmKind != "ai-commit") return;
         if (!got) {
-          a.aiScopeReady = false;
+          aiScopeReady = false;
           a.confirmOpen = false;
           a.confirmKind.clear();
           a.reportError(got.error());
         } else {
-          a.aiScope = *got;
-          a.aiScopeReady = true;
+          aiScope = *got;
+          aiScopeReady = true;
         }
         a.refresh();
       });
 }
 
 void AIPart::aiGenerateCommit() {
-  App& a = app();
-  if (!session().aiScopeReady) return;
-  a.aiRailOpen = true;
-  a.queueOpen = false;
+  if (!aiScopeReady) return;
+  aiRailOpen = true;
+  session().commands.run(Command::HideQueueDrawer);
   generateAISuggestion();
 }
 
@@ -236,7 +247,7 @@ void AIPart::aiExplain() {
     a.refresh();
     return;
   }
-  if (diffLooksSecretive(app().gitDiff)) {
+  if (diffLooksSecretive(shownDiff(a))) {
     a.confirmKind = "ai-explain-secret";
     a.confirmOpen = true;
     a.refresh();
@@ -250,7 +261,7 @@ void AIPart::aiExplainConfirmed() {
   if (!repoShown(a) || a.gitSelectedPath.empty() || !a.services.AI) return;
   const model::DiffRequest req{.RepoID = a.gitRepo->ID,
                                .Path = a.gitSelectedPath,
-                               .Staged = app().gitDiffStaged,
+                               .Staged = a.shownDiffStaged && *a.shownDiffStaged,
                                .Context = 3,
                                .OldRev = {},
                                .NewRev = {},
@@ -294,19 +305,17 @@ void AIPart::dismissAIModal() {
 }
 
 void AIPart::openAIHistoryCommit(size_t i) {
-  App& a = app();
-  if (i >= a.gitHistory.size()) return;
-  a.workbenchTab = 2;
-  a.gitCommitSelected = static_cast<int>(i);
-  a.loadCommitDetail(a.gitHistory[i].Hash);
-  a.refresh();
+  SessionPart& s = session();
+  if (i >= aiHistory().size()) return;
+  s.commands.run(Command::OpenHistoryCommit, {.number = static_cast<int64_t>(i)});
+  s.refresh();
 }
 
 void AIPart::closeAIOverlays() {
   aiOpen = false;
   session().aiPreview.clear();
   aiOutput.clear();
-  session().aiScopeReady = false;
+  aiScopeReady = false;
   aiScopeLoad.cancel();
 }
 

@@ -68,7 +68,7 @@ void ChromePart::toggleBranchPopover() {
 
 void ChromePart::toggleQueue() {
   app().queueOpen = !app().queueOpen;
-  if (app().queueOpen) aiRailOpen = false;
+  if (app().queueOpen) session().commands.run(Command::CloseAIRail);
   app().refresh();
 }
 

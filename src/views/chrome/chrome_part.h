@@ -14,8 +14,6 @@ struct SessionPart;
 // belongs to other screens (status, branches, remotes, recent repositories,
 // Git LFS, batch recovery, opening a repository): their screens fill them.
 struct ChromeInputs {
-  bool aiRailOpen = false;
-
   // the repository and branch popovers
   bool repoPopoverOpen = false;
   bool branchPopoverOpen = false;

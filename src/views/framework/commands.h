@@ -68,6 +68,7 @@ enum class Command {
   FileHistory,             // target: the path
   Blame,                   // target: the path; option: the revision, empty for the working tree
   ShowCommit,              // target: the commit, shown selected in the history tab
+  OpenHistoryCommit,       // number: the index in the loaded history, selected in its tab
   CompareRange,            // list: base, its label, other, its label, the path to select
   ClearCommitSelection,    // the history's selected commits were rewritten: select none
   ViewCommitFile,          // target: the commit or stash; option: the path, previewed
@@ -117,6 +118,7 @@ enum class Command {
   SaveDiff,
   // layout
   CloseQueueDrawer,  // a choice in the queue column closes it in the compact layout
+  HideQueueDrawer,   // the AI rail opened: the drawer closes in every layout
   // the workbench's diff viewer
   ShowChangeDiff,    // target: a path relative to the top level; number: 1 for the staged side
   ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop
@@ -128,6 +130,7 @@ enum class Command {
   AIExplain,
   AIDraftCommit,
   ToggleAIRail,
+  CloseAIRail,       // the queue drawer opened: the rail closes
   ApplyAISettings,   // the window's settings changed: refill the AI form
   SettingsSaved,     // the settings were saved: refill the window's working fields
   SettingsReset,     // the settings were reset to their defaults: the layout takes their sizes

@@ -238,8 +238,6 @@ struct ConfirmState {
   std::string confirmStashExpected;
 
   // read by the kinds' texts; owned by other screens
-  bool aiScopeReady = false;
-  model::AIScope aiScope;
   bool rebaseStartRoot = false;
   std::string rebaseStartBase;
   std::string pendingPatchText;

@@ -72,7 +72,16 @@ void registerHistory(HistoryPart& part) {
     if (change.refs) part.reloadHistoryKeepingPlace();
   });
   // the history list
+  s.loadedHistory = &part.gitHistory;
   s.commands.add(Command::ReloadHistory, [&part](const CommandArgs&) { part.reloadHistory(); });
+  // A commit of the loaded list (the AI rail's history block): selected in
+  // the History tab, with its details.
+  s.commands.add(Command::OpenHistoryCommit, [&part, &s](const CommandArgs& a) {
+    if (a.number < 0 || static_cast<size_t>(a.number) >= part.gitHistory.size()) return;
+    s.workbenchTab = 2;
+    part.gitCommitSelected = static_cast<int>(a.number);
+    part.loadCommitDetail(part.gitHistory[static_cast<size_t>(a.number)].Hash);
+  });
   s.commands.add(Command::ReconcileHistoryBranch,
                  [&part](const CommandArgs&) { part.reconcileHistoryBranchFilter(); });
   s.commands.add(Command::ClearCommitSelection,

@@ -19,7 +19,9 @@
 #include "base/time.h"
 #include "model/branch.h"
 #include "model/commit.h"
+#include "model/diff.h"
 #include "model/files.h"
+#include "model/history.h"
 #include "model/repo.h"
 #include "model/repo_change.h"
 #include "model/snapshot.h"
@@ -118,6 +120,12 @@ struct SessionPart : FrameworkPart, SessionState {
   // {name}" per detected editor, "System default"), as the editors feature
   // fills them; unset without that feature.
   std::function<std::vector<MenuItem>(const std::string& path, int line)> editorMenu;
+  // What other screens read of two features' records, which those features
+  // point here: the loaded history, newest first, and the diff the workbench
+  // shows for gitSelectedPath with its side. Null without them.
+  const std::vector<model::CommitInfo>* loadedHistory = nullptr;
+  const model::Diff* shownDiff = nullptr;
+  const bool* shownDiffStaged = nullptr;
 
   // A repository is shown and its open has finished.
   bool repoReady() const;

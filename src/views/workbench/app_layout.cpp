@@ -30,7 +30,7 @@ float WorkbenchPart::queueWidthIn(float chosen, float windowWidth) const {
   const float a = windowWidth - repoRailWidth(app());
   if (a <= 0) return k;
   float room = a - kAllowance - kSplitter - kViewerMin;
-  if (aiRailPlace(app(), windowWidth) == AIRailPlace::Inline) room -= kAIRailBudget;
+  if (aiRailPlace(app(), a) == AIRailPlace::Inline) room -= kAIRailBudget;
   float w = std::min(std::max(room, kQueueMin), k);
   if (a < 1024 && w > kQueueNarrowMax) w = kQueueNarrowMax;
   return w;

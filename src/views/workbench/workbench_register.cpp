@@ -190,6 +190,11 @@ void registerWorkbench(App& app) {
   app.commands.add(Command::CloseQueueDrawer, [&app](const CommandArgs&) {
     if (app.compactLayout) app.queueOpen = false;
   });
+  // The AI rail opened: the two are never open together.
+  app.commands.add(Command::HideQueueDrawer, [&app](const CommandArgs&) { app.queueOpen = false; });
+  // The diff the viewer shows, which the AI explains.
+  app.shownDiff = &app.gitDiff;
+  app.shownDiffStaged = &app.gitDiffStaged;
   // The status read the session asks for after a write.
   app.commands.add(Command::RefreshStatus, [&app](const CommandArgs&) { app.refreshGit(); });
   // The change list again from the last status, as a setting it follows changed.
