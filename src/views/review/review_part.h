@@ -7,9 +7,9 @@
 // receipt; a receipt file opens its diff in the Changes tab. Nothing here
 // stages, commits or writes: the reply is advice only.
 //
-// The review is a Stream and the freshness check a Load: a newer review or
-// check replaces the one still running, so an event or an answer of an older
-// one never lands in the newer.
+// The review is a Stream and the freshness check a Load: an event or an
+// answer of an older run never lands in a newer one, and neither lands once
+// another repository is shown.
 
 #include <cstddef>
 #include <cstdint>
