@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "views/app.h"
@@ -26,6 +25,7 @@
 
 namespace {
 
+namespace base = larkspire::base;
 namespace model = larkspire::model;
 namespace views = larkspire::views;
 
@@ -80,17 +80,24 @@ struct Window {
     QApplication::processEvents();
   }
 
-  // A new turn, as starting a draft or an explanation sets it.
-  uint64_t beginTurn() {
+  // A new turn, as starting a draft or an explanation sets it: the turn's
+  // run hands the agent's side its emit (here "hand": Qt takes the word),
+  // and its events reach the rail.
+  views::Stream<model::AIEvent>::Emit beginTurn() {
     app->aiStreamChunks.clear();
     app->aiStream.clear();
     app->aiStreamJoined = 0;
     app->aiStreamDirty = false;
     app->aiBusy = true;
-    const uint64_t turn = ++app->aiTurn;
-    std::lock_guard lock(app->aiInbox->mu);
-    app->aiInbox->turn = turn;
-    return turn;
+    views::Stream<model::AIEvent>::Emit hand;
+    app->aiRun.start(
+        *app, "ai.rail-draft", views::TaskKind::Normal, {},
+        [&hand](const base::Context&, const views::Stream<model::AIEvent>::Emit& e) {
+          hand = e;
+          return base::Err();
+        },
+        [this](model::AIEvent e) { app->applyAIEvent(e); }, {});
+    return hand;
   }
 
   views::FakeHost host;
@@ -109,9 +116,8 @@ void BM_LongReplyInTheWindow(benchmark::State& state) {
   // (the fonts of the reply's scripts, the first layout of the busy rail and
   // modal) is not a cost of streaming.
   {
-    const uint64_t turn = w.beginTurn();
-    views::pushAIEvent(*w.app->aiInbox, turn, event);
-    w.app->takeAIEventsNow();
+    const auto hand = w.beginTurn();
+    hand(event);
     w.settle();
   }
   double longest = 0;
@@ -122,11 +128,12 @@ void BM_LongReplyInTheWindow(benchmark::State& state) {
   double syncMs = 0;
   double loopMs = 0;
   for (auto _ : state) {
-    const uint64_t turn = w.beginTurn();
+    const auto hand = w.beginTurn();
+    w.host.Drain();  // the run's completion: the agent's side keeps handing over
     for (size_t sent = 0; sent < total; sent += kChunk) {
       const auto start = std::chrono::steady_clock::now();
-      views::pushAIEvent(*w.app->aiInbox, turn, event);  // the agent's thread
-      w.app->takeAIEventsNow();                          // the posted step
+      hand(event);      // the agent's thread
+      w.host.RunOne();  // the posted step
       const auto t1 = std::chrono::steady_clock::now();
       w.view.sync();
       const auto t2 = std::chrono::steady_clock::now();

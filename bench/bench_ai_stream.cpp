@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -113,24 +112,33 @@ void BM_EventsAndSyncs(benchmark::State& state) {
     app->aiStream.clear();
     app->aiStreamJoined = 0;
     app->aiBusy = true;
-    views::AIEventInbox inbox;
-    inbox.turn = 1;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-      for (int i = 0; i < n; ++i) views::pushAIEvent(inbox, 1, chunk(i));
-      done.store(true, std::memory_order_release);
-    });
+    // A turn's run whose emit the reader thread calls; each posted step
+    // hands the waiting events over.
+    views::Stream<model::AIEvent> run;
+    views::Stream<model::AIEvent>::Emit emit;
     size_t taken = 0;
+    run.start(
+        *app, "ai.rail-draft", views::TaskKind::Normal, {},
+        [&emit](const base::Context&, const views::Stream<model::AIEvent>::Emit& e) {
+          emit = e;
+          return base::Err();
+        },
+        [&](model::AIEvent e) {
+          app->applyAIEvent(e);
+          ++taken;
+        },
+        {});
+    host.Drain();  // the run's completion: the reader keeps handing over
+    std::thread reader([&] {
+      for (int i = 0; i < n; ++i) emit(chunk(i));
+    });
     while (taken < static_cast<size_t>(n)) {
-      uint64_t turn = 0;
-      auto events = views::takeAIEvents(inbox, turn);
-      if (events.empty()) {
-        if (done.load(std::memory_order_acquire)) continue;
+      const size_t before = taken;
+      if (!host.RunOne()) {
         std::this_thread::yield();
         continue;
       }
-      for (const auto& e : events) app->applyAIEvent(e);
-      taken += events.size();
+      if (taken == before) continue;
       benchmark::DoNotOptimize(app->aiStreamText().size());
       ++syncs;
     }

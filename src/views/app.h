@@ -113,13 +113,6 @@ inline const App& FrameworkPart::app() const {
   return static_cast<const App&>(*this);
 }
 
-inline App& AIPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& AIPart::app() const {
-  return static_cast<const App&>(*this);
-}
-
 // The room a window this wide leaves the workbench beside the rails it
 // places: the projects rail, and the AI rail when it is drawn inline.
 workbenchRoom workbenchRoomIn(const App& app, float windowWidth);

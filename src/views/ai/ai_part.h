@@ -5,14 +5,14 @@
 // diff (shown in a modal). Both are read-only towards the repository: a
 // suggestion only fills the message box when the user presses Use.
 //
-// A turn (a draft or an explanation) has a number. The agent's events reach
-// the window through an inbox tagged with the running turn's number, so an
-// event of a cancelled or finished turn never lands in the next one, and
-// many small events cost one posted step per event-loop turn.
+// A turn (a draft or an explanation) is a Stream of the agent's events: many
+// small events cost one main-thread step per batch, and a newer turn drops
+// what an older one still reports. After a switch of repository a running
+// turn's events and result are dropped; its end still ends the turn.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,17 +20,19 @@
 #include "base/context.h"
 #include "model/ai.h"
 #include "model/diff.h"
+#include "model/history.h"
 #include "service/api/ai_api.h"
-#include "views/framework/ai_inbox.h"
 #include "views/framework/load.h"
+#include "views/framework/stream.h"
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 struct AIState {
+  bool aiRailOpen = false;
   bool aiOpen = false;  // the explanation modal
+  // The running turn's Cancel: it stops the agent, and the turn still reports.
   base::CancelFunc aiCancel;
   std::string aiStatus;
   std::vector<std::string> aiStreamChunks;
@@ -39,14 +41,17 @@ struct AIState {
   size_t aiStreamJoined = 0;      // chunks already in aiStream
   uint64_t aiStreamRevision = 0;  // moves with every chunk and every reset
   std::string aiOutput;
-  uint64_t aiTurn = 0;  // the number of the newest turn
-  std::shared_ptr<AIEventInbox> aiInbox = std::make_shared<AIEventInbox>();
+  // What a draft would send, as the "ai-commit" confirmation shows it; ready
+  // once measured.
+  bool aiScopeReady = false;
+  model::AIScope aiScope;
+  // The running turn with the agent's events; its generation tells the
+  // widgets that a new turn began.
+  Stream<model::AIEvent> aiRun;
   Load<model::AIScope> aiScopeLoad;
 };
 
 struct AIPart : AIState {
-  App& app();
-  const App& app() const;
   // The window's framework and its shown repository.
   SessionPart& session();
   const SessionPart& session() const;
@@ -60,13 +65,8 @@ struct AIPart : AIState {
   void aiGenerateCommit();
   // Runs a draft turn ("ai.rail-draft").
   void generateAISuggestion();
-  // The event callback of a turn: copies each event into the inbox and
-  // posts the step that applies them. Safe on any thread.
-  service::AIEventFunc aiStreamHandler(uint64_t turn);
   // Main thread: applies one event to the running turn's state.
   void applyAIEvent(const model::AIEvent& event);
-  // Main thread: applies the events waiting in the inbox.
-  void takeAIEventsNow();
   void cancelAITurn();
   void useAISuggestion();
   void discardAISuggestion();
@@ -76,7 +76,9 @@ struct AIPart : AIState {
   // The modal's Close (cancels a running turn) and its frame's × (does not).
   void closeAIModal();
   void dismissAIModal();
-  // Opens the history block's commit at index i of gitHistory.
+  // The history block's commits: the loaded history, newest first.
+  const std::vector<model::CommitInfo>& aiHistory() const;
+  // Opens the history block's commit at index i of the loaded history.
   void openAIHistoryCommit(size_t i);
 
   // The streamed text of the running turn, joined incrementally.
@@ -89,7 +91,12 @@ struct AIPart : AIState {
 
  private:
   void resetAITurn();
-  uint64_t beginAITurn();
+  void beginAITurn();
+  // Runs a turn as the task name with the agent's reply in ask; end gets
+  // its completion while repoID is shown.
+  using AITurnWork = std::function<base::Err(const base::Context&, const service::AIEventFunc&)>;
+  void runAITurn(std::string name, const std::string& repoID, AITurnWork ask,
+                 std::function<void(const base::Err&)> end);
   bool aiGuards(std::string_view op);
 };
 
@@ -103,7 +110,8 @@ bool textLooksSecretive(std::string_view text);
 // removed lines are never tested.
 bool diffLooksSecretive(const model::Diff& diff);
 
-// Where the open rail is drawn in a window of the given content width.
+// Where the open rail is drawn when beside is the width left beside the
+// project rail.
 enum class AIRailPlace { Hidden, Inline, Overlay };
 // The rail's width, and the width left beside the project rail from which it
 // is drawn inline.
@@ -111,6 +119,6 @@ inline constexpr int kAIRailWidth = 320;
 inline constexpr float kAIRailInlineFrom = 1280;
 // The overlay starts this far below the workbench's top edge.
 inline constexpr int kAIRailOverlayTop = 86;
-AIRailPlace aiRailPlace(const App& app, float windowWidth);
+AIRailPlace aiRailPlace(const AIPart& part, float beside);
 
 }  // namespace larkspire::views

@@ -9,18 +9,20 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(AIPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add(
       {"ai-commit", C::Sparkle, false, [](const App&) { return L::WorkbenchAIPreviewTitle(); },
-       [&s](const App&) {
-         if (!s.aiScopeReady) return L::WorkbenchAIScopeMeasuring();
-         return L::WorkbenchAIPreviewMessage(s.aiScope.Files, formatBytes(s.aiScope.Bytes));
+       [&part](const App&) {
+         if (!part.aiScopeReady) return L::WorkbenchAIScopeMeasuring();
+         return L::WorkbenchAIPreviewMessage(part.aiScope.Files, formatBytes(part.aiScope.Bytes));
        },
-       [&s](const App&) { return s.aiScopeReady ? aiScopeNote(s.aiScope) : std::string(); },
+       [&part](const App&) {
+         return part.aiScopeReady ? aiScopeNote(part.aiScope) : std::string();
+       },
        [](const App&) { return L::WorkbenchAIGenerate(); }, /*settingsWindow=*/false,
        // the preview runs once the scope is measured
-       [&s](const App&) { return s.aiScopeReady; }});
+       [&part](const App&) { return part.aiScopeReady; }});
   s.confirmRows.add({"ai-explain-secret", C::Warning, true,
                      [](const App&) { return L::WorkbenchAISecretTitle(); },
                      [&s](const App&) { return L::WorkbenchAISecretMessage(s.gitSelectedPath); },
@@ -49,6 +51,8 @@ void registerAI(AIPart& part) {
   // ends without a result
   s.repoEvents.onClosed([&part] { part.closeAIOverlays(); });
   s.commands.add(Command::ToggleAIRail, [&part](const CommandArgs&) { part.toggleAIRail(); });
+  // The queue drawer opened: the two are never open together.
+  s.commands.add(Command::CloseAIRail, [&part](const CommandArgs&) { part.aiRailOpen = false; });
   s.commands.add(Command::AIDraftCommit, [&part](const CommandArgs&) { part.requestAICommit(); });
   s.commands.add(Command::AIExplain, [&part](const CommandArgs&) { part.aiExplain(); });
   // the commit bar's AI row
@@ -56,7 +60,7 @@ void registerAI(AIPart& part) {
   s.commands.add(Command::UseAISuggestion, [&part](const CommandArgs&) { part.useAISuggestion(); });
   s.commands.add(Command::DiscardAISuggestion,
                  [&part](const CommandArgs&) { part.discardAISuggestion(); });
-  addConfirmRows(s);
+  addConfirmRows(part, s);
   s.confirmActions.add("ai-commit", [&part](App&) { part.aiGenerateCommit(); });
   s.confirmActions.add("ai-explain-secret", [&part](App&) { part.aiExplainConfirmed(); });
 

@@ -127,6 +127,7 @@ class ScriptedAI : public service::AIAPI, public service::AIStreamAPI {
   bool hold = false;  // wait for release or cancel after the events
   std::vector<std::string> prepared, drafted;
   std::vector<model::DiffRequest> explained;
+  service::AIEventFunc lastOn;  // the event callback of the newest streaming call
 
   void release() {
     std::lock_guard lock(mu_);
@@ -144,6 +145,7 @@ class ScriptedAI : public service::AIAPI, public service::AIStreamAPI {
                                                         std::string_view repoID,
                                                         const service::AIEventFunc& on) override {
     drafted.emplace_back(repoID);
+    lastOn = on;
     base::Err err = play(ctx, on);
     return {.Message = reply, .Files = 2, .Err = err};
   }
@@ -378,6 +380,20 @@ TEST_F(AIRailThreadsTest, SwitchingRepositoryMidDraftDropsTheResult) {
   EXPECT_TRUE(app_->errorMsg.empty());
 }
 
+TEST_F(AIRailThreadsTest, EventsOfATurnWhoseRepositoryWentAreDropped) {
+  ai_->events = {{.Kind = "tool", .Text = {}, .Title = "Reading diff", .Status = {}},
+                 message("feat: old repository")};
+  app_->generateAISuggestion();
+  show("/src/two");
+  app_->repoEvents.publishClosed();
+  ASSERT_TRUE(host_.RunOne());  // the work plays its events; the step that takes them runs
+  EXPECT_EQ(app_->aiStatus, "");
+  EXPECT_TRUE(app_->aiStreamChunks.empty());
+  EXPECT_TRUE(app_->aiBusy);
+  host_.Drain();
+  EXPECT_FALSE(app_->aiBusy);
+}
+
 TEST_F(AIRailThreadsTest, CancelEndsTheTurnAndItsLateEventsStayOut) {
   ai_->hold = true;
   ai_->events = {message("first turn")};
@@ -393,14 +409,14 @@ TEST_F(AIRailThreadsTest, CancelEndsTheTurnAndItsLateEventsStayOut) {
   EXPECT_TRUE(app_->aiPreview.empty());
 
   // An event of the cancelled turn that comes late never joins the next.
-  const service::AIEventFunc late = app_->aiStreamHandler(app_->aiTurn);
+  const service::AIEventFunc late = ai_->lastOn;
+  ASSERT_TRUE(late);
   ai_->hold = false;
   ai_->events = {message("second")};
   ai_->reply = "second";
   app_->generateAISuggestion();
   late(message("LATE"));
-  host_.RunOne();  // the work: plays "second"
-  app_->takeAIEventsNow();
+  host_.RunOne();  // the work plays "second"; the step that takes its events runs
   EXPECT_EQ(app_->aiStreamText(), "second");
   host_.Drain();
   EXPECT_EQ(app_->aiPreview, "second");
@@ -552,7 +568,7 @@ TEST(AIRailPlace, InlineFrom1280BesideTheProjectRail) {
     auto app = newTestApp(&host, config::Default(), services);
     app->projRailCollapsed = c.collapsed;
     app->aiRailOpen = c.open;
-    EXPECT_EQ(aiRailPlace(*app, c.window), c.want);
+    EXPECT_EQ(aiRailPlace(*app, c.window - repoRailWidth(*app)), c.want);
   }
 }
 

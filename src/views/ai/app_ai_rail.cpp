@@ -2,13 +2,17 @@
 // draft, Use and Discard), the explanation road with its secret guard, the
 // stream of agent events and the rail's placement.
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "apperr/codes.h"
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/ai/ai_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -27,12 +31,23 @@ std::string trimmed(std::string_view s) {
   return std::string(base::TrimSpace(s));
 }
 
+// The diff the workbench shows; an empty one without the workbench.
+const model::Diff& shownDiff(const SessionPart& s) {
+  static const model::Diff none;
+  return s.shownDiff ? *s.shownDiff : none;
+}
+
 }  // namespace
 
-AIRailPlace aiRailPlace(const App& app, float windowWidth) {
-  if (!app.aiRailOpen) return AIRailPlace::Hidden;
-  const float beside = windowWidth - repoRailWidth(app);
+AIRailPlace aiRailPlace(const AIPart& part, float beside) {
+  if (!part.aiRailOpen) return AIRailPlace::Hidden;
   return beside >= kAIRailInlineFrom ? AIRailPlace::Inline : AIRailPlace::Overlay;
+}
+
+const std::vector<model::CommitInfo>& AIPart::aiHistory() const {
+  static const std::vector<model::CommitInfo> none;
+  const SessionPart& s = session();
+  return s.loadedHistory ? *s.loadedHistory : none;
 }
 
 bool AIPart::aiConfigured() const {
@@ -41,13 +56,13 @@ bool AIPart::aiConfigured() const {
 }
 
 void AIPart::toggleAIRail() {
-  App& a = app();
-  a.aiRailOpen = !a.aiRailOpen;
-  if (a.aiRailOpen) {
-    a.queueOpen = false;
-    if (a.gitHistory.empty()) session().commands.run(Command::ReloadHistory, {});
+  SessionPart& s = session();
+  aiRailOpen = !aiRailOpen;
+  if (aiRailOpen) {
+    s.commands.run(Command::HideQueueDrawer);
+    if (aiHistory().empty()) s.commands.run(Command::ReloadHistory, {});
   }
-  session().refresh();
+  s.refresh();
 }
 
 // The guards a draft shares: a repository, an agent, something to describe.
@@ -71,8 +86,8 @@ bool AIPart::aiGuards(std::string_view op) {
 void AIPart::requestAICommit() {
   SessionPart& a = session();
   if (!aiGuards("ai.commit")) return;
-  a.aiScope = {};
-  a.aiScopeReady = false;
+  aiScope = {};
+  aiScopeReady = false;
   a.confirmKind = "ai-commit";
   a.confirmOpen = true;
   a.refresh();
@@ -87,23 +102,22 @@ void AIPart::requestAICommit() {
         // Only the confirmation this measurement was started for.
         if (!a.confirmOpen || a.confirmKind != "ai-commit") return;
         if (!got) {
-          a.aiScopeReady = false;
+          aiScopeReady = false;
           a.confirmOpen = false;
           a.confirmKind.clear();
           a.reportError(got.error());
         } else {
-          a.aiScope = *got;
-          a.aiScopeReady = true;
+          aiScope = *got;
+          aiScopeReady = true;
         }
         a.refresh();
       });
 }
 
 void AIPart::aiGenerateCommit() {
-  App& a = app();
-  if (!session().aiScopeReady) return;
-  a.aiRailOpen = true;
-  a.queueOpen = false;
+  if (!aiScopeReady) return;
+  aiRailOpen = true;
+  session().commands.run(Command::HideQueueDrawer);
   generateAISuggestion();
 }
 
@@ -116,37 +130,40 @@ void AIPart::resetAITurn() {
   aiStreamDirty = false;
   ++aiStreamRevision;
   aiCancel = nullptr;
-  std::lock_guard lock(aiInbox->mu);
-  aiInbox->events.clear();
-  aiInbox->turn = 0;
 }
 
-uint64_t AIPart::beginAITurn() {
+void AIPart::beginAITurn() {
   resetAITurn();
   session().aiBusy = true;
-  const uint64_t turn = ++aiTurn;
-  std::lock_guard lock(aiInbox->mu);
-  aiInbox->turn = turn;
-  return turn;
 }
 
-service::AIEventFunc AIPart::aiStreamHandler(uint64_t turn) {
-  return [inbox = aiInbox, host = session().host, alive = std::weak_ptr<bool>(app().alive),
-          self = this, turn](const model::AIEvent& e) {
-    if (!pushAIEvent(*inbox, turn, e) || !host) return;
-    host->OnMain([alive, self] {
-      if (alive.expired()) return;
-      self->takeAIEventsNow();
-    });
-  };
-}
-
-void AIPart::takeAIEventsNow() {
-  uint64_t turn = 0;
-  std::vector<model::AIEvent> events = takeAIEvents(*aiInbox, turn);
-  if (events.empty() || turn != aiTurn || !session().aiBusy) return;
-  for (const model::AIEvent& e : events) applyAIEvent(e);
-  session().refresh();
+void AIPart::runAITurn(std::string name, const std::string& repoID, AITurnWork ask,
+                       std::function<void(const base::Err&)> end) {
+  SessionPart& a = session();
+  beginAITurn();
+  // The stream has no repository rule: after a switch the turn goes on, its
+  // events and result are dropped here, and its end still ends the turn.
+  aiRun.start(
+      a, std::move(name), TaskKind::Normal, {},
+      [ask = std::move(ask)](const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit)
+          -> base::Err { return ask(ctx, [emit](const model::AIEvent& e) { emit(e); }); },
+      [this, repoID](model::AIEvent e) {
+        if (!shows(session(), repoID)) return;
+        applyAIEvent(e);
+        session().refresh();
+      },
+      [this, repoID, end = std::move(end)](const base::Err& err) {
+        resetAITurn();
+        if (!shows(session(), repoID)) return;
+        end(err);
+        session().refresh();
+      });
+  if (aiRun.running()) {
+    aiCancel = [this] { aiRun.interrupt(); };
+  } else {
+    resetAITurn();
+  }
+  a.refresh();
 }
 
 void AIPart::applyAIEvent(const model::AIEvent& e) {
@@ -178,22 +195,18 @@ void AIPart::generateAISuggestion() {
   SessionPart& a = session();
   if (!aiGuards("ai.rail-draft")) return;
   const std::string id = a.gitRepo->ID;
-  const uint64_t turn = beginAITurn();
   auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(a.services.AI);
   auto draft = std::make_shared<model::CommitMessageDraft>();
-  auto cancel = a.background(
-      "ai.rail-draft", TaskKind::Normal,
-      [ai = a.services.AI, stream, id, draft,
-       onEvent = aiStreamHandler(turn)](const base::Context& ctx) -> base::Err {
+  runAITurn(
+      "ai.rail-draft", id,
+      [ai = a.services.AI, stream, id, draft](const base::Context& ctx,
+                                              const service::AIEventFunc& onEvent) -> base::Err {
         *draft = stream ? stream->GenerateCommitMessageStream(ctx, id, onEvent)
                         : ai->GenerateCommitMessage(ctx, id);
         return draft->Err;
       },
-      [this, id, turn, draft](const base::Err& err) {
-        if (turn != aiTurn) return;  // a newer turn owns the shared fields
-        resetAITurn();
+      [this, draft](const base::Err& err) {
         SessionPart& a = session();
-        if (!shows(a, id)) return;
         if (err) {
           if (std::string text = trimmed(draft->Message); !text.empty()) {
             a.aiPreview = std::move(text);
@@ -203,10 +216,7 @@ void AIPart::generateAISuggestion() {
           a.clearError();
           a.aiPreview = trimmed(draft->Message);
         }
-        a.refresh();
       });
-  if (a.aiBusy && turn == aiTurn) aiCancel = std::move(cancel);
-  a.refresh();
 }
 
 void AIPart::cancelAITurn() {
@@ -237,7 +247,7 @@ void AIPart::aiExplain() {
     a.refresh();
     return;
   }
-  if (diffLooksSecretive(app().gitDiff)) {
+  if (diffLooksSecretive(shownDiff(a))) {
     a.confirmKind = "ai-explain-secret";
     a.confirmOpen = true;
     a.refresh();
@@ -251,30 +261,26 @@ void AIPart::aiExplainConfirmed() {
   if (!repoShown(a) || a.gitSelectedPath.empty() || !a.services.AI) return;
   const model::DiffRequest req{.RepoID = a.gitRepo->ID,
                                .Path = a.gitSelectedPath,
-                               .Staged = app().gitDiffStaged,
+                               .Staged = a.shownDiffStaged && *a.shownDiffStaged,
                                .Context = 3,
                                .OldRev = {},
                                .NewRev = {},
                                .NoTruncate = false,
                                .IgnoreWhitespace = false};
-  const uint64_t turn = beginAITurn();
   aiOpen = true;
   aiOutput.clear();
   auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(a.services.AI);
   auto explanation = std::make_shared<model::DiffExplanation>();
-  auto cancel = a.background(
-      "ai.explain", TaskKind::Normal,
-      [ai = a.services.AI, stream, req, explanation,
-       onEvent = aiStreamHandler(turn)](const base::Context& ctx) -> base::Err {
+  runAITurn(
+      "ai.explain", req.RepoID,
+      [ai = a.services.AI, stream, req, explanation](
+          const base::Context& ctx, const service::AIEventFunc& onEvent) -> base::Err {
         *explanation =
             stream ? stream->ExplainDiffStream(ctx, req, onEvent) : ai->ExplainDiff(ctx, req);
         return explanation->Err;
       },
-      [this, id = req.RepoID, turn, explanation](const base::Err& err) {
-        if (turn != aiTurn) return;
-        resetAITurn();
+      [this, explanation](const base::Err& err) {
         SessionPart& a = session();
-        if (!shows(a, id)) return;
         if (err) {
           if (std::string text = trimmed(explanation->Text); !text.empty()) {
             aiOutput = std::move(text);
@@ -284,10 +290,7 @@ void AIPart::aiExplainConfirmed() {
           a.clearError();
           aiOutput = explanation->Text;
         }
-        a.refresh();
       });
-  if (a.aiBusy && turn == aiTurn) aiCancel = std::move(cancel);
-  a.refresh();
 }
 
 void AIPart::closeAIModal() {
@@ -302,19 +305,17 @@ void AIPart::dismissAIModal() {
 }
 
 void AIPart::openAIHistoryCommit(size_t i) {
-  App& a = app();
-  if (i >= a.gitHistory.size()) return;
-  a.workbenchTab = 2;
-  a.gitCommitSelected = static_cast<int>(i);
-  a.loadCommitDetail(a.gitHistory[i].Hash);
-  a.refresh();
+  SessionPart& s = session();
+  if (i >= aiHistory().size()) return;
+  s.commands.run(Command::OpenHistoryCommit, {.number = static_cast<int64_t>(i)});
+  s.refresh();
 }
 
 void AIPart::closeAIOverlays() {
   aiOpen = false;
   session().aiPreview.clear();
   aiOutput.clear();
-  session().aiScopeReady = false;
+  aiScopeReady = false;
   aiScopeLoad.cancel();
 }
 

@@ -70,6 +70,7 @@ enum class Command {
   FilterHistory,           // target: the history list's search text; the list is read again
   Blame,                   // target: the path; option: the revision, empty for the working tree
   ShowCommit,              // target: the commit, shown selected in the history tab
+  OpenHistoryCommit,       // number: the index in the loaded history, selected in its tab
   CompareRange,            // list: base, its label, other, its label, the path to select
   ClearCommitSelection,    // the history's selected commits were rewritten: select none
   ViewCommitFile,          // target: the commit or stash; option: the path, previewed
@@ -126,6 +127,7 @@ enum class Command {
   ToggleQueueDrawer,
   // a collapsed projects rail expands, and stays so
   ExpandRepoRail,
+  HideQueueDrawer,   // the AI rail opened: the drawer closes in every layout
   // the workbench's diff viewer
   ShowChangeDiff,    // target: a path relative to the top level; number: 1 for the staged side
   ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop
@@ -137,6 +139,7 @@ enum class Command {
   AIExplain,
   AIDraftCommit,
   ToggleAIRail,
+  CloseAIRail,       // the queue drawer opened: the rail closes
   ApplyAISettings,   // the window's settings changed: refill the AI form
   SettingsSaved,     // the settings were saved: refill the window's working fields
   SettingsReset,     // the settings were reset to their defaults: the layout takes their sizes

@@ -237,8 +237,6 @@ struct ConfirmState {
   std::string confirmStashExpected;
 
   // read by the kinds' texts; owned by other screens
-  bool aiScopeReady = false;
-  model::AIScope aiScope;
   std::vector<model::GitLock> gitLocks;
 };
 

@@ -105,6 +105,7 @@ void registerHistory(HistoryPart& part) {
     if (change.refs) part.reloadHistoryKeepingPlace();
   });
   // the history list
+  s.loadedHistory = &part.gitHistory;
   s.commands.add(Command::ReloadHistory, [&part](const CommandArgs&) { part.reloadHistory(); });
   s.commands.add(Command::FilterHistory, [&part, &s](const CommandArgs& a) {
     part.gitHistorySearch = a.target;
@@ -113,6 +114,14 @@ void registerHistory(HistoryPart& part) {
   s.historySummary = [&part] {
     return HistorySummary{part.gitHistory.size(), part.gitHistoryLoaded, part.gitHistorySearch};
   };
+  // A commit of the loaded list (the AI rail's history block): selected in
+  // the History tab, with its details.
+  s.commands.add(Command::OpenHistoryCommit, [&part, &s](const CommandArgs& a) {
+    if (a.number < 0 || static_cast<size_t>(a.number) >= part.gitHistory.size()) return;
+    s.workbenchTab = 2;
+    part.gitCommitSelected = static_cast<int>(a.number);
+    part.loadCommitDetail(part.gitHistory[static_cast<size_t>(a.number)].Hash);
+  });
   s.commands.add(Command::ReconcileHistoryBranch,
                  [&part](const CommandArgs&) { part.reconcileHistoryBranchFilter(); });
   s.commands.add(Command::ClearCommitSelection,

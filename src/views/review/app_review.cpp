@@ -3,6 +3,7 @@
 // freshness check and the evidence links.
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "base/strings.h"
@@ -52,8 +53,7 @@ void ReviewPart::openReview() {
   reviewScope = {};
   reviewReceipt = {};
   reviewStale = false;
-  reviewChecking = false;
-  ++reviewCheckRun;  // a check still running answers for the old receipt
+  reviewCheck.cancel();  // a check still running answers for the old receipt
   reloadReviewMap();
   a.refresh();
 }
@@ -150,23 +150,23 @@ void ReviewPart::reviewAsk() {
   reviewScope = {};
   reviewReceipt = {};
   reviewStale = false;
-  const uint64_t turn = ++reviewTurn;
-  if (!reviewInbox) reviewInbox = std::make_shared<AIEventInbox>();
-  {
-    std::lock_guard lock(reviewInbox->mu);
-    reviewInbox->events.clear();
-    reviewInbox->turn = turn;
-  }
   auto run = std::make_shared<service::ChangeReviewRun>();
-  auto cancel = a.background(
-      "ai.review", TaskKind::Normal,
-      [api, id, paths = std::move(paths), run,
-       onEvent = reviewStreamHandler(turn)](const base::Context& ctx) -> base::Err {
-        *run = api->ReviewChangesStream(ctx, id, paths, onEvent);
+  // A review goes on after a switch of repository: its events and outcome
+  // are dropped there, and its end still ends the turn.
+  reviewRun.start(
+      a, "ai.review", TaskKind::Normal, {},
+      [api, id, paths = std::move(paths), run](
+          const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit) -> base::Err {
+        *run =
+            api->ReviewChangesStream(ctx, id, paths, [emit](const model::AIEvent& e) { emit(e); });
         return run->Err;
       },
-      [this, id, turn, run](const base::Err& err) {
-        if (turn != reviewTurn) return;
+      [this, id](model::AIEvent e) {
+        if (!shows(session(), id)) return;
+        applyReviewEvent(e);
+        session().refresh();
+      },
+      [this, id, run](const base::Err& err) {
         endReviewTurn();
         SessionPart& a = session();
         if (!shows(a, id)) return;
@@ -183,7 +183,12 @@ void ReviewPart::reviewAsk() {
         }
         a.refresh();
       });
-  if (reviewBusy && turn == reviewTurn) reviewCancel = std::move(cancel);
+  if (reviewRun.running()) {
+    // The Cancel stops the agent; the review still reports.
+    reviewCancel = [this] { reviewRun.interrupt(); };
+  } else {
+    reviewBusy = false;
+  }
   a.refresh();
 }
 
@@ -193,31 +198,6 @@ void ReviewPart::endReviewTurn() {
   reviewStatus.clear();
   reviewStream.clear();
   ++reviewStreamRevision;
-  if (!reviewInbox) return;
-  std::lock_guard lock(reviewInbox->mu);
-  reviewInbox->events.clear();
-  reviewInbox->turn = 0;
-}
-
-service::AIEventFunc ReviewPart::reviewStreamHandler(uint64_t turn) {
-  if (!reviewInbox) reviewInbox = std::make_shared<AIEventInbox>();
-  return [inbox = reviewInbox, host = session().host, alive = std::weak_ptr<bool>(reviewAlive),
-          self = this, turn](const model::AIEvent& e) {
-    if (!pushAIEvent(*inbox, turn, e) || !host) return;
-    host->OnMain([alive, self] {
-      if (alive.expired()) return;
-      self->takeReviewEventsNow();
-    });
-  };
-}
-
-void ReviewPart::takeReviewEventsNow() {
-  if (!reviewInbox) return;
-  uint64_t turn = 0;
-  std::vector<model::AIEvent> events = takeAIEvents(*reviewInbox, turn);
-  if (events.empty() || turn != reviewTurn || !reviewBusy) return;
-  for (const model::AIEvent& e : events) applyReviewEvent(e);
-  session().refresh();
 }
 
 void ReviewPart::applyReviewEvent(const model::AIEvent& e) {
@@ -239,33 +219,24 @@ void ReviewPart::reviewCancelTurn() {
 
 void ReviewPart::reviewCheckFreshness() {
   SessionPart& a = session();
-  if (reviewChecking || reviewBusy || reviewReceipt.Digest.empty()) return;
+  if (reviewChecking() || reviewBusy || reviewReceipt.Digest.empty()) return;
   auto api = reviewAPI(a);
   if (!api || !repoShown(a)) return;
   std::vector<std::string> paths;
   paths.reserve(reviewReceipt.Files.size());
   for (const auto& f : reviewReceipt.Files) paths.push_back(f.Path);
   const std::string id = a.gitRepo->ID;
-  const uint64_t run = ++reviewCheckRun;
-  reviewChecking = true;
-  a.refresh();
-  auto digest = std::make_shared<std::string>();
-  a.background(
-      "ai.review.fingerprint", TaskKind::Normal,
-      [api, id, paths = std::move(paths), digest](const base::Context& ctx) -> base::Err {
-        auto got = api->ReviewFingerprint(ctx, id, paths);
-        if (!got) return got.error();
-        *digest = std::move(*got);
-        return {};
+  // Reopening or another repository drops the answer: the receipt it was
+  // asked for is gone.
+  reviewCheck.start(
+      a, "ai.review.fingerprint", TaskKind::Normal, id,
+      [api, id, paths = std::move(paths)](const base::Context& ctx) {
+        return api->ReviewFingerprint(ctx, id, paths);
       },
-      [this, id, run, digest](const base::Err& err) {
-        // Reopening or another repository leaves the receipt checked for behind.
-        if (run != reviewCheckRun) return;
-        reviewChecking = false;
+      [this](base::Result<std::string> digest) {
         SessionPart& a = session();
-        if (!shows(a, id)) return;
-        if (err) {
-          a.reportError(err);
+        if (!digest) {
+          a.reportError(digest.error());
           a.refresh();
           return;
         }
@@ -273,6 +244,7 @@ void ReviewPart::reviewCheckFreshness() {
         a.toastMsg = reviewStale ? L::WorkbenchReviewStaleToast() : L::WorkbenchReviewFreshToast();
         a.refresh();
       });
+  a.refresh();
 }
 
 void ReviewPart::openReviewEvidence(const std::string& path, bool staged) {
@@ -309,8 +281,7 @@ void ReviewPart::closeReviewOverlays() {
   reviewOutput.clear();
   reviewReceipt = {};
   reviewStale = false;
-  reviewChecking = false;
-  ++reviewCheckRun;
+  reviewCheck.cancel();
 }
 
 std::string ReviewPart::reviewScopeLine() const {

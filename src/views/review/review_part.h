@@ -7,12 +7,12 @@
 // receipt; a receipt file opens its diff in the Changes tab. Nothing here
 // stages, commits or writes: the reply is advice only.
 //
-// The agent's events reach the window through an inbox (AIEventInbox), tagged with the number of
-// the running review, so an event of a finished review never lands in the next one.
+// The review is a Stream and the freshness check a Load: an event or an
+// answer of an older run never lands in a newer one, and neither lands once
+// another repository is shown.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +21,8 @@
 #include "model/ai.h"
 #include "model/status.h"
 #include "service/api/ai_api.h"
-#include "views/framework/ai_inbox.h"
 #include "views/framework/load.h"
+#include "views/framework/stream.h"
 
 namespace larkspire::views {
 
@@ -64,7 +64,6 @@ struct ReviewState {
   model::AIScope reviewScope;
   model::ReviewReceipt reviewReceipt;
   bool reviewStale = false;
-  bool reviewChecking = false;
 
   // The file list's rows; rebuilt with every map, with the revision moved.
   std::vector<reviewListRow> reviewRows;
@@ -73,11 +72,11 @@ struct ReviewState {
   uint64_t reviewCheckedRevision = 0;
   // Moves whenever reviewStream is emptied (appending leaves it).
   uint64_t reviewStreamRevision = 0;
-  uint64_t reviewTurn = 0;                    // the number of the newest review
-  uint64_t reviewCheckRun = 0;                // the newest freshness check; opening moves it
-  std::shared_ptr<AIEventInbox> reviewInbox;  // made by the first review
-  // Expires with the part: a step posted by the agent's thread checks it.
-  std::shared_ptr<bool> reviewAlive = std::make_shared<bool>(true);
+  // The review with the agent's events.
+  Stream<model::AIEvent> reviewRun;
+  // The freshness check: the digest of the receipt's files as they are now.
+  // Opening and another repository drop one still running.
+  Load<std::string> reviewCheck;
   Load<model::ChangeMap> reviewMapLoad;
 };
 
@@ -97,14 +96,10 @@ struct ReviewPart : ReviewState {
   void setReviewChecked(size_t i, bool on);
   void setAllReviewChecked(bool on);
   void reviewAsk();
-  // The event callback of review turn: copies each event into the inbox and
-  // posts the step that applies them. Safe on any thread.
-  service::AIEventFunc reviewStreamHandler(uint64_t turn);
-  // Main thread: applies the events waiting in the inbox.
-  void takeReviewEventsNow();
   void applyReviewEvent(const model::AIEvent& event);
   void reviewCancelTurn();
   void reviewCheckFreshness();
+  bool reviewChecking() const { return reviewCheck.running(); }
   // A receipt file's link: closes the modal and shows that file's diff on
   // the side it was reviewed on.
   void openReviewEvidence(const std::string& path, bool staged);

@@ -382,6 +382,21 @@ TEST_F(ReviewDeferredTest, AnOutcomeForAnotherRepositoryOnlyEndsTheTurn) {
   EXPECT_EQ(app_->reviewScope.Files, 0);
 }
 
+TEST_F(ReviewDeferredTest, EventsOfAReviewWhoseRepositoryWentAreDropped) {
+  ASSERT_NO_FATAL_FAILURE(openLoaded());
+  ai_->events = {{.Kind = "tool", .Text = {}, .Title = "Reading diff", .Status = {}},
+                 {.Kind = "message", .Text = "## Summary\n", .Title = {}, .Status = {}}};
+  app_->reviewAsk();
+  show("/src/two");
+  app_->closeReviewOverlays();
+  ASSERT_TRUE(host_.RunOne());  // the work plays its events; the step that takes them runs
+  EXPECT_EQ(app_->reviewStatus, "");
+  EXPECT_EQ(app_->reviewStream, "");
+  EXPECT_TRUE(app_->reviewBusy);
+  host_.Drain();
+  EXPECT_FALSE(app_->reviewBusy);
+}
+
 TEST_F(ReviewTest, FreshnessComparesWithTheReceipt) {
   ASSERT_NO_FATAL_FAILURE(openLoaded());
   ai_->run.Outcome = {.Text = "plan", .Scope = {.Files = 2}, .Receipt = receipt("abc123")};
@@ -404,9 +419,9 @@ TEST_F(ReviewTest, FreshnessComparesWithTheReceipt) {
     ai_->fingerprint = c.digest;
     app_->toastMsg.clear();
     app_->reviewCheckFreshness();
-    EXPECT_TRUE(app_->reviewChecking);
+    EXPECT_TRUE(app_->reviewChecking());
     host_.Drain();
-    EXPECT_FALSE(app_->reviewChecking);
+    EXPECT_FALSE(app_->reviewChecking());
     EXPECT_EQ(app_->reviewStale, c.stale);
     EXPECT_EQ(app_->toastMsg, c.toast);
     EXPECT_EQ(ai_->fingerprinted.back(), (std::vector<std::string>{"README.md", "src/app.ts"}));
@@ -426,10 +441,10 @@ TEST_F(ReviewDeferredTest, AFreshnessAnswerForAReceiptNoLongerShownIsDropped) {
   host_.Drain();
   ai_->fingerprint = std::string("changed");
   app_->reviewCheckFreshness();
-  ASSERT_TRUE(app_->reviewChecking);
+  ASSERT_TRUE(app_->reviewChecking());
   app_->openReview();  // the receipt it was asked for is gone
   host_.Drain();
-  EXPECT_FALSE(app_->reviewChecking);
+  EXPECT_FALSE(app_->reviewChecking());
   EXPECT_FALSE(app_->reviewStale);
   EXPECT_EQ(app_->toastMsg, "");
 }
@@ -437,7 +452,7 @@ TEST_F(ReviewDeferredTest, AFreshnessAnswerForAReceiptNoLongerShownIsDropped) {
 TEST_F(ReviewTest, NoCheckWithoutAReceiptOrWhileReviewing) {
   ASSERT_NO_FATAL_FAILURE(openLoaded());
   app_->reviewCheckFreshness();
-  EXPECT_FALSE(app_->reviewChecking);
+  EXPECT_FALSE(app_->reviewChecking());
   EXPECT_TRUE(ai_->fingerprinted.empty());
 }
 

@@ -21,7 +21,9 @@
 #include "model/branch.h"
 #include "model/commit.h"
 #include "model/conflict.h"
+#include "model/diff.h"
 #include "model/files.h"
+#include "model/history.h"
 #include "model/remote.h"
 #include "model/repo.h"
 #include "model/repo_change.h"
@@ -122,10 +124,6 @@ struct SessionState {
   std::map<std::string, std::string> rebaseRewordPending;
   int workbenchTab = 0;      // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
   bool gitDiffWrap = false;  // the diffs and the previews wrap their long lines
-  // The AI rail is open (beside the workbench or over it, as the window's
-  // width allows); the compact layout's queue drawer and the rail close each
-  // other.
-  bool aiRailOpen = false;
   // The Files tab's listing and search, which the queue's footer reports.
   bool filesLoading = false;
   bool filesSearchLoading = false;  // a file search runs
@@ -167,6 +165,12 @@ struct SessionPart : FrameworkPart, SessionState {
   // The write a conflict view takes with AdoptThreeWayWrite or
   // AdoptResolverWrite.
   ConflictViewWrite conflictViewWrite;
+  // What other screens read of two features' records, which those features
+  // point here: the loaded history, newest first, and the diff the workbench
+  // shows for gitSelectedPath with its side. Null without them.
+  const std::vector<model::CommitInfo>* loadedHistory = nullptr;
+  const model::Diff* shownDiff = nullptr;
+  const bool* shownDiffStaged = nullptr;
 
   // A repository is shown and its open has finished.
   bool repoReady() const;

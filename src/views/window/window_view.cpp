@@ -346,7 +346,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerCommandPalette(*p.dialogs, app_);
   registerWorkspaceModals(*p.dialogs, app_);
   registerQuickOpenModal(*p.dialogs, app_);
-  registerAIModal(*p.dialogs);
+  registerAIModal(*p.dialogs, app_);
   registerBranchReviewModal(*p.dialogs, app_);
   registerConflictAIModal(*p.dialogs, app_);
   registerReviewModal(*p.dialogs, app_);
@@ -440,7 +440,8 @@ void WindowView::sync() {
   } else {
     p.workbenchMain->hideDrawer();
   }
-  const AIRailPlace railPlace = aiRailPlace(app_, static_cast<float>(width()));
+  const AIRailPlace railPlace =
+      aiRailPlace(app_, static_cast<float>(width()) - repoRailWidth(app_));
   const bool inlineRail = repoShown && railPlace == AIRailPlace::Inline;
   if (p.aiRailSlot->isVisibleTo(p.workbench) != inlineRail) p.aiRailSlot->setVisible(inlineRail);
   if (inlineRail) p.aiRail->sync();

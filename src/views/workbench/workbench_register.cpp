@@ -225,10 +225,15 @@ void registerWorkbench(WorkbenchPart& part) {
     if (s.compactLayout) part.queueOpen = false;
   });
   // The compact layout's list button: the drawer opens in the AI rail's place, or closes.
-  app.commands.add(Command::ToggleQueueDrawer, [&app](const CommandArgs&) {
-    app.queueOpen = !app.queueOpen;
-    if (app.queueOpen) app.aiRailOpen = false;
+  s.commands.add(Command::ToggleQueueDrawer, [&part, &s](const CommandArgs&) {
+    part.queueOpen = !part.queueOpen;
+    if (part.queueOpen) s.commands.run(Command::CloseAIRail);
   });
+  // The AI rail opened: the two are never open together.
+  app.commands.add(Command::HideQueueDrawer, [&app](const CommandArgs&) { app.queueOpen = false; });
+  // The diff the viewer shows, which the AI explains.
+  app.shownDiff = &app.gitDiff;
+  app.shownDiffStaged = &app.gitDiffStaged;
   // The status read the session asks for after a write.
   s.commands.add(Command::RefreshStatus, [&part](const CommandArgs&) { part.refreshGit(); });
   // The change list again from the last status, as a setting it follows changed.

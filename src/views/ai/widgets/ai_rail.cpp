@@ -12,14 +12,15 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/ai_part.h"
 #include "views/ai/widgets/agent_text.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -94,8 +95,8 @@ std::string_view drawnHead(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string statusText(const App& app) {
-  std::string s(base::TrimSpace(app.aiStatus));
+std::string statusText(const AIPart& part) {
+  std::string s(base::TrimSpace(part.aiStatus));
   return s.empty() ? L::WorkbenchAIWorking() : s;
 }
 
@@ -153,7 +154,8 @@ void AIHistoryItem::paintEvent(QPaintEvent*) {
 
 // ---- the rail ----------------------------------------------------------------
 
-AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+AIRail::AIRail(AIPart& part, QWidget* parent)
+    : QFrame(parent), part_(part), session_(part.session()) {
   setObjectName("aiRail");
   setFixedWidth(kAIRailWidth);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -178,8 +180,8 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   close_->setFixedSize(24, 24);
   close_->setCursor(Qt::PointingHandCursor);
   connect(close_, &QPushButton::clicked, this, [this] {
-    app_.aiRailOpen = false;
-    app_.refresh();
+    part_.aiRailOpen = false;
+    session_.refresh();
     acted();
   });
   h->addWidget(close_);
@@ -223,14 +225,14 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   stream_->setObjectName("aiStream");
   // Grows with the reply, then scrolls inside the box, following its end.
   stream_->setFitHeight(320);
-  stream_->setCopyAll([this] { app_.copyToClipboard(app_.aiStreamText()); });
+  stream_->setCopyAll([this] { session_.copyToClipboard(part_.aiStreamText()); });
   streamBox_->layout()->addWidget(stream_);
   bc->addWidget(streamBox_);
   auto* cancelRow = new QWidget(busy_);
   auto* cr = hbox(cancelRow, 8);
   cancel_ = ghost(cancelRow);
   connect(cancel_, &QPushButton::clicked, this, [this] {
-    app_.cancelAITurn();
+    part_.cancelAITurn();
     acted();
   });
   cr->addWidget(cancel_);
@@ -255,19 +257,19 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   use_ = primaryActionButton(QString(), false, true, useRow);
   use_->setObjectName("aiUse");
   connect(use_, &QPushButton::clicked, this, [this] {
-    app_.useAISuggestion();
+    part_.useAISuggestion();
     acted();
   });
   ur->addWidget(use_);
   retry_ = ghost(useRow);
   connect(retry_, &QPushButton::clicked, this, [this] {
-    app_.generateAISuggestion();
+    part_.generateAISuggestion();
     acted();
   });
   ur->addWidget(retry_);
   discard_ = ghost(useRow);
   connect(discard_, &QPushButton::clicked, this, [this] {
-    app_.discardAISuggestion();
+    part_.discardAISuggestion();
     acted();
   });
   ur->addWidget(discard_);
@@ -287,20 +289,20 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   analyze_ = secondaryButton(QString(), true, false, startRow);
   analyze_->setObjectName("aiAnalyze");
   connect(analyze_, &QPushButton::clicked, this, [this] {
-    app_.requestAICommit();
+    part_.requestAICommit();
     acted();
   });
   sr->addWidget(analyze_);
   explain_ = secondaryButton(QString(), false, false, startRow);
   explain_->setObjectName("aiExplain");
   connect(explain_, &QPushButton::clicked, this, [this] {
-    app_.aiExplain();
+    part_.aiExplain();
     acted();
   });
   sr->addWidget(explain_);
   review_ = secondaryButton(QString(), false, false, startRow);
   connect(review_, &QPushButton::clicked, this, [this] {
-    app_.commands.run(Command::BranchReview);
+    session_.commands.run(Command::BranchReview);
     acted();
   });
   sr->addWidget(review_);
@@ -309,7 +311,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   ic->addWidget(notConfigured_);
   settings_ = linkButton(QString(), false, idle_);
   connect(settings_, &QPushButton::clicked, this, [this] {
-    app_.openAISettings();
+    session_.openAISettings();
     acted();
   });
   ic->addWidget(settings_, 0, Qt::AlignLeft);
@@ -327,7 +329,7 @@ AIRail::AIRail(App& app, QWidget* parent) : QFrame(parent), app_(app) {
   for (size_t i = 0; i < items_.size(); ++i) {
     items_[i] = new AIHistoryItem(history_);
     connect(items_[i], &QPushButton::clicked, this, [this, i] {
-      app_.openAIHistoryCommit(i);
+      part_.openAIHistoryCommit(i);
       acted();
     });
     hc->addWidget(items_[i]);
@@ -346,9 +348,9 @@ void AIRail::paintEvent(QPaintEvent*) {
 }
 
 void AIRail::sync() {
-  const bool configured = app_.aiConfigured();
-  const bool busy = app_.aiBusy;
-  const bool waiting = !busy && !app_.aiPreview.empty();
+  const bool configured = part_.aiConfigured();
+  const bool busy = session_.aiBusy;
+  const bool waiting = !busy && !session_.aiPreview.empty();
   setAccessible(*this, qs(L::WorkbenchAIRail()));
   title_->setTextIfChanged(qs(L::WorkbenchAIRail()));
   badge_->setTextIfChanged(qs(L::WorkbenchAIReadonly()));
@@ -364,22 +366,22 @@ void AIRail::sync() {
   idle_->setVisible(!busy && !waiting);
 
   if (busy) {
-    status_->setText(qs(statusText(app_)));
+    status_->setText(qs(statusText(part_)));
     // The chunks, not the joined reply: joining a long reply on every step
     // stalled the window whenever its string grew.
-    const std::vector<std::string>& chunks = app_.aiStreamChunks;
+    const std::vector<std::string>& chunks = part_.aiStreamChunks;
     streamBox_->setVisible(std::ranges::any_of(chunks | std::views::reverse,
                                                [](const auto& c) { return !c.empty(); }));
     stream_->setBackdrop(designOf(this).Background);  // the text box's fill
     // Under the explanation's modal the reply is read there: the rail, dimmed
     // beneath the backdrop, catches up at once when the modal closes
     // instead of repainting under it at every chunk.
-    if (!app_.aiOpen) stream_->follow(chunks, app_.aiTurn);
+    if (!part_.aiOpen) stream_->follow(chunks, part_.aiRun.generation());
     label(*cancel_, L::WorkbenchAICancel());
   }
   if (waiting) {
     suggestionText_->setTextIfChanged(qs(L::WorkbenchAISuggestion()));
-    preview_->setTextIfChanged(shownLines(drawnHead(app_.aiPreview)));
+    preview_->setTextIfChanged(shownLines(drawnHead(session_.aiPreview)));
     note_->setTextIfChanged(
         qs(L::WorkbenchAINote(shortcutFor(runningSystem(), {"\u2318", "\u23ce"}))));
     label(*use_, L::WorkbenchAIUse());
@@ -389,25 +391,26 @@ void AIRail::sync() {
   if (!busy && !waiting) {
     idleText_->setTextIfChanged(qs(L::WorkbenchAIIdle()));
     label(*analyze_, "\u2726 " + L::WorkbenchAIAnalyze());
-    analyze_->setAllowed(configured && app_.gitStatus && app_.gitStatus->Staged > 0);
+    analyze_->setAllowed(configured && session_.gitStatus && session_.gitStatus->Staged > 0);
     label(*explain_, L::WorkbenchAIExplain());
-    explain_->setAllowed(configured && !app_.gitSelectedPath.empty());
+    explain_->setAllowed(configured && !session_.gitSelectedPath.empty());
     label(*review_, L::WorkbenchBranchReview());
-    review_->setAllowed(app_.commands.has(Command::BranchReview));
+    review_->setAllowed(session_.commands.has(Command::BranchReview));
     notConfigured_->setVisible(!configured);
     settings_->setVisible(!configured);
     notConfigured_->setTextIfChanged(qs(L::WorkbenchAINotConfigured()));
     label(*settings_, L::WorkbenchAIOpenSettings());
   }
 
-  const size_t shown = std::min(app_.gitHistory.size(), items_.size());
+  const std::vector<model::CommitInfo>& history = part_.aiHistory();
+  const size_t shown = std::min(history.size(), items_.size());
   history_->setVisible(shown > 0);
   if (shown > 0) {
     historyHeading_->setTextIfChanged(qs(L::WorkbenchAIHistory()));
     for (size_t i = 0; i < items_.size(); ++i) {
       items_[i]->setVisible(i < shown);
       if (i >= shown) continue;
-      const model::CommitInfo& c = app_.gitHistory[i];
+      const model::CommitInfo& c = history[i];
       items_[i]->showCommit(c.Subject, c.Short.empty() ? c.Hash.substr(0, 7) : c.Short,
                             formatTime(c.Time), i > 0);
     }
@@ -416,14 +419,14 @@ void AIRail::sync() {
 
 // ---- the overlay ---------------------------------------------------------------
 
-AIRailOverlay::AIRailOverlay(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+AIRailOverlay::AIRailOverlay(AIPart& part, QWidget* parent) : QWidget(parent), part_(part) {
   setObjectName("aiRailOverlay");
   scrim_ = new QWidget(this);
   scrim_->setObjectName("aiRailScrim");
   scrim_->setAttribute(Qt::WA_StyledBackground);
   scrim_->setStyleSheet(QStringLiteral("background-color: rgba(20, 20, 19, 56);"));
   scrim_->installEventFilter(this);
-  rail_ = new AIRail(app_, this);
+  rail_ = new AIRail(part_, this);
   parent->installEventFilter(this);
   hide();
 }
@@ -457,8 +460,8 @@ void AIRailOverlay::sync(bool shown, int left) {
 bool AIRailOverlay::eventFilter(QObject* watched, QEvent* e) {
   if (watched == parentWidget() && e->type() == QEvent::Resize && isVisible()) place();
   if (watched == scrim_ && e->type() == QEvent::MouseButtonPress) {
-    app_.aiRailOpen = false;
-    app_.refresh();
+    part_.aiRailOpen = false;
+    part_.session().refresh();
     if (acted_) acted_();
     return true;
   }
@@ -471,7 +474,7 @@ namespace {
 
 class AIModal : public QWidget, public Syncable {
  public:
-  explicit AIModal(App& app) : app_(app) {
+  explicit AIModal(AIPart& part) : part_(part), session_(part.session()) {
     setObjectName("aiModal");
     auto* col = vbox(this, 10);
     status_ = new BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
@@ -479,8 +482,9 @@ class AIModal : public QWidget, public Syncable {
     text_ = new AgentText(uiFontPx(12), 12 * 1.6, this);
     text_->setObjectName("aiOutput");
     text_->setFixedHeight(420);
-    text_->setCopyAll(
-        [this] { app_.copyToClipboard(app_.aiBusy ? app_.aiStreamText() : app_.aiOutput); });
+    text_->setCopyAll([this] {
+      session_.copyToClipboard(session_.aiBusy ? part_.aiStreamText() : part_.aiOutput);
+    });
     col->addWidget(text_);
     auto* footer = new QWidget(this);
     auto* f = hbox(footer, 8);
@@ -488,25 +492,25 @@ class AIModal : public QWidget, public Syncable {
     f->addStretch(1);
     cancel_ = ghost(footer);
     cancel_->setObjectName("aiModalCancel");
-    connect(cancel_, &QPushButton::clicked, this, [this] { app_.cancelAITurn(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelAITurn(); });
     f->addWidget(cancel_);
     close_ = ghost(footer);
     close_->setObjectName("aiModalClose");
-    connect(close_, &QPushButton::clicked, this, [this] { app_.closeAIModal(); });
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeAIModal(); });
     f->addWidget(close_);
     col->addWidget(footer);
   }
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchAIResult()));
-    const bool busy = app_.aiBusy;
+    const bool busy = session_.aiBusy;
     text_->setBackdrop(designOf(this).Surface);
     status_->setVisible(busy);
-    if (busy) status_->setText(qs(statusText(app_)));
+    if (busy) status_->setText(qs(statusText(part_)));
     if (busy) {
-      text_->follow(app_.aiStreamChunks, app_.aiTurn);
+      text_->follow(part_.aiStreamChunks, part_.aiRun.generation());
     } else {
-      text_->showHead(app_.aiOutput);
+      text_->showHead(part_.aiOutput);
     }
     cancel_->setVisible(busy);
     label(*cancel_, L::WorkbenchAICancel());
@@ -514,7 +518,8 @@ class AIModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  AIPart& part_;
+  SessionPart& session_;
   BusyLabel* status_;
   AgentText* text_;
   KitButton* cancel_;
@@ -523,9 +528,9 @@ class AIModal : public QWidget, public Syncable {
 
 }  // namespace
 
-void registerAIModal(DialogStack& stack) {
+void registerAIModal(DialogStack& stack, AIPart& part) {
   stack.registerDialog(
-      DialogID::AIExplain, [](App& app) { return new AIModal(app); }, 680);
+      DialogID::AIExplain, [&part](App&) { return new AIModal(part); }, 680);
 }
 
 }  // namespace larkspire::views

@@ -17,7 +17,8 @@ class QScrollArea;
 
 namespace larkspire::views {
 
-struct App;
+struct AIPart;
+struct SessionPart;
 class AgentText;
 class DialogStack;
 class StateDot;
@@ -42,7 +43,7 @@ class AIHistoryItem : public QPushButton {
 
 class AIRail : public QFrame {
  public:
-  explicit AIRail(App& app, QWidget* parent = nullptr);
+  explicit AIRail(AIPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -67,7 +68,8 @@ class AIRail : public QFrame {
   void acted() {
     if (acted_) acted_();
   }
-  App& app_;
+  AIPart& part_;
+  SessionPart& session_;
   std::function<void()> acted_;
   kit::TextLabel* title_;
   kit::TextLabel* badge_;
@@ -104,7 +106,7 @@ class AIRail : public QFrame {
 // to the right edge above it.
 class AIRailOverlay : public QWidget {
  public:
-  AIRailOverlay(App& app, QWidget* parent);
+  AIRailOverlay(AIPart& part, QWidget* parent);
   // Shows or hides the overlay over the rectangle left of the window's
   // right edge beginning at left.
   void sync(bool shown, int left);
@@ -117,7 +119,7 @@ class AIRailOverlay : public QWidget {
 
  private:
   void place();
-  App& app_;
+  AIPart& part_;
   std::function<void()> acted_;
   QWidget* scrim_;
   AIRail* rail_;
@@ -125,6 +127,6 @@ class AIRailOverlay : public QWidget {
 };
 
 // The "Agent explanation" modal, 680 px wide.
-void registerAIModal(DialogStack& stack);
+void registerAIModal(DialogStack& stack, AIPart& part);
 
 }  // namespace larkspire::views

@@ -119,7 +119,6 @@ TEST_F(AIRailWindowTest, TheRailsCloseButtonAndTheSuggestionsUse) {
 TEST_F(AIRailWindowTest, ALongStreamDrawsItsNewestPartAndCopiesTheWhole) {
   app->aiRailOpen = true;
   app->aiBusy = true;
-  app->aiTurn = 1;
   pump();
   AIRail* r = view->aiRail();
   ASSERT_TRUE(r->busyBlock()->isVisible());
@@ -144,7 +143,7 @@ TEST_F(AIRailWindowTest, ALongStreamDrawsItsNewestPartAndCopiesTheWhole) {
   EXPECT_EQ(host.copied.back(), sent) << "byte for byte";
 
   // The next turn starts over.
-  app->aiTurn = 2;
+  app->aiRun.cancel();  // moves the run's generation, as a new turn's start does
   app->aiStreamChunks.clear();
   app->aiStream.clear();
   app->aiStreamJoined = 0;

@@ -327,8 +327,8 @@ class ReviewModal : public QWidget, public Syncable {
     const bool output = !part_.reviewOutput.empty();
     check_->setVisible(output);
     setLabel(*check_, qs(L::WorkbenchReviewCheck()));
-    check_->setAllowed(!part_.reviewChecking && !busy);
-    check_->setBusy(part_.reviewChecking);
+    check_->setAllowed(!part_.reviewChecking() && !busy);
+    check_->setBusy(part_.reviewChecking());
     copy_->setVisible(output);
     setLabel(*copy_, qs(L::WorkbenchReviewCopy()));
     setLabel(*close_, qs(L::WorkbenchClose()));
