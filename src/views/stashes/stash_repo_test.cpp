@@ -324,9 +324,7 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   // written, and there is nothing to undo
   app_->clearUndoTarget();
   std::string edited = base;
-  edited.replace(edited.find("line 5
-"), 7, "line five
-");
+  edited.replace(edited.find("line 5\n"), 7, "line five\n");
   repo_.Write("n.txt", edited);
   app_->requestRestoreStashHunks();
   accept();

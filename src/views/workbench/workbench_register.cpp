@@ -230,10 +230,10 @@ void registerWorkbench(WorkbenchPart& part) {
     if (part.queueOpen) s.commands.run(Command::CloseAIRail);
   });
   // The AI rail opened: the two are never open together.
-  app.commands.add(Command::HideQueueDrawer, [&app](const CommandArgs&) { app.queueOpen = false; });
+  s.commands.add(Command::HideQueueDrawer, [&part](const CommandArgs&) { part.queueOpen = false; });
   // The diff the viewer shows, which the AI explains.
-  app.shownDiff = &app.gitDiff;
-  app.shownDiffStaged = &app.gitDiffStaged;
+  s.shownDiff = &part.gitDiff;
+  s.shownDiffStaged = &part.gitDiffStaged;
   // The status read the session asks for after a write.
   s.commands.add(Command::RefreshStatus, [&part](const CommandArgs&) { part.refreshGit(); });
   // The change list again from the last status, as a setting it follows changed.
