@@ -17,8 +17,8 @@ class QBoxLayout;
 class QHBoxLayout;
 class QListView;
 class QPainter;
-class QStyleOptionViewItem;
 class QScrollArea;
+class QStyleOptionViewItem;
 class QVBoxLayout;
 class QWidget;
 
@@ -30,8 +30,9 @@ namespace larkspire::views::kit {
 QHBoxLayout* edgeRow(QBoxLayout* column, const std::vector<QWidget*>& leading,
                      const std::vector<QWidget*>& trailing, int gap = -1);
 
-// The footer row at the body's end: the buttons at the row's end, in order
-// (the one that dismisses before the one that does the work).
+// A row of buttons at its end after a stretch, most often the footer at the
+// body's end, in order (the one that dismisses before the one that does the
+// work).
 QHBoxLayout* footerRow(QBoxLayout* column, const std::vector<QWidget*>& buttons, int gap = -1);
 
 // A frameless scroll area height pixels high that scrolls only up and down,
