@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -217,16 +218,11 @@ BatchModal::BatchModal(BatchPart& part, QWidget* parent)
   list_->installEventFilter(this);
   col->addWidget(list_);
 
-  auto* footer = new QHBoxLayout;
-  footer->setSpacing(8);
   retry_ = primaryActionButton(QString(), false, true, this);
   retry_->setObjectName("batchRetry");
-  footer->addWidget(retry_);
-  footer->addStretch(1);
   close_ = secondaryButton(QString(), false, false, this);
   close_->setObjectName("batchClose");
-  footer->addWidget(close_);
-  col->addLayout(footer);
+  edgeRow(col, {retry_}, {close_}, 8);
 
   retranslate(*this, [this] {
     hint_->setTextIfChanged(qs(L::WorkbenchBatchDetailsHint()));

@@ -19,6 +19,7 @@
 #include "views/kit/bind.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -97,12 +98,6 @@ struct OutputPanel {
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
   }
 };
-
-QHBoxLayout* buttonRow() {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(8);
-  return row;
-}
 
 class BisectRunModal : public QWidget, public Syncable {
  public:
@@ -220,16 +215,12 @@ class BisectRunModal : public QWidget, public Syncable {
     blocked_ = plainLabel(form_, &DesignPalette::Warning, 10, 0, true);
     col->addWidget(blocked_);
     col->addSpacing(6);
-    auto* row = buttonRow();
-    row->addStretch(1);
     formCancel_ = ghostButton(QString(), form_);
     connect(formCancel_, &QPushButton::clicked, this, [this] { part_.closeBisectRun(); });
     review_ = primaryActionButton(QString(), false, false, form_);
     review_->setObjectName("bisectRunReview");
     connect(review_, &QPushButton::clicked, this, [this] { part_.requestBisectRun(); });
-    row->addWidget(formCancel_);
-    row->addWidget(review_);
-    col->addLayout(row);
+    footerRow(col, {formCancel_, review_}, 8);
     stack_->addWidget(form_);
   }
 
@@ -314,17 +305,13 @@ class BisectRunModal : public QWidget, public Syncable {
     confirmNote_ = plainLabel(confirm_, &DesignPalette::Warning, 10, 0, true);
     col->addWidget(confirmNote_);
     col->addStretch(1);
-    auto* row = buttonRow();
-    row->addStretch(1);
     back_ = ghostButton(QString(), confirm_);
     back_->setObjectName("bisectRunBack");
     connect(back_, &QPushButton::clicked, this, [this] { part_.backBisectRun(); });
     start_ = primaryActionButton(QString(), false, true, confirm_);
     start_->setObjectName("bisectRunStart");
     connect(start_, &QPushButton::clicked, this, [this] { part_.startBisectRun(); });
-    row->addWidget(back_);
-    row->addWidget(start_);
-    col->addLayout(row);
+    footerRow(col, {back_, start_}, 8);
     stack_->addWidget(confirm_);
   }
 
@@ -362,13 +349,10 @@ class BisectRunModal : public QWidget, public Syncable {
     runningError_->setObjectName("bisectRunRunningError");
     col->addWidget(runningError_);
     col->addStretch(1);
-    auto* row = buttonRow();
-    row->addStretch(1);
     cancelRun_ = ghostButton(QString(), running_);
     cancelRun_->setObjectName("bisectRunCancel");
     connect(cancelRun_, &QPushButton::clicked, this, [this] { part_.cancelBisectRun(); });
-    row->addWidget(cancelRun_);
-    col->addLayout(row);
+    footerRow(col, {cancelRun_}, 8);
     stack_->addWidget(running_);
   }
 
@@ -425,20 +409,15 @@ class BisectRunModal : public QWidget, public Syncable {
     resultOutput_ = new OutputPanel(result_, "bisectRunResultOutput");
     col->addWidget(resultOutput_->root);
     col->addStretch(1);
-    auto* row = buttonRow();
     closeResult_ = ghostButton(QString(), result_);
     connect(closeResult_, &QPushButton::clicked, this, [this] { part_.closeBisectRun(); });
-    row->addWidget(closeResult_);
-    row->addStretch(1);
     abort_ = ghostButton(QString(), result_);
     abort_->setObjectName("bisectRunAbort");
     connect(abort_, &QPushButton::clicked, this, [this] { part_.requestAbortBisectRun(); });
-    row->addWidget(abort_);
     open_ = primaryActionButton(QString(), false, true, result_);
     open_->setObjectName("bisectRunOpenCommit");
     connect(open_, &QPushButton::clicked, this, [this] { part_.openBisectRunCommit(); });
-    row->addWidget(open_);
-    col->addLayout(row);
+    edgeRow(col, {closeResult_}, {abort_, open_}, 8);
     stack_->addWidget(result_);
   }
 

@@ -15,6 +15,7 @@
 #include "views/framework/dialogs.h"
 #include "views/kit/bind.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -67,18 +68,14 @@ class BranchNameModal : public QWidget, public Syncable {
     });
     connect(name_, &QLineEdit::returnPressed, this, [this] { actions_.submit(part_); });
     col->addWidget(name_);
-    auto* footer = new QHBoxLayout();
-    footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     kit::retranslate(*cancel_, &L::ActionCancel,
                      [this](const QString& t) { cancel_->setLabel(t); });
     connect(cancel_, &QPushButton::clicked, this, [this] { actions_.cancel(part_); });
-    footer->addWidget(cancel_);
     primary_ = kit::primaryActionButton(QString(), false, false, this);
     kit::retranslate(*primary_, primaryLabel, [this](const QString& t) { primary_->setLabel(t); });
     connect(primary_, &QPushButton::clicked, this, [this] { actions_.submit(part_); });
-    footer->addWidget(primary_);
-    col->addLayout(footer);
+    kit::footerRow(col, {cancel_, primary_});
   }
 
  protected:
@@ -200,19 +197,15 @@ class MergePreviewModal : public QWidget, public Syncable {
     rcol->addWidget(scroll_);
     col->addWidget(result_);
 
-    auto* footer = new QHBoxLayout();
-    footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     kit::retranslate(*cancel_, &L::ActionCancel,
                      [this](const QString& t) { cancel_->setLabel(t); });
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeMergePreview(); });
-    footer->addWidget(cancel_);
     merge_ = kit::primaryActionButton(QString(), false, true, this);
     kit::retranslate(*merge_, &L::WorkbenchPreviewMergeAction,
                      [this](const QString& t) { merge_->setLabel(t); });
     connect(merge_, &QPushButton::clicked, this, [this] { part_.mergeFromPreview(); });
-    footer->addWidget(merge_);
-    col->addLayout(footer);
+    kit::footerRow(col, {cancel_, merge_});
   }
 
   void sync() override {

@@ -21,6 +21,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -71,17 +72,6 @@ TextLabel* agentLabel(QWidget* parent, Role colour, double px) {
 void showAgentText(TextLabel& l, const std::string& text) {
   if (const QString html = agentHtml(text); l.text() != html) l.setText(html);
   setAccessible(l, shownLines(text));
-}
-
-QScrollArea* textScroll(QWidget* parent, QWidget* content, int height, const char* name) {
-  auto* s = new QScrollArea(parent);
-  s->setObjectName(name);
-  s->setFrameShape(QFrame::NoFrame);
-  s->setWidgetResizable(true);
-  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  s->setFixedHeight(height);
-  s->setWidget(content);
-  return s;
 }
 
 // One finding: its location (a link when it may be opened), its text and,
@@ -297,11 +287,13 @@ class BranchReviewModal : public QWidget, public Syncable {
     c->addWidget(status_);
     stream_ = agentLabel(nullptr, &DesignPalette::TextMuted, 10);
     stream_->setObjectName("branchReviewStream");
-    streamScroll_ = textScroll(body, stream_, 200, "branchReviewStreamScroll");
+    streamScroll_ = kit::fixedScroll(body, 200, stream_);
+    streamScroll_->setObjectName("branchReviewStreamScroll");
     c->addWidget(streamScroll_);
     output_ = agentLabel(nullptr, &DesignPalette::Text, 10.5);
     output_->setObjectName("branchReviewOutput");
-    outputScroll_ = textScroll(body, output_, 240, "branchReviewOutputScroll");
+    outputScroll_ = kit::fixedScroll(body, 240, output_);
+    outputScroll_->setObjectName("branchReviewOutputScroll");
     c->addWidget(outputScroll_);
 
     findings_ = new QWidget(body);

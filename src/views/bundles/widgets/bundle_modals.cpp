@@ -20,6 +20,7 @@
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -71,16 +72,11 @@ class RefBox : public QFrame {
 
 QHBoxLayout* footer(QWidget* parent, QPushButton*& cancel, KitButton*& action,
                     const char* cancelName, const char* actionName) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(8);
-  row->addStretch(1);
   cancel = ghostButton(QString(), parent);
   cancel->setObjectName(cancelName);
   action = primaryActionButton(QString(), false, false, parent);
   action->setObjectName(actionName);
-  row->addWidget(cancel);
-  row->addWidget(action);
-  return row;
+  return footerRow(nullptr, {cancel, action}, 8);
 }
 
 class BundleExportModal : public QWidget, public Syncable {
@@ -251,13 +247,10 @@ class BundleImportResultModal : public QWidget, public Syncable {
     empty_->setObjectName("bundleResultEmpty");
     col->addWidget(empty_);
     col->addSpacing(6);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
     close_ = primaryActionButton(QString(), false, true, this);
     close_->setObjectName("bundleResultClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeBundleImportResult(); });
-    row->addWidget(close_);
-    col->addLayout(row);
+    footerRow(col, {close_});
     sync();
   }
 

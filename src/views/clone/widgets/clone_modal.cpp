@@ -20,6 +20,7 @@
 #include "views/kit/bind.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/session/session_part.h"
@@ -135,9 +136,6 @@ class CloneModal : public QWidget, public Syncable {
     col->addWidget(note_);
 
     col->addSpacing(14);
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(8);
-    footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("cloneCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -147,12 +145,10 @@ class CloneModal : public QWidget, public Syncable {
         part_.closeClone();
       }
     });
-    footer->addWidget(cancel_);
     start_ = kit::primaryActionButton(QString(), false, false, this);
     start_->setObjectName("cloneStart");
     connect(start_, &QPushButton::clicked, this, [this] { part_.startClone(); });
-    footer->addWidget(start_);
-    col->addLayout(footer);
+    kit::footerRow(col, {cancel_, start_}, 8);
   }
 
   void sync() override {
@@ -214,10 +210,7 @@ class NewRepositoryModal : public QWidget, public Syncable {
     setObjectName("newRepositoryModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
-    hint_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, this);
-    hint_->setFont(kit::uiFontPx(10.5));
-    hint_->setTextFormat(Qt::PlainText);
-    hint_->setWordWrap(true);
+    hint_ = kit::plainLabel(this, &DesignPalette::TextMuted, 10.5, 0, true);
     col->addWidget(hint_);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -240,18 +233,13 @@ class NewRepositoryModal : public QWidget, public Syncable {
     connect(name_, &QLineEdit::returnPressed, this, [this] { part_.createRepository(); });
     col->addWidget(name_);
     col->addSpacing(2);
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(8);
-    footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("initRepoCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeNewRepository(); });
-    footer->addWidget(cancel_);
     create_ = kit::primaryActionButton(QString(), false, false, this);
     create_->setObjectName("initRepoCreate");
     connect(create_, &QPushButton::clicked, this, [this] { part_.createRepository(); });
-    footer->addWidget(create_);
-    col->addLayout(footer);
+    kit::footerRow(col, {cancel_, create_}, 8);
   }
 
   void sync() override {

@@ -19,6 +19,7 @@
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -28,19 +29,6 @@ namespace larkspire::views {
 namespace {
 
 namespace L = locales;
-
-kit::TextLabel* textLabel(QWidget* parent, const QFont& font, kit::Role role, bool wrap) {
-  auto* l = new kit::TextLabel(QString(), role, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(font);
-  l->setWordWrap(wrap);
-  return l;
-}
-
-void showText(kit::TextLabel* l, const std::string& text) {
-  l->setVisible(!text.empty());
-  l->setTextIfChanged(kit::shownText(text));
-}
 
 // A plain-text box whose text follows the App unless the user is typing in it.
 void setPlainIfChanged(QPlainTextEdit* edit, const QString& text) {
@@ -77,8 +65,8 @@ class ConflictSidePicker : public QWidget {
     col->setSpacing(6);
     auto* head = new QHBoxLayout();
     head->setSpacing(6);
-    title_ = textLabel(this, kit::uiFontPx(9, 600), &DesignPalette::TextFaint, false);
-    label_ = textLabel(this, kit::monoFontPx(9), &DesignPalette::TextMuted, false);
+    title_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::uiFontPx(9, 600), false);
+    label_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::monoFontPx(9), false);
     head->addWidget(title_);
     head->addWidget(label_, 1);
     col->addLayout(head);
@@ -87,7 +75,7 @@ class ConflictSidePicker : public QWidget {
       auto* h = new QHBoxLayout(row);
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(4);
-      auto* line = textLabel(row, kit::monoFontPx(10), &DesignPalette::Text, true);
+      auto* line = kit::plainLabel(row, &DesignPalette::Text, kit::monoFontPx(10), true);
       line->setTextInteractionFlags(Qt::TextSelectableByMouse);
       line->setObjectName("conflictSideLine");
       auto* arrow = kit::secondaryButton(QStringLiteral("\u2192"), false, false, row);
@@ -100,10 +88,10 @@ class ConflictSidePicker : public QWidget {
       col->addWidget(row);
       rows_.push_back({row, line, arrow});
     }
-    more_ = textLabel(this, kit::monoFontPx(10), &DesignPalette::TextFaint, false);
+    more_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::monoFontPx(10), false);
     more_->setText(QStringLiteral("\u2026"));
     col->addWidget(more_);
-    blank_ = textLabel(this, kit::monoFontPx(10), &DesignPalette::TextMuted, false);
+    blank_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::monoFontPx(10), false);
     blank_->setText(QStringLiteral("\u2014"));
     col->addWidget(blank_);
     col->addStretch(1);
@@ -113,7 +101,7 @@ class ConflictSidePicker : public QWidget {
     if (!(v == view_)) {
       view_ = v;
       title_->setTextIfChanged(qs(v.title));
-      showText(label_, v.label);
+      kit::showText(label_, kit::shownText(v.label));
       for (size_t i = 0; i < rows_.size(); ++i) {
         const bool shown = i < v.lines.size();
         rows_[i].row->setVisible(shown);
@@ -152,7 +140,7 @@ class ConflictBlockCard : public CardFrame {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(14, 14, 14, 14);
     col->setSpacing(12);
-    header_ = textLabel(this, kit::uiFontPx(10, 600), &DesignPalette::TextMuted, false);
+    header_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::uiFontPx(10, 600), false);
     col->addWidget(header_);
     auto* sides = new QHBoxLayout();
     sides->setSpacing(10);
@@ -162,12 +150,10 @@ class ConflictBlockCard : public CardFrame {
     sides->addWidget(ours_, 1, Qt::AlignTop);
     sides->addWidget(theirs_, 1, Qt::AlignTop);
     col->addLayout(sides);
-    baseTitle_ = textLabel(this, kit::uiFontPx(9, 600), &DesignPalette::TextFaint, false);
+    baseTitle_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::uiFontPx(9, 600), false);
     col->addWidget(baseTitle_);
-    base_ = textLabel(this, kit::monoFontPx(10), &DesignPalette::TextMuted, true);
+    base_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::monoFontPx(10), true);
     col->addWidget(base_);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
     const std::pair<const char*, const char*> choices[4] = {{"ours", "conflictUseOurs"},
                                                             {"theirs", "conflictUseTheirs"},
                                                             {"both", "conflictUseBoth"},
@@ -178,11 +164,9 @@ class ConflictBlockCard : public CardFrame {
       connect(b, &QPushButton::clicked, this, [this, c = std::string(choice)] {
         if (const model::ConflictBlock* block = blockOf()) part_.chooseConflictBlock(*block, c);
       });
-      buttons->addWidget(b);
       choices_.push_back(b);
     }
-    buttons->addStretch(1);
-    col->addLayout(buttons);
+    kit::edgeRow(col, {choices_[0], choices_[1], choices_[2], choices_[3]}, {}, 8);
     draft_ = new QPlainTextEdit(this);
     draft_->setObjectName("conflictDraft");
     draft_->setFont(kit::monoFontPx(11));
@@ -192,15 +176,12 @@ class ConflictBlockCard : public CardFrame {
       session_.refresh();
     });
     col->addWidget(draft_);
-    auto* applyRow = new QHBoxLayout();
-    applyRow->addStretch(1);
     apply_ = kit::secondaryButton(QString(), false, false, this);
     apply_->setObjectName("conflictApplyResult");
     connect(apply_, &QPushButton::clicked, this, [this] {
       if (const model::ConflictBlock* block = blockOf()) part_.applyConflictDraft(index_, *block);
     });
-    applyRow->addWidget(apply_);
-    col->addLayout(applyRow);
+    kit::footerRow(col, {apply_});
   }
 
   int index() const { return index_; }
@@ -384,10 +365,8 @@ class ConflictUnmergedCard : public CardFrame {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 12, 12, 12);
     col->setSpacing(10);
-    text_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextMuted, true);
+    text_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::uiFontPx(11.5), true);
     col->addWidget(text_);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(6);
     for (int i = 0; i < 2; ++i) {
       auto* b = kit::secondaryButton(QString(), false, false, this);
       b->setObjectName(QStringLiteral("conflictUnmergedChoice%1").arg(i));
@@ -396,11 +375,9 @@ class ConflictUnmergedCard : public CardFrame {
           part_.resolveConflictFromModal(view_.buttons[static_cast<size_t>(i)].choice);
         }
       });
-      row->addWidget(b);
       buttons_.push_back(b);
     }
-    row->addStretch(1);
-    col->addLayout(row);
+    kit::edgeRow(col, {buttons_[0], buttons_[1]}, {}, 6);
   }
 
   void sync() {
@@ -427,15 +404,15 @@ class ConflictModal : public QWidget, public Syncable {
     setObjectName("conflictResolverModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(12);
-    path_ = textLabel(this, kit::monoFontPx(10.5), &DesignPalette::TextMuted, false);
+    path_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::monoFontPx(10.5), false);
     path_->setObjectName("conflictPath");
     col->addWidget(path_);
-    state_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Warning, false);
+    state_ = kit::plainLabel(this, &DesignPalette::Warning, kit::uiFontPx(10), false);
     state_->setObjectName("conflictState");
     col->addWidget(state_);
-    hint_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::TextFaint, true);
+    hint_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::uiFontPx(10), true);
     col->addWidget(hint_);
-    raw_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Warning, true);
+    raw_ = kit::plainLabel(this, &DesignPalette::Warning, kit::uiFontPx(10), true);
     raw_->setObjectName("conflictRawNote");
     col->addWidget(raw_);
     busy_ = new kit::BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
@@ -444,8 +421,6 @@ class ConflictModal : public QWidget, public Syncable {
     col->addWidget(list_);
     unmerged_ = new ConflictUnmergedCard(part_, this);
     col->addWidget(unmerged_);
-    auto* footer = new QHBoxLayout();
-    footer->setSpacing(8);
     const std::pair<const char*, const char*> all[3] = {
         {"ours", "conflictAllOurs"}, {"theirs", "conflictAllTheirs"}, {"both", "conflictAllBoth"}};
     for (const auto& [choice, name] : all) {
@@ -453,20 +428,16 @@ class ConflictModal : public QWidget, public Syncable {
       b->setObjectName(name);
       connect(b, &QPushButton::clicked, this,
               [this, c = std::string(choice)] { part_.chooseAllConflictBlocks(c); });
-      footer->addWidget(b);
       all_.push_back(b);
     }
-    footer->addStretch(1);
     ai_ = kit::iconAction(Icon::Sparkle, QString(), false, this);
     ai_->setObjectName("conflictSuggestAI");
     connect(ai_, &QPushButton::clicked, this,
             [this] { session_.commands.run(Command::SuggestConflictAI); });
-    footer->addWidget(ai_);
     edit_ = kit::iconAction(Icon::Pencil, QString(), false, this);
     edit_->setObjectName("conflictEditFile");
     connect(edit_, &QPushButton::clicked, this, [this] { part_.openConflictEditor(); });
-    footer->addWidget(edit_);
-    col->addLayout(footer);
+    kit::edgeRow(col, {all_[0], all_[1], all_[2]}, {ai_, edit_}, 8);
     sync();
   }
 
@@ -476,10 +447,10 @@ class ConflictModal : public QWidget, public Syncable {
     const size_t n = part_.conflictBlocks.size();
     if (part_.conflictResolved) {
       state_->setRole(&DesignPalette::Success);
-      showText(state_, L::WorkbenchConflictResolved());
+      kit::showText(state_, kit::shownText(L::WorkbenchConflictResolved()));
     } else if (n > 0) {
       state_->setRole(&DesignPalette::Warning);
-      showText(state_, L::WorkbenchConflictRemaining(std::to_string(n)));
+      kit::showText(state_, kit::shownText(L::WorkbenchConflictRemaining(std::to_string(n))));
     } else {
       state_->setVisible(false);
     }
@@ -492,7 +463,7 @@ class ConflictModal : public QWidget, public Syncable {
       checkedIds_ = std::move(ids);
       editable_ = part_.conflictHandEditable();
     }
-    showText(raw_, n > 0 && !editable_ ? L::WorkbenchConflictRawBytes() : "");
+    kit::showText(raw_, kit::shownText(n > 0 && !editable_ ? L::WorkbenchConflictRawBytes() : ""));
     busy_->setVisible(part_.conflictBusy);
     busy_->setText(qs(L::WorkbenchReviewBusy()));
     list_->setVisible(n > 0);
@@ -539,7 +510,7 @@ class ConflictSidePreview : public QWidget {
     auto* c = new QVBoxLayout(this);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(4);
-    title_ = textLabel(this, kit::uiFontPx(9, 600), &DesignPalette::TextFaint, false);
+    title_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::uiFontPx(9, 600), false);
     c->addWidget(title_);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
@@ -574,14 +545,14 @@ class ConflictEditorModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
     auto* top = new QHBoxLayout();
-    path_ = textLabel(this, kit::monoFontPx(10.5), &DesignPalette::TextMuted, false);
+    path_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::monoFontPx(10.5), false);
     top->addWidget(path_, 1);
     spinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, this);
     top->addWidget(spinner_);
     col->addLayout(top);
-    hint_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::TextFaint, true);
+    hint_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::uiFontPx(10), true);
     col->addWidget(hint_);
-    binary_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Warning, true);
+    binary_ = kit::plainLabel(this, &DesignPalette::Warning, kit::uiFontPx(10), true);
     binary_->setObjectName("conflictSidesBinary");
     col->addWidget(binary_);
     previews_ = new QWidget(this);
@@ -595,10 +566,10 @@ class ConflictEditorModal : public QWidget, public Syncable {
       sidePreviews_.push_back(preview);
     }
     col->addWidget(previews_);
-    truncated_ = textLabel(this, kit::uiFontPx(9), &DesignPalette::TextFaint, true);
+    truncated_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::uiFontPx(9), true);
     truncated_->setObjectName("conflictSidesTruncated");
     col->addWidget(truncated_);
-    raw_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Warning, true);
+    raw_ = kit::plainLabel(this, &DesignPalette::Warning, kit::uiFontPx(10), true);
     raw_->setObjectName("conflictEditorRawNote");
     col->addWidget(raw_);
     text_ = new QPlainTextEdit(this);
@@ -608,29 +579,21 @@ class ConflictEditorModal : public QWidget, public Syncable {
     connect(text_, &QPlainTextEdit::textChanged, this,
             [this] { part_.setConflictEditorEdited(text_->toPlainText().toStdString()); });
     col->addWidget(text_, 1);
-    auto* footer = new QHBoxLayout();
-    footer->setContentsMargins(0, 10, 0, 0);
-    footer->setSpacing(8);
-    resolved_ = textLabel(this, kit::uiFontPx(10), &DesignPalette::Success, false);
-    footer->addWidget(resolved_);
+    resolved_ = kit::plainLabel(this, &DesignPalette::Success, kit::uiFontPx(10), false);
     ours_ = kit::secondaryButton(QString(), false, false, this);
     ours_->setObjectName("conflictEditorOurs");
     connect(ours_, &QPushButton::clicked, this, [this] { part_.useConflictEditorSide(true); });
     theirs_ = kit::secondaryButton(QString(), false, false, this);
     theirs_->setObjectName("conflictEditorTheirs");
     connect(theirs_, &QPushButton::clicked, this, [this] { part_.useConflictEditorSide(false); });
-    footer->addWidget(ours_);
-    footer->addWidget(theirs_);
-    footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("conflictEditorCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelConflictEditor(); });
     save_ = kit::secondaryButton(QString(), true, false, this);
     save_->setObjectName("conflictEditorSave");
     connect(save_, &QPushButton::clicked, this, [this] { part_.saveConflictEditor(); });
-    footer->addWidget(cancel_);
-    footer->addWidget(save_);
-    col->addLayout(footer);
+    kit::edgeRow(col, {resolved_, ours_, theirs_}, {cancel_, save_}, 8)
+        ->setContentsMargins(0, 10, 0, 0);
     sync();
   }
 
@@ -640,7 +603,7 @@ class ConflictEditorModal : public QWidget, public Syncable {
     spinner_->setVisible(part_.conflictEditorBusy);
     hint_->setTextIfChanged(qs(L::WorkbenchConflictEditorHint()));
     const model::ConflictSides& s = part_.conflictSides;
-    showText(binary_, s.Binary ? L::WorkbenchConflictSidesBinary() : "");
+    kit::showText(binary_, kit::shownText(s.Binary ? L::WorkbenchConflictSidesBinary() : ""));
     const bool previews = !s.Binary && (!s.Base.empty() || !s.Ours.empty() || !s.Theirs.empty());
     previews_->setVisible(previews);
     const kit::CatalogueText titles[3] = {&L::WorkbenchConflictBaseSide,
@@ -650,9 +613,11 @@ class ConflictEditorModal : public QWidget, public Syncable {
     for (size_t i = 0; i < 3; ++i) {
       if (previews) sidePreviews_[i]->set(qs(titles[i]()), *texts[i]);
     }
-    showText(truncated_, previews && s.Truncated ? L::WorkbenchConflictSidesTruncated() : "");
+    kit::showText(
+        truncated_,
+        kit::shownText(previews && s.Truncated ? L::WorkbenchConflictSidesTruncated() : ""));
     const bool editable = part_.conflictEditorHandEditable();
-    showText(raw_, editable ? "" : L::WorkbenchConflictRawBytes());
+    kit::showText(raw_, kit::shownText(editable ? "" : L::WorkbenchConflictRawBytes()));
     text_->setMinimumHeight(previews ? 340 : 520);
     if (shownRevision_ != part_.conflictEditorTextRevision) {
       shownRevision_ = part_.conflictEditorTextRevision;
@@ -663,7 +628,8 @@ class ConflictEditorModal : public QWidget, public Syncable {
                                    : kit::shownCode(part_.conflictEditorShown()));
     }
     text_->setReadOnly(!editable);
-    showText(resolved_, part_.conflictResolved ? L::WorkbenchConflictResolved() : "");
+    kit::showText(resolved_,
+                  kit::shownText(part_.conflictResolved ? L::WorkbenchConflictResolved() : ""));
     const bool busy = part_.conflictEditorBusy;
     // A side cut at the preview's size cannot replace the file.
     const QString cut = s.Truncated ? qs(L::WorkbenchConflictSidesTruncated()) : QString();

@@ -12,6 +12,7 @@
 #include "views/files/widgets/files_parts.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
@@ -46,16 +47,12 @@ class FilesPathModal : public QWidget, public Syncable {
     error_->setObjectName("filesPathError");
     error_->setWordWrap(true);
     col->addWidget(error_);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeFilesPathDialog(); });
     submit_ = kit::actionButton(QString(), true, false, this);
     submit_->setObjectName("filesPathSubmit");
     connect(submit_, &QPushButton::clicked, this, [this] { part_.submitFilesPathDialog(); });
-    row->addWidget(cancel_);
-    row->addWidget(submit_);
-    col->addLayout(row);
+    kit::footerRow(col, {cancel_, submit_});
     sync();
     QTimer::singleShot(0, field_, [f = field_] { f->setFocus(); });
   }

@@ -24,6 +24,7 @@
 #include "views/gitconfig/gitconfig_part.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -129,19 +130,13 @@ class GitConfigModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
     spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
-    header->addWidget(spinner_);
-    header->addStretch(1);
     refresh_ = refreshButton(this, "gitConfigRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] { part_.loadGitConfig(); });
-    header->addWidget(refresh_);
     copy_ = ghostButton(QString(), this);
     copy_->setObjectName("gitConfigCopyAll");
     connect(copy_, &QPushButton::clicked, this, [this] { part_.copyGitConfig(); });
-    header->addWidget(copy_);
-    col->addLayout(header);
+    edgeRow(col, {spinner_}, {refresh_, copy_}, 8);
 
     search_ = new QueueSearchField(QString(), this);
     search_->setObjectName("gitConfigSearch");
@@ -153,12 +148,7 @@ class GitConfigModal : public QWidget, public Syncable {
     hint_ = plainLabel(this, &DesignPalette::TextFaint, 10, 0, true);
     col->addWidget(hint_);
 
-    list_ = new QListView(this);
-    list_->setObjectName("gitConfigList");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(true);
-    list_->setMouseTracking(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_ = rowsList(this, "gitConfigList");
     list_->setFixedHeight(380);
     model_ = new ConfigModel(list_);
     list_->setModel(model_);
@@ -169,14 +159,11 @@ class GitConfigModal : public QWidget, public Syncable {
     empty_->setContentsMargins(12, 12, 12, 12);
     col->addWidget(empty_);
 
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("gitConfigClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeGitConfig(); });
-    footer->addWidget(close_);
     col->addSpacing(0);
-    col->addLayout(footer);
+    footerRow(col, {close_});
     sync();
   }
 
@@ -220,17 +207,12 @@ class SparseModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
     badge_ = plainLabel(this, &DesignPalette::Text, 11, 600);
     badge_->setObjectName("sparseBadge");
     badge_->setAutoFillBackground(true);
     badge_->setContentsMargins(8, 2, 8, 2);
-    header->addWidget(badge_);
     spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
-    header->addWidget(spinner_);
-    header->addStretch(1);
-    col->addLayout(header);
+    edgeRow(col, {badge_, spinner_}, {}, 8);
     hint_ = plainLabel(this, &DesignPalette::TextMuted, 10, 0, true);
     col->addWidget(hint_);
     warning_ = plainLabel(this, &DesignPalette::Warning, 10, 0, true);
@@ -252,22 +234,16 @@ class SparseModal : public QWidget, public Syncable {
     });
     col->addWidget(text_, 1);
     col->addSpacing(2);
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(8);
     disable_ = ghostButton(QString(), this);
     disable_->setObjectName("sparseDisable");
     connect(disable_, &QPushButton::clicked, this, [this] { part_.requestSparseDisable(); });
-    footer->addWidget(disable_);
-    footer->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("sparseClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeSparseCheckout(); });
-    footer->addWidget(close_);
     apply_ = secondaryButton(QString(), true, false, this);
     apply_->setObjectName("sparseApply");
     connect(apply_, &QPushButton::clicked, this, [this] { part_.requestSparseApply(); });
-    footer->addWidget(apply_);
-    col->addLayout(footer);
+    edgeRow(col, {disable_}, {close_, apply_}, 8);
     sync();
   }
 
@@ -357,18 +333,8 @@ class OutputModal : public QWidget, public Syncable {
     empty_->setObjectName("outputEmpty");
     empty_->setContentsMargins(12, 12, 12, 12);
     col->addWidget(empty_);
-    area_ = new QScrollArea(this);
+    area_ = rowsScroll(this, 440, column_, 0);
     area_->setObjectName("outputList");
-    area_->setFrameShape(QFrame::NoFrame);
-    area_->setWidgetResizable(true);
-    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area_->setFixedHeight(440);
-    auto* inner = new QWidget(area_);
-    column_ = new QVBoxLayout(inner);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    column_->addStretch(1);
-    area_->setWidget(inner);
     col->addWidget(area_);
     sync();
   }

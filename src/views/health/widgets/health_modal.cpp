@@ -14,9 +14,11 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/health/health_part.h"
+#include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 
@@ -85,15 +87,6 @@ class Tinted : public QFrame {
  private:
   Role fill_;
 };
-
-QScrollArea* scrollArea(QWidget* parent, int height) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setFixedHeight(height);
-  return area;
-}
 
 class MaintenanceModal : public QWidget, public Syncable {
  public:
@@ -175,14 +168,9 @@ class MaintenanceModal : public QWidget, public Syncable {
     limited_ = plainLabel(this, &DesignPalette::Warning, 11, 0, true);
     limited_->setObjectName("doctorLimited");
     col->addWidget(limited_);
-    groupsArea_ = scrollArea(this, 260);
+    groupsArea_ = scrollColumn(this, groups_, 12, 4);
+    groupsArea_->setFixedHeight(260);
     groupsArea_->setObjectName("doctorGroups");
-    auto* inner = new QWidget(groupsArea_);
-    groups_ = new QVBoxLayout(inner);
-    groups_->setContentsMargins(0, 0, 4, 0);
-    groups_->setSpacing(12);
-    groups_->addStretch(1);
-    groupsArea_->setWidget(inner);
     col->addWidget(groupsArea_);
 
     clean_ = new Tinted(&DesignPalette::AddWash, this);
@@ -207,7 +195,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     col->addWidget(fsckFailed_);
     fsckCaption_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 600);
     col->addWidget(fsckCaption_);
-    fsckArea_ = scrollArea(this, 120);
+    fsckArea_ = fixedScroll(this, 120);
     fsckOutput_ = monoLabel(fsckArea_, &DesignPalette::TextMuted, 10.5, true);
     fsckOutput_->setObjectName("fsckOutput");
     fsckOutput_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -220,8 +208,6 @@ class MaintenanceModal : public QWidget, public Syncable {
 
     // footer
     col->addSpacing(4);
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(8);
     gc_ = secondaryButton(QString(), true, false, this);
     gc_->setObjectName("maintenanceGC");
     connect(gc_, &QPushButton::clicked, this, [this] { part_.requestRepoGC(); });
@@ -231,11 +217,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     close_ = ghostButton(QString(), this);
     close_->setObjectName("maintenanceClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeMaintenance(); });
-    footer->addWidget(gc_);
-    footer->addWidget(fsck_);
-    footer->addStretch(1);
-    footer->addWidget(close_);
-    col->addLayout(footer);
+    edgeRow(col, {gc_, fsck_}, {close_}, 8);
 
     // A scan grows stale with time alone: look again while the dialog shows.
     staleTimer_ = new QTimer(this);

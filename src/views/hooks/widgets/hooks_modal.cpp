@@ -22,6 +22,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -43,21 +44,6 @@ TextLabel* monoName(QWidget* parent, const std::string& name) {
   return l;
 }
 
-QScrollArea* rowsArea(QWidget* parent, QVBoxLayout*& column, int height) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setFixedHeight(height);
-  auto* inner = new QWidget(area);
-  column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  column->addStretch(1);
-  area->setWidget(inner);
-  return area;
-}
-
 bool sameHooks(const std::vector<model::Hook>& a, const std::vector<model::Hook>& b) {
   return std::ranges::equal(a, b, [](const model::Hook& x, const model::Hook& y) {
     return x.Name == y.Name && x.Path == y.Path && x.Enabled == y.Enabled;
@@ -71,20 +57,16 @@ class HooksModal : public QWidget, public Syncable {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    auto* header = new QHBoxLayout;
     spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
-    header->addWidget(spinner_);
-    header->addStretch(1);
     refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
     refresh_->setObjectName("hooksRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] { part_.reloadHooks(); });
-    header->addWidget(refresh_);
-    col->addLayout(header);
+    edgeRow(col, {spinner_}, {refresh_});
 
     loading_ = new BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, this);
     loading_->setContentsMargins(0, 16, 0, 16);
     col->addWidget(loading_);
-    hooksArea_ = rowsArea(this, hooksColumn_, 320);
+    hooksArea_ = rowsScroll(this, 320, hooksColumn_);
     hooksArea_->setObjectName("hooksList");
     col->addWidget(hooksArea_);
     none_ = new TextLabel(QString(), &DesignPalette::TextMuted, this);
@@ -98,18 +80,15 @@ class HooksModal : public QWidget, public Syncable {
     samplesTitle_->setFont(uiFontPx(10, 600));
     samplesTitle_->setContentsMargins(0, 8, 0, 0);
     col->addWidget(samplesTitle_);
-    samplesArea_ = rowsArea(this, samplesColumn_, 140);
+    samplesArea_ = rowsScroll(this, 140, samplesColumn_);
     samplesArea_->setObjectName("hookSamples");
     col->addWidget(samplesArea_);
 
     col->addSpacing(10);
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("hooksClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeHooks(); });
-    footer->addWidget(close_);
-    col->addLayout(footer);
+    footerRow(col, {close_});
     col->addStretch(1);
     sync();
   }
@@ -266,18 +245,13 @@ class HookEditorModal : public QWidget, public Syncable {
     });
     col->addWidget(text_, 1);
     col->addSpacing(2);
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(8);
-    footer->addStretch(1);
     cancel_ = ghostButton(QString(), this);
     cancel_->setObjectName("hookEditorCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelHookEditor(); });
-    footer->addWidget(cancel_);
     save_ = secondaryButton(QString(), false, false, this);
     save_->setObjectName("hookEditorSave");
     connect(save_, &QPushButton::clicked, this, [this] { part_.saveHookEditor(); });
-    footer->addWidget(save_);
-    col->addLayout(footer);
+    footerRow(col, {cancel_, save_}, 8);
     sync();
   }
 

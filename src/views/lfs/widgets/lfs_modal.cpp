@@ -26,6 +26,7 @@
 #include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/lfs/lfs_part.h"
@@ -55,22 +56,6 @@ QLineEdit* field(QWidget* parent, const char* name) {
   f->setFont(monoFontPx(11.5));
   f->setFixedHeight(30);
   return f;
-}
-
-QScrollArea* rowsArea(QWidget* parent, QVBoxLayout*& column, int height, const char* name) {
-  auto* area = new QScrollArea(parent);
-  area->setObjectName(name);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setFixedHeight(height);
-  auto* inner = new QWidget(area);
-  column = new QVBoxLayout(inner);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  column->addStretch(1);
-  area->setWidget(inner);
-  return area;
 }
 
 KitButton* refreshButton(QWidget* parent, const char* name) {
@@ -143,18 +128,14 @@ class LFSModal : public QWidget, public Syncable {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
 
-    auto* header = new QHBoxLayout;
     spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
-    header->addWidget(spinner_);
-    header->addStretch(1);
     refresh_ = refreshButton(this, "lfsRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] {
       part_.loadLFSPatterns();
       part_.loadLFSLocks();
       session_.refresh();
     });
-    header->addWidget(refresh_);
-    col->addLayout(header);
+    edgeRow(col, {spinner_}, {refresh_});
 
     // patterns
     patternsTitle_ = plainLabel(this, &DesignPalette::Text, 12.5, 600);
@@ -164,7 +145,8 @@ class LFSModal : public QWidget, public Syncable {
     patternsError_ = plainLabel(this, &DesignPalette::Warning, 11, 0, true);
     patternsError_->setObjectName("lfsPatternsError");
     col->addWidget(patternsError_);
-    patternsArea_ = rowsArea(this, patternsColumn_, 140, "lfsPatterns");
+    patternsArea_ = rowsScroll(this, 140, patternsColumn_);
+    patternsArea_->setObjectName("lfsPatterns");
     col->addWidget(patternsArea_);
     noPatterns_ = plainLabel(this, &DesignPalette::TextMuted, 11.5);
     col->addWidget(noPatterns_);
@@ -210,7 +192,8 @@ class LFSModal : public QWidget, public Syncable {
     auto* ls = new QVBoxLayout(locksSection_);
     ls->setContentsMargins(0, 0, 0, 0);
     ls->setSpacing(6);
-    locksArea_ = rowsArea(locksSection_, locksColumn_, 160, "lfsLocks");
+    locksArea_ = rowsScroll(locksSection_, 160, locksColumn_);
+    locksArea_->setObjectName("lfsLocks");
     ls->addWidget(locksArea_);
     noLocks_ = plainLabel(locksSection_, &DesignPalette::TextMuted, 11.5);
     ls->addWidget(noLocks_);
@@ -235,12 +218,7 @@ class LFSModal : public QWidget, public Syncable {
 
     pickerSpinner_ = new Spinner(&DesignPalette::TextMuted, 12, locksSection_);
     ls->addWidget(pickerSpinner_, 0, Qt::AlignHCenter);
-    picker_ = new QListView(locksSection_);
-    picker_->setObjectName("lfsLockFiles");
-    picker_->setFrameShape(QFrame::NoFrame);
-    picker_->setUniformItemSizes(true);
-    picker_->setMouseTracking(true);
-    picker_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    picker_ = rowsList(locksSection_, "lfsLockFiles");
     picker_->setFixedHeight(130);
     pickerModel_ = new PickerModel(picker_);
     picker_->setModel(pickerModel_);

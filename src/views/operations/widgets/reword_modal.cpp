@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/operations/operations_part.h"
 #include "views/operations/widgets/operation_banner.h"
@@ -41,16 +42,12 @@ class RewordModal : public QWidget, public Syncable {
       sync();
     });
     col->addWidget(text_);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeRewordModal(); });
     save_ = kit::actionButton(QString(), true, false, this);
     save_->setObjectName("rewordSave");
     connect(save_, &QPushButton::clicked, this, [this] { part_.saveRebaseReword(); });
-    row->addWidget(cancel_);
-    row->addWidget(save_);
-    col->addLayout(row);
+    kit::footerRow(col, {cancel_, save_});
     sync();
   }
 

@@ -1,7 +1,6 @@
 #include "views/pullrequests/widgets/forge_parts.h"
 
 #include <QPainter>
-#include <QScrollArea>
 
 namespace larkspire::views {
 
@@ -28,16 +27,6 @@ void FilledBox::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(kit::designOf(this).*fill_);
   p.drawRoundedRect(QRectF(rect()), radius_, radius_);
-}
-
-QScrollArea* fixedScroller(QWidget* content, int height, QWidget* parent) {
-  auto* s = new QScrollArea(parent);
-  s->setWidget(content);
-  s->setWidgetResizable(true);
-  s->setFrameShape(QFrame::NoFrame);
-  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  s->setFixedHeight(height);
-  return s;
 }
 
 }  // namespace larkspire::views

@@ -1,14 +1,12 @@
 #pragma once
 
-// Pieces the pull request dialogs share: the palette colour of a tone, a
-// rounded box filled in a palette colour, and a scroll area of fixed height.
+// Pieces the pull request dialogs share: the palette colour of a tone and a
+// rounded box filled in a palette colour.
 
 #include <QFrame>
 
 #include "views/kit/kit.h"
 #include "views/pullrequests/pullrequests_part.h"
-
-class QScrollArea;
 
 namespace larkspire::views {
 
@@ -27,9 +25,5 @@ class FilledBox : public QFrame {
   kit::Role fill_;
   int radius_;
 };
-
-// content in a frameless scroll area height pixels high that scrolls only up
-// and down.
-QScrollArea* fixedScroller(QWidget* content, int height, QWidget* parent);
 
 }  // namespace larkspire::views

@@ -31,6 +31,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
@@ -163,7 +164,7 @@ struct RowList {
     col->setContentsMargins(0, 0, 6, 0);
     col->setSpacing(spacing);
     col->addStretch(1);
-    area = fixedScroller(box, height, parent);
+    area = kit::fixedScroll(parent, height, box);
   }
   template <class Make>
   void resize(size_t n, Make make) {
@@ -492,7 +493,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     description_->setObjectName("pullRequestDetailDescription");
     descCol->addWidget(description_);
     descCol->addStretch(1);
-    descArea_ = fixedScroller(descBox, 60, parent);
+    descArea_ = kit::fixedScroll(parent, 60, descBox);
     sec->addWidget(descArea_);
     noDescription_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
     sec->addWidget(noDescription_);
@@ -507,14 +508,10 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     sec->addWidget(commitsEmpty_);
 
     sec->addSpacing(6);
-    auto* checksHead = new QHBoxLayout;
     checksHeading_ = heading(parent);
-    checksHead->addWidget(checksHeading_);
     checksSummary_ = kit::plainLabel(parent, &DesignPalette::TextMuted, 10.5);
     checksSummary_->setObjectName("pullRequestDetailChecksSummary");
-    checksHead->addWidget(checksSummary_);
-    checksHead->addStretch(1);
-    sec->addLayout(checksHead);
+    kit::edgeRow(sec, {checksHeading_, checksSummary_}, {});
     checks_.build(72, 0, parent);
     sec->addWidget(checks_.area);
     checksEmpty_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
@@ -559,10 +556,6 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     reviewCount_->setObjectName("pullRequestReviewCount");
     hintRow->addWidget(reviewCount_);
     rev->addLayout(hintRow);
-    auto* buttons = new QHBoxLayout;
-    reviewRow_ = buttons;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
     const std::array<std::string, 3> events = {model::pull_request_review_event::Comment,
                                                model::pull_request_review_event::Approve,
                                                model::pull_request_review_event::RequestChanges};
@@ -573,10 +566,9 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       // A click only asks for the confirmation; the review goes out from there.
       connect(reviewButtons_[i], &QPushButton::clicked, this,
               [this, event = events[i]] { part_.requestPullRequestReview(event); });
-      buttons->addWidget(reviewButtons_[i]);
       reviewEvents_[i] = events[i];
     }
-    rev->addLayout(buttons);
+    reviewRow_ = kit::footerRow(rev, {reviewButtons_[0], reviewButtons_[1], reviewButtons_[2]}, 8);
     sec->addWidget(review_);
     reviewUnavailable_ = kit::plainLabel(parent, &DesignPalette::TextMuted, 10.5);
     reviewUnavailable_->setObjectName("pullRequestReviewUnavailable");

@@ -30,6 +30,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
@@ -284,7 +285,7 @@ class PullRequestsModal : public QWidget, public Syncable {
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(2);
     rows_->addStretch(1);
-    list_ = fixedScroller(rowsBox_, 300, listPage);
+    list_ = kit::fixedScroll(listPage, 300, rowsBox_);
     list_->setObjectName("pullRequestList");
     listCol->addWidget(list_);
     footer_ = new QWidget(listPage);
@@ -329,26 +330,20 @@ class PullRequestsModal : public QWidget, public Syncable {
     runs_->setContentsMargins(0, 0, 0, 0);
     runs_->setSpacing(0);
     runs_->addStretch(1);
-    runsList_ = fixedScroller(runsBox_, 110, checksPanel_);
+    runsList_ = kit::fixedScroll(checksPanel_, 110, runsBox_);
     checksCol->addWidget(runsList_);
     col->addWidget(checksPanel_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
     refresh_ = kit::secondaryButton(QString(), false, false, this);
     refresh_->setObjectName("pullRequestsRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] { part_.reloadPullRequests(); });
-    buttons->addWidget(refresh_);
-    buttons->addStretch(1);
     create_ = kit::secondaryButton(QString(), true, false, this);
     create_->setObjectName("pullRequestsCreate");
     connect(create_, &QPushButton::clicked, this, [this] { part_.openCreatePullRequest(); });
-    buttons->addWidget(create_);
     close_ = kit::secondaryButton(QString(), false, false, this);
     close_->setObjectName("pullRequestsClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closePullRequests(); });
-    buttons->addWidget(close_);
-    col->addLayout(buttons);
+    kit::edgeRow(col, {refresh_}, {create_, close_}, 8);
   }
 
   void sync() override {
@@ -542,17 +537,13 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     draftRow->addWidget(draftNote_, 1);
     col->addLayout(draftRow);
 
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("createPullRequestCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeCreatePullRequest(); });
-    footer->addWidget(cancel_);
     create_ = kit::primaryActionButton(QString(), false, false, this);
     create_->setObjectName("createPullRequestAction");
     connect(create_, &QPushButton::clicked, this, [this] { part_.requestCreatePullRequest(); });
-    footer->addWidget(create_);
-    col->addLayout(footer);
+    kit::footerRow(col, {cancel_, create_});
   }
 
   void sync() override {

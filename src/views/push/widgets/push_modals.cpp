@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/push/push_part.h"
@@ -37,27 +38,13 @@ kit::Role roleOf(PushTone tone) {
   return &DesignPalette::Text;
 }
 
-kit::TextLabel* textLabel(QWidget* parent, const QFont& font, kit::Role role, bool wrap) {
-  auto* l = new kit::TextLabel(QString(), role, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(font);
-  l->setWordWrap(wrap);
-  return l;
-}
-
-// Shows text, or hides the label when it is empty.
-void showText(kit::TextLabel* l, const std::string& text) {
-  l->setVisible(!text.empty());
-  l->setTextIfChanged(qs(text));
-}
-
 class PushAsModal : public QWidget, public Syncable {
  public:
   explicit PushAsModal(PushPart& part) : part_(part), session_(part.session()) {
     setObjectName("pushAsModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
-    hint_ = textLabel(this, kit::uiFontPx(12), &DesignPalette::TextSoft, true);
+    hint_ = kit::plainLabel(this, &DesignPalette::TextSoft, kit::uiFontPx(12), true);
     col->addWidget(hint_);
     remoteLabel_ = kit::fieldLabel(QString(), this);
     col->addWidget(remoteLabel_);
@@ -79,17 +66,13 @@ class PushAsModal : public QWidget, public Syncable {
     });
     connect(branch_, &QLineEdit::returnPressed, this, [this] { part_.runPushAs(); });
     col->addWidget(branch_);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     cancel_->setObjectName("pushAsCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closePushAs(); });
     push_ = kit::actionButton(QString(), true, false, this);
     push_->setObjectName("pushAsPush");
     connect(push_, &QPushButton::clicked, this, [this] { part_.runPushAs(); });
-    row->addWidget(cancel_);
-    row->addWidget(push_);
-    col->addLayout(row);
+    kit::footerRow(col, {cancel_, push_});
     // The branch field takes the focus when the dialog opens: it comes
     // first in the tab order.
     QWidget::setTabOrder(branch_, remote_);
@@ -151,12 +134,12 @@ QWidget* issueRow(const PushIssueView& issue, QWidget* parent) {
   h->addWidget(dot, 0, Qt::AlignTop);
   auto* col = new QVBoxLayout();
   col->setSpacing(1);
-  auto* label = textLabel(row, kit::uiFontPx(12.5, 500), &DesignPalette::Text, true);
+  auto* label = kit::plainLabel(row, &DesignPalette::Text, kit::uiFontPx(12.5, 500), true);
   label->setObjectName("pushIssueLabel");
   label->setText(kit::shownText(issue.label));
   col->addWidget(label);
   if (!issue.where.empty()) {
-    auto* where = textLabel(row, kit::monoFontPx(11), &DesignPalette::TextMuted, true);
+    auto* where = kit::plainLabel(row, &DesignPalette::TextMuted, kit::monoFontPx(11), true);
     where->setObjectName("pushIssueWhere");
     where->setText(kit::shownText(issue.where));
     col->addWidget(where);
@@ -172,17 +155,17 @@ QWidget* tagRow(const PushTagView& tag, QWidget* parent) {
   col->setContentsMargins(0, 2, 0, 2);
   col->setSpacing(2);
   auto* line = new QHBoxLayout();
-  auto* name = textLabel(box, kit::monoFontPx(12), &DesignPalette::Text, false);
+  auto* name = kit::plainLabel(box, &DesignPalette::Text, kit::monoFontPx(12), false);
   name->setText(kit::shownText(tag.name));
   line->addWidget(name, 1);
-  auto* state = textLabel(box, kit::uiFontPx(11.5), roleOf(tag.tone), false);
+  auto* state = kit::plainLabel(box, roleOf(tag.tone), kit::uiFontPx(11.5), false);
   state->setObjectName("pushTagState");
   state->setText(qs(tag.state));
   line->addWidget(state);
   col->addLayout(line);
   for (const PushIssueView& i : tag.issues) col->addWidget(issueRow(i, box));
   if (!tag.more.empty()) {
-    auto* more = textLabel(box, kit::uiFontPx(11), &DesignPalette::TextMuted, false);
+    auto* more = kit::plainLabel(box, &DesignPalette::TextMuted, kit::uiFontPx(11), false);
     more->setText(qs(tag.more));
     col->addWidget(more);
   }
@@ -195,20 +178,20 @@ class PushPreflightModal : public QWidget, public Syncable {
     setObjectName("pushPreflightModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(8);
-    target_ = textLabel(this, kit::monoFontPx(12), &DesignPalette::Text, false);
+    target_ = kit::plainLabel(this, &DesignPalette::Text, kit::monoFontPx(12), false);
     target_->setObjectName("pushPreflightTarget");
     col->addWidget(target_);
-    summary_ = textLabel(this, kit::uiFontPx(12.5), &DesignPalette::TextSoft, true);
+    summary_ = kit::plainLabel(this, &DesignPalette::TextSoft, kit::uiFontPx(12.5), true);
     summary_->setObjectName("pushPreflightSummary");
     col->addWidget(summary_);
-    offline_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextSoft, true);
+    offline_ = kit::plainLabel(this, &DesignPalette::TextSoft, kit::uiFontPx(11.5), true);
     offline_->setProperty("kind", "chip");
     offline_->setProperty("tone", "muted");
     offline_->setContentsMargins(6, 4, 6, 4);
     col->addWidget(offline_);
-    unknownBase_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextMuted, true);
+    unknownBase_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::uiFontPx(11.5), true);
     col->addWidget(unknownBase_);
-    counts_ = textLabel(this, kit::uiFontPx(12.5, 600), &DesignPalette::Text, false);
+    counts_ = kit::plainLabel(this, &DesignPalette::Text, kit::uiFontPx(12.5, 600), false);
     counts_->setObjectName("pushPreflightCounts");
     col->addWidget(counts_);
     scroll_ = new QScrollArea(this);
@@ -216,17 +199,17 @@ class PushPreflightModal : public QWidget, public Syncable {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setMaximumHeight(300);
     col->addWidget(scroll_);
-    more_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextMuted, false);
+    more_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::uiFontPx(11.5), false);
     more_->setObjectName("pushPreflightMore");
     col->addWidget(more_);
-    truncated_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::Warning, true);
+    truncated_ = kit::plainLabel(this, &DesignPalette::Warning, kit::uiFontPx(11.5), true);
     col->addWidget(truncated_);
-    skipped_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::Warning, true);
+    skipped_ = kit::plainLabel(this, &DesignPalette::Warning, kit::uiFontPx(11.5), true);
     col->addWidget(skipped_);
-    force_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::Warning, true);
+    force_ = kit::plainLabel(this, &DesignPalette::Warning, kit::uiFontPx(11.5), true);
     force_->setObjectName("pushPreflightForceNote");
     col->addWidget(force_);
-    overrideHint_ = textLabel(this, kit::uiFontPx(11.5), &DesignPalette::TextSoft, true);
+    overrideHint_ = kit::plainLabel(this, &DesignPalette::TextSoft, kit::uiFontPx(11.5), true);
     col->addWidget(overrideHint_);
     phrase_ = new QLineEdit(this);
     phrase_->setObjectName("pushPreflightPhrase");
@@ -240,38 +223,34 @@ class PushPreflightModal : public QWidget, public Syncable {
       if (part_.pushPreflightPhraseOK()) part_.confirmPushPreflight();
     });
     col->addWidget(phrase_);
-    privateKey_ = textLabel(this, kit::uiFontPx(12), &DesignPalette::Danger, true);
+    privateKey_ = kit::plainLabel(this, &DesignPalette::Danger, kit::uiFontPx(12), true);
     privateKey_->setObjectName("pushPreflightPrivateKeyNote");
     col->addWidget(privateKey_);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     cancel_->setObjectName("pushPreflightCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelPushPreflight(); });
     confirm_ = kit::actionButton(QString(), true, false, this);
     confirm_->setObjectName("pushPreflightConfirm");
     connect(confirm_, &QPushButton::clicked, this, [this] { part_.confirmPushPreflight(); });
-    row->addWidget(cancel_);
-    row->addWidget(confirm_);
-    col->addLayout(row);
+    kit::footerRow(col, {cancel_, confirm_});
     sync();
   }
 
   void sync() override {
     setWindowTitle(qs(L::WorkbenchPushPreflightTitle()));
     const PushPreflightView v = part_.pushPreflightView();
-    showText(target_, v.target);
-    showText(summary_, v.summary);
+    kit::showText(target_, qs(v.target));
+    kit::showText(summary_, qs(v.summary));
     offline_->setTextIfChanged(qs(L::WorkbenchPushPreflightOffline()));
-    showText(unknownBase_, v.unknownBase ? L::WorkbenchPushPreflightUnknownBase() : "");
-    showText(counts_, v.counts);
+    kit::showText(unknownBase_, qs(v.unknownBase ? L::WorkbenchPushPreflightUnknownBase() : ""));
+    kit::showText(counts_, qs(v.counts));
     counts_->setRole(roleOf(v.countsTone));
     rebuildFindings(v);
-    showText(more_, v.more);
-    showText(truncated_, v.truncated ? L::WorkbenchPushPreflightTruncated() : "");
-    showText(skipped_, v.skipped);
-    showText(force_, v.forceNote ? L::WorkbenchPushPreflightForceNote() : "");
-    showText(overrideHint_, v.phraseShown ? L::WorkbenchPushPreflightOverrideHint() : "");
+    kit::showText(more_, qs(v.more));
+    kit::showText(truncated_, qs(v.truncated ? L::WorkbenchPushPreflightTruncated() : ""));
+    kit::showText(skipped_, qs(v.skipped));
+    kit::showText(force_, qs(v.forceNote ? L::WorkbenchPushPreflightForceNote() : ""));
+    kit::showText(overrideHint_, qs(v.phraseShown ? L::WorkbenchPushPreflightOverrideHint() : ""));
     phrase_->setVisible(v.phraseShown);
     phrase_->setPlaceholderText(qs(L::WorkbenchPushPreflightPhraseHint()));
     phrase_->setAccessibleName(qs(L::WorkbenchPushPreflightPhraseHint()));
@@ -279,7 +258,8 @@ class PushPreflightModal : public QWidget, public Syncable {
       QSignalBlocker block(phrase_);
       phrase_->setText(qs(part_.pushPreflightPhrase));
     }
-    showText(privateKey_, v.privateKeyNote ? L::WorkbenchPushPreflightPrivateKeyNote() : "");
+    kit::showText(privateKey_,
+                  qs(v.privateKeyNote ? L::WorkbenchPushPreflightPrivateKeyNote() : ""));
     cancel_->setLabel(qs(L::ActionCancel()));
     confirm_->setVisible(v.confirmShown);
     confirm_->setLabel(qs(L::WorkbenchPushPreflightAction()));

@@ -15,6 +15,7 @@
 #include "views/framework/format.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -53,11 +54,7 @@ class SnapshotDelegate : public QStyledItemDelegate {
     const model::Snapshot& s = part_.recovery[shown[index.row()]];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
-    if (opt.state & QStyle::State_Selected) {
-      p->fillRect(opt.rect, d.Selection);
-    } else if (opt.state & QStyle::State_MouseOver) {
-      p->fillRect(opt.rect, d.Hover);
-    }
+    paintRowFill(p, opt, d);
     const QRect r = opt.rect.adjusted(10, 6, -10, -6);
     const QFont small = uiFontPx(9);
     const QString age = qs(formatRelativeTime(s.CreatedAt));
@@ -120,12 +117,7 @@ RecoveryModal::RecoveryModal(RecoveryPart& part, QWidget* parent)
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(16);
-  list_ = new QListView(content);
-  list_->setObjectName("recoveryList");
-  list_->setUniformItemSizes(true);
-  list_->setMouseTracking(true);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = rowsList(content, "recoveryList");
   list_->setFixedWidth(300);
   rows_ = new RecoveryRows(list_);
   auto labelOf = [this](int row) {
@@ -188,8 +180,6 @@ RecoveryModal::RecoveryModal(RecoveryPart& part, QWidget* parent)
   body_->setFixedHeight(340);
   col->addWidget(body_);
 
-  auto* footer = new QHBoxLayout;
-  footer->setSpacing(8);
   restore_ = primaryActionButton(QString(), false, false, this);
   export_ = secondaryButton(QString(), false, false, this);
   export_->setIcon(Icon::Download);
@@ -200,13 +190,7 @@ RecoveryModal::RecoveryModal(RecoveryPart& part, QWidget* parent)
   delete_->setTextRole(&DesignPalette::Danger);
   purge_ = secondaryButton(QString(), false, false, this);
   purge_->setIcon(Icon::Trash);
-  footer->addWidget(restore_);
-  footer->addWidget(export_);
-  footer->addWidget(reveal_);
-  footer->addWidget(delete_);
-  footer->addStretch(1);
-  footer->addWidget(purge_);
-  col->addLayout(footer);
+  edgeRow(col, {restore_, export_, reveal_, delete_}, {purge_}, 8);
 
   retranslate(*this, [this] {
     restore_->setLabel(qs(L::WorkbenchRecoveryRestore()));

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -40,11 +41,7 @@ class ReflogDelegate : public QStyledItemDelegate {
     const model::ReflogEntry& e = part_.gitReflog[shown[index.row()]];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
-    if (opt.state & QStyle::State_Selected) {
-      p->fillRect(opt.rect, d.Selection);
-    } else if (opt.state & QStyle::State_MouseOver) {
-      p->fillRect(opt.rect, d.Hover);
-    }
+    paintRowFill(p, opt, d);
     const QRect r = opt.rect.adjusted(10, 5, -10, -5);
     int right = r.right();
     if (!e.Time.IsZero()) {
@@ -88,10 +85,7 @@ ReflogModal::ReflogModal(RecoveryPart& part, QWidget* parent)
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(10);
 
-  note_ = new TextLabel(QString(), &DesignPalette::TextMuted, this);
-  note_->setTextFormat(Qt::PlainText);
-  note_->setFont(uiFontPx(11));
-  note_->setWordWrap(true);
+  note_ = plainLabel(this, &DesignPalette::TextMuted, 11, 0, true);
   col->addWidget(note_);
   search_ = new QueueSearchField(QString(), this);
   search_->onChange([this](const QString& text) {
@@ -100,17 +94,10 @@ ReflogModal::ReflogModal(RecoveryPart& part, QWidget* parent)
   col->addWidget(search_);
 
   body_ = new QStackedWidget(this);
-  empty_ = new TextLabel(QString(), &DesignPalette::TextMuted, body_);
-  empty_->setTextFormat(Qt::PlainText);
-  empty_->setFont(uiFontPx(12));
+  empty_ = plainLabel(body_, &DesignPalette::TextMuted, 12);
   empty_->setAlignment(Qt::AlignCenter);
   body_->addWidget(empty_);
-  list_ = new QListView(body_);
-  list_->setObjectName("reflogList");
-  list_->setUniformItemSizes(true);
-  list_->setMouseTracking(true);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = rowsList(body_, "reflogList");
   rows_ = new RecoveryRows(list_);
   auto messageOf = [this](int row) {
     return row < int(shown_.size()) ? shownText(part_.gitReflog[shown_[row]].Message) : QString();
@@ -123,17 +110,13 @@ ReflogModal::ReflogModal(RecoveryPart& part, QWidget* parent)
   body_->addWidget(list_);
   col->addWidget(body_);
 
-  auto* footer = new QHBoxLayout;
-  footer->setSpacing(8);
-  footer->addStretch(1);
   copy_ = secondaryButton(QString(), false, false, this);
   soft_ = secondaryButton(QString(), false, false, this);
   mixed_ = secondaryButton(QString(), false, false, this);
   hard_ = secondaryButton(QString(), false, false, this);
   hard_->setTextRole(&DesignPalette::Danger);
   close_ = secondaryButton(QString(), false, false, this);
-  for (auto* b : {copy_, soft_, mixed_, hard_, close_}) footer->addWidget(b);
-  col->addLayout(footer);
+  footerRow(col, {copy_, soft_, mixed_, hard_, close_}, 8);
 
   retranslate(*this, [this] {
     copy_->setLabel(qs(L::WorkbenchReflogCopy()));

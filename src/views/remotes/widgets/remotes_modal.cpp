@@ -25,6 +25,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -174,14 +175,10 @@ class RemotesModal : public QWidget, public Syncable {
     col->addWidget(stack_);
 
     col->addSpacing(8);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(6);
-    actions->addStretch(1);
     auto button = [&](const char* name, auto run) {
       auto* b = kit::secondaryButton(QString(), false, false, this);
       b->setObjectName(name);
       connect(b, &QPushButton::clicked, this, run);
-      actions->addWidget(b);
       return b;
     };
     fetchTags_ = button("remoteFetchTags", [this] { part_.fetchRemoteTags(); });
@@ -194,8 +191,7 @@ class RemotesModal : public QWidget, public Syncable {
     close_ = kit::ghostButton(QString(), this);
     close_->setObjectName("remotesClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeRemotes(); });
-    actions->addWidget(close_);
-    col->addLayout(actions);
+    kit::footerRow(col, {fetchTags_, prune_, open_, rename_, delete_, close_}, 6);
   }
 
   void sync() override {
@@ -264,10 +260,7 @@ class RemoteRenameModal : public QWidget, public Syncable {
     setObjectName("remoteRenameModal");
     auto* col = new QVBoxLayout(this);
     col->setSpacing(10);
-    hint_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, this);
-    hint_->setFont(kit::uiFontPx(10.5));
-    hint_->setTextFormat(Qt::PlainText);
-    hint_->setWordWrap(true);
+    hint_ = kit::plainLabel(this, &DesignPalette::TextMuted, 10.5, 0, true);
     col->addWidget(hint_);
     name_ = new QLineEdit(this);
     name_->setObjectName("remoteRenameTo");
@@ -281,17 +274,13 @@ class RemoteRenameModal : public QWidget, public Syncable {
     });
     connect(name_, &QLineEdit::returnPressed, this, [this] { part_.saveRemoteRename(); });
     col->addWidget(name_);
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("remoteRenameCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.cancelRemoteRename(); });
-    footer->addWidget(cancel_);
     rename_ = kit::primaryActionButton(QString(), false, false, this);
     rename_->setObjectName("remoteRenameAction");
     connect(rename_, &QPushButton::clicked, this, [this] { part_.saveRemoteRename(); });
-    footer->addWidget(rename_);
-    col->addLayout(footer);
+    kit::footerRow(col, {cancel_, rename_});
   }
 
   void sync() override {

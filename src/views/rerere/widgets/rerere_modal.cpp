@@ -19,6 +19,7 @@
 #include "views/kit/columns.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/toggle_switch.h"
@@ -158,9 +159,6 @@ class RerereModal : public QWidget, public Syncable {
     col->addWidget(diffSection_);
 
     col->addSpacing(12);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("rerereClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeRerere(); });
@@ -170,9 +168,7 @@ class RerereModal : public QWidget, public Syncable {
       part_.applyRerere();
       sync();
     });
-    buttons->addWidget(close_);
-    buttons->addWidget(apply_);
-    col->addLayout(buttons);
+    footerRow(col, {close_, apply_}, 8);
     sync();
   }
 

@@ -21,6 +21,7 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/rewrites/rewrites_part.h"
@@ -69,14 +70,6 @@ QString elided(const QFont& font, const QString& text, int width) {
   return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
-void paintRowBackground(QPainter* p, const QStyleOptionViewItem& opt, const DesignPalette& d) {
-  if (opt.state & QStyle::State_Selected) {
-    p->fillRect(opt.rect, d.Selection);
-  } else if (opt.state & QStyle::State_MouseOver) {
-    p->fillRect(opt.rect, d.Hover);
-  }
-}
-
 // A journal record: its kind over the old and new tips and its time.
 class JournalDelegate : public QStyledItemDelegate {
  public:
@@ -88,7 +81,7 @@ class JournalDelegate : public QStyledItemDelegate {
     const model::Rewrite& r = part_.rewrites[size_t(index.row())];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
-    paintRowBackground(p, opt, d);
+    paintRowFill(p, opt, d);
     const QRect box = opt.rect.adjusted(10, 5, -10, -5);
     const QFont kind = uiFontPx(11.5, 500);
     p->setFont(kind);
@@ -143,7 +136,7 @@ class EntryDelegate : public QStyledItemDelegate {
     const model::RangeDiffEntry& e = entries[size_t(index.row())];
     const DesignPalette& d = designOf(opt.widget);
     p->save();
-    paintRowBackground(p, opt, d);
+    paintRowFill(p, opt, d);
     const QRect r = opt.rect.adjusted(8, 0, -4, 0);
     int x = r.left();
     const QFont status = monoFontPx(11);
@@ -260,14 +253,10 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
   // no records (also while the list loads)
   empty_ = emptyState(QString(), QString(), this);
   col->addWidget(empty_);
-  auto* emptyButtons = new QHBoxLayout;
-  emptyButtons->setContentsMargins(0, 10, 0, 0);
-  emptyButtons->addStretch(1);
   emptyClose_ = ghostButton(QString(), this);
   emptyClose_->setObjectName("rewritesEmptyClose");
   connect(emptyClose_, &QPushButton::clicked, this, [this] { part_.closeRewrites(); });
-  emptyButtons->addWidget(emptyClose_);
-  col->addLayout(emptyButtons);
+  footerRow(col, {emptyClose_})->setContentsMargins(0, 10, 0, 0);
 
   body_ = new QWidget(this);
   auto* bodyCol = new QVBoxLayout(body_);
@@ -335,9 +324,6 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
   columns->addWidget(detail_, 1);
   bodyCol->addLayout(columns);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->setContentsMargins(0, 10, 0, 0);
-  buttons->setSpacing(8);
   copy_ = ghostButton(QString(), body_);
   copy_->setObjectName("rewritesCopyRaw");
   open_ = ghostButton(QString(), body_);
@@ -346,12 +332,7 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
   forget_->setObjectName("rewritesForget");
   close_ = ghostButton(QString(), body_);
   close_->setObjectName("rewritesClose");
-  buttons->addWidget(copy_);
-  buttons->addWidget(open_);
-  buttons->addWidget(forget_);
-  buttons->addStretch(1);
-  buttons->addWidget(close_);
-  bodyCol->addLayout(buttons);
+  edgeRow(bodyCol, {copy_, open_, forget_}, {close_}, 8)->setContentsMargins(0, 10, 0, 0);
   col->addWidget(body_);
 
   connect(copy_, &QPushButton::clicked, this, [this] { part_.copyRewriteRaw(); });

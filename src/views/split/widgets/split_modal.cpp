@@ -23,6 +23,7 @@
 #include "views/kit/badge_paint.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/split/split_part.h"
@@ -364,17 +365,13 @@ class SplitCommitModal : public QWidget, public Syncable {
     resultNote_ = mutedNote(page);
     col->addWidget(resultNote_);
     col->addStretch(1);
-    auto* foot = new QHBoxLayout();
-    foot->addStretch(1);
     close_ = kit::actionButton(QString(), false, false, page);
     close_->setObjectName("splitClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeSplitCommit(); });
     continue_ = kit::actionButton(QString(), true, false, page);
     continue_->setObjectName("splitContinue");
     connect(continue_, &QPushButton::clicked, this, [this] { part_.continueSplitRebase(); });
-    foot->addWidget(close_);
-    foot->addWidget(continue_);
-    col->addLayout(foot);
+    kit::footerRow(col, {close_, continue_});
     pages_->addWidget(page);
   }
 

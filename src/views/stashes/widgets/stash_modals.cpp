@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -47,15 +48,11 @@ class StashBranchModal : public QWidget, public Syncable {
             [this](const QString& t) { part_.stashBranchName = t.toStdString(); });
     connect(name_, &QLineEdit::returnPressed, this, [this] { part_.requestStashBranch(); });
     col->addWidget(name_);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeStashBranch(); });
     create_ = kit::actionButton(QString(), true, false, this);
     connect(create_, &QPushButton::clicked, this, [this] { part_.requestStashBranch(); });
-    row->addWidget(cancel_);
-    row->addWidget(create_);
-    col->addLayout(row);
+    kit::footerRow(col, {cancel_, create_});
     sync();
   }
   void sync() override {
@@ -104,15 +101,11 @@ class StashHunksModal : public QWidget, public Syncable {
     wholeOnly_->setWordWrap(true);
     body_->addWidget(wholeOnly_);
     col->addWidget(body_);
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeStashHunks(); });
     restore_ = kit::actionButton(QString(), true, false, this);
     connect(restore_, &QPushButton::clicked, this, [this] { part_.requestRestoreStashHunks(); });
-    row->addWidget(cancel_);
-    row->addWidget(restore_);
-    col->addLayout(row);
+    kit::footerRow(col, {cancel_, restore_});
     sync();
   }
 

@@ -29,6 +29,7 @@
 #include "views/kit/icons.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -207,26 +208,17 @@ class SubmodulesModal : public QWidget, public Syncable {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
 
-    auto* header = new QHBoxLayout;
     spinner_ = new Spinner(&DesignPalette::TextMuted, 12, this);
-    header->addWidget(spinner_);
-    header->addStretch(1);
     refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
     refresh_->setObjectName("submodulesRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] { part_.reloadSubmodules(); });
-    header->addWidget(refresh_);
-    col->addLayout(header);
+    edgeRow(col, {spinner_}, {refresh_});
 
     stack_ = new QStackedWidget(this);
     loading_ = new BusyLabel(QString(), true, 0, 11, &DesignPalette::TextMuted, stack_);
     stack_->addWidget(loading_);
-    list_ = new QListView(stack_);
-    list_->setObjectName("submodulesList");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
+    list_ = rowsList(stack_, "submodulesList");
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     list_->viewport()->setAutoFillBackground(false);
     model_ = new SubmoduleModel([](const SubmoduleRow& r) { return r.s.Path; },
@@ -286,30 +278,22 @@ class SubmodulesModal : public QWidget, public Syncable {
     col->addWidget(remoteHint_);
 
     col->addSpacing(10);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
     sync_ = ghostButton(QString(), this);
     sync_->setObjectName("submodulesSync");
     connect(sync_, &QPushButton::clicked, this, [this] { part_.syncSubmodules(); });
-    actions->addWidget(sync_);
     reveal_ = ghostButton(QString(), this);
     reveal_->setObjectName("submodulesRevealParent");
     connect(reveal_, &QPushButton::clicked, this, [this] { part_.revealSubmoduleParent(); });
-    actions->addWidget(reveal_);
-    actions->addStretch(1);
     remoteAll_ = ghostButton(QString(), this);
     remoteAll_->setObjectName("submodulesRemoteAll");
     connect(remoteAll_, &QPushButton::clicked, this, [this] { part_.updateSubmoduleRemote({}); });
-    actions->addWidget(remoteAll_);
     updateAll_ = secondaryButton(QString(), true, false, this);
     updateAll_->setObjectName("submodulesUpdateAll");
     connect(updateAll_, &QPushButton::clicked, this, [this] { part_.updateSubmodules(); });
-    actions->addWidget(updateAll_);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("submodulesClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeSubmodules(); });
-    actions->addWidget(close_);
-    col->addLayout(actions);
+    edgeRow(col, {sync_, reveal_}, {remoteAll_, updateAll_, close_}, 8);
     sync();
   }
 

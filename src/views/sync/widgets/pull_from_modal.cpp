@@ -15,6 +15,7 @@
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/sync/sync_part.h"
 #include "views/sync/widgets/sync_modals.h"
@@ -58,17 +59,13 @@ class PullFromModal : public QWidget, public Syncable {
     connect(branch_, &QLineEdit::returnPressed, this, [this] { part_.runPullFrom(); });
     col->addWidget(branch_);
 
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
     cancel_ = kit::actionButton(QString(), false, false, this);
     cancel_->setObjectName("pullFromCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closePullFrom(); });
     pull_ = kit::actionButton(QString(), true, false, this);
     pull_->setObjectName("pullFromAction");
     connect(pull_, &QPushButton::clicked, this, [this] { part_.runPullFrom(); });
-    row->addWidget(cancel_);
-    row->addWidget(pull_);
-    col->addLayout(row);
+    kit::footerRow(col, {cancel_, pull_});
     sync();
   }
 

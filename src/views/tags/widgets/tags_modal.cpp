@@ -29,6 +29,7 @@
 #include "views/kit/badge_paint.h"
 #include "views/kit/bind.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -46,10 +47,7 @@ namespace {
 constexpr int kTagRowHeight = 28;
 
 kit::TextLabel* label(QWidget* parent, kit::Role colour, const QFont& font, bool wrap = false) {
-  auto* l = new kit::TextLabel(QString(), colour, parent);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(font);
-  l->setWordWrap(wrap);
+  kit::TextLabel* l = kit::plainLabel(parent, colour, font, wrap);
   l->setMinimumWidth(0);
   return l;
 }
@@ -57,11 +55,7 @@ kit::TextLabel* label(QWidget* parent, kit::Role colour, const QFont& font, bool
 // A scroll box of a fixed height around a wrapped, selectable text.
 QScrollArea* textBox(QWidget* parent, int height, kit::TextLabel*& text, const QFont& font,
                      kit::Role colour) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setFixedHeight(height);
+  QScrollArea* area = kit::fixedScroll(parent, height);
   text = label(area, colour, font, true);
   text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -471,13 +465,7 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
       {push_, pushAll_, deleteRemote_},
       {rename_, deleteMany_, delete_, close_},
   };
-  for (const std::vector<QWidget*>& buttons : rows) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addStretch(1);
-    for (QWidget* w : buttons) row->addWidget(w);
-    col->addLayout(row);
-  }
+  for (const std::vector<QWidget*>& buttons : rows) kit::footerRow(col, buttons, 6);
   sync();
 }
 
@@ -631,23 +619,19 @@ class TagRenameModal : public QWidget, public Syncable {
       acted();
     });
     col->addWidget(name_);
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("tagRenameCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] {
       part_.closeTagRename();
       acted();
     });
-    footer->addWidget(cancel_);
     save_ = kit::primaryActionButton(QString(), false, false, this);
     save_->setObjectName("tagRenameSave");
     connect(save_, &QPushButton::clicked, this, [this] {
       part_.saveTagRename();
       acted();
     });
-    footer->addWidget(save_);
-    col->addLayout(footer);
+    kit::footerRow(col, {cancel_, save_});
     sync();
   }
 

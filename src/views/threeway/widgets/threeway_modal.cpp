@@ -25,6 +25,7 @@
 #include "views/framework/commands.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -298,26 +299,17 @@ class ThreeWayModal : public QWidget, public Syncable {
     col->addStretch(1);
 
     // 3. footer
-    auto* foot = new QHBoxLayout();
-    foot->setSpacing(8);
     keys_ = label(this, kit::uiFontPx(9), &DesignPalette::TextFaint);
-    foot->addWidget(keys_);
     prev_ = ghost("threeWayPrev", [this] { part_.threeWayPrev(); });
     next_ = ghost("threeWayNext", [this] { part_.threeWayNext(); });
     ai_ = ghost("threeWaySuggestAI", [this] { session_.commands.run(Command::SuggestConflictAI); });
-    foot->addWidget(prev_);
-    foot->addWidget(next_);
-    foot->addWidget(ai_);
-    foot->addStretch(1);
     stage_ = kit::secondaryButton(QString(), false, false, this);
     stage_->setObjectName("threeWayStage");
     connect(stage_, &QPushButton::clicked, this, [this] { part_.stageThreeWayFile(); });
-    foot->addWidget(stage_);
     closeFoot_ = kit::secondaryButton(QString(), false, false, this);
     closeFoot_->setObjectName("threeWayCloseFooter");
     connect(closeFoot_, &QPushButton::clicked, this, [this] { part_.closeThreeWay(); });
-    foot->addWidget(closeFoot_);
-    col->addLayout(foot);
+    kit::edgeRow(col, {keys_, prev_, next_, ai_}, {stage_, closeFoot_}, 8);
     sync();
   }
 

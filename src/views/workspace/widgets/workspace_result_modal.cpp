@@ -16,6 +16,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/workspace/widgets/workspace_page.h"
@@ -100,18 +101,13 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
     groups_->addStretch(1);
     area->setWidget(inner);
     col->addWidget(area);
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(8);
     copy_ = ghostButton(QString(), this);
     copy_->setObjectName("workspaceBulkCopy");
     connect(copy_, &QPushButton::clicked, this, [this] { part_.copyWorkspaceBulkSummary(); });
-    footer->addWidget(copy_);
-    footer->addStretch(1);
     close_ = primaryActionButton(QString(), false, true, this);
     close_->setObjectName("workspaceBulkClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeWorkspaceBulkResult(); });
-    footer->addWidget(close_);
-    col->addLayout(footer);
+    edgeRow(col, {copy_}, {close_}, 8);
     sync();
   }
 

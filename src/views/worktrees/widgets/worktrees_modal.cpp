@@ -29,6 +29,7 @@
 #include "views/kit/icons.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -170,13 +171,10 @@ class WorktreesModal : public QWidget, public Syncable {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
 
-    auto* header = new QHBoxLayout;
-    header->addStretch(1);
     refresh_ = toolButton(Icon::Refresh, QString(), QString(), false, this);
     refresh_->setObjectName("worktreesRefresh");
     connect(refresh_, &QPushButton::clicked, this, [this] { part_.reloadWorktrees(); });
-    header->addWidget(refresh_);
-    col->addLayout(header);
+    edgeRow(col, {}, {refresh_});
 
     search_ = new QueueSearchField(QString(), this);
     search_->setObjectName("worktreesSearch");
@@ -511,18 +509,13 @@ class WorktreeRepairModal : public QWidget, public Syncable {
     row->addWidget(choose_);
     col->addLayout(row);
     col->addSpacing(4);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
     cancel_ = ghostButton(QString(), this);
     cancel_->setObjectName("worktreeRepairCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] { part_.closeWorktreeRepair(); });
-    buttons->addWidget(cancel_);
     repair_ = primaryActionButton(QString(), false, false, this);
     repair_->setObjectName("worktreeRepairRun");
     connect(repair_, &QPushButton::clicked, this, [this] { part_.repairWorktree(); });
-    buttons->addWidget(repair_);
-    col->addLayout(buttons);
+    footerRow(col, {cancel_, repair_}, 8);
     sync();
   }
 
