@@ -23,6 +23,7 @@
 #include "service/api/ai_api.h"
 #include "views/framework/ai_inbox.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -44,12 +45,9 @@ struct AIState {
   Load<model::AIScope> aiScopeLoad;
 };
 
-struct AIPart : AIState {
+struct AIPart : AIState, SessionLink {
   App& app();
   const App& app() const;
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // The toolbar and the palette: shows or hides the rail. Opening closes the
   // change-list drawer and loads the history when none is loaded.

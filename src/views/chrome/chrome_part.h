@@ -4,6 +4,7 @@
 // and branch popovers.
 
 #include "views/framework/framework_part.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -20,13 +21,10 @@ struct ChromeInputs {
   bool repoPopoverOpen = false;
   bool branchPopoverOpen = false;
 };
-struct ChromePart : ChromeInputs {
+struct ChromePart : ChromeInputs, SessionLink {
   // The window this part belongs to.
   App& app();
   const App& app() const;
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // ---- window chrome (app_chrome.cpp) --------------------------------------
   // Closes the shown repository, abandoning an open still running.

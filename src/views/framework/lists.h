@@ -25,8 +25,6 @@
 
 namespace larkspire::views {
 
-struct App;
-
 struct ListsState {
   std::vector<model::Stash> gitStashes;
   bool gitStashesLoaded = false;  // read for the shown repository: its count means something
@@ -56,8 +54,7 @@ struct ListsState {
   std::set<std::string> gitWorktreeSelection;
 };
 
-// Binds every list state of the window to its rows, selection and identity
-// and label callbacks (the notes and logs lists included).
-void bindLists(App& app);
+// The window binds every list state to its rows, selection and identity and
+// label callbacks (bindLists, views/app.h).
 
 }  // namespace larkspire::views

@@ -6,6 +6,7 @@
 
 #include "model/projects.h"
 #include "views/framework/framework_part.h"
+#include "views/session/session_link.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -36,13 +37,10 @@ struct RepoSessionState {
   std::string lfsRepoID;
   std::string pendingRepoID;
 };
-struct ReposPart : RepoSessionState {
+struct ReposPart : RepoSessionState, SessionLink {
   // The window this part belongs to.
   App& app();
   const App& app() const;
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // ---- repositories: open and switch (app_repos.cpp) ------------------------
   // Opens or switches to the repository at path (blanks around it ignored):

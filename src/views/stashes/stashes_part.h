@@ -18,6 +18,7 @@
 #include "model/stash_selection.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -91,11 +92,7 @@ struct StashesState {
   bool stashBranchBusy = false;
 };
 
-struct StashesPart : StashesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct StashesPart : StashesState, SessionLink {
   // ---- the list (app_stashes.cpp) ---------------------------------------------
   std::vector<int> filteredStashIndexes() const;
   // The stash at the selected row of the filtered list.

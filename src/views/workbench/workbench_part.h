@@ -8,6 +8,7 @@
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/markdown_paths.h"
+#include "views/session/session_link.h"
 #include "views/workbench/change_rows.h"
 #include "views/workbench/diff_find.h"
 #include "views/workbench/image_source.h"
@@ -155,13 +156,15 @@ struct DiffViewState {
   diffFindCacheKey gitDiffFindCache;
 };
 
-struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewState, CommitState {
+struct WorkbenchPart : WorkbenchState,
+                       ChangesState,
+                       DiffViewState,
+                       DiffPreviewState,
+                       CommitState,
+                       SessionLink {
   // The window this part belongs to.
   App& app();
   const App& app() const;
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // ---- status refresh engine (app_status.cpp) -------------------------------
   // Asks for a status read of the shown repository; folded into the running

@@ -14,6 +14,7 @@
 
 #include "model/admin.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -46,11 +47,7 @@ struct WorktreesState {
   std::string worktreeRepairPath;    // its current path
 };
 
-struct WorktreesPart : WorktreesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct WorktreesPart : WorktreesState, SessionLink {
   Load<std::vector<model::WorktreeInfo>> gitWorktreesLoad;
 
   void openWorktrees();
