@@ -90,10 +90,14 @@ TEST(New, StartsOnTheWorkbenchWithTheSettingsCopied) {
 
 // Each part stands on the record's own session, and the framework holds the
 // record it hands its tables.
+template <class Part>
+void expectOnTheSession(App& app) {
+  const SessionPart* session = &app;
+  EXPECT_EQ(&static_cast<Part&>(app).session(), session) << typeid(Part).name();
+}
 template <class... Parts>
 void expectPartsOnTheSession(App& app) {
-  const SessionPart* session = &app;
-  ((EXPECT_EQ(&static_cast<Parts&>(app).session(), session) << typeid(Parts).name()), ...);
+  (expectOnTheSession<Parts>(app), ...);
 }
 
 TEST(New, EveryPartStandsOnTheRecordsSession) {
