@@ -24,7 +24,7 @@
 #include "app/session_host.h"
 #include "app/shell_app.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/shortcuts.h"
+#include "views/shortcuts.h"
 
 static void initAppAssets() {
   Q_INIT_RESOURCE(larkspire_app_assets);

@@ -9,59 +9,58 @@
 namespace larkspire::views {
 
 // Each feature part reaches the framework and the shown repository through
-// session(), declared with the part; only the whole record knows where the
-// session lies beside it.
-#define LARKSPIRE_PART_SESSION(Part)         \
-  SessionPart& Part::session() {             \
-    return static_cast<App&>(*this);         \
-  }                                          \
-  const SessionPart& Part::session() const { \
-    return static_cast<const App&>(*this);   \
-  }
-LARKSPIRE_PART_SESSION(AIPart)
-LARKSPIRE_PART_SESSION(BatchPart)
-LARKSPIRE_PART_SESSION(BisectRunPart)
-LARKSPIRE_PART_SESSION(BranchesPart)
-LARKSPIRE_PART_SESSION(BranchReviewPart)
-LARKSPIRE_PART_SESSION(BundlesPart)
-LARKSPIRE_PART_SESSION(ChromePart)
-LARKSPIRE_PART_SESSION(ClonePart)
-LARKSPIRE_PART_SESSION(ConflictAIPart)
-LARKSPIRE_PART_SESSION(ConflictsPart)
-LARKSPIRE_PART_SESSION(EditorsPart)
-LARKSPIRE_PART_SESSION(FilesPart)
-LARKSPIRE_PART_SESSION(GitConfigPart)
-LARKSPIRE_PART_SESSION(HealthPart)
-LARKSPIRE_PART_SESSION(HistoryPart)
-LARKSPIRE_PART_SESSION(HooksPart)
-LARKSPIRE_PART_SESSION(LFSPart)
-LARKSPIRE_PART_SESSION(LogsPart)
-LARKSPIRE_PART_SESSION(OperationsPart)
-LARKSPIRE_PART_SESSION(PalettePart)
-LARKSPIRE_PART_SESSION(PatchesPart)
-LARKSPIRE_PART_SESSION(ProjectsPart)
-LARKSPIRE_PART_SESSION(PullRequestsPart)
-LARKSPIRE_PART_SESSION(PushPart)
-LARKSPIRE_PART_SESSION(QuickOpenPart)
-LARKSPIRE_PART_SESSION(RecoveryPart)
-LARKSPIRE_PART_SESSION(RemotesPart)
-LARKSPIRE_PART_SESSION(ReposPart)
-LARKSPIRE_PART_SESSION(RererePart)
-LARKSPIRE_PART_SESSION(ReviewPart)
-LARKSPIRE_PART_SESSION(RewritesPart)
-LARKSPIRE_PART_SESSION(SettingsPart)
-LARKSPIRE_PART_SESSION(SplitPart)
-LARKSPIRE_PART_SESSION(StashesPart)
-LARKSPIRE_PART_SESSION(SubmodulesPart)
-LARKSPIRE_PART_SESSION(SyncPart)
-LARKSPIRE_PART_SESSION(TagsPart)
-LARKSPIRE_PART_SESSION(ThreeWayPart)
-LARKSPIRE_PART_SESSION(WorkbenchPart)
-LARKSPIRE_PART_SESSION(WorkspacePart)
-LARKSPIRE_PART_SESSION(WorktreesPart)
+// session(); only the whole record knows where the session lies beside it,
+// so it links every part to it as it is made.
+App::App() {
+  record = this;
+#define LARKSPIRE_PART_SESSION(Part) static_cast<Part&>(*this).linkSession(*this);
+  LARKSPIRE_PART_SESSION(AIPart)
+  LARKSPIRE_PART_SESSION(BatchPart)
+  LARKSPIRE_PART_SESSION(BisectRunPart)
+  LARKSPIRE_PART_SESSION(BranchesPart)
+  LARKSPIRE_PART_SESSION(BranchReviewPart)
+  LARKSPIRE_PART_SESSION(BundlesPart)
+  LARKSPIRE_PART_SESSION(ChromePart)
+  LARKSPIRE_PART_SESSION(ClonePart)
+  LARKSPIRE_PART_SESSION(ConflictAIPart)
+  LARKSPIRE_PART_SESSION(ConflictsPart)
+  LARKSPIRE_PART_SESSION(EditorsPart)
+  LARKSPIRE_PART_SESSION(FilesPart)
+  LARKSPIRE_PART_SESSION(GitConfigPart)
+  LARKSPIRE_PART_SESSION(HealthPart)
+  LARKSPIRE_PART_SESSION(HistoryPart)
+  LARKSPIRE_PART_SESSION(HooksPart)
+  LARKSPIRE_PART_SESSION(LFSPart)
+  LARKSPIRE_PART_SESSION(LogsPart)
+  LARKSPIRE_PART_SESSION(OperationsPart)
+  LARKSPIRE_PART_SESSION(PalettePart)
+  LARKSPIRE_PART_SESSION(PatchesPart)
+  LARKSPIRE_PART_SESSION(ProjectsPart)
+  LARKSPIRE_PART_SESSION(PullRequestsPart)
+  LARKSPIRE_PART_SESSION(PushPart)
+  LARKSPIRE_PART_SESSION(QuickOpenPart)
+  LARKSPIRE_PART_SESSION(RecoveryPart)
+  LARKSPIRE_PART_SESSION(RemotesPart)
+  LARKSPIRE_PART_SESSION(ReposPart)
+  LARKSPIRE_PART_SESSION(RererePart)
+  LARKSPIRE_PART_SESSION(ReviewPart)
+  LARKSPIRE_PART_SESSION(RewritesPart)
+  LARKSPIRE_PART_SESSION(SettingsPart)
+  LARKSPIRE_PART_SESSION(SplitPart)
+  LARKSPIRE_PART_SESSION(StashesPart)
+  LARKSPIRE_PART_SESSION(SubmodulesPart)
+  LARKSPIRE_PART_SESSION(SyncPart)
+  LARKSPIRE_PART_SESSION(TagsPart)
+  LARKSPIRE_PART_SESSION(ThreeWayPart)
+  LARKSPIRE_PART_SESSION(WorkbenchPart)
+  LARKSPIRE_PART_SESSION(WorkspacePart)
+  LARKSPIRE_PART_SESSION(WorktreesPart)
 #undef LARKSPIRE_PART_SESSION
+}
 
 App::~App() {
+  // Work posted from other threads finds the window gone before its parts go.
+  alive.reset();
   // The hook must not post into a window that is gone.
   if (auto repositories = services.Repositories()) repositories->SetOnRepoChange({});
 }
@@ -131,6 +130,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->settings = snap;
   // Each built feature registers its commands, confirmations and dialogs.
   registerFramework(*app);
+  registerSession(*app);
   registerRepos(*app);
   registerWorkbench(*app);
   registerHistory(*app);

@@ -97,25 +97,19 @@ struct App : SessionPart,
              BranchReviewPart,
              ConflictAIPart,
              ReviewPart {
-  App() = default;
+  App();
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
-  // Expires with the App: work posted to the main thread from other threads
-  // (the repository-change hook) checks it before touching the record.
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
-
-inline App& FrameworkPart::app() {
-  return static_cast<App&>(*this);
-}
-inline const App& FrameworkPart::app() const {
-  return static_cast<const App&>(*this);
-}
 
 // The room a window this wide leaves the workbench beside the rails it
 // places: the projects rail, and the AI rail when it is drawn inline.
 workbenchRoom workbenchRoomIn(const App& app, float windowWidth);
+
+// Binds every list state of the window to its rows, selection and identity
+// and label callbacks (the notes and logs lists included).
+void bindLists(App& app);
 
 // Builds the view state of one window; main thread, before its first frame.
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/test_fakes.h"
@@ -84,6 +86,31 @@ TEST(New, StartsOnTheWorkbenchWithTheSettingsCopied) {
   EXPECT_EQ(app->gitImageOpacity, 55);
   EXPECT_EQ(app->projSelected, -1);
   EXPECT_TRUE(app->gitIdentityGlobal);
+}
+
+// Each part stands on the record's own session, and the framework holds the
+// record it hands its tables.
+template <class Part>
+void expectOnTheSession(App& app) {
+  const SessionPart* session = &app;
+  EXPECT_EQ(&static_cast<Part&>(app).session(), session) << typeid(Part).name();
+}
+template <class... Parts>
+void expectPartsOnTheSession(App& app) {
+  (expectOnTheSession<Parts>(app), ...);
+}
+
+TEST(New, EveryPartStandsOnTheRecordsSession) {
+  FakeHost host;
+  auto app = newTestApp(&host, config::Default());
+  EXPECT_EQ(app->record, app.get());
+  expectPartsOnTheSession<
+      AIPart, BatchPart, BisectRunPart, BranchesPart, BranchReviewPart, BundlesPart, ChromePart,
+      ClonePart, ConflictAIPart, ConflictsPart, EditorsPart, FilesPart, GitConfigPart, HealthPart,
+      HistoryPart, HooksPart, LFSPart, LogsPart, OperationsPart, PalettePart, PatchesPart,
+      ProjectsPart, PullRequestsPart, PushPart, QuickOpenPart, RecoveryPart, RemotesPart, ReposPart,
+      RererePart, ReviewPart, RewritesPart, SettingsPart, SplitPart, StashesPart, SubmodulesPart,
+      SyncPart, TagsPart, ThreeWayPart, WorkbenchPart, WorkspacePart, WorktreesPart>(*app);
 }
 
 TEST(ApplySettingsState, KeepsTheFieldsBeingEdited) {

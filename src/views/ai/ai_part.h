@@ -24,6 +24,7 @@
 #include "service/api/ai_api.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -51,10 +52,7 @@ struct AIState {
   Load<model::AIScope> aiScopeLoad;
 };
 
-struct AIPart : AIState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
+struct AIPart : AIState, SessionLink {
 
   // The toolbar and the palette: shows or hides the rail. Opening closes the
   // change-list drawer and loads the history when none is loaded.

@@ -14,6 +14,7 @@
 
 #include "model/staging.h"
 #include "views/framework/framework_part.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -75,11 +76,7 @@ std::vector<batchRow> batchRows(std::vector<batchSection> sections, int wrapCell
 // would pass cells terminal cells. An empty text gives no line.
 std::vector<std::string> wrapReason(std::string_view text, int cells);
 
-struct BatchPart {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct BatchPart : SessionLink {
   // ---- batch result and retry (app_batch.cpp) -------------------------------
   // Closes the "Batch result" dialog.
   void closeBatchDetails();

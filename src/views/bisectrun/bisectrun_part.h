@@ -15,6 +15,7 @@
 #include "model/history.h"
 #include "views/bisectrun/bisect_output.h"
 #include "views/framework/stream.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -49,11 +50,7 @@ struct BisectRunState {
   Stream<std::string> bisectRunStream;
 };
 
-struct BisectRunPart : BisectRunState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct BisectRunPart : BisectRunState, SessionLink {
   void openBisectRun();
   void closeBisectRun();
   void loadBisectRunRecent();

@@ -18,6 +18,7 @@
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -82,11 +83,7 @@ struct BranchesState {
   Load<branchCommitsPage> gitBranchCommitsLoad;
 };
 
-struct BranchesPart : BranchesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct BranchesPart : BranchesState, SessionLink {
   // ---- the list (app_branch_list.cpp) ---------------------------------------
   // Loads the branches of the shown repository; the done step keeps the
   // selected branch selected while it is listed (else selects the current

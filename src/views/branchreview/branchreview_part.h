@@ -22,6 +22,7 @@
 #include "service/api/ai_api.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -64,11 +65,7 @@ struct BranchReviewState {
   std::string branchReviewErrText;         // of the last failed review
 };
 
-struct BranchReviewPart : BranchReviewState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct BranchReviewPart : BranchReviewState, SessionLink {
   // Entry (palette, the change list's chip, the AI rail): opens the modal
   // bound to the shown repository and reads the bases.
   void openBranchReview();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/exchange.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -51,11 +52,7 @@ struct BundlesState {
   std::optional<model::BundleImport> bundleImportResult;
 };
 
-struct BundlesPart : BundlesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct BundlesPart : BundlesState, SessionLink {
   // Opens the export dialog on "all" with the current branch preset.
   void ExportBundle();
   // Export…: the save dialog, then "git.bundle.export".

@@ -4,6 +4,8 @@
 // and branch popovers.
 
 #include <string>
+#include "views/framework/framework_part.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -15,10 +17,7 @@ struct ChromeState {
   bool repoPopoverOpen = false;
   bool branchPopoverOpen = false;
 };
-struct ChromePart : ChromeState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
+struct ChromePart : ChromeState, SessionLink {
 
   // ---- window chrome (app_chrome.cpp) --------------------------------------
   // Closes the shown repository, abandoning an open still running.

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "views/session/session_link.h"
+
 namespace larkspire::views {
 
 struct SessionPart;
@@ -40,11 +42,7 @@ struct CloneState {
   std::string initRepoName;
 };
 
-struct ClonePart : CloneState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct ClonePart : CloneState, SessionLink {
   // Shows the clone dialog (Command::Clone).
   void openClone();
   // Hides the clone dialog. A running clone goes on; its completion still

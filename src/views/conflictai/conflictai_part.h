@@ -25,6 +25,7 @@
 #include "service/api/ai_api.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -91,10 +92,7 @@ struct ConflictAIState {
   uint64_t conflictAICardsRevision = 0;
 };
 
-struct ConflictAIPart : ConflictAIState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
+struct ConflictAIPart : ConflictAIState, SessionLink {
 
   // The request with the agent's events, and the check of the file against
   // the receipt; neither is part of the state a reset empties.

@@ -22,6 +22,7 @@
 #include "base/error.h"
 #include "model/conflict.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -129,13 +130,9 @@ struct ConflictEditorFile {
   model::ConflictSides sides;
 };
 
-struct ConflictsPart : ConflictsState {
+struct ConflictsPart : ConflictsState, SessionLink {
   // The whole-file editor's read; not part of the state a reset empties.
   Load<ConflictEditorFile> conflictEditorLoad;
-
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // ---- the block resolver (app_conflicts.cpp) -----------------------------------
   void openConflictBlocks(const std::string& path);

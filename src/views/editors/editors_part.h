@@ -6,7 +6,8 @@
 // Files tab shows it as a tool button with a menu and as items of its row
 // menus; quick open opens its Ctrl+Enter row through it. Other features
 // open a file with Command::OpenInEditor and take the items of a file's
-// menu from the session's editorMenu.
+// menu from the session's editorMenu, the tool button's answers from its
+// editorButton.
 
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "model/diagnostics.h"
 #include "views/framework/menu.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -31,11 +33,7 @@ struct EditorsState {
   bool editorsDetected = false;
 };
 
-struct EditorsPart : EditorsState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct EditorsPart : EditorsState, SessionLink {
   // Starts the detection once per window; without an editors service the
   // window has detected none.
   void ensureEditors();

@@ -13,6 +13,14 @@ void registerEditors(EditorsPart& part) {
   s.editorMenu = [&part](const std::string& path, int line) {
     return part.fillEditorMenu(path, line);
   };
+  s.editorButton.tip = [&part] {
+    part.ensureEditors();
+    return part.editorButtonTip();
+  };
+  s.editorButton.hasMenu = [&part] { return part.editorButtonHasMenu(); };
+  s.editorButton.open = [&part](const std::string& path, int line) {
+    part.clickEditorButton(path, line);
+  };
 }
 
 }  // namespace larkspire::views

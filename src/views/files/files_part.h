@@ -25,6 +25,7 @@
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -180,11 +181,7 @@ struct FilesState {
   PngEncoder pngEncoder;  // set by the widget layer
 };
 
-struct FilesPart : FilesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct FilesPart : FilesState, SessionLink {
   // ---- tree (app_files_tree.cpp) ----------------------------------------------
   void ensureFilesState();
   void resetFilesState();

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/format.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 

@@ -1,5 +1,5 @@
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 

@@ -1,6 +1,5 @@
 #include "base/strings.h"
-#include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -27,57 +26,13 @@ void FrameworkPart::Navigate(std::string_view route) {
   refresh();
 }
 
-void FrameworkPart::showWorkbenchTab(int tab) {
-  router.Push("/workbench");
-  app().workbenchTab = tab;
-  reloadTabData(tab);
-  refresh();
-}
-
-void FrameworkPart::reloadTabData(int tab) {
-  switch (tab) {
-    case 0:
-      runOnShownRepo(Command::ReloadFiles);
-      break;
-    case 2:
-      runOnShownRepo(Command::ReloadHistory);
-      break;
-    case 3:
-      runOnShownRepo(Command::ReloadBranches);
-      break;
-    case 4:
-      runOnShownRepo(Command::ReloadStashes);
-      break;
-    default:
-      break;  // Changes shows the status the window keeps fresh anyway
-  }
-}
-
-bool FrameworkPart::runOnShownRepo(Command command, const CommandArgs& args) {
-  return app().repoReady() && commands.run(command, args);
-}
-
-void FrameworkPart::armAutoFetchWake() {
-  if (app().gitAutoFetchMinutes > 0 && app().gitRepo && !app().autoFetchWakeArmed) {
-    commands.run(Command::ArmAutoFetchWake);
-  }
-}
-
 void FrameworkPart::Preferences() {
-  // A window opening now shows toasts from now on, not the last one shown.
-  if (!app().settingsOpen) settingsToastSerial = handedToastSerial;
-  app().settingsOpen = true;
-  app().loadGitIdentity();
-  app().loadGitSigning();
-  if (host) host->ShowSettings();
-  refresh();
+  commands.run(Command::OpenSettings);
 }
 
 void FrameworkPart::SettingsClosed() {
-  app().settingsOpen = false;
-  app().mcpToken.clear();
-  app().mcpTokenReveal = false;
-  app().dropForgeTokens();
+  commands.run(Command::SettingsClosed);
+  commands.run(Command::DropForgeTokens);
 }
 
 void FrameworkPart::OpenLogs() {
@@ -97,10 +52,6 @@ void FrameworkPart::ShowError(std::string_view message) {
   refresh();
 }
 
-std::string FrameworkPart::RepoRoot() const {
-  return app().gitRepo ? app().gitRepo->Root : std::string();
-}
-
 bool FrameworkPart::WindowHostAvailable() const {
   return windowHostOf(host) != nullptr;
 }
@@ -109,34 +60,12 @@ void FrameworkPart::NewWindow() {
   if (auto* wh = windowHostOf(host)) wh->NewWindow();
 }
 
-void FrameworkPart::OpenRepoInNewWindow(std::string_view path) {
-  auto* wh = windowHostOf(host);
-  if (!wh) return;
-  // Only a blank path stands for the open repository; any other is a literal
-  // folder name, blanks at its ends included.
-  std::string target = base::TrimSpace(path).empty() ? RepoRoot() : std::string(path);
-  if (target.empty()) return;
-  wh->OpenRepoInNewWindow(std::move(target));
-}
-
-void FrameworkPart::NewWindowWithRepository() {
-  if (!windowHostOf(host)) return;
-  auto picked = host->PickFolder(locales::WorkbenchOpenRepo());
-  if (!picked) {
-    reportError(picked.error());
-    refresh();
-    return;
-  }
-  if (picked->empty()) return;
-  OpenRepoInNewWindow(*picked);
-}
-
 void FrameworkPart::ExportNotes() {
-  app().exportNotes();
+  commands.run(Command::ExportNotes);
 }
 
 void FrameworkPart::ExportDiagnostics() {
-  app().exportDiagnostics();
+  commands.run(Command::ExportDiagnostics);
 }
 
 void FrameworkPart::CheckUpdates() {

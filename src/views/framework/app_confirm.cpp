@@ -2,19 +2,18 @@
 // and operations, and the dialog's close, accept and clean-up steps. The
 // rows themselves are registered by the features (registerX).
 
-#include "base/strings.h"
-#include "views/app.h"
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 namespace {
 
 // A kind runs only once its feature registered the operation, and while its
 // row says it is ready.
-bool actionEnabled(const App& a, const ConfirmRow& r) {
-  if (!a.confirmActions.has(r.kind)) return false;
-  return !r.ready || r.ready(a);
+bool actionEnabled(const FrameworkPart& fw, const ConfirmRow& r) {
+  if (!fw.confirmActions.has(r.kind)) return false;
+  return !r.ready || r.ready(*fw.record);
 }
 
 }  // namespace
@@ -69,8 +68,8 @@ std::vector<std::string_view> ConfirmActions::kinds() const {
   return out;
 }
 
-std::vector<std::string_view> confirmKinds(const App& app) {
-  return app.confirmRows.kinds();
+std::vector<std::string_view> confirmKinds(const FrameworkPart& fw) {
+  return fw.confirmRows.kinds();
 }
 
 std::string confirmCount(uint64_t n) {
@@ -101,27 +100,24 @@ std::string lockNote(const std::vector<model::GitLock>& locks) {
   return lockNote(locks, base::Time::Now());
 }
 
-std::string confirmUpstream(const App& app) {
-  return app.gitStatus ? std::string(base::TrimSpace(app.gitStatus->Upstream)) : "";
-}
-
-bool confirmDrawnBy(const App& app, bool settingsWindow) {
-  if (!app.confirmOpen) return false;
-  const ConfirmRow* r = app.confirmRows.find(app.confirmKind);
+bool confirmDrawnBy(const FrameworkPart& fw, bool settingsWindow) {
+  if (!fw.confirmOpen) return false;
+  const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind);
   return r && r->settingsWindow == settingsWindow;
 }
 
-std::optional<ConfirmView> pendingConfirm(const App& app, bool settingsWindow) {
-  if (!confirmDrawnBy(app, settingsWindow)) return {};
-  const ConfirmRow* r = app.confirmRows.find(app.confirmKind);
+std::optional<ConfirmView> pendingConfirm(const FrameworkPart& fw, bool settingsWindow) {
+  if (!confirmDrawnBy(fw, settingsWindow)) return {};
+  const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind);
+  const App& record = *fw.record;
   ConfirmView v;
   v.icon = r->icon;
   v.destructive = r->destructive;
-  v.title = r->title(app);
-  if (r->message) v.message = r->message(app);
-  if (r->note) v.note = r->note(app);
-  v.action = r->action(app);
-  v.actionEnabled = actionEnabled(app, *r);
+  v.title = r->title(record);
+  if (r->message) v.message = r->message(record);
+  if (r->note) v.note = r->note(record);
+  v.action = r->action(record);
+  v.actionEnabled = actionEnabled(fw, *r);
   return v;
 }
 
@@ -140,12 +136,12 @@ void FrameworkPart::confirmCancel() {
 void FrameworkPart::confirmAccept() {
   if (!confirmOpen) return;
   const ConfirmRow* r = confirmRows.find(confirmKind);
-  if (!r || !actionEnabled(app(), *r)) return;
+  if (!r || !actionEnabled(*this, *r)) return;
   // Closed first, so the operation may open the next confirmation; list
   // subjects reach it as copies, so they survive the clean-up below.
   confirmOpen = false;
   std::string kind = confirmKind;
-  confirmActions.run(kind, app());
+  confirmActions.run(kind, *record);
   settleConfirm();
   refresh();
 }

@@ -1,7 +1,7 @@
 // The texts of the forge's confirmations.
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 

@@ -1,4 +1,4 @@
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 

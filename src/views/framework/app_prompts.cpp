@@ -1,12 +1,12 @@
 // The agent permission and automation approval prompts: askers on other
 // threads post their request to the main thread and wait on a one-slot
-// channel; everything that touches App runs on the main thread.
+// channel; everything that touches the window runs on the main thread.
 
 #include <string_view>
 #include <utility>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 
@@ -27,7 +27,7 @@ void dropQueued(std::vector<Pending>& queue, const Wait& wait) {
   std::erase_if(queue, [&wait](const Pending& p) { return p.wait == wait; });
 }
 
-// One kind of prompt: its fields in App and how its asker is told no.
+// One kind of prompt: its fields in the framework and how its asker is told no.
 template <class Req, class T>
 struct Prompt {
   bool& open;
@@ -38,18 +38,18 @@ struct Prompt {
   std::string_view what;  // how errors name the request
 };
 
-Prompt<model::PermissionRequest, std::string> permissionPrompt(App& a) {
+Prompt<model::PermissionRequest, std::string> permissionPrompt(FrameworkPart& a) {
   return {a.permissionOpen,    a.permissionReq, a.permissionWait, a.permissionQueue, {},
           "permission request"};
 }
-Prompt<model::MCPApprovalRequest, bool> approvalPrompt(App& a) {
+Prompt<model::MCPApprovalRequest, bool> approvalPrompt(FrameworkPart& a) {
   return {a.mcpApprovalOpen, a.mcpApprovalReq, a.mcpApprovalWait, a.mcpApprovalQueue, false,
           "approval request"};
 }
 
 // Main thread: shows the request, or queues it behind the shown one.
 template <class Req, class T>
-void showOrQueue(App& app, Prompt<Req, T> p, Req req, std::shared_ptr<OneSlot<T>> wait) {
+void showOrQueue(FrameworkPart& app, Prompt<Req, T> p, Req req, std::shared_ptr<OneSlot<T>> wait) {
   if (p.open || p.wait) {
     p.queue.push_back({std::move(req), std::move(wait)});
     return;
@@ -62,7 +62,7 @@ void showOrQueue(App& app, Prompt<Req, T> p, Req req, std::shared_ptr<OneSlot<T>
 
 // Main thread: answers the shown request and shows the oldest waiting one.
 template <class Req, class T>
-void answer(App& app, Prompt<Req, T> p, T value) {
+void answer(FrameworkPart& app, Prompt<Req, T> p, T value) {
   auto wait = std::exchange(p.wait, nullptr);
   p.open = false;
   p.req = {};
@@ -81,7 +81,7 @@ void answer(App& app, Prompt<Req, T> p, T value) {
 // closes (bringing the next one forward) or it leaves the queue, and it is
 // woken with the refusal.
 template <class Req, class T>
-void withdraw(App& app, Prompt<Req, T> p, const std::shared_ptr<OneSlot<T>>& wait) {
+void withdraw(FrameworkPart& app, Prompt<Req, T> p, const std::shared_ptr<OneSlot<T>>& wait) {
   if (p.wait == wait) {
     answer(app, p, p.refusal);
   } else {
@@ -91,10 +91,11 @@ void withdraw(App& app, Prompt<Req, T> p, const std::shared_ptr<OneSlot<T>>& wai
 }
 
 // Asker's thread: posts the request and waits for its answer, the limit or
-// the end of ctx. Touches no field of App but what never changes after it
+// the end of ctx. Touches no field of the window but what never changes after it
 // was made.
 template <class Req, class T>
-base::Result<T> ask(App& app, Prompt<Req, T> (*prompt)(App&), Req req, std::chrono::seconds limit,
+base::Result<T> ask(FrameworkPart& app, Prompt<Req, T> (*prompt)(FrameworkPart&), Req req,
+                    std::chrono::seconds limit,
                     const base::Context& ctx = base::Context::Background()) {
   const auto what = prompt(app).what;
   if (std::this_thread::get_id() == app.mainThread) {
@@ -162,28 +163,28 @@ std::string permissionKindLabel(std::string_view kind) {
 base::Result<std::string> FrameworkPart::AskPermission(
     std::string title, std::string kind, std::vector<std::string> locations,
     std::vector<model::PermissionOption> options) {
-  return ask(app(), &permissionPrompt,
+  return ask(*this, &permissionPrompt,
              model::PermissionRequest{std::move(title), std::move(kind), std::move(locations),
                                       std::move(options)},
              kPermissionTimeout);
 }
 
 void FrameworkPart::answerPermission(const std::string& optionID) {
-  answer(app(), permissionPrompt(app()), optionID);
+  answer(*this, permissionPrompt(*this), optionID);
 }
 
 base::Result<bool> FrameworkPart::AskMCPApproval(const base::Context& ctx, std::string id,
                                                  std::string action, std::string repoID,
                                                  std::string path, std::string remote,
                                                  std::string summary) {
-  return ask(app(), &approvalPrompt,
+  return ask(*this, &approvalPrompt,
              model::MCPApprovalRequest{std::move(id), std::move(action), std::move(repoID),
                                        std::move(path), std::move(remote), std::move(summary)},
              kMCPApprovalTimeout, ctx);
 }
 
 void FrameworkPart::answerMCPApproval(bool approved) {
-  answer(app(), approvalPrompt(app()), approved);
+  answer(*this, approvalPrompt(*this), approved);
 }
 
 void FrameworkPart::settlePrompts() {

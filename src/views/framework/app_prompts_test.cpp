@@ -8,9 +8,9 @@
 
 #include "testing/matchers.h"
 #include "views/app.h"
+#include "views/frame.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/frame.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {

@@ -145,6 +145,12 @@ enum class Command {
   SettingsReset,     // the settings were reset to their defaults: the layout takes their sizes
   SetLanguage,       // target: the language tag; empty follows the system
   SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
+  // the settings window
+  OpenSettings,     // show it (loading the shown repository's identity and signing)
+  SettingsTab,      // number: the tab it shows
+  SettingsClosed,   // it closed: its revealed secrets go
+  DropForgeTokens,  // the forge tokens typed into it go
+  ExportNotes,
   // repositories
   OpenRepository,    // target: the folder
   RepoChecks,        // the once-per-repository checks (LFS health, a pending batch discard)

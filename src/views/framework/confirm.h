@@ -23,6 +23,7 @@
 namespace larkspire::views {
 
 struct App;
+struct FrameworkPart;
 
 // The badge icons of the confirmations (drawn by the widgets from the icon set).
 enum class ConfirmIcon { Refresh, Trash, Sparkle, Warning, Undo, Branch, Cloud };
@@ -91,20 +92,19 @@ class ConfirmActions {
 
 // Whether the given window draws a dialog now: one is pending, its kind has a
 // row and the row belongs to that window.
-bool confirmDrawnBy(const App& app, bool settingsWindow);
+bool confirmDrawnBy(const FrameworkPart& fw, bool settingsWindow);
 
 // The pending confirmation as the given window draws it, in the shown
 // language; nothing while none is pending, when the other window draws it,
 // or for a kind without a row.
-std::optional<ConfirmView> pendingConfirm(const App& app, bool settingsWindow);
+std::optional<ConfirmView> pendingConfirm(const FrameworkPart& fw, bool settingsWindow);
 
 // The kinds that have a row, in the order they were registered.
-std::vector<std::string_view> confirmKinds(const App& app);
+std::vector<std::string_view> confirmKinds(const FrameworkPart& fw);
 
-// Shared by the rows' texts: a count as decimal text, and the shown branch's
-// upstream with its blanks trimmed (empty without one).
+// Shared by the rows' texts: a count as decimal text (the shown branch's
+// upstream is the session's confirmUpstream).
 std::string confirmCount(uint64_t n);
-std::string confirmUpstream(const App& app);
 // The note listing lock files under the lock confirmations: per lock its
 // path in the Git folder, " · " and its age relative to now, for the first
 // 6, then "…" when there are more; one line each.

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "locales/catalog_gen.h"
+#include "views/frame.h"
 #include "views/framework/format.h"
-#include "views/framework/frame.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 
@@ -20,23 +20,24 @@ const DialogEntry* DialogTable::find(DialogID id) const {
   return nullptr;
 }
 
-const DialogEntry* dialogEntry(const App& app, DialogID id) {
-  return app.dialogTable.find(id);
+const DialogEntry* dialogEntry(const FrameworkPart& fw, DialogID id) {
+  return fw.dialogTable.find(id);
 }
 
-std::vector<DialogID> stackDialogs(const App& app, const std::vector<DialogID>& previous) {
-  auto isOpen = [&app](const DialogEntry* e) { return e && e->isOpen(app); };
+std::vector<DialogID> stackDialogs(const FrameworkPart& fw, const std::vector<DialogID>& previous) {
+  const App& record = *fw.record;
+  auto isOpen = [&record](const DialogEntry* e) { return e && e->isOpen(record); };
   std::vector<DialogID> out;
   // Two passes: ordinary dialogs, then the prompts above them all.
   for (bool prompts : {false, true}) {
     for (DialogID id : previous) {
-      const DialogEntry* e = dialogEntry(app, id);
+      const DialogEntry* e = dialogEntry(fw, id);
       if (isOpen(e) && e->prompt == prompts && std::find(out.begin(), out.end(), id) == out.end()) {
         out.push_back(id);
       }
     }
-    for (const auto& e : app.dialogTable.entries()) {
-      if (e.prompt == prompts && e.isOpen(app) &&
+    for (const auto& e : fw.dialogTable.entries()) {
+      if (e.prompt == prompts && e.isOpen(record) &&
           std::find(out.begin(), out.end(), e.id) == out.end()) {
         out.push_back(e.id);
       }
@@ -45,12 +46,12 @@ std::vector<DialogID> stackDialogs(const App& app, const std::vector<DialogID>& 
   return out;
 }
 
-bool closeTopDialog(App& app, const std::vector<DialogID>& order) {
+bool closeTopDialog(FrameworkPart& fw, const std::vector<DialogID>& order) {
   if (order.empty()) return false;
-  const DialogEntry* e = dialogEntry(app, order.back());
+  const DialogEntry* e = dialogEntry(fw, order.back());
   if (!e) return false;
-  e->close(app);
-  app.refresh();
+  e->close(*fw.record);
+  fw.refresh();
   return true;
 }
 

@@ -22,6 +22,7 @@
 namespace larkspire::views {
 
 struct App;
+struct FrameworkPart;
 
 enum class DialogID : int {
   Confirm = 3,
@@ -110,13 +111,13 @@ class DialogTable {
   std::vector<DialogEntry> entries_;
 };
 
-const DialogEntry* dialogEntry(const App& app, DialogID id);
+const DialogEntry* dialogEntry(const FrameworkPart& fw, DialogID id);
 
 // The open dialogs, lowest first: those of previous still open keep their
 // order, newly opened ones go above them by rank, prompts last.
-std::vector<DialogID> stackDialogs(const App& app, const std::vector<DialogID>& previous);
+std::vector<DialogID> stackDialogs(const FrameworkPart& fw, const std::vector<DialogID>& previous);
 
 // Closes the top dialog of order (Escape, backdrop, ×); false when none.
-bool closeTopDialog(App& app, const std::vector<DialogID>& order);
+bool closeTopDialog(FrameworkPart& fw, const std::vector<DialogID>& order);
 
 }  // namespace larkspire::views

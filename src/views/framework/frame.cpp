@@ -1,97 +1,24 @@
 #include "views/framework/frame.h"
 
-#include "views/framework/confirm.h"
-
 namespace larkspire::views {
-namespace {
 
-ShellLayout layoutOf(const App& app) {
-  if (!app.services.Projects)
-    return repoRailWidth(app) > 0 ? ShellLayout::RailExpanded : ShellLayout::Plain;
-  return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
-}
-
-// Each load is cleared before it is called, so a cancel that re-enters the
-// window finds nothing left to stop.
-void stopLoad(CancelFunc& slot) {
-  if (!slot) return;
-  CancelFunc cancel = std::move(slot);
-  slot = nullptr;
-  cancel();
-}
-
-}  // namespace
-
-void handOverToast(App& app) {
-  if (app.toastMsg.empty()) return;
+void handOverToast(FrameworkPart& fw) {
+  if (fw.toastMsg.empty()) return;
   Toast t;
-  t.Message = std::move(app.toastMsg);
-  app.toastMsg.clear();
+  t.Message = std::move(fw.toastMsg);
+  fw.toastMsg.clear();
   // The kind goes with this toast alone, plain or with an action, so a
   // failure shows as one and never colours a later toast.
-  t.Type = std::move(app.toastType);
-  app.toastType.clear();
-  if (app.toastAction) {
-    t.Action = std::move(app.toastAction);
-    t.ActionLabel = std::move(app.toastActionLabel);
-    app.toastAction = nullptr;
-    app.toastActionLabel.clear();
+  t.Type = std::move(fw.toastType);
+  fw.toastType.clear();
+  if (fw.toastAction) {
+    t.Action = std::move(fw.toastAction);
+    t.ActionLabel = std::move(fw.toastActionLabel);
+    fw.toastAction = nullptr;
+    fw.toastActionLabel.clear();
   }
-  app.handedToast = std::move(t);
-  ++app.handedToastSerial;
-}
-
-FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous) {
-  FrameOut out;
-  out.theme = app.settings.Theme;
-  out.finishAnimations = app.settings.Motion == "off";
-  out.railWidth = repoRailWidth(app);
-  out.layout = layoutOf(app);
-  app.compactLayout = in.contentWidth - out.railWidth < 900;
-  out.compact = app.compactLayout;
-  handOverToast(app);
-  if (app.mainToastSerial != app.handedToastSerial) {
-    app.mainToastSerial = app.handedToastSerial;
-    // The action belongs to the main window's toast alone.
-    Toast& t = app.handedToast;
-    out.toast = Toast{t.Message, std::move(t.ActionLabel), std::move(t.Action), std::move(t.Type)};
-    t.Action = nullptr;
-  }
-  app.settleConfirm();
-  app.commands.run(Command::AutoFetch);
-  out.redrawAfter = app.maybeRetryGitStatus();
-  app.retitleGitRows();
-
-  out.path = app.router.Path();
-  app.routeChanged = out.path != app.lastRoute;
-  if (app.routeChanged) app.lastRoute = out.path;
-  if (!out.path.starts_with("/workspace")) {
-    stopLoad(app.workspaceCancel);
-    stopLoad(app.workspaceActivityCancel);
-    stopLoad(app.workspaceCodeCancel);
-  }
-  out.page = pageOf(out.path);
-  out.title = pageTitle(out.page);
-  app.settlePrompts();
-  app.settleQuickOpen();
-  out.dialogs = stackDialogs(app, previous);
-  return out;
-}
-
-SettingsFrameOut beginSettingsFrame(App& app) {
-  SettingsFrameOut out;
-  out.theme = app.settings.Theme;
-  out.finishAnimations = app.settings.Motion == "off";
-  app.settingsTab = clampSettingsTab(app.settingsTab);
-  out.tab = app.settingsTab;
-  handOverToast(app);
-  if (app.settingsToastSerial != app.handedToastSerial) {
-    app.settingsToastSerial = app.handedToastSerial;
-    out.toast = app.handedToast.Message;
-  }
-  app.settleConfirm();
-  out.confirm = confirmDrawnBy(app, true);
-  return out;
+  fw.handedToast = std::move(t);
+  ++fw.handedToastSerial;
 }
 
 }  // namespace larkspire::views

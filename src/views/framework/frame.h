@@ -1,68 +1,17 @@
 #pragma once
 
-// The toolkit-free half of drawing one frame of a main window: what the
-// widgets show is decided here, on the App alone, so tests can assert it
-// without Qt. WindowView::sync calls beginFrame first and then applies the
-// result to its widgets.
+// The step of a frame both windows share: the hand-over of the pending
+// toast. The main window's frame step is beginFrame (views/frame.h), the
+// settings window's beginSettingsFrame (views/settings/settings_screen.h).
 
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "views/app.h"
-#include "views/framework/dialogs.h"
-#include "views/framework/routes.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 
-struct FrameIn {
-  float contentWidth = 0;  // the window's content width this frame, in points
-};
-
-// How the root of a main window arranges the projects rail and the window
-// shell (title bar, toolbar, error banner, page, status bar).
-enum class ShellLayout {
-  Plain,          // no projects service: the shell alone, with its title bar
-  RailCollapsed,  // the title bar across the window; below it the rail and the shell
-  RailExpanded,   // the rail beside the shell, whose title bar sits right of it
-};
-
-struct FrameOut {
-  std::string theme;              // the theme setting: "dark", "light" or follow the system
-  bool finishAnimations = false;  // the motion setting is exactly "off"
-  bool compact = false;           // compactLayout of this frame
-  float railWidth = 0;  // 52 collapsed, 220 expanded; without a projects service 220 with two or
-                        // more tabs, else 0
-  ShellLayout layout = ShellLayout::Plain;
-  std::optional<Toast> toast;  // handed over once, then cleared in App
-  std::string path;            // the route path on top
-  Page page = Page::NotFound;
-  std::string title;              // the route's title text
-  std::vector<DialogID> dialogs;  // the open dialogs, lowest first
-  // Draw again after this long: a timed step (a status retry) comes due.
-  std::optional<std::chrono::milliseconds> redrawAfter;
-};
-
-// Runs the per-frame steps on app and says what to draw. previous is the
-// stacking order of the last frame (dialogs opened since go on top).
-FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous);
-
-// Takes the pending toast out of App's toast fields into handedToast and
-// numbers it; nothing when none is pending. Each window shows a number once,
-// so a toast is added to a window's toasts once and then lives its time
-// there, whichever window's frame took it.
-void handOverToast(App& app);
-
-// What the settings window draws in one frame.
-struct SettingsFrameOut {
-  std::string theme;                 // as FrameOut
-  bool finishAnimations = false;     // as FrameOut
-  int tab = 0;                       // the shown tab; settingsTab is kept within 0..4
-  std::optional<std::string> toast;  // a plain toast, handed over once
-  bool confirm = false;              // the settings window draws the pending confirmation
-};
-
-// The per-frame steps of the settings window, on its owner's App.
-SettingsFrameOut beginSettingsFrame(App& app);
+// Takes the pending toast out of the framework's toast fields into
+// handedToast and numbers it; nothing when none is pending. Each window shows
+// a number once, so a toast is added to a window's toasts once and then lives
+// its time there, whichever window's frame took it.
+void handOverToast(FrameworkPart& fw);
 
 }  // namespace larkspire::views

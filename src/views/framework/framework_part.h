@@ -1,8 +1,9 @@
 #pragma once
 
 // The framework of a window's view state: its wiring, background work,
-// errors and the banner, toasts, prompts, confirmations, the router and the
-// frame step. Every feature part reaches it through app().
+// errors and the banner, toasts, prompts, confirmations and the router. It
+// stands below the session and the features, which reach it through their
+// session().
 
 #include <atomic>
 #include <chrono>
@@ -241,9 +242,17 @@ struct ConfirmState {
 };
 
 struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
-  // The window this part belongs to.
-  App& app();
-  const App& app() const;
+  // The whole record of the window, set when it is made. The framework never
+  // looks into it: it only hands it on to the entries of its tables (dialogs,
+  // confirmations, menu items), whose parameter it still is.
+  App* record = nullptr;
+  // Expires with the window: work posted to the main thread from other
+  // threads (an asker's prompt, the repository-change hook) checks it before
+  // touching the record.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Whether repoID names the shown repository, as the session answers; a
+  // load that lands after another repository was shown is dropped.
+  std::function<bool(const std::string& repoID)> showsRepo;
 
   // Takes the catalogue's latest snapshot; the rail rebuilds its rows.
   void ApplyProjectSnapshot(model::ProjectSnapshot snapshot) {
@@ -260,37 +269,23 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 
   // ---- window and navigation commands (app_commands.cpp) -------------------
   void Navigate(std::string_view route);
-  void showWorkbenchTab(int tab);
-  // Loads what a workbench tab lists (nothing for Changes).
-  void reloadTabData(int tab);
-  // Runs a command that acts on the shown repository (its loads, push):
-  // nothing without one or while one opens. Says whether it ran.
-  bool runOnShownRepo(Command command, const CommandArgs& args = {});
-  // Plans the next automatic fetch when an interval is set, a repository is
-  // shown and no wake is armed yet.
-  void armAutoFetchWake();
+  // Opens the settings window (Command::OpenSettings).
   void Preferences();
+  // The settings window closed: its secrets are dropped
+  // (Command::SettingsClosed, Command::DropForgeTokens).
   void SettingsClosed();
   void OpenLogs();
   void ShowToast(std::string_view message);
   void ShowError(std::string_view message);
-  std::string RepoRoot() const;
   bool WindowHostAvailable() const;
   void NewWindow();
-  void OpenRepoInNewWindow(std::string_view path);
-  void NewWindowWithRepository();
+  // The settings feature's exports (Command::ExportNotes,
+  // Command::ExportDiagnostics).
   void ExportNotes();
   void ExportDiagnostics();
   void CheckUpdates();
 
   // ---- the undo target (app_undo.cpp) --------------------------------------
-  // Makes the snapshots one action of repository repoID left (oldest first)
-  // the window's undo target, taken at now. Only while that repository is
-  // shown: a late completion never offers an undo in another one. Snapshots
-  // without an ID saved nothing and are skipped; one without a RepoID gets
-  // repoID. Returns whether a target was set.
-  bool setUndoTarget(const std::string& repoID, std::vector<model::Snapshot> snapshots,
-                     base::Time now = base::Time::Now());
   // Forgets the undo target and its notice.
   void clearUndoTarget();
   // Forgets the undo target once it was taken more than 60 s before now
@@ -340,8 +335,6 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   std::vector<BannerButton> errorBannerButtons() const;
   // What a banner button does when pressed.
   void pressBannerAction(BannerAction action);
-  // Registers the banner's rows that belong to no feature.
-  void addFrameworkBannerRows();
 
   // ---- palette and quick open (app_palette.cpp) -----------------------------
   void openPalette();
@@ -398,8 +391,8 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 };
 
 // The framework's own registrations: the confirmation dialog and the prompts
-// in the dialog table (framework_register.cpp).
-void registerFramework(App& app);
+// in the dialog table, the settings in the palette (framework_register.cpp).
+void registerFramework(FrameworkPart& fw);
 
 // The banner text of an error; empty for no error.
 std::string errorText(const base::Err& err);

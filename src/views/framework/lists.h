@@ -13,8 +13,6 @@
 
 namespace larkspire::views {
 
-struct App;
-
 // rows and the selection fields live in a part of the window, which never
 // moves, so the callbacks hold references to them. key and label map a row
 // to its text.
@@ -28,8 +26,7 @@ void bindRows(ListState& list, const std::vector<Row>& rows, int& selected,
   list.LabelOf = [&rows, label](int i) { return std::string(label(rows[i])); };
 }
 
-// Binds the lists whose owners do not bind them themselves yet: the notes,
-// the log files and the change list.
-void bindLists(App& app);
+// The window binds the lists whose owners do not bind them themselves yet
+// (the notes, the log files and the change list: bindLists, views/app.h).
 
 }  // namespace larkspire::views

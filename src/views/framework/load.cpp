@@ -1,6 +1,6 @@
 #include "views/framework/load.h"
 
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views::load_detail {
 
@@ -12,8 +12,7 @@ bool run(FrameworkPart& fw, std::string name, TaskKind kind, WorkFunc work, Done
 }
 
 bool shown(const FrameworkPart& fw, const std::string& repoID) {
-  const App& app = fw.app();
-  return app.gitRepo && app.gitRepo->ID == repoID;
+  return fw.showsRepo && fw.showsRepo(repoID);
 }
 
 }  // namespace larkspire::views::load_detail

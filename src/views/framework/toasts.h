@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 

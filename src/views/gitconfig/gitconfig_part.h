@@ -14,6 +14,7 @@
 
 #include "model/admin.h"
 #include "model/repo.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -53,11 +54,7 @@ struct GitConfigState {
   std::string gitOutputSearch;
 };
 
-struct GitConfigPart : GitConfigState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct GitConfigPart : GitConfigState, SessionLink {
   void openGitConfig();
   void closeGitConfig();
   void loadGitConfig();

@@ -15,6 +15,7 @@
 #include "model/admin.h"
 #include "model/doctor.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -84,11 +85,7 @@ struct HealthState {
   std::function<base::Time()> healthClock = [] { return base::Time::Now(); };
 };
 
-struct HealthPart : HealthState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct HealthPart : HealthState, SessionLink {
   // ---- maintenance (app_health.cpp) ---------------------------------------------
   void openMaintenance();
   void closeMaintenance();

@@ -21,6 +21,7 @@
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -241,11 +242,7 @@ struct CompareState {
   Load<model::Diff> compareDiffLoad;
 };
 
-struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareState, SessionLink {
   // ---- history list (app_history.cpp) ---------------------------------------
   // Loads the first page anew ("git.history").
   void reloadHistory();

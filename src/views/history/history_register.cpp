@@ -30,9 +30,9 @@ void addConfirmRows(SessionPart& s) {
                        }
                        return L::WorkbenchUndoCommitMessage(s.confirmResetHash, branchLabel(s));
                      },
-                     [&s](const App& a) {
+                     [&s](const App&) {
                        // A commit that is already on the upstream needs a force push after.
-                       std::string upstream = confirmUpstream(a);
+                       std::string upstream = confirmUpstream(s);
                        if (!upstream.empty() && s.gitStatus->Ahead == 0) {
                          return L::WorkbenchUndoCommitPushedNote(upstream);
                        }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/admin.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -38,11 +39,7 @@ struct HooksState {
   bool hookEditorBusy = false;
 };
 
-struct HooksPart : HooksState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct HooksPart : HooksState, SessionLink {
   void openHooks();
   void closeHooks();
   void reloadHooks();

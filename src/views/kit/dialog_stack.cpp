@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 #include "views/kit/modal_frame.h"
 #include "views/kit/theme.h"
 
@@ -102,7 +102,7 @@ struct DialogStack::Layer {
   }
 };
 
-DialogStack::DialogStack(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+DialogStack::DialogStack(FrameworkPart& fw, QWidget* parent) : QWidget(parent), fw_(fw) {
   setAccessibleRoleFor(QStringLiteral("dialogPanel"), QAccessible::Dialog);
   setObjectName("dialogStack");
   hide();
@@ -149,7 +149,7 @@ DialogStack::Layer& DialogStack::layerOf(DialogID id) {
   if (reg.hungTop >= 0) layer->panel->setHung(reg.hungTop, reg.hungShare);
   if (reg.ownFrame) layer->panel->setOwnFrame(reg.padding, reg.widthShare, reg.heightShare);
   layer->panel->setOnClose([this] { closeTop(); });
-  layer->body = reg.factory(app_);
+  layer->body = reg.factory(*fw_.record);
   layer->panel->setBody(layer->body);
   layer->fade = new QVariantAnimation(this);
   layer->fade->setDuration(fadeInMs);
@@ -235,7 +235,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
 
 void DialogStack::closeTop() {
   if (shown_.empty()) return;
-  if (closeTopDialog(app_, shown_) && onClosed_) onClosed_();
+  if (closeTopDialog(fw_, shown_) && onClosed_) onClosed_();
 }
 
 void DialogStack::place() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The window's in-window dialogs: a backdrop and a centred modal frame per
-// open dialog, created the first time it opens and kept. The App decides which
-// dialogs are open and in what order (stackDialogs); the stack shows them in
+// open dialog, created the first time it opens and kept. The framework decides
+// which dialogs are open and in what order (stackDialogs); the stack shows them in
 // that order. Escape, a click on the backdrop and × close the top dialog only,
 // through closeTopDialog. Focus moves into a panel when it opens, stays inside
 // it on Tab, and goes back where it was when it closes.
@@ -22,8 +22,9 @@ class QLabel;
 namespace larkspire::views {
 
 struct App;
+struct FrameworkPart;
 
-// A dialog body that brings itself in line with App on every sync.
+// A dialog body that brings itself in line with the view state on every sync.
 class Syncable {
  public:
   virtual ~Syncable() = default;
@@ -36,7 +37,7 @@ class DialogStack : public QWidget {
   // when it is a Syncable it is synced with every frame it shows in.
   using Factory = std::function<QWidget*(App&)>;
 
-  DialogStack(App& app, QWidget* parent);
+  DialogStack(FrameworkPart& fw, QWidget* parent);
   ~DialogStack() override;
 
   // Dialogs without a factory are not shown. width and height are the
@@ -68,6 +69,9 @@ class DialogStack : public QWidget {
   // Closes the top dialog as Escape does.
   void closeTop();
 
+  // The framework whose dialog table the stack follows.
+  FrameworkPart& framework() const { return fw_; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -76,7 +80,7 @@ class DialogStack : public QWidget {
   Layer& layerOf(DialogID id);
   void place();
 
-  App& app_;
+  FrameworkPart& fw_;
   struct Registration {
     Factory factory;
     int width = 0, height = 0;

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "model/admin.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -42,11 +43,7 @@ struct LFSState {
   bool lfsLockFilesBusy = false;
 };
 
-struct LFSPart : LFSState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct LFSPart : LFSState, SessionLink {
   // Only the newest locks load lands and ends lfsLocksBusy, so a replaced
   // load that ends late cannot free the busy flag of the one running. Kept
   // out of LFSState, which a switch resets whole.

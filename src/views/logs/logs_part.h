@@ -4,6 +4,7 @@
 
 #include "views/framework/about.h"
 #include "views/framework/framework_part.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -25,11 +26,8 @@ struct LogsState {
   Load<std::vector<model::LogFile>> logListLoad;
   Load<std::vector<std::string>> logTailLoad;
 };
-struct LogsPart : LogsState {
+struct LogsPart : LogsState, SessionLink {
   // The window this part belongs to.
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // ---- Logs and About pages (app_logs.cpp) ------------------------------------
   // Loads the list of log files, keeps the chosen file while it exists (else

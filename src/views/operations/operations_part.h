@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "views/session/session_link.h"
+
 namespace larkspire::views {
 
 struct SessionPart;
@@ -72,11 +74,7 @@ struct OperationsState {
   std::string rebaseStartBase;
 };
 
-struct OperationsPart : OperationsState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct OperationsPart : OperationsState, SessionLink {
   // ---- the banner (app_operations.cpp) ---------------------------------------
   // The kind of the operation in progress; empty when none.
   const std::string& operationKind() const;

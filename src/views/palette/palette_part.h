@@ -13,6 +13,7 @@
 
 #include "views/framework/list_state.h"
 #include "views/framework/palette.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -75,11 +76,7 @@ struct PaletteState {
   ListState paletteList;
 };
 
-struct PalettePart : PaletteState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct PalettePart : PaletteState, SessionLink {
   // The commands every feature registered, for the window's current state.
   std::vector<paletteCommand> paletteCommands();
   // Builds the table and lays out paletteRows for the current query.

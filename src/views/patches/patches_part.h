@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "views/session/session_link.h"
+
 namespace larkspire::views {
 
 struct SessionPart;
@@ -35,11 +37,7 @@ struct RangePatchEnds {
 };
 RangePatchEnds rangePatchEnds(const std::vector<std::string>& hashes);
 
-struct PatchesPart {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct PatchesPart : SessionLink {
   // What the two apply confirmations wait to apply: the clipboard's text and
   // the mailbox file.
   std::string pendingPatchText;

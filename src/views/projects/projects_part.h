@@ -23,6 +23,7 @@
 #include "views/framework/menu.h"
 #include "views/framework/palette.h"
 #include "views/session/project_paths.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -131,11 +132,7 @@ struct ProjectsState {
   Load<std::string> projFirstRepoLoad;
 };
 
-struct ProjectsPart : ProjectsState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct ProjectsPart : ProjectsState, SessionLink {
   // (visible, hidden): entries of projSnap not covered / covered by its
   // hidden list.
   std::pair<int, int> projectRepoCounts() const;

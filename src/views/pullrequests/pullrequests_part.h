@@ -15,6 +15,7 @@
 #include "model/forge.h"
 #include "model/remote.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -158,12 +159,9 @@ struct PullRequestsState {
   bool forgeTokenBusy = false;
 };
 
-struct PullRequestsPart : PullRequestsState {
+struct PullRequestsPart : PullRequestsState, SessionLink {
   bool forgeMergeBusy() const { return forgeMerge.running(); }
   bool forgeReviewBusy() const { return forgeReview.running(); }
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // ---- the list -------------------------------------------------------------
   void openPullRequests();

@@ -52,6 +52,7 @@ void registerPullRequests(PullRequestsPart& part) {
   s.confirmActions.add("create-pull-request", [&part](App&) { part.submitCreatePullRequest(); });
   s.confirmActions.add("merge-pull-request", [&part](App&) { part.submitMergePullRequest(); });
   s.confirmActions.add("review-pull-request", [&part](App&) { part.submitPullRequestReview(); });
+  s.commands.add(Command::DropForgeTokens, [&part](const CommandArgs&) { part.dropForgeTokens(); });
 
   // The pull request list; the create dialog opened from it lies above.
   // Dismissing the list keeps its listing and checks for the next look.

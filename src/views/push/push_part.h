@@ -13,6 +13,7 @@
 
 #include "model/push_safety.h"
 #include "model/sync.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -114,11 +115,7 @@ struct PushState {
   std::string pushPreflightPhrase;
 };
 
-struct PushPart : PushState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct PushPart : PushState, SessionLink {
   // ---- the push road (app_push.cpp) -------------------------------------------
   // Where a push of the current branch goes: where the request says, else
   // where the branch tracks. A tracked branch of another name (step

@@ -18,6 +18,7 @@
 
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -114,11 +115,7 @@ struct QuickOpenState {
   uint64_t filesTargetRevision = 0;
 };
 
-struct QuickOpenPart : QuickOpenState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct QuickOpenPart : QuickOpenState, SessionLink {
   void openQuickOpen();
   void closeQuickOpen();
   void loadQuickFiles();

@@ -15,6 +15,7 @@
 #include "model/snapshot.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -83,11 +84,8 @@ struct RecoveryState {
   Load<std::vector<model::ReflogEntry>> gitReflogLoad;
 };
 
-struct RecoveryPart : RecoveryState {
+struct RecoveryPart : RecoveryState, SessionLink {
   // The window this part belongs to.
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // ---- the recovery screen (app_recovery_screen.cpp) ------------------------
   void openRecovery();

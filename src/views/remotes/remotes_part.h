@@ -12,6 +12,7 @@
 #include "model/remote.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -41,11 +42,7 @@ struct RemotesState {
   Load<std::vector<model::Remote>> gitRemotesLoad;
 };
 
-struct RemotesPart : RemotesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct RemotesPart : RemotesState, SessionLink {
   // Loads the remotes of the shown repository quietly: a failure is told
   // only while the dialog is open; a list landing after a switch goes to its
   // repository's memory.

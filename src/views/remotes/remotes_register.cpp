@@ -15,9 +15,9 @@ void addConfirmRows(SessionPart& s) {
   s.confirmRows.add(
       {"delete-remote", C::Trash, true, [](const App&) { return L::WorkbenchDeleteRemoteTitle(); },
        [&s](const App&) { return L::WorkbenchDeleteRemoteMessage(s.confirmRemote); },
-       [&s](const App& a) {
+       [&s](const App&) {
          // Only a branch tracking this very remote ("origin/", not "origin2/").
-         std::string upstream = confirmUpstream(a);
+         std::string upstream = confirmUpstream(s);
          if (!s.confirmRemote.empty() && upstream.starts_with(s.confirmRemote + "/")) {
            return L::WorkbenchDeleteRemoteUpstreamNote(upstream);
          }

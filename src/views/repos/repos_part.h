@@ -8,6 +8,7 @@
 #include "model/repo.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -37,10 +38,7 @@ struct RepoSessionState {
   std::string lfsRepoID;
   std::string pendingRepoID;
 };
-struct ReposPart : RepoSessionState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
+struct ReposPart : RepoSessionState, SessionLink {
 
   // ---- repositories: open and switch (app_repos.cpp) ------------------------
   // Opens or switches to the repository at path (blanks around it ignored):

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/conflict.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -26,11 +27,7 @@ struct RerereState {
   std::string rerereDiff;            // Git's diff of the recorded resolutions
 };
 
-struct RererePart : RerereState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct RererePart : RerereState, SessionLink {
   // Opens the dialog and loads it; a bare repository is refused in the
   // error banner.
   void openRerere();

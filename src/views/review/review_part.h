@@ -23,6 +23,7 @@
 #include "service/api/ai_api.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -80,11 +81,7 @@ struct ReviewState {
   Load<model::ChangeMap> reviewMapLoad;
 };
 
-struct ReviewPart : ReviewState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct ReviewPart : ReviewState, SessionLink {
   // The palette's entry: opens the modal with cleared state and loads the
   // change map. A review still running goes on and stays cancellable.
   void openReview();

@@ -13,6 +13,7 @@
 #include "model/rewrite.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -46,11 +47,7 @@ struct RewritesState {
   Load<model::RangeDiff> rewriteDiffLoad;
 };
 
-struct RewritesPart : RewritesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct RewritesPart : RewritesState, SessionLink {
   void openRewrites();
   void closeRewrites();
   // Loads the journal ("git.rewrites") and selects its newest record.

@@ -150,6 +150,8 @@ struct HistorySummary {
 };
 
 struct SessionPart : FrameworkPart, SessionState {
+  SessionPart();
+
   RepoEvents repoEvents;
   // The history list's summary, as the history feature publishes it; unset
   // without that feature.
@@ -171,6 +173,16 @@ struct SessionPart : FrameworkPart, SessionState {
   const std::vector<model::CommitInfo>* loadedHistory = nullptr;
   const model::Diff* shownDiff = nullptr;
   const bool* shownDiffStaged = nullptr;
+  // The "Open in editor" button of a file, as the editors feature answers
+  // (unset without it): its tooltip once the editors are detected, whether a
+  // click opens the menu of editorMenu, and else the click's open of the file
+  // at a line.
+  struct EditorButtonCalls {
+    std::function<std::string()> tip;
+    std::function<bool()> hasMenu;
+    std::function<void(const std::string& path, int line)> open;
+  };
+  EditorButtonCalls editorButton;
 
   // A repository is shown and its open has finished.
   bool repoReady() const;
@@ -197,7 +209,34 @@ struct SessionPart : FrameworkPart, SessionState {
   void patchSession(std::string_view key, const std::function<void(RepoRecord&)>& change);
   // splitUpstreamName over the window's remotes.
   std::optional<upstreamSplit> splitUpstream(std::string_view name) const;
+
+  // ---- the window on the shown repository (session_window.cpp) -------------
+  void showWorkbenchTab(int tab);
+  // Loads what a workbench tab lists (nothing for Changes).
+  void reloadTabData(int tab);
+  // Runs a command that acts on the shown repository (its loads, push):
+  // nothing without one or while one opens. Says whether it ran.
+  bool runOnShownRepo(Command command, const CommandArgs& args = {});
+  std::string RepoRoot() const;
+  void OpenRepoInNewWindow(std::string_view path);
+  void NewWindowWithRepository();
+  // Makes the snapshots one action of repository repoID left (oldest first)
+  // the window's undo target, taken at now. Only while that repository is
+  // shown: a late completion never offers an undo in another one. Snapshots
+  // without an ID saved nothing and are skipped; one without a RepoID gets
+  // repoID. Returns whether a target was set.
+  bool setUndoTarget(const std::string& repoID, std::vector<model::Snapshot> snapshots,
+                     base::Time now = base::Time::Now());
+  // Registers the banner's rows that belong to no feature.
+  void addSessionBannerRows();
 };
+
+// The session's own registrations: the banner's rows that belong to no
+// feature and the windows in the palette (session_window.cpp).
+void registerSession(SessionPart& s);
+// The trimmed upstream of the current branch, as the last status read it;
+// empty for none.
+std::string confirmUpstream(const SessionPart& s);
 
 // Facts about the shown repository that several screens test.
 // A repository is open: the shown repository has a root.

@@ -3,6 +3,7 @@
 // The settings window: its sections, the Git tab and the data pages.
 
 #include "views/framework/framework_part.h"
+#include "views/session/session_link.h"
 #include "views/settings/settings_screen.h"
 
 namespace larkspire::views {
@@ -142,12 +143,8 @@ struct WorkingCopyWalks {
   std::function<void(config::Settings&)> storeShared;
 };
 
-struct SettingsPart : SettingsState, GitSettingsState, AISettingsState {
+struct SettingsPart : SettingsState, GitSettingsState, AISettingsState, SessionLink {
   WorkingCopyWalks workingCopies;
-
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
 
   // ---- settings (app_settings.cpp) -----------------------------------------
   // Copies a settings snapshot into the window and the form fields made from

@@ -47,6 +47,24 @@ void registerSettings(SettingsPart& part) {
   s.commands.add(Command::OpenDataFolder, [&part](const CommandArgs&) { part.openDataFolder(); });
   s.commands.add(Command::ExportDiagnostics,
                  [&part](const CommandArgs&) { part.exportDiagnostics(); });
+  s.commands.add(Command::ExportNotes, [&part](const CommandArgs&) { part.exportNotes(); });
+  s.commands.add(Command::OpenSettings, [&part, &s](const CommandArgs&) {
+    // A window opening now shows toasts from now on, not the last one shown.
+    if (!part.settingsOpen) s.settingsToastSerial = s.handedToastSerial;
+    part.settingsOpen = true;
+    part.loadGitIdentity();
+    part.loadGitSigning();
+    if (s.host) s.host->ShowSettings();
+    s.refresh();
+  });
+  s.commands.add(Command::SettingsTab, [&part](const CommandArgs& args) {
+    part.settingsTab = static_cast<int>(args.number);
+  });
+  s.commands.add(Command::SettingsClosed, [&part](const CommandArgs&) {
+    part.settingsOpen = false;
+    part.mcpToken.clear();
+    part.mcpTokenReveal = false;
+  });
   s.commands.add(Command::SettingsSaved,
                  [&part, &s](const CommandArgs&) { part.applySettingsState(s.settings); });
   s.commands.add(Command::ApplyAISettings,

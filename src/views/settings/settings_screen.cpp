@@ -4,6 +4,8 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/about.h"
+#include "views/framework/frame.h"
+#include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
 
 namespace larkspire::views {
@@ -206,6 +208,23 @@ std::string mcpTokenLine(const SettingsPart& part) {
   std::string line = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
   if (token.size() > 4) line += token.substr(token.size() - 4);
   return line;
+}
+
+SettingsFrameOut beginSettingsFrame(SettingsPart& part) {
+  SessionPart& s = part.session();
+  SettingsFrameOut out;
+  out.theme = s.settings.Theme;
+  out.finishAnimations = s.settings.Motion == "off";
+  part.settingsTab = clampSettingsTab(part.settingsTab);
+  out.tab = part.settingsTab;
+  handOverToast(s);
+  if (s.settingsToastSerial != s.handedToastSerial) {
+    s.settingsToastSerial = s.handedToastSerial;
+    out.toast = s.handedToast.Message;
+  }
+  s.settleConfirm();
+  out.confirm = confirmDrawnBy(s, true);
+  return out;
 }
 
 }  // namespace larkspire::views

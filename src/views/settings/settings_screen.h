@@ -6,6 +6,7 @@
 // The widgets (views/settings/widgets/) only draw these.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,18 @@ namespace larkspire::views {
 
 struct FrameworkPart;
 struct SettingsPart;
+
+// What the settings window draws in one frame.
+struct SettingsFrameOut {
+  std::string theme;                 // as FrameOut
+  bool finishAnimations = false;     // as FrameOut
+  int tab = 0;                       // the shown tab; settingsTab is kept within 0..4
+  std::optional<std::string> toast;  // a plain toast, handed over once
+  bool confirm = false;              // the settings window draws the pending confirmation
+};
+
+// The per-frame steps of the settings window, on its owner's view state.
+SettingsFrameOut beginSettingsFrame(SettingsPart& part);
 
 // The tabs, in order: 0 General, 1 Git, 2 AI, 3 Advanced, 4 About.
 inline constexpr int kSettingsTabCount = 5;

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/frame.h"
 #include "views/framework/about.h"
 #include "views/framework/extra_texts.h"
-#include "views/framework/frame.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {

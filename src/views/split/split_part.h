@@ -15,6 +15,7 @@
 #include "model/diff.h"
 #include "model/history.h"
 #include "model/rewrite.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -84,11 +85,7 @@ struct SplitState {
   uint64_t splitRowsRevision = 0;              // moves whenever splitRows is replaced
 };
 
-struct SplitPart : SplitState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct SplitPart : SplitState, SessionLink {
   // ---- eligibility and opening (app_split.cpp) ----------------------------------
   // Opens the composer for hash when canSplitCommit allows it; subject is
   // shown as the remainder's until the commit's details load.

@@ -20,6 +20,7 @@
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -99,11 +100,7 @@ struct StashesState {
   std::optional<model::Stash> selectedStash;
 };
 
-struct StashesPart : StashesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct StashesPart : StashesState, SessionLink {
   // ---- the list (app_stashes.cpp) ---------------------------------------------
   std::vector<int> filteredStashIndexes() const;
   // The stash at the selected row of the filtered list.

@@ -12,6 +12,7 @@
 
 #include "model/admin.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -35,11 +36,7 @@ struct SubmodulesState {
   bool gitSubmoduleRemoteMerge = false;
 };
 
-struct SubmodulesPart : SubmodulesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct SubmodulesPart : SubmodulesState, SessionLink {
   Load<std::vector<model::Submodule>> gitSubmodulesLoad;
 
   void openSubmodules();

@@ -55,6 +55,13 @@ void SyncPart::maybeAutoFetch() {
   startAutoFetchWake();
 }
 
+void SyncPart::armAutoFetchWake() {
+  SessionPart& s = session();
+  if (gitAutoFetchMinutes > 0 && s.gitRepo && !autoFetchWakeArmed) {
+    s.commands.run(Command::ArmAutoFetchWake);
+  }
+}
+
 void SyncPart::startAutoFetchWake() {
   SessionPart& s = session();
   const auto interval = autoFetchInterval();

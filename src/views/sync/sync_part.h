@@ -15,6 +15,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/time.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -63,11 +64,7 @@ struct SyncState {
       [](const base::Context& ctx, std::chrono::milliseconds d) { return ctx.WaitFor(d); };
 };
 
-struct SyncPart : SyncState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct SyncPart : SyncState, SessionLink {
   // ---- fetch and pull (app_sync.cpp) ---------------------------------------
   void syncFetch();
   // Fetches one remote (trimmed), or every remote when it is blank.
@@ -91,8 +88,11 @@ struct SyncPart : SyncState {
   // Every frame: starts a due automatic fetch, else plans the next wake.
   void maybeAutoFetch();
   // Plans a wake (at most kAutoFetchMaxWake away) after which a frame comes;
-  // the framework's armAutoFetchWake runs it.
+  // Command::ArmAutoFetchWake runs it.
   void startAutoFetchWake();
+  // Plans the next automatic fetch (Command::ArmAutoFetchWake) when an
+  // interval is set, a repository is shown and no wake is armed yet.
+  void armAutoFetchWake();
 
   // A repository switch: the modal and the automatic fetch's back-off reset.
   void resetSync();

@@ -54,9 +54,9 @@ void registerSync(SyncPart& sync) {
   s.commands.add(Command::ArmAutoFetchWake,
                  [&sync](const CommandArgs&) { sync.startAutoFetchWake(); });
   // A wake armed for the old interval would fetch late.
-  s.commands.add(Command::ReplanAutoFetch, [&sync, &s](const CommandArgs&) {
+  s.commands.add(Command::ReplanAutoFetch, [&sync](const CommandArgs&) {
     sync.autoFetchWakeArmed = false;
-    s.armAutoFetchWake();
+    sync.armAutoFetchWake();
   });
 
   // The pull-from modal: closed, its fields stay for the next open.

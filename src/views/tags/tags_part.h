@@ -18,6 +18,7 @@
 #include "model/tag.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -76,11 +77,7 @@ struct TagsState {
   Load<std::vector<model::Tag>> gitTagsLoad;
 };
 
-struct TagsPart : TagsState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct TagsPart : TagsState, SessionLink {
   // Opens the dialog with revision (trimmed; empty for HEAD) as the start
   // point of a new tag and loads the tags and the remotes.
   void openTags();

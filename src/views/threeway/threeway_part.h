@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "model/conflict.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -111,11 +112,7 @@ struct threeWayLoaded {
   model::ConflictSides sides;
 };
 
-struct ThreeWayPart : ThreeWayState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct ThreeWayPart : ThreeWayState, SessionLink {
   // The open's read; kept out of ThreeWayState, which a reset assigns afresh.
   Load<threeWayLoaded> threeWayLoad;
 

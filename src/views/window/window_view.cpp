@@ -27,8 +27,7 @@
 #include "views/conflictai/widgets/conflictai_modal.h"
 #include "views/conflicts/widgets/conflict_modals.h"
 #include "views/files/widgets/files_pane.h"
-#include "views/framework/frame.h"
-#include "views/framework/shortcuts.h"
+#include "views/frame.h"
 #include "views/framework/toasts.h"
 #include "views/framework/widgets/confirm_dialog.h"
 #include "views/framework/widgets/error_banner.h"
@@ -67,6 +66,7 @@
 #include "views/rerere/widgets/rerere_modal.h"
 #include "views/review/widgets/review_modal.h"
 #include "views/rewrites/widgets/rewrites_modal.h"
+#include "views/shortcuts.h"
 #include "views/split/widgets/split_modal.h"
 #include "views/stashes/widgets/stashes_pane.h"
 #include "views/submodules/widgets/submodules_modal.h"
@@ -272,7 +272,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* stashes = new StashesPane(app_, app_, p.workbenchMain);
   stashes->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(4, stashes);
-  auto* filesPreview = new FilesPreviewPane(app_, app_);
+  auto* filesPreview = new FilesPreviewPane(app_);
   filesPreview->setOnActed([this] { requestSync(); });
   filesPreview->setImageOf(qtImageOf);
   p.workbenchMain->viewer()->setTabPane(0, filesPreview);

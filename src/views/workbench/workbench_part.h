@@ -8,6 +8,7 @@
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/markdown_paths.h"
+#include "views/session/session_link.h"
 #include "views/workbench/change_rows.h"
 #include "views/workbench/diff_find.h"
 #include "views/workbench/image_source.h"
@@ -162,10 +163,7 @@ struct workbenchRoom {
   bool aiRail = false;
 };
 
-struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewState, CommitState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
+struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewState, CommitState, SessionLink {
 
   // ---- status refresh engine (app_status.cpp) -------------------------------
   // Asks for a status read of the shown repository; folded into the running

@@ -20,6 +20,7 @@
 #include "model/workspace.h"
 #include "views/framework/format.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -189,11 +190,7 @@ struct WorkspaceState {
   std::function<base::Time()> workspaceNow = [] { return base::Time::Now(); };
 };
 
-struct WorkspacePart : WorkspaceState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct WorkspacePart : WorkspaceState, SessionLink {
   // page and tabs (app_workspace.cpp)
   void openWorkspace();
   void onWorkspaceTabChange(int tab);

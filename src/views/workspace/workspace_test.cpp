@@ -12,7 +12,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/frame.h"
+#include "views/frame.h"
 #include "views/framework/test_fakes.h"
 
 // The records are built with designated initialisers naming only what a case needs.

@@ -16,6 +16,7 @@
 #include "model/admin.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 
@@ -48,11 +49,7 @@ struct WorktreesState {
   std::string worktreeRepairPath;    // its current path
 };
 
-struct WorktreesPart : WorktreesState {
-  // The window's framework and its shown repository.
-  SessionPart& session();
-  const SessionPart& session() const;
-
+struct WorktreesPart : WorktreesState, SessionLink {
   Load<std::vector<model::WorktreeInfo>> gitWorktreesLoad;
   // The list, which a reset of the dialog's state keeps bound; the selected
   // index is a position in the filtered list.

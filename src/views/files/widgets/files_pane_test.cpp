@@ -68,7 +68,7 @@ class FilesPaneTest : public QtAppTest {
 // through the workbench: the chip flips the wrap of every diff and preview
 // and saves it; a web link opens, any other link does not.
 TEST_F(FilesPaneTest, TheWrapChipAndMarkdownLinksActThroughTheWorkbench) {
-  FilesPreviewPane pane(*app_, *app_);
+  FilesPreviewPane pane(*app_);
   pane.sync();
   auto* chip = pane.findChild<QAbstractButton*>("filesWrapChip");
   ASSERT_NE(chip, nullptr);
@@ -322,7 +322,7 @@ TEST_F(FilesEditorItemsTest, FileMenusOfferTheEditorsAndOpenTheChoiceAtItsLine) 
       std::function<FilesShownMenu()> open;
       Labels want;
     };
-    FilesPreviewPane pane(*app_, *app_);
+    FilesPreviewPane pane(*app_);
     const std::vector<Opened> menus = {
         {"tree row", 0,
          [&] { return filesShownMenu(*app_, app_->filesRowMenu(rowOf("src/main.cpp"))); },

@@ -29,7 +29,7 @@ using kit::shownText;
 
 }  // namespace
 
-FilesPreviewPane::FilesPreviewPane(FilesPart& part, App& window, QWidget* parent)
+FilesPreviewPane::FilesPreviewPane(FilesPart& part, QWidget* parent)
     : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("filesPreviewPane");
   auto* col = new QVBoxLayout(this);
@@ -102,7 +102,7 @@ FilesPreviewPane::FilesPreviewPane(FilesPart& part, App& window, QWidget* parent
   editorSlot_->setObjectName("filesEditorSlot");
   auto* slot = new QHBoxLayout(editorSlot_);
   slot->setContentsMargins(0, 0, 0, 0);
-  editor_ = new EditorButton(window, editorSlot_);
+  editor_ = new EditorButton(session_, editorSlot_);
   editor_->setOnActed([this] { acted(); });
   slot->addWidget(editor_);
   row->addWidget(editorSlot_);

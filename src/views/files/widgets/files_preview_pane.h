@@ -18,7 +18,6 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct FilesPart;
 struct ImageSource;
@@ -33,8 +32,7 @@ class KitButton;
 
 class FilesPreviewPane : public QWidget, public Syncable {
  public:
-  // window is the record the editor button hands to its menu.
-  FilesPreviewPane(FilesPart& part, App& window, QWidget* parent = nullptr);
+  explicit FilesPreviewPane(FilesPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // The window's way from a decoded picture to its QImage.
   void setImageOf(std::function<const QImage*(const ImageSource*)> imageOf);

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/framework/confirm.h"
+#include "views/framework/framework_part.h"
 #include "views/kit/brand.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
@@ -88,8 +88,8 @@ class ConfirmDialog::Badge : public QWidget {
   bool danger_ = false;
 };
 
-ConfirmDialog::ConfirmDialog(App& app, bool settingsWindow, QWidget* parent)
-    : QWidget(parent), app_(app), settingsWindow_(settingsWindow) {
+ConfirmDialog::ConfirmDialog(FrameworkPart& fw, bool settingsWindow, QWidget* parent)
+    : QWidget(parent), fw_(fw), settingsWindow_(settingsWindow) {
   setObjectName("confirmDialog");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -148,9 +148,9 @@ ConfirmDialog::ConfirmDialog(App& app, bool settingsWindow, QWidget* parent)
   buttons->addWidget(primary_, 0, Qt::AlignVCenter);
   col->addLayout(buttons);
 
-  connect(cancel_, &QPushButton::clicked, this, [this] { app_.confirmCancel(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { fw_.confirmCancel(); });
   for (KitButton* b : {danger_, primary_}) {
-    connect(b, &QPushButton::clicked, this, [this] { app_.confirmAccept(); });
+    connect(b, &QPushButton::clicked, this, [this] { fw_.confirmAccept(); });
   }
   sync();
 }
@@ -164,7 +164,7 @@ QString ConfirmDialog::noteText() const {
 }
 
 void ConfirmDialog::sync() {
-  auto v = pendingConfirm(app_, settingsWindow_);
+  auto v = pendingConfirm(fw_, settingsWindow_);
   if (!v) return;  // closing: keep the last look while the stack hides it
   badge_->set(iconOf(v->icon), v->destructive);
   title_->setTextIfChanged(withLineHeight(v->title, 135));
@@ -184,7 +184,8 @@ void ConfirmDialog::sync() {
 
 void registerConfirmDialog(DialogStack& stack) {
   stack.registerDialog(
-      DialogID::Confirm, [](App& app) { return new ConfirmDialog(app, false); }, 460, 0, true);
+      DialogID::Confirm, [&fw = stack.framework()](App&) { return new ConfirmDialog(fw, false); },
+      460, 0, true);
 }
 
 }  // namespace larkspire::views

@@ -13,7 +13,7 @@ class QLabel;
 
 namespace larkspire::views {
 
-struct App;
+struct FrameworkPart;
 namespace kit {
 class KitButton;
 class TextLabel;
@@ -22,7 +22,7 @@ class TextLabel;
 class ConfirmDialog : public QWidget, public Syncable {
  public:
   // settingsWindow: drawn by the settings window (its own kinds only).
-  ConfirmDialog(App& app, bool settingsWindow, QWidget* parent = nullptr);
+  ConfirmDialog(FrameworkPart& fw, bool settingsWindow, QWidget* parent = nullptr);
   void sync() override;
 
   kit::KitButton* cancelButton() const { return cancel_; }
@@ -32,7 +32,7 @@ class ConfirmDialog : public QWidget, public Syncable {
 
  private:
   class Badge;
-  App& app_;
+  FrameworkPart& fw_;
   bool settingsWindow_;
   Badge* badge_;
   kit::TextLabel* title_;

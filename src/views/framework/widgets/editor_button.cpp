@@ -1,9 +1,9 @@
 #include "views/framework/widgets/editor_button.h"
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/qt_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -24,9 +24,9 @@ kit::KitButton::Style toolStyle() {
 
 }  // namespace
 
-EditorButton::EditorButton(App& app, QWidget* parent)
+EditorButton::EditorButton(SessionPart& session, QWidget* parent)
     : kit::KitButton(toolStyle(), qs(L::WorkbenchOpenExternal()), parent),
-      app_(app),
+      session_(session),
       menu_(new QMenu(this)) {
   setObjectName("editorButton");
   setIcon(Icon::External);
@@ -39,9 +39,9 @@ void EditorButton::setTarget(std::string path, int line) {
 }
 
 void EditorButton::sync() {
-  app_.ensureEditors();
+  const std::string tip = session_.editorButton.tip ? session_.editorButton.tip() : std::string();
   setLabel(qs(L::WorkbenchOpenExternal()));
-  setTip(*this, qs(app_.editorButtonTip()));
+  setTip(*this, qs(tip));
   setAccessible(*this, qs(L::WorkbenchOpenExternal()));
 }
 
@@ -49,12 +49,15 @@ void EditorButton::clicked() {
   const auto acted = [this] {
     if (acted_) acted_();
   };
-  if (!app_.editorButtonHasMenu()) {
-    app_.clickEditorButton(path_, line_);
+  const SessionPart::EditorButtonCalls& calls = session_.editorButton;
+  if (!calls.hasMenu || !calls.hasMenu()) {
+    if (calls.open) calls.open(path_, line_);
     acted();
     return;
   }
-  fillMenu(*menu_, app_.fillEditorMenu(path_, line_), app_, acted);
+  std::vector<MenuItem> items;
+  if (session_.editorMenu) items = session_.editorMenu(path_, line_);
+  fillMenu(*menu_, items, *session_.record, acted);
   menu_->popup(mapToGlobal(QPoint(0, height())));
 }
 

@@ -13,11 +13,11 @@
 
 namespace larkspire::views {
 
-struct App;
+struct SessionPart;
 
 class EditorButton : public kit::KitButton {
  public:
-  EditorButton(App& app, QWidget* parent = nullptr);
+  EditorButton(SessionPart& session, QWidget* parent = nullptr);
   // path: relative to the folder the repository was opened at, or absolute;
   // line: 0 for the top.
   void setTarget(std::string path, int line);
@@ -29,7 +29,7 @@ class EditorButton : public kit::KitButton {
 
  private:
   void clicked();
-  App& app_;
+  SessionPart& session_;
   QMenu* menu_;
   std::string path_;
   int line_ = 0;

@@ -11,7 +11,7 @@
 
 namespace larkspire::views {
 
-ErrorBanner::ErrorBanner(App& app, QWidget* parent) : QFrame(parent), app_(app) {
+ErrorBanner::ErrorBanner(FrameworkPart& fw, QWidget* parent) : QFrame(parent), fw_(fw) {
   setObjectName("errorBanner");
   setAttribute(Qt::WA_StyledBackground);
   setAccessibleName(QStringLiteral("error"));
@@ -49,19 +49,19 @@ QString ErrorBanner::message() const {
 }
 
 void ErrorBanner::sync() {
-  if (app_.errorMsg.empty()) {
+  if (fw_.errorMsg.empty()) {
     setVisible(false);
     return;
   }
-  if (shownMsg_ != app_.errorMsg) {
-    shownMsg_ = app_.errorMsg;
+  if (shownMsg_ != fw_.errorMsg) {
+    shownMsg_ = fw_.errorMsg;
     // Rich text is the label's only way to a line height.
     message_->setText(QStringLiteral("<div style=\"line-height: 150%;\">%1</div>")
                           .arg(kit::shownLines(shownMsg_).toHtmlEscaped()));
     message_->setAccessibleName(kit::shownLines(shownMsg_));
   }
   std::string locale = locales::CurrentLocale();
-  std::vector<BannerButton> wanted = app_.errorBannerButtons();
+  std::vector<BannerButton> wanted = fw_.errorBannerButtons();
   if (wanted != shown_ || locale != locale_) {
     locale_ = std::move(locale);
     rebuildButtons(wanted);
@@ -85,7 +85,7 @@ void ErrorBanner::rebuildButtons(const std::vector<BannerButton>& wanted) {
     b->setCursor(Qt::PointingHandCursor);
     const BannerAction action = want.Action;
     connect(b, &QPushButton::clicked, this, [this, action] {
-      app_.pressBannerAction(action);
+      fw_.pressBannerAction(action);
       if (acted_) acted_();
     });
     row_->addWidget(b, 0, Qt::AlignTop);

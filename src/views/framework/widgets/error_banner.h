@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 
 class QHBoxLayout;
 class QPushButton;
@@ -23,9 +23,9 @@ class TextLabel;
 
 class ErrorBanner : public QFrame {
  public:
-  explicit ErrorBanner(App& app, QWidget* parent = nullptr);
+  explicit ErrorBanner(FrameworkPart& fw, QWidget* parent = nullptr);
 
-  // Brings the message and the buttons in line with App; hides the banner
+  // Brings the message and the buttons in line with the framework; hides the banner
   // when there is no message.
   void sync();
   // Runs after a button's action, so the window can redraw.
@@ -38,7 +38,7 @@ class ErrorBanner : public QFrame {
  private:
   void rebuildButtons(const std::vector<BannerButton>& wanted);
 
-  App& app_;
+  FrameworkPart& fw_;
   kit::TextLabel* message_;
   QHBoxLayout* row_;
   std::vector<QPushButton*> buttons_;

@@ -11,7 +11,7 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/framework/framework_part.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
 #include "views/kit/shown_text.h"
@@ -92,7 +92,7 @@ void clearLayout(QLayout* layout) {
 
 class PermissionModal : public QWidget, public Syncable {
  public:
-  explicit PermissionModal(App& app) : app_(app) {
+  explicit PermissionModal(FrameworkPart& fw) : fw_(fw) {
     // The stack reads the panel's title before the first sync.
     setWindowTitle(qs(locales::WorkbenchPermissionTitle()));
     auto [outer, sink, column] = promptColumns(this, 6);
@@ -123,7 +123,7 @@ class PermissionModal : public QWidget, public Syncable {
       palette_ = &p;
       badge_->setStyleSheet(badgeSheet(p));
     }
-    const auto& req = app_.permissionReq;
+    const auto& req = fw_.permissionReq;
     title_->setTextIfChanged(sent(req.Title));
     title_->setVisible(!req.Title.empty());
     if (badge_->text() != sent(req.Kind)) badge_->setText(sent(req.Kind));
@@ -166,18 +166,18 @@ class PermissionModal : public QWidget, public Syncable {
     clearLayout(buttons_);
     buttons_->addStretch(1);
     auto* reject = promptGhost(qs(locales::WorkbenchPermissionReject()), this);
-    connect(reject, &QPushButton::clicked, this, [this] { app_.answerPermission({}); });
+    connect(reject, &QPushButton::clicked, this, [this] { fw_.answerPermission({}); });
     buttons_->addWidget(reject);
     for (const auto& o : shownOptions_) {
       auto* b = promptGhost(sent(o.Name), this);
       // Our own reading of the agent's kind, beside the agent's own name.
       b->setHint(qs(permissionKindLabel(o.Kind)));
-      connect(b, &QPushButton::clicked, this, [this, id = o.ID] { app_.answerPermission(id); });
+      connect(b, &QPushButton::clicked, this, [this, id = o.ID] { fw_.answerPermission(id); });
       buttons_->addWidget(b);
     }
   }
 
-  App& app_;
+  FrameworkPart& fw_;
   QWidget* sink_;
   kit::TextLabel* title_;
   QLabel* badge_;
@@ -219,7 +219,7 @@ struct DetailRow {
 
 class MCPApprovalModal : public QWidget, public Syncable {
  public:
-  explicit MCPApprovalModal(App& app) : app_(app) {
+  explicit MCPApprovalModal(FrameworkPart& fw) : fw_(fw) {
     setWindowTitle(qs(locales::SettingsMCPApprovalTitle()));
     auto [outer, sink, column] = promptColumns(this, 0);
     sink_ = sink;
@@ -247,11 +247,11 @@ class MCPApprovalModal : public QWidget, public Syncable {
     row->setSpacing(8);
     row->addStretch(1);
     deny_ = promptGhost({}, this);
-    connect(deny_, &QPushButton::clicked, this, [this] { app_.answerMCPApproval(false); });
+    connect(deny_, &QPushButton::clicked, this, [this] { fw_.answerMCPApproval(false); });
     approve_ = kit::primaryActionButton({}, false, true, this);
     approve_->setAutoDefault(false);
     approve_->setDefault(false);
-    connect(approve_, &QPushButton::clicked, this, [this] { app_.answerMCPApproval(true); });
+    connect(approve_, &QPushButton::clicked, this, [this] { fw_.answerMCPApproval(true); });
     row->addWidget(deny_);
     row->addWidget(approve_);
     outer->addLayout(row);
@@ -266,7 +266,7 @@ class MCPApprovalModal : public QWidget, public Syncable {
                                           " border-radius: 4px; }")
                                .arg(cssColour(p.Chrome)));
     }
-    const auto& req = app_.mcpApprovalReq;
+    const auto& req = fw_.mcpApprovalReq;
     const QString heading = sent(mcpActionLabel(req.Action));
     heading_->setTextIfChanged(heading);
     sink_->setAccessibleName(heading);
@@ -282,7 +282,7 @@ class MCPApprovalModal : public QWidget, public Syncable {
   }
 
  private:
-  App& app_;
+  FrameworkPart& fw_;
   QWidget* sink_;
   kit::TextLabel* heading_;
   kit::TextLabel* summary_;
@@ -298,9 +298,11 @@ class MCPApprovalModal : public QWidget, public Syncable {
 
 void registerPrompts(DialogStack& dialogs) {
   dialogs.registerDialog(
-      DialogID::Permission, [](App& app) { return new PermissionModal(app); }, 620, 0);
+      DialogID::Permission, [&fw = dialogs.framework()](App&) { return new PermissionModal(fw); },
+      620, 0);
   dialogs.registerDialog(
-      DialogID::MCPApproval, [](App& app) { return new MCPApprovalModal(app); }, 560, 0);
+      DialogID::MCPApproval, [&fw = dialogs.framework()](App&) { return new MCPApprovalModal(fw); },
+      560, 0);
 }
 
 }  // namespace larkspire::views

@@ -1,7 +1,7 @@
 #pragma once
 
 // The agent permission prompt and the automation approval prompt: dialog
-// bodies synced from the App's prompt fields. Neither has a default button,
+// bodies synced from the framework's prompt fields. Neither has a default button,
 // and focus enters each on its text, not on a button, so an Enter typed
 // elsewhere as the prompt appears answers nothing.
 

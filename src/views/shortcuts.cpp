@@ -1,4 +1,4 @@
-#include "views/framework/shortcuts.h"
+#include "views/shortcuts.h"
 
 #include "views/app.h"
 #include "views/framework/routes.h"

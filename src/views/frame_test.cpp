@@ -1,4 +1,4 @@
-#include "views/framework/frame.h"
+#include "views/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <set>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/shortcuts.h"
 #include "views/framework/test_fakes.h"
+#include "views/shortcuts.h"
 
 namespace larkspire::views {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/framework/shortcuts.h"
+#include "views/shortcuts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "views/framework/lists.h"
+// The window's list states bound to their rows: they read the fields of
+// many parts, so the whole record binds them.
 
 #include "views/app.h"
 

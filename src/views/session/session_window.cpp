@@ -1,0 +1,254 @@
+// What the window does with its shown repository: the workbench's tabs, the
+// commands that need an open repository, a new window on it, the undo
+// target of its last destructive action and the banner's rows that belong
+// to no feature.
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
+#include "views/session/session_part.h"
+
+namespace larkspire::views {
+namespace {
+
+using CatalogText = std::string (*)();
+
+// The project's web page, offered when a folder is not a repository.
+constexpr std::string_view kHelpURL = "https://larkspire.dev/help";
+
+bool oneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
+  return std::ranges::find(codes, code) != codes.end();
+}
+
+WindowHost* windowHostOf(Host* host) {
+  return dynamic_cast<WindowHost*>(host);
+}
+
+}  // namespace
+
+SessionPart::SessionPart() {
+  showsRepo = [this](const std::string& repoID) { return gitRepo && gitRepo->ID == repoID; };
+}
+
+void SessionPart::showWorkbenchTab(int tab) {
+  router.Push("/workbench");
+  workbenchTab = tab;
+  reloadTabData(tab);
+  refresh();
+}
+
+void SessionPart::reloadTabData(int tab) {
+  switch (tab) {
+    case 0:
+      runOnShownRepo(Command::ReloadFiles);
+      break;
+    case 2:
+      runOnShownRepo(Command::ReloadHistory);
+      break;
+    case 3:
+      runOnShownRepo(Command::ReloadBranches);
+      break;
+    case 4:
+      runOnShownRepo(Command::ReloadStashes);
+      break;
+    default:
+      break;  // Changes shows the status the window keeps fresh anyway
+  }
+}
+
+bool SessionPart::runOnShownRepo(Command command, const CommandArgs& args) {
+  return repoReady() && commands.run(command, args);
+}
+
+std::string SessionPart::RepoRoot() const {
+  return gitRepo ? gitRepo->Root : std::string();
+}
+
+void SessionPart::OpenRepoInNewWindow(std::string_view path) {
+  auto* wh = windowHostOf(host);
+  if (!wh) return;
+  // Only a blank path stands for the open repository; any other is a literal
+  // folder name, blanks at its ends included.
+  std::string target = base::TrimSpace(path).empty() ? RepoRoot() : std::string(path);
+  if (target.empty()) return;
+  wh->OpenRepoInNewWindow(std::move(target));
+}
+
+void SessionPart::NewWindowWithRepository() {
+  if (!windowHostOf(host)) return;
+  auto picked = host->PickFolder(locales::WorkbenchOpenRepo());
+  if (!picked) {
+    reportError(picked.error());
+    refresh();
+    return;
+  }
+  if (picked->empty()) return;
+  OpenRepoInNewWindow(*picked);
+}
+
+bool SessionPart::setUndoTarget(const std::string& repoID, std::vector<model::Snapshot> snapshots,
+                                base::Time now) {
+  if (!gitRepo || gitRepo->ID != repoID) return false;
+  std::erase_if(snapshots, [](const model::Snapshot& s) { return s.ID.empty(); });
+  if (snapshots.empty()) return false;
+  for (auto& s : snapshots)
+    if (s.RepoID.empty()) s.RepoID = repoID;
+  gitLastSnapshot = std::move(snapshots.back());
+  snapshots.pop_back();
+  gitUndoEarlier = std::move(snapshots);
+  gitSnapshotAt = now;
+  return true;
+}
+
+std::string confirmUpstream(const SessionPart& s) {
+  return s.gitStatus ? std::string(base::TrimSpace(s.gitStatus->Upstream)) : "";
+}
+
+void registerSession(SessionPart& s) {
+  s.addSessionBannerRows();
+  // The palette: the windows, with the repository commands.
+  s.paletteSources.add(120, [&s](PaletteTable& t) {
+    if (!s.WindowHostAvailable()) return;
+    t.add(
+        paletteGroup::Repository, locales::MenuNewWindow(), PaletteIcon::Window,
+        [&s] { s.NewWindow(); }, paletteKeys({"⌘", "N"}));
+    t.add(paletteGroup::Repository, locales::MenuNewWindowWithRepo(), PaletteIcon::Window,
+          [&s] { s.NewWindowWithRepository(); });
+    if (repoOpen(s)) {
+      const std::string root = s.gitRepo->Root;
+      t.add(
+          paletteGroup::Repository, locales::WorkbenchOpenInNewWindow(), PaletteIcon::Window,
+          [&s, root] { s.OpenRepoInNewWindow(root); }, root);
+    }
+  });
+}
+
+// The banner's rows that belong to no feature: the settings, the help, the
+// Git output, the commands to copy, the terminal and Close.
+void SessionPart::addSessionBannerRows() {
+  using A = BannerAction;
+  namespace l = locales;
+  const std::string& code = errorCode;
+  auto repo = [this] { return !RepoRoot().empty(); };
+  // A copy confirms itself with its own toast rather than the generic one.
+  auto copy = [this](std::string text, CatalogText toast) {
+    return [this, text = std::move(text), toast] {
+      if (host) host->Copy(text);
+      toastMsg = toast();
+      refresh();
+    };
+  };
+  auto openOutput = [this] {
+    clearError();
+    outputOpen = true;
+    commands.run(Command::GitOutput);
+  };
+  auto showTab = [this](int tab) {
+    return [this, tab] {
+      clearError();
+      showWorkbenchTab(tab);
+    };
+  };
+  BannerRows& rows = bannerRows;
+  rows.add(30, {A::Changes, &l::WorkbenchChanges, [this] { return branchDirtyBlock; }, showTab(1)});
+  rows.add(40, {A::StashCreate, &l::WorkbenchStashCreate, [this] { return branchDirtyBlock; },
+                showTab(4)});
+  rows.add(80, {A::GitSettings, &l::WorkbenchAuthOpenSettings,
+                [&code] {
+                  return oneOf(code, {"git_missing", "git_auth"});
+                },
+                [this] { openGitSettings(); }});
+  rows.add(100, {A::OpenHelp, &l::WorkbenchOpenHelp, [&code] { return code == "git_not_repo"; },
+                 [this] {
+                   if (host) (void)host->OpenURL(kHelpURL);
+                 }});
+  rows.add(110, {A::ForgetRecent, &l::WorkbenchForgetRecent,
+                 [this] { return !forgetRecentPath.empty(); },
+                 [this] {
+                   const std::string path = forgetRecentPath;  // clearError empties the field
+                   clearError();
+                   commands.run(Command::ForgetRecent, {.target = path});
+                 }});
+  rows.add(120, {A::AISettings, &l::WorkbenchAIOpenSettings,
+                 [&code] {
+                   return oneOf(code, {"ai_unconfigured", "ai_protocol", "ai_timeout", "ai_denied",
+                                       "ai_auth"});
+                 },
+                 [this] { openAISettings(); }});
+  rows.add(130, {A::CopySSH, &l::WorkbenchAuthCopySSH, [&code] { return code == "git_auth"; },
+                 copy("ssh-add -l", &l::WorkbenchAuthSSHCopied)});
+  rows.add(140, {A::GitOutput, &l::WorkbenchGitOutput,
+                 [&code, repo] {
+                   return repo() && oneOf(code, {"git_auth", "git_network", "git"});
+                 },
+                 openOutput});
+  rows.add(150, {A::RefreshStatus, &l::WorkbenchRefresh,
+                 [this, repo] { return repo() && gitStatusStale; },
+                 [this] { commands.run(Command::RefreshStatus); }});
+  rows.add(160, {A::RefreshHistory, &l::WorkbenchRefresh,
+                 [this, repo] { return repo() && gitHistoryStale; },
+                 [this] { runOnShownRepo(Command::ReloadHistory); }});
+  rows.add(190, {A::LockClear, &l::WorkbenchLockClear,
+                 [&code, repo] { return repo() && code == "git_locked"; },
+                 [this] { commands.run(Command::LockRecovery); }});
+  rows.add(200, {A::LockRefresh, &l::WorkbenchRefresh,
+                 [&code, repo] { return repo() && code == "git_locked"; },
+                 [this] {
+                   clearError();
+                   commands.run(Command::RefreshStatus);
+                 }});
+  rows.add(210, {A::GitOutput, &l::WorkbenchGitOutput,
+                 [&code, repo] { return repo() && code == "git_locked"; }, openOutput});
+  rows.add(220, {A::Conflicts, &l::WorkbenchConflicts, [&code] { return code == "git_conflict"; },
+                 showTab(1)});
+  rows.add(230,
+           {A::CopyIdentityName, &l::WorkbenchIdentityCopyName,
+            [&code] { return code == "git_identity"; },
+            copy(R"(git config --global user.name "Your Name")", &l::WorkbenchIdentityCopied)});
+  rows.add(240, {A::CopyIdentityEmail, &l::WorkbenchIdentityCopyEmail,
+                 [&code] { return code == "git_identity"; },
+                 copy(R"(git config --global user.email "you@example.com")",
+                      &l::WorkbenchIdentityCopied)});
+  rows.add(250, {A::GitOutput, &l::WorkbenchGitOutput,
+                 [&code, repo] { return repo() && code == "git_hook"; }, openOutput});
+  rows.add(270, {A::HookSkip, &l::WorkbenchHookSkip, [&code] { return code == "git_hook"; },
+                 [this] { requestConfirm("skip-hooks"); }});
+  rows.add(280,
+           {A::UndoCopyReset, &l::WorkbenchUndoCopyReset, [&code] { return code == "git_undo"; },
+            copy("git reset --soft HEAD^1", &l::WorkbenchIdentityCopied)});
+  rows.add(290, {A::GitOutput, &l::WorkbenchGitOutput,
+                 [&code, repo] { return repo() && code == "git_undo"; }, openOutput});
+  rows.add(310, {A::SigningSettings, &l::SettingsGit, [&code] { return code == "git_signing"; },
+                 [this] { openGitSettings(); }});
+  rows.add(320, {A::AISignIn, &l::SettingsAISignIn, [&code] { return code == "ai_auth"; },
+                 [this] { openAISettings(); }});
+  rows.add(
+      330,
+      {A::ForgeSettings, &l::SettingsGit,
+       [&code] {
+         return oneOf(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"});
+       },
+       [this] { openGitSettings(); }});
+  rows.add(350,
+           {A::AbortCopy, &l::WorkbenchAbortCopyCommand, [this] { return !abortCopyCmd.empty(); },
+            [this] {
+              if (host) host->Copy(abortCopyCmd);
+              toastMsg = locales::WorkbenchIdentityCopied();
+              refresh();
+            }});
+  rows.add(380, {A::Terminal, &l::WorkbenchTerminal, repo, [this] {
+                   if (!host) return;
+                   if (auto err = host->OpenTerminal(RepoRoot())) {
+                     reportError(err);
+                     refresh();
+                   }
+                 }});
+  rows.add(390, {A::Close, &l::ActionClose, nullptr, [this] {
+                   clearError();
+                   refresh();
+                 }});
+}
+
+}  // namespace larkspire::views
