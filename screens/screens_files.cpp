@@ -135,7 +135,7 @@ bool saveMenuShot(App& app, FakeHost& host, const FilesShot& shot, const QString
   const QRect rect = list->visualRect(list->model()->index(row, 0));
   const QPoint at = list->viewport()->mapTo(&view, QPoint(rect.left() + 96, rect.center().y()));
   QMenu menu(list);
-  fillMenu(menu, items, app, {});
+  fillMenu(menu, items, {});
   menu.popup(view.mapToGlobal(at));
   QApplication::processEvents();
   QPainter(&pixmap).drawPixmap(at, menu.grab());

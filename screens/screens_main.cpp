@@ -98,7 +98,7 @@ QString q(const std::string& text) {
 }
 
 // A dialog body of the usual parts: a note, a field and the two buttons.
-QWidget* dialogBody(larkspire::views::App&) {
+QWidget* dialogBody() {
   using namespace larkspire;
   auto* body = new QWidget;
   body->setWindowTitle(q(locales::WorkbenchOpenRepo()));
@@ -451,7 +451,7 @@ int main(int argc, char** argv) {
           // The dialog as its screen shows it once that screen registers the
           // kind's operation.
           if (!app->confirmActions.has(screen.confirm)) {
-            app->confirmActions.add(screen.confirm, [](views::App&) {});
+            app->confirmActions.add(screen.confirm, [] {});
           }
           app->requestConfirm(screen.confirm);
         }

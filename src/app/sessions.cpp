@@ -217,7 +217,7 @@ bool App::syncSharedSettings() {
 
 std::string App::sessionLabel(const std::shared_ptr<Session>& s) const {
   if (!s || !s->views) return locales::AppName();
-  std::string root = views::frameworkOf(*s->views).RepoRoot();
+  std::string root = views::sessionOf(*s->views).RepoRoot();
   if (root.empty()) return locales::AppName();
   return base::BaseName(root);
 }
@@ -225,7 +225,7 @@ std::string App::sessionLabel(const std::shared_ptr<Session>& s) const {
 void App::updateSessionTitle(const std::shared_ptr<Session>& s) {
   if (!s || s->closed || !s->window || !s->views) return;
   std::string appName = locales::AppName();
-  std::string root = views::frameworkOf(*s->views).RepoRoot();
+  std::string root = views::sessionOf(*s->views).RepoRoot();
   std::string title =
       root.empty() ? appName : locales::WindowTitleWithRepo(base::BaseName(root), appName);
   if (title == s->title) return;

@@ -12,7 +12,6 @@ namespace larkspire::views {
 // session(); only the whole record knows where the session lies beside it,
 // so it links every part to it as it is made.
 App::App() {
-  record = this;
 #define LARKSPIRE_PART_SESSION(Part) static_cast<Part&>(*this).linkSession(*this);
   LARKSPIRE_PART_SESSION(AIPart)
   LARKSPIRE_PART_SESSION(BatchPart)
@@ -63,12 +62,6 @@ App::~App() {
   alive.reset();
   // The hook must not post into a window that is gone.
   if (auto repositories = services.Repositories()) repositories->SetOnRepoChange({});
-}
-
-float queueWidthFromSettings(const config::Settings& s) {
-  float w = s.Git.QueueWidth;
-  if (!(w > 0)) return 300;
-  return std::clamp(w, 220.0f, 720.0f);
 }
 
 float repoTabsHeightFromSettings(const config::Settings& s) {

@@ -103,6 +103,9 @@ struct App : SessionPart,
   App& operator=(const App&) = delete;
 };
 
+// The projects rail's width: 0 without a projects service, 52 collapsed,
+// 220 expanded.
+float repoRailWidth(const App& app);
 // The room a window this wide leaves the workbench beside the rails it
 // places: the projects rail, and the AI rail when it is drawn inline.
 workbenchRoom workbenchRoomIn(const App& app, float windowWidth);

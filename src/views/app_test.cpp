@@ -88,8 +88,7 @@ TEST(New, StartsOnTheWorkbenchWithTheSettingsCopied) {
   EXPECT_TRUE(app->gitIdentityGlobal);
 }
 
-// Each part stands on the record's own session, and the framework holds the
-// record it hands its tables.
+// Each part stands on the record's own session.
 template <class Part>
 void expectOnTheSession(App& app) {
   const SessionPart* session = &app;
@@ -103,7 +102,6 @@ void expectPartsOnTheSession(App& app) {
 TEST(New, EveryPartStandsOnTheRecordsSession) {
   FakeHost host;
   auto app = newTestApp(&host, config::Default());
-  EXPECT_EQ(app->record, app.get());
   expectPartsOnTheSession<
       AIPart, BatchPart, BisectRunPart, BranchesPart, BranchReviewPart, BundlesPart, ChromePart,
       ClonePart, ConflictAIPart, ConflictsPart, EditorsPart, FilesPart, GitConfigPart, HealthPart,

@@ -12,21 +12,19 @@ namespace L = locales;
 void addConfirmRows(AIPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add(
-      {"ai-commit", C::Sparkle, false, [](const App&) { return L::WorkbenchAIPreviewTitle(); },
-       [&part](const App&) {
+      {"ai-commit", C::Sparkle, false, []() { return L::WorkbenchAIPreviewTitle(); },
+       [&part]() {
          if (!part.aiScopeReady) return L::WorkbenchAIScopeMeasuring();
          return L::WorkbenchAIPreviewMessage(part.aiScope.Files, formatBytes(part.aiScope.Bytes));
        },
-       [&part](const App&) {
-         return part.aiScopeReady ? aiScopeNote(part.aiScope) : std::string();
-       },
-       [](const App&) { return L::WorkbenchAIGenerate(); }, /*settingsWindow=*/false,
+       [&part]() { return part.aiScopeReady ? aiScopeNote(part.aiScope) : std::string(); },
+       []() { return L::WorkbenchAIGenerate(); }, /*settingsWindow=*/false,
        // the preview runs once the scope is measured
-       [&part](const App&) { return part.aiScopeReady; }});
+       [&part]() { return part.aiScopeReady; }});
   s.confirmRows.add({"ai-explain-secret", C::Warning, true,
-                     [](const App&) { return L::WorkbenchAISecretTitle(); },
-                     [&s](const App&) { return L::WorkbenchAISecretMessage(s.gitSelectedPath); },
-                     nullptr, [](const App&) { return L::WorkbenchAISecretSend(); }});
+                     []() { return L::WorkbenchAISecretTitle(); },
+                     [&s]() { return L::WorkbenchAISecretMessage(s.gitSelectedPath); }, nullptr,
+                     []() { return L::WorkbenchAISecretSend(); }});
 }
 
 }  // namespace
@@ -61,14 +59,14 @@ void registerAI(AIPart& part) {
   s.commands.add(Command::DiscardAISuggestion,
                  [&part](const CommandArgs&) { part.discardAISuggestion(); });
   addConfirmRows(part, s);
-  s.confirmActions.add("ai-commit", [&part](App&) { part.aiGenerateCommit(); });
-  s.confirmActions.add("ai-explain-secret", [&part](App&) { part.aiExplainConfirmed(); });
+  s.confirmActions.add("ai-commit", [&part]() { part.aiGenerateCommit(); });
+  s.confirmActions.add("ai-explain-secret", [&part]() { part.aiExplainConfirmed(); });
 
   // The agent's explanation: the frame's ×, Escape and the backdrop hide
   // it and leave a running turn going; its result still lands.
   s.dialogTable.add(
-      DialogID::AIExplain, 530, [&part](const App&) { return part.aiOpen; },
-      [&part](App&) { part.dismissAIModal(); });
+      DialogID::AIExplain, 530, [&part]() { return part.aiOpen; },
+      [&part]() { part.dismissAIModal(); });
 }
 
 }  // namespace larkspire::views

@@ -12,27 +12,24 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"retry-batch-locks", C::Warning, true,
-                     [](const App&) { return L::WorkbenchBatchRetryTitle(); },
-                     [&s](const App&) {
-                       std::string failed =
-                           confirmCount(s.gitBatchOutcome ? s.gitBatchOutcome->Failed.size() : 0);
-                       if (s.gitLocks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
-                       return L::WorkbenchBatchRetryMessage(confirmCount(s.gitLocks.size()),
-                                                            failed);
-                     },
-                     [&s](const App&) { return lockNote(s.gitLocks); },
-                     [](const App&) { return L::WorkbenchBatchRetryAction(); }});
-  s.confirmRows.add({"clean-untracked", C::Trash, true,
-                     [](const App&) { return L::WorkbenchCleanUntrackedTitle(); },
-                     [](const App&) { return L::WorkbenchCleanUntrackedMessage(); },
-                     [](const App&) { return L::ModalSnapshotNote(); },
-                     [](const App&) { return L::WorkbenchCleanUntracked(); }});
+  s.confirmRows.add(
+      {"retry-batch-locks", C::Warning, true, []() { return L::WorkbenchBatchRetryTitle(); },
+       [&s]() {
+         std::string failed =
+             confirmCount(s.gitBatchOutcome ? s.gitBatchOutcome->Failed.size() : 0);
+         if (s.gitLocks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
+         return L::WorkbenchBatchRetryMessage(confirmCount(s.gitLocks.size()), failed);
+       },
+       [&s]() { return lockNote(s.gitLocks); }, []() { return L::WorkbenchBatchRetryAction(); }});
+  s.confirmRows.add(
+      {"clean-untracked", C::Trash, true, []() { return L::WorkbenchCleanUntrackedTitle(); },
+       []() { return L::WorkbenchCleanUntrackedMessage(); },
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchCleanUntracked(); }});
   s.confirmRows.add({"delete-merged-branches", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDeleteMergedTitle(); },
-                     [](const App&) { return L::WorkbenchDeleteMergedMessage(); },
-                     [](const App&) { return L::WorkbenchDeleteMergedNote(); },
-                     [](const App&) { return L::WorkbenchDeleteMerged(); }});
+                     []() { return L::WorkbenchDeleteMergedTitle(); },
+                     []() { return L::WorkbenchDeleteMergedMessage(); },
+                     []() { return L::WorkbenchDeleteMergedNote(); },
+                     []() { return L::WorkbenchDeleteMerged(); }});
 }
 
 }  // namespace
@@ -73,15 +70,15 @@ void registerBatch(BatchPart& part) {
   // the batch result's retry, from its dialog and the batch error banner
   s.commands.add(Command::BatchRetry, [&part](const CommandArgs&) { part.prepareBatchRetry(); });
   addConfirmRows(s);
-  s.confirmActions.add("retry-batch-locks", [&part](App&) { part.retryBatchFailed(); });
+  s.confirmActions.add("retry-batch-locks", [&part]() { part.retryBatchFailed(); });
 
   // housekeeping
-  s.confirmActions.add("clean-untracked", [&part](App&) { part.runCleanUntracked(); });
-  s.confirmActions.add("delete-merged-branches", [&part](App&) { part.deleteMergedBranches(); });
+  s.confirmActions.add("clean-untracked", [&part]() { part.runCleanUntracked(); });
+  s.confirmActions.add("delete-merged-branches", [&part]() { part.deleteMergedBranches(); });
 
   s.dialogTable.add(
-      DialogID::BatchDetails, 80, [&s](const App&) { return s.gitBatchOpen && s.gitBatchOutcome; },
-      [&s](App&) { s.gitBatchOpen = false; });
+      DialogID::BatchDetails, 80, [&s]() { return s.gitBatchOpen && s.gitBatchOutcome; },
+      [&s]() { s.gitBatchOpen = false; });
 }
 
 }  // namespace larkspire::views

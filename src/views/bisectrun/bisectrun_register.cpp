@@ -19,8 +19,8 @@ void registerBisectRun(BisectRunPart& part) {
   // The automated bisect: closing leaves a run going (the operation
   // banner offers its cancel).
   s.dialogTable.add(
-      DialogID::BisectRun, 490, [&part](const App&) { return part.bisectRunOpen; },
-      [&part](App&) { part.closeBisectRun(); });
+      DialogID::BisectRun, 490, [&part]() { return part.bisectRunOpen; },
+      [&part]() { part.closeBisectRun(); });
 }
 
 }  // namespace larkspire::views

@@ -229,8 +229,8 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   std::vector<MenuItem> menu;
   // The items run on the session; a disabled item has no action.
   auto add = [this, &menu](std::string label, bool enabled, std::function<void(SessionPart&)> run) {
-    std::function<void(App&)> item;
-    if (run) item = [this, run = std::move(run)](App&) { run(session()); };
+    std::function<void()> item;
+    if (run) item = [this, run = std::move(run)]() { run(session()); };
     menu.push_back(actionItem(std::move(label), enabled, std::move(item)));
   };
   auto merges = [&] {

@@ -232,14 +232,14 @@ TEST_F(BranchListTest, MenuEntriesOfOtherFeaturesReachThem) {
     const auto menu = app_->branchRowMenu(rowOf("fix"));
     auto it = std::ranges::find_if(menu, [&](const MenuItem& m) { return m.label == label; });
     ASSERT_NE(it, menu.end()) << label;
-    it->run(*app_);
+    it->run();
     EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing()) << label;
   }
   const auto menu = app_->branchRowMenu(rowOf("fix"));
   auto compare = std::ranges::find_if(
       menu, [](const MenuItem& m) { return m.label == L::WorkbenchCompareWithCurrent(); });
   ASSERT_NE(compare, menu.end());
-  compare->run(*app_);
+  compare->run();
   EXPECT_EQ(app_->gitCompareBase, "HEAD");
 }
 
@@ -259,7 +259,7 @@ TEST_F(BranchListTest, BatchEntriesFollowTheMultiSelection) {
   auto it = std::ranges::find_if(
       menu, [](const MenuItem& m) { return m.label == L::WorkbenchDeleteBranches("2"); });
   ASSERT_NE(it, menu.end());
-  it->run(*app_);
+  it->run();
   EXPECT_EQ(app_->confirmKind, "delete-branches");
   EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"feature/x", "fix"}));
 }

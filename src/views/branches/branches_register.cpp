@@ -27,42 +27,40 @@ namespace L = locales;
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add({"delete-branch", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDeleteBranchTitle(); },
-                     [&s](const App&) { return L::WorkbenchDeleteBranchMessage(s.confirmBranch); },
-                     [](const App&) { return L::ModalBranchNote(); },
-                     [](const App&) { return L::ActionDelete(); }});
-  s.confirmRows.add({"delete-branches", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDeleteBranchesTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchDeleteBranchesMessage(
-                           confirmCount(s.confirmDiscardPaths.size()));
-                     },
-                     [](const App&) { return L::WorkbenchDeleteBranchesNote(); },
-                     [](const App&) { return L::WorkbenchDeleteBranchesAction(); }});
+                     []() { return L::WorkbenchDeleteBranchTitle(); },
+                     [&s]() { return L::WorkbenchDeleteBranchMessage(s.confirmBranch); },
+                     []() { return L::ModalBranchNote(); }, []() { return L::ActionDelete(); }});
+  s.confirmRows.add(
+      {"delete-branches", C::Trash, true, []() { return L::WorkbenchDeleteBranchesTitle(); },
+       [&s]() {
+         return L::WorkbenchDeleteBranchesMessage(confirmCount(s.confirmDiscardPaths.size()));
+       },
+       []() { return L::WorkbenchDeleteBranchesNote(); },
+       []() { return L::WorkbenchDeleteBranchesAction(); }});
   s.confirmRows.add({"delete-remote-branch", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDeleteRemoteBranchTitle(); },
-                     [&s](const App&) {
+                     []() { return L::WorkbenchDeleteRemoteBranchTitle(); },
+                     [&s]() {
                        return L::WorkbenchDeleteRemoteBranchMessage(s.confirmRemote + "/" +
                                                                     s.confirmBranch);
                      },
-                     [](const App&) { return L::WorkbenchDeleteRemoteBranchNote(); },
-                     [](const App&) { return L::WorkbenchDeleteRemoteBranchConfirm(); }});
+                     []() { return L::WorkbenchDeleteRemoteBranchNote(); },
+                     []() { return L::WorkbenchDeleteRemoteBranchConfirm(); }});
   s.confirmRows.add({"delete-remote-branches", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDeleteRemoteBranchesTitle(); },
-                     [&s](const App&) {
+                     []() { return L::WorkbenchDeleteRemoteBranchesTitle(); },
+                     [&s]() {
                        return L::WorkbenchDeleteRemoteBranchesMessage(
                            confirmCount(s.confirmDiscardPaths.size()));
                      },
-                     [](const App&) { return L::WorkbenchDeleteRemoteBranchesNote(); },
-                     [](const App&) { return L::WorkbenchDeleteBranchesAction(); }});
+                     []() { return L::WorkbenchDeleteRemoteBranchesNote(); },
+                     []() { return L::WorkbenchDeleteBranchesAction(); }});
   s.confirmRows.add({"delete-branch-and-remote", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDeleteBranchAndRemoteTitle(); },
-                     [&s](const App&) {
+                     []() { return L::WorkbenchDeleteBranchAndRemoteTitle(); },
+                     [&s]() {
                        return L::WorkbenchDeleteBranchAndRemoteMessage(
                            s.confirmBranch, s.confirmRemote + "/" + s.confirmTag);
                      },
-                     [](const App&) { return L::WorkbenchDeleteBranchAndRemoteNote(); },
-                     [](const App&) { return L::WorkbenchDeleteBranchAndRemoteAction(); }});
+                     []() { return L::WorkbenchDeleteBranchAndRemoteNote(); },
+                     []() { return L::WorkbenchDeleteBranchAndRemoteAction(); }});
 }
 
 }  // namespace
@@ -96,15 +94,15 @@ void registerBranches(BranchesPart& part) {
                  [&part](const CommandArgs& a) { part.openCreateBranchFrom(a.target); });
 
   addConfirmRows(s);
-  s.confirmActions.add("delete-branch", [&part, &s](App&) { part.deleteBranch(s.confirmBranch); });
+  s.confirmActions.add("delete-branch", [&part, &s]() { part.deleteBranch(s.confirmBranch); });
   s.confirmActions.add("delete-branches",
-                       [&part, &s](App&) { part.deleteBranches(s.confirmDiscardPaths); });
-  s.confirmActions.add("delete-remote-branch", [&part, &s](App&) {
+                       [&part, &s]() { part.deleteBranches(s.confirmDiscardPaths); });
+  s.confirmActions.add("delete-remote-branch", [&part, &s]() {
     part.deleteRemoteBranch(s.confirmRemote, s.confirmBranch);
   });
   s.confirmActions.add("delete-remote-branches",
-                       [&part, &s](App&) { part.deleteRemoteBranches(s.confirmDiscardPaths); });
-  s.confirmActions.add("delete-branch-and-remote", [&part, &s](App&) {
+                       [&part, &s]() { part.deleteRemoteBranches(s.confirmDiscardPaths); });
+  s.confirmActions.add("delete-branch-and-remote", [&part, &s]() {
     part.deleteBranchAndRemote(s.confirmBranch, s.confirmRemote, s.confirmTag);
   });
 
@@ -112,14 +110,14 @@ void registerBranches(BranchesPart& part) {
 
   // The Branches tab's dialogs.
   s.dialogTable.add(
-      DialogID::BranchCreate, 130, [&s](const App&) { return s.branchCreateOpen; },
-      [&part](App&) { part.cancelCreateBranch(); });
+      DialogID::BranchCreate, 130, [&s]() { return s.branchCreateOpen; },
+      [&part]() { part.cancelCreateBranch(); });
   s.dialogTable.add(
-      DialogID::BranchRename, 140, [&part](const App&) { return part.branchRenameOpen; },
-      [&part](App&) { part.cancelRenameBranch(); });
+      DialogID::BranchRename, 140, [&part]() { return part.branchRenameOpen; },
+      [&part]() { part.cancelRenameBranch(); });
   s.dialogTable.add(
-      DialogID::MergePreview, 150, [&part](const App&) { return part.mergePreviewOpen; },
-      [&part](App&) { part.closeMergePreview(); });
+      DialogID::MergePreview, 150, [&part]() { return part.mergePreviewOpen; },
+      [&part]() { part.closeMergePreview(); });
 }
 
 }  // namespace larkspire::views

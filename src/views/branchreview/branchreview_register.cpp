@@ -23,10 +23,10 @@ void registerBranchReview(BranchReviewPart& part) {
   // hide it and leave a running review going (its result still lands).
   s.dialogTable.add(
       DialogID::BranchReview, 40,
-      [&part, &s](const App&) {
+      [&part, &s]() {
         return part.branchReviewOpen && s.gitRepo && s.gitRepo->ID == part.branchReviewRepoID;
       },
-      [&part](App&) { part.dismissBranchReview(); });
+      [&part]() { part.dismissBranchReview(); });
 }
 
 }  // namespace larkspire::views

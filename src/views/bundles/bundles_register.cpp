@@ -21,15 +21,15 @@ void registerBundles(BundlesPart& part) {
   // The bundle dialogs: closed, the export's scope and branch and the
   // import's prefix stay until the next opening sets them.
   s.dialogTable.add(
-      DialogID::BundleExport, 340, [&part](const App&) { return part.bundleExportOpen; },
-      [&part](App&) { part.closeBundleExport(); });
+      DialogID::BundleExport, 340, [&part]() { return part.bundleExportOpen; },
+      [&part]() { part.closeBundleExport(); });
   s.dialogTable.add(
-      DialogID::BundleImport, 350, [&part](const App&) { return part.bundleImportOpen; },
-      [&part](App&) { part.closeBundleImport(); });
+      DialogID::BundleImport, 350, [&part]() { return part.bundleImportOpen; },
+      [&part]() { part.closeBundleImport(); });
   s.dialogTable.add(
       DialogID::BundleImportResult, 360,
-      [&part](const App&) { return part.bundleImportResultOpen && part.bundleImportResult; },
-      [&part](App&) { part.closeBundleImportResult(); });
+      [&part]() { return part.bundleImportResultOpen && part.bundleImportResult; },
+      [&part]() { part.closeBundleImportResult(); });
 }
 
 }  // namespace larkspire::views

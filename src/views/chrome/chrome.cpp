@@ -119,7 +119,7 @@ ToolbarState toolbarState(const ChromePart& part) {
 std::vector<MenuItem> syncMenu(ChromePart& part) {
   SessionPart& s = part.session();
   auto item = [](std::string label, std::function<void()> run) {
-    return MenuItem{std::move(label), true, false, false, [run = std::move(run)](App&) { run(); }};
+    return MenuItem{std::move(label), true, false, false, [run = std::move(run)]() { run(); }};
   };
   const auto fetchAll = [&s] { s.commands.run(Command::Fetch); };
   std::vector<MenuItem> out;
@@ -148,7 +148,7 @@ std::vector<MenuItem> languageOptions(ChromePart& part) {
   auto option = [&part, &stored](std::string label, std::string value) {
     const bool checked = value == stored;
     return MenuItem{std::move(label), true, true, checked,
-                    [&part, value = std::move(value)](App&) { part.setLanguage(value); }};
+                    [&part, value = std::move(value)]() { part.setLanguage(value); }};
   };
   std::vector<MenuItem> out{option(L::SettingsLanguageSystem(), "")};
   if (!s.host) return out;

@@ -413,7 +413,7 @@ TEST_F(ChromeTest, LanguageOptionsCheckTheStoredLanguage) {
   EXPECT_FALSE(options[0].checked);
   EXPECT_FALSE(options[1].checked);
   EXPECT_TRUE(options[2].checked);
-  options[0].run(*app);
+  options[0].run();
   EXPECT_EQ(host.setLocales, (std::vector<std::string>{""}));
   EXPECT_TRUE(languageOptions(*app)[0].checked);
 }

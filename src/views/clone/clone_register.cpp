@@ -24,11 +24,10 @@ void registerClone(ClonePart& part) {
   // Dismissing the clone dialog while Git runs only hides it: the clone
   // goes on and still opens its result.
   s.dialogTable.add(
-      DialogID::Clone, 300, [&part](const App&) { return part.cloneOpen; },
-      [&part](App&) { part.closeClone(); });
+      DialogID::Clone, 300, [&part]() { return part.cloneOpen; }, [&part]() { part.closeClone(); });
   s.dialogTable.add(
-      DialogID::NewRepository, 310, [&part](const App&) { return part.initRepoOpen; },
-      [&part](App&) { part.closeNewRepository(); });
+      DialogID::NewRepository, 310, [&part]() { return part.initRepoOpen; },
+      [&part]() { part.closeNewRepository(); });
 }
 
 }  // namespace larkspire::views

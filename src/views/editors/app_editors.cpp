@@ -87,7 +87,7 @@ std::vector<MenuItem> EditorsPart::fillEditorMenu(const std::string& path, int l
   ensureEditors();
   std::vector<MenuItem> items;
   if (editors.empty()) {
-    items.push_back(actionItem(L::WorkbenchOpenExternal(), true, [this, path, line](App&) {
+    items.push_back(actionItem(L::WorkbenchOpenExternal(), true, [this, path, line]() {
       openFileInEditor(path, std::nullopt, line);
     }));
     return items;
@@ -95,16 +95,15 @@ std::vector<MenuItem> EditorsPart::fillEditorMenu(const std::string& path, int l
   const std::optional<std::string> preferred = preferredEditor();
   for (const model::Editor& e : editors) {
     items.push_back({L::WorkbenchOpenInEditor(e.Name), true, true, preferred == e.ID,
-                     [this, id = e.ID, path, line](App&) {
+                     [this, id = e.ID, path, line]() {
                        rememberEditor(id);
                        openFileInEditor(path, id, line);
                      }});
   }
-  items.push_back(
-      {L::WorkbenchOpenSystemDefault(), true, true, !preferred, [this, path, line](App&) {
-         rememberEditor("system");
-         openFileInEditor(path, std::nullopt, line);
-       }});
+  items.push_back({L::WorkbenchOpenSystemDefault(), true, true, !preferred, [this, path, line]() {
+                     rememberEditor("system");
+                     openFileInEditor(path, std::nullopt, line);
+                   }});
   return items;
 }
 

@@ -119,7 +119,7 @@ TEST(EditorMenu, WithoutEditorsTheFileOpensAndNothingIsRemembered) {
   EXPECT_TRUE(t.app->editorsDetected);
   auto items = t.app->fillEditorMenu("dir/a.txt", 0);
   ASSERT_EQ(items.size(), 1u);
-  items[0].run(*t.app);
+  items[0].run();
   EXPECT_EQ(t.host.openedPaths, Paths{t.root.Join("dir/a.txt")});
   EXPECT_EQ(t.app->settings.Git.ExternalEditor, "");
   t.app->clickEditorButton("b.txt", 4);
@@ -148,7 +148,7 @@ TEST(EditorMenu, SystemDefaultIsRememberedAndRevealsWhatTheDesktopWouldRun) {
     t.host.revealed.clear();
     auto items = t.app->fillEditorMenu(c.path, 0);
     ASSERT_EQ(items.back().label, L::WorkbenchOpenSystemDefault());
-    items.back().run(*t.app);
+    items.back().run();
     EXPECT_EQ(t.app->gitExternalEditor, "system");
     EXPECT_EQ(t.app->settings.Git.ExternalEditor, "system");
     const Paths want{dir + "/" + c.path};
@@ -285,14 +285,14 @@ TEST_F(OurEditorTest, TheChosenEditorOpensTheFileAtItsLine) {
 
   auto items = app_->fillEditorMenu("src/main.cpp", 12);
   ASSERT_EQ(items.size(), 2u);
-  items[0].run(*app_);
+  items[0].run();
   host_.Drain();
   EXPECT_EQ(editorArgs(), repo_.Join("src/main.cpp") + ":12\n");
   EXPECT_EQ(app_->settings.Git.ExternalEditor, "zed");
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
 
   // Line 0 (the tree's menus) hands the path alone.
-  app_->fillEditorMenu("a.txt", 0)[0].run(*app_);
+  app_->fillEditorMenu("a.txt", 0)[0].run();
   host_.Drain();
   EXPECT_EQ(editorArgs(), repo_.Join("a.txt") + "\n");
 

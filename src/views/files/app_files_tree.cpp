@@ -291,15 +291,15 @@ std::vector<std::string> FilesPart::filesAbsPaths(const std::vector<std::string>
 std::vector<MenuItem> FilesPart::filesMoreMenu() {
   return {
       actionItem(L::WorkbenchFilesRename(), true,
-                 [this](App&) {
+                 [this]() {
                    if (!filesSelectedPath.empty()) openFilesPathDialog("rename");
                  }),
-      actionItem(L::WorkbenchFilesDuplicate(), true, [this](App&) { duplicateSelectedFile(); }),
-      actionItem(L::WorkbenchFilesCopy(), true, [this](App&) { copySelectedFiles(); }),
-      actionItem(L::WorkbenchFilesCut(), true, [this](App&) { cutSelectedFiles(); }),
-      actionItem(L::WorkbenchFilesPaste(), true, [this](App&) { pasteFilesClipboard(); }),
+      actionItem(L::WorkbenchFilesDuplicate(), true, [this]() { duplicateSelectedFile(); }),
+      actionItem(L::WorkbenchFilesCopy(), true, [this]() { copySelectedFiles(); }),
+      actionItem(L::WorkbenchFilesCut(), true, [this]() { cutSelectedFiles(); }),
+      actionItem(L::WorkbenchFilesPaste(), true, [this]() { pasteFilesClipboard(); }),
       MenuItem{},
-      actionItem(L::WorkbenchFilesDelete(), true, [this](App&) { requestDeleteSelectedFile(); }),
+      actionItem(L::WorkbenchFilesDelete(), true, [this]() { requestDeleteSelectedFile(); }),
   };
 }
 
@@ -310,9 +310,9 @@ std::vector<MenuItem> FilesPart::filesRowMenu(int row) {
   const std::string at = r.Dir ? r.Path : filesParentDir();
   std::vector<MenuItem> items = {
       actionItem(L::WorkbenchFilesNewFile(), true,
-                 [this, at](App&) { openFilesPathDialogAt("new-file", at); }),
+                 [this, at]() { openFilesPathDialogAt("new-file", at); }),
       actionItem(L::WorkbenchFilesNewFolder(), true,
-                 [this, at](App&) { openFilesPathDialogAt("new-folder", at); }),
+                 [this, at]() { openFilesPathDialogAt("new-folder", at); }),
       MenuItem{},
   };
   for (MenuItem& item : filesMoreMenu()) items.push_back(std::move(item));
@@ -325,10 +325,9 @@ std::vector<MenuItem> FilesPart::filesRowMenu(int row) {
 
 std::vector<MenuItem> FilesPart::filesPathMenu(const std::string& path) {
   return {
-      actionItem(L::WorkbenchCopyPath(), true,
-                 [this, path](App&) { session().copyToClipboard(path); }),
+      actionItem(L::WorkbenchCopyPath(), true, [this, path]() { session().copyToClipboard(path); }),
       actionItem(L::WorkbenchReveal(), true,
-                 [this, path](App&) {
+                 [this, path]() {
                    if (session().host) session().host->Reveal(filesAbsPath(path));
                  }),
   };

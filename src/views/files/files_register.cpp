@@ -11,11 +11,10 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"delete-files", C::Trash, true,
-                     [](const App&) { return L::WorkbenchFilesDeleteTitle(); },
-                     [&s](const App&) { return L::WorkbenchFilesDeleteMessage(s.confirmDiscard); },
-                     [](const App&) { return L::WorkbenchFilesDeleteNote(); },
-                     [](const App&) { return L::WorkbenchFilesDelete(); }});
+  s.confirmRows.add(
+      {"delete-files", C::Trash, true, []() { return L::WorkbenchFilesDeleteTitle(); },
+       [&s]() { return L::WorkbenchFilesDeleteMessage(s.confirmDiscard); },
+       []() { return L::WorkbenchFilesDeleteNote(); }, []() { return L::WorkbenchFilesDelete(); }});
 }
 
 }  // namespace
@@ -33,7 +32,7 @@ void registerFiles(FilesPart& part) {
     if (!args.target.empty()) part.selectFilesPath(args.target, args.number);
   });
   addConfirmRows(s);
-  s.confirmActions.add("delete-files", [&part, &s](App&) {
+  s.confirmActions.add("delete-files", [&part, &s]() {
     part.deleteFiles(std::vector<std::string>{s.confirmDiscard});
   });
 
@@ -52,8 +51,8 @@ void registerFiles(FilesPart& part) {
 
   // The Files tab's path dialog: its draft stays for the next open.
   s.dialogTable.add(
-      DialogID::FilesPath, 200, [&part](const App&) { return part.filesPathDialogOpen; },
-      [&part](App&) { part.closeFilesPathDialog(); });
+      DialogID::FilesPath, 200, [&part]() { return part.filesPathDialogOpen; },
+      [&part]() { part.closeFilesPathDialog(); });
 }
 
 }  // namespace larkspire::views

@@ -13,7 +13,7 @@ namespace {
 // row says it is ready.
 bool actionEnabled(const FrameworkPart& fw, const ConfirmRow& r) {
   if (!fw.confirmActions.has(r.kind)) return false;
-  return !r.ready || r.ready(*fw.record);
+  return !r.ready || r.ready();
 }
 
 }  // namespace
@@ -53,12 +53,12 @@ bool ConfirmActions::has(std::string_view kind) const {
   return operations_.find(kind) != operations_.end();
 }
 
-bool ConfirmActions::run(std::string_view kind, App& app) const {
+bool ConfirmActions::run(std::string_view kind) const {
   auto it = operations_.find(kind);
   if (it == operations_.end()) return false;
   // A copy: the operation may register another one for its own kind.
   Operation operation = it->second;
-  operation(app);
+  operation();
   return true;
 }
 
@@ -109,14 +109,13 @@ bool confirmDrawnBy(const FrameworkPart& fw, bool settingsWindow) {
 std::optional<ConfirmView> pendingConfirm(const FrameworkPart& fw, bool settingsWindow) {
   if (!confirmDrawnBy(fw, settingsWindow)) return {};
   const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind);
-  const App& record = *fw.record;
   ConfirmView v;
   v.icon = r->icon;
   v.destructive = r->destructive;
-  v.title = r->title(record);
-  if (r->message) v.message = r->message(record);
-  if (r->note) v.note = r->note(record);
-  v.action = r->action(record);
+  v.title = r->title();
+  if (r->message) v.message = r->message();
+  if (r->note) v.note = r->note();
+  v.action = r->action();
   v.actionEnabled = actionEnabled(fw, *r);
   return v;
 }
@@ -141,7 +140,7 @@ void FrameworkPart::confirmAccept() {
   // subjects reach it as copies, so they survive the clean-up below.
   confirmOpen = false;
   std::string kind = confirmKind;
-  confirmActions.run(kind, *record);
+  confirmActions.run(kind);
   settleConfirm();
   refresh();
 }

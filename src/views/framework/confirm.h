@@ -42,7 +42,7 @@ struct ConfirmView {
 // A kind's row: the dialog's badge, tone and texts, read from the window's
 // state each time the dialog is drawn.
 struct ConfirmRow {
-  using Text = std::function<std::string(const App&)>;
+  using Text = std::function<std::string()>;
   std::string kind;
   ConfirmIcon icon = ConfirmIcon::Warning;
   bool destructive = false;
@@ -54,7 +54,7 @@ struct ConfirmRow {
   bool settingsWindow = false;
   // Whether the action may run yet; empty: as soon as the operation is
   // registered.
-  std::function<bool(const App&)> ready = nullptr;
+  std::function<bool()> ready = nullptr;
 };
 
 // The rows the features registered when the window's view state was built.
@@ -74,7 +74,7 @@ class ConfirmRows {
 // owns each kind when the window's view state is built.
 class ConfirmActions {
  public:
-  using Operation = std::function<void(App&)>;
+  using Operation = std::function<void()>;
 
   // Registers the kind's operation, replacing an earlier one; an empty one
   // takes the kind's registration away.
@@ -82,7 +82,7 @@ class ConfirmActions {
   bool has(std::string_view kind) const;
   // Runs the kind's operation; false, and nothing done, when none is
   // registered.
-  bool run(std::string_view kind, App& app) const;
+  bool run(std::string_view kind) const;
   // The kinds with an operation, by name.
   std::vector<std::string_view> kinds() const;
 

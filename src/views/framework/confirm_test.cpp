@@ -224,7 +224,7 @@ TEST(Confirm, TextsOfTheKinds) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.name);
     FakeHost host;
     auto app = newTestApp(&host);
-    app->confirmActions.add(c.kind, [](App&) {});  // as the kind's feature would
+    app->confirmActions.add(c.kind, []() {});  // as the kind's feature would
     c.set(*app);
     app->requestConfirm(c.kind);
     auto v = pendingConfirm(*app, false);
@@ -348,7 +348,7 @@ TEST(Confirm, DisabledActionLeavesTheDialogOpen) {
   FakeHost host;
   auto app = newTestApp(&host);
   int runs = 0;
-  app->confirmActions.add("ai-commit", [&runs](App&) { ++runs; });
+  app->confirmActions.add("ai-commit", [&runs]() { ++runs; });
   app->requestConfirm("ai-commit");
   app->confirmAccept();
   EXPECT_TRUE(app->confirmOpen);
@@ -386,7 +386,7 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
       app->confirmActions.add(c.kind, {});  // as before the screen owning it registers it
     }
     if (c.registerInTest) {
-      app->confirmActions.add(c.kind, [&seen](App& a) {
+      app->confirmActions.add(c.kind, [&seen, &a = *app]() {
         EXPECT_FALSE(a.confirmOpen);
         seen.push_back(a.confirmTag);
       });

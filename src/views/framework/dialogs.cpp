@@ -25,8 +25,7 @@ const DialogEntry* dialogEntry(const FrameworkPart& fw, DialogID id) {
 }
 
 std::vector<DialogID> stackDialogs(const FrameworkPart& fw, const std::vector<DialogID>& previous) {
-  const App& record = *fw.record;
-  auto isOpen = [&record](const DialogEntry* e) { return e && e->isOpen(record); };
+  auto isOpen = [](const DialogEntry* e) { return e && e->isOpen(); };
   std::vector<DialogID> out;
   // Two passes: ordinary dialogs, then the prompts above them all.
   for (bool prompts : {false, true}) {
@@ -37,7 +36,7 @@ std::vector<DialogID> stackDialogs(const FrameworkPart& fw, const std::vector<Di
       }
     }
     for (const auto& e : fw.dialogTable.entries()) {
-      if (e.prompt == prompts && e.isOpen(record) &&
+      if (e.prompt == prompts && e.isOpen() &&
           std::find(out.begin(), out.end(), e.id) == out.end()) {
         out.push_back(e.id);
       }
@@ -50,7 +49,7 @@ bool closeTopDialog(FrameworkPart& fw, const std::vector<DialogID>& order) {
   if (order.empty()) return false;
   const DialogEntry* e = dialogEntry(fw, order.back());
   if (!e) return false;
-  e->close(*fw.record);
+  e->close();
   fw.refresh();
   return true;
 }

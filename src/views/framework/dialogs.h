@@ -86,10 +86,10 @@ enum class DialogID : int {
 
 struct DialogEntry {
   DialogID id;
-  int rank = 0;                            // same-frame openings: the lower rank lies below
-  bool prompt = false;                     // permission and approval prompts: always on top
-  std::function<bool(const App&)> isOpen;  // shown while this holds
-  std::function<void(App&)> close;         // clears the open flag and runs the close hook
+  int rank = 0;                  // same-frame openings: the lower rank lies below
+  bool prompt = false;           // permission and approval prompts: always on top
+  std::function<bool()> isOpen;  // shown while this holds
+  std::function<void()> close;   // clears the open flag and runs the close hook
 };
 
 // The entries the features registered when the window's view state was built.
@@ -99,8 +99,7 @@ class DialogTable {
   // ranks keep the order they were added in.
   void add(DialogEntry entry);
   // An ordinary dialog (not a prompt).
-  void add(DialogID id, int rank, std::function<bool(const App&)> isOpen,
-           std::function<void(App&)> close) {
+  void add(DialogID id, int rank, std::function<bool()> isOpen, std::function<void()> close) {
     add(DialogEntry{id, rank, false, std::move(isOpen), std::move(close)});
   }
   const DialogEntry* find(DialogID id) const;

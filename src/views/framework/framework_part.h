@@ -242,10 +242,6 @@ struct ConfirmState {
 };
 
 struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
-  // The whole record of the window, set when it is made. The framework never
-  // looks into it: it only hands it on to the entries of its tables (dialogs,
-  // confirmations, menu items), whose parameter it still is.
-  App* record = nullptr;
   // Expires with the window: work posted to the main thread from other
   // threads (an asker's prompt, the repository-change hook) checks it before
   // touching the record.

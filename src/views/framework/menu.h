@@ -17,11 +17,11 @@ struct MenuItem {
   bool enabled = true;
   bool checkable = false;
   bool checked = false;
-  std::function<void(App&)> run;
+  std::function<void()> run;
 };
 
 // A plain item that runs run when chosen, greyed out unless enabled.
-inline MenuItem actionItem(std::string label, bool enabled, std::function<void(App&)> run) {
+inline MenuItem actionItem(std::string label, bool enabled, std::function<void()> run) {
   return {std::move(label), enabled, false, false, std::move(run)};
 }
 

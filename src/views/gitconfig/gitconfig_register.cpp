@@ -10,19 +10,18 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s, const GitConfigPart& part) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"apply-sparse", C::Warning, true,
-                     [](const App&) { return L::WorkbenchSparseApplyTitle(); },
-                     [&part](const App&) {
-                       return L::WorkbenchSparseApplyMessage(
-                           confirmCount(splitSparsePatterns(part.sparseText).size()));
-                     },
-                     [](const App&) { return L::WorkbenchSparseWarning(); },
-                     [](const App&) { return L::WorkbenchSparseApply(); }});
+  s.confirmRows.add(
+      {"apply-sparse", C::Warning, true, []() { return L::WorkbenchSparseApplyTitle(); },
+       [&part]() {
+         return L::WorkbenchSparseApplyMessage(
+             confirmCount(splitSparsePatterns(part.sparseText).size()));
+       },
+       []() { return L::WorkbenchSparseWarning(); }, []() { return L::WorkbenchSparseApply(); }});
   s.confirmRows.add({"disable-sparse", C::Warning, true,
-                     [](const App&) { return L::WorkbenchSparseDisableTitle(); },
-                     [](const App&) { return L::WorkbenchSparseDisableMessage(); },
-                     [](const App&) { return L::WorkbenchSparseWarning(); },
-                     [](const App&) { return L::WorkbenchSparseDisableConfirm(); }});
+                     []() { return L::WorkbenchSparseDisableTitle(); },
+                     []() { return L::WorkbenchSparseDisableMessage(); },
+                     []() { return L::WorkbenchSparseWarning(); },
+                     []() { return L::WorkbenchSparseDisableConfirm(); }});
 }
 
 }  // namespace
@@ -60,18 +59,17 @@ void registerGitConfig(GitConfigPart& part) {
     part.loadOutput();
   });
   addConfirmRows(s, part);
-  s.confirmActions.add("apply-sparse", [&part](App&) { part.runSparseApply(); });
-  s.confirmActions.add("disable-sparse", [&part](App&) { part.runSparseDisable(); });
+  s.confirmActions.add("apply-sparse", [&part]() { part.runSparseApply(); });
+  s.confirmActions.add("disable-sparse", [&part]() { part.runSparseDisable(); });
 
   s.dialogTable.add(
-      DialogID::GitConfig, 450, [&part](const App&) { return part.gitConfigOpen; },
-      [&part](App&) { part.closeGitConfig(); });
+      DialogID::GitConfig, 450, [&part]() { return part.gitConfigOpen; },
+      [&part]() { part.closeGitConfig(); });
   s.dialogTable.add(
-      DialogID::Sparse, 460, [&part](const App&) { return part.sparseOpen; },
-      [&part](App&) { part.closeSparseCheckout(); });
+      DialogID::Sparse, 460, [&part]() { return part.sparseOpen; },
+      [&part]() { part.closeSparseCheckout(); });
   s.dialogTable.add(
-      DialogID::GitOutput, 470, [&s](const App&) { return s.outputOpen; },
-      [&part](App&) { part.closeOutput(); });
+      DialogID::GitOutput, 470, [&s]() { return s.outputOpen; }, [&part]() { part.closeOutput(); });
 }
 
 }  // namespace larkspire::views

@@ -10,16 +10,15 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"run-gc", C::Refresh, false,
-                     [](const App&) { return L::WorkbenchMaintenanceGCTitle(); },
-                     [](const App&) { return L::WorkbenchMaintenanceGCMessage(); },
-                     [](const App&) { return L::WorkbenchMaintenanceNote(); },
-                     [](const App&) { return L::WorkbenchMaintenanceRunGC(); }});
+  s.confirmRows.add({"run-gc", C::Refresh, false, []() { return L::WorkbenchMaintenanceGCTitle(); },
+                     []() { return L::WorkbenchMaintenanceGCMessage(); },
+                     []() { return L::WorkbenchMaintenanceNote(); },
+                     []() { return L::WorkbenchMaintenanceRunGC(); }});
   s.confirmRows.add({"doctor-prune-remote", C::Refresh, false,
-                     [](const App&) { return L::WorkbenchDoctorPruneTitle(); },
-                     [&s](const App&) { return L::WorkbenchDoctorPruneMessage(s.confirmRemote); },
-                     [](const App&) { return L::WorkbenchDoctorPruneNote(); },
-                     [](const App&) { return L::WorkbenchDoctorPruneAction(); }});
+                     []() { return L::WorkbenchDoctorPruneTitle(); },
+                     [&s]() { return L::WorkbenchDoctorPruneMessage(s.confirmRemote); },
+                     []() { return L::WorkbenchDoctorPruneNote(); },
+                     []() { return L::WorkbenchDoctorPruneAction(); }});
 }
 
 }  // namespace
@@ -40,16 +39,16 @@ void registerHealth(HealthPart& part) {
     if (part.maintenanceOpen) part.loadRepoDoctor();
   });
   addConfirmRows(s);
-  s.confirmActions.add("run-gc", [&part](App&) { part.runRepoGC(); });
-  s.confirmActions.add("doctor-prune-remote", [&s](App&) {
+  s.confirmActions.add("run-gc", [&part]() { part.runRepoGC(); });
+  s.confirmActions.add("doctor-prune-remote", [&s]() {
     s.commands.run(Command::PruneRemote, {.target = s.confirmRemote});
   });
 
   // Repository health: closing keeps a running scan, whose report is
   // stored when it arrives.
   s.dialogTable.add(
-      DialogID::Maintenance, 480, [&part](const App&) { return part.maintenanceOpen; },
-      [&part](App&) { part.closeMaintenance(); });
+      DialogID::Maintenance, 480, [&part]() { return part.maintenanceOpen; },
+      [&part]() { part.closeMaintenance(); });
 }
 
 }  // namespace larkspire::views

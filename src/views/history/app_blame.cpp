@@ -112,11 +112,11 @@ std::vector<MenuItem> HistoryPart::blameLineMenu(int index) {
   const model::BlameLine& line = blameLines[index];
   return {
       actionItem(locales::WorkbenchBlameOpenCommit(), true,
-                 [this, hash = line.Hash](App&) { openCommitFromBlame(hash); }),
+                 [this, hash = line.Hash]() { openCommitFromBlame(hash); }),
       actionItem(locales::WorkbenchBlameCopyHash(), true,
-                 [this, hash = line.Hash](App&) { session().copyToClipboard(hash); }),
+                 [this, hash = line.Hash]() { session().copyToClipboard(hash); }),
       actionItem(locales::WorkbenchBlameCopyLine(), true,
-                 [this, text = line.Text](App&) { session().copyToClipboard(text); }),
+                 [this, text = line.Text]() { session().copyToClipboard(text); }),
   };
 }
 

@@ -74,15 +74,14 @@ void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& has
                              const std::vector<std::string>& parents) {
   if (parents.size() < 2) {
     menu.push_back(
-        actionItem(L::WorkbenchRevertCommit(), true, [this, hash](App&) { revertCommit(hash); }));
+        actionItem(L::WorkbenchRevertCommit(), true, [this, hash]() { revertCommit(hash); }));
     return;
   }
   for (size_t i = 0; i < parents.size(); ++i) {
     const int64_t parent = static_cast<int64_t>(i) + 1;
     const std::string shortParent(base::TrimSpace(parents[i]).substr(0, 12));
     menu.push_back(actionItem(L::WorkbenchRevertMergeParent(std::to_string(parent), shortParent),
-                              true,
-                              [this, hash, parent](App&) { revertMergeCommit(hash, parent); }));
+                              true, [this, hash, parent]() { revertMergeCommit(hash, parent); }));
   }
 }
 

@@ -201,29 +201,27 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
   // The items act on what they capture; the window record handed to a menu
   // item is not needed.
   auto run = [&s](Command command, CommandArgs args) {
-    return [&s, command, args = std::move(args)](App&) { s.commands.run(command, args); };
+    return [&s, command, args = std::move(args)]() { s.commands.run(command, args); };
   };
   std::vector<MenuItem> m;
-  m.push_back(actionItem(L::WorkbenchMarkCompare(), true, [&part, hash, shortHash](App&) {
-    part.markCompareBase(hash, shortHash);
-  }));
-  m.push_back(actionItem(L::WorkbenchCompareWithMarked(), true, [&part, hash, shortHash](App&) {
-    part.openCompareWith(hash, shortHash);
-  }));
+  m.push_back(actionItem(L::WorkbenchMarkCompare(), true,
+                         [&part, hash, shortHash]() { part.markCompareBase(hash, shortHash); }));
+  m.push_back(actionItem(L::WorkbenchCompareWithMarked(), true,
+                         [&part, hash, shortHash]() { part.openCompareWith(hash, shortHash); }));
   m.push_back(actionItem(L::WorkbenchOpenCommit(), true,
-                         [&part, hash](App&) { part.openCommitOnRemote(hash); }));
+                         [&part, hash]() { part.openCommitOnRemote(hash); }));
   m.push_back(actionItem(L::WorkbenchCopyCommitLink(), true,
-                         [&part, hash](App&) { part.copyCommitLink(hash); }));
+                         [&part, hash]() { part.copyCommitLink(hash); }));
   m.push_back(commitMenuSeparator());
   m.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
                          run(Command::CreateBranchFrom, {.target = hash})));
   m.push_back(actionItem(L::WorkbenchContainingBranches(), true,
-                         [&part, hash](App&) { part.openContainingBranches(hash); }));
+                         [&part, hash]() { part.openContainingBranches(hash); }));
   m.push_back(actionItem(L::WorkbenchWorktreeAtCommit(), true,
                          run(Command::WorktreeAtCommit, {.target = hash})));
   m.push_back(actionItem(L::WorkbenchTagHere(), true, run(Command::Tags, {.option = hash})));
   m.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
-                         [&part, hash](App&) { part.requestCheckoutDetach(hash); }));
+                         [&part, hash]() { part.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());
   if (op.empty()) {
     m.push_back(actionItem(L::WorkbenchRewordCommit(), true,
@@ -242,16 +240,15 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
   }
   m.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
                          run(Command::ResetTo, {.target = hash, .option = "soft"})));
-  m.push_back(actionItem(L::WorkbenchCherryPick(), true,
-                         [&part, hash](App&) { part.cherryPickCommit(hash); }));
+  m.push_back(
+      actionItem(L::WorkbenchCherryPick(), true, [&part, hash]() { part.cherryPickCommit(hash); }));
   part.revertMenu(m, hash, detail.Parents);
   m.push_back(commitMenuSeparator());
   m.push_back(actionItem(L::WorkbenchCopyMessage(), true,
-                         [&s, subject = detail.Subject](App&) { s.copyToClipboard(subject); }));
-  m.push_back(actionItem(L::WorkbenchCopyFullMessage(), true,
-                         [&s, full = commitFullMessage(detail.Subject, detail.Body)](App&) {
-                           s.copyToClipboard(full);
-                         }));
+                         [&s, subject = detail.Subject]() { s.copyToClipboard(subject); }));
+  m.push_back(actionItem(
+      L::WorkbenchCopyFullMessage(), true,
+      [&s, full = commitFullMessage(detail.Subject, detail.Body)]() { s.copyToClipboard(full); }));
   m.push_back(actionItem(L::WorkbenchSavePatch(), true,
                          run(Command::SaveCommitPatch, {.target = hash, .option = shortHash})));
   m.push_back(
@@ -267,19 +264,18 @@ std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
   SessionPart& s = part.session();
   const CommandArgs at{.target = hash, .option = path};
   auto run = [&s, at](Command command) {
-    return [&s, command, at](App&) { s.commands.run(command, at); };
+    return [&s, command, at]() { s.commands.run(command, at); };
   };
   std::vector<MenuItem> m;
   m.push_back(actionItem(L::WorkbenchViewCommitFile(), true,
-                         [&part, hash, path](App&) { part.openCommitFile(hash, path); }));
+                         [&part, hash, path]() { part.openCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true, run(Command::SaveCommitFile)));
   m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true, run(Command::RestoreCommitFile)));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
-                         [&part, hash, path](App&) { part.openBlameRev(path, hash); }));
+                         [&part, hash, path]() { part.openBlameRev(path, hash); }));
   m.push_back(actionItem(L::WorkbenchFileHistoryAtCommit(), true,
-                         [&part, hash, path](App&) { part.showFileHistoryAt(path, hash); }));
-  m.push_back(
-      actionItem(L::WorkbenchCopyPath(), true, [&s, path](App&) { s.copyToClipboard(path); }));
+                         [&part, hash, path]() { part.showFileHistoryAt(path, hash); }));
+  m.push_back(actionItem(L::WorkbenchCopyPath(), true, [&s, path]() { s.copyToClipboard(path); }));
   return m;
 }
 

@@ -153,14 +153,14 @@ TEST_F(BlameTest, LineMenuOpensAndCopies) {
   drain();
   auto menu = app_->blameLineMenu(1);
   ASSERT_EQ(menu.size(), 3u);
-  menu[1].run(*app_);
-  menu[2].run(*app_);
+  menu[1].run();
+  menu[2].run();
   ASSERT_EQ(host_.copied.size(), 2u);
   EXPECT_EQ(host_.copied[0], first_);
   EXPECT_EQ(host_.copied[1], "two");
   EXPECT_TRUE(app_->blameLineMenu(2).empty());
 
-  menu[0].run(*app_);
+  menu[0].run();
   EXPECT_FALSE(app_->blameOpen);
   EXPECT_EQ(app_->gitHistoryFocus, first_);
 }

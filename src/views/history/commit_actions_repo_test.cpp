@@ -44,7 +44,7 @@ class CommitActionsRepoTest : public GitAppTest {
     for (const MenuItem& m : app_->historyRowMenu(row)) {
       if (m.label == label) {
         ASSERT_TRUE(m.enabled && m.run) << label;
-        m.run(*app_);
+        m.run();
         host_.Drain();
         return;
       }

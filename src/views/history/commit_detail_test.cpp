@@ -442,14 +442,14 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
   std::vector<MenuItem> files = commitFileMenu(*app_, root_, "a.txt");
   ASSERT_EQ(files.size(), 6u);
   ASSERT_TRUE(files[2].enabled);
-  files[2].run(*app_);
+  files[2].run();
   EXPECT_EQ(app_->confirmKind, "restore-commit-file");
   EXPECT_EQ(app_->confirmStash, root_);
   EXPECT_EQ(app_->confirmDiscard, "a.txt");
   app_->confirmCancel();
-  files[5].run(*app_);
+  files[5].run();
   EXPECT_EQ(host_.copied.back(), "a.txt");
-  files[0].run(*app_);
+  files[0].run();
   drain();
   EXPECT_EQ(app_->commitFilePreview.Content, "one\ntwo\n");
 
@@ -457,7 +457,7 @@ TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
   repo_.Git({"commit", "-q", "--allow-empty", "-m", "Subject", "-m", "Body text"});
   show(trimmed(repo_.Head()));
   for (MenuItem& m : commitDetailMenu(*app_, app_->gitCommitDetail)) {
-    if (m.label == L::WorkbenchCopyFullMessage()) m.run(*app_);
+    if (m.label == L::WorkbenchCopyFullMessage()) m.run();
   }
   EXPECT_EQ(host_.copied.back(), "Subject\n\nBody text");
 }

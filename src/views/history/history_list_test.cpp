@@ -457,7 +457,7 @@ TEST_F(HistoryListTest, RowMenu) {
     }
     if (auto reset = resetKinds.find(item.label); reset != resetKinds.end()) {
       EXPECT_TRUE(item.enabled);
-      item.run(*app_);
+      item.run();
       EXPECT_EQ(app_->confirmKind, reset->second) << item.label;
       EXPECT_EQ(app_->confirmResetHash, hash(2).substr(0, 12));
       app_->confirmCancel();
@@ -465,7 +465,7 @@ TEST_F(HistoryListTest, RowMenu) {
     }
     if (item.label == L::WorkbenchCopySHA() || item.label == L::WorkbenchCopyMessage()) {
       EXPECT_TRUE(item.enabled);
-      item.run(*app_);
+      item.run();
     }
   }
   EXPECT_EQ(resetsRun, resetKinds.size());
@@ -475,7 +475,7 @@ TEST_F(HistoryListTest, RowMenu) {
   app_->gitHistoryPath = "f.txt";
   EXPECT_EQ(labelsOf(app_->historyRowMenu(2)).end()[-3], L::WorkbenchRestoreCommitFile());
   // it asks to restore that file as the row's commit has it
-  app_->historyRowMenu(2).end()[-3].run(*app_);
+  app_->historyRowMenu(2).end()[-3].run();
   EXPECT_EQ(app_->confirmKind, "restore-commit-file");
   EXPECT_EQ(app_->confirmStash, hash(2));
   EXPECT_EQ(app_->confirmDiscard, "f.txt");

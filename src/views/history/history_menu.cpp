@@ -31,20 +31,20 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   // The items act on what they capture; the window record handed to a menu
   // item is not needed.
   auto run = [&s](Command command, CommandArgs args) {
-    return [&s, command, args = std::move(args)](App&) { s.commands.run(command, args); };
+    return [&s, command, args = std::move(args)]() { s.commands.run(command, args); };
   };
   std::vector<MenuItem> menu;
   menu.push_back(actionItem(L::WorkbenchMarkCompare(), true,
-                            [this, hash, shortHash](App&) { markCompareBase(hash, shortHash); }));
+                            [this, hash, shortHash]() { markCompareBase(hash, shortHash); }));
   menu.push_back(actionItem(L::WorkbenchCompareWithMarked(), true,
-                            [this, hash, shortHash](App&) { openCompareWith(hash, shortHash); }));
+                            [this, hash, shortHash]() { openCompareWith(hash, shortHash); }));
   menu.push_back(
-      actionItem(L::WorkbenchOpenCommit(), true, [this, hash](App&) { openCommitOnRemote(hash); }));
+      actionItem(L::WorkbenchOpenCommit(), true, [this, hash]() { openCommitOnRemote(hash); }));
   menu.push_back(historyMenuSeparator());
   menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
                             run(Command::CreateBranchFrom, {.target = hash})));
   menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
-                            [this, hash](App&) { requestCheckoutDetach(hash); }));
+                            [this, hash]() { requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);
   if (canSplitCommit(s, hash)) {
     menu.push_back(
@@ -55,7 +55,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   if (head) {
     menu.push_back(actionItem(
         L::WorkbenchUndoCommitMenu(), true,
-        [this, hash, shortHash, subject](App&) { requestUndoCommit(hash, shortHash, subject); }));
+        [this, hash, shortHash, subject]() { requestUndoCommit(hash, shortHash, subject); }));
   }
   menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
                             run(Command::ResetTo, {.target = hash, .option = "soft"})));
@@ -65,36 +65,36 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
                             run(Command::ResetTo, {.target = hash, .option = "hard"})));
   if (selected.size() < 2) {
     menu.push_back(
-        actionItem(L::WorkbenchCherryPick(), true, [this, hash](App&) { cherryPickCommit(hash); }));
+        actionItem(L::WorkbenchCherryPick(), true, [this, hash]() { cherryPickCommit(hash); }));
     revertMenu(menu, hash, c.Parents);
   } else {
     menu.push_back(actionItem(L::WorkbenchSquashSelected(count), true,
-                              [this, selected](App&) { requestSquashCommits(selected); }));
+                              [this, selected]() { requestSquashCommits(selected); }));
     menu.push_back(actionItem(L::WorkbenchCherryPickSelected(count), true,
-                              [this](App&) { cherryPickSelected(); }));
+                              [this]() { cherryPickSelected(); }));
     menu.push_back(
-        actionItem(L::WorkbenchRevertSelected(count), true, [this](App&) { revertSelected(); }));
+        actionItem(L::WorkbenchRevertSelected(count), true, [this]() { revertSelected(); }));
   }
   if (selected.size() == 2) {
-    menu.push_back(actionItem(L::WorkbenchCompareSelected(), true,
-                              [this](App&) { compareSelectedCommits(); }));
+    menu.push_back(
+        actionItem(L::WorkbenchCompareSelected(), true, [this]() { compareSelectedCommits(); }));
   }
   if (auto range = selectedContiguousHashes()) {
     menu.push_back(actionItem(L::WorkbenchCopyRangePatch(count), true,
                               run(Command::CopyRangePatch, {.list = std::move(*range)})));
   }
   menu.push_back(historyMenuSeparator());
-  menu.push_back(actionItem(L::WorkbenchCopyMessage(), true,
-                            [&s, subject](App&) { s.copyToClipboard(subject); }));
+  menu.push_back(
+      actionItem(L::WorkbenchCopyMessage(), true, [&s, subject]() { s.copyToClipboard(subject); }));
   if (!gitHistoryPath.empty()) {
     menu.push_back(
         actionItem(L::WorkbenchRestoreCommitFile(), true,
                    run(Command::RestoreCommitFile, {.target = hash, .option = gitHistoryPath})));
   }
   menu.push_back(
-      actionItem(L::WorkbenchCopySHA(), true, [&s, hash](App&) { s.copyToClipboard(hash); }));
+      actionItem(L::WorkbenchCopySHA(), true, [&s, hash]() { s.copyToClipboard(hash); }));
   menu.push_back(
-      actionItem(L::WorkbenchCopyCommitLink(), true, [this, hash](App&) { copyCommitLink(hash); }));
+      actionItem(L::WorkbenchCopyCommitLink(), true, [this, hash]() { copyCommitLink(hash); }));
   return menu;
 }
 

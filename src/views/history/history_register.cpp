@@ -13,24 +13,22 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"squash-commits", C::Warning, true,
-                     [](const App&) { return L::WorkbenchSquashCommitsTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchSquashCommitsMessage(
-                           confirmCount(s.confirmDiscardPaths.size()));
-                     },
-                     [](const App&) { return L::WorkbenchSquashCommitsNote(); },
-                     [](const App&) { return L::WorkbenchSquashCommitsAction(); }});
-  s.confirmRows.add({"undo-commit", C::Undo, true,
-                     [](const App&) { return L::WorkbenchUndoCommitTitle(); },
-                     [&s](const App&) {
+  s.confirmRows.add(
+      {"squash-commits", C::Warning, true, []() { return L::WorkbenchSquashCommitsTitle(); },
+       [&s]() {
+         return L::WorkbenchSquashCommitsMessage(confirmCount(s.confirmDiscardPaths.size()));
+       },
+       []() { return L::WorkbenchSquashCommitsNote(); },
+       []() { return L::WorkbenchSquashCommitsAction(); }});
+  s.confirmRows.add({"undo-commit", C::Undo, true, []() { return L::WorkbenchUndoCommitTitle(); },
+                     [&s]() {
                        if (!s.confirmCommitSubject.empty()) {
                          return L::WorkbenchUndoCommitMessageSubject(
                              s.confirmResetHash, s.confirmCommitSubject, branchLabel(s));
                        }
                        return L::WorkbenchUndoCommitMessage(s.confirmResetHash, branchLabel(s));
                      },
-                     [&s](const App&) {
+                     [&s]() {
                        // A commit that is already on the upstream needs a force push after.
                        std::string upstream = confirmUpstream(s);
                        if (!upstream.empty() && s.gitStatus->Ahead == 0) {
@@ -38,13 +36,12 @@ void addConfirmRows(SessionPart& s) {
                        }
                        return L::WorkbenchUndoCommitNote();
                      },
-                     [](const App&) { return L::WorkbenchUndoCommitConfirm(); }});
-  s.confirmRows.add(
-      {"checkout-detach", C::Branch, true,
-       [](const App&) { return L::WorkbenchCheckoutDetachTitle(); },
-       [&s](const App&) { return L::WorkbenchCheckoutDetachMessage(s.confirmResetHash); },
-       [](const App&) { return L::WorkbenchCheckoutDetachNote(); },
-       [](const App&) { return L::WorkbenchCheckoutDetachConfirm(); }});
+                     []() { return L::WorkbenchUndoCommitConfirm(); }});
+  s.confirmRows.add({"checkout-detach", C::Branch, true,
+                     []() { return L::WorkbenchCheckoutDetachTitle(); },
+                     [&s]() { return L::WorkbenchCheckoutDetachMessage(s.confirmResetHash); },
+                     []() { return L::WorkbenchCheckoutDetachNote(); },
+                     []() { return L::WorkbenchCheckoutDetachConfirm(); }});
 }
 
 }  // namespace
@@ -130,10 +127,10 @@ void registerHistory(HistoryPart& part) {
   // the commit actions
   addConfirmRows(s);
   s.confirmActions.add("squash-commits",
-                       [&part, &s](App&) { part.squashCommits(s.confirmDiscardPaths); });
-  s.confirmActions.add("undo-commit", [&part](App&) { part.undoLastCommit(); });
+                       [&part, &s]() { part.squashCommits(s.confirmDiscardPaths); });
+  s.confirmActions.add("undo-commit", [&part]() { part.undoLastCommit(); });
   s.confirmActions.add("checkout-detach",
-                       [&part, &s](App&) { part.checkoutDetached(s.confirmResetHash); });
+                       [&part, &s]() { part.checkoutDetached(s.confirmResetHash); });
   s.commands.add(Command::UndoCommit,
                  [&part](const CommandArgs&) { part.requestUndoCommitHead(); });
 
@@ -142,11 +139,11 @@ void registerHistory(HistoryPart& part) {
   s.commands.add(Command::ViewCommitFile,
                  [&part](const CommandArgs& a) { part.openCommitFile(a.target, a.option); });
   s.dialogTable.add(
-      DialogID::CommitFile, 60, [&part](const App&) { return part.commitFileOpen; },
-      [&part](App&) { part.closeCommitFile(); });
+      DialogID::CommitFile, 60, [&part]() { return part.commitFileOpen; },
+      [&part]() { part.closeCommitFile(); });
   s.dialogTable.add(
-      DialogID::ContainingBranches, 70, [&part](const App&) { return part.containingOpen; },
-      [&part](App&) { part.closeContainingBranches(); });
+      DialogID::ContainingBranches, 70, [&part]() { return part.containingOpen; },
+      [&part]() { part.closeContainingBranches(); });
 
   // blame and file history
   s.commands.add(Command::FileHistory,
@@ -161,8 +158,7 @@ void registerHistory(HistoryPart& part) {
     part.loadCommitDetail(a.target);
   });
   s.dialogTable.add(
-      DialogID::Blame, 100, [&part](const App&) { return part.blameOpen; },
-      [&part](App&) { part.closeBlame(); });
+      DialogID::Blame, 100, [&part]() { return part.blameOpen; }, [&part]() { part.closeBlame(); });
 
   // compare
   s.commands.add(Command::CompareBranchWithCurrent,
@@ -172,8 +168,8 @@ void registerHistory(HistoryPart& part) {
     part.openCompareRange(a.list[0], a.list[1], a.list[2], a.list[3], a.list[4]);
   });
   s.dialogTable.add(
-      DialogID::Compare, 50, [&part](const App&) { return part.compareOpen; },
-      [&part](App&) { part.closeCompare(); });
+      DialogID::Compare, 50, [&part]() { return part.compareOpen; },
+      [&part]() { part.closeCompare(); });
 }
 
 }  // namespace larkspire::views

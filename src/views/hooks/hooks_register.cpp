@@ -15,13 +15,12 @@ void registerHooks(HooksPart& part) {
   s.commands.add(Command::Hooks, [&part](const CommandArgs&) { part.openHooks(); });
 
   s.dialogTable.add(
-      DialogID::Hooks, 420, [&part](const App&) { return part.hooksOpen; },
-      [&part](App&) { part.closeHooks(); });
+      DialogID::Hooks, 420, [&part]() { return part.hooksOpen; }, [&part]() { part.closeHooks(); });
   // The editor's frame only hides it: its name and text stay until the
   // next read replaces them.
   s.dialogTable.add(
-      DialogID::HookEditor, 430, [&part](const App&) { return part.hookEditorOpen; },
-      [&part](App&) { part.closeHookEditor(); });
+      DialogID::HookEditor, 430, [&part]() { return part.hookEditorOpen; },
+      [&part]() { part.closeHookEditor(); });
 }
 
 }  // namespace larkspire::views

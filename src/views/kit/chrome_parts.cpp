@@ -163,8 +163,7 @@ void ElidedLabel::elide() {
   }
 }
 
-void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
-              const std::function<void()>& acted) {
+void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, const std::function<void()>& acted) {
   menu.clear();
   for (const MenuItem& item : items) {
     if (item.label.empty()) {
@@ -175,8 +174,8 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
     a->setEnabled(item.enabled);
     a->setCheckable(item.checkable);
     a->setChecked(item.checked);
-    QObject::connect(a, &QAction::triggered, &menu, [&app, run = item.run, acted] {
-      if (run) run(app);
+    QObject::connect(a, &QAction::triggered, &menu, [run = item.run, acted] {
+      if (run) run();
       if (acted) acted();
     });
   }

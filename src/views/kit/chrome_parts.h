@@ -127,9 +127,8 @@ class ElidedLabel : public kit::TextLabel {
 };
 
 // Fills menu with the items (a separator for an item without label); a
-// chosen item runs on app, then acted runs.
-void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, App& app,
-              const std::function<void()>& acted);
+// chosen item runs, then acted runs.
+void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, const std::function<void()>& acted);
 
 // The text as rich text with a line height in percent (a label's only way to
 // one); line breaks are kept.

@@ -149,7 +149,7 @@ DialogStack::Layer& DialogStack::layerOf(DialogID id) {
   if (reg.hungTop >= 0) layer->panel->setHung(reg.hungTop, reg.hungShare);
   if (reg.ownFrame) layer->panel->setOwnFrame(reg.padding, reg.widthShare, reg.heightShare);
   layer->panel->setOnClose([this] { closeTop(); });
-  layer->body = reg.factory(*fw_.record);
+  layer->body = reg.factory();
   layer->panel->setBody(layer->body);
   layer->fade = new QVariantAnimation(this);
   layer->fade->setDuration(fadeInMs);

@@ -35,7 +35,7 @@ class DialogStack : public QWidget {
  public:
   // Builds a dialog's body once; its windowTitle is the panel's title, and
   // when it is a Syncable it is synced with every frame it shows in.
-  using Factory = std::function<QWidget*(App&)>;
+  using Factory = std::function<QWidget*()>;
 
   DialogStack(FrameworkPart& fw, QWidget* parent);
   ~DialogStack() override;

@@ -11,21 +11,19 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
+  s.confirmRows.add({"lfs-unlock", C::Warning, false, []() { return L::WorkbenchLFSUnlockTitle(); },
+                     [&s]() { return L::WorkbenchLFSUnlockMessage(s.confirmLFSLock.Path); },
+                     nullptr, []() { return L::WorkbenchLFSUnlock(); }});
   s.confirmRows.add(
-      {"lfs-unlock", C::Warning, false, [](const App&) { return L::WorkbenchLFSUnlockTitle(); },
-       [&s](const App&) { return L::WorkbenchLFSUnlockMessage(s.confirmLFSLock.Path); }, nullptr,
-       [](const App&) { return L::WorkbenchLFSUnlock(); }});
-  s.confirmRows.add({"lfs-unlock-force", C::Warning, true,
-                     [](const App&) { return L::WorkbenchLFSForceUnlockTitle(); },
-                     [&s](const App&) {
-                       std::string owner(base::TrimSpace(s.confirmLFSLock.Owner));
-                       if (owner.empty()) {
-                         return L::WorkbenchLFSForceUnlockUnknownOwner(s.confirmLFSLock.Path);
-                       }
-                       return L::WorkbenchLFSForceUnlockMessage(s.confirmLFSLock.Path, owner);
-                     },
-                     [&s](const App&) { return s.confirmLFSLock.Path; },
-                     [](const App&) { return L::WorkbenchLFSForceUnlock(); }});
+      {"lfs-unlock-force", C::Warning, true, []() { return L::WorkbenchLFSForceUnlockTitle(); },
+       [&s]() {
+         std::string owner(base::TrimSpace(s.confirmLFSLock.Owner));
+         if (owner.empty()) {
+           return L::WorkbenchLFSForceUnlockUnknownOwner(s.confirmLFSLock.Path);
+         }
+         return L::WorkbenchLFSForceUnlockMessage(s.confirmLFSLock.Path, owner);
+       },
+       [&s]() { return s.confirmLFSLock.Path; }, []() { return L::WorkbenchLFSForceUnlock(); }});
 }
 
 }  // namespace
@@ -51,14 +49,14 @@ void registerLFS(LFSPart& part) {
   s.commands.add(Command::LFSLocks, [&part](const CommandArgs&) { part.openLFSLocks(); });
   addConfirmRows(s);
   s.confirmActions.add("lfs-unlock",
-                       [&part, &s](App&) { part.unlockLFSLock(s.confirmLFSLock, false); });
+                       [&part, &s]() { part.unlockLFSLock(s.confirmLFSLock, false); });
   s.confirmActions.add("lfs-unlock-force",
-                       [&part, &s](App&) { part.unlockLFSLock(s.confirmLFSLock, true); });
+                       [&part, &s]() { part.unlockLFSLock(s.confirmLFSLock, true); });
 
   // The LFS panel's frame hides it without cancelling a locks load.
   s.dialogTable.add(
-      DialogID::LFSPanel, 440, [&part](const App&) { return part.lfsPanelOpen; },
-      [&part](App&) { part.lfsPanelOpen = false; });
+      DialogID::LFSPanel, 440, [&part]() { return part.lfsPanelOpen; },
+      [&part]() { part.lfsPanelOpen = false; });
 }
 
 }  // namespace larkspire::views

@@ -20,24 +20,22 @@ std::string shortRev(std::string_view rev) {
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s, const OperationsPart& part) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"abort-operation", C::Warning, true,
-                     [](const App&) { return L::WorkbenchAbortTitle(); },
-                     [&s](const App&) { return L::WorkbenchAbortMessage(operationLabel(s)); },
-                     [](const App&) { return L::ModalSnapshotNote(); },
-                     [](const App&) { return L::WorkbenchAbort(); }});
+  s.confirmRows.add({"abort-operation", C::Warning, true, []() { return L::WorkbenchAbortTitle(); },
+                     [&s]() { return L::WorkbenchAbortMessage(operationLabel(s)); },
+                     []() { return L::ModalSnapshotNote(); },
+                     []() { return L::WorkbenchAbort(); }});
   s.confirmRows.add(
-      {"start-bisect", C::Branch, false, [](const App&) { return L::WorkbenchStartBisectTitle(); },
-       [&s](const App&) { return L::WorkbenchStartBisectMessage(s.confirmResetHash); },
-       [](const App&) { return L::WorkbenchStartBisectNote(); },
-       [](const App&) { return L::WorkbenchStartBisect(); }});
+      {"start-bisect", C::Branch, false, []() { return L::WorkbenchStartBisectTitle(); },
+       [&s]() { return L::WorkbenchStartBisectMessage(s.confirmResetHash); },
+       []() { return L::WorkbenchStartBisectNote(); }, []() { return L::WorkbenchStartBisect(); }});
   s.confirmRows.add({"interactive-rebase", C::Warning, true,
-                     [](const App&) { return L::WorkbenchInteractiveRebaseTitle(); },
-                     [&part](const App&) {
+                     []() { return L::WorkbenchInteractiveRebaseTitle(); },
+                     [&part]() {
                        if (part.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
                        return L::WorkbenchInteractiveRebaseMessage(shortRev(part.rebaseStartBase));
                      },
-                     [](const App&) { return L::WorkbenchInteractiveRebaseNote(); },
-                     [](const App&) { return L::WorkbenchInteractiveRebaseAction(); }});
+                     []() { return L::WorkbenchInteractiveRebaseNote(); },
+                     []() { return L::WorkbenchInteractiveRebaseAction(); }});
 }
 
 }  // namespace
@@ -74,14 +72,13 @@ void registerOperations(OperationsPart& part) {
   s.commands.add(Command::BisectMark,
                  [&part](const CommandArgs& a) { part.bisectMarkRev(a.target, a.option); });
   addConfirmRows(s, part);
-  s.confirmActions.add("abort-operation", [&part](App&) { part.abortOperation(); });
-  s.confirmActions.add("start-bisect",
-                       [&part, &s](App&) { part.runStartBisect(s.confirmResetHash); });
-  s.confirmActions.add("interactive-rebase", [&part](App&) { part.runInteractiveRebase(); });
+  s.confirmActions.add("abort-operation", [&part]() { part.abortOperation(); });
+  s.confirmActions.add("start-bisect", [&part, &s]() { part.runStartBisect(s.confirmResetHash); });
+  s.confirmActions.add("interactive-rebase", [&part]() { part.runInteractiveRebase(); });
 
   s.dialogTable.add(
-      DialogID::Reword, 220, [&part](const App&) { return part.rebaseRewordOpen; },
-      [&part](App&) { part.closeRewordModal(); });
+      DialogID::Reword, 220, [&part]() { return part.rebaseRewordOpen; },
+      [&part]() { part.closeRewordModal(); });
 }
 
 }  // namespace larkspire::views

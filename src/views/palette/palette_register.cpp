@@ -20,8 +20,8 @@ void registerPalette(PalettePart& part) {
   };
 
   s.dialogTable.add(
-      DialogID::CommandPalette, 110, [&s](const App&) { return s.paletteOpen; },
-      [&s](App&) { s.paletteOpen = false; });
+      DialogID::CommandPalette, 110, [&s]() { return s.paletteOpen; },
+      [&s]() { s.paletteOpen = false; });
 }
 
 }  // namespace larkspire::views

@@ -22,20 +22,18 @@ std::string baseName(std::string_view path) {
 void addConfirmRows(SessionPart& app, const PatchesPart& part) {
   using C = ConfirmIcon;
   app.confirmRows.add({"apply-clipboard-patch", C::Warning, true,
-                       [](const App&) { return L::WorkbenchApplyClipboardTitle(); },
-                       [&part](const App&) {
+                       []() { return L::WorkbenchApplyClipboardTitle(); },
+                       [&part]() {
                          return L::WorkbenchApplyClipboardMessage(
                              formatBytes(static_cast<int64_t>(part.pendingPatchText.size())));
                        },
-                       [](const App&) { return L::WorkbenchApplyPatchNote(); },
-                       [](const App&) { return L::WorkbenchApplyPatch(); }});
-  app.confirmRows.add({"apply-mailbox", C::Warning, true,
-                       [](const App&) { return L::WorkbenchApplyMailboxTitle(); },
-                       [&part](const App&) {
-                         return L::WorkbenchApplyMailboxMessage(baseName(part.pendingMailboxPath));
-                       },
-                       [](const App&) { return L::WorkbenchApplyMailboxNote(); },
-                       [](const App&) { return L::WorkbenchApplyMailbox(); }});
+                       []() { return L::WorkbenchApplyPatchNote(); },
+                       []() { return L::WorkbenchApplyPatch(); }});
+  app.confirmRows.add(
+      {"apply-mailbox", C::Warning, true, []() { return L::WorkbenchApplyMailboxTitle(); },
+       [&part]() { return L::WorkbenchApplyMailboxMessage(baseName(part.pendingMailboxPath)); },
+       []() { return L::WorkbenchApplyMailboxNote(); },
+       []() { return L::WorkbenchApplyMailbox(); }});
 }
 
 }  // namespace
@@ -68,8 +66,8 @@ void registerPatches(PatchesPart& part) {
   s.commands.add(Command::SaveCommitFile,
                  [&part](const CommandArgs& a) { part.saveCommitFile(a.target, a.option); });
   addConfirmRows(s, part);
-  s.confirmActions.add("apply-clipboard-patch", [&part](App&) { part.runApplyClipboardPatch(); });
-  s.confirmActions.add("apply-mailbox", [&part](App&) { part.runApplyMailbox(); });
+  s.confirmActions.add("apply-clipboard-patch", [&part]() { part.runApplyClipboardPatch(); });
+  s.confirmActions.add("apply-mailbox", [&part]() { part.runApplyMailbox(); });
 }
 
 }  // namespace larkspire::views

@@ -246,27 +246,27 @@ std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) {
   std::vector<MenuItem> items;
   if (s.WindowHostAvailable()) {
     items.push_back(actionItem(L::WorkbenchOpenInNewWindow(), true,
-                               [&s, path](App&) { s.OpenRepoInNewWindow(path); }));
+                               [&s, path]() { s.OpenRepoInNewWindow(path); }));
   }
   if (projectPathHidden(path, s.projSnap.Hidden)) {
     const std::string entry = projectHideKey(path, s.projSnap.Hidden);
-    items.push_back(actionItem(L::ProjectsUnhide(), true, [&s, entry](App&) {
+    items.push_back(actionItem(L::ProjectsUnhide(), true, [&s, entry]() {
       if (s.services.Projects) s.services.Projects->Unhide(entry);
     }));
   } else {
-    items.push_back(actionItem(L::ProjectsHide(), true, [&s, path](App&) {
+    items.push_back(actionItem(L::ProjectsHide(), true, [&s, path]() {
       if (s.services.Projects) s.services.Projects->Hide(path);
     }));
   }
   if (shownRepoIs(s, path)) {
-    items.push_back(actionItem(L::WorkbenchWorktrees(), true,
-                               [&s](App&) { s.commands.run(Command::Worktrees); }));
+    items.push_back(
+        actionItem(L::WorkbenchWorktrees(), true, [&s]() { s.commands.run(Command::Worktrees); }));
   }
   items.push_back({});
-  items.push_back(actionItem(L::WorkbenchReveal(), true, [&s, path](App&) {
+  items.push_back(actionItem(L::WorkbenchReveal(), true, [&s, path]() {
     if (s.host) s.host->Reveal(path);
   }));
-  items.push_back(actionItem(L::WorkbenchTerminal(), true, [&s, path](App&) {
+  items.push_back(actionItem(L::WorkbenchTerminal(), true, [&s, path]() {
     if (!s.host) return;
     if (auto err = s.host->OpenTerminal(path)) {
       s.reportError(err);
@@ -274,9 +274,9 @@ std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) {
     }
   }));
   items.push_back(
-      actionItem(L::WorkbenchCopyPath(), true, [&s, path](App&) { s.copyToClipboard(path); }));
+      actionItem(L::WorkbenchCopyPath(), true, [&s, path]() { s.copyToClipboard(path); }));
   items.push_back({});
-  items.push_back(actionItem(L::WorkbenchForgetRecent(), true, [&s, path](App&) {
+  items.push_back(actionItem(L::WorkbenchForgetRecent(), true, [&s, path]() {
     s.commands.run(Command::ForgetRecent, {.target = path});
   }));
   return items;
@@ -287,10 +287,10 @@ std::vector<MenuItem> ProjectsPart::projectFolderMenu(const projectRow& row) {
   const std::string path = projectFolderTip(row.Path);
   return {
       actionItem(L::WorkbenchReveal(), true,
-                 [&s, path](App&) {
+                 [&s, path]() {
                    if (s.host) s.host->Reveal(path);
                  }),
-      actionItem(L::WorkbenchCopyPath(), true, [&s, path](App&) { s.copyToClipboard(path); }),
+      actionItem(L::WorkbenchCopyPath(), true, [&s, path]() { s.copyToClipboard(path); }),
   };
 }
 

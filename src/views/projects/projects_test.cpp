@@ -163,7 +163,7 @@ TEST_F(RailApp, RepositoryMenuPerState) {
   auto items = app->projectRowMenu(row);
   EXPECT_EQ(labels(items), (std::vector<std::string>{show, wt, "-", rev, term, copy, "-", forget}));
   EXPECT_TRUE(item(items, wt).enabled);
-  item(items, show).run(*app);
+  item(items, show).run();
   EXPECT_EQ(projects->calls, std::vector<std::string>{"unhide /src/a"})
       << "Show removes the parent entry that hides it";
 
@@ -171,18 +171,18 @@ TEST_F(RailApp, RepositoryMenuPerState) {
   app->host = &windows;
   items = app->projectRowMenu(row);
   EXPECT_EQ(items.front().label, open);
-  items.front().run(*app);
+  items.front().run();
   EXPECT_EQ(windows.repoWindows, std::vector<std::string>{"/src/a/b"});
-  item(items, copy).run(*app);
+  item(items, copy).run();
   EXPECT_EQ(windows.copied, std::vector<std::string>{"/src/a/b"});
-  item(items, rev).run(*app);
-  item(items, term).run(*app);
+  item(items, rev).run();
+  item(items, term).run();
   EXPECT_EQ(windows.revealed, std::vector<std::string>{"/src/a/b"});
   EXPECT_EQ(windows.terminals, std::vector<std::string>{"/src/a/b"});
   app->host = &host;
 
   app->projSnap.Hidden.clear();
-  item(app->projectRowMenu(row), hide).run(*app);
+  item(app->projectRowMenu(row), hide).run();
   EXPECT_EQ(projects->calls.back(), "hide /src/a/b");
 }
 
@@ -193,8 +193,8 @@ TEST_F(RailApp, FolderMenuRevealsAndCopiesThePathWithoutSlash) {
   auto items = app->projectFolderMenu(folder);
   ASSERT_EQ(labels(items),
             (std::vector<std::string>{L::WorkbenchReveal(), L::WorkbenchCopyPath()}));
-  items[0].run(*app);
-  items[1].run(*app);
+  items[0].run();
+  items[1].run();
   EXPECT_EQ(host.revealed, std::vector<std::string>{"/Users/me"});
   EXPECT_EQ(host.copied, std::vector<std::string>{"/Users/me"});
 }

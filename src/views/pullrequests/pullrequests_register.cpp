@@ -11,31 +11,31 @@ namespace L = locales;
 void addConfirmRows(SessionPart& s, const PullRequestsPart& part) {
   using C = ConfirmIcon;
   s.confirmRows.add({"create-pull-request", C::Cloud, false,
-                     [](const App&) { return L::WorkbenchCreatePullRequestTitle(); },
-                     [&part](const App&) {
+                     []() { return L::WorkbenchCreatePullRequestTitle(); },
+                     [&part]() {
                        return L::WorkbenchCreatePullRequestConfirmMessage(part.forgeCreateSource,
                                                                           part.forgeCreateTarget);
                      },
-                     [](const App&) { return L::WorkbenchCreatePullRequestNote(); },
-                     [](const App&) { return L::WorkbenchCreatePullRequest(); }});
+                     []() { return L::WorkbenchCreatePullRequestNote(); },
+                     []() { return L::WorkbenchCreatePullRequest(); }});
   s.confirmRows.add({"merge-pull-request", C::Cloud, false,
-                     [](const App&) { return L::WorkbenchPullRequestMergeConfirmTitle(); },
-                     [&part](const App&) {
+                     []() { return L::WorkbenchPullRequestMergeConfirmTitle(); },
+                     [&part]() {
                        return L::WorkbenchPullRequestMergeConfirmMessage(
                            part.forgeDetail.Title, confirmCount(part.forgeDetailFor),
                            part.forgeDetail.Target);
                      },
-                     [](const App&) { return L::WorkbenchPullRequestMergeNote(); },
-                     [](const App&) { return L::WorkbenchPullRequestMergeConfirmAction(); }});
+                     []() { return L::WorkbenchPullRequestMergeNote(); },
+                     []() { return L::WorkbenchPullRequestMergeConfirmAction(); }});
   s.confirmRows.add({"review-pull-request", C::Cloud, false,
-                     [](const App&) { return L::WorkbenchPullRequestReviewConfirmTitle(); },
-                     [&part](const App&) {
+                     []() { return L::WorkbenchPullRequestReviewConfirmTitle(); },
+                     [&part]() {
                        return L::WorkbenchPullRequestReviewConfirmMessage(
                            reviewEventLabel(part.forgeReviewEvent), part.forgeDetail.Title,
                            confirmCount(part.forgeDetailFor));
                      },
-                     [](const App&) { return L::WorkbenchPullRequestReviewNote(); },
-                     [&part](const App&) { return reviewEventLabel(part.forgeReviewEvent); }});
+                     []() { return L::WorkbenchPullRequestReviewNote(); },
+                     [&part]() { return reviewEventLabel(part.forgeReviewEvent); }});
 }
 
 }  // namespace
@@ -49,24 +49,24 @@ void registerPullRequests(PullRequestsPart& part) {
     if (!s.services.Forge) PaletteTable::refuse(c, locales::WorkbenchPullRequestsUnavailable());
   });
   addConfirmRows(s, part);
-  s.confirmActions.add("create-pull-request", [&part](App&) { part.submitCreatePullRequest(); });
-  s.confirmActions.add("merge-pull-request", [&part](App&) { part.submitMergePullRequest(); });
-  s.confirmActions.add("review-pull-request", [&part](App&) { part.submitPullRequestReview(); });
+  s.confirmActions.add("create-pull-request", [&part]() { part.submitCreatePullRequest(); });
+  s.confirmActions.add("merge-pull-request", [&part]() { part.submitMergePullRequest(); });
+  s.confirmActions.add("review-pull-request", [&part]() { part.submitPullRequestReview(); });
   s.commands.add(Command::DropForgeTokens, [&part](const CommandArgs&) { part.dropForgeTokens(); });
 
   // The pull request list; the create dialog opened from it lies above.
   // Dismissing the list keeps its listing and checks for the next look.
   s.dialogTable.add(
-      DialogID::PullRequests, 500, [&part](const App&) { return part.forgeOpen; },
-      [&part](App&) { part.forgeOpen = false; });
+      DialogID::PullRequests, 500, [&part]() { return part.forgeOpen; },
+      [&part]() { part.forgeOpen = false; });
   // The detail dialog, opened from a row, lies above the list; its frame
   // only hides it, and the next opening starts it over.
   s.dialogTable.add(
-      DialogID::PullRequestDetail, 510, [&part](const App&) { return part.forgeDetailOpen; },
-      [&part](App&) { part.forgeDetailOpen = false; });
+      DialogID::PullRequestDetail, 510, [&part]() { return part.forgeDetailOpen; },
+      [&part]() { part.forgeDetailOpen = false; });
   s.dialogTable.add(
-      DialogID::CreatePullRequest, 520, [&part](const App&) { return part.forgeCreateOpen; },
-      [&part](App&) { part.closeCreatePullRequest(); });
+      DialogID::CreatePullRequest, 520, [&part]() { return part.forgeCreateOpen; },
+      [&part]() { part.closeCreatePullRequest(); });
 }
 
 }  // namespace larkspire::views

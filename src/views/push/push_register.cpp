@@ -11,20 +11,19 @@ namespace L = locales;
 void addConfirmRows(PushPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add({"push-upstream", C::Cloud, false,
-                     [](const App&) { return L::WorkbenchSetUpstreamTitle(); },
-                     [&s](const App&) { return L::WorkbenchSetUpstreamMessage(branchLabel(s)); },
-                     nullptr, [](const App&) { return L::WorkbenchSetUpstreamAction(); }});
-  s.confirmRows.add({"force-push", C::Warning, true,
-                     [](const App&) { return L::WorkbenchForcePushTitle(); },
-                     [&s](const App&) { return L::WorkbenchForcePushMessage(branchLabel(s)); },
-                     nullptr, [](const App&) { return L::WorkbenchForcePushAction(); }});
-  s.confirmRows.add(
-      {"push-tracked", C::Cloud, false,
-       [&part](const App&) { return L::WorkbenchPushTrackedTitle(part.trackedUpstream()); },
-       [&part, &s](const App&) {
-         return L::WorkbenchPushTrackedMessage(branchLabel(s), part.trackedUpstream());
-       },
-       nullptr, [](const App&) { return L::WorkbenchPush(); }});
+                     []() { return L::WorkbenchSetUpstreamTitle(); },
+                     [&s]() { return L::WorkbenchSetUpstreamMessage(branchLabel(s)); }, nullptr,
+                     []() { return L::WorkbenchSetUpstreamAction(); }});
+  s.confirmRows.add({"force-push", C::Warning, true, []() { return L::WorkbenchForcePushTitle(); },
+                     [&s]() { return L::WorkbenchForcePushMessage(branchLabel(s)); }, nullptr,
+                     []() { return L::WorkbenchForcePushAction(); }});
+  s.confirmRows.add({"push-tracked", C::Cloud, false,
+                     [&part]() { return L::WorkbenchPushTrackedTitle(part.trackedUpstream()); },
+                     [&part, &s]() {
+                       return L::WorkbenchPushTrackedMessage(branchLabel(s),
+                                                             part.trackedUpstream());
+                     },
+                     nullptr, []() { return L::WorkbenchPush(); }});
 }
 
 }  // namespace
@@ -87,21 +86,21 @@ void registerPush(PushPart& part) {
     part.startPushPreflightTarget(std::move(req), std::move(target));
   });
   addConfirmRows(part, s);
-  s.confirmActions.add("push-upstream", [&part](App&) {
+  s.confirmActions.add("push-upstream", [&part]() {
     model::SyncRequest req;
     req.SetUpstream = true;
     part.runPush(std::move(req));
   });
-  s.confirmActions.add("force-push", [&part](App&) { part.syncForcePush(); });
-  s.confirmActions.add("push-tracked", [&part](App&) { part.pushTracked(); });
+  s.confirmActions.add("force-push", [&part]() { part.syncForcePush(); });
+  s.confirmActions.add("push-tracked", [&part]() { part.pushTracked(); });
 
   // The push dialogs: the preflight's own close keeps its plan.
   s.dialogTable.add(
-      DialogID::PushAs, 180, [&part](const App&) { return part.pushAsOpen; },
-      [&part](App&) { part.closePushAs(); });
+      DialogID::PushAs, 180, [&part]() { return part.pushAsOpen; },
+      [&part]() { part.closePushAs(); });
   s.dialogTable.add(
-      DialogID::PushPreflight, 190, [&part](const App&) { return part.pushPreflightOpen; },
-      [&part](App&) { part.closePushPreflight(); });
+      DialogID::PushPreflight, 190, [&part]() { return part.pushPreflightOpen; },
+      [&part]() { part.closePushPreflight(); });
 }
 
 }  // namespace larkspire::views

@@ -21,8 +21,8 @@ void registerQuickOpen(QuickOpenPart& part) {
   list.LabelOf = [&part](int i) { return part.quickRows[static_cast<size_t>(i)].Path; };
 
   s.dialogTable.add(
-      DialogID::QuickOpen, 120, [&s](const App&) { return s.quickOpen; },
-      [&part](App&) { part.closeQuickOpen(); });
+      DialogID::QuickOpen, 120, [&s]() { return s.quickOpen; },
+      [&part]() { part.closeQuickOpen(); });
 }
 
 }  // namespace larkspire::views

@@ -52,44 +52,41 @@ std::string snapshotLabel(const RecoveryPart& part) {
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(RecoveryPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"restore-snapshot", C::Undo, false,
-       [&part, &s](const App&) {
-         return isRefSnapshot(part) ? L::WorkbenchRecoveryRefRestoreTitle()
-                                    : L::WorkbenchRecoveryRestoreTitle();
-       },
-       [&part](const App&) { return L::WorkbenchRecoveryRestoreMessage(snapshotLabel(part)); },
-       [&part, &s](const App&) {
-         if (isBranchSnapshot(part)) return L::WorkbenchRecoveryBranchNote();
-         return isRefSnapshot(part) ? L::WorkbenchRecoveryRefRestoreNote()
-                                    : L::WorkbenchRecoveryRestoreNote();
-       },
-       [](const App&) { return L::WorkbenchRecoveryRestore(); }});
-  s.confirmRows.add(
-      {"delete-snapshot", C::Trash, true,
-       [](const App&) { return L::WorkbenchRecoveryDeleteTitle(); },
-       [&part](const App&) { return L::WorkbenchRecoveryDeleteMessage(snapshotLabel(part)); },
-       nullptr, [](const App&) { return L::WorkbenchRecoveryDelete(); }});
+  s.confirmRows.add({"restore-snapshot", C::Undo, false,
+                     [&part, &s]() {
+                       return isRefSnapshot(part) ? L::WorkbenchRecoveryRefRestoreTitle()
+                                                  : L::WorkbenchRecoveryRestoreTitle();
+                     },
+                     [&part]() { return L::WorkbenchRecoveryRestoreMessage(snapshotLabel(part)); },
+                     [&part, &s]() {
+                       if (isBranchSnapshot(part)) return L::WorkbenchRecoveryBranchNote();
+                       return isRefSnapshot(part) ? L::WorkbenchRecoveryRefRestoreNote()
+                                                  : L::WorkbenchRecoveryRestoreNote();
+                     },
+                     []() { return L::WorkbenchRecoveryRestore(); }});
+  s.confirmRows.add({"delete-snapshot", C::Trash, true,
+                     []() { return L::WorkbenchRecoveryDeleteTitle(); },
+                     [&part]() { return L::WorkbenchRecoveryDeleteMessage(snapshotLabel(part)); },
+                     nullptr, []() { return L::WorkbenchRecoveryDelete(); }});
   s.confirmRows.add({"purge-snapshots", C::Trash, true,
-                     [](const App&) { return L::WorkbenchRecoveryPurgeTitle(); },
-                     [](const App&) { return L::WorkbenchRecoveryPurgeMessage(); }, nullptr,
-                     [](const App&) { return L::WorkbenchRecoveryPurge(); }});
-  s.confirmRows.add(
-      {"reflog-soft-reset", C::Undo, true,
-       [](const App&) { return L::WorkbenchReflogResetTitle(); },
-       [&s](const App&) { return L::WorkbenchReflogResetMessage(s.confirmResetHash); },
-       [](const App&) { return L::WorkbenchReflogResetNote(); },
-       [](const App&) { return L::WorkbenchReflogResetConfirm(); }});
+                     []() { return L::WorkbenchRecoveryPurgeTitle(); },
+                     []() { return L::WorkbenchRecoveryPurgeMessage(); }, nullptr,
+                     []() { return L::WorkbenchRecoveryPurge(); }});
+  s.confirmRows.add({"reflog-soft-reset", C::Undo, true,
+                     []() { return L::WorkbenchReflogResetTitle(); },
+                     [&s]() { return L::WorkbenchReflogResetMessage(s.confirmResetHash); },
+                     []() { return L::WorkbenchReflogResetNote(); },
+                     []() { return L::WorkbenchReflogResetConfirm(); }});
   s.confirmRows.add({"history-mixed-reset", C::Undo, true,
-                     [](const App&) { return L::WorkbenchMixedResetTitle(); },
-                     [&s](const App&) { return L::WorkbenchMixedResetMessage(s.confirmResetHash); },
-                     [](const App&) { return L::WorkbenchMixedResetNote(); },
-                     [](const App&) { return L::WorkbenchMixedResetConfirm(); }});
+                     []() { return L::WorkbenchMixedResetTitle(); },
+                     [&s]() { return L::WorkbenchMixedResetMessage(s.confirmResetHash); },
+                     []() { return L::WorkbenchMixedResetNote(); },
+                     []() { return L::WorkbenchMixedResetConfirm(); }});
   s.confirmRows.add({"history-hard-reset", C::Warning, true,
-                     [](const App&) { return L::WorkbenchHardResetTitle(); },
-                     [&s](const App&) { return L::WorkbenchHardResetMessage(s.confirmResetHash); },
-                     [](const App&) { return L::WorkbenchHardResetNote(); },
-                     [](const App&) { return L::WorkbenchHardResetConfirm(); }});
+                     []() { return L::WorkbenchHardResetTitle(); },
+                     [&s]() { return L::WorkbenchHardResetMessage(s.confirmResetHash); },
+                     []() { return L::WorkbenchHardResetNote(); },
+                     []() { return L::WorkbenchHardResetConfirm(); }});
 }
 
 }  // namespace
@@ -140,25 +137,25 @@ void registerRecovery(RecoveryPart& part) {
                  [&part](const CommandArgs&) { part.restoreLastSnapshot(); });
 
   addConfirmRows(part, s);
-  s.confirmActions.add("restore-snapshot", [&part](App&) { part.restoreSnapshot(); });
-  s.confirmActions.add("delete-snapshot", [&part](App&) { part.deleteSnapshot(); });
-  s.confirmActions.add("purge-snapshots", [&part](App&) { part.purgeSnapshots(); });
+  s.confirmActions.add("restore-snapshot", [&part]() { part.restoreSnapshot(); });
+  s.confirmActions.add("delete-snapshot", [&part]() { part.deleteSnapshot(); });
+  s.confirmActions.add("purge-snapshots", [&part]() { part.purgeSnapshots(); });
   s.confirmActions.add("reflog-soft-reset",
-                       [&part, &s](App&) { part.resetSoftTo(s.confirmResetHash); });
+                       [&part, &s]() { part.resetSoftTo(s.confirmResetHash); });
   s.confirmActions.add("history-mixed-reset",
-                       [&part, &s](App&) { part.resetMixedTo(s.confirmResetHash); });
+                       [&part, &s]() { part.resetMixedTo(s.confirmResetHash); });
   s.confirmActions.add("history-hard-reset",
-                       [&part, &s](App&) { part.resetHardTo(s.confirmResetHash); });
+                       [&part, &s]() { part.resetHardTo(s.confirmResetHash); });
 
   bindRecoveryLists(part);
 
   // The recovery and reflog screens: their loads stay with their lists.
   s.dialogTable.add(
-      DialogID::Reflog, 10, [&part](const App&) { return part.reflogOpen; },
-      [&part](App&) { part.closeReflog(); });
+      DialogID::Reflog, 10, [&part]() { return part.reflogOpen; },
+      [&part]() { part.closeReflog(); });
   s.dialogTable.add(
-      DialogID::Recovery, 20, [&part](const App&) { return part.recoveryOpen; },
-      [&part](App&) { part.closeRecovery(); });
+      DialogID::Recovery, 20, [&part]() { return part.recoveryOpen; },
+      [&part]() { part.closeRecovery(); });
 }
 
 }  // namespace larkspire::views

@@ -13,9 +13,9 @@ namespace L = locales;
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add(
-      {"delete-remote", C::Trash, true, [](const App&) { return L::WorkbenchDeleteRemoteTitle(); },
-       [&s](const App&) { return L::WorkbenchDeleteRemoteMessage(s.confirmRemote); },
-       [&s](const App&) {
+      {"delete-remote", C::Trash, true, []() { return L::WorkbenchDeleteRemoteTitle(); },
+       [&s]() { return L::WorkbenchDeleteRemoteMessage(s.confirmRemote); },
+       [&s]() {
          // Only a branch tracking this very remote ("origin/", not "origin2/").
          std::string upstream = confirmUpstream(s);
          if (!s.confirmRemote.empty() && upstream.starts_with(s.confirmRemote + "/")) {
@@ -23,7 +23,7 @@ void addConfirmRows(SessionPart& s) {
          }
          return std::string();
        },
-       [](const App&) { return L::WorkbenchDeleteRemote(); }});
+       []() { return L::WorkbenchDeleteRemote(); }});
 }
 
 }  // namespace
@@ -54,14 +54,14 @@ void registerRemotes(RemotesPart& part) {
   s.commands.add(Command::OpenPullRequestForBranch,
                  [&part](const CommandArgs& a) { part.openPullRequestForBranch(a.target); });
   addConfirmRows(s);
-  s.confirmActions.add("delete-remote", [&part, &s](App&) { part.deleteRemote(s.confirmRemote); });
+  s.confirmActions.add("delete-remote", [&part, &s]() { part.deleteRemote(s.confirmRemote); });
 
   s.dialogTable.add(
-      DialogID::Remotes, 320, [&part](const App&) { return part.remotesOpen; },
-      [&part](App&) { part.closeRemotes(); });
+      DialogID::Remotes, 320, [&part]() { return part.remotesOpen; },
+      [&part]() { part.closeRemotes(); });
   s.dialogTable.add(
-      DialogID::RemoteRename, 330, [&part](const App&) { return part.remoteRenameOpen; },
-      [&part](App&) { part.cancelRemoteRename(); });
+      DialogID::RemoteRename, 330, [&part]() { return part.remoteRenameOpen; },
+      [&part]() { part.cancelRemoteRename(); });
 }
 
 }  // namespace larkspire::views

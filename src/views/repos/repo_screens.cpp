@@ -41,17 +41,17 @@ std::vector<MenuItem> repoTabMenu(ReposPart& part, const std::string& path) {
   std::vector<MenuItem> items;
   if (s.WindowHostAvailable()) {
     items.push_back({L::WorkbenchOpenInNewWindow(), true, false, false,
-                     [&s, path](App&) { s.OpenRepoInNewWindow(path); }});
+                     [&s, path]() { s.OpenRepoInNewWindow(path); }});
   }
-  items.push_back({L::WorkbenchCloseTab(), true, false, false,
-                   [&part, path](App&) { part.closeRepoTab(path); }});
+  items.push_back(
+      {L::WorkbenchCloseTab(), true, false, false, [&part, path]() { part.closeRepoTab(path); }});
   if (part.openRepoTabs.size() > 1) {
     items.push_back({L::WorkbenchCloseOtherTabs(), true, false, false,
-                     [&part, path](App&) { part.closeOtherRepoTabs(path); }});
+                     [&part, path]() { part.closeOtherRepoTabs(path); }});
   }
   if (part.openRepoTabs.empty() || part.openRepoTabs.back() != path) {
     items.push_back({L::WorkbenchCloseTabsToRight(), true, false, false,
-                     [&part, path](App&) { part.closeRepoTabsToRight(path); }});
+                     [&part, path]() { part.closeRepoTabsToRight(path); }});
   }
   return items;
 }

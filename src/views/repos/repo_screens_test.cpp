@@ -56,9 +56,9 @@ TEST(RepoTabMenu, ItemsActOnTheirRow) {
   app->openRepoTabs = {"/r/a", "/r/b", "/r/c"};
   app->gitRepo = repo("/r/a", "/r/a");
   auto items = repoTabMenu(*app, "/r/b");
-  items[0].run(*app);  // Open in New Window
+  items[0].run();  // Open in New Window
   EXPECT_EQ(host.repoWindows, std::vector<std::string>{"/r/b"});
-  items[1].run(*app);  // Close tab: not the shown one, so nothing else moves
+  items[1].run();  // Close tab: not the shown one, so nothing else moves
   EXPECT_EQ(app->openRepoTabs, (std::vector<std::string>{"/r/a", "/r/c"}));
   EXPECT_EQ(app->gitRepo->Root, "/r/a");
 }

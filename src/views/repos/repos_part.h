@@ -39,7 +39,6 @@ struct RepoSessionState {
   std::string pendingRepoID;
 };
 struct ReposPart : RepoSessionState, SessionLink {
-
   // ---- repositories: open and switch (app_repos.cpp) ------------------------
   // Opens or switches to the repository at path (blanks around it ignored):
   // from the memory when it can, else afresh under a provisional identity.
@@ -106,9 +105,6 @@ struct ReposPart : RepoSessionState, SessionLink {
   void acknowledgePendingBatch();
 };
 
-// The projects rail's width: 0 without a projects service, 52 collapsed,
-// 220 expanded.
-float repoRailWidth(const App& app);
 // The height of the repository tab strip: 112 when not positive, else
 // clamped to 40..302.
 float repoTabsHeightFromSettings(const config::Settings& s);

@@ -67,8 +67,8 @@ void registerRepos(ReposPart& part) {
   // Its own close (×, Escape, the backdrop) is not a dismissal: the
   // dialog comes back at the next start.
   s.dialogTable.add(
-      DialogID::Onboarding, 90, [&part](const App&) { return part.onboardingOpen; },
-      [&part](App&) { part.onboardingOpen = false; });
+      DialogID::Onboarding, 90, [&part]() { return part.onboardingOpen; },
+      [&part]() { part.onboardingOpen = false; });
 }
 
 }  // namespace larkspire::views

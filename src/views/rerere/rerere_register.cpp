@@ -10,11 +10,10 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"rerere-forget", C::Warning, true,
-       [](const App&) { return L::WorkbenchRerereForgetTitle(); },
-       [&s](const App&) { return L::WorkbenchRerereForgetMessage(s.confirmRererePath); }, nullptr,
-       [](const App&) { return L::WorkbenchRerereForgetAction(); }});
+  s.confirmRows.add({"rerere-forget", C::Warning, true,
+                     []() { return L::WorkbenchRerereForgetTitle(); },
+                     [&s]() { return L::WorkbenchRerereForgetMessage(s.confirmRererePath); },
+                     nullptr, []() { return L::WorkbenchRerereForgetAction(); }});
 }
 
 }  // namespace
@@ -30,12 +29,11 @@ void registerRerere(RererePart& part) {
   s.repoEvents.onClosed([&part] { part.resetRerere(); });
   s.commands.add(Command::Rerere, [&part](const CommandArgs&) { part.openRerere(); });
   addConfirmRows(s);
-  s.confirmActions.add("rerere-forget",
-                       [&part, &s](App&) { part.forgetRerere(s.confirmRererePath); });
+  s.confirmActions.add("rerere-forget", [&part, &s]() { part.forgetRerere(s.confirmRererePath); });
 
   s.dialogTable.add(
-      DialogID::Rerere, 250, [&part](const App&) { return part.rerereOpen; },
-      [&part](App&) { part.closeRerere(); });
+      DialogID::Rerere, 250, [&part]() { return part.rerereOpen; },
+      [&part]() { part.closeRerere(); });
 }
 
 }  // namespace larkspire::views

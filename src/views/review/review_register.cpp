@@ -18,8 +18,8 @@ void registerReview(ReviewPart& part) {
   // The change review: its frame only hides it; a running review goes
   // on and its outcome still lands.
   s.dialogTable.add(
-      DialogID::Review, 30, [&part](const App&) { return part.reviewOpen; },
-      [&part](App&) { part.dismissReview(); });
+      DialogID::Review, 30, [&part]() { return part.reviewOpen; },
+      [&part]() { part.dismissReview(); });
 }
 
 }  // namespace larkspire::views

@@ -466,8 +466,8 @@ TEST_F(ReviewTest, CloseCancelsTheFrameOnlyHides) {
 
   const DialogEntry* entry = dialogEntry(*app_, DialogID::Review);
   ASSERT_NE(entry, nullptr);
-  EXPECT_TRUE(entry->isOpen(*app_));
-  entry->close(*app_);
+  EXPECT_TRUE(entry->isOpen());
+  entry->close();
   EXPECT_FALSE(app_->reviewOpen);
   EXPECT_EQ(app_->reviewStatus, "") << "the frame's × leaves the review running";
 

@@ -30,8 +30,8 @@ void registerRewrites(RewritesPart& part) {
   s.commands.add(Command::Rewrites, [&part](const CommandArgs&) { part.openRewrites(); });
 
   s.dialogTable.add(
-      DialogID::Rewrites, 260, [&part](const App&) { return part.rewritesOpen; },
-      [&part](App&) { part.closeRewrites(); });
+      DialogID::Rewrites, 260, [&part]() { return part.rewritesOpen; },
+      [&part]() { part.closeRewrites(); });
 }
 
 }  // namespace larkspire::views

@@ -284,7 +284,7 @@ TEST_F(AISettingsForm, NewChooseAndDeleteProfiles) {
 
   app->requestDeleteAIProfile();
   EXPECT_EQ(app->confirmKind, "delete-ai-profile");
-  EXPECT_TRUE(app->confirmActions.run("delete-ai-profile", *app));
+  EXPECT_TRUE(app->confirmActions.run("delete-ai-profile"));
   ai = saved();
   ASSERT_EQ(ai.Profiles.size(), 1u);
   EXPECT_EQ(ai.ActiveProfile, made.ID);

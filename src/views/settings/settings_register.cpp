@@ -10,21 +10,18 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SettingsPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"clear-notes", C::Trash, true,
-                     [](const App&) { return L::SettingsClearNotesTitle(); },
-                     [](const App&) { return L::SettingsClearNotesMessage(); }, nullptr,
-                     [](const App&) { return L::ActionDelete(); },
+  s.confirmRows.add({"clear-notes", C::Trash, true, []() { return L::SettingsClearNotesTitle(); },
+                     []() { return L::SettingsClearNotesMessage(); }, nullptr,
+                     []() { return L::ActionDelete(); },
                      /*settingsWindow=*/true});
-  s.confirmRows.add({"reset-settings", C::Warning, true,
-                     [](const App&) { return L::SettingsResetTitle(); },
-                     [](const App&) { return L::SettingsResetMessage(); }, nullptr,
-                     [](const App&) { return L::ActionReset(); },
+  s.confirmRows.add({"reset-settings", C::Warning, true, []() { return L::SettingsResetTitle(); },
+                     []() { return L::SettingsResetMessage(); }, nullptr,
+                     []() { return L::ActionReset(); },
                      /*settingsWindow=*/true});
-  s.confirmRows.add(
-      {"delete-ai-profile", C::Trash, true,
-       [](const App&) { return L::SettingsAIProfileDeleteTitle(); },
-       [&part](const App&) { return L::SettingsAIProfileDeleteMessage(part.aiProfileName); },
-       nullptr, [](const App&) { return L::SettingsAIProfileDelete(); }});
+  s.confirmRows.add({"delete-ai-profile", C::Trash, true,
+                     []() { return L::SettingsAIProfileDeleteTitle(); },
+                     [&part]() { return L::SettingsAIProfileDeleteMessage(part.aiProfileName); },
+                     nullptr, []() { return L::SettingsAIProfileDelete(); }});
 }
 
 }  // namespace
@@ -40,9 +37,9 @@ void registerSettings(SettingsPart& part) {
     if (part.settingsOpen) part.loadGitSigning();
   });
   addConfirmRows(part, s);
-  s.confirmActions.add("clear-notes", [&part](App&) { part.clearNotes(); });
-  s.confirmActions.add("reset-settings", [&part](App&) { part.resetSettings(); });
-  s.confirmActions.add("delete-ai-profile", [&part](App&) { part.deleteAIProfile(); });
+  s.confirmActions.add("clear-notes", [&part]() { part.clearNotes(); });
+  s.confirmActions.add("reset-settings", [&part]() { part.resetSettings(); });
+  s.confirmActions.add("delete-ai-profile", [&part]() { part.deleteAIProfile(); });
   s.commands.add(Command::OpenLogFolder, [&part](const CommandArgs&) { part.openLogFolder(); });
   s.commands.add(Command::OpenDataFolder, [&part](const CommandArgs&) { part.openDataFolder(); });
   s.commands.add(Command::ExportDiagnostics,

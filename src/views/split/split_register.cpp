@@ -14,8 +14,8 @@ void registerSplit(SplitPart& part) {
   // The split composer: its frame only hides it; its ticks and messages
   // stay until it is opened again or cancelled.
   s.dialogTable.add(
-      DialogID::SplitCommit, 270, [&part](const App&) { return part.splitOpen; },
-      [&part](App&) { part.splitOpen = false; });
+      DialogID::SplitCommit, 270, [&part]() { return part.splitOpen; },
+      [&part]() { part.splitOpen = false; });
 }
 
 }  // namespace larkspire::views

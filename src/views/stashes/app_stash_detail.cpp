@@ -40,18 +40,18 @@ std::vector<MenuItem> StashesPart::stashFileMenu(int row) {
   // item is not needed.
   std::vector<MenuItem> menu = {
       actionItem(L::WorkbenchViewStashFile(), true,
-                 [this, ref, path](App&) {
+                 [this, ref, path]() {
                    session().commands.run(Command::ViewCommitFile, {.target = ref, .option = path});
                  }),
       actionItem(L::WorkbenchRestoreStashFile(), true,
-                 [this, ref, path](App&) {
+                 [this, ref, path]() {
                    session().commands.run(Command::RestoreStashFile,
                                           {.target = ref, .option = path});
                  }),
   };
   if (stashFileTakesHunks(f)) {
     menu.push_back(actionItem(L::WorkbenchStashHunksAction(), true,
-                              [this, ref, path](App&) { openStashHunks(ref, path); }));
+                              [this, ref, path]() { openStashHunks(ref, path); }));
   }
   return menu;
 }

@@ -172,13 +172,13 @@ std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
   // a menu item is not needed.
   return {
       actionItem(locales::WorkbenchWorktreeOpen(), true,
-                 [&s, path](App&) { s.commands.run(Command::OpenRepository, {.target = path}); }),
+                 [&s, path]() { s.commands.run(Command::OpenRepository, {.target = path}); }),
       actionItem(locales::WorkbenchReveal(), true,
-                 [&s, path](App&) {
+                 [&s, path]() {
                    if (s.host) s.host->Reveal(path);
                  }),
       actionItem(locales::WorkbenchWorktreeRemove(), true,
-                 [&s, path](App&) {
+                 [&s, path]() {
                    s.confirmWorktree = path;
                    s.requestConfirm("remove-worktree");
                    s.refresh();

@@ -13,35 +13,31 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s, const StashesPart& stashes) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"drop-stash", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDropStashTitle(); },
-                     [&s](const App&) { return L::WorkbenchDropStashMessage(s.confirmStash); },
-                     [](const App&) { return L::ModalSnapshotNote(); },
-                     [](const App&) { return L::WorkbenchDrop(); }});
+  s.confirmRows.add({"drop-stash", C::Trash, true, []() { return L::WorkbenchDropStashTitle(); },
+                     [&s]() { return L::WorkbenchDropStashMessage(s.confirmStash); },
+                     []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchDrop(); }});
   s.confirmRows.add(
-      {"drop-stashes", C::Trash, true, [](const App&) { return L::WorkbenchDropStashesTitle(); },
-       [&s](const App&) {
+      {"drop-stashes", C::Trash, true, []() { return L::WorkbenchDropStashesTitle(); },
+       [&s]() {
          return L::WorkbenchDropStashesMessage(confirmCount(s.confirmDiscardPaths.size()));
        },
-       [](const App&) { return L::ModalSnapshotNote(); },
-       [](const App&) { return L::WorkbenchDropStashesAction(); }});
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchDropStashesAction(); }});
   s.confirmRows.add(
-      {"stash-branch", C::Branch, false, [](const App&) { return L::WorkbenchStashBranchTitle(); },
-       [&stashes](const App&) {
+      {"stash-branch", C::Branch, false, []() { return L::WorkbenchStashBranchTitle(); },
+       [&stashes]() {
          return L::WorkbenchStashBranchMessage(
              stashes.stashBranchName, stashes.selectedStash ? stashes.selectedStash->Ref : "");
        },
-       [](const App&) { return L::WorkbenchStashBranchNote(); },
-       [](const App&) { return L::WorkbenchStashBranchAction(); }});
-  s.confirmRows.add({"restore-stash-hunks", C::Undo, false,
-                     [&s](const App&) { return L::WorkbenchStashHunksTitle(s.confirmStash); },
-                     [&s](const App&) {
-                       return L::WorkbenchStashRestoreHunksMessage(
-                           confirmCount(s.confirmStashHunks), confirmCount(s.confirmStashFiles),
-                           s.confirmStash);
-                     },
-                     [](const App&) { return L::ModalSnapshotNote(); },
-                     [](const App&) { return L::WorkbenchStashHunksAction(); }});
+       []() { return L::WorkbenchStashBranchNote(); },
+       []() { return L::WorkbenchStashBranchAction(); }});
+  s.confirmRows.add(
+      {"restore-stash-hunks", C::Undo, false,
+       [&s]() { return L::WorkbenchStashHunksTitle(s.confirmStash); },
+       [&s]() {
+         return L::WorkbenchStashRestoreHunksMessage(
+             confirmCount(s.confirmStashHunks), confirmCount(s.confirmStashFiles), s.confirmStash);
+       },
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchStashHunksAction(); }});
 }
 
 }  // namespace
@@ -95,21 +91,21 @@ void registerStashes(StashesPart& stashes) {
   s.commands.add(Command::SelectStashOnReload,
                  [&stashes](const CommandArgs& a) { stashes.gitStashSelectRef = a.target; });
   addConfirmRows(s, stashes);
-  s.confirmActions.add("drop-stash", [&stashes, &s](App&) { stashes.dropStash(s.confirmStash); });
+  s.confirmActions.add("drop-stash", [&stashes, &s]() { stashes.dropStash(s.confirmStash); });
   s.confirmActions.add("drop-stashes",
-                       [&stashes, &s](App&) { stashes.dropStashes(s.confirmDiscardPaths); });
+                       [&stashes, &s]() { stashes.dropStashes(s.confirmDiscardPaths); });
 
   // the detail
-  s.confirmActions.add("stash-branch", [&stashes](App&) { stashes.createStashBranch(); });
-  s.confirmActions.add("restore-stash-hunks", [&stashes](App&) { stashes.runRestoreStashHunks(); });
+  s.confirmActions.add("stash-branch", [&stashes]() { stashes.createStashBranch(); });
+  s.confirmActions.add("restore-stash-hunks", [&stashes]() { stashes.runRestoreStashHunks(); });
 
   // The stash detail's modals: closed, their fields stay for the next open.
   s.dialogTable.add(
-      DialogID::StashBranch, 160, [&stashes](const App&) { return stashes.stashBranchOpen; },
-      [&stashes](App&) { stashes.closeStashBranch(); });
+      DialogID::StashBranch, 160, [&stashes]() { return stashes.stashBranchOpen; },
+      [&stashes]() { stashes.closeStashBranch(); });
   s.dialogTable.add(
-      DialogID::StashHunks, 170, [&stashes](const App&) { return stashes.stashHunksOpen; },
-      [&stashes](App&) { stashes.closeStashHunks(); });
+      DialogID::StashHunks, 170, [&stashes]() { return stashes.stashHunksOpen; },
+      [&stashes]() { stashes.closeStashHunks(); });
 }
 
 }  // namespace larkspire::views

@@ -239,7 +239,7 @@ TEST_F(StashAppTest, FileMenuOffersTheHunkPickerOnlyForFilesThatTakeHunks) {
 TEST_F(StashAppTest, RestoresAndTheQueueDrawerReachTheirOwners) {
   app_->gitStashSelected = 1;
   app_->gitStashFiles = {{"a.txt", "M", 2, 1, false}, {"b.txt", "M", 1, 0, false}};
-  app_->stashFileMenu(1)[1].run(*app_);
+  app_->stashFileMenu(1)[1].run();
   EXPECT_EQ(app_->confirmKind, "restore-stash-file");
   EXPECT_EQ(app_->confirmStash, "stash@{1}");
   EXPECT_EQ(app_->confirmDiscard, "b.txt");
@@ -275,9 +275,9 @@ TEST_F(StashAppTest, WorktreeMenuOnlyForLinkedWorktreesThatExist) {
   EXPECT_EQ(labels(menu),
             (std::vector<std::string>{L::WorkbenchWorktreeOpen(), L::WorkbenchReveal(),
                                       L::WorkbenchWorktreeRemove()}));
-  menu[1].run(*app_);
+  menu[1].run();
   EXPECT_EQ(host_.revealed, std::vector<std::string>{linked.Path});
-  menu[2].run(*app_);
+  menu[2].run();
   EXPECT_TRUE(app_->confirmOpen);
   EXPECT_EQ(app_->confirmKind, "remove-worktree");
   EXPECT_EQ(app_->confirmWorktree, linked.Path);

@@ -11,11 +11,9 @@ namespace L = locales;
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add(
-      {"remove-submodule", C::Trash, true,
-       [](const App&) { return L::WorkbenchRemoveSubmoduleTitle(); },
-       [&s](const App&) { return L::WorkbenchRemoveSubmoduleMessage(s.confirmSubmodulePath); },
-       [](const App&) { return L::WorkbenchRemoveSubmoduleNote(); },
-       [](const App&) { return L::WorkbenchRemove(); }});
+      {"remove-submodule", C::Trash, true, []() { return L::WorkbenchRemoveSubmoduleTitle(); },
+       [&s]() { return L::WorkbenchRemoveSubmoduleMessage(s.confirmSubmodulePath); },
+       []() { return L::WorkbenchRemoveSubmoduleNote(); }, []() { return L::WorkbenchRemove(); }});
 }
 
 }  // namespace
@@ -41,11 +39,11 @@ void registerSubmodules(SubmodulesPart& part) {
   s.commands.add(Command::CopySubmoduleUpdateCommand,
                  [&part](const CommandArgs& a) { part.copySubmoduleUpdateCommand(a.target); });
   addConfirmRows(s);
-  s.confirmActions.add("remove-submodule", [&part](App&) { part.removeSubmodule(); });
+  s.confirmActions.add("remove-submodule", [&part]() { part.removeSubmodule(); });
 
   s.dialogTable.add(
-      DialogID::Submodules, 410, [&part](const App&) { return part.submodulesOpen; },
-      [&part](App&) { part.closeSubmodules(); });
+      DialogID::Submodules, 410, [&part]() { return part.submodulesOpen; },
+      [&part]() { part.closeSubmodules(); });
 }
 
 }  // namespace larkspire::views

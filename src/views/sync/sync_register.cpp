@@ -61,8 +61,8 @@ void registerSync(SyncPart& sync) {
 
   // The pull-from modal: closed, its fields stay for the next open.
   s.dialogTable.add(
-      DialogID::PullFrom, 210, [&sync](const App&) { return sync.pullFromOpen; },
-      [&sync](App&) { sync.closePullFrom(); });
+      DialogID::PullFrom, 210, [&sync]() { return sync.pullFromOpen; },
+      [&sync]() { sync.closePullFrom(); });
 }
 
 }  // namespace larkspire::views

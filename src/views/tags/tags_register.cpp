@@ -10,25 +10,19 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"delete-tag", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDeleteTagTitle(); },
-                     [&s](const App&) { return L::WorkbenchDeleteTagMessage(s.confirmTag); },
-                     nullptr, [](const App&) { return L::WorkbenchDeleteTag(); }});
+  s.confirmRows.add({"delete-tag", C::Trash, true, []() { return L::WorkbenchDeleteTagTitle(); },
+                     [&s]() { return L::WorkbenchDeleteTagMessage(s.confirmTag); }, nullptr,
+                     []() { return L::WorkbenchDeleteTag(); }});
   s.confirmRows.add(
-      {"delete-tags", C::Trash, true, [](const App&) { return L::WorkbenchDeleteTagsTitle(); },
-       [&s](const App&) {
-         return L::WorkbenchDeleteTagsMessage(confirmCount(s.confirmDiscardPaths.size()));
-       },
-       [](const App&) { return L::WorkbenchDeleteTagsNote(); },
-       [](const App&) { return L::WorkbenchDeleteTagsAction(); }});
-  s.confirmRows.add({"delete-remote-tag", C::Trash, true,
-                     [](const App&) { return L::WorkbenchDeleteRemoteTagTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchDeleteRemoteTagMessage(s.confirmRemote + "/" +
-                                                                 s.confirmTag);
-                     },
-                     [](const App&) { return L::WorkbenchDeleteRemoteTagNote(); },
-                     [](const App&) { return L::WorkbenchDeleteRemoteTagConfirm(); }});
+      {"delete-tags", C::Trash, true, []() { return L::WorkbenchDeleteTagsTitle(); },
+       [&s]() { return L::WorkbenchDeleteTagsMessage(confirmCount(s.confirmDiscardPaths.size())); },
+       []() { return L::WorkbenchDeleteTagsNote(); },
+       []() { return L::WorkbenchDeleteTagsAction(); }});
+  s.confirmRows.add(
+      {"delete-remote-tag", C::Trash, true, []() { return L::WorkbenchDeleteRemoteTagTitle(); },
+       [&s]() { return L::WorkbenchDeleteRemoteTagMessage(s.confirmRemote + "/" + s.confirmTag); },
+       []() { return L::WorkbenchDeleteRemoteTagNote(); },
+       []() { return L::WorkbenchDeleteRemoteTagConfirm(); }});
 }
 
 }  // namespace
@@ -57,19 +51,17 @@ void registerTags(TagsPart& tags) {
   });
   s.commands.add(Command::Tags, [&tags](const CommandArgs& args) { tags.openTagsAt(args.option); });
   addConfirmRows(s);
-  s.confirmActions.add("delete-tag", [&tags, &s](App&) { tags.deleteTag(s.confirmTag); });
-  s.confirmActions.add("delete-tags",
-                       [&tags, &s](App&) { tags.deleteTags(s.confirmDiscardPaths); });
+  s.confirmActions.add("delete-tag", [&tags, &s]() { tags.deleteTag(s.confirmTag); });
+  s.confirmActions.add("delete-tags", [&tags, &s]() { tags.deleteTags(s.confirmDiscardPaths); });
   s.confirmActions.add("delete-remote-tag",
-                       [&tags, &s](App&) { tags.deleteRemoteTag(s.confirmRemote, s.confirmTag); });
+                       [&tags, &s]() { tags.deleteRemoteTag(s.confirmRemote, s.confirmTag); });
 
   s.dialogTable.add(
-      DialogID::Tags, 370, [&tags](const App&) { return tags.tagsOpen; },
-      [&tags](App&) { tags.closeTags(); });
+      DialogID::Tags, 370, [&tags]() { return tags.tagsOpen; }, [&tags]() { tags.closeTags(); });
   // The rename dialog does not depend on the Tags dialog being open.
   s.dialogTable.add(
-      DialogID::TagRename, 380, [&tags](const App&) { return tags.tagRenameOpen; },
-      [&tags](App&) {
+      DialogID::TagRename, 380, [&tags]() { return tags.tagRenameOpen; },
+      [&tags]() {
         if (!tags.tagRenameBusy) tags.closeTagRename();
       });
 }

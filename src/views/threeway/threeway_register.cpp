@@ -27,8 +27,8 @@ void registerThreeWay(ThreeWayPart& part) {
   });
 
   s.dialogTable.add(
-      DialogID::ThreeWay, 280, [&part](const App&) { return part.threeWayOpen; },
-      [&part](App&) { part.closeThreeWay(); });
+      DialogID::ThreeWay, 280, [&part]() { return part.threeWayOpen; },
+      [&part]() { part.closeThreeWay(); });
 }
 
 }  // namespace larkspire::views

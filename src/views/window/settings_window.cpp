@@ -170,7 +170,7 @@ SettingsView::SettingsView(App& app, QWidget* parent)
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed(acted);
   p.dialogs->registerDialog(
-      DialogID::Confirm, [](App& a) { return new ConfirmDialog(a, true); }, 460, 0, true);
+      DialogID::Confirm, [this] { return new ConfirmDialog(app_, true); }, 460, 0, true);
 
   // Escape leaves the window; while a confirmation is shown the stack's own
   // Escape closes it instead (this one is off, so the two never compete).

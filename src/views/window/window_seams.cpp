@@ -20,6 +20,10 @@ FrameworkPart& frameworkOf(App& views) {
   return views;
 }
 
+SessionPart& sessionOf(App& views) {
+  return views;
+}
+
 void openRepoIn(App& views, std::string_view path) {
   views.openRepo(std::string(path));
 }

@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "model/repo.h"
 #include "views/framework/framework_part.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 
@@ -29,8 +30,9 @@ using AppPtr = std::unique_ptr<App, AppDelete>;
 AppPtr newWindowState(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
                       Services services);
 
-// The window's framework.
+// The window's framework, and its shown repository.
 FrameworkPart& frameworkOf(App& views);
+SessionPart& sessionOf(App& views);
 
 // Opens path as the window's repository (the repository screens' openRepo).
 void openRepoIn(App& views, std::string_view path);

@@ -71,7 +71,7 @@ TEST_F(WindowShellTest, EveryShortcutReachesItsCommand) {
 
 TEST_F(WindowShellTest, NoShortcutActsWhileADialogIsOpen) {
   QLineEdit* field = nullptr;
-  view->dialogs().registerDialog(DialogID::QuickOpen, [&](App&) {
+  view->dialogs().registerDialog(DialogID::QuickOpen, [&]() {
     auto* body = new QWidget;
     body->setWindowTitle("Quick open");
     field = new QLineEdit(body);
@@ -196,7 +196,7 @@ TEST_F(WindowShellTest, CollapsingTheRailMovesTheTitleRowUnderTheDialogs) {
     EXPECT_EQ(placeOf(*view, "projectsRail").width(), collapsed ? 52 : 220);
   }
   // A dialog's backdrop still covers the title row after its move.
-  view->dialogs().registerDialog(DialogID::QuickOpen, [](App&) { return new QWidget; });
+  view->dialogs().registerDialog(DialogID::QuickOpen, []() { return new QWidget; });
   app->quickOpen = true;
   view->sync();
   settle();

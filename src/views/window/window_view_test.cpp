@@ -122,9 +122,9 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
   Body* palette = nullptr;
   Body* confirm = nullptr;
   view->dialogs().registerDialog(DialogID::CommandPalette,
-                                 [&](App&) { return palette = new Body("Palette"); });
+                                 [&]() { return palette = new Body("Palette"); });
   view->dialogs().registerDialog(DialogID::Confirm,
-                                 [&](App&) { return confirm = new Body("Confirm"); });
+                                 [&]() { return confirm = new Body("Confirm"); });
 
   // Opened as its key would, once the palette's screen binds it.
   app->openPalette();
@@ -168,7 +168,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
 
 TEST_F(WindowViewTest, RequestsFoldIntoOneSyncAndADuringSyncRequestRearms) {
   Body* body = nullptr;
-  view->dialogs().registerDialog(DialogID::QuickOpen, [&](App&) { return body = new Body("Q"); });
+  view->dialogs().registerDialog(DialogID::QuickOpen, [&]() { return body = new Body("Q"); });
   app->quickOpen = true;
   view->sync();
   ASSERT_TRUE(body);
@@ -202,7 +202,7 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
   field->show();
   Body* body = nullptr;
   view->dialogs().registerDialog(DialogID::QuickOpen,
-                                 [&](App&) { return body = new Body("Quick open"); });
+                                 [&]() { return body = new Body("Quick open"); });
 
   for (bool byEscape : {true, false}) {
     SCOPED_TRACE(byEscape ? "Escape" : "backdrop");
@@ -238,7 +238,7 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
 
 TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
   view->dialogs().registerDialog(
-      DialogID::QuickOpen, [](App&) { return new Body("Quick open"); }, 560, 600);
+      DialogID::QuickOpen, []() { return new Body("Quick open"); }, 560, 600);
   view->resize(800, 500);
   app->settings.Motion = "off";
   app->quickOpen = true;

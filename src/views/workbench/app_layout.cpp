@@ -19,6 +19,12 @@ constexpr float kAIRailBudget = 330;
 
 }  // namespace
 
+float queueWidthFromSettings(const config::Settings& s) {
+  float w = s.Git.QueueWidth;
+  if (!(w > 0)) return 300;
+  return std::clamp(w, 220.0f, 720.0f);
+}
+
 float WorkbenchPart::queueWidthIn(float chosen, const workbenchRoom& room) const {
   const float k = std::clamp(chosen, kQueueMin, kQueueMax);
   const float a = room.beside;

@@ -175,45 +175,44 @@ std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
   // The items act on what they capture; the window record handed to a menu
   // item is not needed.
   const auto open = actionItem(L::WorkbenchOpenExternal(), true,
-                               [&part, path](App&) { part.openGitPathExternal(path); });
+                               [&part, path]() { part.openGitPathExternal(path); });
   std::vector<MenuItem> menu;
   menu.push_back(actionItem(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(), true,
-                            [&part, row](App&) { part.stageRow(row); }));
+                            [&part, row]() { part.stageRow(row); }));
   if (change->Conflict) {
-    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), true, [&s, path](App&) {
+    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), true, [&s, path]() {
       s.commands.run(Command::ConflictBlocks, {.target = path});
     }));
-    menu.push_back(actionItem(L::WorkbenchThreeWay(), true, [&s, path](App&) {
+    menu.push_back(actionItem(L::WorkbenchThreeWay(), true, [&s, path]() {
       s.commands.run(Command::ThreeWay, {.target = path});
     }));
     for (auto [label, side] :
          {std::pair{L::WorkbenchUseOurs(), "ours"}, std::pair{L::WorkbenchUseTheirs(), "theirs"},
           std::pair{L::WorkbenchUseBoth(), "both"}}) {
-      menu.push_back(actionItem(label, true, [&s, path, side = std::string(side)](App&) {
+      menu.push_back(actionItem(label, true, [&s, path, side = std::string(side)]() {
         s.commands.run(Command::ResolveConflict, {.target = path, .option = side});
       }));
     }
     menu.push_back(open);
   } else {
-    menu.push_back(actionItem(L::WorkbenchDiscard(), true, [&s, path](App&) {
+    menu.push_back(actionItem(L::WorkbenchDiscard(), true, [&s, path]() {
       s.commands.run(Command::DiscardFile, {.target = path});
     }));
-    menu.push_back(actionItem(L::WorkbenchStashPath(), true, [&s, path](App&) {
+    menu.push_back(actionItem(L::WorkbenchStashPath(), true, [&s, path]() {
       s.commands.run(Command::StashFile, {.target = path});
     }));
   }
   menu.push_back(separator());
-  menu.push_back(actionItem(L::WorkbenchAIHistory(), true, [&s, path](App&) {
+  menu.push_back(actionItem(L::WorkbenchAIHistory(), true, [&s, path]() {
     s.commands.run(Command::FileHistory, {.target = path});
   }));
-  menu.push_back(actionItem(L::WorkbenchBlame(), true, [&s, path](App&) {
-    s.commands.run(Command::Blame, {.target = path});
-  }));
+  menu.push_back(actionItem(L::WorkbenchBlame(), true,
+                            [&s, path]() { s.commands.run(Command::Blame, {.target = path}); }));
   menu.push_back(separator());
   menu.push_back(
-      actionItem(L::WorkbenchCopyPath(), true, [&part, path](App&) { part.copyGitPath(path); }));
+      actionItem(L::WorkbenchCopyPath(), true, [&part, path]() { part.copyGitPath(path); }));
   menu.push_back(actionItem(L::WorkbenchReveal(), s.host != nullptr,
-                            [&part, path](App&) { part.revealGitPath(path); }));
+                            [&part, path]() { part.revealGitPath(path); }));
   if (!change->Conflict) menu.push_back(open);
   return menu;
 }

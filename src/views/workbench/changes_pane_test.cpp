@@ -331,7 +331,7 @@ TEST_F(ChangeRowMenuTest, CopyAndRevealActOnThePath) {
         std::find_if(menu.begin(), menu.end(), [&](const MenuItem& m) { return m.label == label; });
     ASSERT_NE(it, menu.end()) << label;
     EXPECT_TRUE(it->enabled) << label;
-    it->run(*app_);
+    it->run();
   };
   run(L::WorkbenchCopyPath());
   EXPECT_EQ(host_.copied, std::vector<std::string>{"dir/u.txt"}) << "as listed";

@@ -50,23 +50,23 @@ std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line)
   const bool chosen = part.gitDiffChosen.size() >= 2;
   // The items act on the part they capture; the window record handed to a
   // menu item is not needed.
-  auto entry = [](std::string label, std::function<void(App&)> run) {
+  auto entry = [](std::string label, std::function<void()> run) {
     return MenuItem{std::move(label), true, false, false, std::move(run)};
   };
   std::vector<MenuItem> menu;
-  std::function<void(App&)> stage = [&part, hunk, line](App&) { part.stageLine(hunk, line); };
-  if (chosen) stage = [&part](App&) { part.stageDiffChosenRows(); };
+  std::function<void()> stage = [&part, hunk, line]() { part.stageLine(hunk, line); };
+  if (chosen) stage = [&part]() { part.stageDiffChosenRows(); };
   menu.push_back(entry(part.gitDiffStaged ? L::WorkbenchUnstageLine() : L::WorkbenchStageLine(),
                        std::move(stage)));
   if (!part.gitDiffStaged) {
-    std::function<void(App&)> discard = [&part, hunk, line](App&) { part.discardLine(hunk, line); };
-    if (chosen) discard = [&part](App&) { part.discardDiffChosenRows(); };
+    std::function<void()> discard = [&part, hunk, line]() { part.discardLine(hunk, line); };
+    if (chosen) discard = [&part]() { part.discardDiffChosenRows(); };
     menu.push_back(entry(L::WorkbenchDiscardLine(), std::move(discard)));
-    std::function<void(App&)> stash = [&part, hunk, line](App&) {
+    std::function<void()> stash = [&part, hunk, line]() {
       part.requestStashSelection(part.session().gitSelectedPath, {model::DiffOp{hunk, {line}}});
     };
     if (chosen) {
-      stash = [&part](App&) { part.session().commands.run(Command::StashSelectedHunks); };
+      stash = [&part]() { part.session().commands.run(Command::StashSelectedHunks); };
     }
     menu.push_back(entry(L::WorkbenchStashSelection(), std::move(stash)));
   }

@@ -108,20 +108,18 @@ std::vector<MenuItem> diffMoreActions(WorkbenchPart& part) {
   const std::string path = part.session().gitSelectedPath;
   const bool ai = !part.session().aiBusy;
   return {
-      actionItem(L::WorkbenchCopyPath(), true, [&part, path](App&) { part.copyGitPath(path); }),
-      actionItem(L::WorkbenchAIHistory(), true,
-                 [&part, path](App&) {
-                   part.session().commands.run(Command::FileHistory, {.target = path});
-                 }),
+      actionItem(L::WorkbenchCopyPath(), true, [&part, path]() { part.copyGitPath(path); }),
+      actionItem(
+          L::WorkbenchAIHistory(), true,
+          [&part, path]() { part.session().commands.run(Command::FileHistory, {.target = path}); }),
       actionItem(
           L::WorkbenchBlame(), true,
-          [&part, path](App&) { part.session().commands.run(Command::Blame, {.target = path}); }),
-      actionItem(L::WorkbenchCopyDiff(), canCopyDiff(part),
-                 [&part](App&) { part.copySelectedDiff(); }),
+          [&part, path]() { part.session().commands.run(Command::Blame, {.target = path}); }),
+      actionItem(L::WorkbenchCopyDiff(), canCopyDiff(part), [&part]() { part.copySelectedDiff(); }),
       actionItem(L::WorkbenchAIExplain(), ai && !path.empty(),
-                 [&part](App&) { part.session().commands.run(Command::AIExplain); }),
+                 [&part]() { part.session().commands.run(Command::AIExplain); }),
       actionItem(L::WorkbenchAIDraft(), ai,
-                 [&part](App&) { part.session().commands.run(Command::AIDraftCommit); }),
+                 [&part]() { part.session().commands.run(Command::AIDraftCommit); }),
   };
 }
 
@@ -129,9 +127,9 @@ std::vector<MenuItem> conflictMoreActions(WorkbenchPart& part) {
   const std::string path = part.session().gitSelectedPath;
   return {
       actionItem(L::WorkbenchOpenExternal(), true,
-                 [&part, path](App&) { part.openGitPathExternal(path); }),
+                 [&part, path]() { part.openGitPathExternal(path); }),
       actionItem(L::WorkbenchRerereOpen(), true,
-                 [&part](App&) { part.session().commands.run(Command::Rerere); }),
+                 [&part]() { part.session().commands.run(Command::Rerere); }),
   };
 }
 

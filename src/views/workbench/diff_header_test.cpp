@@ -149,7 +149,7 @@ TEST_F(DiffHeaderTest, MoreActionsDisableWhatCannotAct) {
   }
 
   app_->gitDiff = textDiff();
-  menuItem(locales::WorkbenchCopyDiff()).run(*app_);
+  menuItem(locales::WorkbenchCopyDiff()).run();
   ASSERT_EQ(host_.copied.size(), 1u);
   EXPECT_EQ(host_.copied[0].rfind("--- a/src/ui/main.cpp\n+++ b/src/ui/main.cpp\n@@", 0), 0u);
   EXPECT_EQ(app_->toastMsg, locales::WorkbenchCopied());

@@ -527,14 +527,14 @@ TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
   const diffRow two = app_->gitDiffRows[static_cast<size_t>(rowOf('+', "two"))];
 
   // the stash entry of a single line asks for that one line
-  diffLineStageMenu(*app_, two.Index, two.LineIndex)[2].run(*app_);
+  diffLineStageMenu(*app_, two.Index, two.LineIndex)[2].run();
   ASSERT_EQ(app_->confirmKind, "stash-selection");
   ASSERT_EQ(app_->confirmStashOps.size(), 1u);
   EXPECT_EQ(app_->confirmStashOps[0].Hunk, two.Index);
   EXPECT_EQ(app_->confirmStashOps[0].Lines, (std::vector<int64_t>{two.LineIndex}));
   app_->confirmCancel();
 
-  diffLineStageMenu(*app_, two.Index, two.LineIndex)[1].run(*app_);
+  diffLineStageMenu(*app_, two.Index, two.LineIndex)[1].run();
   EXPECT_EQ(host_.tasks.back(), "git.discard-lines");
   host_.Drain();
   EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, ""}, {29, "twenty-nine"}}));
@@ -543,7 +543,7 @@ TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
   repo_.Write("a.txt", work);
   show("a.txt");
   app_->chooseDiffRows(rowOf('+', "two"), {rowOf('+', "two"), rowOf('+', "twenty-nine")});
-  diffLineStageMenu(*app_, 0, 0)[1].run(*app_);
+  diffLineStageMenu(*app_, 0, 0)[1].run();
   host_.Drain();
   EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, ""}, {29, ""}}));
 }

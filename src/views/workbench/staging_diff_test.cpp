@@ -332,7 +332,7 @@ TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
   const auto menu = diffLineStageMenu(*app_, row.Index, row.LineIndex);
   EXPECT_EQ(labels(menu),
             (V{L::WorkbenchStageLine(), L::WorkbenchDiscardLine(), L::WorkbenchStashSelection()}));
-  menu[0].run(*app_);
+  menu[0].run();
   EXPECT_EQ(host_.tasks.back(), "git.stage-line");
   host_.Drain();
   EXPECT_EQ(index("a.txt"), testing::NumberedLines(30, {{2, "line 2\ntwo"}}));
@@ -340,7 +340,7 @@ TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
   // Two chosen rows: the entry stages them as one plan.
   show("a.txt", false);
   app_->chooseDiffRows(rowOf('-', "line 2"), {rowOf('-', "line 2"), rowOf('-', "line 29")});
-  diffLineStageMenu(*app_, 0, 0)[0].run(*app_);
+  diffLineStageMenu(*app_, 0, 0)[0].run();
   EXPECT_EQ(host_.tasks.back(), "git.stage-plan");
   host_.Drain();
   EXPECT_EQ(index("a.txt"), testing::NumberedLines(30, {{2, "two"}, {29, ""}}));

@@ -62,7 +62,7 @@ TEST_F(StageFilesTest, AFileRowStagesOrUnstagesItsWholeFile) {
   const std::vector<MenuItem> menu = changeRowMenu(*app_, rowOf("1:u.txt"));
   ASSERT_EQ(menu[0].label, L::WorkbenchStage());
   ASSERT_TRUE(menu[0].enabled);
-  menu[0].run(*app_);
+  menu[0].run();
   app_->stageRow(rowOf("1:n.txt"));
   EXPECT_EQ(CountOf(host_.tasks, "git.stage"), 2);
   host_.Drain();

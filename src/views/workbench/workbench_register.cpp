@@ -11,34 +11,29 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"skip-hooks", C::Warning, true,
-                     [](const App&) { return L::WorkbenchHookSkipTitle(); },
-                     [](const App&) { return L::WorkbenchHookSkipMessage(); }, nullptr,
-                     [](const App&) { return L::WorkbenchHookSkipConfirm(); }});
-  s.confirmRows.add({"commit-lfs", C::Warning, true,
-                     [](const App&) { return L::WorkbenchCommitLFSTitle(); },
-                     [](const App&) { return L::WorkbenchCommitLFSMessage(); }, nullptr,
-                     [](const App&) { return L::WorkbenchCommit(); }});
+  s.confirmRows.add({"skip-hooks", C::Warning, true, []() { return L::WorkbenchHookSkipTitle(); },
+                     []() { return L::WorkbenchHookSkipMessage(); }, nullptr,
+                     []() { return L::WorkbenchHookSkipConfirm(); }});
+  s.confirmRows.add({"commit-lfs", C::Warning, true, []() { return L::WorkbenchCommitLFSTitle(); },
+                     []() { return L::WorkbenchCommitLFSMessage(); }, nullptr,
+                     []() { return L::WorkbenchCommit(); }});
+  s.confirmRows.add({"clear-git-locks", C::Warning, true, []() { return L::WorkbenchLockTitle(); },
+                     [&s]() { return L::WorkbenchLockMessage(confirmCount(s.gitLocks.size())); },
+                     [&s]() { return lockNote(s.gitLocks); },
+                     []() { return L::WorkbenchLockClear(); }});
   s.confirmRows.add(
-      {"clear-git-locks", C::Warning, true, [](const App&) { return L::WorkbenchLockTitle(); },
-       [&s](const App&) { return L::WorkbenchLockMessage(confirmCount(s.gitLocks.size())); },
-       [&s](const App&) { return lockNote(s.gitLocks); },
-       [](const App&) { return L::WorkbenchLockClear(); }});
-  s.confirmRows.add(
-      {"discard", C::Trash, true, [](const App&) { return L::WorkbenchDiscardTitle(); },
-       [&s](const App&) {
+      {"discard", C::Trash, true, []() { return L::WorkbenchDiscardTitle(); },
+       [&s]() {
          if (s.confirmDiscardPaths.size() < 2) return L::WorkbenchDiscardMessage(s.confirmDiscard);
          return L::WorkbenchDiscardManyMessage(static_cast<int64_t>(s.confirmDiscardPaths.size()));
        },
-       [](const App&) { return L::ModalSnapshotNote(); },
-       [](const App&) { return L::WorkbenchDiscard(); }});
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchDiscard(); }});
   s.confirmRows.add(
-      {"discard-unstaged", C::Warning, true,
-       [](const App&) { return L::WorkbenchDiscardUnstagedTitle(); },
-       [&s](const App&) {
+      {"discard-unstaged", C::Warning, true, []() { return L::WorkbenchDiscardUnstagedTitle(); },
+       [&s]() {
          return L::WorkbenchDiscardUnstagedMessage(confirmCount(s.confirmDiscardPaths.size()));
        },
-       [&s](const App&) {
+       [&s]() {
          std::string note = L::ModalSnapshotNote();
          if (s.confirmConflicts >= 1) {
            note += ' ';
@@ -46,39 +41,31 @@ void addConfirmRows(SessionPart& s) {
          }
          return note;
        },
-       [](const App&) { return L::WorkbenchDiscardUnstagedAction(); }});
-  s.confirmRows.add({"restore-stash-file", C::Undo, false,
-                     [](const App&) { return L::WorkbenchRestoreStashFileTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchRestoreStashFileMessage(s.confirmDiscard, s.confirmStash);
-                     },
-                     [](const App&) { return L::ModalSnapshotNote(); },
-                     [](const App&) { return L::WorkbenchRestoreStashFile(); }});
-  s.confirmRows.add({"restore-stash-files", C::Undo, false,
-                     [](const App&) { return L::WorkbenchRestoreStashFilesTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchRestoreStashFilesMessage(
-                           confirmCount(s.confirmDiscardPaths.size()), s.confirmStash);
-                     },
-                     [](const App&) { return L::ModalSnapshotNote(); },
-                     [](const App&) { return L::WorkbenchRestoreStashFile(); }});
-  s.confirmRows.add({"restore-commit-file", C::Undo, false,
-                     [](const App&) { return L::WorkbenchRestoreCommitFileTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchRestoreCommitFileMessage(s.confirmDiscard,
-                                                                   s.confirmStash);
-                     },
-                     [](const App&) { return L::ModalSnapshotNote(); },
-                     [](const App&) { return L::WorkbenchRestoreCommitFile(); }});
+       []() { return L::WorkbenchDiscardUnstagedAction(); }});
+  s.confirmRows.add(
+      {"restore-stash-file", C::Undo, false, []() { return L::WorkbenchRestoreStashFileTitle(); },
+       [&s]() { return L::WorkbenchRestoreStashFileMessage(s.confirmDiscard, s.confirmStash); },
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchRestoreStashFile(); }});
+  s.confirmRows.add(
+      {"restore-stash-files", C::Undo, false, []() { return L::WorkbenchRestoreStashFilesTitle(); },
+       [&s]() {
+         return L::WorkbenchRestoreStashFilesMessage(confirmCount(s.confirmDiscardPaths.size()),
+                                                     s.confirmStash);
+       },
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchRestoreStashFile(); }});
+  s.confirmRows.add(
+      {"restore-commit-file", C::Undo, false, []() { return L::WorkbenchRestoreCommitFileTitle(); },
+       [&s]() { return L::WorkbenchRestoreCommitFileMessage(s.confirmDiscard, s.confirmStash); },
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchRestoreCommitFile(); }});
   s.confirmRows.add({"stash-selection", C::Branch, false,
-                     [](const App&) { return L::WorkbenchStashSelectionTitle(); },
-                     [&s](const App&) {
+                     []() { return L::WorkbenchStashSelectionTitle(); },
+                     [&s]() {
                        return L::WorkbenchStashSelectionMessage(confirmCount(s.confirmStashHunks),
                                                                 confirmCount(s.confirmStashFiles)) +
                               "\n" + L::WorkbenchStashSelectionMessageLine(s.confirmStashMessage);
                      },
-                     [](const App&) { return L::WorkbenchStashSelectionNote(); },
-                     [](const App&) { return L::WorkbenchStashSelectionAction(); }});
+                     []() { return L::WorkbenchStashSelectionNote(); },
+                     []() { return L::WorkbenchStashSelectionAction(); }});
 }
 
 }  // namespace
@@ -278,14 +265,14 @@ void registerWorkbench(WorkbenchPart& part) {
     part.selectAdjacentConflict(a.number < 0 ? -1 : 1);
   });
   addConfirmRows(s);
-  s.confirmActions.add("skip-hooks", [&part, &s](App&) {
+  s.confirmActions.add("skip-hooks", [&part, &s]() {
     // A fresh hook failure must show a fresh banner.
     s.clearError();
     part.commitWithOptions(true);
   });
-  s.confirmActions.add("commit-lfs", [&part](App&) { part.commitConfirmed(); });
+  s.confirmActions.add("commit-lfs", [&part]() { part.commitConfirmed(); });
   s.commands.add(Command::LockRecovery, [&part](const CommandArgs&) { part.openLockRecovery(); });
-  s.confirmActions.add("clear-git-locks", [&part](App&) { part.clearGitLocks(); });
+  s.confirmActions.add("clear-git-locks", [&part]() { part.clearGitLocks(); });
 
   // discarding and its undo
   s.commands.add(Command::DiscardSelected,
@@ -297,7 +284,7 @@ void registerWorkbench(WorkbenchPart& part) {
                  [&part](const CommandArgs&) { part.requestDiscardUnstaged(); });
   s.commands.add(Command::DiscardDiffSelection,
                  [&part](const CommandArgs&) { part.discardDiffSelection(); });
-  s.confirmActions.add("discard", [&part, &s](App&) {
+  s.confirmActions.add("discard", [&part, &s]() {
     if (s.confirmDiscardPaths.size() < 2) {
       part.discardFiles({s.confirmDiscard});
     } else {
@@ -305,14 +292,14 @@ void registerWorkbench(WorkbenchPart& part) {
     }
   });
   s.confirmActions.add("discard-unstaged",
-                       [&part, &s](App&) { part.discardUnstagedChanges(s.confirmDiscardPaths); });
+                       [&part, &s]() { part.discardUnstagedChanges(s.confirmDiscardPaths); });
 
   // restoring files from stashes and commits
-  s.confirmActions.add("restore-stash-file", [&part](App&) { part.restoreStashFile(); });
-  s.confirmActions.add("restore-stash-files", [&part, &s](App&) {
+  s.confirmActions.add("restore-stash-file", [&part]() { part.restoreStashFile(); });
+  s.confirmActions.add("restore-stash-files", [&part, &s]() {
     part.restoreStashFiles(s.confirmStash, s.confirmDiscardPaths);
   });
-  s.confirmActions.add("restore-commit-file", [&part](App&) { part.restoreCommitFile(); });
+  s.confirmActions.add("restore-commit-file", [&part]() { part.restoreCommitFile(); });
   s.commands.add(Command::RestoreStashFile, [&part](const CommandArgs& a) {
     part.requestRestoreStashFile(a.target, a.option);
   });
@@ -326,7 +313,7 @@ void registerWorkbench(WorkbenchPart& part) {
   // the partial stash
   s.commands.add(Command::StashSelectedHunks,
                  [&part](const CommandArgs&) { part.stashSelectedHunks(); });
-  s.confirmActions.add("stash-selection", [&part](App&) { part.runStashSelection(); });
+  s.confirmActions.add("stash-selection", [&part]() { part.runStashSelection(); });
 }
 
 }  // namespace larkspire::views

@@ -25,21 +25,20 @@ void registerWorkspace(WorkspacePart& part) {
   s.commands.add(Command::OpenFailed,
                  [&part](const CommandArgs& a) { part.dropWorkspaceJumps(a.target); });
 
-  s.confirmRows.add({"workspace-bulk-pull", ConfirmIcon::Cloud, false,
-                     [](const App&) { return L::WorkspaceBulkPullTitle(); },
-                     [&part](const App&) {
-                       return L::WorkspaceBulkPullMessage(
-                           static_cast<int64_t>(part.bulkSyncPending.size()));
-                     },
-                     [](const App&) { return L::WorkspaceBulkPullNote(); },
-                     [](const App&) { return L::WorkspaceBulkPullAction(); }});
-  s.confirmActions.add("workspace-bulk-pull", [&part](App&) {
+  s.confirmRows.add(
+      {"workspace-bulk-pull", ConfirmIcon::Cloud, false,
+       []() { return L::WorkspaceBulkPullTitle(); },
+       [&part]() {
+         return L::WorkspaceBulkPullMessage(static_cast<int64_t>(part.bulkSyncPending.size()));
+       },
+       []() { return L::WorkspaceBulkPullNote(); }, []() { return L::WorkspaceBulkPullAction(); }});
+  s.confirmActions.add("workspace-bulk-pull", [&part]() {
     part.runWorkspaceBulk(model::bulk_sync_op::Pull, part.bulkSyncPending);
   });
   s.dialogTable.add(
       DialogID::WorkspaceBulkResult, 540,
-      [&part](const App&) { return part.bulkSyncOpen && part.bulkSyncReport.has_value(); },
-      [&part](App&) { part.closeWorkspaceBulkResult(); });
+      [&part]() { return part.bulkSyncOpen && part.bulkSyncReport.has_value(); },
+      [&part]() { part.closeWorkspaceBulkResult(); });
 }
 
 }  // namespace larkspire::views

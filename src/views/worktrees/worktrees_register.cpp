@@ -11,19 +11,17 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
+  s.confirmRows.add({"remove-worktree", C::Trash, true,
+                     []() { return L::WorkbenchWorktreeRemoveTitle(); },
+                     [&s]() { return L::WorkbenchWorktreeRemoveMessage(s.confirmWorktree); },
+                     nullptr, []() { return L::WorkbenchWorktreeRemove(); }});
   s.confirmRows.add(
-      {"remove-worktree", C::Trash, true,
-       [](const App&) { return L::WorkbenchWorktreeRemoveTitle(); },
-       [&s](const App&) { return L::WorkbenchWorktreeRemoveMessage(s.confirmWorktree); }, nullptr,
-       [](const App&) { return L::WorkbenchWorktreeRemove(); }});
-  s.confirmRows.add({"remove-worktrees", C::Trash, true,
-                     [](const App&) { return L::WorkbenchRemoveWorktreesTitle(); },
-                     [&s](const App&) {
-                       return L::WorkbenchRemoveWorktreesMessage(
-                           confirmCount(s.confirmDiscardPaths.size()));
-                     },
-                     [](const App&) { return L::WorkbenchRemoveWorktreesNote(); },
-                     [](const App&) { return L::WorkbenchWorktreeRemove(); }});
+      {"remove-worktrees", C::Trash, true, []() { return L::WorkbenchRemoveWorktreesTitle(); },
+       [&s]() {
+         return L::WorkbenchRemoveWorktreesMessage(confirmCount(s.confirmDiscardPaths.size()));
+       },
+       []() { return L::WorkbenchRemoveWorktreesNote(); },
+       []() { return L::WorkbenchWorktreeRemove(); }});
 }
 
 }  // namespace
@@ -53,17 +51,17 @@ void registerWorktrees(WorktreesPart& part) {
                  [&part](const CommandArgs& a) { part.openWorktreeAtCommit(a.target); });
   addConfirmRows(s);
   s.confirmActions.add("remove-worktree",
-                       [&part, &s](App&) { part.removeWorktree(s.confirmWorktree); });
+                       [&part, &s]() { part.removeWorktree(s.confirmWorktree); });
   s.confirmActions.add("remove-worktrees",
-                       [&part, &s](App&) { part.removeWorktrees(s.confirmDiscardPaths); });
+                       [&part, &s]() { part.removeWorktrees(s.confirmDiscardPaths); });
 
   s.dialogTable.add(
-      DialogID::Worktrees, 390, [&part](const App&) { return part.worktreesOpen; },
-      [&part](App&) { part.closeWorktrees(); });
+      DialogID::Worktrees, 390, [&part]() { return part.worktreesOpen; },
+      [&part]() { part.closeWorktrees(); });
   // The repair dialog, opened from the Worktrees dialog, lies above it.
   s.dialogTable.add(
-      DialogID::WorktreeRepair, 400, [&part](const App&) { return part.worktreeRepairOpen; },
-      [&part](App&) { part.closeWorktreeRepair(); });
+      DialogID::WorktreeRepair, 400, [&part]() { return part.worktreeRepairOpen; },
+      [&part]() { part.closeWorktreeRepair(); });
 }
 
 }  // namespace larkspire::views

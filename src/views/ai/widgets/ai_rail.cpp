@@ -530,7 +530,7 @@ class AIModal : public QWidget, public Syncable {
 
 void registerAIModal(DialogStack& stack, AIPart& part) {
   stack.registerDialog(
-      DialogID::AIExplain, [&part](App&) { return new AIModal(part); }, 680);
+      DialogID::AIExplain, [&part]() { return new AIModal(part); }, 680);
 }
 
 }  // namespace larkspire::views

@@ -291,11 +291,11 @@ class MergePreviewModal : public QWidget, public Syncable {
 
 void registerBranchDialogs(DialogStack& stack, BranchesPart& part) {
   stack.registerDialog(
-      DialogID::BranchCreate, [&part](App&) { return new BranchCreateModal(part); }, 420);
+      DialogID::BranchCreate, [&part]() { return new BranchCreateModal(part); }, 420);
   stack.registerDialog(
-      DialogID::BranchRename, [&part](App&) { return new BranchRenameModal(part); }, 420);
+      DialogID::BranchRename, [&part]() { return new BranchRenameModal(part); }, 420);
   stack.registerDialog(
-      DialogID::MergePreview, [&part](App&) { return new MergePreviewModal(part); }, 520);
+      DialogID::MergePreview, [&part]() { return new MergePreviewModal(part); }, 520);
 }
 
 }  // namespace larkspire::views

@@ -237,7 +237,7 @@ void BranchList::contextMenuEvent(QContextMenuEvent* e) {
   const std::vector<MenuItem> items = part_.branchRowMenu(index.row());
   if (items.empty()) return;
   QMenu menu(this);
-  fillMenu(menu, items, window_, [this] { acted(); });
+  fillMenu(menu, items, [this] { acted(); });
   menu.exec(e->globalPos());
 }
 

@@ -541,8 +541,7 @@ class BranchReviewModal : public QWidget, public Syncable {
 
 void registerBranchReviewModal(DialogStack& stack, BranchReviewPart& part) {
   stack.registerDialog(
-      DialogID::BranchReview, [&part](App&) { return new BranchReviewModal(part); }, 860, 720,
-      true);
+      DialogID::BranchReview, [&part]() { return new BranchReviewModal(part); }, 860, 720, true);
   stack.frameDialog(DialogID::BranchReview, QMargins(20, 16, 20, 14), 94, 90);
 }
 

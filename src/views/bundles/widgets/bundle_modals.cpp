@@ -294,12 +294,11 @@ class BundleImportResultModal : public QWidget, public Syncable {
 
 void registerBundleModals(DialogStack& stack, BundlesPart& part) {
   stack.registerDialog(
-      DialogID::BundleExport, [&part](App&) { return new BundleExportModal(part); }, 500);
+      DialogID::BundleExport, [&part]() { return new BundleExportModal(part); }, 500);
   stack.registerDialog(
-      DialogID::BundleImport, [&part](App&) { return new BundleImportModal(part); }, 560);
+      DialogID::BundleImport, [&part]() { return new BundleImportModal(part); }, 560);
   stack.registerDialog(
-      DialogID::BundleImportResult, [&part](App&) { return new BundleImportResultModal(part); },
-      560);
+      DialogID::BundleImportResult, [&part]() { return new BundleImportResultModal(part); }, 560);
 }
 
 }  // namespace larkspire::views

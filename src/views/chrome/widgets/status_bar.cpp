@@ -95,7 +95,7 @@ StatusBar::StatusBar(ChromePart& part, App& window, QWidget* parent)
 }
 
 QMenu* StatusBar::openLanguageMenu() {
-  fillMenu(*languageMenu_, languageOptions(part_), window_, [this] { acted(); });
+  fillMenu(*languageMenu_, languageOptions(part_), [this] { acted(); });
   // The bar lies at the window's bottom: the menu opens above the button.
   const QSize size = languageMenu_->sizeHint();
   const QPoint at =

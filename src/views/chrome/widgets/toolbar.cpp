@@ -177,7 +177,7 @@ void Toolbar::acted() {
 }
 
 QMenu* Toolbar::openSyncMenu(const QPoint& global) {
-  fillMenu(*syncMenu_, syncMenu(part_), window_, [this] { acted(); });
+  fillMenu(*syncMenu_, syncMenu(part_), [this] { acted(); });
   syncMenu_->popup(global);
   return syncMenu_;
 }

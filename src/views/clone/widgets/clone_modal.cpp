@@ -275,10 +275,10 @@ class NewRepositoryModal : public QWidget, public Syncable {
 
 void registerCloneModals(DialogStack& stack, ClonePart& part) {
   stack.registerDialog(
-      DialogID::Clone, [&part](App&) { return new CloneModal(part); }, 560, 0, true);
+      DialogID::Clone, [&part]() { return new CloneModal(part); }, 560, 0, true);
   stack.frameDialog(DialogID::Clone, QMargins(20, 18, 20, 16), 90, 90);
   stack.registerDialog(
-      DialogID::NewRepository, [&part](App&) { return new NewRepositoryModal(part); }, 520);
+      DialogID::NewRepository, [&part]() { return new NewRepositoryModal(part); }, 520);
 }
 
 }  // namespace larkspire::views

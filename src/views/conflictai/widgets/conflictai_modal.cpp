@@ -439,7 +439,7 @@ class ConflictAIModal : public QWidget, public Syncable {
 
 void registerConflictAIModal(DialogStack& stack, ConflictAIPart& part) {
   stack.registerDialog(
-      DialogID::ConflictAI, [&part](App&) { return new ConflictAIModal(part); }, 820, 700, true);
+      DialogID::ConflictAI, [&part]() { return new ConflictAIModal(part); }, 820, 700, true);
   stack.frameDialog(DialogID::ConflictAI, QMargins(20, 16, 20, 14), 94, 90);
 }
 

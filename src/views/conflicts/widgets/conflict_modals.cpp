@@ -670,9 +670,9 @@ class ConflictEditorModal : public QWidget, public Syncable {
 
 void registerConflictModals(DialogStack& stack, ConflictsPart& part) {
   stack.registerDialog(
-      DialogID::ConflictBlocks, [&part](App&) { return new ConflictModal(part); }, 860);
+      DialogID::ConflictBlocks, [&part]() { return new ConflictModal(part); }, 860);
   stack.registerDialog(
-      DialogID::ConflictEditor, [&part](App&) { return new ConflictEditorModal(part); }, 900);
+      DialogID::ConflictEditor, [&part]() { return new ConflictEditorModal(part); }, 900);
 }
 
 }  // namespace larkspire::views

@@ -168,7 +168,7 @@ void FilesMatchView::keyPressEvent(QKeyEvent* e) {
 void FilesMatchView::contextMenuEvent(QContextMenuEvent* e) {
   const QModelIndex at = indexAt(e->pos());
   if (!at.isValid()) return;
-  showFilesMenu(this, e->globalPos(), part_.filesMatchMenu(at.row()), window_, acted_);
+  showFilesMenu(this, e->globalPos(), part_.filesMatchMenu(at.row()), acted_);
 }
 
 void FilesMatchView::open(int row) {

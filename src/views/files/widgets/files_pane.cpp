@@ -89,7 +89,7 @@ FilesPane::FilesPane(FilesPart& part, App& window, QWidget* parent)
   more_->setObjectName("filesMore");
   connect(more_, &QPushButton::clicked, this, [this] {
     showFilesMenu(this, more_->mapToGlobal(QPoint(0, more_->height())), part_.filesMoreMenu(),
-                  window_, [this] { acted(); });
+                  [this] { acted(); });
   });
   tools->addWidget(newFile_);
   tools->addWidget(newFolder_);

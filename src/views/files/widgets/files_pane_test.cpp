@@ -161,7 +161,7 @@ FilesShownMenu filesShownMenu(App& app, std::vector<MenuItem> items) {
   }
   out.choose = [&app, items = std::move(items)](const std::string& label) {
     for (const MenuItem& m : items) {
-      if (m.label == label && m.run) return m.run(app);
+      if (m.label == label && m.run) return m.run();
     }
     ADD_FAILURE() << "no item " << label;
   };

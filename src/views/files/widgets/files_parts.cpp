@@ -21,10 +21,10 @@ void setLabelColour(QLabel* label, const QColor& colour) {
 }
 
 void showFilesMenu(QWidget* owner, const QPoint& at, const std::vector<MenuItem>& items,
-                   App& window, const std::function<void()>& acted) {
+                   const std::function<void()>& acted) {
   if (items.empty()) return;
   QMenu menu(owner);
-  fillMenu(menu, items, window, acted);
+  fillMenu(menu, items, acted);
   menu.exec(at);
 }
 

@@ -26,6 +26,6 @@ void setLabelColour(QLabel* label, const QColor& colour);
 
 // Runs items as a menu at the global point at; nothing without items.
 void showFilesMenu(QWidget* owner, const QPoint& at, const std::vector<MenuItem>& items,
-                   App& window, const std::function<void()>& acted);
+                   const std::function<void()>& acted);
 
 }  // namespace larkspire::views

@@ -252,7 +252,7 @@ void FilesTreeView::contextMenuEvent(QContextMenuEvent* e) {
   if (!at.isValid()) return;
   std::vector<MenuItem> items = part_.filesRowMenu(at.row());
   acted_();
-  showFilesMenu(this, e->globalPos(), items, window_, acted_);
+  showFilesMenu(this, e->globalPos(), items, acted_);
 }
 
 }  // namespace larkspire::views

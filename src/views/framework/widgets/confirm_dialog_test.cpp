@@ -26,7 +26,7 @@ class ConfirmDialogTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     view->dialogs().setAnimated(false);
-    view->dialogs().registerDialog(DialogID::CommandPalette, [](App&) {
+    view->dialogs().registerDialog(DialogID::CommandPalette, []() {
       auto* body = new QWidget;
       body->setWindowTitle("Palette");
       (new QVBoxLayout(body))->addWidget(new QLineEdit(body));
@@ -96,7 +96,8 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   EXPECT_TRUE(app->confirmOpen);
 
   std::vector<std::string> dropped;
-  app->confirmActions.add("drop-stash", [&dropped](App& a) { dropped.push_back(a.confirmStash); });
+  app->confirmActions.add("drop-stash",
+                          [&dropped, &a = *app] { dropped.push_back(a.confirmStash); });
   view->sync();
   ASSERT_TRUE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->actionButton(), Qt::LeftButton);
@@ -108,7 +109,7 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
 
   // A normal kind without a note; its action stays off until it may run.
   int generated = 0;
-  app->confirmActions.add("ai-commit", [&generated](App&) { ++generated; });
+  app->confirmActions.add("ai-commit", [&generated]() { ++generated; });
   app->requestConfirm("ai-commit");
   view->sync();
   EXPECT_FALSE(d->findChild<QLabel*>("confirmNote")->isVisibleTo(d));

@@ -57,7 +57,7 @@ void EditorButton::clicked() {
   }
   std::vector<MenuItem> items;
   if (session_.editorMenu) items = session_.editorMenu(path_, line_);
-  fillMenu(*menu_, items, *session_.record, acted);
+  fillMenu(*menu_, items, acted);
   menu_->popup(mapToGlobal(QPoint(0, height())));
 }
 

@@ -298,10 +298,10 @@ class MCPApprovalModal : public QWidget, public Syncable {
 
 void registerPrompts(DialogStack& dialogs) {
   dialogs.registerDialog(
-      DialogID::Permission, [&fw = dialogs.framework()](App&) { return new PermissionModal(fw); },
-      620, 0);
+      DialogID::Permission, [&fw = dialogs.framework()]() { return new PermissionModal(fw); }, 620,
+      0);
   dialogs.registerDialog(
-      DialogID::MCPApproval, [&fw = dialogs.framework()](App&) { return new MCPApprovalModal(fw); },
+      DialogID::MCPApproval, [&fw = dialogs.framework()]() { return new MCPApprovalModal(fw); },
       560, 0);
 }
 

@@ -425,11 +425,11 @@ class OutputModal : public QWidget, public Syncable {
 
 void registerGitConfigModals(DialogStack& stack, GitConfigPart& part) {
   stack.registerDialog(
-      DialogID::GitConfig, [&part](App&) { return new GitConfigModal(part); }, 760);
+      DialogID::GitConfig, [&part]() { return new GitConfigModal(part); }, 760);
   stack.registerDialog(
-      DialogID::Sparse, [&part](App&) { return new SparseModal(part); }, 720);
+      DialogID::Sparse, [&part]() { return new SparseModal(part); }, 720);
   stack.registerDialog(
-      DialogID::GitOutput, [&part](App&) { return new OutputModal(part); }, 760);
+      DialogID::GitOutput, [&part]() { return new OutputModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

@@ -437,7 +437,7 @@ class MaintenanceModal : public QWidget, public Syncable {
 
 void registerMaintenanceModal(DialogStack& stack, HealthPart& part) {
   stack.registerDialog(
-      DialogID::Maintenance, [&part](App&) { return new MaintenanceModal(part); }, 780);
+      DialogID::Maintenance, [&part]() { return new MaintenanceModal(part); }, 780);
 }
 
 }  // namespace larkspire::views

@@ -73,7 +73,7 @@ class BlameList : public QListView {
     const QModelIndex index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
     if (!index.isValid()) return;
     QMenu menu(this);
-    fillMenu(menu, part_.blameLineMenu(index.row()), window_, [] {});
+    fillMenu(menu, part_.blameLineMenu(index.row()), [] {});
     menu.exec(e->globalPos());
   }
 
@@ -175,7 +175,7 @@ void BlameModal::sync() {
 
 void registerBlameModal(DialogStack& stack, HistoryPart& part, App& window) {
   stack.registerDialog(
-      DialogID::Blame, [&part, &window](App&) { return new BlameModal(part, window); }, 780);
+      DialogID::Blame, [&part, &window]() { return new BlameModal(part, window); }, 780);
 }
 
 }  // namespace larkspire::views

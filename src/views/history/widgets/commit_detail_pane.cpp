@@ -199,7 +199,7 @@ class CommitRowsView : public QListView {
       QAction* a = menu.addAction(qs(item.label));
       a->setEnabled(item.enabled);
       connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
-        if (run) run(window_);
+        if (run) run();
         acted_();
       });
     }
@@ -518,7 +518,7 @@ void CommitDetailPane::showMenu() {
     QAction* a = menu.addAction(qs(item.label));
     a->setEnabled(item.enabled);
     connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
-      if (run) run(window_);
+      if (run) run();
       acted();
     });
   }

@@ -61,7 +61,7 @@ TEST_F(CommitDetailPaneTest, ShowsAMergeAndFollowsAParent) {
   EXPECT_TRUE(kit::paintedTexts(*rows->viewport()).join("\n").contains("<img src=x>"));
 
   // The file menu's first entry opens the preview dialog.
-  commitFileMenu(*app, root, "a.txt")[0].run(*app);
+  commitFileMenu(*app, root, "a.txt")[0].run();
   pump();
   EXPECT_TRUE(app->commitFileOpen);
   EXPECT_EQ(app->commitFilePreview.Content, "one\n<img src=x>\n");

@@ -213,10 +213,10 @@ class CommitFileModal : public QWidget, public Syncable {
 
 void registerCommitDetailDialogs(DialogStack& stack, HistoryPart& part) {
   stack.registerDialog(
-      DialogID::ContainingBranches, [&part](App&) { return new ContainingBranchesModal(part); },
-      520, 0);
+      DialogID::ContainingBranches, [&part]() { return new ContainingBranchesModal(part); }, 520,
+      0);
   stack.registerDialog(
-      DialogID::CommitFile, [&part](App&) { return new CommitFileModal(part); }, 900, 0);
+      DialogID::CommitFile, [&part]() { return new CommitFileModal(part); }, 900, 0);
 }
 
 }  // namespace larkspire::views

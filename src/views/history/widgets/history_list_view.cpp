@@ -301,7 +301,7 @@ void HistoryList::contextMenuEvent(QContextMenuEvent* e) {
   const std::vector<MenuItem> items = part_.historyRowMenu(index.row());
   if (items.empty()) return;
   QMenu menu(this);
-  fillMenu(menu, items, window_, [this] { acted(); });
+  fillMenu(menu, items, [this] { acted(); });
   menu.exec(e->globalPos());
 }
 

@@ -422,7 +422,7 @@ class LFSModal : public QWidget, public Syncable {
 
 void registerLFSModal(DialogStack& stack, LFSPart& part) {
   stack.registerDialog(
-      DialogID::LFSPanel, [&part](App&) { return new LFSModal(part); }, 660);
+      DialogID::LFSPanel, [&part]() { return new LFSModal(part); }, 660);
 }
 
 }  // namespace larkspire::views

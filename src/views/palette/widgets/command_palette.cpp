@@ -335,7 +335,7 @@ class CommandPalette : public QWidget, public Syncable {
 
 void registerCommandPalette(DialogStack& stack, PalettePart& part) {
   stack.registerDialog(
-      DialogID::CommandPalette, [&part](App&) { return new CommandPalette(part); }, 560, 0, true);
+      DialogID::CommandPalette, [&part]() { return new CommandPalette(part); }, 560, 0, true);
   stack.hangDialog(DialogID::CommandPalette, 72, 86);
 }
 

@@ -268,7 +268,7 @@ void ProjectList::contextMenuEvent(QContextMenuEvent* e) {
   const std::vector<MenuItem> items =
       row.Dir ? part_.projectFolderMenu(row) : part_.projectRowMenu(row);
   QMenu menu(this);
-  fillMenu(menu, items, window_, [this] { acted(); });
+  fillMenu(menu, items, [this] { acted(); });
   menu.exec(e->globalPos());
 }
 

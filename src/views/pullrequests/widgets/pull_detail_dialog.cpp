@@ -823,7 +823,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
 void registerPullRequestDetail(DialogStack& stack, PullRequestsPart& part) {
   stack.registerDialog(
-      DialogID::PullRequestDetail, [&part](App&) { return new PullRequestDetailModal(part); }, 760,
+      DialogID::PullRequestDetail, [&part]() { return new PullRequestDetailModal(part); }, 760,
       780);
 }
 

@@ -610,9 +610,9 @@ class CreatePullRequestModal : public QWidget, public Syncable {
 
 void registerPullRequestsModals(DialogStack& stack, PullRequestsPart& part) {
   stack.registerDialog(
-      DialogID::PullRequests, [&part](App&) { return new PullRequestsModal(part); }, 760);
+      DialogID::PullRequests, [&part]() { return new PullRequestsModal(part); }, 760);
   stack.registerDialog(
-      DialogID::CreatePullRequest, [&part](App&) { return new CreatePullRequestModal(part); }, 560);
+      DialogID::CreatePullRequest, [&part]() { return new CreatePullRequestModal(part); }, 560);
 }
 
 }  // namespace larkspire::views

@@ -285,7 +285,7 @@ class QuickOpenModal : public QWidget, public Syncable {
 
 void registerQuickOpenModal(DialogStack& stack, QuickOpenPart& part) {
   stack.registerDialog(
-      DialogID::QuickOpen, [&part](App&) { return new QuickOpenModal(part); }, 620, 0, true);
+      DialogID::QuickOpen, [&part]() { return new QuickOpenModal(part); }, 620, 0, true);
   stack.hangDialog(DialogID::QuickOpen, 80, 88);
 }
 

@@ -331,7 +331,7 @@ void RecoveryModal::syncPreview() {
 
 void registerRecoveryModal(DialogStack& stack, RecoveryPart& part) {
   stack.registerDialog(
-      DialogID::Recovery, [&part](App&) { return new RecoveryModal(part); }, 760);
+      DialogID::Recovery, [&part]() { return new RecoveryModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

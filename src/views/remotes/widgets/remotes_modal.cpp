@@ -309,9 +309,9 @@ class RemoteRenameModal : public QWidget, public Syncable {
 
 void registerRemotesModals(DialogStack& stack, RemotesPart& part) {
   stack.registerDialog(
-      DialogID::Remotes, [&part](App&) { return new RemotesModal(part); }, 680);
+      DialogID::Remotes, [&part]() { return new RemotesModal(part); }, 680);
   stack.registerDialog(
-      DialogID::RemoteRename, [&part](App&) { return new RemoteRenameModal(part); }, 460);
+      DialogID::RemoteRename, [&part]() { return new RemoteRenameModal(part); }, 460);
 }
 
 }  // namespace larkspire::views

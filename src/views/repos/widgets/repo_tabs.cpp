@@ -303,7 +303,7 @@ QString RepoTabs::countText() const {
 }
 
 QMenu* RepoTabs::openMenu(const std::string& path, const QPoint& global) {
-  fillMenu(*menu_, repoTabMenu(part_, path), window_, [this] { acted(); });
+  fillMenu(*menu_, repoTabMenu(part_, path), [this] { acted(); });
   menu_->popup(global);
   return menu_;
 }

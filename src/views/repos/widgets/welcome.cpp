@@ -212,8 +212,8 @@ QMenu* WorkbenchWelcome::openRowMenu(size_t i, const QPoint& global) {
   const std::string path = shown_[i].Path;
   fillMenu(*menu_,
            {{L::WorkbenchForgetRecent(), true, false, false,
-             [&part = part_, path](App&) { part.forgetRecent(path); }}},
-           window_, [this] { acted(); });
+             [&part = part_, path]() { part.forgetRecent(path); }}},
+           [this] { acted(); });
   menu_->popup(global);
   return menu_;
 }

@@ -285,7 +285,7 @@ class RerereModal : public QWidget, public Syncable {
 
 void registerRerereModal(DialogStack& stack, RererePart& part) {
   stack.registerDialog(
-      DialogID::Rerere, [&part](App&) { return new RerereModal(part); }, 680);
+      DialogID::Rerere, [&part]() { return new RerereModal(part); }, 680);
 }
 
 }  // namespace larkspire::views

@@ -332,7 +332,7 @@ void StashFilesView::contextMenuEvent(QContextMenuEvent* e) {
   const std::vector<MenuItem> items = part_.stashFileMenu(index.row());
   if (items.empty()) return;
   QMenu menu(this);
-  fillMenu(menu, items, window_, acted_);
+  fillMenu(menu, items, acted_);
   menu.exec(e->globalPos());
 }
 

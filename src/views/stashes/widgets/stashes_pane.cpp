@@ -231,7 +231,7 @@ void StashesPane::syncWorktrees() {
       const std::vector<MenuItem> items = part_.worktreeRowMenu(i);
       if (items.empty()) return;
       QMenu menu(row);
-      fillMenu(menu, items, window_, [this] { acted(); });
+      fillMenu(menu, items, [this] { acted(); });
       menu.exec(row->mapToGlobal(at));
     });
     worktreeRows_->addWidget(row);

@@ -667,9 +667,9 @@ class TagRenameModal : public QWidget, public Syncable {
 
 void registerTagsModals(DialogStack& stack, TagsPart& part) {
   stack.registerDialog(
-      DialogID::Tags, [&part](App&) { return new TagsModal(part); }, 620);
+      DialogID::Tags, [&part]() { return new TagsModal(part); }, 620);
   stack.registerDialog(
-      DialogID::TagRename, [&part](App&) { return new TagRenameModal(part); }, 460);
+      DialogID::TagRename, [&part]() { return new TagRenameModal(part); }, 460);
 }
 
 }  // namespace larkspire::views

@@ -458,7 +458,7 @@ void ChangeList::contextMenuEvent(QContextMenuEvent* e) {
   const std::vector<MenuItem> items = changeRowMenu(part_, index.row());
   if (items.empty()) return;
   QMenu menu(this);
-  fillMenu(menu, items, window_, [this] { acted(); });
+  fillMenu(menu, items, [this] { acted(); });
   menu.exec(e->globalPos());
 }
 

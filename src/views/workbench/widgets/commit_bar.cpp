@@ -386,9 +386,9 @@ QMenu* CommitBar::openRecentMenu() {
         shown += c == '\t' ? ' ' : c;
     }
     items.push_back(
-        {std::move(shown), true, false, false, [this, i](App&) { part_.chooseRecentMessage(i); }});
+        {std::move(shown), true, false, false, [this, i]() { part_.chooseRecentMessage(i); }});
   }
-  fillMenu(*recentMenu_, items, window_, [this] { acted(); });
+  fillMenu(*recentMenu_, items, [this] { acted(); });
   recentMenu_->popup(recent_->mapToGlobal(QPoint(0, recent_->height() + 2)));
   return recentMenu_;
 }

@@ -551,7 +551,7 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
       menu.addSeparator();
       for (MenuItem& item : diffLineStageMenu(part_, pick->hunk, pick->line)) {
         add(item.label, item.enabled, [this, run = std::move(item.run)] {
-          if (run) run(window_);
+          if (run) run();
         });
       }
     }

@@ -412,7 +412,7 @@ void DiffHeader::nameMarkdownSwitch() {
 }
 
 void DiffHeader::openMenu(kit::KitButton* anchor, const std::vector<MenuItem>& items) {
-  fillMenu(*moreMenu_, items, window_, [this] { acted(); });
+  fillMenu(*moreMenu_, items, [this] { acted(); });
   moreMenu_->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 

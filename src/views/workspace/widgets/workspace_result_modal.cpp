@@ -161,8 +161,7 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
 
 void registerWorkspaceModals(DialogStack& stack, WorkspacePart& part) {
   stack.registerDialog(
-      DialogID::WorkspaceBulkResult, [&part](App&) { return new WorkspaceBulkResultModal(part); },
-      620);
+      DialogID::WorkspaceBulkResult, [&part]() { return new WorkspaceBulkResultModal(part); }, 620);
 }
 
 }  // namespace larkspire::views

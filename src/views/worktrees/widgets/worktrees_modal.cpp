@@ -549,9 +549,9 @@ class WorktreeRepairModal : public QWidget, public Syncable {
 
 void registerWorktreeModals(DialogStack& stack, WorktreesPart& part) {
   stack.registerDialog(
-      DialogID::Worktrees, [&part](App&) { return new WorktreesModal(part); }, 680);
+      DialogID::Worktrees, [&part]() { return new WorktreesModal(part); }, 680);
   stack.registerDialog(
-      DialogID::WorktreeRepair, [&part](App&) { return new WorktreeRepairModal(part); }, 560);
+      DialogID::WorktreeRepair, [&part]() { return new WorktreeRepairModal(part); }, 560);
 }
 
 }  // namespace larkspire::views
