@@ -352,7 +352,7 @@ TEST_F(FilesRepoTest, ThePathDialogCreatesRenamesAndLeavesRefusalsInPlace) {
                                        {"/etc/passwd-copy", "files_outside"},
                                        {".GIT/config2", "files_outside"},
                                        {"notes.md", "files_exists"},
-                                       {"missing/dir/x.txt", "not_found"}}) {
+                                       {"notes.md/x.txt", "not_found"}}) {
     app_->openFilesPathDialogAt("new-file", "");
     app_->filesPathDraft = b.draft;
     app_->submitFilesPathDialog();
@@ -361,6 +361,14 @@ TEST_F(FilesRepoTest, ThePathDialogCreatesRenamesAndLeavesRefusalsInPlace) {
     EXPECT_EQ(app_->errorCode, b.code) << b.draft << ": " << app_->errorMsg;
   }
   EXPECT_FALSE(fs::exists(repo_.Path("../escape.txt")));
+
+  // a name in folders not there yet makes them, as the hint's "/" promises
+  app_->openFilesPathDialogAt("new-file", "");
+  app_->filesPathDraft = "missing/dir/x.txt";
+  app_->submitFilesPathDialog();
+  host_.Drain();
+  EXPECT_FALSE(app_->filesPathDialogOpen) << app_->errorMsg;
+  EXPECT_TRUE(fs::is_regular_file(repo_.Path("missing/dir/x.txt")));
 
   // rename onto an existing name stays open with its message
   select("notes.md");
