@@ -15,6 +15,7 @@
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/recovery/recovery_part.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/diff_body.h"
 
@@ -299,11 +300,13 @@ class DiscardTest : public GitAppTest {
   // The commit bar's undo, run to its end.
   void undo() {
     ASSERT_TRUE(commitBar(*app_, base::Time::Now()).recovery) << "no undo notice";
-    const std::string path = app_->gitLastSnapshot.Path;
+    const model::Snapshot snapshot = app_->gitLastSnapshot;
     ASSERT_TRUE(app_->commands.run(Command::RestoreLastSnapshot));
     host_.Drain();
     EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchRestored(path));
+    // named as the recovery list names it, never by its stored message
+    EXPECT_EQ(app_->toastMsg, L::WorkbenchRestored(recoverySnapshotLabel(snapshot)));
+    EXPECT_EQ(app_->toastMsg.find("larkspire:"), std::string::npos) << app_->toastMsg;
     EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
     EXPECT_FALSE(commitBar(*app_, base::Time::Now()).recovery);
   }
