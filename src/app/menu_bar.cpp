@@ -24,7 +24,7 @@
 #include "app/session_host.h"
 #include "app/shell_app.h"
 #include "locales/catalog_gen.h"
-#include "views/shortcuts.h"
+#include "views/window/window_seams.h"
 
 static void initAppAssets() {
   Q_INIT_RESOURCE(larkspire_app_assets);
@@ -59,8 +59,8 @@ QKeySequence accelerator(const std::string& text) {
 // Keys that the window binds itself: a second binding in the menu would make
 // both ambiguous, so the menu only shows them.
 bool windowBinds(const QKeySequence& keys) {
-  for (const auto& s : views::windowShortcuts()) {
-    if (QKeySequence::fromString(QString::fromStdString(s.keys), QKeySequence::PortableText) ==
+  for (const std::string& bound : views::windowShortcutKeys()) {
+    if (QKeySequence::fromString(QString::fromStdString(bound), QKeySequence::PortableText) ==
         keys) {
       return true;
     }

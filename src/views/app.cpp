@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "views/frame.h"
+#include "views/framework/confirm.h"
 #include "views/framework/lists.h"
+#include "views/framework/routes.h"
 #include "views/settings_copies.h"
+#include "views/shortcuts.h"
 
 namespace larkspire::views {
 
@@ -187,6 +191,118 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->reloadLogs();
   // 13.
   return app;
+}
+
+// ---- the frame step --------------------------------------------------------
+
+namespace {
+
+ShellLayout layoutOf(const App& app) {
+  if (!app.services.Projects)
+    return repoRailWidth(app) > 0 ? ShellLayout::RailExpanded : ShellLayout::Plain;
+  return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
+}
+
+// Each load is cleared before it is called, so a cancel that re-enters the
+// window finds nothing left to stop.
+void stopLoad(CancelFunc& slot) {
+  if (!slot) return;
+  CancelFunc cancel = std::move(slot);
+  slot = nullptr;
+  cancel();
+}
+
+}  // namespace
+
+FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous) {
+  FrameOut out;
+  out.theme = app.settings.Theme;
+  out.finishAnimations = app.settings.Motion == "off";
+  out.railWidth = repoRailWidth(app);
+  out.layout = layoutOf(app);
+  app.compactLayout = in.contentWidth - out.railWidth < 900;
+  out.compact = app.compactLayout;
+  handOverToast(app);
+  if (app.mainToastSerial != app.handedToastSerial) {
+    app.mainToastSerial = app.handedToastSerial;
+    // The action belongs to the main window's toast alone.
+    Toast& t = app.handedToast;
+    out.toast = Toast{t.Message, std::move(t.ActionLabel), std::move(t.Action), std::move(t.Type)};
+    t.Action = nullptr;
+  }
+  app.settleConfirm();
+  app.commands.run(Command::AutoFetch);
+  out.redrawAfter = app.maybeRetryGitStatus();
+  app.retitleGitRows();
+
+  out.path = app.router.Path();
+  app.routeChanged = out.path != app.lastRoute;
+  if (app.routeChanged) app.lastRoute = out.path;
+  if (!out.path.starts_with("/workspace")) {
+    stopLoad(app.workspaceCancel);
+    stopLoad(app.workspaceActivityCancel);
+    stopLoad(app.workspaceCodeCancel);
+  }
+  out.page = pageOf(out.path);
+  out.title = pageTitle(out.page);
+  app.settlePrompts();
+  app.settleQuickOpen();
+  out.dialogs = stackDialogs(app, previous);
+  return out;
+}
+
+// ---- the shortcut table ----------------------------------------------------
+
+const std::vector<WindowShortcut>& windowShortcuts() {
+  static const std::vector<WindowShortcut> table = [] {
+    std::vector<WindowShortcut> t = {
+        {"Ctrl+K", [](App& a) { a.openPalette(); }},
+        {"Ctrl+P", [](App& a) { a.commands.run(Command::QuickOpen); }},
+        {"Ctrl+O", [](App& a) { a.openRepoDialog(); }},
+        {"Ctrl+Shift+G",
+         [](App& a) {
+           a.router.Push("/workbench");
+           a.refresh();
+         }},
+        {"Ctrl+Shift+P", [](App& a) { a.runOnShownRepo(Command::Push); }},
+        {"Ctrl+Shift+F",
+         [](App& a) {
+           a.router.Push("/workbench");
+           a.showWorkbenchTab(0);
+         }},
+        {"Ctrl+,", [](App& a) { a.Preferences(); }},
+    };
+    for (int tab = 0; tab < 5; ++tab) {
+      t.push_back({"Ctrl+" + std::to_string(tab + 1), [tab](App& a) { a.showWorkbenchTab(tab); }});
+    }
+    // The commit of the workbench: the main Enter key and the keypad's.
+    for (const char* keys : {"Ctrl+Return", "Ctrl+Enter"}) {
+      t.push_back({keys, [](App& a) {
+                     if (pageOf(a.router.Path()) == Page::Workbench) a.commit();
+                   }});
+    }
+    t.push_back({"Ctrl+Tab", [](App& a) { a.cycleRepoTab(1); }});
+    t.push_back({"Ctrl+Shift+Tab", [](App& a) { a.cycleRepoTab(-1); }});
+    return t;
+  }();
+  return table;
+}
+
+// ---- the lists the record binds --------------------------------------------
+
+void bindLists(App& app) {
+  bindRows(
+      app.noteList, app.notes, app.selectedNote, nullptr,
+      [](const model::Note& n) { return std::to_string(n.ID); },
+      [](const model::Note& n) { return n.Title; });
+  bindRows(
+      app.logList, app.logs, app.logSelected, nullptr,
+      [](const model::LogFile& f) { return f.Name; },
+      [](const model::LogFile& f) { return f.Name; });
+  bindRows(
+      app.gitChangeList, app.gitRows, app.gitSelected, &app.gitChosen,
+      [](const workbenchRow& r) { return r.key(); },
+      [](const workbenchRow& r) { return r.label(); });
 }
 
 }  // namespace larkspire::views

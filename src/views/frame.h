@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "views/app.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/frame.h"
 #include "views/framework/routes.h"
 
 namespace larkspire::views {
+
+struct App;
 
 struct FrameIn {
   float contentWidth = 0;  // the window's content width this frame, in points

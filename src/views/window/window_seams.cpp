@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "views/app.h"
+#include "views/shortcuts.h"
 
 namespace larkspire::views {
 
@@ -14,6 +15,12 @@ AppPtr newWindowState(Host* host, std::string version, bool crash, bool skipAuto
                       Services services) {
   return AppPtr(
       New(host, std::move(version), crash, skipAutoOpenRecent, std::move(services)).release());
+}
+
+std::vector<std::string> windowShortcutKeys() {
+  std::vector<std::string> out;
+  for (const WindowShortcut& s : windowShortcuts()) out.push_back(s.keys);
+  return out;
 }
 
 FrameworkPart& frameworkOf(App& views) {

@@ -30,6 +30,10 @@ using AppPtr = std::unique_ptr<App, AppDelete>;
 AppPtr newWindowState(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
                       Services services);
 
+// The keys every main window binds itself, as Qt's portable key sequence
+// text ("Ctrl+K"), in the order they are registered.
+std::vector<std::string> windowShortcutKeys();
+
 // The window's framework, and its shown repository.
 FrameworkPart& frameworkOf(App& views);
 SessionPart& sessionOf(App& views);
