@@ -200,8 +200,10 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     }
     layer.panel->setCloseLabel(closeLabel);
     if (layer.body) {
-      layer.panel->setTitle(layer.body->windowTitle());
+      // The body's sync may name it anew (one dialog for "New file" and
+      // "Rename"): the title is taken after it.
       if (auto* s = dynamic_cast<Syncable*>(layer.body)) s->sync();
+      layer.panel->setTitle(layer.body->windowTitle());
     }
     layer.backdrop->show();
     layer.panel->show();

@@ -186,6 +186,22 @@ TEST_F(WindowViewTest, RequestsFoldIntoOneSyncAndADuringSyncRequestRearms) {
   EXPECT_EQ(body->syncs, 2);
 }
 
+// A body that names itself as it syncs (one dialog for two kinds) shows that
+// name in the frame it is synced in.
+TEST_F(WindowViewTest, APanelTakesTheTitleItsBodySetsInThatSync) {
+  Body* body = nullptr;
+  view->dialogs().registerDialog(DialogID::QuickOpen,
+                                 [&]() { return body = new Body("New file"); });
+  app->quickOpen = true;
+  view->sync();
+  ASSERT_TRUE(body);
+  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(DialogID::QuickOpen));
+  EXPECT_EQ(panel->title(), "New file");
+  body->onSync = [&] { body->setWindowTitle("Rename"); };
+  view->sync();
+  EXPECT_EQ(panel->title(), "Rename");
+}
+
 TEST_F(WindowViewTest, ResizingSwitchesBetweenTheNarrowAndWideLayouts) {
   ASSERT_FALSE(app->compactLayout);
   // Nothing but the resize asks for a sync.
