@@ -1,3 +1,4 @@
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/workbench/workbench_memory.h"
