@@ -53,7 +53,6 @@ struct AIState {
 };
 
 struct AIPart : AIState, SessionLink {
-
   // The toolbar and the palette: shows or hides the rail. Opening closes the
   // change-list drawer and loads the history when none is loaded.
   void toggleAIRail();

@@ -4,6 +4,7 @@
 // and branch popovers.
 
 #include <string>
+
 #include "views/framework/framework_part.h"
 #include "views/session/session_link.h"
 
@@ -18,7 +19,6 @@ struct ChromeState {
   bool branchPopoverOpen = false;
 };
 struct ChromePart : ChromeState, SessionLink {
-
   // ---- window chrome (app_chrome.cpp) --------------------------------------
   // Closes the shown repository, abandoning an open still running.
   void closeRepo();

@@ -93,7 +93,6 @@ struct ConflictAIState {
 };
 
 struct ConflictAIPart : ConflictAIState, SessionLink {
-
   // The request with the agent's events, and the check of the file against
   // the receipt; neither is part of the state a reset empties.
   Stream<model::AIEvent> conflictAIRequest;

@@ -127,7 +127,7 @@ enum class Command {
   ToggleQueueDrawer,
   // a collapsed projects rail expands, and stays so
   ExpandRepoRail,
-  HideQueueDrawer,   // the AI rail opened: the drawer closes in every layout
+  HideQueueDrawer,  // the AI rail opened: the drawer closes in every layout
   // the workbench's diff viewer
   ShowChangeDiff,    // target: a path relative to the top level; number: 1 for the staged side
   ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop

@@ -163,8 +163,12 @@ struct workbenchRoom {
   bool aiRail = false;
 };
 
-struct WorkbenchPart : WorkbenchState, ChangesState, DiffViewState, DiffPreviewState, CommitState, SessionLink {
-
+struct WorkbenchPart : WorkbenchState,
+                       ChangesState,
+                       DiffViewState,
+                       DiffPreviewState,
+                       CommitState,
+                       SessionLink {
   // ---- status refresh engine (app_status.cpp) -------------------------------
   // Asks for a status read of the shown repository; folded into the running
   // one's follow-up when a read runs.
