@@ -119,24 +119,27 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     p.drawText(QRect(x, cy - 8, hashW, 16), Qt::AlignLeft | Qt::AlignVCenter, shortHash);
     x += hashW + 6;
 
-    const QFont badgeFont = kit::uiFontPx(8.5);
-    if (c.Parents.size() > 1) {
-      x += kit::paintBadge(p, x, cy, qs(locales::WorkbenchMergeCommit()), badgeFont, d.Accent,
-                           d.AccentSoft, right - x, 2)
-               .width() +
-           6;
-    } else if (c.Parents.empty()) {
-      x += kit::paintBadge(p, x, cy, qs(locales::WorkbenchRootCommit()), badgeFont, d.TextMuted,
-                           d.ChromeAlt, right - x, 2)
-               .width() +
-           6;
-    }
-
     const QFont small = kit::uiFontPx(10);
     const QFontMetrics smallM(small);
     const QString when = qs(formatRelativeTime(c.Time));
     const int whenW = smallM.horizontalAdvance(when);
+    // The date keeps its place at the right end: the badges, the refs and the
+    // author share what is left of the row, so none is drawn over it.
     const int textRight = right - whenW - 6;
+    const QFont badgeFont = kit::uiFontPx(8.5);
+    const bool badgeRoom = textRight - x >= 24;
+    if (badgeRoom && c.Parents.size() > 1) {
+      x += kit::paintBadge(p, x, cy, qs(locales::WorkbenchMergeCommit()), badgeFont, d.Accent,
+                           d.AccentSoft, textRight - x, 2)
+               .width() +
+           6;
+    } else if (badgeRoom && c.Parents.empty()) {
+      x += kit::paintBadge(p, x, cy, qs(locales::WorkbenchRootCommit()), badgeFont, d.TextMuted,
+                           d.ChromeAlt, textRight - x, 2)
+               .width() +
+           6;
+    }
+
     const QFont chipFont = kit::monoFontPx(8.5);
     for (size_t i = 0; i < c.Refs.size() && i < 2; ++i) {
       const int room = std::min(120, textRight - x - 24);
