@@ -441,7 +441,11 @@ TEST(Catalog, FoldersWhoseNamesDifferInCaseAreTwoEntries) {
   EXPECT_EQ(s->Hidden, (std::vector<std::string>{normPath(c.tmp.Join("src/app"))}));
   c.svc->Unhide(c.tmp.Join("src/App"));  // another folder: nothing changes
   c.svc->Barrier();
-  EXPECT_EQ(c.svc->Snapshot()->Version, s->Version);
+  // The entries and the hidden list, not the version: a repository's
+  // statistics may land meanwhile and move it.
+  SnapPtr after = c.svc->Snapshot();
+  EXPECT_EQ(c.paths(*after), c.paths(*s));
+  EXPECT_EQ(after->Hidden, s->Hidden);
 }
 
 TEST(Catalog, HideStoresTheEntrysPathAndUnhideTakesAnyForm) {
