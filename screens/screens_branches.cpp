@@ -1,11 +1,12 @@
 // The Branches tab over a real repository with two local bare remotes (one
 // named with a "/"): both sections with the HEAD badge and counters, the
-// branch detail, the clean and the conflicting merge previews, and the
-// create and rename dialogs.
+// branch detail, the clean and the conflicting merge previews (one file and
+// more files than the list shows at once), and the create and rename dialogs.
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <string_view>
 
 #include "screens_repo.h"
 #include "screens_window.h"
@@ -46,14 +47,41 @@ bool makeBranchesRepo(const QString& root) {
   return branchesOk(git(work, {"fetch", "-q", "team/one"}));
 }
 
+// A branch "fix/panels" and main both changing the same files, one named
+// longer than the dialog is wide.
+bool makeManyConflicts(const QString& work) {
+  const QStringList files = {
+      "src/app.cpp",
+      "README.md",
+      "src/views/branches/widgets/branch_dialogs.cpp",
+      "src/views/kit/dialog_stack.cpp",
+      "src/views/branches/widgets/merge_preview/a_rather_long_folder_name/conflicting_file.cpp",
+      "docs/ui.md",
+      "docs/architecture.md",
+      "src/views/kit/modal_frame.cpp",
+      "src/views/kit/modal_skeleton.cpp"};
+  if (!branchesOk(git(work, {"checkout", "-q", "-b", "fix/panels", "main"}))) return false;
+  for (const QString& f : files) {
+    if (!commit(work, f, "Panels: " + f)) return false;
+  }
+  if (!branchesOk(git(work, {"checkout", "-q", "main"}))) return false;
+  for (const QString& f : files) {
+    if (!commit(work, f, "Main: " + f)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int renderBranches(const QString& folder, const char* theme, const char* language) {
   int failures = 0;
-  for (const char* name : {"branches", "branch-detail", "merge-preview-clean",
-                           "merge-preview-conflicts", "branch-create", "branch-rename"}) {
+  for (const char* name :
+       {"branches", "branch-detail", "merge-preview-clean", "merge-preview-conflicts",
+        "merge-preview-many", "branch-create", "branch-rename"}) {
     QTemporaryDir dir;
-    if (!dir.isValid() || !makeBranchesRepo(dir.path())) {
+    const bool many = std::string_view(name) == "merge-preview-many";
+    if (!dir.isValid() || !makeBranchesRepo(dir.path()) ||
+        (many && !makeManyConflicts(dir.path() + "/larkspire"))) {
       std::fprintf(stderr, "could not make the repository for %s\n", name);
       ++failures;
       continue;
@@ -71,6 +99,8 @@ int renderBranches(const QString& folder, const char* theme, const char* languag
       app->previewMerge("feature/sidebar");
     } else if (what == "merge-preview-conflicts") {
       app->previewMerge("fix/rail");
+    } else if (what == "merge-preview-many") {
+      app->previewMerge("fix/panels");
     } else if (what == "branch-create") {
       app->openCreateBranchFrom("3f9c2a1");
       app->gitNewBranch = "feature/界面";

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -83,6 +84,34 @@ bool topmost(const QWidget& w) {
   return true;
 }
 
+// Whether layout or a layout nested in it holds w.
+bool holds(const QLayout& layout, const QWidget* w) {
+  for (int i = 0; i < layout.count(); ++i) {
+    QLayoutItem* item = layout.itemAt(i);
+    if (item->widget() == w || (item->layout() && holds(*item->layout(), w))) return true;
+  }
+  return false;
+}
+
+// Brings the layouts of w and of everything shown in it up to date at once,
+// the innermost first, each one's new size hints reaching its parent's before
+// that is done. Left to the event loop they would settle only after the first
+// paint: the panel, placed by stale hints, would show clipped and its
+// buttons would then move under the pointer. A widget a sync just added to a
+// layout is shown now, as the layout would a moment later.
+void settleLayouts(QWidget& w) {
+  for (QObject* object : w.children()) {
+    if (!object->isWidgetType()) continue;
+    auto& child = *static_cast<QWidget*>(object);
+    if (child.isHidden() && !child.testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+        !child.isWindow() && w.layout() && holds(*w.layout(), &child)) {
+      child.show();
+    }
+    if (!child.isHidden()) settleLayouts(child);
+  }
+  if (QLayout* layout = w.layout()) layout->activate();
+}
+
 }  // namespace
 
 struct DialogStack::Layer {
@@ -91,6 +120,7 @@ struct DialogStack::Layer {
   QWidget* body = nullptr;
   QVariantAnimation* fade = nullptr;
   QPointer<QWidget> returnFocus;  // where focus was before the dialog opened
+  QSize held;                     // the largest size the panel had since it opened
   bool visible = false;
   bool dark = false;
   bool styled = false;
@@ -176,6 +206,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     if (std::find(next.begin(), next.end(), *it) != next.end()) continue;
     Layer& layer = *layers_[*it];
     layer.visible = false;
+    layer.held = QSize();
     bool hadFocus = layer.panel->isAncestorOf(QApplication::focusWidget()) ||
                     QApplication::focusWidget() == layer.panel;
     layer.fade->stop();
@@ -207,6 +238,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     }
     layer.backdrop->show();
     layer.panel->show();
+    settleLayouts(*layer.panel);
     if (restack) {
       layer.backdrop->raise();
       layer.panel->raise();
@@ -244,9 +276,12 @@ void DialogStack::place() {
   if (parentWidget()) setGeometry(parentWidget()->rect());
   for (auto& [id, layer] : layers_) {
     layer->backdrop->setGeometry(rect());
-    const QRect at = layer->panel->placeIn(size());
+    // An open dialog keeps its size while its content changes from action to
+    // action: it grows when the content would be clipped, never shrinks.
+    const QRect at = layer->panel->placeIn(size(), layer->held);
     layer->panel->setGeometry(at);
     layer->backdrop->panel = at;
+    if (layer->visible) layer->held = layer->held.expandedTo(at.size());
   }
 }
 

@@ -56,7 +56,8 @@ class DialogStack : public QWidget {
   void setDark(bool dark) { dark_ = dark; }
   // Whether opening fades in; off, a dialog shows at once.
   void setAnimated(bool on) { animated_ = on; }
-  // Shows the open dialogs of order, lowest first.
+  // Shows the open dialogs of order, lowest first, each laid out whole before
+  // it is placed; an open dialog sized by its content grows, never shrinks.
   void sync(const std::vector<DialogID>& order);
   // Called after a dialog was closed from here, so the window syncs.
   void setOnClosed(std::function<void()> fn) { onClosed_ = std::move(fn); }

@@ -240,14 +240,16 @@ void ModalFrame::setOwnFrame(QMargins padding, int widthShare, int heightShare) 
   heightShare_ = heightShare;
 }
 
-QRect ModalFrame::placeIn(QSize window) const {
-  int w = width_ > 0 ? width_ : std::max(sizeHint().width(), 360);
+QRect ModalFrame::placeIn(QSize window, QSize atLeast) const {
+  if (hungTop_ >= 0) atLeast = QSize();
+  int w = width_ > 0 ? width_ : std::max({sizeHint().width(), 360, atLeast.width()});
   w = std::min(w, window.width() * widthShare_ / 100);
   int h = 0;
   if (height_ > 0) {
     h = std::min(height_, window.height() * heightShare_ / 100);
   } else {
     h = hasHeightForWidth() ? heightForWidth(w) : sizeHint().height();
+    h = std::max(h, atLeast.height());
     h = std::min(h, window.height() - 32);  // content taller than the window scrolls inside
   }
   if (hungTop_ >= 0) {

@@ -56,8 +56,10 @@ class ModalFrame : public QWidget {
   // the body grows to fill the height.
   void setDesignSize(int width, int height);
   // The panel's rectangle centred in a window of the given size: at most 92%
-  // of its width and, with a height, 88% of its height.
-  QRect placeIn(QSize window) const;
+  // of its width and, with a height, 88% of its height. A panel sized by its
+  // content is at least atLeast, within those bounds, unless it is hung: a
+  // hung panel follows its content (a list that filters as one types).
+  QRect placeIn(QSize window, QSize atLeast = {}) const;
 
   // A dialog that lays out its own content (the confirmation): no header,
   // the body padded 20 20 16 20, at most 90% of the window's width.

@@ -277,6 +277,45 @@ TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
   EXPECT_FALSE(app->quickOpen);
 }
 
+// A dialog sized by its content keeps its size while it is open: it grows
+// when new content would be clipped and never shrinks back; opened again, it
+// takes its content's size afresh.
+TEST_F(WindowViewTest, AnOpenDialogGrowsToItsContentAndNeverShrinks) {
+  Body* body = nullptr;
+  view->dialogs().registerDialog(
+      DialogID::QuickOpen, [&]() { return body = new Body("Tags"); }, 480);
+  app->settings.Motion = "off";
+  app->quickOpen = true;
+  view->sync();
+  ASSERT_TRUE(body);
+  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(DialogID::QuickOpen));
+  const QSize opened = panel->size();
+
+  auto* more = new QLabel("one\ntwo\nthree\nfour\nfive\nsix", body);
+  body->layout()->addWidget(more);
+  view->sync();
+  const QSize grown = panel->size();
+  EXPECT_EQ(grown.width(), opened.width());
+  EXPECT_GT(grown.height(), opened.height());
+  // All of the new content shows, the moment it is synced.
+  EXPECT_LE(more->mapTo(panel, QPoint(0, more->height())).y(), panel->height());
+  EXPECT_EQ(more->height(), more->sizeHint().height());
+
+  for (bool shown : {false, true, false}) {
+    SCOPED_TRACE(shown);
+    more->setVisible(shown);
+    view->sync();
+    settle();
+    EXPECT_EQ(panel->size(), grown);
+  }
+
+  app->quickOpen = false;
+  view->sync();
+  app->quickOpen = true;
+  view->sync();
+  EXPECT_EQ(panel->size(), opened);
+}
+
 // The toast titles shown, oldest first.
 std::vector<std::string> shownToasts(WindowView& view) {
   std::vector<std::string> out;

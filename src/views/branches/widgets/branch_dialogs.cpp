@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "base/strings.h"
@@ -137,6 +139,31 @@ class BranchRenameModal : public BranchNameModal {
   }
 };
 
+// The conflicting files: as tall as their rows up to a maximum, then
+// scrolling. The sideways scroll bar under a path wider than the dialog is
+// counted in, so that it never covers the last row.
+class PathsScroll : public QScrollArea {
+ public:
+  static constexpr int MaxHeight = 180;
+
+  explicit PathsScroll(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    if (!widget()) return 0;
+    const QSize content = widget()->sizeHint();
+    int h = content.height();
+    if (content.width() > width) h += horizontalScrollBar()->sizeHint().height();
+    return std::min(h, MaxHeight);
+  }
+  QSize sizeHint() const override {
+    return {QScrollArea::sizeHint().width(), heightForWidth(width())};
+  }
+};
+
 class MergePreviewModal : public QWidget, public Syncable {
  public:
   explicit MergePreviewModal(BranchesPart& part) : part_(part), session_(part.session()) {
@@ -186,9 +213,8 @@ class MergePreviewModal : public QWidget, public Syncable {
     conflictsLine_ = new kit::TextLabel(QString(), &DesignPalette::Danger, result_);
     conflictsLine_->setFont(kit::uiFontPx(10.5, 600));
     rcol->addWidget(conflictsLine_);
-    scroll_ = new QScrollArea(result_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_ = new PathsScroll(result_);
+    scroll_->setObjectName("mergePreviewPaths");
     paths_ = new QWidget(scroll_);
     pathRows_ = new QVBoxLayout(paths_);
     pathRows_->setContentsMargins(0, 2, 0, 2);
@@ -227,7 +253,6 @@ class MergePreviewModal : public QWidget, public Syncable {
     scroll_->setVisible(!m.Clean);
     conflictsLine_->setTextIfChanged(
         qs(L::WorkbenchPreviewMergeConflicts(static_cast<int64_t>(m.Conflicts.size()))));
-    scroll_->setFixedHeight(std::min(180, 24 * static_cast<int>(m.Conflicts.size()) + 4));
     if (shown_ == m.Conflicts) return;
     shown_ = m.Conflicts;
     while (QLayoutItem* item = pathRows_->takeAt(0)) {
@@ -243,6 +268,7 @@ class MergePreviewModal : public QWidget, public Syncable {
       pathRows_->addWidget(row);
     }
     pathRows_->addStretch(1);
+    scroll_->updateGeometry();
   }
 
  private:
@@ -279,7 +305,7 @@ class MergePreviewModal : public QWidget, public Syncable {
   kit::TextLabel* behind_;
   kit::TextLabel* clean_;
   kit::TextLabel* conflictsLine_;
-  QScrollArea* scroll_;
+  PathsScroll* scroll_;
   QWidget* paths_;
   QVBoxLayout* pathRows_;
   kit::KitButton* cancel_;

@@ -123,5 +123,49 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   EXPECT_EQ(generated, 0);
 }
 
+// A confirmation is laid out whole before its first paint: its buttons lie
+// inside the panel, and nothing of it moves in the frames that follow.
+TEST_F(ConfirmDialogTest, LaidOutWholeBeforeItsFirstPaint) {
+  struct Case {
+    const char* kind;
+    std::string tag;  // a long one wraps the message
+  };
+  const Case cases[] = {
+      {"delete-tag", "v1.0"},
+      {"delete-tag", "release/" + std::string(120, 'x') + " and more words to wrap"},
+      {"delete-tags", ""},  // a message and a note
+      {"ai-commit", ""},    // no note
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.tag);
+    app->confirmTag = c.tag;
+    app->confirmDiscardPaths = {"a.txt", "b.txt"};
+    app->requestConfirm(c.kind);
+    view->sync();
+    ConfirmDialog* d = dialog();
+    ASSERT_TRUE(d);
+    QWidget* panel = view->dialogs().panel(DialogID::Confirm);
+    auto geometry = [&] {
+      std::vector<QRect> out = {panel->geometry()};
+      for (QWidget* w :
+           {static_cast<QWidget*>(d->cancelButton()), static_cast<QWidget*>(d->actionButton())}) {
+        out.push_back(QRect(w->mapTo(panel, QPoint(0, 0)), w->size()));
+      }
+      return out;
+    };
+    const std::vector<QRect> first = geometry();
+    for (size_t i = 1; i < first.size(); ++i) {
+      EXPECT_TRUE(QRect(QPoint(0, 0), panel->size()).contains(first[i])) << i;
+    }
+    // The next frame, as any later step of the window, places it again.
+    settle();
+    view->sync();
+    settle();
+    EXPECT_EQ(geometry(), first);
+    app->confirmCancel();
+    view->sync();
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::views

@@ -148,23 +148,19 @@ class WrapText : public QWidget {
   mutable int height_ = 0;
 };
 
-// A rounded box on a wash or surface of the palette.
-// A column of rows inside a fixed-height scroll area, with a stretch below
-// the rows; the rows are kept and refilled, grown or cut to the list.
+// A column of rows at their natural height (the dialog's body scrolls); the
+// rows are kept and refilled, grown or cut to the list.
 template <class Row>
 struct RowList {
   QWidget* box = nullptr;
   QVBoxLayout* col = nullptr;
-  QScrollArea* area = nullptr;
   std::vector<Row*> rows;
 
-  void build(int height, int spacing, QWidget* parent) {
-    box = new QWidget;
+  void build(int spacing, QWidget* parent) {
+    box = new QWidget(parent);
     col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 6, 0);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(spacing);
-    col->addStretch(1);
-    area = kit::fixedScroll(parent, height, box);
   }
   template <class Make>
   void resize(size_t n, Make make) {
@@ -174,7 +170,7 @@ struct RowList {
     }
     while (rows.size() < n) {
       Row* r = make(box);
-      col->insertWidget(col->count() - 1, r);
+      col->addWidget(r);
       rows.push_back(r);
     }
   }
@@ -486,24 +482,18 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     sec->addSpacing(6);
     descHeading_ = heading(parent);
     sec->addWidget(descHeading_);
-    auto* descBox = new QWidget;
-    auto* descCol = new QVBoxLayout(descBox);
-    descCol->setContentsMargins(0, 0, 6, 0);
-    description_ = new WrapText(&DesignPalette::TextSoft, 11.5, 145, descBox);
+    description_ = new WrapText(&DesignPalette::TextSoft, 11.5, 145, parent);
     description_->setObjectName("pullRequestDetailDescription");
-    descCol->addWidget(description_);
-    descCol->addStretch(1);
-    descArea_ = kit::fixedScroll(parent, 60, descBox);
-    sec->addWidget(descArea_);
+    sec->addWidget(description_);
     noDescription_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
     sec->addWidget(noDescription_);
 
     sec->addSpacing(6);
     commitsHeading_ = heading(parent);
     sec->addWidget(commitsHeading_);
-    commits_.build(80, 0, parent);
-    commits_.area->setObjectName("pullRequestDetailCommits");
-    sec->addWidget(commits_.area);
+    commits_.build(0, parent);
+    commits_.box->setObjectName("pullRequestDetailCommits");
+    sec->addWidget(commits_.box);
     commitsEmpty_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
     sec->addWidget(commitsEmpty_);
 
@@ -512,17 +502,17 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     checksSummary_ = kit::plainLabel(parent, &DesignPalette::TextMuted, 10.5);
     checksSummary_->setObjectName("pullRequestDetailChecksSummary");
     kit::edgeRow(sec, {checksHeading_, checksSummary_}, {});
-    checks_.build(72, 0, parent);
-    sec->addWidget(checks_.area);
+    checks_.build(0, parent);
+    sec->addWidget(checks_.box);
     checksEmpty_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
     sec->addWidget(checksEmpty_);
 
     sec->addSpacing(6);
     commentsHeading_ = heading(parent);
     sec->addWidget(commentsHeading_);
-    comments_.build(80, 4, parent);
-    comments_.area->setObjectName("pullRequestDetailComments");
-    sec->addWidget(comments_.area);
+    comments_.build(4, parent);
+    comments_.box->setObjectName("pullRequestDetailComments");
+    sec->addWidget(comments_.box);
     commentsEmpty_ = kit::plainLabel(parent, &DesignPalette::TextFaint, 10.5);
     sec->addWidget(commentsEmpty_);
 
@@ -624,7 +614,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
     descHeading_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailDescription()));
     const bool described = !base::TrimSpace(d.Body).empty();
-    descArea_->setVisible(described);
+    description_->setVisible(described);
     noDescription_->setVisible(!described);
     if (described) description_->setText(kit::shownLines(d.Body));
     noDescription_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailNoDescription()));
@@ -635,7 +625,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       commits_.resize(shownCommits_.size(), [](QWidget* box) { return new CommitRow(box); });
       for (size_t i = 0; i < shownCommits_.size(); ++i) commits_.rows[i]->fill(shownCommits_[i]);
     }
-    commits_.area->setVisible(!shownCommits_.empty());
+    commits_.box->setVisible(!shownCommits_.empty());
     commitsEmpty_->setVisible(shownCommits_.empty());
     commitsEmpty_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailCommitsEmpty()));
 
@@ -647,7 +637,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
       checks_.resize(shownRuns_.size(), [this](QWidget* box) { return new CheckRow(part_, box); });
       for (size_t i = 0; i < shownRuns_.size(); ++i) checks_.rows[i]->fill(shownRuns_[i]);
     }
-    checks_.area->setVisible(!shownRuns_.empty());
+    checks_.box->setVisible(!shownRuns_.empty());
     checksEmpty_->setVisible(shownRuns_.empty());
     checksEmpty_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailChecksEmpty()));
 
@@ -660,7 +650,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
         comments_.rows[i]->fill(shownComments_[i]);
       }
     }
-    comments_.area->setVisible(!shownComments_.empty());
+    comments_.box->setVisible(!shownComments_.empty());
     commentsEmpty_->setVisible(shownComments_.empty());
     commentsEmpty_->setTextIfChanged(qs(L::WorkbenchPullRequestDetailCommentsEmpty()));
     language_ = open();
@@ -779,7 +769,6 @@ class PullRequestDetailModal : public QWidget, public Syncable {
   WrapText* warn_;
   kit::TextLabel* descHeading_;
   WrapText* description_;
-  QScrollArea* descArea_;
   kit::TextLabel* noDescription_;
   kit::TextLabel* commitsHeading_;
   RowList<CommitRow> commits_;

@@ -11,6 +11,8 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <nlohmann/json.hpp>
 
 #include "locales/catalog_gen.h"
@@ -231,6 +233,49 @@ TEST_F(PullDetailDialogTest, EachReviewButtonAsksThenSendsItsAction) {
     EXPECT_EQ(text->toPlainText().toStdString(), "") << "the text field is emptied";
     EXPECT_TRUE(app->forgeDetailOpen);
   }
+}
+
+// The detail scrolls as one: the description and every review comment show
+// at their whole height, none cut by a scroll box of its own, and the end of
+// the body can be reached.
+TEST_F(PullDetailDialogTest, TheBodyScrollsAsOneAndNoSectionIsCut) {
+  ASSERT_NO_FATAL_FAILURE(openForgeWindow());
+  app->openPullRequests();
+  pump();
+  app->openPullRequestDetail(7);
+  pump();
+  model::PullRequestComment comment;
+  comment.Author = "reviewer";
+  comment.Path = "src/views/list.cpp";
+  for (int i = 0; i < 12; ++i) comment.Body += "Line " + std::to_string(i) + " of the review\n";
+  app->forgeComments = {comment, comment};
+  app->forgeComments[1].Author = "octocat";
+  view->sync();
+  pump();
+
+  auto* body = shown<QScrollArea>("pullRequestDetailBody");
+  ASSERT_NE(body, nullptr);
+  std::vector<QWidget*> texts = {shown<QWidget>("pullRequestDetailDescription")};
+  for (QWidget* w : view->findChildren<QWidget*>("pullRequestDetailCommentBody")) {
+    if (w->isVisible()) texts.push_back(w);
+  }
+  ASSERT_EQ(texts.size(), 3u);
+  for (QWidget* text : texts) {
+    ASSERT_NE(text, nullptr);
+    SCOPED_TRACE(text->accessibleName().left(20).toStdString());
+    EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
+    QWidget* box = text->parentWidget();
+    while (box && !qobject_cast<QScrollArea*>(box)) box = box->parentWidget();
+    EXPECT_EQ(box, body);
+  }
+
+  QScrollBar* bar = body->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  auto* merge = shown<QWidget>("pullRequestMergeAction");
+  ASSERT_NE(merge, nullptr);
+  EXPECT_LE(merge->mapTo(body->viewport(), QPoint(0, merge->height())).y(),
+            body->viewport()->height());
 }
 
 }  // namespace
