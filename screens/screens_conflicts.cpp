@@ -61,6 +61,7 @@ struct ConflictShot {
   const char* name;
   std::function<void(App&, FakeHost&)> arrange;
   std::function<bool(const App&)> shown;
+  QSize window = {1300, 900};
 };
 
 }  // namespace
@@ -74,6 +75,11 @@ int renderConflicts(const QString& folder, const char* theme, const char* langua
          a.appendConflictLine(1, "    out.finish();");
        },
        [](const App& a) { return a.conflictOpen && a.conflictBlocks.size() == 2; }},
+      // The smallest window the program opens: the narrowest the resolver gets.
+      {"conflict-resolver-narrow",
+       [](App& a, FakeHost&) { a.openConflictBlocks("src/lexer.rs"); },
+       [](const App& a) { return a.conflictOpen && a.conflictBlocks.size() == 2; },
+       {860, 620}},
       {"conflict-unmerged", [](App& a, FakeHost&) { a.openConflictBlocks("NOTES.md"); },
        [](const App& a) { return a.conflictOpen && a.conflictInfo.Unmerged; }},
       {"conflict-editor",
@@ -102,7 +108,7 @@ int renderConflicts(const QString& folder, const char* theme, const char* langua
       continue;
     }
     app->toastMsg.clear();
-    if (!saveWindowShot(*app, host, {1300, 900}, folder, shot.name, theme, language)) ++failures;
+    if (!saveWindowShot(*app, host, shot.window, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }
