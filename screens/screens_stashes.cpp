@@ -1,6 +1,7 @@
 // The Stashes tab over a real repository: the create form, the stash list
 // and a worktree; the stash detail with a hunk restore's outcome; the hunk
-// picker; the branch-from-stash modal.
+// picker; the branch-from-stash modal; a hunk restore refused because the
+// line it changes was edited since (nothing written, nothing to resolve).
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,21 @@ int renderStashes(const QString& folder, const char* theme, const char* language
        [](App& a, FakeHost&) {
          a.openStashBranch();
          a.stashBranchName = "feature/parser";
+       }},
+      // Last: it edits the work tree the shots share.
+      {"stashes-hunk-refused",
+       [](App& a, FakeHost& host) {
+         QString lines;
+         for (int i = 1; i <= 20; ++i) lines += QStringLiteral("line %1\n").arg(i);
+         lines.replace(QStringLiteral("line 2\n"), QStringLiteral("line two, edited since\n"));
+         QFile f(QString::fromStdString(a.gitRepo->Root) + "/notes.txt");
+         if (f.open(QIODevice::WriteOnly)) f.write(lines.toUtf8());
+         f.close();
+         a.openStashHunks(a.gitStashes[0].Ref, "notes.txt");
+         drain(host);
+         a.stashHunksChosen = {true, false};
+         a.requestRestoreStashHunks();
+         a.confirmAccept();
        }},
   };
   int failures = 0;

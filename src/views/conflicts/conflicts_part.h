@@ -21,6 +21,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "model/conflict.h"
+#include "views/framework/conflict_cards.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
 
@@ -30,14 +31,6 @@ struct SessionPart;
 
 // ---- pure helpers (conflict_rows.cpp) -----------------------------------------
 
-// How many lines of a side a card lists, each with its append arrow.
-inline constexpr size_t kConflictSideLines = 8;
-// How many base lines a card previews.
-inline constexpr int kConflictBaseLines = 4;
-
-// "—" for a text blank after trimming; else its first n lines, then "…" when
-// it has more.
-std::string conflictPreview(std::string_view text, int n);
 // The resolver's scroll height for a number of blocks: 360, 460, then 500.
 int conflictListHeight(size_t blocks);
 // The drafts for newBlocks: each the draft of the first old block with the
@@ -53,51 +46,9 @@ bool conflictBlockCRLF(const model::ConflictBlock& block);
 std::string conflictWithoutCR(std::string_view text);
 // The text with LF line ends (CRs before them dropped) written as CRLF.
 std::string conflictWithCRLF(std::string_view text);
-// Whether the editors may take the text by hand: valid UTF-8 and no NUL.
-bool conflictHandEditable(std::string_view text);
 // What "Apply result" sends for a draft: trimmed; for a CRLF block every line
 // ends in CR, as the block's own lines do.
 std::string conflictDraftToSend(std::string_view draft, bool crlf);
-
-// One side of a card: its title, marker label and first lines (without CR).
-struct ConflictSideView {
-  std::string title;
-  std::string label;
-  std::vector<std::string> lines;  // at most kConflictSideLines
-  bool more = false;               // "…" below the lines
-  bool blank = false;              // "—" instead of lines
-  bool operator==(const ConflictSideView&) const = default;
-};
-
-// One block card.
-struct ConflictCardView {
-  std::string id;
-  std::string header;  // "Block {index} · line {line}"
-  ConflictSideView ours, theirs;
-  bool baseShown = false;  // the block has a base section
-  std::string baseTitle;   // "Common ancestor · {label}"
-  std::string basePreview;
-  bool handEditable = true;  // drafts and arrows
-  bool operator==(const ConflictCardView&) const = default;
-};
-
-// A button of the unmerged card and the choice it sends.
-struct ConflictChoiceButton {
-  std::string label;
-  std::string choice;
-  bool operator==(const ConflictChoiceButton&) const = default;
-};
-
-struct ConflictUnmergedView {
-  std::string text;
-  std::vector<ConflictChoiceButton> buttons;
-  bool operator==(const ConflictUnmergedView&) const = default;
-};
-
-// The unmerged card for the stages present.
-ConflictUnmergedView conflictUnmergedView(const model::ConflictInfo& info);
-// A card for block i.
-ConflictCardView conflictCardView(const model::ConflictBlock& block, size_t index);
 
 struct ConflictsState {
   // the block resolver

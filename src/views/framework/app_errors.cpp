@@ -230,6 +230,7 @@ void FrameworkPart::reportError(const base::Err& err) {
   if (errorCode != "git_dirty") branchDirtyBlock = false;
   if (errorMsg != locales::WorkbenchNoUpstream()) noUpstreamBlock = false;
   pushOtherNameBlock = false;
+  conflictNothingLeft = false;
 }
 
 void FrameworkPart::gitOpFailed(const base::Err& err) {
@@ -257,6 +258,7 @@ void FrameworkPart::clearError() {
   noUpstreamBlock = false;
   pushOtherNameBlock = false;
   gitBatchBanner = false;
+  conflictNothingLeft = false;
 }
 
 bool keepsErrorBanner(const BannerState& b) {
@@ -273,8 +275,9 @@ bool FrameworkPart::keepsErrorBanner() const {
 }
 
 BannerState FrameworkPart::errorBanner() const {
-  return {errorMsg,        errorCode,      pushRejected,     divergedBlock, branchDirtyBlock,
-          noUpstreamBlock, gitBatchBanner, forgetRecentPath, abortCopyCmd,  pushOtherNameBlock};
+  return {errorMsg,         errorCode,          pushRejected,       divergedBlock,
+          branchDirtyBlock, noUpstreamBlock,    gitBatchBanner,     forgetRecentPath,
+          abortCopyCmd,     pushOtherNameBlock, conflictNothingLeft};
 }
 
 BannerState FrameworkPart::takeErrorBanner() {
@@ -294,6 +297,7 @@ void FrameworkPart::showErrorBanner(BannerState b) {
   gitBatchBanner = b.GitBatchBanner;
   forgetRecentPath = std::move(b.ForgetRecentPath);
   abortCopyCmd = std::move(b.AbortCopyCmd);
+  conflictNothingLeft = b.ConflictNothingLeft;
 }
 
 void FrameworkPart::openGitSettings() {

@@ -18,6 +18,7 @@ struct BannerState {
   std::string ForgetRecentPath;
   std::string AbortCopyCmd;
   bool PushOtherNameBlock = false;
+  bool ConflictNothingLeft = false;
   bool operator==(const BannerState&) const = default;
 };
 

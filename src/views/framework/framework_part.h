@@ -136,6 +136,9 @@ struct FrameworkState {
   bool gitBatchBanner = false;
   std::string forgetRecentPath;
   std::string abortCopyCmd;
+  // A conflict error of an operation that left no conflict in the work tree:
+  // there is nothing to resolve, so the banner offers no way to the conflicts.
+  bool conflictNothingLeft = false;
 
   // confirmation
   bool confirmOpen = false;

@@ -201,8 +201,9 @@ void SessionPart::addSessionBannerRows() {
                  }});
   rows.add(210, {A::GitOutput, &l::WorkbenchGitOutput,
                  [&code, repo] { return repo() && code == "git_locked"; }, openOutput});
-  rows.add(220, {A::Conflicts, &l::WorkbenchConflicts, [&code] { return code == "git_conflict"; },
-                 showTab(1)});
+  rows.add(220,
+           {A::Conflicts, &l::WorkbenchConflicts,
+            [this, &code] { return code == "git_conflict" && !conflictNothingLeft; }, showTab(1)});
   rows.add(230,
            {A::CopyIdentityName, &l::WorkbenchIdentityCopyName,
             [&code] { return code == "git_identity"; },

@@ -290,8 +290,13 @@ void StashesPart::runRestoreStashHunks() {
             loadStashHunkDiff();
           }
           session().reportError(err);
-          if (apperr::Is(err, apperr::codes::GitConflict) && !out->Conflicts.empty()) {
-            session().errorMsg = L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", "));
+          if (apperr::Is(err, apperr::codes::GitConflict)) {
+            if (!out->Conflicts.empty()) {
+              session().errorMsg = L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", "));
+            }
+            // Hunks are checked before any is applied and never merged with
+            // markers: a refusal leaves nothing in the work tree to resolve.
+            session().conflictNothingLeft = true;
           }
           // A restore that stopped before writing anything leaves nothing to
           // undo, so its snapshot is no undo target.

@@ -48,6 +48,11 @@ class StashRepoTest : public GitAppTest {
     repo_.Git({"stash", "push", "-q", "-m", msg});
   }
 
+  bool offersConflicts() const {
+    return std::ranges::count(app_->bannerRows.buttons(), BannerAction::Conflicts,
+                              &BannerButton::Action) > 0;
+  }
+
   testing::TempRepo repo_;
 };
 
@@ -332,6 +337,26 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   EXPECT_EQ(app_->errorMsg, L::WorkbenchStashRestoreConflict("n.txt"));
   EXPECT_EQ(repo_.Read("n.txt"), edited) << "nothing written";
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_FALSE(offersConflicts()) << "nothing to resolve";
+  // the banner a repository keeps while another is shown comes back as it was
+  app_->showErrorBanner(app_->takeErrorBanner());
+  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_FALSE(offersConflicts());
+}
+
+TEST_F(StashRepoTest, AnApplyThatLeavesMarkersOffersTheConflicts) {
+  repo_.CommitFile("n.txt", "base\n", "base");
+  stashAs("n.txt", "stashed\n", "mine");
+  repo_.CommitFile("n.txt", "committed\n", "theirs");
+  open(repo_.Root());
+  reload();
+  ASSERT_EQ(app_->gitStashes.size(), 1u);
+  app_->selectStashRow(0);
+  app_->applyStash(false);
+  host_.Drain();
+  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_NE(repo_.Read("n.txt").find("<<<<<<<"), std::string::npos);
+  EXPECT_TRUE(offersConflicts());
 }
 
 }  // namespace

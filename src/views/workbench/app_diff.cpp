@@ -42,6 +42,7 @@ void saveDiffOptions(WorkbenchPart& part) {
 }  // namespace
 
 void WorkbenchPart::loadGitDiff() {
+  loadConflictGlance();
   if (session().RepoRoot().empty() || session().gitSelectedPath.empty() ||
       !session().services.Diff())
     return;

@@ -197,6 +197,7 @@ void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
   if (pick < 0) {
     session().gitSelectedPath.clear();
     gitDiff = {};
+    clearConflictGlance();
   } else {
     session().gitSelectedPath = gitRows[static_cast<size_t>(pick)].Path;
     gitDiffStaged = gitRows[static_cast<size_t>(pick)].Staged;

@@ -189,7 +189,9 @@ std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
     for (auto [label, side] :
          {std::pair{L::WorkbenchUseOurs(), "ours"}, std::pair{L::WorkbenchUseTheirs(), "theirs"},
           std::pair{L::WorkbenchUseBoth(), "both"}}) {
-      menu.push_back(actionItem(label, true, [&s, path, side = std::string(side)]() {
+      // Both sides of a binary file cannot be kept.
+      const bool can = std::string_view(side) != "both" || !part.conflictBinary(path);
+      menu.push_back(actionItem(label, can, [&s, path, side = std::string(side)]() {
         s.commands.run(Command::ResolveConflict, {.target = path, .option = side});
       }));
     }

@@ -9,7 +9,7 @@
 namespace larkspire::views {
 namespace {
 
-model::Diff textDiff() {
+model::Diff bodyTextDiff() {
   model::Diff d;
   d.Path = "a.txt";
   model::Hunk h;
@@ -53,7 +53,7 @@ TEST(DiffBodyCaseTest, FirstMatchingCaseWins) {
     ch.Conflict = c.conflict;
     wt.Changes.push_back(ch);
     app->gitStatus = wt;
-    if (c.hunks) app->gitDiff = textDiff();
+    if (c.hunks) app->gitDiff = bodyTextDiff();
     app->gitDiff.Binary = c.binary;
     app->gitDiff.Submodule = c.submodule;
     EXPECT_EQ(diffBodyCase(*app), c.want) << c.name;
@@ -63,7 +63,7 @@ TEST(DiffBodyCaseTest, FirstMatchingCaseWins) {
 TEST(DiffSelectionTextTest, ChosenRowsElseTheCursorRowInTheLayoutShown) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->gitDiff = textDiff();
+  app->gitDiff = bodyTextDiff();
   app->setGitDiffRows(buildDiffRows(nullptr, app->gitDiff));
   EXPECT_EQ(diffSelectionText(*app), "") << "no cursor";
   app->chooseDiffRows(2, {});

@@ -79,6 +79,7 @@ diffInfoBarView diffInfoBar(const WorkbenchPart& part) {
                                          part.session().gitStatus->Changes.end(),
                                          [](const model::Change& c) { return c.Conflict; });
     v.conflictSteps = conflicts >= 2;
+    v.conflictBoth = !part.conflictBinary(change->Path);
     return v;
   }
   if (change) v.status = change->StatusLetter;

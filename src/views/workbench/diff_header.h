@@ -51,6 +51,7 @@ struct diffInfoBarView {
   bool staged = false;  // the "Staged" pill
   // the conflict toolbar
   bool conflictSteps = false;  // two conflicted files or more: previous and next
+  bool conflictBoth = true;    // "Use both" can act: the file was not read as binary
   bool operator==(const diffInfoBarView&) const = default;
 };
 diffInfoBarView diffInfoBar(const WorkbenchPart& part);

@@ -10,6 +10,7 @@
 #include "views/framework/markdown_paths.h"
 #include "views/session/session_link.h"
 #include "views/workbench/change_rows.h"
+#include "views/workbench/conflict_glance.h"
 #include "views/workbench/diff_find.h"
 #include "views/workbench/image_source.h"
 #include "views/workbench/staging.h"
@@ -145,6 +146,12 @@ struct DiffViewState {
   // Path, NUL and side of a file whose hunk or line change was refused as
   // stale: the reload it gets keeps the banner that says so.
   std::string gitDiffStaleFile;
+
+  // the selected conflicted file (app_conflict_glance.cpp)
+  Load<ConflictGlance> gitConflictLoad;
+  ConflictGlance gitConflict;  // kept while the same file is read again
+  bool gitConflictLoading = false;
+  bool gitConflictFailed = false;
 
   // find bar
   bool gitDiffFindOpen = false;
@@ -402,6 +409,16 @@ struct WorkbenchPart : WorkbenchState,
   void saveCommitDraft();
   // Files the commit box text under its key, then shows path's draft.
   void swapCommitDraft(const std::string& path);
+
+  // ---- the selected conflicted file (app_conflict_glance.cpp) ---------------
+  // Reads the blocks and stages of the selected file when it is in conflict
+  // (and whether it is binary, when Git wrote no markers); empties what was
+  // read for any other file.
+  void loadConflictGlance();
+  // Empties what was read and drops a read still running.
+  void clearConflictGlance();
+  // Whether path is a conflicted file read as binary: no "Use both" for it.
+  bool conflictBinary(std::string_view path) const;
 
   // ---- image diff and Markdown preview (app_image.cpp) ----------------------
   // Empties both images and their bytes and the image flags; a running image

@@ -203,6 +203,7 @@ void registerWorkbench(WorkbenchPart& part) {
     part.gitDiffFindRows.reset();
     part.gitDiffFindAt = 0;
     part.clearGitImage();
+    part.clearConflictGlance();
     part.closeGitMarkdownPreview();
     s.gitLocks.clear();
   });

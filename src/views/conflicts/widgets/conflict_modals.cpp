@@ -249,6 +249,7 @@ class CardList : public QScrollArea {
  public:
   static constexpr int kGap = 10;
   static constexpr int kEstimate = 300;
+  static constexpr int kLeast = 160;
 
   explicit CardList(ConflictsPart& part, QWidget* parent) : QScrollArea(parent), part_(part) {
     setObjectName("conflictCardList");
@@ -262,6 +263,20 @@ class CardList : public QScrollArea {
 
   // The cards made so far (the pool).
   int cardCount() const { return static_cast<int>(pool_.size()); }
+
+  // The height the list asks for; in a short window it gives up room (down to
+  // a card's head and first lines) so the rows below it are never drawn over it.
+  void setDesignHeight(int height) {
+    if (height == design_) return;
+    design_ = height;
+    setMinimumHeight(std::min(height, kLeast));
+    setMaximumHeight(height);
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), design_}; }
+  QSize minimumSizeHint() const override {
+    return {QScrollArea::minimumSizeHint().width(), std::min(design_, kLeast)};
+  }
 
   void sync() { place(); }
 
@@ -350,6 +365,7 @@ class CardList : public QScrollArea {
   }
 
   ConflictsPart& part_;
+  int design_ = 0;
   QWidget* canvas_;
   std::vector<std::string> ids_;
   std::map<std::string, int> heights_;
@@ -467,7 +483,7 @@ class ConflictModal : public QWidget, public Syncable {
     busy_->setVisible(part_.conflictBusy);
     busy_->setText(qs(L::WorkbenchReviewBusy()));
     list_->setVisible(n > 0);
-    if (n > 0) list_->setFixedHeight(conflictListHeight(n));
+    if (n > 0) list_->setDesignHeight(conflictListHeight(n));
     list_->sync();
     const bool unmerged = n == 0 && !part_.conflictBusy && part_.conflictInfo.Unmerged;
     unmerged_->setVisible(unmerged);

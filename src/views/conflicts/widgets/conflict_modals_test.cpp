@@ -1,7 +1,8 @@
 // The resolver and the whole-file editor offscreen in a whole window over real
 // merges: block 1 by "Use ours" and block 2 written by hand stage the file; a
 // CRLF file saved from the editor stays CRLF; a thousand blocks make only the
-// cards in view.
+// cards in view; in the smallest window the actions below the cards cover
+// none of them, in either language.
 
 #include "views/conflicts/widgets/conflict_modals.h"
 
@@ -11,10 +12,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "locales/application.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+std::string shownLanguage;
+std::string languageNow() {
+  return shownLanguage;
+}
 
 std::string twoBlocks(const std::string& a, const std::string& b, const std::string& nl) {
   std::string out;
@@ -137,6 +144,35 @@ TEST_F(ConflictModalsTest, AThousandBlocksMakeOnlyTheCardsInView) {
   pump();
   EXPECT_LE(view->findChildren<QWidget*>("conflictBlockCard").size(), 12u);
   ASSERT_FALSE(cards().empty());
+}
+
+TEST_F(ConflictModalsTest, InTheSmallestWindowTheActionsCoverNoCard) {
+  conflictMerge("\n");
+  openRepoWindow();
+  view->resize(860, 620);  // the main window's minimum size
+  app->openConflictBlocks("f.txt");
+  pump();
+  locales::SetLocaleProvider(&languageNow);
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    shownLanguage = language;
+    pump();
+    auto* modal = view->findChild<QWidget*>("conflictResolverModal");
+    auto* list = view->findChild<QWidget*>("conflictCardList");
+    ASSERT_TRUE(modal && list);
+    const QRect listRect(list->mapTo(modal, QPoint(0, 0)), list->size());
+    const QRect modalRect(QPoint(0, 0), modal->size());
+    for (const char* name :
+         {"conflictAllOurs", "conflictAllTheirs", "conflictAllBoth", "conflictEditFile"}) {
+      auto* b = view->findChild<QPushButton*>(name);
+      ASSERT_TRUE(b && b->isVisible()) << name;
+      const QRect r(b->mapTo(modal, QPoint(0, 0)), b->size());
+      EXPECT_FALSE(r.intersects(listRect)) << name;
+      EXPECT_TRUE(modalRect.contains(r)) << name << " lies within the resolver";
+      EXPECT_GE(b->width(), b->sizeHint().width()) << name << " keeps its whole label";
+    }
+  }
+  locales::SetLocaleProvider(nullptr);
 }
 
 }  // namespace

@@ -357,6 +357,10 @@ QWidget* DiffHeader::buildConflictBar() {
       acted();
     });
     second->addWidget(b);
+    if (std::string_view(side) == "both") {
+      b->setObjectName("diffConflictUseBoth");
+      useBoth_ = b;
+    }
   }
   conflictMore_ = tool(Icon::More, &L::WorkbenchMoreActions, bar);
   connect(conflictMore_, &QPushButton::clicked, this,
@@ -460,7 +464,10 @@ void DiffHeader::sync() {
     staged_->setVisible(info.staged);
     prevConflict_->setVisible(info.conflictSteps);
     nextConflict_->setVisible(info.conflictSteps);
+    useBoth_->setEnabled(info.conflictBoth);
   }
+  // Outside the cache: the reason follows a language switch.
+  setTip(*useBoth_, info.conflictBoth ? QString() : qs(L::WorkbenchConflictBothBinary()));
 
   findBar_->sync();
 

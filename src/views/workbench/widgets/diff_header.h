@@ -127,6 +127,7 @@ class DiffHeader : public QWidget {
   kit::KitButton* prevConflict_ = nullptr;
   kit::KitButton* nextConflict_ = nullptr;
   kit::KitButton* conflictMore_ = nullptr;
+  QPushButton* useBoth_ = nullptr;
   // strips
   DiffFindBar* findBar_ = nullptr;
   QWidget* fail_ = nullptr;

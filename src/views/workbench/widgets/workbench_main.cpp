@@ -19,6 +19,7 @@
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_header.h"
 #include "views/workbench/widgets/commit_bar.h"
+#include "views/workbench/widgets/conflict_body.h"
 #include "views/workbench/widgets/diff_body.h"
 #include "views/workbench/widgets/diff_header.h"
 #include "views/workbench/widgets/image_diff.h"
@@ -132,17 +133,7 @@ ViewerCard::ViewerCard(WorkbenchPart& part, App& window, QWidget* parent)
   markdown_ = new MarkdownPreviewPane(part_, bodies_);
   bodies_->addWidget(markdown_);
   bodies_->addWidget(new kit::PaneSpinner(bodies_));
-  conflict_ = kit::emptyStateActions(QString(), QString(), bodies_);
-  kit::retranslate(*conflict_, &L::WorkbenchConflictHint,
-                   [this](const QString& text) { conflict_->setTitle(text); });
-  auto* open = kit::secondaryButton(QString(), true, false, conflict_);
-  kit::retranslate(*open, &L::WorkbenchOpenExternal,
-                   [open](const QString& text) { open->setLabel(text); });
-  connect(open, &QPushButton::clicked, this, [this] {
-    part_.openGitPathExternal(session_.gitSelectedPath);
-    acted();
-  });
-  conflict_->actions()->addWidget(open);
+  conflict_ = new ConflictBody(part_, bodies_);
   bodies_->addWidget(conflict_);
   image_ = new ImageDiffPane(part_, bodies_);
   bodies_->addWidget(image_);
@@ -167,6 +158,7 @@ void ViewerCard::setOnActed(std::function<void()> acted) {
   header_->setOnActed(forward);
   body_->setOnActed(forward);
   image_->setOnActed(forward);
+  conflict_->setOnActed(forward);
   markdown_->setOnActed(forward);
 }
 
@@ -234,7 +226,7 @@ void ViewerCard::sync() {
       markdown_->sync();
       break;
     case DiffBodyCase::Conflict:
-      conflict_->setMessage(path);
+      conflict_->sync();
       break;
     case DiffBodyCase::Binary:
       image_->sync();

@@ -22,6 +22,7 @@ class QueueCard;
 class CommitBar;
 class DiffHeader;
 class DiffBody;
+class ConflictBody;
 class ImageDiffPane;
 class MarkdownPreviewPane;
 class SubmodulePointerBody;
@@ -78,6 +79,7 @@ class ViewerCard : public QFrame {
 
   DiffHeader* header() const { return header_; }
   DiffBody* body() const { return body_; }
+  ConflictBody* conflictBody() const { return conflict_; }
   ImageDiffPane* imagePane() const { return image_; }
   MarkdownPreviewPane* markdownPane() const { return markdown_; }
 
@@ -98,7 +100,7 @@ class ViewerCard : public QFrame {
   DiffBody* body_;
   ImageDiffPane* image_;
   MarkdownPreviewPane* markdown_;
-  kit::EmptyState* conflict_;
+  ConflictBody* conflict_;
   SubmodulePointerBody* submodule_;
   kit::EmptyState* noDiff_;
 };
