@@ -288,7 +288,6 @@ struct PaneAtAMillion {
     model::Repo repo;
     repo.ID = repo.Root = repo.GitRoot = "/r";
     app->gitRepo = repo;
-    app->gitHistory.reserve(kCommits);
     for (int i = 0; i < kCommits; ++i) app->gitHistory.push_back(syntheticCommit(i));
     ++app->gitHistoryRevision;
     app->gitCommitSelected = 0;
