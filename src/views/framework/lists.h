@@ -18,8 +18,8 @@ namespace larkspire::views {
 // to its text.
 // Rows is a std::vector or any list with size() and operator[].
 template <class Rows, class Key, class Label>
-void bindRows(ListState& list, const Rows& rows, int& selected,
-              std::set<std::string>* chosen, Key key, Label label) {
+void bindRows(ListState& list, const Rows& rows, int& selected, std::set<std::string>* chosen,
+              Key key, Label label) {
   list.Selected = &selected;
   list.Chosen = chosen;
   list.Count = [&rows] { return static_cast<int>(rows.size()); };

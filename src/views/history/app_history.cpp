@@ -288,7 +288,9 @@ std::optional<std::chrono::milliseconds> HistoryPart::settleHistoryDetail(
   return std::nullopt;
 }
 
-int HistoryPart::historyRowOf(const std::string& hash) { return gitHistory.find(hash); }
+int HistoryPart::historyRowOf(const std::string& hash) {
+  return gitHistory.find(hash);
+}
 
 std::vector<std::string> HistoryPart::selectedCommitHashes() {
   std::vector<std::pair<int, std::string>> rows;

@@ -472,7 +472,8 @@ TEST_F(HistoryListTest, RowMenu) {
     }
   }
   EXPECT_EQ(resetsRun, resetKinds.size());
-  EXPECT_EQ(host_.copied, (std::vector<std::string>{std::string(app_->gitHistory[2].subject()), hash(2)}));
+  EXPECT_EQ(host_.copied,
+            (std::vector<std::string>{std::string(app_->gitHistory[2].subject()), hash(2)}));
 
   // In file history the restore entry joins the copies.
   app_->gitHistoryPath = "f.txt";

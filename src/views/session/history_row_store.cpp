@@ -128,7 +128,9 @@ void forEachCell(std::string_view graph, Fn&& fn) {
 
 }  // namespace
 
-HistoryRows::HistoryRows(HistoryRows&& o) noexcept { *this = std::move(o); }
+HistoryRows::HistoryRows(HistoryRows&& o) noexcept {
+  *this = std::move(o);
+}
 
 HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
   if (this == &o) return *this;
@@ -188,7 +190,7 @@ void HistoryRows::push_back(const model::CommitInfo& c) {
     });
   }
   if (lanes) {
-    row.GraphAt = lanes_.size();
+    row.GraphAt = static_cast<uint32_t>(lanes_.size());
     row.GraphSize = cells;
     uint8_t byte = 0;
     uint32_t i = 0;
@@ -338,7 +340,9 @@ std::string_view HistoryRow::email() const {
   return person.substr(person.find('\0') + 1);
 }
 
-base::Time HistoryRow::time() const { return rows_->rows_[index_].Time; }
+base::Time HistoryRow::time() const {
+  return rows_->rows_[index_].Time;
+}
 
 size_t HistoryRow::parentCount() const {
   return rows_->parentsEnd(index_) - rows_->rows_[index_].ParentsAt;
@@ -376,12 +380,14 @@ std::vector<std::string> HistoryRow::refs() const {
   return out;
 }
 
-bool HistoryRow::hasGraph() const { return rows_->rows_[index_].GraphSize != 0; }
+bool HistoryRow::hasGraph() const {
+  return rows_->rows_[index_].GraphSize != 0;
+}
 
 std::string HistoryRow::graph() const {
   const auto& r = rows_->rows_[index_];
   if (r.Flags & HistoryRows::GraphText) {
-    return std::string(rows_->texts_.at({r.GraphBlock, static_cast<uint32_t>(r.GraphAt), r.GraphSize}));
+    return std::string(rows_->texts_.at({r.GraphBlock, r.GraphAt, r.GraphSize}));
   }
   std::string out;
   out.reserve(r.GraphSize * 2);

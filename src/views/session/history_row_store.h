@@ -207,7 +207,7 @@ class HistoryRows {
   struct Row {
     base::Time Time;
     history_store::TextArena::Span Subject;
-    uint64_t GraphAt = 0;    // first byte in lanes_ (or the text's span when GraphText)
+    uint32_t GraphAt = 0;    // first byte in lanes_ (or the text's span when GraphText)
     uint32_t GraphSize = 0;  // cells (or the text's span when GraphText)
     uint32_t GraphBlock = 0;
     uint32_t Author = 0;     // in people_
@@ -231,7 +231,7 @@ class HistoryRows {
   history_store::ChunkedVector<uint32_t, 16384> refs_;  // in refNames_
   history_store::ChunkedVector<uint8_t, 65536> lanes_;
   history_store::TextArena texts_;
-  history_store::Interned people_;    // author, NUL, e-mail
+  history_store::Interned people_;  // author, NUL, e-mail
   history_store::Interned refNames_;
   // The rare texts that do not pack, by row (by parent slot for parents).
   std::unordered_map<size_t, std::string> hashAside_, shortAside_, parentsAside_;

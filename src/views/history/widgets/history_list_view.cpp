@@ -99,8 +99,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     return *glyphs_.insert(key, pm);
   }
 
-  void paintText(QPainter& p, const QRect& box, const HistoryRow& c,
-                 const DesignPalette& d) const {
+  void paintText(QPainter& p, const QRect& box, const HistoryRow& c, const DesignPalette& d) const {
     const QFont subjectFont = kit::uiFontPx(12.5, 500);
     const QFontMetrics sm(subjectFont);
     p.setFont(subjectFont);
