@@ -49,8 +49,7 @@ TEST(HistoryRowStore, RowsReadBackAsGiven) {
   std::vector<model::CommitInfo> cases = {
       commit(full, full.substr(0, 7), "Teach the parser", {hex40(1)}, "* |"),
       // A merge with a free lane between two passing ones, and a root.
-      commit(hex40(2), hex40(2).substr(0, 12), "", {hex40(3), hex40(4), hex40(5)},
-             "| *   | | |"),
+      commit(hex40(2), hex40(2).substr(0, 12), "", {hex40(3), hex40(4), hex40(5)}, "| *   | | |"),
       commit(hex40(6), hex40(6), "Root", {}, "*"),
       // Texts that do not pack: an abbreviated or upper-case hash, a short
       // hash that is not the hash's prefix, a SHA-256 parent, glyphs other
@@ -109,8 +108,8 @@ TEST(HistoryRowStore, LongListFindsEveryRow) {
   HistoryRows rows;
   std::vector<model::CommitInfo> page;
   for (int i = 0; i < kRows; ++i) {
-    model::CommitInfo c =
-        commit(hex40(i), hex40(i).substr(0, 7), "Change " + std::to_string(i), {hex40(i + 1)}, "* |");
+    model::CommitInfo c = commit(hex40(i), hex40(i).substr(0, 7), "Change " + std::to_string(i),
+                                 {hex40(i + 1)}, "* |");
     c.Author = "Author " + std::to_string(i % 7);
     if (i % 1000 == 0) c.Refs = {"v" + std::to_string(i)};
     page.push_back(c);
