@@ -240,7 +240,8 @@ void BM_ListWalkPages(benchmark::State& state) {
 // append, the model's insertion), with the texts a real history has: full
 // hashes and parents, an author and e-mail, a subject line, a graph, and refs
 // on some commits. No git runs, so the counters are the rows' alone: peak
-// resident memory, and its growth over the rows per row. Run it alone
+// resident memory, its growth over the rows per row, and the bytes the rows'
+// stores hold per row. Run it alone
 // (--benchmark_filter=BM_ListRowsMemory): the peak is the process's.
 void BM_ListRowsMemory(benchmark::State& state) {
   const double before = peakRSSMegabytes();
@@ -276,6 +277,9 @@ void BM_ListRowsMemory(benchmark::State& state) {
     }
     state.counters["bytes_per_row"] =
         (peakRSSMegabytes() - before) * 1024 * 1024 / static_cast<double>(kCommits);
+    // What the rows' own stores hold, of the growth above.
+    state.counters["store_bytes_per_row"] =
+        static_cast<double>(app->gitHistory.bytes()) / static_cast<double>(kCommits);
   }
   state.counters["peak_rss_MB"] = peakRSSMegabytes();
 }
@@ -288,7 +292,6 @@ struct PaneAtAMillion {
     model::Repo repo;
     repo.ID = repo.Root = repo.GitRoot = "/r";
     app->gitRepo = repo;
-    app->gitHistory.reserve(kCommits);
     for (int i = 0; i < kCommits; ++i) app->gitHistory.push_back(syntheticCommit(i));
     ++app->gitHistoryRevision;
     app->gitCommitSelected = 0;

@@ -76,8 +76,8 @@ int renderHistory(const QString& folder, const char* theme, const char* language
        }},
       {"history-compare",
        [](App& a) {
-         a.gitCompareBase = a.gitHistory[4].Hash;
-         a.gitCompareBaseShort = a.gitHistory[4].Short;
+         a.gitCompareBase = a.gitHistory[4].hash();
+         a.gitCompareBaseShort = a.gitHistory[4].shortHash();
        }},
       {"history-file",
        [](App& a) {

@@ -24,6 +24,7 @@
 #include "service/api/ai_api.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
+#include "views/session/history_row_store.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
@@ -74,7 +75,7 @@ struct AIPart : AIState, SessionLink {
   void closeAIModal();
   void dismissAIModal();
   // The history block's commits: the loaded history, newest first.
-  const std::vector<model::CommitInfo>& aiHistory() const;
+  const HistoryRows& aiHistory() const;
   // Opens the history block's commit at index i of the loaded history.
   void openAIHistoryCommit(size_t i);
 

@@ -44,8 +44,8 @@ AIRailPlace aiRailPlace(const AIPart& part, float beside) {
   return beside >= kAIRailInlineFrom ? AIRailPlace::Inline : AIRailPlace::Overlay;
 }
 
-const std::vector<model::CommitInfo>& AIPart::aiHistory() const {
-  static const std::vector<model::CommitInfo> none;
+const HistoryRows& AIPart::aiHistory() const {
+  static const HistoryRows none;
   const SessionPart& s = session();
   return s.loadedHistory ? *s.loadedHistory : none;
 }

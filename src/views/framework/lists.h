@@ -16,9 +16,10 @@ namespace larkspire::views {
 // rows and the selection fields live in a part of the window, which never
 // moves, so the callbacks hold references to them. key and label map a row
 // to its text.
-template <class Row, class Key, class Label>
-void bindRows(ListState& list, const std::vector<Row>& rows, int& selected,
-              std::set<std::string>* chosen, Key key, Label label) {
+// Rows is a std::vector or any list with size() and operator[].
+template <class Rows, class Key, class Label>
+void bindRows(ListState& list, const Rows& rows, int& selected, std::set<std::string>* chosen,
+              Key key, Label label) {
   list.Selected = &selected;
   list.Chosen = chosen;
   list.Count = [&rows] { return static_cast<int>(rows.size()); };

@@ -14,9 +14,10 @@ void fillRows(App& app) {
   app.notes[0].Title = "Groceries";
   app.logs = {model::LogFile{"larkspire.log", 10, {}}};
   app.gitStashes = {model::Stash{"stash@{0}", "WIP on main: parser", {}}};
-  app.gitHistory = {model::CommitInfo{}};
-  app.gitHistory[0].Hash = "4f1c2d";
-  app.gitHistory[0].Subject = "Add the parser";
+  model::CommitInfo commit;
+  commit.Hash = "4f1c2d";
+  commit.Subject = "Add the parser";
+  app.gitHistory.push_back(commit);
   app.compareFiles = {{"src/a.c", "M"}, {"notes.txt", ""}};
   app.gitTags = {model::Tag{}};
   app.gitTags[0].Name = "v1.0";

@@ -44,7 +44,7 @@ constexpr model::RepoChange kCommitsRewritten{
 std::vector<model::CommitInfo> HistoryPart::selectedCommitInfos() {
   std::vector<model::CommitInfo> infos;
   for (const std::string& hash : selectedCommitHashes()) {
-    infos.push_back(gitHistory[historyRowOf(hash)]);
+    infos.push_back(gitHistory[historyRowOf(hash)].info());
   }
   return infos;
 }
@@ -64,10 +64,12 @@ std::string HistoryPart::headCommitSubject(std::string_view hashArg) const {
   if (commitActionSameHash(last.Hash, hash) && !lastSubject.empty()) {
     return std::string(lastSubject);
   }
-  for (const model::CommitInfo& c : gitHistory) {
-    if (commitActionSameHash(c.Hash, hash)) return c.Subject;
-  }
-  return {};
+  // Listed hashes are lower-case hex.
+  std::string lower(hash);
+  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  int row = gitHistory.find(hash);
+  if (row < 0) row = gitHistory.find(lower);
+  return row < 0 ? std::string() : std::string(gitHistory[row].subject());
 }
 
 void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& hash,

@@ -55,17 +55,17 @@ void HistoryPart::openCompareWith(const std::string& rev, const std::string& lab
 
 void HistoryPart::compareSelectedCommits() {
   if (gitCommitSelection.size() != 2) return;
-  // The chosen commits in list order: one pass that stops at the second.
-  std::vector<const model::CommitInfo*> chosen;
-  for (const model::CommitInfo& c : gitHistory) {
-    if (gitCommitSelection.contains(c.Hash)) chosen.push_back(&c);
-    if (chosen.size() == 2) break;
+  // The chosen commits in list order.
+  std::vector<int> chosen;
+  for (const std::string& hash : gitCommitSelection) {
+    if (const int row = historyRowOf(hash); row >= 0) chosen.push_back(row);
   }
   if (chosen.size() != 2) return;
-  const model::CommitInfo upper = *chosen[0];
-  const model::CommitInfo lower = *chosen[1];
-  markCompareBase(lower.Hash, lower.Short);
-  openCompareWith(upper.Hash, upper.Short);
+  std::ranges::sort(chosen);
+  const HistoryRow upper = gitHistory[chosen[0]];
+  const HistoryRow lower = gitHistory[chosen[1]];
+  markCompareBase(lower.hash(), lower.shortHash());
+  openCompareWith(upper.hash(), upper.shortHash());
   gitCommitSelection.clear();
   session().refresh();
 }

@@ -66,7 +66,7 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
   // The commit to select again, where the new page still lists it.
   std::string keep;
   if (keepPlace && gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
-    keep = gitHistory[gitCommitSelected].Hash;
+    keep = gitHistory[gitCommitSelected].hash();
   }
   auto history = session().services.History();
   gitHistoryLoad.start(
@@ -87,7 +87,7 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
         }
         session().gitHistoryStale = false;
         gitHistoryLoaded = true;
-        gitHistory = std::move(got->Commits);
+        gitHistory.assign(got->Commits);
         ++gitHistoryRevision;
         gitHistoryHasMore = got->HasMore;
         const std::string focus = std::exchange(gitHistoryFocus, {});
@@ -100,13 +100,13 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
           // The same commit, with the refs that point at it now.
           gitCommitSelected = kept;
           if (sameGitRev(gitCommitDetail.Hash, keep)) {
-            gitCommitDetail.Refs = gitHistory[kept].Refs;
+            gitCommitDetail.Refs = gitHistory[kept].refs();
           } else {
             loadCommitDetail(keep);
           }
         } else if (!gitHistory.empty()) {
           gitCommitSelected = 0;
-          loadCommitDetail(gitHistory.front().Hash);
+          loadCommitDetail(gitHistory.front().hash());
         } else {
           gitCommitDetail = {};
           gitCommitRows.clear();
@@ -126,7 +126,7 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
         session().repoMemory.slot<HistoryMemory>().patch(req.RepoID, [&](HistoryMemory& m) {
           m.Reloading = false;
           if (!got) return;  // the record keeps the list it had
-          m.History = std::move(got->Commits);
+          m.History.assign(got->Commits);
           m.Loaded = true;
           m.HasMore = got->HasMore;
           m.Stale = false;
@@ -169,14 +169,13 @@ void HistoryPart::appendHistoryPage(model::HistoryPage page) {
   for (const auto& c : page.Commits) {
     if (historyRowOf(c.Hash) < 0) continue;
     if (gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
-      gitHistoryFocus = gitHistory[gitCommitSelected].Hash;
+      gitHistoryFocus = gitHistory[gitCommitSelected].hash();
     }
     reloadHistory();
     return;
   }
   // Lanes arrive continued from the page before: append them as they are.
-  gitHistory.insert(gitHistory.end(), std::make_move_iterator(page.Commits.begin()),
-                    std::make_move_iterator(page.Commits.end()));
+  gitHistory.append(page.Commits);
   gitHistoryHasMore = page.HasMore;
 }
 
@@ -255,7 +254,7 @@ void HistoryPart::clearFileHistory() {
 void HistoryPart::chooseHistoryRow(int row) {
   if (row < 0 || row >= std::ssize(gitHistory)) return;
   gitCommitSelected = row;
-  loadCommitDetail(gitHistory[row].Hash);
+  loadCommitDetail(gitHistory[row].hash());
   session().commands.run(Command::CloseQueueDrawer);
   session().refresh();
 }
@@ -264,7 +263,7 @@ void HistoryPart::moveHistoryCursor(int row) {
   if (row < 0 || row >= std::ssize(gitHistory)) return;
   gitCommitSelected = row;
   gitCommitDetailLoad.cancel();
-  const std::string& hash = gitHistory[row].Hash;
+  const std::string hash = gitHistory[row].hash();
   if (hash == gitCommitDetail.Hash) {
     // Back on the shown commit before the cursor rested elsewhere.
     gitCommitPending.clear();
@@ -290,18 +289,7 @@ std::optional<std::chrono::milliseconds> HistoryPart::settleHistoryDetail(
 }
 
 int HistoryPart::historyRowOf(const std::string& hash) {
-  if (gitHistoryRowsRevision != gitHistoryRevision || gitHistoryRowsIndexed > gitHistory.size()) {
-    gitHistoryRows.clear();
-    gitHistoryRowsIndexed = 0;
-    gitHistoryRowsRevision = gitHistoryRevision;
-  }
-  // Rows are only ever appended between revisions: index the new tail.
-  for (; gitHistoryRowsIndexed < gitHistory.size(); ++gitHistoryRowsIndexed) {
-    gitHistoryRows.try_emplace(gitHistory[gitHistoryRowsIndexed].Hash,
-                               static_cast<int>(gitHistoryRowsIndexed));
-  }
-  auto it = gitHistoryRows.find(hash);
-  return it == gitHistoryRows.end() ? -1 : it->second;
+  return gitHistory.find(hash);
 }
 
 std::vector<std::string> HistoryPart::selectedCommitHashes() {

@@ -161,7 +161,7 @@ TEST_F(CommitActionsRepoTest, RevertsAMergeAgainstTheChosenParent) {
   const int row = app_->historyRowOf(merge);
   ASSERT_EQ(row, 0);
   std::vector<MenuItem> entries;
-  app_->revertMenu(entries, merge, app_->gitHistory[0].Parents);
+  app_->revertMenu(entries, merge, app_->gitHistory[0].parents());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].label, L::WorkbenchRevertMergeParent("2", side.substr(0, 12)));
   runMenu(merge, L::WorkbenchRevertMergeParent("1", mainTip.substr(0, 12)));

@@ -11,6 +11,7 @@
 
 namespace larkspire::views {
 
+class HistoryRow;
 struct HistoryPart;
 struct SessionPart;
 
@@ -23,7 +24,7 @@ std::vector<std::string_view> historyGraphCells(std::string_view graph);
 
 // The row's tooltip: the subject, then the references joined by " · " on a
 // line of their own.
-std::string historyRowTooltip(const model::CommitInfo& commit);
+std::string historyRowTooltip(const HistoryRow& commit);
 
 // The file-history chip: the path, with " @ " and the first 12 characters of
 // the start revision when one is set.

@@ -63,7 +63,7 @@ class HistoryListTest : public GitAppTest {
   bool hashesUnique() const {
     std::set<std::string> seen;
     for (const auto& c : app_->gitHistory) {
-      if (!seen.insert(c.Hash).second) return false;
+      if (!seen.insert(c.hash()).second) return false;
     }
     return true;
   }
@@ -117,9 +117,12 @@ TEST(HistoryGraphTest, GlyphsCellsAndLaneColours) {
   }
   model::CommitInfo c;
   c.Subject = "Add <img src=x>";
-  EXPECT_EQ(historyRowTooltip(c), "Add <img src=x>");
+  HistoryRows rows;
+  rows.push_back(c);
   c.Refs = {"HEAD", "main", "origin/main"};
-  EXPECT_EQ(historyRowTooltip(c), "Add <img src=x>\nHEAD \u00B7 main \u00B7 origin/main");
+  rows.push_back(c);
+  EXPECT_EQ(historyRowTooltip(rows[0]), "Add <img src=x>");
+  EXPECT_EQ(historyRowTooltip(rows[1]), "Add <img src=x>\nHEAD \u00B7 main \u00B7 origin/main");
   EXPECT_EQ(historyFileChipText("src/a.cpp", ""), "src/a.cpp");
   EXPECT_EQ(historyFileChipText("src/a.cpp", " 0123456789abcdef "), "src/a.cpp @ 0123456789ab");
   EXPECT_EQ(historyCompareMarkHash(" 0123456789ab ", ""), "0123456");
@@ -148,8 +151,8 @@ TEST_F(HistoryListTest, PagesOfFifty) {
     EXPECT_EQ(app_->gitHistory.size(), static_cast<size_t>(total));
     EXPECT_FALSE(app_->gitHistoryHasMore);
     EXPECT_EQ(app_->gitHistoryRevision, revision);  // appended, not replaced
-    EXPECT_EQ(app_->gitHistory.back().Subject, "commit 1");
-    EXPECT_FALSE(app_->gitHistory.back().Graph.empty());
+    EXPECT_EQ(app_->gitHistory.back().subject(), "commit 1");
+    EXPECT_FALSE(app_->gitHistory.back().graph().empty());
   }
 }
 
@@ -207,12 +210,12 @@ TEST_F(HistoryListTest, LateFirstPageFillsItsRepositoryMemory) {
   app_->openRepo(other.Root());
   drain();
   ASSERT_EQ(app_->gitRepo->ID, other.Root());
-  EXPECT_EQ(app_->gitHistory.front().Subject, "commit 2");
+  EXPECT_EQ(app_->gitHistory.front().subject(), "commit 2");
   const size_t reads = tasksNamed("git.history");
   open(repo_.Root());
   EXPECT_EQ(tasksNamed("git.history"), reads);
   ASSERT_EQ(app_->gitHistory.size(), 4u);
-  EXPECT_EQ(app_->gitHistory.front().Subject, "late 1");
+  EXPECT_EQ(app_->gitHistory.front().subject(), "late 1");
   EXPECT_TRUE(app_->gitHistoryLoaded);
   EXPECT_FALSE(app_->gitHistoryReloading);
   EXPECT_EQ(app_->gitCommitSelected, 0);
@@ -225,14 +228,14 @@ TEST_F(HistoryListTest, RefsMovedBetweenPagesReloadKeepingTheSelection) {
   addCommits(repo_, 80);
   open(repo_.Root());
   app_->chooseHistoryRow(10);
-  const std::string chosen = app_->gitHistory[10].Hash;
+  const std::string chosen = app_->gitHistory[10].hash();
   addCommits(repo_, 3, "g.txt", "newer");
   app_->maybeLoadMoreHistory(true);
   drain();
   EXPECT_TRUE(hashesUnique());
-  EXPECT_EQ(app_->gitHistory.front().Subject, "newer 3");
+  EXPECT_EQ(app_->gitHistory.front().subject(), "newer 3");
   ASSERT_EQ(app_->gitCommitSelected, 13);
-  EXPECT_EQ(app_->gitHistory[13].Hash, chosen);
+  EXPECT_EQ(app_->gitHistory[13].hash(), chosen);
   EXPECT_TRUE(app_->gitHistoryFocus.empty());
   app_->maybeLoadMoreHistory(true);
   drain();
@@ -259,7 +262,7 @@ TEST_F(HistoryListTest, CursorMovesLoadOneDetailWhereTheyRest) {
   EXPECT_FALSE(app_->settleHistoryDetail(rested)) << "one load per rest";
   drain();
   EXPECT_EQ(tasksNamed("git.commit-detail"), loads + 1);
-  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[30].Hash);
+  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[30].hash());
   EXPECT_FALSE(app_->gitCommitLoading);
 
   // A load that started for row 31 is dropped when the cursor moves on
@@ -268,10 +271,10 @@ TEST_F(HistoryListTest, CursorMovesLoadOneDetailWhereTheyRest) {
   app_->settleHistoryDetail(std::chrono::steady_clock::now() + kHistoryDetailSettle);
   app_->moveHistoryCursor(32);
   drain();
-  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[30].Hash) << "row 31's load dropped";
+  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[30].hash()) << "row 31's load dropped";
   app_->settleHistoryDetail(std::chrono::steady_clock::now() + kHistoryDetailSettle);
   drain();
-  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[32].Hash);
+  EXPECT_EQ(app_->gitCommitDetail.Hash, app_->gitHistory[32].hash());
 
   // Back on the shown commit before resting elsewhere: nothing loads.
   const size_t before = tasksNamed("git.commit-detail");
@@ -287,7 +290,7 @@ TEST_F(HistoryListTest, CursorMovesLoadOneDetailWhereTheyRest) {
 TEST_F(HistoryListTest, FocusSelectsTheJumpedCommit) {
   addCommits(repo_, 8);
   open(repo_.Root());
-  const std::string target = app_->gitHistory[5].Hash;
+  const std::string target = app_->gitHistory[5].hash();
   for (const auto& [focus, want] :
        std::vector<std::pair<std::string, int>>{{target, 5}, {std::string(40, 'f'), -1}}) {
     app_->gitHistoryFocus = focus;
@@ -373,10 +376,10 @@ TEST_F(HistoryListTest, RowMenu) {
   repo_.Git({"checkout", "-q", "main"});
   repo_.Git({"merge", "-q", "--no-ff", "-m", "Merge side", "side"});
   open(repo_.Root());
-  ASSERT_EQ(app_->gitHistory.front().Parents.size(), 2u);
-  const auto hash = [&](int row) { return app_->gitHistory[row].Hash; };
-  const std::string p1 = app_->gitHistory[0].Parents[0].substr(0, 12);
-  const std::string p2 = app_->gitHistory[0].Parents[1].substr(0, 12);
+  ASSERT_EQ(app_->gitHistory.front().parents().size(), 2u);
+  const auto hash = [&](int row) { return app_->gitHistory[row].hash(); };
+  const std::string p1 = app_->gitHistory[0].parents()[0].substr(0, 12);
+  const std::string p2 = app_->gitHistory[0].parents()[1].substr(0, 12);
   const std::vector<std::string> head = {
       L::WorkbenchMarkCompare(),      L::WorkbenchCompareWithMarked(),
       L::WorkbenchOpenCommit(),       "-",
@@ -469,7 +472,8 @@ TEST_F(HistoryListTest, RowMenu) {
     }
   }
   EXPECT_EQ(resetsRun, resetKinds.size());
-  EXPECT_EQ(host_.copied, (std::vector<std::string>{app_->gitHistory[2].Subject, hash(2)}));
+  EXPECT_EQ(host_.copied,
+            (std::vector<std::string>{std::string(app_->gitHistory[2].subject()), hash(2)}));
 
   // In file history the restore entry joins the copies.
   app_->gitHistoryPath = "f.txt";

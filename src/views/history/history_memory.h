@@ -9,13 +9,14 @@
 
 #include "model/history.h"
 #include "views/framework/diff_rows.h"
+#include "views/session/history_row_store.h"
 
 namespace larkspire::views {
 
 struct HistoryPart;
 
 struct HistoryMemory {
-  std::vector<model::CommitInfo> History;
+  HistoryRows History;
   bool Loaded = false;
   std::string Path;
   std::string Ref;

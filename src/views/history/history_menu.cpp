@@ -21,8 +21,8 @@ MenuItem historyMenuSeparator() {
 
 std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   if (row < 0 || row >= std::ssize(gitHistory)) return {};
-  const model::CommitInfo& c = gitHistory[row];
-  const std::string hash = c.Hash, shortHash = c.Short, subject = c.Subject;
+  const HistoryRow c = gitHistory[row];
+  const std::string hash = c.hash(), shortHash = c.shortHash(), subject(c.subject());
   const std::vector<std::string> selected = selectedCommitHashes();
   const std::string count = std::to_string(selected.size());
   namespace L = locales;
@@ -66,7 +66,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   if (selected.size() < 2) {
     menu.push_back(
         actionItem(L::WorkbenchCherryPick(), true, [this, hash]() { cherryPickCommit(hash); }));
-    revertMenu(menu, hash, c.Parents);
+    revertMenu(menu, hash, c.parents());
   } else {
     menu.push_back(actionItem(L::WorkbenchSquashSelected(count), true,
                               [this, selected]() { requestSquashCommits(selected); }));

@@ -21,6 +21,7 @@
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
+#include "views/session/history_row_store.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
@@ -51,7 +52,7 @@ std::string graphGlyph(std::string_view cell);
 std::string historyLaneColor(int index, bool dark);
 
 struct HistoryListState {
-  std::vector<model::CommitInfo> gitHistory;
+  HistoryRows gitHistory;
   bool gitHistoryLoaded = false;  // read for the shown repository: its count means something
   // Moves on whenever gitHistory is replaced rather than appended to: the
   // list widget resets its rows then, and only inserts the new tail when
@@ -83,11 +84,6 @@ struct HistoryListState {
   // further one.
   Load<model::HistoryPage> gitHistoryLoad;
   Load<model::HistoryPage> gitHistoryMoreLoad;
-  // Row of each listed hash, grown with the list and rebuilt when
-  // gitHistoryRevision moves (see historyRowOf).
-  std::unordered_map<std::string, int> gitHistoryRows;
-  size_t gitHistoryRowsIndexed = 0;  // rows of gitHistory indexed so far
-  uint64_t gitHistoryRowsRevision = 0;
 
   // The commit the keyboard cursor moved to last, whose detail loads once
   // the cursor has rested there until gitCommitPendingDue (see

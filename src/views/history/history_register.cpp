@@ -50,8 +50,8 @@ void registerHistory(HistoryPart& part) {
   SessionPart& s = part.session();
   bindRows(
       part.gitCommitList, part.gitHistory, part.gitCommitSelected, &part.gitCommitSelection,
-      [](const model::CommitInfo& c) { return c.Hash; },
-      [](const model::CommitInfo& c) { return c.Subject; });
+      [](const HistoryRow& c) { return c.hash(); },
+      [](const HistoryRow& c) { return c.subject(); });
   bindRows(
       part.compareList, part.compareFiles, part.compareSelected, nullptr,
       [](const model::CommitCompareFile& f) { return f.Path; },
@@ -117,7 +117,7 @@ void registerHistory(HistoryPart& part) {
     if (a.number < 0 || static_cast<size_t>(a.number) >= part.gitHistory.size()) return;
     s.workbenchTab = 2;
     part.gitCommitSelected = static_cast<int>(a.number);
-    part.loadCommitDetail(part.gitHistory[static_cast<size_t>(a.number)].Hash);
+    part.loadCommitDetail(part.gitHistory[static_cast<size_t>(a.number)].hash());
   });
   s.commands.add(Command::ReconcileHistoryBranch,
                  [&part](const CommandArgs&) { part.reconcileHistoryBranchFilter(); });

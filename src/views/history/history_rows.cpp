@@ -125,13 +125,13 @@ std::vector<std::string_view> historyGraphCells(std::string_view graph) {
   }
 }
 
-std::string historyRowTooltip(const model::CommitInfo& commit) {
-  std::string tip = commit.Subject;
-  if (commit.Refs.empty()) return tip;
+std::string historyRowTooltip(const HistoryRow& commit) {
+  std::string tip(commit.subject());
+  if (commit.refCount() == 0) return tip;
   tip += '\n';
-  for (size_t i = 0; i < commit.Refs.size(); ++i) {
+  for (size_t i = 0; i < commit.refCount(); ++i) {
     if (i > 0) tip += " \u00B7 ";
-    tip += commit.Refs[i];
+    tip += commit.ref(i);
   }
   return tip;
 }

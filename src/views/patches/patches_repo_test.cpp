@@ -157,7 +157,7 @@ TEST_F(PatchesRepoTest, AMailboxThatConflictsStopsAfterItsFirstPatch) {
   ASSERT_TRUE(app_->gitStatus);
   EXPECT_EQ(app_->gitStatus->Operation.Kind, "am") << "left for the operation banner";
   ASSERT_FALSE(app_->gitHistory.empty());
-  EXPECT_EQ(app_->gitHistory.front().Subject, "Add b") << "the reloaded history";
+  EXPECT_EQ(app_->gitHistory.front().subject(), "Add b") << "the reloaded history";
 }
 
 TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {

@@ -203,8 +203,9 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   app_->gitCollapsedDirs = {"docs"};
   app_->gitChosen = {"a.txt"};
   app_->gitDiff.Path = "a.txt";
-  app_->gitHistory = {model::CommitInfo{}};
-  app_->gitHistory[0].Hash = "abc";
+  model::CommitInfo listed;
+  listed.Hash = "abc";
+  app_->gitHistory.push_back(listed);
   app_->gitCommitSelected = 0;
   app_->gitStashes = {model::Stash{}};
 

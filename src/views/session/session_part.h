@@ -39,6 +39,8 @@
 
 namespace larkspire::views {
 
+class HistoryRows;
+
 // A decoded picture, the widget layer's (views/workbench/image_source.h), and
 // the function that makes one from a file's bytes off the main thread.
 struct ImageSource;
@@ -170,7 +172,7 @@ struct SessionPart : FrameworkPart, SessionState {
   // What other screens read of two features' records, which those features
   // point here: the loaded history, newest first, and the diff the workbench
   // shows for gitSelectedPath with its side. Null without them.
-  const std::vector<model::CommitInfo>* loadedHistory = nullptr;
+  const HistoryRows* loadedHistory = nullptr;
   const model::Diff* shownDiff = nullptr;
   const bool* shownDiffStaged = nullptr;
   // The "Open in editor" button of a file, as the editors feature answers

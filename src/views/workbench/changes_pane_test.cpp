@@ -74,7 +74,7 @@ TEST(QueueTabs, LabelsCountsTooltipsAndSelection) {
   auto app = newTestApp(&host);
   app->gitShowUntracked = false;
   showChanges(*app, {fileChange("a.txt", false, true), fileChange("new.txt", false, true, true)});
-  app->gitHistory.resize(3);
+  for (int i = 0; i < 3; ++i) app->gitHistory.push_back({});
   app->gitStashes.resize(1);
   app->gitHistoryLoaded = app->gitBranchesLoaded = app->gitStashesLoaded = true;
   app->workbenchTab = 2;
@@ -400,7 +400,7 @@ TEST(QueueFooter, PerTab) {
        2,
        true,
        [](App& a) {
-         a.gitHistory.resize(2);
+         for (int i = 0; i < 2; ++i) a.gitHistory.push_back({});
          a.gitStatus->Branch = "main";
        },
        {FooterIcon::Branch, "2 · main"}},

@@ -402,7 +402,7 @@ void AIRail::sync() {
     label(*settings_, L::WorkbenchAIOpenSettings());
   }
 
-  const std::vector<model::CommitInfo>& history = part_.aiHistory();
+  const HistoryRows& history = part_.aiHistory();
   const size_t shown = std::min(history.size(), items_.size());
   history_->setVisible(shown > 0);
   if (shown > 0) {
@@ -410,9 +410,11 @@ void AIRail::sync() {
     for (size_t i = 0; i < items_.size(); ++i) {
       items_[i]->setVisible(i < shown);
       if (i >= shown) continue;
-      const model::CommitInfo& c = history[i];
-      items_[i]->showCommit(c.Subject, c.Short.empty() ? c.Hash.substr(0, 7) : c.Short,
-                            formatTime(c.Time), i > 0);
+      const HistoryRow c = history[i];
+      const std::string shortHash = c.shortHash();
+      items_[i]->showCommit(std::string(c.subject()),
+                            shortHash.empty() ? c.hash().substr(0, 7) : shortHash,
+                            formatTime(c.time()), i > 0);
     }
   }
 }

@@ -57,7 +57,7 @@ TEST_F(HistoryDialogsTest, ClickingABlameLineOpensItsCommit) {
   EXPECT_EQ(app->gitCommitDetail.Hash, first_);
   ASSERT_GE(app->gitCommitSelected, 0);
   ASSERT_LT(app->gitCommitSelected, static_cast<int>(app->gitHistory.size()));
-  EXPECT_EQ(app->gitHistory[app->gitCommitSelected].Hash, first_);
+  EXPECT_EQ(app->gitHistory[app->gitCommitSelected].hash(), first_);
 }
 
 // The service cuts a file diff at 5,000 lines; the dialog says so.

@@ -34,7 +34,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     if (index.row() < 0 || index.row() >= std::ssize(part_.gitHistory)) return;
-    const model::CommitInfo& c = part_.gitHistory[static_cast<size_t>(index.row())];
+    const HistoryRow c = part_.gitHistory[static_cast<size_t>(index.row())];
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -47,7 +47,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     p->setClipRect(opt.rect);
     const QRect inner = opt.rect.adjusted(10, 6, -10, -6);
     int x = inner.left();
-    if (!c.Graph.empty()) x = paintGraph(*p, opt.rect, inner, c.Graph, dark) + 6;
+    if (c.hasGraph()) x = paintGraph(*p, opt.rect, inner, c.graph(), dark) + 6;
     paintText(*p, QRect(x, inner.top(), inner.right() - x, inner.height()), c, d);
     p->restore();
   }
@@ -99,14 +99,13 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     return *glyphs_.insert(key, pm);
   }
 
-  void paintText(QPainter& p, const QRect& box, const model::CommitInfo& c,
-                 const DesignPalette& d) const {
+  void paintText(QPainter& p, const QRect& box, const HistoryRow& c, const DesignPalette& d) const {
     const QFont subjectFont = kit::uiFontPx(12.5, 500);
     const QFontMetrics sm(subjectFont);
     p.setFont(subjectFont);
     p.setPen(d.Text);
     p.drawText(QRect(box.left(), box.top(), box.width(), sm.height()), Qt::AlignLeft | Qt::AlignTop,
-               sm.elidedText(kit::shownText(c.Subject), Qt::ElideRight, box.width()));
+               sm.elidedText(kit::shownText(c.subject()), Qt::ElideRight, box.width()));
 
     const int cy = box.top() + sm.height() + 4 + 7;
     int x = box.left();
@@ -114,26 +113,26 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     const QFont hashFont = kit::monoFontPx(9.5);
     p.setFont(hashFont);
     p.setPen(d.Accent);
-    const QString shortHash = kit::shownText(c.Short);
+    const QString shortHash = kit::shownText(c.shortHash());
     const int hashW = QFontMetrics(hashFont).horizontalAdvance(shortHash);
     p.drawText(QRect(x, cy - 8, hashW, 16), Qt::AlignLeft | Qt::AlignVCenter, shortHash);
     x += hashW + 6;
 
     const QFont small = kit::uiFontPx(10);
     const QFontMetrics smallM(small);
-    const QString when = qs(formatRelativeTime(c.Time));
+    const QString when = qs(formatRelativeTime(c.time()));
     const int whenW = smallM.horizontalAdvance(when);
     // The date keeps its place at the right end: the badges, the refs and the
     // author share what is left of the row, so none is drawn over it.
     const int textRight = right - whenW - 6;
     const QFont badgeFont = kit::uiFontPx(8.5);
     const bool badgeRoom = textRight - x >= 24;
-    if (badgeRoom && c.Parents.size() > 1) {
+    if (badgeRoom && c.parentCount() > 1) {
       x += kit::paintBadge(p, x, cy, qs(locales::WorkbenchMergeCommit()), badgeFont, d.Accent,
                            d.AccentSoft, textRight - x, 2)
                .width() +
            6;
-    } else if (badgeRoom && c.Parents.empty()) {
+    } else if (badgeRoom && c.parentCount() == 0) {
       x += kit::paintBadge(p, x, cy, qs(locales::WorkbenchRootCommit()), badgeFont, d.TextMuted,
                            d.ChromeAlt, textRight - x, 2)
                .width() +
@@ -141,10 +140,10 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     }
 
     const QFont chipFont = kit::monoFontPx(8.5);
-    for (size_t i = 0; i < c.Refs.size() && i < 2; ++i) {
+    for (size_t i = 0; i < c.refCount() && i < 2; ++i) {
       const int room = std::min(120, textRight - x - 24);
       if (room < 24) break;
-      x += kit::paintBadge(p, x, cy, kit::shownText(c.Refs[i]), chipFont, d.TextMuted, d.ChromeAlt,
+      x += kit::paintBadge(p, x, cy, kit::shownText(c.ref(i)), chipFont, d.TextMuted, d.ChromeAlt,
                            room, 2)
                .width() +
            4;
@@ -154,7 +153,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     if (textRight - x > 12) {
       p.setPen(d.TextMuted);
       p.drawText(QRect(x, cy - 8, textRight - x, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                 smallM.elidedText(kit::shownText(c.Author), Qt::ElideRight, textRight - x));
+                 smallM.elidedText(kit::shownText(c.author()), Qt::ElideRight, textRight - x));
     }
     p.setPen(d.TextFaint);
     p.drawText(QRect(right - whenW, cy - 8, whenW, 16), Qt::AlignRight | Qt::AlignVCenter, when);
@@ -193,10 +192,10 @@ int HistoryModel::rowCount(const QModelIndex& parent) const {
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= std::ssize(part_.gitHistory)) return {};
-  const model::CommitInfo& c = part_.gitHistory[static_cast<size_t>(index.row())];
+  const HistoryRow c = part_.gitHistory[static_cast<size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
-      return kit::shownText(c.Subject);
+      return kit::shownText(c.subject());
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
       return kit::shownLines(historyRowTooltip(c));
@@ -291,7 +290,7 @@ void HistoryList::selectionChanged(const QItemSelection& selected,
   std::set<std::string> hashes;
   for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
     if (index.row() < std::ssize(part_.gitHistory)) {
-      hashes.insert(part_.gitHistory[static_cast<size_t>(index.row())].Hash);
+      hashes.insert(part_.gitHistory[static_cast<size_t>(index.row())].hash());
     }
   }
   if (hashes.size() < 2) hashes.clear();

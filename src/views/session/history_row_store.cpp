@@ -1,0 +1,425 @@
+#include "views/session/history_row_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace larkspire::views {
+
+namespace history_store {
+
+namespace {
+constexpr size_t kBlock = size_t{1} << 20;
+}
+
+TextArena::Span TextArena::add(std::string_view text) {
+  if (text.empty()) return {};
+  if (blocks_.empty() || blocks_.back().Capacity - used_ < text.size()) {
+    const size_t capacity = std::max(kBlock, text.size());
+    blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity});
+    used_ = 0;
+  }
+  std::memcpy(blocks_.back().Data.get() + used_, text.data(), text.size());
+  const Span span{static_cast<uint32_t>(blocks_.size() - 1), static_cast<uint32_t>(used_),
+                  static_cast<uint32_t>(text.size())};
+  used_ += text.size();
+  return span;
+}
+
+size_t TextArena::bytes() const {
+  size_t n = blocks_.capacity() * sizeof(Block);
+  for (const Block& b : blocks_) n += b.Capacity;
+  return n;
+}
+
+uint32_t Interned::add(std::string_view text) {
+  if (auto it = ids_.find(text); it != ids_.end()) return it->second;
+  const TextArena::Span span = arena_.add(text);
+  const auto id = static_cast<uint32_t>(texts_.size());
+  texts_.push_back(span);
+  ids_.emplace(arena_.at(span), id);
+  return id;
+}
+
+void Interned::clear() {
+  arena_.clear();
+  texts_.clear();
+  ids_.clear();
+}
+
+size_t Interned::bytes() const {
+  return arena_.bytes() + texts_.capacity() * sizeof(TextArena::Span) +
+         ids_.size() * (sizeof(std::string_view) + sizeof(uint32_t) + 2 * sizeof(void*));
+}
+
+}  // namespace history_store
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A full SHA-1 hash in lower-case hex packs into its 20 bytes.
+bool packName(std::string_view text, std::array<uint8_t, 20>& out) {
+  if (text.size() != 40) return false;
+  for (size_t i = 0; i < 20; ++i) {
+    const int hi = hexValue(text[2 * i]), lo = hexValue(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out[i] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  return true;
+}
+
+std::string unpackName(const std::array<uint8_t, 20>& name) {
+  std::string text(40, '0');
+  for (size_t i = 0; i < 20; ++i) {
+    text[2 * i] = kHex[name[i] >> 4];
+    text[2 * i + 1] = kHex[name[i] & 15];
+  }
+  return text;
+}
+
+// Over all 20 bytes: hashes a list is given need not differ early.
+uint64_t keyOfName(const std::array<uint8_t, 20>& name) {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+}
+
+uint64_t keyOfText(std::string_view text) {
+  std::array<uint8_t, 20> name;
+  if (packName(text, name)) return keyOfName(name);
+  return std::hash<std::string_view>{}(text);
+}
+
+// A graph row is lane cells joined by single spaces; a cell that is free, a
+// commit or a passing lane packs into two bits.
+enum Lane : uint8_t { Free = 0, Commit = 1, Pass = 2 };
+
+bool laneOf(std::string_view cell, uint8_t& lane) {
+  if (cell.empty()) {
+    lane = Free;
+  } else if (cell == "*") {
+    lane = Commit;
+  } else if (cell == "|") {
+    lane = Pass;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+template <class Fn>
+void forEachCell(std::string_view graph, Fn&& fn) {
+  for (size_t start = 0;;) {
+    const size_t at = graph.find(' ', start);
+    if (at == std::string_view::npos) {
+      fn(graph.substr(start));
+      return;
+    }
+    fn(graph.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+}  // namespace
+
+HistoryRows::HistoryRows(HistoryRows&& o) noexcept {
+  *this = std::move(o);
+}
+
+HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
+  if (this == &o) return *this;
+  rows_ = std::move(o.rows_);
+  parents_ = std::move(o.parents_);
+  refs_ = std::move(o.refs_);
+  lanes_ = std::move(o.lanes_);
+  texts_ = std::move(o.texts_);
+  people_ = std::move(o.people_);
+  refNames_ = std::move(o.refNames_);
+  hashAside_ = std::move(o.hashAside_);
+  shortAside_ = std::move(o.shortAside_);
+  parentsAside_ = std::move(o.parentsAside_);
+  index_ = std::move(o.index_);
+  indexed_ = std::exchange(o.indexed_, 0);
+  o.clear();
+  return *this;
+}
+
+// ---- appending -----------------------------------------------------------------
+
+void HistoryRows::push_back(const model::CommitInfo& c) {
+  Row row;
+  row.Time = c.Time;
+  row.Subject = texts_.add(c.Subject);
+  row.Author = people_.add(c.Author + '\0' + c.Email);
+  row.ParentsAt = static_cast<uint32_t>(parents_.size());
+  row.RefsAt = static_cast<uint32_t>(refs_.size());
+  const size_t at = rows_.size();
+  if (!packName(c.Hash, row.Hash)) {
+    row.Flags |= HashAside;
+    hashAside_.emplace(at, c.Hash);
+  }
+  if (c.Short.size() < 255 && c.Hash.starts_with(c.Short)) {
+    row.ShortSize = static_cast<uint8_t>(c.Short.size());
+  } else {
+    row.Flags |= ShortAside;
+    shortAside_.emplace(at, c.Short);
+  }
+  for (const std::string& p : c.Parents) {
+    Name name{};
+    if (!packName(p, name)) {
+      row.Flags |= ParentsAside;
+      parentsAside_.emplace(parents_.size(), p);
+    }
+    parents_.push_back(name);
+  }
+  for (const std::string& r : c.Refs) refs_.push_back(refNames_.add(r));
+
+  bool lanes = !c.Graph.empty();
+  uint32_t cells = 0;
+  if (lanes) {
+    forEachCell(c.Graph, [&](std::string_view cell) {
+      uint8_t lane = 0;
+      lanes = lanes && laneOf(cell, lane);
+      ++cells;
+    });
+  }
+  if (lanes) {
+    row.GraphAt = static_cast<uint32_t>(lanes_.size());
+    row.GraphSize = cells;
+    uint8_t byte = 0;
+    uint32_t i = 0;
+    forEachCell(c.Graph, [&](std::string_view cell) {
+      uint8_t lane = 0;
+      laneOf(cell, lane);
+      byte |= static_cast<uint8_t>(lane << (2 * (i % 4)));
+      if (++i % 4 == 0) {
+        lanes_.push_back(byte);
+        byte = 0;
+      }
+    });
+    if (i % 4 != 0) lanes_.push_back(byte);
+  } else if (!c.Graph.empty()) {
+    row.Flags |= GraphText;
+    const auto span = texts_.add(c.Graph);
+    row.GraphBlock = span.Block;
+    row.GraphAt = span.Offset;
+    row.GraphSize = span.Size;
+  }
+  rows_.push_back(row);
+  index(at);
+}
+
+void HistoryRows::append(std::span<const model::CommitInfo> commits) {
+  for (const model::CommitInfo& c : commits) push_back(c);
+}
+
+void HistoryRows::assign(std::span<const model::CommitInfo> commits) {
+  clear();
+  append(commits);
+}
+
+void HistoryRows::clear() {
+  rows_.clear();
+  parents_.clear();
+  refs_.clear();
+  lanes_.clear();
+  texts_.clear();
+  people_.clear();
+  refNames_.clear();
+  hashAside_.clear();
+  shortAside_.clear();
+  parentsAside_.clear();
+  index_.clear();
+  indexed_ = 0;
+}
+
+size_t HistoryRows::bytes() const {
+  const size_t aside = (hashAside_.size() + shortAside_.size() + parentsAside_.size()) *
+                       (sizeof(size_t) + sizeof(std::string) + 2 * sizeof(void*));
+  return rows_.bytes() + parents_.bytes() + refs_.bytes() + lanes_.bytes() + texts_.bytes() +
+         people_.bytes() + refNames_.bytes() + aside + index_.capacity() * sizeof(uint32_t);
+}
+
+// ---- the index by hash -----------------------------------------------------------
+
+uint64_t HistoryRows::keyOfRow(size_t row) const {
+  const Row& r = rows_[row];
+  if (r.Flags & HashAside) return keyOfText(hashAside_.at(row));
+  return keyOfName(r.Hash);
+}
+
+bool HistoryRows::rowHasHash(size_t row, std::string_view hash) const {
+  const Row& r = rows_[row];
+  if (r.Flags & HashAside) return hashAside_.at(row) == hash;
+  Name name;
+  return packName(hash, name) && name == r.Hash;
+}
+
+void HistoryRows::index(size_t row) {
+  if ((indexed_ + 1) * 2 > index_.size()) growIndex();
+  const size_t mask = index_.size() - 1;
+  const Row& r = rows_[row];
+  for (size_t slot = keyOfRow(row) & mask;; slot = (slot + 1) & mask) {
+    const uint32_t held = index_[slot];
+    if (held == 0) {
+      index_[slot] = static_cast<uint32_t>(row + 1);
+      ++indexed_;
+      return;
+    }
+    // The first row of a hash listed twice keeps it.
+    const Row& other = rows_[held - 1];
+    const bool aside = (r.Flags & HashAside) != 0;
+    if (aside == ((other.Flags & HashAside) != 0) &&
+        (aside ? hashAside_.at(row) == hashAside_.at(held - 1) : r.Hash == other.Hash)) {
+      return;
+    }
+  }
+}
+
+void HistoryRows::growIndex() {
+  std::vector<uint32_t> old = std::move(index_);
+  index_.assign(std::max<size_t>(64, old.size() * 2), 0);
+  const size_t mask = index_.size() - 1;
+  for (const uint32_t held : old) {
+    if (held == 0) continue;
+    size_t slot = keyOfRow(held - 1) & mask;
+    while (index_[slot] != 0) slot = (slot + 1) & mask;
+    index_[slot] = held;
+  }
+}
+
+int HistoryRows::find(std::string_view hash) const {
+  if (index_.empty()) return -1;
+  const size_t mask = index_.size() - 1;
+  for (size_t slot = keyOfText(hash) & mask;; slot = (slot + 1) & mask) {
+    const uint32_t held = index_[slot];
+    if (held == 0) return -1;
+    if (rowHasHash(held - 1, hash)) return static_cast<int>(held - 1);
+  }
+}
+
+// ---- reading ---------------------------------------------------------------------
+
+size_t HistoryRows::parentsEnd(size_t row) const {
+  return row + 1 < rows_.size() ? rows_[row + 1].ParentsAt : parents_.size();
+}
+
+size_t HistoryRows::refsEnd(size_t row) const {
+  return row + 1 < rows_.size() ? rows_[row + 1].RefsAt : refs_.size();
+}
+
+std::string HistoryRow::hash() const {
+  const auto& r = rows_->rows_[index_];
+  if (r.Flags & HistoryRows::HashAside) return rows_->hashAside_.at(index_);
+  return unpackName(r.Hash);
+}
+
+std::string HistoryRow::shortHash() const {
+  const auto& r = rows_->rows_[index_];
+  if (r.Flags & HistoryRows::ShortAside) return rows_->shortAside_.at(index_);
+  return hash().substr(0, r.ShortSize);
+}
+
+std::string_view HistoryRow::subject() const {
+  return rows_->texts_.at(rows_->rows_[index_].Subject);
+}
+
+std::string_view HistoryRow::author() const {
+  const std::string_view person = rows_->people_.at(rows_->rows_[index_].Author);
+  return person.substr(0, person.find('\0'));
+}
+
+std::string_view HistoryRow::email() const {
+  const std::string_view person = rows_->people_.at(rows_->rows_[index_].Author);
+  return person.substr(person.find('\0') + 1);
+}
+
+base::Time HistoryRow::time() const {
+  return rows_->rows_[index_].Time;
+}
+
+size_t HistoryRow::parentCount() const {
+  return rows_->parentsEnd(index_) - rows_->rows_[index_].ParentsAt;
+}
+
+std::string HistoryRow::parent(size_t i) const {
+  const size_t slot = rows_->rows_[index_].ParentsAt + i;
+  if (rows_->rows_[index_].Flags & HistoryRows::ParentsAside) {
+    if (auto it = rows_->parentsAside_.find(slot); it != rows_->parentsAside_.end()) {
+      return it->second;
+    }
+  }
+  return unpackName(rows_->parents_[slot]);
+}
+
+std::vector<std::string> HistoryRow::parents() const {
+  std::vector<std::string> out;
+  out.reserve(parentCount());
+  for (size_t i = 0; i < parentCount(); ++i) out.push_back(parent(i));
+  return out;
+}
+
+size_t HistoryRow::refCount() const {
+  return rows_->refsEnd(index_) - rows_->rows_[index_].RefsAt;
+}
+
+std::string_view HistoryRow::ref(size_t i) const {
+  return rows_->refNames_.at(rows_->refs_[rows_->rows_[index_].RefsAt + i]);
+}
+
+std::vector<std::string> HistoryRow::refs() const {
+  std::vector<std::string> out;
+  out.reserve(refCount());
+  for (size_t i = 0; i < refCount(); ++i) out.emplace_back(ref(i));
+  return out;
+}
+
+bool HistoryRow::hasGraph() const {
+  return rows_->rows_[index_].GraphSize != 0;
+}
+
+std::string HistoryRow::graph() const {
+  const auto& r = rows_->rows_[index_];
+  if (r.Flags & HistoryRows::GraphText) {
+    return std::string(rows_->texts_.at({r.GraphBlock, r.GraphAt, r.GraphSize}));
+  }
+  std::string out;
+  out.reserve(r.GraphSize * 2);
+  for (uint32_t i = 0; i < r.GraphSize; ++i) {
+    if (i > 0) out += ' ';
+    const uint8_t byte = rows_->lanes_[r.GraphAt + i / 4];
+    switch ((byte >> (2 * (i % 4))) & 3) {
+      case Commit:
+        out += '*';
+        break;
+      case Pass:
+        out += '|';
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+model::CommitInfo HistoryRow::info() const {
+  model::CommitInfo c;
+  c.Hash = hash();
+  c.Short = shortHash();
+  c.Author = std::string(author());
+  c.Email = std::string(email());
+  c.Subject = std::string(subject());
+  c.Time = time();
+  c.Parents = parents();
+  c.Refs = refs();
+  c.Graph = graph();
+  return c;
+}
+
+}  // namespace larkspire::views
