@@ -57,7 +57,11 @@ std::optional<diffSources> settledDiffSources(const std::string& gitDir, const s
                           .count();
   auto abs = confinePath(root, path);
   struct stat sb;
-  if (!abs || ::lstat(abs->c_str(), &sb) != 0) return std::nullopt;
+  // A submodule's diff follows its own head, which its folder's times do
+  // not tell: only files and links are looked at.
+  if (!abs || ::lstat(abs->c_str(), &sb) != 0 || !(S_ISREG(sb.st_mode) || S_ISLNK(sb.st_mode))) {
+    return std::nullopt;
+  }
   diffSources s;
   s.device = static_cast<uint64_t>(sb.st_dev);
   s.inode = static_cast<uint64_t>(sb.st_ino);

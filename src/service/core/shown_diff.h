@@ -37,8 +37,9 @@ struct diffSources {
 
 // The sources of the work-tree diff of path (inside root) as they are now;
 // none when a later look could not prove them unchanged: no index or one
-// without a checksum, a file that cannot be looked at (or none), or a file
-// written too recently for its times to tell a later write apart.
+// without a checksum, no file or link that can be looked at (a submodule's
+// folder is none), or one written too recently for its times to tell a
+// later write apart.
 std::optional<diffSources> settledDiffSources(const std::string& gitDir, const std::string& root,
                                               const std::string& path);
 
