@@ -4,7 +4,7 @@
 // see the same machine state. The service's own git time is also counted
 // from its command log. Once more from the window, until it shows the staged
 // line, with every git process that took counted, the watcher's answer to
-// the index write included.
+// the index write included, beside the stage's "git apply --cached" alone.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -62,6 +62,10 @@ struct Fixture {
   std::shared_ptr<service::repoState> State;
   model::StageRequest Request;
   git::Runner Plain;  // for the untimed resets; keeps out of the command log
+  // The bare apply's time per run so far, over all its repetitions: the
+  // floor the window's stage is set beside.
+  Clock::duration ApplyTime{};
+  int64_t ApplyRuns = 0;
   // What one Stage ran, as its command log recorded it, and the patch it
   // applied.
   std::vector<std::vector<std::string>> Commands;
@@ -307,13 +311,56 @@ void BM_BareStageLineCommands(benchmark::State& state) {
   }
 }
 
+// The stage's "git apply --cached" alone, spawned bare with the same
+// arguments and patch: the least a stage can cost, which BM_StageLineShown is
+// set beside.
+void BM_ApplyCachedAlone(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.Error.empty()) {
+    state.SkipWithError(f.Error.c_str());
+    return;
+  }
+  auto apply = std::find_if(f.Commands.begin(), f.Commands.end(),
+                            [](const auto& args) { return subcommand(args) == "apply"; });
+  if (apply == f.Commands.end()) {
+    state.SkipWithError("the stage ran no apply");
+    return;
+  }
+  base::ProcessSpec spec;
+  spec.Path = f.Git;
+  spec.Args = {f.Git};
+  spec.Args.insert(spec.Args.end(), apply->begin(), apply->end());
+  spec.Env = base::Environ();
+  spec.Dir = f.Repo;
+  spec.Stdin = f.Patch;
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto r = base::RunProcess(ctx, spec);
+    f.ApplyTime += Clock::now() - start;
+    ++f.ApplyRuns;
+    if (r.Error || !r.Exited || r.ExitStatus != 0) {
+      state.SkipWithError(fmt::format("apply: {}", r.Error ? r.Error.what() : r.Stderr).c_str());
+      break;
+    }
+    state.PauseTiming();
+    base::Err err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
+    state.ResumeTiming();
+    if (err) {
+      state.SkipWithError(err.what().c_str());
+      break;
+    }
+  }
+}
+
 // App::stageLine of the added line until the window shows the result: the
 // stage and the status refresh and diff reload its completion starts.
 // Counters per stage: git_processes, every git the repository's runner
 // started for it, the watcher's answer to the index write included (waited
 // for untimed), and file_diffs, those that were a "git diff" of the file.
 // After each, untimed, the line leaves the index, the watcher's refresh for
-// that has run and the window shows the diff afresh.
+// that has run and the window shows the diff afresh. x_apply is the time
+// until shown over BM_ApplyCachedAlone's (run before it).
 void BM_StageLineShown(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.Error.empty()) {
@@ -323,13 +370,16 @@ void BM_StageLineShown(benchmark::State& state) {
   auto ctx = base::Context::Background();
   uint64_t processes = 0;
   uint64_t diffs = 0;
+  Clock::duration shownTime{};
   // The other benchmarks' writes reached the window too.
   quiet(f);
   for (auto _ : state) {
     const uint64_t before = f.State->commandsRun();
     const uint64_t watched = watchCalls(f);
+    const auto start = Clock::now();
     f.App->stageLine(0, static_cast<int>(kAddedLine));
     f.settle();
+    shownTime += Clock::now() - start;
     state.PauseTiming();
     if (base::Err err = awaitWatch(f, watched)) {
       state.SkipWithError(err.what().c_str());
@@ -360,6 +410,13 @@ void BM_StageLineShown(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(processes), benchmark::Counter::kAvgIterations);
   state.counters["file_diffs"] =
       benchmark::Counter(static_cast<double>(diffs), benchmark::Counter::kAvgIterations);
+  if (f.ApplyRuns > 0 && state.iterations() > 0 && f.ApplyTime.count() > 0) {
+    const double shown =
+        std::chrono::duration<double>(shownTime).count() / static_cast<double>(state.iterations());
+    const double floor =
+        std::chrono::duration<double>(f.ApplyTime).count() / static_cast<double>(f.ApplyRuns);
+    state.counters["x_apply"] = shown / floor;
+  }
 }
 
 // Wall time, not CPU time: most of the work happens in the git children.
@@ -369,6 +426,7 @@ void Configure(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_StageLine)->Apply(Configure);
 BENCHMARK(BM_BareStageLineCommands)->Apply(Configure);
+BENCHMARK(BM_ApplyCachedAlone)->Apply(Configure);
 BENCHMARK(BM_StageLineShown)->Apply(Configure);
 
 }  // namespace

@@ -112,6 +112,10 @@ base::Err Fetch(const Runner& runner, const base::Context& ctx, std::string_view
   return RunProgress(runner, ctx, std::move(progress), args).Err;
 }
 
+base::Err FetchAllQuietly(const Runner& runner, const base::Context& ctx) {
+  return runner.RunOK(ctx, {"fetch", "--prune", "--all"});
+}
+
 base::Err FetchTags(const Runner& runner, const base::Context& ctx, std::string_view remote,
                     ProgressFunc progress) {
   TRY(RefuseUnsafeRemote(remote));

@@ -55,6 +55,11 @@ UpstreamRef SplitRemoteTracking(const Runner& runner, const base::Context& ctx,
 base::Err Fetch(const Runner& runner, const base::Context& ctx, std::string_view remote,
                 ProgressFunc progress);
 
+// Fetches every remote, pruning stale remote-tracking branches, without
+// asking git for progress: for runs whose progress nobody follows, since
+// git's progress costs the fetch and the remote's side real time.
+base::Err FetchAllQuietly(const Runner& runner, const base::Context& ctx);
+
 // Fetches the tags of one remote, or of every remote when remote is blank.
 base::Err FetchTags(const Runner& runner, const base::Context& ctx, std::string_view remote,
                     ProgressFunc progress);

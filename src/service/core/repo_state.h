@@ -14,6 +14,7 @@
 #include "git/runner.h"
 #include "model/repo_change.h"
 #include "service/core/read_gates.h"
+#include "service/core/shown_diff.h"
 
 namespace larkspire::service {
 
@@ -58,6 +59,8 @@ struct repoState {
   // pass, a newer one cancelling the one that runs.
   serialGate statusReads;
   latestGate statsPasses;
+  // The work-tree diff last shown, which a stage of its lines may cut.
+  shownDiffs shown;
 
   // A Git folder was found (a plain folder opens all the same).
   bool hasGit() const { return !repo.GitDir.empty(); }

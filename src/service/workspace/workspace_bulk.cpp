@@ -1,7 +1,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -121,12 +126,166 @@ model::BulkSyncResult bulkSyncFailure(model::BulkSyncResult result, const base::
   return result;
 }
 
-model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& gitPath,
-                                   const std::string& path, std::string_view op,
-                                   std::chrono::milliseconds limit) {
+namespace {
+
+// The distance to the upstream (ahead, behind) into r; false when there is
+// none (bare, detached, no upstream) and r keeps what it had. After a fetch
+// or a pull only the distance is wanted: one rev-list, not a status with its
+// scan of the work tree.
+bool readDistance(const git::Runner& runner, const base::Context& ctx, model::BulkSyncResult& r) {
+  auto d = git::UpstreamDistance(runner, ctx);
+  if (d) std::tie(r.Ahead, r.Behind) = *d;
+  return d.has_value();
+}
+
+// A bulk result for path, named after its folder.
+model::BulkSyncResult bulkSyncStart(const std::string& path) {
   model::BulkSyncResult r;
   r.Path = path;
   r.Name = base::BaseName(path);
+  return r;
+}
+
+// Settles r when its path is no folder (skipped) or cannot be looked at
+// (failed); true when it did.
+bool settledAsNoFolder(model::BulkSyncResult& r, const base::Context& repoCtx,
+                       const base::Context& ctx) {
+  struct stat st {};
+  if (::stat(r.Path.c_str(), &st) != 0) {
+    const int code = errno;
+    r = code == ENOENT
+            ? skipped(std::move(r), reason::NonRepo)
+            : bulkSyncFailure(std::move(r), repoCtx, ctx, base::SystemError(code, "stat", r.Path));
+    return true;
+  }
+  if (S_ISDIR(st.st_mode)) return false;
+  r = skipped(std::move(r), reason::NonRepo);
+  return true;
+}
+
+// Reads after a fetch, off the fetch workers, so each goes on to its next
+// fetch at once: the fetches are what keep three busy, a distance read is a
+// fraction of one. Indexes are taken in the order they come and each read has
+// the repository's own limit.
+class afterFetchLane {
+ public:
+  explicit afterFetchLane(std::function<void(size_t)> settle)
+      : settle_(std::move(settle)), thread_([this] { run(); }) {}
+  afterFetchLane(const afterFetchLane&) = delete;
+  afterFetchLane& operator=(const afterFetchLane&) = delete;
+  ~afterFetchLane() { finish(); }
+
+  void add(size_t i) {
+    {
+      std::lock_guard lock(mu_);
+      queue_.push_back(i);
+    }
+    cv_.notify_one();
+  }
+
+  // Returns once every added index is settled.
+  void finish() {
+    {
+      std::lock_guard lock(mu_);
+      closed_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      const size_t i = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      settle_(i);
+    }
+  }
+
+  std::function<void(size_t)> settle_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<size_t> queue_;
+  bool closed_ = false;
+  std::thread thread_;
+};
+
+// Fetches r's repository within limit; false when that settled r (skipped
+// or failed), true when the fetch is done and bulkFetchSettle is owed.
+bool bulkFetchRepo(const base::Context& ctx, const std::string& gitPath, model::BulkSyncResult& r,
+                   std::chrono::milliseconds limit) {
+  if (ctx.Done()) {
+    r = skipped(std::move(r), reason::Cancelled);
+    return false;
+  }
+  auto [repoCtx, cancel] = base::WithTimeout(ctx, limit);
+  struct release {
+    base::CancelFunc& fn;
+    ~release() { fn(); }
+  } releaseAtEnd{cancel};
+
+  if (settledAsNoFolder(r, repoCtx, ctx)) return false;
+  // A fetch needs nothing of the repository beforehand: git itself refuses a
+  // folder that is none, and the distance is read once, after it. Nobody
+  // follows its progress line by line, so git is not asked for it.
+  git::Runner runner = workspaceRunner(gitPath, r.Path);
+  if (base::Err err = git::FetchAllQuietly(runner, repoCtx)) {
+    // The words may also come from the remote's side: only a discovery that
+    // finds no repository here makes the folder none.
+    if (!repoCtx.Done() && notARepository(err)) {
+      auto repo = git::Discover(runner, repoCtx, r.Path);
+      if (!repo && base::Is(repo.error(), git::NotARepository)) {
+        r = skipped(std::move(r), reason::NonRepo);
+        return false;
+      }
+    }
+    r = bulkSyncFailure(std::move(r), repoCtx, ctx, err);
+    return false;
+  }
+  return true;
+}
+
+// Settles a fetched repository: its distance to the upstream, or skipped
+// when it has no remote at all.
+void bulkFetchSettle(const base::Context& ctx, const std::string& gitPath, model::BulkSyncResult& r,
+                     std::chrono::milliseconds limit) {
+  // A cancellation now leaves the repository fetched, only its distance
+  // unread.
+  if (!ctx.Done()) {
+    auto [repoCtx, cancel] = base::WithTimeout(ctx, limit);
+    struct release {
+      base::CancelFunc& fn;
+      ~release() { fn(); }
+    } releaseAtEnd{cancel};
+    git::Runner runner = workspaceRunner(gitPath, r.Path);
+    // Git fetches nothing, and says nothing, where no remote is set up: that
+    // repository was passed over, not brought up to date. Only one without
+    // an upstream can lack a remote, so the others pay no extra process.
+    if (!readDistance(runner, repoCtx, r)) {
+      auto remotes = git::Remotes(runner, repoCtx);
+      if (remotes && remotes->empty()) {
+        r = skipped(std::move(r), reason::NoRemote);
+        return;
+      }
+    }
+  }
+  r.OK = true;
+}
+
+}  // namespace
+
+model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& gitPath,
+                                   const std::string& path, std::string_view op,
+                                   std::chrono::milliseconds limit) {
+  model::BulkSyncResult r = bulkSyncStart(path);
+  if (op == model::bulk_sync_op::Fetch) {
+    if (bulkFetchRepo(ctx, gitPath, r, limit)) bulkFetchSettle(ctx, gitPath, r, limit);
+    return r;
+  }
   if (ctx.Done()) return skipped(std::move(r), reason::Cancelled);
 
   auto [repoCtx, cancel] = base::WithTimeout(ctx, limit);
@@ -138,47 +297,9 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
     return bulkSyncFailure(std::move(r), repoCtx, ctx, err);
   };
 
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return skipped(std::move(r), reason::NonRepo);
-    return fail(base::SystemError(errno, "stat", path));
-  }
-  if (!S_ISDIR(st.st_mode)) return skipped(std::move(r), reason::NonRepo);
+  if (settledAsNoFolder(r, repoCtx, ctx)) return r;
 
   git::Runner runner = workspaceRunner(gitPath, path);
-  // After a fetch or a pull only the distance is wanted: one rev-list, not a
-  // status with its scan of the work tree. A repository without one (bare,
-  // detached, no upstream) keeps what it had.
-  auto readDistance = [&] {
-    auto d = git::UpstreamDistance(runner, repoCtx);
-    if (d) std::tie(r.Ahead, r.Behind) = *d;
-    return d.has_value();
-  };
-  if (op == model::bulk_sync_op::Fetch) {
-    // A fetch needs nothing of the repository beforehand: git itself
-    // refuses a folder that is none, and the distance is read once, after
-    // it.
-    if (base::Err err = git::Fetch(runner, repoCtx, "", {})) {
-      // The words may also come from the remote's side: only a discovery
-      // that finds no repository here makes the folder none.
-      if (!repoCtx.Done() && notARepository(err)) {
-        auto repo = git::Discover(runner, repoCtx, path);
-        if (!repo && base::Is(repo.error(), git::NotARepository)) {
-          return skipped(std::move(r), reason::NonRepo);
-        }
-      }
-      return fail(err);
-    }
-    // Git fetches nothing, and says nothing, where no remote is set up: that
-    // repository was passed over, not brought up to date. Only one without
-    // an upstream can lack a remote, so the others pay no extra process.
-    if (!readDistance()) {
-      auto remotes = git::Remotes(runner, repoCtx);
-      if (remotes && remotes->empty()) return skipped(std::move(r), reason::NoRemote);
-    }
-    r.OK = true;
-    return r;
-  }
 
   // A pull: only a clean branch with an upstream that git can fast-forward.
   auto repo = git::Discover(runner, repoCtx, path);
@@ -217,7 +338,7 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
   }
   if (base::Err err = git::Pull(runner, repoCtx, remote, branch, "ff-only", {})) {
     if (repoCtx.Done()) return fail(err);
-    if (readDistance()) {
+    if (readDistance(runner, repoCtx, r)) {
       if (r.Ahead > 0 && r.Behind > 0) {
         r.Reason = reason::Diverged;
         r.Message = bulkSyncDetail(err);
@@ -228,7 +349,7 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
     return fail(err);
   }
 
-  readDistance();
+  readDistance(runner, repoCtx, r);
   r.OK = true;
   return r;
 }
@@ -270,11 +391,22 @@ model::BulkSyncOutcome Workspace::BulkSync(const base::Context& ctx,
 
   const auto limit = rep.Op == model::bulk_sync_op::Fetch ? Limits.Fetch : Limits.Pull;
   const auto start = std::chrono::steady_clock::now();
-  forEachIndex(list.size(), kBulkWorkers, [&](size_t i) {
-    if (OnBulkRepo) OnBulkRepo(true);
-    rep.Results[i] = bulkSyncRepo(ctx, bin->Path, list[i], rep.Op, limit);
-    if (OnBulkRepo) OnBulkRepo(false);
-  });
+  if (rep.Op == model::bulk_sync_op::Fetch) {
+    afterFetchLane after([&](size_t i) { bulkFetchSettle(ctx, bin->Path, rep.Results[i], limit); });
+    forEachIndex(list.size(), kBulkWorkers, [&](size_t i) {
+      if (OnBulkRepo) OnBulkRepo(true);
+      const bool fetched = bulkFetchRepo(ctx, bin->Path, rep.Results[i], limit);
+      if (OnBulkRepo) OnBulkRepo(false);
+      if (fetched) after.add(i);
+    });
+    after.finish();
+  } else {
+    forEachIndex(list.size(), kBulkWorkers, [&](size_t i) {
+      if (OnBulkRepo) OnBulkRepo(true);
+      rep.Results[i] = bulkSyncRepo(ctx, bin->Path, list[i], rep.Op, limit);
+      if (OnBulkRepo) OnBulkRepo(false);
+    });
+  }
   const bool cancelled = ctx.Done();
   if (cancelled) settleCancelled(rep);
   account(rep, cancelled);

@@ -259,6 +259,8 @@ TEST(BulkSyncTest, FetchRunsWhateverTheStateAndReportsRemoteFailures) {
   const std::string bare = dir.Join("bare.git");
   runOK("/", {"clone", "-q", "--bare", remote.URL(), bare});
   std::ofstream(dirty + "/new.txt") << "untracked";
+  const std::string ahead = remote.Clone(dir, "ahead");
+  commitIn(ahead, "local");
   remote.Advance(2);
 
   LoopbackServer silent;
@@ -277,18 +279,19 @@ TEST(BulkSyncTest, FetchRunsWhateverTheStateAndReportsRemoteFailures) {
   runOK(alone, {"commit", "-q", "--allow-empty", "-m", "first"});
 
   auto ws = NewTestWorkspace();
-  auto out =
-      ws->BulkSync(bg, {behind, dirty, bare, dir.Join("gone"), dir.Join("plain"), alone}, "fetch");
+  auto out = ws->BulkSync(
+      bg, {behind, dirty, ahead, bare, dir.Join("gone"), dir.Join("plain"), alone}, "fetch");
   EXPECT_FALSE(out.Err);
   expectResults(out.Report, {
                                 {.name = "behind", .ok = true, .behind = 2},
                                 {.name = "dirty", .ok = true, .behind = 2},
+                                {.name = "ahead", .ok = true, .ahead = 1, .behind = 2},
                                 {.name = "bare.git", .ok = true},
                                 {.name = "gone", .skipped = true, .reason = "non_repo"},
                                 {.name = "plain", .skipped = true, .reason = "non_repo"},
                                 {.name = "alone", .skipped = true, .reason = "no_remote"},
                             });
-  EXPECT_EQ(out.Report.OK, 3);
+  EXPECT_EQ(out.Report.OK, 4);
   EXPECT_EQ(out.Report.Skipped, 3);
 
   // A remote that never answers ends at the repository's limit; one that

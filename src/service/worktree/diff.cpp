@@ -147,6 +147,12 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
                               .OldRev = req.OldRev,
                               .NewRev = req.NewRev,
                               .IgnoreWhitespace = req.IgnoreWhitespace};
+  // A work-tree diff of one file is kept for a stage of its lines; what it
+  // is read from is taken before git reads it and checked after.
+  const bool keepable = req.OldRev.empty() && req.NewRev.empty() && !req.Path.empty() &&
+                        !req.Staged && !req.IgnoreWhitespace;
+  std::optional<diffSources> sources;
+  if (keepable) sources = settledDiffSources(st->repo.GitDir, st->repo.Root, req.Path);
   auto layer = git::DiffFile(st->runner, ctx, opts);
   if (!layer) return base::Fail(classify(ctx, op, layer.error()));
   git::Diff found = std::move(*layer);
@@ -168,6 +174,12 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   std::string token;
   if (req.OldRev.empty() && req.NewRev.empty() && !req.Path.empty()) {
     if (auto sum = diffFingerprint(*st, req.Path, req.Staged, found)) token = std::move(*sum);
+  }
+  // Kept only when nothing changed while git read: the same sources after.
+  if (sources && sources == settledDiffSources(st->repo.GitDir, st->repo.Root, req.Path)) {
+    st->shown.keep(req.Path, context, token, *sources, found);
+  } else if (keepable) {
+    st->shown.forget();
   }
   bool truncated = false;
   if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string_view>
@@ -78,6 +79,17 @@ base::Err refuseMixed(const base::Context& ctx, repoState& st, std::string_view 
   return nullptr;
 }
 
+// The diff of path last shown, when a stage with the expected fingerprint
+// may cut it without reading it again: the work-tree side only, read with
+// context, its sources provably unchanged since.
+std::optional<git::Diff> shownDiff(const repoState& st, const std::string& path, bool unstage,
+                                   std::string_view expected, int64_t context) {
+  if (unstage || expected.empty()) return std::nullopt;
+  auto now = settledDiffSources(st.repo.GitDir, st.repo.Root, path);
+  if (!now) return std::nullopt;
+  return st.shown.match(path, context, expected, *now);
+}
+
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------
@@ -115,17 +127,24 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
   }
 
   TRY(refuseMixed(ctx, *st, path, req.Unstage, kStageOp));
-  auto diff = stagingDiff(ctx, *st, path, req.Unstage, diffContext());
-  if (!diff) return classify(ctx, "git.stage.diff", diff.error());
-  TRY(refuseStale(*st, path, req.Unstage, *diff, req.Expected));
+  git::Diff diff;
+  if (auto shown = shownDiff(*st, path, req.Unstage, req.Expected, diffContext())) {
+    diff = std::move(*shown);
+  } else {
+    auto read = stagingDiff(ctx, *st, path, req.Unstage, diffContext());
+    if (!read) return classify(ctx, "git.stage.diff", read.error());
+    TRY(refuseStale(*st, path, req.Unstage, *read, req.Expected));
+    diff = std::move(*read);
+  }
 
   const git::PatchDirection dir = stagingDirection(req.Unstage);
-  auto patch = req.Lines.empty() ? git::HunkPatch(*diff, req.Hunk, dir)
-                                 : git::LinePatch(*diff, req.Hunk, req.Lines, dir);
+  auto patch = req.Lines.empty() ? git::HunkPatch(diff, req.Hunk, dir)
+                                 : git::LinePatch(diff, req.Hunk, req.Lines, dir);
   if (!patch) {
     const char* op = req.Lines.empty() ? "git.stage.hunk" : "git.stage.lines";
     return apperr::Wrap(apperr::codes::Validation, op, patch.error());
   }
+  st->shown.forget();
   return classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, req.Unstage));
 }
 
@@ -137,10 +156,16 @@ base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePla
   std::lock_guard lock(st->write);
   if (!unstage) TRY(refuseMarkers(*st, path));
   TRY(refuseMixed(ctx, *st, path, unstage, kPlanOp));
-  git::Diff diff = TRY(planDiff(ctx, *st, path, unstage, diffContext()));
-  TRY(refuseStale(*st, path, unstage, diff, req.Expected));
+  git::Diff diff;
+  if (auto shown = shownDiff(*st, path, unstage, req.Expected, diffContext())) {
+    diff = std::move(*shown);
+  } else {
+    diff = TRY(planDiff(ctx, *st, path, unstage, diffContext()));
+    TRY(refuseStale(*st, path, unstage, diff, req.Expected));
+  }
   auto patch = planPatch(req.Ops, diff, stagingDirection(unstage));
   if (!patch) return apperr::Wrap(apperr::codes::Validation, kPlanOp, patch.error());
+  st->shown.forget();
   return classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, unstage));
 }
 

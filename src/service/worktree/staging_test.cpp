@@ -1,10 +1,16 @@
 #include "service/worktree/staging.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apperr/error.h"
@@ -14,6 +20,7 @@
 #include "config/settings.h"
 #include "git/runner.h"
 #include "service/core/patch_plan.h"
+#include "service/core/repo_state.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
@@ -284,6 +291,75 @@ TEST_F(ServiceStagingTest, AStageReadsTheDiffOnceAndApplies) {
       commands.push_back(subcommand(r.Args));
     }
     EXPECT_EQ(commands, c.commands);
+  }
+}
+
+// A file left alone long enough for its times to tell a later write apart:
+// a stage with the shown diff's fingerprint cuts the diff the screen was
+// given and only applies, while the index is the same and the file too; else
+// it reads the diff again, and a file changed under times put back is
+// refused as stale.
+TEST_F(ServiceStagingTest, AStageCutsTheShownDiffWhileItsSourcesAreUnchanged) {
+  repo_.CommitFile("f.txt", tenLines(), "base");
+  repo_.Write("f.txt", tenLines({"n4", "n5", "n6"}));
+  repo_.Write("other.txt", "other\n");
+  open();
+  std::this_thread::sleep_for(kDiffSourcesSettle + std::chrono::milliseconds(100));
+  auto st = svc_.repos().state(id_);
+  ASSERT_TRUE(st);
+  const std::string file = repo_.Root() + "/f.txt";
+  struct Case {
+    std::string name;
+    std::function<void()> meanwhile;  // after the diff is shown
+    std::vector<std::string> commands;
+    bool stale;
+  } cases[] = {
+      {"nothing", [] {}, {"apply"}, false},
+      {"the index written",
+       [&] {
+         repo_.Git({"add", "other.txt"});
+       },
+       {"diff", "apply"},
+       false},
+      {"the file rewritten, its times put back",
+       [&] {
+         struct stat sb {};
+         ASSERT_EQ(::stat(file.c_str(), &sb), 0);
+         repo_.Write("f.txt", tenLines({"n4", "n5", "m6"}));
+         const struct timespec times[2] = {sb.st_atim, sb.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+       },
+       {"diff"},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Git({"reset", "-q"});
+    model::DiffRequest shown;
+    shown.RepoID = id_;
+    shown.Path = "f.txt";
+    shown.Context = -1;
+    auto diff = git_->Diff(ctx_, shown);
+    ASSERT_TRUE(diff) << diff.error().what();
+    c.meanwhile();
+    const uint64_t before = (*st)->commandsRun();
+    base::Err err = stage("f.txt", 0, {6}, false, diff->Fingerprint);
+    std::vector<std::string> commands;
+    for (const auto& r : (*st)->recentOutput(static_cast<int64_t>((*st)->commandsRun() - before))) {
+      if (std::find(r.Args.begin(), r.Args.end(), "apply") != r.Args.end()) {
+        commands.push_back("apply");
+      } else if (std::find(r.Args.begin(), r.Args.end(), "diff") != r.Args.end()) {
+        commands.push_back("diff");
+      }
+    }
+    EXPECT_EQ(commands, c.commands);
+    if (c.stale) {
+      EXPECT_THAT(err, testing::HasCode(apperr::codes::GitStale));
+      EXPECT_EQ(indexed("f.txt"), tenLines());
+    } else {
+      ASSERT_FALSE(err) << err.what();
+      EXPECT_EQ(indexed("f.txt"), tenLines({"l4", "l5", "l6", "n4"}));
+    }
   }
 }
 

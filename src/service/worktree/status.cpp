@@ -206,7 +206,10 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, 
   for (const model::Change& c : changes) {
     if (c.Untracked || c.Conflict) continue;
     needStaged = needStaged || c.Staged;
-    needWorktree = needWorktree || c.Unstaged;
+    // A change on both sides shows its staged numbers: the work tree's are
+    // read only for one that is unstaged alone (after staging part of a
+    // file, none may be).
+    needWorktree = needWorktree || (c.Unstaged && !c.Staged);
   }
 
   std::vector<model::Change> out = changes;

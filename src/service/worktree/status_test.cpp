@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -191,6 +193,57 @@ TEST_F(ServiceStatusMixedTest, StatisticsFillNumbersAndFileFacts) {
     EXPECT_EQ(c.Binary, w.binary);
     EXPECT_EQ(c.LFS, w.lfs);
     EXPECT_EQ(!c.ModTime.IsZero(), w.modTime);
+  }
+}
+
+// Each numstat is read only when a change shows its numbers: a change on
+// both sides shows the staged ones, so a tree whose unstaged changes are all
+// staged in part too needs no work-tree numstat.
+TEST_F(ServiceStatusTest, StatisticsReadOnlyTheSidesTheChangesShow) {
+  struct Case {
+    std::string name;
+    std::function<void(testing::TempRepo&)> change;
+    int64_t additions, deletions;
+    bool cached, worktree;  // the numstats that ran
+  } cases[] = {
+      {"staged in part",
+       [](auto& r) {
+         r.Write("a.txt", "a\nstaged\n");
+         r.Git({"add", "a.txt"});
+         r.Write("a.txt", "a\nstaged\nand\nmore\n");
+       },
+       1, 0, true, false},
+      {"unstaged only", [](auto& r) { r.Write("a.txt", "b\n"); }, 1, 1, false, true},
+      {"staged only",
+       [](auto& r) {
+         r.Write("a.txt", "");
+         r.Git({"add", "a.txt"});
+       },
+       0, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    repo.CommitFile("a.txt", "a\n", "base");
+    c.change(repo);
+    const std::string id = open(repo);
+    ASSERT_OK_AND_ASSIGN(auto wt, git_->Status(ctx_, id));
+    ASSERT_EQ(wt.Changes.size(), 1u);
+    auto st = svc_.repos().state(id);
+    ASSERT_TRUE(st);
+    const uint64_t before = (*st)->commandsRun();
+    auto [out, err] = git_->EnrichChangeStats(ctx_, id, wt.Changes);
+    ASSERT_FALSE(err) << err.what();
+    EXPECT_EQ(out[0].Additions, c.additions);
+    EXPECT_EQ(out[0].Deletions, c.deletions);
+    bool cached = false, worktree = false;
+    for (const auto& r : (*st)->recentOutput(static_cast<int64_t>((*st)->commandsRun() - before))) {
+      if (std::find(r.Args.begin(), r.Args.end(), "--numstat") == r.Args.end()) continue;
+      (std::find(r.Args.begin(), r.Args.end(), "--cached") != r.Args.end() ? cached : worktree) =
+          true;
+    }
+    EXPECT_EQ(cached, c.cached);
+    EXPECT_EQ(worktree, c.worktree);
   }
 }
 

@@ -237,6 +237,37 @@ TEST_F(StageDiffTest, AStageIsToldOnceAndReadsTheStatusOnce) {
   EXPECT_EQ(index("c.txt"), "c\n");
 }
 
+// After one line is staged the change list and the diff shown are those of
+// the new index: the file on both sides with its staged numbers, and its
+// unstaged diff with the staged line as context.
+TEST_F(StageDiffTest, AfterALineIsStagedTheListAndTheDiffShowTheNewIndex) {
+  repo_.CommitFile("a.txt", "a\nb\nc\nd\ne\nf\ng\nh\n", "a");
+  repo_.Write("a.txt", "a\nB\nc\nd\ne\nf\nG\nh\n");
+  open(repo_.Root());
+  show("a.txt", false);
+  app_->gitDiffSelected = rowOf('+', "B");
+  app_->stageDiffSelection();
+  while (host_.Drain() > 0) {
+  }
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(index("a.txt"), "a\nb\nB\nc\nd\ne\nf\ng\nh\n");
+
+  ASSERT_TRUE(app_->gitStatus);
+  ASSERT_EQ(app_->gitStatus->Changes.size(), 1u);
+  const model::Change& c = app_->gitStatus->Changes[0];
+  EXPECT_TRUE(c.Staged);
+  EXPECT_TRUE(c.Unstaged);
+  EXPECT_EQ(c.Additions, 1);  // the staged side's numbers
+  EXPECT_EQ(c.Deletions, 0);
+
+  EXPECT_FALSE(app_->gitDiffStaged);
+  std::string shown;
+  for (const diffRow& r : app_->gitDiffRows) {
+    if (!r.header()) shown += static_cast<char>(r.Line.Kind) + r.Line.Text + "|";
+  }
+  EXPECT_EQ(shown, " a|-b| B| c| d| e| f|-g|+G| h|");
+}
+
 TEST_F(StageDiffTest, AFileChangedSinceItWasShownIsRefusedAndReloaded) {
   repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
   const std::string shown = testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}});

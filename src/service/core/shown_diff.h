@@ -1,0 +1,71 @@
+#pragma once
+
+// The work-tree diff of one file last handed to a screen, kept with what it
+// was read from, so that a stage naming its fingerprint cuts that diff
+// instead of reading it again, while the index and the file are provably
+// what they were: the index by the checksum git ends it with, the file by its
+// inode, size, mode and both its times, taken only once those times lie well
+// in the past, so that any later write leaves other times.
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "git/diff.h"
+
+namespace larkspire::service {
+
+// A file's times tell a later write apart once they are this old: file
+// times come from a clock that lags the real one by at most a tick.
+inline constexpr std::chrono::milliseconds kDiffSourcesSettle{1000};
+
+// What a work-tree diff of one file is read from.
+struct diffSources {
+  std::string indexTail;  // the index's last bytes: its checksum
+  int64_t indexSize = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint32_t mode = 0;
+  int64_t size = 0;
+  int64_t mtimeNs = 0;
+  int64_t ctimeNs = 0;
+  friend bool operator==(const diffSources&, const diffSources&) = default;
+};
+
+// The sources of the work-tree diff of path (inside root) as they are now;
+// none when a later look could not prove them unchanged: no index or one
+// without a checksum, no file or link that can be looked at (a submodule's
+// folder is none), or one written too recently for its times to tell a
+// later write apart.
+std::optional<diffSources> settledDiffSources(const std::string& gitDir, const std::string& root,
+                                              const std::string& path);
+
+// One kept diff, safe from any thread.
+class shownDiffs {
+ public:
+  // Keeps diff, read with context from sources from, whose fingerprint is
+  // fingerprint; a large diff is not kept.
+  void keep(const std::string& path, int64_t context, std::string fingerprint,
+            const diffSources& from, const git::Diff& diff);
+  // The kept diff of path when it was read with context, has fingerprint
+  // and was read from sources equal to now.
+  std::optional<git::Diff> match(const std::string& path, int64_t context,
+                                 std::string_view fingerprint, const diffSources& now) const;
+  void forget();
+
+ private:
+  struct entry {
+    std::string path;
+    int64_t context = 0;
+    std::string fingerprint;
+    diffSources from;
+    git::Diff diff;
+  };
+  mutable std::mutex mu_;
+  std::optional<entry> kept_;  // guarded by mu_
+};
+
+}  // namespace larkspire::service
