@@ -348,6 +348,15 @@ void SettingsPart::setAIArgs(std::string args) {
   aiProbeAttempted = false;
 }
 
+void SettingsPart::setAIEnabled(bool on) {
+  if (on && aiTrim(aiCommand).empty()) {
+    session().toastMsg = aiDetectedSet && aiDetected.empty() ? locales::SettingsAIEnableNoAgent()
+                                                             : locales::SettingsAIEnableNoCommand();
+  }
+  aiEnabled = on;
+  persistAISettings(false);
+}
+
 void SettingsPart::setAICommitStylePlain(bool plain) {
   aiCommitStyle = plain ? "plain" : "conventional";
   persistAISettings(false);
