@@ -349,9 +349,12 @@ void SettingsPart::setAIArgs(std::string args) {
 }
 
 void SettingsPart::setAIEnabled(bool on) {
+  // With nothing to run the switch stays off, and says what is missing.
   if (on && aiTrim(aiCommand).empty()) {
     session().toastMsg = aiDetectedSet && aiDetected.empty() ? locales::SettingsAIEnableNoAgent()
                                                              : locales::SettingsAIEnableNoCommand();
+    session().refresh();
+    return;
   }
   aiEnabled = on;
   persistAISettings(false);

@@ -232,7 +232,7 @@ struct SettingsPart : SettingsState, GitSettingsState, AISettingsState, SessionL
   void setAIArgs(std::string args);
   void setAICommitStylePlain(bool plain);
   // The "Use an ACP agent" switch. Turned on without an agent command it
-  // stays off (the store turns it off) and a toast says what is missing.
+  // stays off, unsaved, and a toast says what is missing.
   void setAIEnabled(bool on);
 
   // ---- AI tab: agents, connection test, sign-in, models (app_ai_agents.cpp)
