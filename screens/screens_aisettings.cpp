@@ -102,6 +102,27 @@ int renderAISettings(const QString& folder, const char* theme, const char* langu
          a.aiProbe.NeedsAuth = true;
          a.aiAuthErr = "Signing in to the agent failed.";
        }},
+      // A custom command no card matches, with no known agent installed:
+      // the test names the agent; the switch turned on without a command
+      // says what is missing.
+      {"ai-custom",
+       [](config::Settings& s) {
+         s.AI.Enabled = true;
+         s.AI.Command = "/opt/agents/acme-agent";
+         s.AI.Args = {"--acp"};
+       },
+       [](App& a) {
+         a.aiDetected.clear();
+         a.aiProbeAttempted = true;
+         a.aiProbe.Name = "acme-agent";
+         a.aiProbe.Title = "Acme Agent";
+         a.aiProbe.Version = "2.3.1";
+       }},
+      {"ai-switch-missing", [](config::Settings&) {},
+       [](App& a) {
+         a.aiDetected.clear();
+         a.setAIEnabled(true);
+       }},
       {"ai-profile",
        [](config::Settings& s) {
          config::AgentProfile work;

@@ -18,6 +18,7 @@
 #include "locales/catalog_gen.h"
 #include "screens_repo.h"
 #include "screens_window.h"
+#include "service/api/credential_store_failure.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/window/settings_window.h"
@@ -209,6 +210,17 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
          a.forgeChecksFor = 0;
          a.forgeErrCode = "forge_no_token";
          a.forgeLoadErr = errorText(apperr::New("forge_no_token", "forge.list", "no token"));
+       }},
+      {"pull-requests-no-store",
+       [](App& a) {
+         listed(a);
+         a.forgeInfo = {};
+         a.forgeInfo.Host = "github.com";
+         a.forgeChecksFor = 0;
+         a.forgeErrCode = "forge_token";
+         a.forgeLoadErr = errorText(apperr::Wrap(
+             "forge_token", "forge.token",
+             std::make_shared<const service::CredentialStoreFailure>("github.com", true, nullptr)));
        }},
       {"pull-requests-empty",
        [](App& a) {

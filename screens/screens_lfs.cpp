@@ -1,6 +1,6 @@
 // The LFS panel (patterns and locks, one of them another user's with a
-// blank owner, the picker over 20,000 files with its cap note; and a remote
-// without locking), the Git configuration viewer over 5,000 entries with a
+// blank owner, the picker over 20,000 files with its cap note; a remote
+// without locking; no remote at all), the Git configuration viewer over 5,000 entries with a
 // value holding escape sequences and invalid bytes, the sparse-checkout
 // dialog (on, cone) and the Git output log with a failed command.
 
@@ -107,6 +107,13 @@ int renderLFS(const QString& folder, const char* theme, const char* language) {
          a.lfsLocks.clear();
          a.lfsLocksUnsupported = true;
          a.lfsLocksError = errorText(apperr::New("git_lfs_unsupported", "git.lfs.locks", ""));
+       }},
+      {"lfs-no-remote",
+       [](App& a) {
+         lfsPanel(a);
+         a.lfsLocks.clear();
+         a.lfsLockFilesOpen = false;
+         a.gitRemotes.clear();
        }},
       {"git-config", gitConfig},
       {"git-config-filtered",

@@ -9,6 +9,7 @@
 #include "apperr/error.h"
 #include "screens_repo.h"
 #include "screens_window.h"
+#include "service/api/credential_store_failure.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
@@ -50,6 +51,7 @@ int renderMCP(const QString& folder, const char* theme, const char* language) {
       {"mcp-running", true, true, "", true, true},
       {"mcp-failed", true, false, "mcp.start: listen tcp 127.0.0.1:47123: Address already in use",
        false, true},
+      {"mcp-no-store", true, false, "mcp.token: credential store unavailable", false, false},
   };
   int failures = 0;
   for (const Shot& shot : shots) {
@@ -67,7 +69,11 @@ int renderMCP(const QString& folder, const char* theme, const char* language) {
     app->Preferences();
     if (shot.held) app->mcpToken = kScreensToken;
     app->mcpTokenReveal = shot.revealed;
-    if (*shot.lastError) {
+    if (std::string_view(shot.lastError).starts_with("mcp.token")) {
+      app->reportError(
+          apperr::Wrap("mcp", "mcp.token",
+                       std::make_shared<const service::CredentialStoreFailure>("", true, nullptr)));
+    } else if (*shot.lastError) {
       app->reportError(apperr::New("mcp_port", "mcp.start", "address already in use"));
     }
     SettingsView view(*app);

@@ -73,4 +73,10 @@ bool MayHoldURLCredentials(std::string_view text);
 // Addresses without "://" (scp-like "git@host:path") stay as they are.
 std::string MaskURLCredentials(std::string_view text, URLScope scope = URLScope::Text);
 
+// The first URL of url without its credentials: the user information and its
+// "@" removed, and the secret query parameters. An ssh:// URL keeps its user
+// name, the account to log in as, and loses only a password. What is stored
+// (a remote's address) goes through here; what is shown or logged is masked.
+std::string StripURLCredentials(std::string_view url);
+
 }  // namespace larkspire::base

@@ -1,11 +1,13 @@
 #include "git/runner.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 
 #include "base/process.h"
 #include "base/strings.h"
 #include "git/parse_util.h"
+#include "git/pinned_config.h"
 #include "git/redact.h"
 
 namespace larkspire::git {
@@ -107,6 +109,19 @@ std::string CommandError::what() const {
   if (detail.empty()) detail = base::TrimSpace(Stdout);
   detail = detail.empty() ? Err.what() : RedactText(detail);
   return "git " + base::Join(RedactArgs(Args), " ") + ": " + detail;
+}
+
+bool PinnedConfig(std::string_view key, std::string_view value) {
+  const std::string lowered = base::ToLower(key);
+  auto pins = [&](std::span<const std::string_view> options) {
+    for (size_t i = 1; i < options.size(); i += 2) {
+      const std::string_view pin = options[i];
+      const size_t eq = pin.find('=');
+      if (base::ToLower(pin.substr(0, eq)) == lowered && pin.substr(eq + 1) == value) return true;
+    }
+    return false;
+  };
+  return pins(kConfigPrefix) || pins(kNoFsmonitor);
 }
 
 std::vector<std::string> Runner::argv(const std::vector<std::string>& args) const {

@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "git/diff.h"
 #include "git/log.h"
+#include "git/pinned_config.h"
 #include "git/status.h"
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
@@ -203,6 +204,22 @@ TEST_F(RunnerTest, UserConfigurationLeavesWhatTheReadersSeeUnchanged) {
     EXPECT_TRUE(got.head == plain.head) << "commit detail";
     EXPECT_TRUE(got.stash == plain.stash) << "stash files";
     EXPECT_TRUE(got.compared == plain.compared) << "compared files";
+  }
+}
+
+// A pinned setting is known by its key in any letter case and its exact value.
+TEST(PinnedConfigTest, KnowsTheSettingsEveryCommandPins) {
+  const struct {
+    const char *key, *value;
+    bool pinned;
+  } cases[] = {
+      {"core.quotepath", "false", true},      {"diff.mnemonicprefix", "false", true},
+      {"diff.mnemonicPrefix", "false", true}, {"core.fsmonitor", "false", true},
+      {"core.quotepath", "true", false},      {"color.ui", "auto", false},
+      {"user.name", "false", false},          {"core.quotepath=false", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PinnedConfig(c.key, c.value), c.pinned) << c.key << "=" << c.value;
   }
 }
 

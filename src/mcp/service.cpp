@@ -11,6 +11,8 @@
 #include "base/strings.h"
 #include "mcp/http_server.h"
 #include "mcp/random.h"
+#include "platform/secrets.h"
+#include "service/api/credential_store_failure.h"
 
 namespace larkspire::mcp {
 
@@ -54,6 +56,14 @@ using detail::serverState;
 
 base::Err tokenFailure(base::Err cause) {
   return apperr::Wrap(apperr::codes::MCP, "mcp.token", std::move(cause));
+}
+
+// The token could not be kept: no store to keep it in (cause null, or a
+// store that answers nothing at all), or the store's own failure.
+base::Err storeFailure(base::Err cause) {
+  const bool noStore = !cause || base::Is(cause, platform::SecretStoreUnavailable);
+  return tokenFailure(
+      std::make_shared<const service::CredentialStoreFailure>("", noStore, std::move(cause)));
 }
 
 // Serves run until its server is closed. A close by Stop ends quietly; any
@@ -123,6 +133,8 @@ model::MCPStartResult MCP::fail(base::Err err) {
     std::lock_guard lock(s_->mu);
     s_->lastErr = err->what();
   }
+  // The log says why, not only that the server is not running.
+  logger_.Error("mcp.server", "outcome", "start-failed", "err", err);
   return {Status(), std::move(err)};
 }
 
@@ -283,11 +295,9 @@ base::Result<std::string> MCP::ensureToken(const base::Context& ctx) {
 base::Result<std::string> MCP::storeFreshToken() {
   auto fresh = RandomHex(32);
   if (!fresh) return base::Fail(tokenFailure(fresh.error()));
-  if (!secrets_) {
-    return base::Fail(apperr::New(apperr::codes::MCP, "mcp.token", "credential store unavailable"));
-  }
+  if (!secrets_) return base::Fail(storeFailure(nullptr));
   // A failed write keeps the old token in use.
-  if (base::Err err = secrets_->Set(kTokenKey, *fresh)) return base::Fail(tokenFailure(err));
+  if (base::Err err = secrets_->Set(kTokenKey, *fresh)) return base::Fail(storeFailure(err));
   std::lock_guard lock(s_->mu);
   s_->token = *fresh;
   s_->hasToken = true;

@@ -18,6 +18,7 @@
 
 #include "apperr/error.h"
 #include "mcp/mcp_fixture.h"
+#include "service/api/credential_store_failure.h"
 #include "testing/isolation.h"
 #include "testing/log_capture.h"
 #include "testing/temp_repo.h"
@@ -27,6 +28,7 @@
 namespace larkspire::mcp {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -252,14 +254,27 @@ TEST_F(MCPServiceTest, TokenFailuresCarryTheirCodes) {
   EXPECT_EQ(apperr::CodeOf(started.Err), "mcp");
   EXPECT_EQ(started.Status.LastError, "mcp.token: keyring locked");
   EXPECT_FALSE(started.Status.Running);
+  // The screens tell a failing store from a missing one; the log says why.
+  auto store = base::As<service::CredentialStoreFailure>(started.Err);
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(store->NoStore);
+  EXPECT_THAT(log_->TakeLines(), Contains(AllOf(HasSubstr("ERROR mcp.server outcome=start-failed"),
+                                                HasSubstr("keyring locked"))));
 
-  MCP noStore(cfg_, source_, nullptr, {}, "1");
+  MCP noStore(cfg_, source_, nullptr, logging::SLogger(log_), "1");
   for (auto got :
        {noStore.Token(larkspire::testing::bg), noStore.RotateToken(larkspire::testing::bg)}) {
     ASSERT_FALSE(got);
     EXPECT_EQ(apperr::CodeOf(got.error()), "mcp");
     EXPECT_EQ(std::string(got.error()->what()), "mcp.token: credential store unavailable");
   }
+  started = noStore.Start(larkspire::testing::bg);
+  store = base::As<service::CredentialStoreFailure>(started.Err);
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->NoStore);
+  EXPECT_EQ(started.Status.LastError, "mcp.token: credential store unavailable");
+  EXPECT_THAT(log_->TakeLines(), Contains(AllOf(HasSubstr("ERROR mcp.server outcome=start-failed"),
+                                                HasSubstr("credential store unavailable"))));
 }
 
 TEST_F(MCPServiceTest, AfterRotationTheOldTokenIsRefused) {

@@ -56,9 +56,9 @@ class Call {
     if (error) {
       if (service_) g_object_unref(service_);
       service_ = nullptr;
-      return takeError(error, "connect");
+      return base::Wrap(SecretStoreUnavailable, takeError(error, "connect").what());
     }
-    if (!service_) return base::New("secret service: connect: no service");
+    if (!service_) return base::Wrap(SecretStoreUnavailable, "secret service: connect: no service");
     return nullptr;
   }
 

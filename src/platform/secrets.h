@@ -17,6 +17,11 @@ inline constexpr std::string_view kSecretsService = "com.larkspire.app";
 // What Get reports for a key that holds nothing.
 inline const base::Err SecretNotFound = base::New("secret not found");
 
+// What every operation wraps when no credential store answers at all (no
+// keyring service on the session bus, no bus), as opposed to a store that
+// answered with a failure.
+inline const base::Err SecretStoreUnavailable = base::New("no credential store is available");
+
 // A store of secret texts by key. Values are never logged, and never kept
 // anywhere but in the store itself. Every operation may be called from any
 // thread.
@@ -25,7 +30,8 @@ class Secrets {
   virtual ~Secrets() = default;
 
   // The value stored under key; SecretNotFound when there is none, or the
-  // store's own failure.
+  // store's own failure (wrapping SecretStoreUnavailable when there is no
+  // store to ask).
   virtual base::Result<std::string> Get(std::string_view key) const = 0;
   // Stores value under key, replacing what was there.
   virtual base::Err Set(std::string_view key, std::string_view value) = 0;

@@ -70,7 +70,8 @@ TEST(SecretsTest, MemoryStoreSemantics) {
 }
 
 // Without a reachable session bus the keyring fails at once, for every
-// operation, with an error that is not "not found" and names no value.
+// operation, with an error that is not "not found", says there is no store
+// and names no value.
 TEST(SecretsTest, SecretServiceFailsCleanlyWithoutABus) {
   larkspire::testing::TempDir dir;
   std::string address = "unix:path=" + dir.Join("no-bus");
@@ -82,9 +83,12 @@ TEST(SecretsTest, SecretServiceFailsCleanlyWithoutABus) {
   EXPECT_NE(set.what().find("secret service"), std::string::npos) << set.what();
   EXPECT_EQ(set.what().find("hunter2"), std::string::npos) << set.what();
 
+  EXPECT_TRUE(base::Is(set, SecretStoreUnavailable)) << set.what();
+
   auto got = store->Get("larkspire.mcp.token");
   ASSERT_FALSE(got);
   EXPECT_FALSE(base::Is(got.error(), SecretNotFound));
+  EXPECT_TRUE(base::Is(got.error(), SecretStoreUnavailable)) << got.error().what();
   EXPECT_FALSE(store->Has("larkspire.mcp.token"));
   EXPECT_TRUE(store->Delete("larkspire.mcp.token"));
 }

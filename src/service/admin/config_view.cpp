@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "base/url_credentials.h"
+#include "git/pinned_config.h"
 #include "git/redact.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr size_t kMaxConfigEntries = 5000;
 constexpr std::string_view kMasked = "***";
+// The origin Git gives a value set with "-c" (or GIT_CONFIG_PARAMETERS).
+constexpr std::string_view kCommandLine = "command line:";
 
 // Parts of a variable name (the key's last dotted part, lower-cased) that
 // mark a value as a secret beside base::IsSecretName (tokens, secrets,
@@ -84,6 +87,11 @@ base::Result<std::vector<model::GitConfigEntry>> Admin::ConfigEntries(const base
   auto out = st->runner.Output(ctx, {"config", "--list", "--show-origin", "--null"});
   if (!out) return base::Fail(classify(ctx, "git.config.list", out.error()));
   std::vector<model::GitConfigEntry> entries = ParseGitConfig(*out);
+  // The view shows where the user's settings come from: the settings the
+  // program itself pins on every command are no setting of the user's.
+  std::erase_if(entries, [](const model::GitConfigEntry& e) {
+    return e.Origin == kCommandLine && git::PinnedConfig(e.Key, e.Value);
+  });
   for (auto& e : entries) e = masked(std::move(e));
   return entries;
 }

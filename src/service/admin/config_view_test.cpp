@@ -8,6 +8,7 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 
 // Cases name only the fields that matter.
@@ -121,6 +122,25 @@ TEST_F(ServiceConfigViewTest, MasksTheValuesOfSecretKeysAndURLTokens) {
     EXPECT_THAT(*got, Contains(model::GitConfigEntry{local, c.listedKey, c.shown})) << c.key;
   }
   for (const auto& e : *got) EXPECT_EQ(e.Value.find("tq"), std::string::npos) << e.Key;
+}
+
+// The listing shows where the user's settings come from: the settings the
+// program pins on every command are left out, a value the user passed in
+// the environment (also "command line:") stays.
+TEST_F(ServiceConfigViewTest, TheProgramsPinnedSettingsAreLeftOut) {
+  testing::ScopedEnv count("GIT_CONFIG_COUNT", "2");
+  testing::ScopedEnv key0("GIT_CONFIG_KEY_0", "color.ui");
+  testing::ScopedEnv value0("GIT_CONFIG_VALUE_0", "auto");
+  testing::ScopedEnv key1("GIT_CONFIG_KEY_1", "user.mine");
+  testing::ScopedEnv value1("GIT_CONFIG_VALUE_1", "yes");
+  open();
+  auto got = git_->ConfigEntries(ctx_, id_);
+  ASSERT_THAT(got, IsOk());
+  std::vector<std::string> commandLine;
+  for (const auto& e : *got) {
+    if (e.Origin == "command line:") commandLine.push_back(e.Key + "=" + e.Value);
+  }
+  EXPECT_EQ(commandLine, (std::vector<std::string>{"color.ui=auto", "user.mine=yes"}));
 }
 
 TEST_F(ServiceConfigViewTest, AFolderWithoutGitHasNoEntries) {

@@ -6,6 +6,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "forge/errors.h"
+#include "platform/secrets.h"
+#include "service/api/credential_store_failure.h"
 
 namespace larkspire::service {
 
@@ -47,13 +49,23 @@ void Forge::SetTimeout(std::chrono::milliseconds timeout) {
 
 // ---- Tokens ---------------------------------------------------------------------------
 
-std::pair<std::string, bool> Forge::token(std::string_view host) const {
-  if (!secrets_) return {"", false};
+base::Result<std::string> Forge::token(std::string_view host) const {
+  // Without a store, or one that answers nothing at all, there is no store
+  // to read; a store that answered with a failure could not be read.
+  auto failure = [&](base::Err cause) {
+    const bool noStore = !cause || base::Is(cause, platform::SecretStoreUnavailable);
+    return base::Fail(std::make_shared<const CredentialStoreFailure>(std::string(host), noStore,
+                                                                     std::move(cause)));
+  };
+  if (!secrets_) return failure(nullptr);
   // One read tells a missing item (no token) from a store that cannot be
-  // read (no answer at all).
+  // read.
   auto value = secrets_->Get("forge." + std::string(host));
-  if (!value) return {"", base::Is(value.error(), platform::SecretNotFound)};
-  return {std::string(base::TrimSpace(*value)), true};
+  if (!value) {
+    if (base::Is(value.error(), platform::SecretNotFound)) return std::string();
+    return failure(value.error());
+  }
+  return std::string(base::TrimSpace(*value));
 }
 
 base::Err Forge::SetToken(std::string_view rawHost, std::string_view rawToken) {
@@ -89,7 +101,7 @@ base::Err Forge::DeleteToken(std::string_view rawHost) {
 }
 
 bool Forge::TokenStatus(std::string_view host) {
-  return !token(normalizeForgeHost(host)).first.empty();
+  return !token(normalizeForgeHost(host)).value_or("").empty();
 }
 
 // ---- Providers, remotes and the target -------------------------------------------------
@@ -155,11 +167,12 @@ base::Result<ForgeTarget> Forge::target(const base::Context& ctx, std::string_vi
   if (t.Remote.Provider.empty()) {
     return base::Fail(apperr::New(codes::ForgeUnsupported, "forge.remote", "unsupported host"));
   }
-  auto [tok, available] = token(t.Remote.Host);
-  if (!available) {
-    return base::Fail(
-        apperr::New(codes::ForgeToken, "forge.token", "credential store is unavailable"));
+  auto stored = token(t.Remote.Host);
+  if (!stored) {
+    return base::Fail(apperr::Wrapf(codes::ForgeToken, "forge.token", stored.error(),
+                                    "token for {}", t.Remote.Host));
   }
+  std::string tok = std::move(*stored);
   if (tok.empty()) {
     return base::Fail(
         apperr::New(codes::ForgeNoToken, "forge.token", "no token for " + t.Remote.Host));
@@ -192,7 +205,7 @@ base::Result<std::vector<model::ForgeHost>> Forge::Hosts(const base::Context& ct
     h.Detected = parsed->Provider;
     if (auto [provider, found] = overrideProvider(parsed->Host); found) h.Override = provider;
     h.Provider = h.Override.empty() ? h.Detected : h.Override;
-    h.Configured = !token(parsed->Host).first.empty();
+    h.Configured = !token(parsed->Host).value_or("").empty();
     hosts.push_back(std::move(h));
   }
   return hosts;

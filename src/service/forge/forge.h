@@ -120,9 +120,9 @@ class Forge : public ForgeAPI {
       const model::PullRequestReviewRequest& req) override;
 
   // ---- The common core of the operations ---------------------------------------------
-  // The stored token of a normalised host, trimmed, and whether the store
-  // could be read (an empty token when none is stored).
-  std::pair<std::string, bool> token(std::string_view host) const;
+  // The stored token of a normalised host, trimmed; empty when none is
+  // stored. A store that cannot be read fails with a CredentialStoreFailure.
+  base::Result<std::string> token(std::string_view host) const;
   // The provider the user set for the host, and whether there is one.
   std::pair<forge::Provider, bool> overrideProvider(std::string_view host) const;
   // The remote to talk to: the current branch's upstream remote, else

@@ -7,6 +7,7 @@
 
 #include "config/store.h"
 #include "forge/errors.h"
+#include "service/api/credential_store_failure.h"
 #include "service/forge/forge_service_fixture.h"
 #include "testing/matchers.h"
 
@@ -27,15 +28,24 @@ constexpr const char* kGitHubList =
 // A credential store that cannot be reached.
 class UnreachableSecrets final : public platform::Secrets {
  public:
+  base::Result<std::string> Get(std::string_view) const override { return base::Fail(failure()); }
+  base::Err Set(std::string_view, std::string_view) override { return failure(); }
+  base::Err Delete(std::string_view) override { return failure(); }
+
+ private:
+  static base::Err failure() {
+    return base::Wrap(platform::SecretStoreUnavailable, "secret service: connect: no service");
+  }
+};
+
+// A keyring that answers, but fails every read (a locked collection).
+class UnreadableSecrets final : public platform::Secrets {
+ public:
   base::Result<std::string> Get(std::string_view) const override {
-    return base::Fail(base::New("secret service: connect: no service"));
+    return base::Fail(base::New("secret service: read: collection is locked"));
   }
-  base::Err Set(std::string_view, std::string_view) override {
-    return base::New("secret service: connect: no service");
-  }
-  base::Err Delete(std::string_view) override {
-    return base::New("secret service: connect: no service");
-  }
+  base::Err Set(std::string_view, std::string_view) override { return nullptr; }
+  base::Err Delete(std::string_view) override { return nullptr; }
 };
 
 // The error of a result that should have failed.
@@ -128,16 +138,32 @@ TEST_F(ForgeTokens, WithoutAWorkingStoreNothingIsConfigured) {
   EXPECT_THAT(broken->DeleteToken("github.com"), HasCode("forge_token", "forge.token.delete", ""));
   EXPECT_FALSE(broken->TokenStatus("github.com"));
 
-  // Resolving a forge says the store failed, not that no token is stored;
-  // the host list shows the host as not configured.
+  // Resolving a forge says the store failed, not that no token is stored,
+  // for which host, and whether there was a store at all; the host list
+  // shows the host as not configured.
   addRemote("origin", kGitHubURL);
-  EXPECT_THAT(broken->ListPullRequests(ctx_, id_),
-              HasCode("forge_token", "forge.token", "credential store is unavailable"));
-  EXPECT_THAT(none->ListPullRequests(ctx_, id_),
-              HasCode("forge_token", "forge.token", "credential store is unavailable"));
-  ASSERT_OK_AND_ASSIGN(auto hosts, broken->Hosts(ctx_, id_));
-  ASSERT_EQ(hosts.size(), 1u);
-  EXPECT_FALSE(hosts[0].Configured);
+  auto locked = newForge(std::make_shared<UnreadableSecrets>());
+  const struct {
+    const char* name;
+    std::shared_ptr<Forge> forge;
+    bool noStore;
+  } reads[] = {
+      {"no store", none, true},
+      {"unreachable store", broken, true},
+      {"failed read", locked, false},
+  };
+  for (const auto& c : reads) {
+    SCOPED_TRACE(c.name);
+    const base::Err err = errorOf(c.forge->ListPullRequests(ctx_, id_));
+    EXPECT_THAT(err, HasCode("forge_token", "forge.token", "token for github.com"));
+    const auto store = base::As<CredentialStoreFailure>(err);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->Host, "github.com");
+    EXPECT_EQ(store->NoStore, c.noStore);
+    ASSERT_OK_AND_ASSIGN(auto hosts, c.forge->Hosts(ctx_, id_));
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_FALSE(hosts[0].Configured);
+  }
   EXPECT_THAT(sent(), IsEmpty());
 }
 

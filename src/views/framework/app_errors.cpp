@@ -8,6 +8,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "service/api/credential_store_failure.h"
 #include "views/framework/framework_part.h"
 
 namespace larkspire::views {
@@ -205,6 +206,18 @@ std::string errorText(const base::Err& err) {
   // A push the remote itself refused (its hook) shows the remote's own lines.
   if (code == "git_rejected") {
     if (const auto refusal = base::As<apperr::RemoteRefusal>(err)) return refusal->Said;
+  }
+  // A token the credential store could not give or keep says whose it is and
+  // whether there was no store or the store failed.
+  if (const auto store = base::As<service::CredentialStoreFailure>(err)) {
+    const std::string detail = store->Cause ? store->Cause.what() : std::string();
+    if (code == apperr::codes::ForgeToken && !store->Host.empty()) {
+      return store->NoStore ? locales::ErrorsForgeTokenNoStore(store->Host)
+                            : locales::ErrorsForgeTokenUnreadable(store->Host, detail);
+    }
+    if (code == apperr::codes::MCP) {
+      return store->NoStore ? locales::ErrorsMCPNoStore() : locales::ErrorsMCPTokenStore(detail);
+    }
   }
   // A desktop failure says which program failed and why, as the system put it.
   if (code == apperr::codes::Desktop) {

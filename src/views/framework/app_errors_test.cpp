@@ -12,6 +12,7 @@
 #include "apperr/error.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "service/api/credential_store_failure.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -189,6 +190,13 @@ TEST(ErrorText, EveryCodeShowsTheTextOfItsKey) {
   }
 }
 
+base::Err storeFailed(const char* code, const char* op, std::string host, bool noStore) {
+  base::Err cause = noStore ? nullptr : base::New("secret service: read: locked");
+  return apperr::Wrap(code, op,
+                      std::make_shared<const service::CredentialStoreFailure>(
+                          std::move(host), noStore, std::move(cause)));
+}
+
 TEST(ErrorText, SpecialCases) {
   const std::string internal = englishText("errorsInternal");
   const struct Case {
@@ -217,6 +225,22 @@ TEST(ErrorText, SpecialCases) {
        apperr::Wrap("desktop", "desktop.terminal",
                     base::New("x-terminal-emulator: executable file not found in PATH")),
        "The desktop could not do that: x-terminal-emulator: executable file not found in PATH"},
+      // A token the credential store could not give names its host and says
+      // whether there was no store or the read failed; written, it stays
+      // the store's failure.
+      {"a forge token without a store",
+       storeFailed("forge_token", "forge.token", "github.com", true),
+       locales::ErrorsForgeTokenNoStore("github.com")},
+      {"a forge token the store could not read",
+       storeFailed("forge_token", "forge.token", "github.com", false),
+       locales::ErrorsForgeTokenUnreadable("github.com", "secret service: read: locked")},
+      {"a forge token that could not be written",
+       apperr::Wrap("forge_token", "forge.token.set", base::New("secret service: write: locked")),
+       englishText("errorsForgeToken")},
+      {"the automation token without a store", storeFailed("mcp", "mcp.token", "", true),
+       locales::ErrorsMCPNoStore()},
+      {"the automation token the store refused", storeFailed("mcp", "mcp.token", "", false),
+       locales::ErrorsMCPTokenStore("secret service: read: locked")},
   };
   for (const auto& c : cases) EXPECT_EQ(errorText(c.err), c.want) << c.name;
 }

@@ -49,6 +49,11 @@ std::vector<commitDetailRow> buildCommitDetailRows(const model::CommitDetail& de
   return rows;
 }
 
+std::string commitNoChangesText(bool ignoreWhitespace) {
+  return ignoreWhitespace ? locales::WorkbenchCommitNoLineChanges()
+                          : locales::WorkbenchCommitNoFiles();
+}
+
 const model::Diff& commitRowDiff(const model::CommitDetail& detail, const commitDetailRow& row) {
   static const model::Diff none;
   return row.File < detail.Diffs.size() ? detail.Diffs[row.File] : none;

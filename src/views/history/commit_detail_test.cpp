@@ -227,6 +227,29 @@ TEST(CommitSignatureCopy, NonEmptyPartsJoinedByALineBreak) {
   }
 }
 
+// A commit without rows says why: it changes no files, or, with white space
+// ignored, it has no line changes left to show.
+TEST_F(CommitDetailTest, ACommitWithoutRowsSaysWhy) {
+  repo_.Git({"commit", "-q", "--allow-empty", "-m", "Nothing"});
+  const std::string nothing = trimmed(repo_.Head());
+  repo_.Write("a.txt", "one \ntwo\n");
+  repo_.Git({"add", "a.txt"});
+  repo_.Commit("Trailing blank");
+  const std::string blank = trimmed(repo_.Head());
+  openRepo();
+
+  show(nothing);
+  EXPECT_TRUE(app_->gitCommitRows.empty());
+  EXPECT_EQ(commitNoChangesText(app_->gitCommitIgnoreWS), L::WorkbenchCommitNoFiles());
+
+  show(blank);
+  EXPECT_FALSE(app_->gitCommitRows.empty());
+  app_->gitCommitIgnoreWS = true;
+  show(blank);
+  EXPECT_TRUE(app_->gitCommitRows.empty());
+  EXPECT_EQ(commitNoChangesText(app_->gitCommitIgnoreWS), L::WorkbenchCommitNoLineChanges());
+}
+
 TEST_F(CommitDetailTest, SshSignatureTrustedAndNot) {
   if (std::system("command -v ssh-keygen >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "ssh-keygen is not installed: the SSH signature cases need it";

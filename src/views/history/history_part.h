@@ -104,6 +104,11 @@ std::vector<commitDetailRow> buildCommitDetailRows(const model::CommitDetail& de
 
 // What a row of detail shows; a row that does not fit detail (a paint
 // between a new load and the reset of its rows) reads as empty.
+// What the detail pane says of a commit without rows: that it changes no
+// files, or, while white space is ignored (which leaves out the files that
+// change only white space), that it has no line changes to show.
+std::string commitNoChangesText(bool ignoreWhitespace);
+
 const model::Diff& commitRowDiff(const model::CommitDetail& detail, const commitDetailRow& row);
 const std::string& commitRowPath(const model::CommitDetail& detail, const commitDetailRow& row);
 const model::Hunk& commitRowHunk(const model::CommitDetail& detail, const commitDetailRow& row);

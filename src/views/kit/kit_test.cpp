@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include "views/kit/qt_app_fixture.h"
+#include "views/kit/toast_layer.h"
 
 namespace larkspire::views::kit {
 namespace {
@@ -218,6 +221,22 @@ TEST_F(KitTest, WidestMonoWidthMeasuresTheLineWithTheMostCells) {
   EXPECT_EQ(widestMonoWidth({"ab", "cd"}, 12), metrics.horizontalAdvance("ab"));
   EXPECT_EQ(widestMonoWidth({}, 12), 0);
   EXPECT_EQ(widestMonoWidth({"", ""}, 12), 0);
+}
+
+// A toast's action with an "&" shows it as written: Qt takes no mnemonic
+// from it and no letter goes missing.
+TEST_F(KitTest, AToastActionShowsItsAmpersand) {
+  auto* layer = new ToastLayer(window_.get());
+  ToastSpec s;
+  s.ID = s.Title = "Pushed";
+  s.Action = "Set upstream & push";
+  s.OnAction = [] {};
+  layer->add(s);
+  ASSERT_EQ(layer->rows().size(), 1u);
+  auto* action = layer->rows()[0]->findChild<QPushButton*>("toastAction");
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->text().toStdString(), "Set upstream && push");
+  EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty());
 }
 
 TEST_F(KitTest, AvatarPixmapKeepsHardPixelEdges) {

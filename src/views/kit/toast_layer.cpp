@@ -130,7 +130,7 @@ class ToastRow : public QWidget {
       title->setText(text);
       setAccessibleName(text);
     }
-    const QString label = QString::fromStdString(s.Action);
+    const QString label = kit::actionText(s.Action);
     if (action->text() != label) action->setText(label);
     action->setVisible(!label.isEmpty());
     error = IsErrorToast(s);

@@ -176,6 +176,11 @@ void LFSPart::lfsLocksLoaded(base::Result<std::vector<model::LFSLock>> got) {
   session().refresh();
 }
 
+std::string LFSPart::lfsNoLocksText() const {
+  return session().gitRemotes.empty() ? L::WorkbenchLFSLocksNoRemote()
+                                      : L::WorkbenchLFSLocksEmpty();
+}
+
 void LFSPart::toggleLFSLockFiles() {
   SessionPart& a = session();
   if (lfsLockFilesOpen) {

@@ -73,6 +73,9 @@ struct LFSPart : LFSState, SessionLink {
   void unlockLFSLock(const model::LFSLock& lock, bool force);
   // A repository switch: the panel closed and emptied, a locks load cancelled.
   void resetLFSPanel();
+  // What the locks section says when it lists none: that there is no
+  // remote to list them from, or that the remote has none.
+  std::string lfsNoLocksText() const;
 };
 
 // Registers the panel's commands and its two confirmation operations.

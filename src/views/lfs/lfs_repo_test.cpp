@@ -3,8 +3,8 @@
 // and force-released against a small locking server on 127.0.0.1 (the
 // locks API: list, create, verify, unlock), with "Mine" from user.name in
 // any letter case; a server without locking turns the section into its
-// unsupported text until a later load succeeds; a local bare remote; the
-// file picker over the repository's files.
+// unsupported text until a later load succeeds; a local bare remote; no
+// remote at all; the file picker over the repository's files.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -339,6 +339,20 @@ TEST_F(LFSRepoTest, ALocalBareRemoteListsNoLocksAndRefusesALockInTheBanner) {
   EXPECT_FALSE(app_->errorCode.empty());
   EXPECT_FALSE(app_->lfsLocksBusy);
   EXPECT_EQ(app_->lfsLockInput, "README.md");
+}
+
+// Without a remote the empty locks section says there is nothing to list
+// locks from; once a remote is known it says the remote has none.
+TEST_F(LFSRepoTest, WithoutARemoteTheLocksSectionSaysSo) {
+  openPanel();
+  EXPECT_TRUE(app_->lfsLocks.empty());
+  EXPECT_EQ(app_->lfsNoLocksText(), L::WorkbenchLFSLocksNoRemote());
+
+  testing::TempRepo remote(/*bare=*/true);
+  repo_.Git({"remote", "add", "origin", remote.Root()});
+  app_->reloadRemotes();
+  host_.Drain();
+  EXPECT_EQ(app_->lfsNoLocksText(), L::WorkbenchLFSLocksEmpty());
 }
 
 TEST_F(LFSRepoTest, PatternsAreTrackedAndUntrackedInGitattributes) {

@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/history.h"
+#include "service/api/credential_store_failure.h"
 #include "views/pullrequests/pullrequests_part.h"
 #include "views/session/session_part.h"
 
@@ -171,6 +172,10 @@ void PullRequestsPart::reloadPullRequests() {
         if (!got) {
           forgeLoadErr = errorText(got.error());
           forgeErrCode = apperr::CodeOf(got.error());
+          // A token the store could not give names its host in the header,
+          // which otherwise stays empty before a first listing.
+          const auto store = base::As<service::CredentialStoreFailure>(got.error());
+          if (store && forgeInfo.Host.empty()) forgeInfo.Host = store->Host;
         } else {
           forgeLoadErr.clear();
           forgeErrCode.clear();

@@ -437,6 +437,40 @@ TEST_F(PullRequestsTest, ListingErrorsShowTheBoxWithTheirAction) {
   EXPECT_EQ(app_->forgeErrAction(), L::WorkbenchRefresh());
 }
 
+// A token the credential store cannot give: the box names the host and the
+// cause, and so does the header line; nothing is sent.
+TEST_F(PullRequestsTest, AnUnreadableTokenNamesTheHostAndWhy) {
+  class LockedSecrets final : public platform::Secrets {
+   public:
+    base::Result<std::string> Get(std::string_view) const override {
+      return base::Fail(base::New("secret service: read: collection is locked"));
+    }
+    base::Err Set(std::string_view, std::string_view) override { return nullptr; }
+    base::Err Delete(std::string_view) override { return nullptr; }
+  };
+  const struct {
+    const char* name;
+    std::shared_ptr<platform::Secrets> store;
+    std::string want;
+  } cases[] = {
+      {"no store", nullptr, L::ErrorsForgeTokenNoStore("github.com")},
+      {"a failed read", std::make_shared<LockedSecrets>(),
+       L::ErrorsForgeTokenUnreadable("github.com", "secret service: read: collection is locked")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto forge = service::NewForge(svc_.git, c.store, log_.logger);
+    app_->services.Forge = forge;
+    open();
+    EXPECT_EQ(app_->forgeErrCode, "forge_token");
+    EXPECT_EQ(app_->forgeLoadErr, c.want);
+    EXPECT_EQ(app_->forgeInfo.Host, "github.com");
+    EXPECT_EQ(app_->forgeErrAction(), L::SettingsGit());
+    app_->closePullRequests();
+  }
+  EXPECT_EQ(github_.count(), 0u);
+}
+
 // ---- creating ------------------------------------------------------------------------
 
 TEST_F(PullRequestsTest, CreateOpensOnTheBranchWithTheNewestSubject) {

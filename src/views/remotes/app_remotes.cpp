@@ -3,6 +3,7 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
+#include "base/url_credentials.h"
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
 #include "views/remotes/remotes_memory.h"
@@ -131,10 +132,13 @@ void RemotesPart::saveRemote() {
   }
   auto remotes = a.services.Remotes();
   model::RemoteRequest req{repoID, name, url, false};
+  // The service stores the address without them; the user is told so the
+  // missing password is no surprise at the next fetch.
+  const bool dropsCredentials = base::StripURLCredentials(url) != url;
   a.background(
       "git.remote.save", TaskKind::Normal,
       [remotes, req](const base::Context& ctx) { return remotes->Remote(ctx, req); },
-      [this, repoID](const base::Err& err) {
+      [this, repoID, name, dropsCredentials](const base::Err& err) {
         SessionPart& a = session();
         if (!remotesShown(a, repoID)) return;
         if (err) {
@@ -143,6 +147,7 @@ void RemotesPart::saveRemote() {
         } else {
           a.clearError();
           gitRemoteURL.clear();
+          if (dropsCredentials) a.ShowToast(L::WorkbenchRemoteSavedWithoutCredentials(name));
           a.commands.run(Command::ReloadRemotes);
           a.commands.run(Command::RefreshStatus);
         }

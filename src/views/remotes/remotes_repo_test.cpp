@@ -1,5 +1,6 @@
 // The Remotes dialog over the real Git service: saving adds a remote or
-// changes the URL of the one with that name and never stores a password;
+// changes the URL of the one with that name and never stores a password,
+// saying so when the typed URL held one;
 // renaming moves the upstream and toasts; deleting the tracked remote asks
 // with the upstream note; a list or a rename that lands after a switch is
 // filed into its own repository, never shown on the other.
@@ -123,6 +124,36 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_TRUE(app_->gitRemotes.empty());
   EXPECT_EQ(app_->gitRemoteSelected, -1);
+}
+
+// Saving tells when the credentials typed into the URL were left out, and
+// names only the remote; an address without any says nothing.
+TEST_F(RemotesRepoTest, SavingWithCredentialsInTheURLSaysTheyWereNotKept) {
+  repo_.CommitFile("a.txt", "a\n", "first");
+  open(repo_.Root());
+  openDialog();
+  const struct {
+    const char* url;
+    bool told;
+  } cases[] = {
+      {"https://bob:tok9@forge.example/x.git", true},
+      {"https://tok9@forge.example/x.git", true},
+      {"https://forge.example/x.git?access_token=tok9", true},
+      {"ssh://git:tok9@forge.example/x.git", true},
+      {"https://forge.example/x.git", false},
+      {"ssh://git@forge.example/x.git", false},
+      {"git@forge.example:x.git", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    app_->toastMsg.clear();
+    save("origin", c.url);
+    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(app_->toastMsg,
+              c.told ? L::WorkbenchRemoteSavedWithoutCredentials("origin") : std::string());
+    EXPECT_EQ(app_->toastMsg.find("tok9"), std::string::npos);
+    EXPECT_EQ(config("remote.origin.url").find("tok9"), std::string::npos);
+  }
 }
 
 TEST_F(RemotesRepoTest, LoadsAndRenamesOfAnotherRepositoryStayThere) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -35,10 +36,20 @@ bool labelNamesValue(std::string_view label, std::string_view value) {
   return false;
 }
 
-// format with its one "%s" replaced by value.
-std::string agentFill(std::string format, std::string_view value) {
-  if (size_t at = format.find("%s"); at != std::string::npos) format.replace(at, 2, value);
-  return format;
+// format with its "%s" markers replaced by values, in order; a marker
+// inside a value is left as it is.
+std::string agentFill(std::string_view format, std::initializer_list<std::string_view> values) {
+  std::string out;
+  auto value = values.begin();
+  for (size_t at = 0;;) {
+    const size_t marker = format.find("%s", at);
+    if (marker == std::string_view::npos || value == values.end()) {
+      out.append(format.substr(at));
+      return out;
+    }
+    out.append(format.substr(at, marker - at)).append(*value++);
+    at = marker + 2;
+  }
 }
 
 }  // namespace
@@ -174,9 +185,18 @@ AgentCardLine SettingsPart::agentCardLine(const model::AgentCandidate& candidate
     std::string who = agentTrim(aiProbe.Version);
     if (who.empty()) who = agentTrim(aiProbe.Name);
     if (who.empty()) who = candidate.Name;
-    return {agentFill(locales::SettingsAIConnected(), who), AgentLineTone::Success};
+    return {agentFill(locales::SettingsAIConnected(), {who}), AgentLineTone::Success};
   }
   return {};
+}
+
+std::string SettingsPart::aiProbeSummary() const {
+  if (!aiProbeAttempted || aiProbing || !aiProbeErr.empty() || aiProbe.NeedsAuth) return {};
+  std::string who = agentTrim(aiProbe.Title);
+  if (who.empty()) who = agentTrim(aiProbe.Name);
+  if (who.empty()) who = agentCommandLabel(agentTrim(aiCommand), base::Fields(aiArgs));
+  // Without a version no blank is left over.
+  return agentTrim(agentFill(locales::SettingsAIProbeOK(), {who, agentTrim(aiProbe.Version)}));
 }
 
 // Each word is quoted for the shell: the text is pasted into a terminal, and

@@ -348,6 +348,18 @@ void SettingsPart::setAIArgs(std::string args) {
   aiProbeAttempted = false;
 }
 
+void SettingsPart::setAIEnabled(bool on) {
+  // With nothing to run the switch stays off, and says what is missing.
+  if (on && aiTrim(aiCommand).empty()) {
+    session().toastMsg = aiDetectedSet && aiDetected.empty() ? locales::SettingsAIEnableNoAgent()
+                                                             : locales::SettingsAIEnableNoCommand();
+    session().refresh();
+    return;
+  }
+  aiEnabled = on;
+  persistAISettings(false);
+}
+
 void SettingsPart::setAICommitStylePlain(bool plain) {
   aiCommitStyle = plain ? "plain" : "conventional";
   persistAISettings(false);

@@ -230,6 +230,37 @@ TEST_F(AISettingsForm, SwitchingOnWithoutACommandStaysOff) {
   EXPECT_FALSE(app->aiEnabled);
 }
 
+// The switch turned on without an agent says what is missing and stays
+// off; with a command it turns on and says nothing.
+TEST_F(AISettingsForm, TheSwitchSaysWhatIsMissing) {
+  const model::AgentCandidate pi{.ID = "pi", .Name = "Pi", .Command = "/bin/pi-acp", .Args = {}};
+  const struct {
+    const char* name;
+    bool detected;
+    std::vector<model::AgentCandidate> found;
+    std::string command;
+    std::string toast;
+    bool on;
+  } cases[] = {
+      {"before any detection", false, {}, "", locales::SettingsAIEnableNoCommand(), false},
+      {"no known agent", true, {}, "", locales::SettingsAIEnableNoAgent(), false},
+      {"agents, none chosen", true, {pi}, "", locales::SettingsAIEnableNoCommand(), false},
+      {"a custom command", true, {}, "/opt/my-agent", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    app->aiDetectedSet = c.detected;
+    app->aiDetected = c.found;
+    app->aiCommand = c.command;
+    app->toastMsg.clear();
+    app->setAIEnabled(true);
+    EXPECT_EQ(app->toastMsg, c.toast);
+    EXPECT_EQ(app->aiEnabled, c.on);
+    EXPECT_EQ(saved().Enabled, c.on);
+  }
+}
+
 TEST_F(AISettingsForm, ProfileChoices) {
   struct Case {
     std::vector<config::AgentProfile> profiles;
@@ -468,6 +499,53 @@ TEST_F(AISettingsForm, AgentCardLine) {
     app->aiProbe = {};
     k.set(*app);
     EXPECT_EQ(app->agentCardLine(c, k.matches), k.line) << k.name;
+  }
+}
+
+// A connection test that succeeded names the agent as its initialize reply
+// did (its title, else its name, else the command) with its version.
+TEST_F(AISettingsForm, ProbeSummary) {
+  open();
+  app->aiCommand = "/opt/bin/my-agent";
+  app->aiArgs = "--acp";
+  struct Case {
+    std::string name;
+    std::function<void(App&)> set;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"title and version",
+       [](App& a) {
+         a.aiProbe.Name = "my";
+         a.aiProbe.Title = " My Agent ";
+         a.aiProbe.Version = " 2.0 ";
+       },
+       "Connected to My Agent 2.0"},
+      {"name only", [](App& a) { a.aiProbe.Name = "my"; }, "Connected to my"},
+      {"no agent info", [](App&) {}, "Connected to my-agent --acp"},
+      {"a marker in the name",
+       [](App& a) {
+         a.aiProbe.Name = "a%sb";
+         a.aiProbe.Version = "1";
+       },
+       "Connected to a%sb 1"},
+      {"needs sign-in",
+       [](App& a) {
+         a.aiProbe.Name = "my";
+         a.aiProbe.NeedsAuth = true;
+       },
+       ""},
+      {"failed", [](App& a) { a.aiProbeErr = "x"; }, ""},
+      {"probing", [](App& a) { a.aiProbing = true; }, ""},
+      {"never tested", [](App& a) { a.aiProbeAttempted = false; }, ""},
+  };
+  for (const Case& k : cases) {
+    app->aiProbeAttempted = true;
+    app->aiProbing = false;
+    app->aiProbeErr.clear();
+    app->aiProbe = {};
+    k.set(*app);
+    EXPECT_EQ(app->aiProbeSummary(), k.want) << k.name;
   }
 }
 

@@ -231,6 +231,9 @@ struct SettingsPart : SettingsState, GitSettingsState, AISettingsState, SessionL
   void setAICommand(std::string command);
   void setAIArgs(std::string args);
   void setAICommitStylePlain(bool plain);
+  // The "Use an ACP agent" switch. Turned on without an agent command it
+  // stays off, unsaved, and a toast says what is missing.
+  void setAIEnabled(bool on);
 
   // ---- AI tab: agents, connection test, sign-in, models (app_ai_agents.cpp)
   void detectAgents();
@@ -242,6 +245,10 @@ struct SettingsPart : SettingsState, GitSettingsState, AISettingsState, SessionL
   void clickAgentCard(const model::AgentCandidate& candidate);
   void probeAgent();
   AgentCardLine agentCardLine(const model::AgentCandidate& candidate, bool matches) const;
+  // After a connection test that succeeded without a sign-in: "Connected to"
+  // the agent's title (else its name, else the command) and version, as its
+  // initialize reply gave them; empty otherwise.
+  std::string aiProbeSummary() const;
   // The command a terminal sign-in method runs: the form's command and the
   // method's arguments.
   std::string authCommand(const model::AgentAuthMethod& method) const;

@@ -205,7 +205,7 @@ void AgentText::contextMenuEvent(QContextMenuEvent* e) {
   std::unique_ptr<QMenu> menu(createStandardContextMenu(e->pos()));
   if (copyAll_) {
     menu->addSeparator();
-    menu->addAction(qs(locales::WorkbenchCopyAll()), this, [this] { copyAll(); });
+    menu->addAction(kit::actionText(locales::WorkbenchCopyAll()), this, [this] { copyAll(); });
   }
   menu->exec(e->globalPos());
 }

@@ -246,7 +246,7 @@ class BisectRunModal : public QWidget, public Syncable {
       blocked_->setTextIfChanged(
           qs(L::WorkbenchBisectRunOperationBlocked(operationLabel(session_))));
     }
-    formCancel_->setText(qs(L::ActionCancel()));
+    formCancel_->setText(kit::actionText(L::ActionCancel()));
     review_->setLabel(qs(L::WorkbenchBisectRunReview()));
     review_->setAllowed(part_.bisectRunCanReview());
   }
@@ -254,7 +254,7 @@ class BisectRunModal : public QWidget, public Syncable {
   void rebuildRecent() {
     std::vector<std::string> hashes;
     for (const model::CommitInfo& c : part_.bisectRunRecent) hashes.push_back(c.Hash);
-    const QString use = qs(L::WorkbenchBisectRunUseRecent());
+    const QString use = kit::actionText(L::WorkbenchBisectRunUseRecent());
     if (hashes == recentShown_ && use == recentLanguage_) return;
     recentShown_ = hashes;
     recentLanguage_ = use;
@@ -322,7 +322,7 @@ class BisectRunModal : public QWidget, public Syncable {
     confirmCommandLabel_->setTextIfChanged(qs(L::WorkbenchBisectRunCommandLabel()));
     confirmCommand_->setTextIfChanged(shownText(base::TrimSpace(part_.bisectRunCommand)));
     confirmNote_->setTextIfChanged(qs(L::WorkbenchBisectRunConfirmNote()));
-    back_->setText(qs(L::WorkbenchBisectRunBack()));
+    back_->setText(kit::actionText(L::WorkbenchBisectRunBack()));
     start_->setLabel(qs(L::WorkbenchBisectRunStart()));
   }
 
@@ -363,7 +363,7 @@ class BisectRunModal : public QWidget, public Syncable {
     runningOutput_->sync(part_);
     runningError_->setVisible(!part_.bisectRunError.empty());
     runningError_->setTextIfChanged(shownText(part_.bisectRunError));
-    cancelRun_->setText(qs(L::WorkbenchBisectRunCancel()));
+    cancelRun_->setText(kit::actionText(L::WorkbenchBisectRunCancel()));
     cancelRun_->setEnabled(part_.bisectRunStream.running());
   }
 
@@ -450,8 +450,8 @@ class BisectRunModal : public QWidget, public Syncable {
     resultError_->setVisible(!part_.bisectRunError.empty());
     resultError_->setTextIfChanged(shownText(part_.bisectRunError));
     resultOutput_->sync(part_);
-    closeResult_->setText(qs(L::WorkbenchClose()));
-    abort_->setText(qs(L::WorkbenchBisectRunAbort()));
+    closeResult_->setText(kit::actionText(L::WorkbenchClose()));
+    abort_->setText(kit::actionText(L::WorkbenchBisectRunAbort()));
     abort_->setVisible(part_.bisectRunCanAbort());
     open_->setLabel(qs(L::WorkbenchBisectRunOpenCommit()));
     open_->setVisible(!base::TrimSpace(r.FirstBad).empty());

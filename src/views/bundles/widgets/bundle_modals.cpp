@@ -124,9 +124,9 @@ class BundleExportModal : public QWidget, public Syncable {
   void sync() override {
     setWindowTitle(qs(L::WorkbenchExportBundleTitle()));
     include_->setTextIfChanged(qs(L::WorkbenchBundleExportScope()));
-    radios_[0]->setText(qs(L::WorkbenchBundleScopeAll()));
-    radios_[1]->setText(qs(L::WorkbenchBundleScopeBranch()));
-    radios_[2]->setText(qs(L::WorkbenchBundleScopeHead()));
+    radios_[0]->setText(kit::actionText(L::WorkbenchBundleScopeAll()));
+    radios_[1]->setText(kit::actionText(L::WorkbenchBundleScopeBranch()));
+    radios_[2]->setText(kit::actionText(L::WorkbenchBundleScopeHead()));
     const std::string scope = part_.bundleScope.empty() ? kScopes[0] : part_.bundleScope;
     for (int i = 0; i < 3; ++i) {
       if (kScopes[i] == scope && !radios_[i]->isChecked()) radios_[i]->setChecked(true);
@@ -134,7 +134,7 @@ class BundleExportModal : public QWidget, public Syncable {
     branchBox_->setVisible(scope == model::bundle_scope::Branch);
     branchLabel_->setTextIfChanged(qs(L::WorkbenchBundleBranchLabel()));
     syncField(branch_, part_.bundleBranch);
-    cancel_->setText(qs(L::ActionCancel()));
+    cancel_->setText(kit::actionText(L::ActionCancel()));
     export_->setLabel(qs(L::WorkbenchBundleExportAction()));
     export_->setBusy(part_.bundleExportBusy);
     export_->setAllowed(part_.bundleExportAllowed());
@@ -202,7 +202,7 @@ class BundleImportModal : public QWidget, public Syncable {
     syncField(prefix_, part_.bundleImportPrefix);
     note_->setTextIfChanged(shownText(
         L::WorkbenchBundleImportNote(std::string(base::TrimSpace(part_.bundleImportPrefix)))));
-    cancel_->setText(qs(L::ActionCancel()));
+    cancel_->setText(kit::actionText(L::ActionCancel()));
     cancel_->setEnabled(!part_.bundleImportBusy);
     import_->setLabel(qs(L::WorkbenchBundleImportAction()));
     import_->setBusy(part_.bundleImportBusy);

@@ -195,7 +195,7 @@ void Toolbar::sync() {
     setTip(*branchButton_, qs(L::WorkbenchBranches()));
     shallow_->setText(qs(L::WorkbenchShallow()));
     detached_->setText(qs(L::WorkbenchDetached()));
-    newBranch_->setText(qs(L::WorkbenchNewBranch()));
+    newBranch_->setText(kit::actionText(L::WorkbenchNewBranch()));
     label(*commandButton_, qs(L::ToolbarCommand()));
     const QString settings = qs(L::SettingsTitle());
     setTip(*settingsButton_, settings);

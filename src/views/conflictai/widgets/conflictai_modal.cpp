@@ -198,7 +198,7 @@ class SuggestionCard : public Box {
       edit_->setPlainText(qs(edit));
       syncing_ = false;
     }
-    apply_->setText(qs(L::WorkbenchConflictAIApply()));
+    apply_->setText(kit::actionText(L::WorkbenchConflictAIApply()));
     apply_->setEnabled(part_.conflictAICanApply(index_));
   }
 
@@ -311,7 +311,7 @@ class ConflictAIModal : public QWidget, public Syncable {
     setWindowTitle(qs(L::WorkbenchConflictAISuggest()));
     title_->setTextIfChanged(qs(L::WorkbenchConflictAISuggest()));
     path_->setTextIfChanged(kit::shownText(a.conflictAIPath));
-    cancel_->setText(qs(L::WorkbenchAICancel()));
+    cancel_->setText(kit::actionText(L::WorkbenchAICancel()));
     cancel_->setVisible(session_.conflictAIBusy);
     close_->setToolTip(qs(L::ActionClose()));
     close_->setAccessibleName(qs(L::ActionClose()));

@@ -200,7 +200,7 @@ void FilesPane::sync() {
   search_->setPlaceholder(qs(part_.filesSearchContent ? L::WorkbenchFilesContentPlaceholder()
                                                       : L::WorkbenchFilesSearchPlaceholder()));
   search_->setText(qs(session_.filesQuery));
-  modeChip_->setText(qs(L::WorkbenchFilesSearchContents()));
+  modeChip_->setText(kit::actionText(L::WorkbenchFilesSearchContents()));
   modeChip_->setToolTip(qs(L::WorkbenchFilesSearchContents()));
   modeChip_->setStyleSheet(
       QString("QPushButton{border:none;border-radius:4px;padding:0 8px;background:%1;color:%2;}")

@@ -171,7 +171,7 @@ class GitConfigModal : public QWidget, public Syncable {
     setWindowTitle(qs(L::WorkbenchGitConfig()));
     spinner_->setVisible(part_.gitConfigBusy);
     labelRefresh(refresh_);
-    copy_->setText(qs(L::WorkbenchCopyAll()));
+    copy_->setText(kit::actionText(L::WorkbenchCopyAll()));
     copy_->setEnabled(!part_.gitConfigEntries.empty());
     search_->setPlaceholder(qs(L::WorkbenchGitConfigSearchPlaceholder()));
     search_->setText(qs(part_.gitConfigSearch));
@@ -182,7 +182,7 @@ class GitConfigModal : public QWidget, public Syncable {
     list_->setVisible(any);
     empty_->setTextIfChanged(qs(L::WorkbenchGitConfigEmpty()));
     empty_->setVisible(!any);
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
   }
 
  private:
@@ -264,10 +264,10 @@ class SparseModal : public QWidget, public Syncable {
     cone_->setText(qs(L::WorkbenchSparseCone()));
     if (cone_->isChecked() != part_.sparseCone) cone_->setChecked(part_.sparseCone);
     if (const QString t = qs(part_.sparseText); text_->toPlainText() != t) text_->setPlainText(t);
-    disable_->setText(qs(L::WorkbenchSparseDisable()));
+    disable_->setText(kit::actionText(L::WorkbenchSparseDisable()));
     disable_->setVisible(part_.sparseEnabled);
     disable_->setEnabled(!busy);
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
     apply_->setLabel(qs(L::WorkbenchSparseApply()));
     apply_->setAllowed(!busy);
     syncing_ = false;
@@ -353,7 +353,7 @@ class OutputModal : public QWidget, public Syncable {
       search_->setText(t);
     }
     labelRefresh(refresh_);
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
     const std::vector<size_t> kept = part_.filteredOutputIndexes();
     if (!any) {
       empty_->setTextIfChanged(qs(L::WorkbenchNoOutput()));

@@ -240,7 +240,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     staleIcon_->setVisible(h == DoctorHeader::Stale);
     scannedDot_->setVisible(h == DoctorHeader::Scanned);
     cancel_->setVisible(h == DoctorHeader::Scanning);
-    cancel_->setText(qs(L::WorkbenchDoctorCancel()));
+    cancel_->setText(kit::actionText(L::WorkbenchDoctorCancel()));
     state_->setVisible(h != DoctorHeader::None);
     switch (h) {
       case DoctorHeader::Scanning:
@@ -262,7 +262,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     refresh_->setToolTip(qs(L::WorkbenchRefresh()));
     refresh_->setAccessibleName(qs(L::WorkbenchRefresh()));
     refresh_->setAllowed(!scanBusy);
-    copy_->setText(qs(L::WorkbenchDoctorCopy()));
+    copy_->setText(kit::actionText(L::WorkbenchDoctorCopy()));
     copy_->setEnabled(part_.doctorLoaded);
 
     hint_->setTextIfChanged(qs(L::WorkbenchDoctorHint()));
@@ -280,7 +280,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     errorCard_->setVisible(!part_.doctorErr.empty());
     errorTitle_->setTextIfChanged(qs(L::WorkbenchDoctorErrorTitle()));
     errorText_->setTextIfChanged(shownText(part_.doctorErr));
-    retry_->setText(qs(L::WorkbenchDoctorRetry()));
+    retry_->setText(kit::actionText(L::WorkbenchDoctorRetry()));
     retry_->setEnabled(!scanBusy);
 
     // body
@@ -311,9 +311,9 @@ class MaintenanceModal : public QWidget, public Syncable {
 
     gc_->setLabel(qs(L::WorkbenchMaintenanceRunGC()));
     gc_->setAllowed(actionsAllowed);
-    fsck_->setText(qs(L::WorkbenchMaintenanceFSCK()));
+    fsck_->setText(kit::actionText(L::WorkbenchMaintenanceFSCK()));
     fsck_->setEnabled(actionsAllowed);
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
   }
 
  private:
@@ -373,7 +373,7 @@ class MaintenanceModal : public QWidget, public Syncable {
     sentence->setText(shownText(doctorFindingText(f)));
     row->addWidget(sentence, 1);
     if (!f.Action.empty()) {
-      QPushButton* action = ghostButton(qs(doctorActionLabel(f.Action)), card);
+      QPushButton* action = ghostButton(kit::actionText(doctorActionLabel(f.Action)), card);
       action->setObjectName("doctorAction");
       connect(action, &QPushButton::clicked, this,
               [this, a = f.Action, ref = f.ActionRef] { part_.doctorAction(a, ref); });

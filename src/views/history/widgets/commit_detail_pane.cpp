@@ -196,7 +196,7 @@ class CommitRowsView : public QListView {
     QMenu menu(this);
     for (MenuItem& item : commitFileMenu(part_, part_.gitCommitDetail.Hash,
                                          commitRowPath(part_.gitCommitDetail, r))) {
-      QAction* a = menu.addAction(qs(item.label));
+      QAction* a = menu.addAction(kit::actionText(item.label));
       a->setEnabled(item.enabled);
       connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
         if (run) run();
@@ -352,8 +352,6 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, App& window, QWidget* pare
   topCol->addWidget(summary);
   topCol->addWidget(kit::divider(Qt::Horizontal, top));
   noDiff_ = kit::emptyState(QString(), QString(), top);
-  kit::retranslate(*noDiff_, &L::WorkbenchNoDiff,
-                   [this](const QString& text) { noDiff_->setTitle(text); });
   topCol->addWidget(noDiff_, 1);
 
   model_ = new CommitRowsModel(part_, this);
@@ -408,6 +406,7 @@ void CommitDetailPane::sync() {
   syncSignature();
   const bool noRows = part_.gitCommitRows.empty();
   noDiff_->setVisible(noRows);
+  if (noRows) noDiff_->setTitle(qs(commitNoChangesText(part_.gitCommitIgnoreWS)));
   noDiff_->setMessage(kit::shownText(c.Short));
   list_->setVisible(!noRows);
   if (shownRevision_ != part_.gitCommitRowsRevision) {
@@ -515,7 +514,7 @@ void CommitDetailPane::showMenu() {
       menu.addSeparator();
       continue;
     }
-    QAction* a = menu.addAction(qs(item.label));
+    QAction* a = menu.addAction(kit::actionText(item.label));
     a->setEnabled(item.enabled);
     connect(a, &QAction::triggered, this, [this, run = std::move(item.run)] {
       if (run) run();

@@ -62,7 +62,9 @@ class ContainingBranchesModal : public QWidget, public Syncable {
     auto* footer = new QHBoxLayout();
     footer->addStretch(1);
     auto* close = kit::ghostButton(QString(), this);
-    kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) { close->setText(t); });
+    kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) {
+      close->setText(kit::actionText(t.toStdString()));
+    });
     connect(close, &QPushButton::clicked, this, [this] { part_.closeContainingBranches(); });
     footer->addWidget(close);
     col->addLayout(footer);
@@ -90,7 +92,9 @@ class ContainingBranchesModal : public QWidget, public Syncable {
       label->setTextFormat(Qt::PlainText);
       h->addWidget(label, 1);
       auto* copy = kit::ghostButton(QString(), row);
-      kit::retranslate(*copy, &L::ActionCopy, [copy](const QString& t) { copy->setText(t); });
+      kit::retranslate(*copy, &L::ActionCopy, [copy](const QString& t) {
+        copy->setText(kit::actionText(t.toStdString()));
+      });
       connect(copy, &QPushButton::clicked, this,
               [this, name] { part_.session().copyToClipboard(name); });
       h->addWidget(copy);
@@ -134,8 +138,9 @@ class CommitFileModal : public QWidget, public Syncable {
     header->addWidget(spinner_);
     header->addStretch(1);
     copyAll_ = kit::ghostButton(QString(), this);
-    kit::retranslate(*copyAll_, &L::WorkbenchCopyAll,
-                     [this](const QString& t) { copyAll_->setText(t); });
+    kit::retranslate(*copyAll_, &L::WorkbenchCopyAll, [this](const QString& t) {
+      copyAll_->setText(kit::actionText(t.toStdString()));
+    });
     copyAll_->setObjectName("commitFileCopyAll");
     connect(copyAll_, &QPushButton::clicked, this,
             [this] { part_.session().copyToClipboard(part_.commitFilePreview.Content); });
@@ -156,8 +161,9 @@ class CommitFileModal : public QWidget, public Syncable {
     footer->setSpacing(8);
     footer->addStretch(1);
     restore_ = kit::ghostButton(QString(), this);
-    kit::retranslate(*restore_, &L::WorkbenchRestoreCommitFile,
-                     [this](const QString& t) { restore_->setText(t); });
+    kit::retranslate(*restore_, &L::WorkbenchRestoreCommitFile, [this](const QString& t) {
+      restore_->setText(kit::actionText(t.toStdString()));
+    });
     restore_->setEnabled(false);
     connect(restore_, &QPushButton::clicked, this, [this] {
       // The confirmation takes the dialog's place.
@@ -167,7 +173,9 @@ class CommitFileModal : public QWidget, public Syncable {
     });
     footer->addWidget(restore_);
     auto* close = kit::ghostButton(QString(), this);
-    kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) { close->setText(t); });
+    kit::retranslate(*close, &L::WorkbenchClose, [close](const QString& t) {
+      close->setText(kit::actionText(t.toStdString()));
+    });
     connect(close, &QPushButton::clicked, this, [this] { part_.closeCommitFile(); });
     footer->addWidget(close);
     col->addLayout(footer);

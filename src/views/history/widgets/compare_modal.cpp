@@ -179,9 +179,9 @@ CompareModal::CompareModal(HistoryPart& part, QWidget* parent) : QWidget(parent)
   col->addLayout(footer);
 
   retranslate(*this, [browser, clearMark, close] {
-    browser->setText(qs(L::WorkbenchCompareOpenBrowser()));
-    clearMark->setText(qs(L::WorkbenchClearCompareMark()));
-    close->setText(qs(L::WorkbenchClose()));
+    browser->setText(kit::actionText(L::WorkbenchCompareOpenBrowser()));
+    clearMark->setText(kit::actionText(L::WorkbenchClearCompareMark()));
+    close->setText(kit::actionText(L::WorkbenchClose()));
   });
   connect(browser, &QPushButton::clicked, this, [this] { part_.openCompareInBrowser(); });
   connect(clearMark, &QPushButton::clicked, this, [this] { part_.clearCompareMark(); });

@@ -33,7 +33,8 @@ QHBoxLayout* historyPaneRow(QWidget* w, int spacing = 6) {
 
 QPushButton* historyPaneGhost(kit::CatalogueText label, QWidget* parent) {
   QPushButton* b = kit::ghostButton(QString(), parent);
-  kit::retranslate(*b, label, [b](const QString& text) { b->setText(text); });
+  kit::retranslate(*b, label,
+                   [b](const QString& text) { b->setText(kit::actionText(text.toStdString())); });
   return b;
 }
 

@@ -120,7 +120,7 @@ class HooksModal : public QWidget, public Syncable {
     }
     language_ = language;
     for (QPushButton* b : busyButtons_) b->setEnabled(!busy);
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
   }
 
  private:
@@ -142,17 +142,17 @@ class HooksModal : public QWidget, public Syncable {
       badge->setProperty("kind", "badge");
       badge->setFont(uiFontPx(9.5, 600));
       line->addWidget(badge);
-      auto* reveal = ghostButton(qs(L::WorkbenchReveal()), row);
+      auto* reveal = ghostButton(kit::actionText(L::WorkbenchReveal()), row);
       connect(reveal, &QPushButton::clicked, this, [this, path = h.Path] {
         if (session_.host) session_.host->Reveal(path);
       });
       line->addWidget(reveal);
-      auto* edit = ghostButton(qs(L::WorkbenchHookEdit()), row);
+      auto* edit = ghostButton(kit::actionText(L::WorkbenchHookEdit()), row);
       edit->setObjectName("hookEdit");
       connect(edit, &QPushButton::clicked, this, [this, h] { part_.openHookEditor(h); });
       line->addWidget(edit);
-      auto* toggle =
-          ghostButton(qs(h.Enabled ? L::WorkbenchHookDisable() : L::WorkbenchHookEnable()), row);
+      auto* toggle = ghostButton(
+          kit::actionText(h.Enabled ? L::WorkbenchHookDisable() : L::WorkbenchHookEnable()), row);
       toggle->setObjectName("hookToggle");
       connect(toggle, &QPushButton::clicked, this, [this, h] { part_.toggleHook(h); });
       line->addWidget(toggle);
@@ -176,7 +176,7 @@ class HooksModal : public QWidget, public Syncable {
       line->setContentsMargins(4, 6, 4, 6);
       line->setSpacing(8);
       line->addWidget(monoName(row, hookSampleShortName(s)), 1);
-      auto* install = ghostButton(qs(L::WorkbenchHookInstall()), row);
+      auto* install = ghostButton(kit::actionText(L::WorkbenchHookInstall()), row);
       install->setObjectName("hookInstall");
       connect(install, &QPushButton::clicked, this, [this, s] { part_.installHookSample(s); });
       line->addWidget(install);
@@ -267,7 +267,7 @@ class HookEditorModal : public QWidget, public Syncable {
       text_->setPlainText(qs(hookEditorShown(shown_)));
       syncing_ = false;
     }
-    cancel_->setText(qs(L::ActionCancel()));
+    cancel_->setText(kit::actionText(L::ActionCancel()));
     cancel_->setEnabled(!busy);
     save_->setLabel(qs(L::WorkbenchConflictEditorSave()));
     save_->setBusy(busy);

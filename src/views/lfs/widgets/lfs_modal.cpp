@@ -239,8 +239,8 @@ class LFSModal : public QWidget, public Syncable {
     col->addSpacing(6);
     auto* footer = new QHBoxLayout;
     footer->setSpacing(8);
-    footerHint_ = plainLabel(this, &DesignPalette::TextFaint, 10.5, 0, true);
-    footer->addWidget(footerHint_, 1);
+    // The commit hint stands once, under the patterns it is about.
+    footer->addStretch(1);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("lfsClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeLFSPanel(); });
@@ -261,7 +261,7 @@ class LFSModal : public QWidget, public Syncable {
     hint_->setTextIfChanged(qs(L::WorkbenchLFSHint()));
     patternsError_->setTextIfChanged(shownText(part_.lfsPanelError));
     patternsError_->setVisible(!part_.lfsPanelError.empty());
-    const QString untrack = qs(L::WorkbenchLFSUntrack());
+    const QString untrack = kit::actionText(L::WorkbenchLFSUntrack());
     if (part_.lfsPatterns != shownPatterns_ || untrack != untrackText_) {
       shownPatterns_ = part_.lfsPatterns;
       untrackText_ = untrack;
@@ -302,13 +302,13 @@ class LFSModal : public QWidget, public Syncable {
     locksError_->setVisible(!part_.lfsLocksError.empty());
     locksSection_->setVisible(!part_.lfsLocksUnsupported);
     syncLocks(locksBusy);
-    noLocks_->setTextIfChanged(qs(L::WorkbenchLFSLocksEmpty()));
+    noLocks_->setTextIfChanged(qs(part_.lfsNoLocksText()));
     noLocks_->setVisible(part_.lfsLocks.empty());
     locksArea_->setVisible(!part_.lfsLocks.empty());
     kit::bindText(lockInput_, part_.lfsLockInput);
     lockInput_->setPlaceholderText(qs(L::WorkbenchLFSLockPathPlaceholder()));
     lockInput_->setEnabled(!locksBusy);
-    choose_->setText(qs(L::WorkbenchLFSLockChoose()));
+    choose_->setText(kit::actionText(L::WorkbenchLFSLockChoose()));
     choose_->setEnabled(!locksBusy);
     lock_->setLabel(qs(L::WorkbenchLFSLock()));
     lock_->setAllowed(!locksBusy && !base::TrimSpace(part_.lfsLockInput).empty());
@@ -332,8 +332,7 @@ class LFSModal : public QWidget, public Syncable {
       pickerNote_->setVisible(false);
     }
 
-    footerHint_->setTextIfChanged(qs(L::WorkbenchLFSCommitHint()));
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
   }
 
  private:
@@ -407,7 +406,6 @@ class LFSModal : public QWidget, public Syncable {
   PickerModel* pickerModel_;
   PickerDelegate* pickerDelegate_;
   TextLabel* pickerNote_;
-  TextLabel* footerHint_;
   QPushButton* close_;
   std::vector<std::string> shownPatterns_;
   QString untrackText_;

@@ -349,7 +349,10 @@ class PullRequestsModal : public QWidget, public Syncable {
   void sync() override {
     const model::ForgePullRequests& info = part_.forgeInfo;
     setWindowTitle(qs(L::WorkbenchPullRequestsTitle()));
-    headerText_->setTextIfChanged(kit::shownText(forgeHeaderText(info)));
+    const std::string header = forgeHeaderText(info);
+    headerText_->setTextIfChanged(kit::shownText(header));
+    // Before a first listing only the host is known: no gap before it.
+    headerText_->setVisible(!header.empty());
     host_->setFullText(kit::shownText(info.Host));
     refreshIcon_->setHint(QString());
     refreshIcon_->setToolTip(qs(L::WorkbenchPullRequestsRefresh()));

@@ -230,7 +230,7 @@ class RemotesModal : public QWidget, public Syncable {
     rename_->setAllowed(selected);
     delete_->setLabel(qs(L::WorkbenchDeleteRemote()));
     delete_->setAllowed(selected);
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
   }
 
  private:

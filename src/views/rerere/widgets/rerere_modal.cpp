@@ -209,9 +209,9 @@ class RerereModal : public QWidget, public Syncable {
 
     recordedTitle_->setTextIfChanged(qs(L::WorkbenchRerereRecorded()));
     recordedCount_->setTextIfChanged(QString::number(st.Recorded.size()));
-    if (st.Recorded != shownRecorded_ || language_ != qs(L::WorkbenchRerereForget())) {
+    if (st.Recorded != shownRecorded_ || language_ != kit::actionText(L::WorkbenchRerereForget())) {
       shownRecorded_ = st.Recorded;
-      language_ = qs(L::WorkbenchRerereForget());
+      language_ = kit::actionText(L::WorkbenchRerereForget());
       kit::clearColumn(recordedColumn_);
       forgets_.clear();
       int at = 0;
@@ -243,7 +243,7 @@ class RerereModal : public QWidget, public Syncable {
     pal.setColor(QPalette::Window, designOf(this).Chrome);
     diffBox_->setPalette(pal);
 
-    close_->setText(qs(L::ActionClose()));
+    close_->setText(kit::actionText(L::ActionClose()));
     apply_->setLabel(qs(L::WorkbenchRerereApply()));
     apply_->setBusy(false);
     apply_->setAllowed(part_.rerereCanApply());

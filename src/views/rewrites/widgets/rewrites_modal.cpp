@@ -366,7 +366,7 @@ void RewritesModal::sync() {
   empty_->setMessage(qs(L::WorkbenchRewritesEmptyHint()));
   empty_->setVisible(none);
   emptyClose_->setVisible(none);
-  emptyClose_->setText(qs(L::WorkbenchClose()));
+  emptyClose_->setText(kit::actionText(L::WorkbenchClose()));
   body_->setVisible(!none);
 
   uint64_t key = 1469598103934665603ull;
@@ -406,13 +406,13 @@ void RewritesModal::sync() {
     entries_->clearSelection();
   }
 
-  copy_->setText(qs(L::WorkbenchRewritesCopyRaw()));
+  copy_->setText(kit::actionText(L::WorkbenchRewritesCopyRaw()));
   copy_->setEnabled(part_.rewriteCanCopyRaw());
-  open_->setText(qs(L::WorkbenchRewritesOpenCommit()));
+  open_->setText(kit::actionText(L::WorkbenchRewritesOpenCommit()));
   open_->setEnabled(part_.rewriteCanOpenCommit());
-  forget_->setText(qs(L::WorkbenchRewritesDelete()));
+  forget_->setText(kit::actionText(L::WorkbenchRewritesDelete()));
   forget_->setEnabled(selected != nullptr);
-  close_->setText(qs(L::WorkbenchClose()));
+  close_->setText(kit::actionText(L::WorkbenchClose()));
   syncing_ = false;
 }
 

@@ -17,6 +17,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
 #include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
@@ -288,8 +289,7 @@ class AISettingsTab : public SettingsPage {
     enabled_ = new SettingsSwitchRow(Icon::Sparkle, card());
     enabled_->setObjectName("aiEnabled");
     enabled_->onChange([this](bool on) {
-      part_.aiEnabled = on;
-      part_.persistAISettings(false);
+      part_.setAIEnabled(on);
       acted();
     });
     group->addWidget(enabled_);
@@ -333,6 +333,9 @@ class AISettingsTab : public SettingsPage {
     failed_ = aiSmallText(&DesignPalette::Danger, true, probeBox_);
     failed_->setObjectName("aiProbeFailed");
     p->addWidget(failed_);
+    probed_ = aiSmallText(&DesignPalette::Success, true, probeBox_);
+    probed_->setObjectName("aiProbeConnected");
+    p->addWidget(probed_);
     auto* retryRow = new SettingsActionRow(probeBox_);
     retry_ = settingsButton(Icon::Refresh, QString(), false, false, retryRow);
     retry_->setObjectName("aiRetry");
@@ -414,11 +417,12 @@ class AISettingsTab : public SettingsPage {
       cards[i]->show(found[i], matches, part_.agentCardLine(found[i], matches));
     }
     const bool blank = base::TrimSpace(part_.aiCommand).empty();
-    custom_->setVisible(done && !found.empty() && !blank && !part_.anyAgentMatches());
+    // A custom command replaces the "none found" note: there is an agent.
+    custom_->setVisible(done && !blank && !part_.anyAgentMatches());
     custom_->setTextIfChanged(qs(locales::SettingsAICustomActive()));
-    none_->setVisible(done && found.empty());
+    none_->setVisible(done && found.empty() && blank);
     none_->setTextIfChanged(qs(locales::SettingsAINoneDetected()));
-    noneHint_->setVisible(done && found.empty());
+    noneHint_->setVisible(done && found.empty() && blank);
     noneHint_->setTextIfChanged(qs(locales::SettingsAINoneHint()));
   }
 
@@ -434,6 +438,11 @@ class AISettingsTab : public SettingsPage {
     retryRow_->setVisible(!testingOnly && failed);
     retry_->setLabel(qs(locales::SettingsAIRetry()));
     const bool rest = !testingOnly && !failedOnly;
+
+    // The card of a detected agent carries its own "Connected" line.
+    const std::string summary = matched ? std::string() : part_.aiProbeSummary();
+    probed_->setVisible(rest && !summary.empty());
+    probed_->setTextIfChanged(kit::shownText(summary));
 
     const model::AgentProbe& probe = part_.aiProbe;
     const bool showAuth = rest && !probe.Auth.empty();
@@ -706,6 +715,7 @@ class AISettingsTab : public SettingsPage {
   QWidget* probeBox_;
   TextLabel* testing_;
   TextLabel* failed_;
+  TextLabel* probed_;
   QWidget* retryRow_;
   KitButton* retry_;
   QWidget* auth_;

@@ -402,15 +402,16 @@ void StashDetailPane::sync() {
   title_->setText(shownText(s->Message));
   meta_->setText(shownText(s->Ref) + " · " + qs(formatRelativeTime(s->Time)));
   static_cast<kit::KitButton*>(apply_)->setLabel(qs(L::WorkbenchApply()));
-  pop_->setText(qs(L::WorkbenchPop()));
-  drop_->setText(qs(L::WorkbenchDrop()));
-  branch_->setText(qs(L::WorkbenchStashBranch()));
+  pop_->setText(kit::actionText(L::WorkbenchPop()));
+  drop_->setText(kit::actionText(L::WorkbenchDrop()));
+  branch_->setText(kit::actionText(L::WorkbenchStashBranch()));
   const std::vector<std::string> chosen = part_.chosenStashPaths();
   setShown(restoreChosen_, !chosen.empty());
-  restoreChosen_->setText(qs(L::WorkbenchRestoreStashSelected(std::to_string(chosen.size()))));
+  restoreChosen_->setText(
+      kit::actionText(L::WorkbenchRestoreStashSelected(std::to_string(chosen.size()))));
   const size_t many = part_.selectedStashRefs().size();
   setShown(dropMany_, many >= 2);
-  dropMany_->setText(qs(L::WorkbenchDropStashes(std::to_string(many))));
+  dropMany_->setText(kit::actionText(L::WorkbenchDropStashes(std::to_string(many))));
   {
     QSignalBlocker block(restoreIndex_);
     restoreIndex_->setText(qs(L::WorkbenchStashRestoreIndex()));
@@ -445,7 +446,7 @@ void StashDetailPane::sync() {
   filesHeading_->setText(qs(L::WorkbenchStashFiles()));
   filesHint_->setText(qs(L::WorkbenchStashHunksHint()));
   setShown(filesHint_, !part_.gitStashFiles.empty());
-  noFiles_->setText(qs(L::WorkbenchNoDiff()));
+  noFiles_->setText(qs(L::WorkbenchStashNoFiles()));
   const int fpage = part_.gitStashLoading ? 1 : (part_.gitStashFiles.empty() ? 2 : 0);
   if (filesBody_->currentIndex() != fpage) filesBody_->setCurrentIndex(fpage);
   fileRows_->update();

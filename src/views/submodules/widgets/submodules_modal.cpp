@@ -339,15 +339,15 @@ class SubmodulesModal : public QWidget, public Syncable {
     remoteHint_->setTextIfChanged(qs(L::WorkbenchSubmoduleRemoteHint()));
 
     const bool any = !all.empty();
-    sync_->setText(qs(L::WorkbenchSubmoduleSync()));
+    sync_->setText(kit::actionText(L::WorkbenchSubmoduleSync()));
     sync_->setEnabled(!busy && any);
-    reveal_->setText(qs(L::WorkbenchRevealParent()));
+    reveal_->setText(kit::actionText(L::WorkbenchRevealParent()));
     reveal_->setEnabled(any);
-    remoteAll_->setText(qs(L::WorkbenchSubmoduleRemoteAll()));
+    remoteAll_->setText(kit::actionText(L::WorkbenchSubmoduleRemoteAll()));
     remoteAll_->setEnabled(!busy && any);
     updateAll_->setLabel(qs(L::WorkbenchUpdateSubmodules()));
     updateAll_->setAllowed(!busy && any);
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
   }
 
  private:

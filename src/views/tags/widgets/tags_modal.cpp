@@ -591,7 +591,7 @@ void TagsModal::sync() {
   deleteMany_->setLabel(qs(L::WorkbenchDeleteTags(std::to_string(many))));
   delete_->setLabel(qs(L::WorkbenchDeleteTag()));
   delete_->setAllowed(sel != nullptr);
-  close_->setText(qs(L::WorkbenchClose()));
+  close_->setText(kit::actionText(L::WorkbenchClose()));
 }
 
 // ---- the rename dialog ---------------------------------------------------------------

@@ -123,7 +123,7 @@ class SideColumn : public QWidget {
     title_->setTextIfChanged(qs(titleText));
     focus_->setTextIfChanged(qs(L::WorkbenchThreeWayBlockOnly()));
     focus_->setVisible(part_.threeWayBlockOnly);
-    jump_->setText(qs(L::WorkbenchThreeWayJumpToBlock()));
+    jump_->setText(kit::actionText(L::WorkbenchThreeWayJumpToBlock()));
     if (!rebuild && !part_.threeWayJump) return;
     const model::ConflictBlock* block = part_.threeWayBlock();
     const auto s = static_cast<size_t>(side);
@@ -361,7 +361,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     for (auto [b, text] : {std::pair{useOursFile_, L::WorkbenchUseOurs()},
                            std::pair{useTheirsFile_, L::WorkbenchUseTheirs()},
                            std::pair{blocks_, L::WorkbenchConflictBlocks()}}) {
-      b->setText(qs(text));
+      b->setText(kit::actionText(text));
       b->setEnabled(!a.threeWayBusy);
     }
     blockView_->setVisible(blocks);
@@ -371,12 +371,12 @@ class ThreeWayModal : public QWidget, public Syncable {
     keys_->setTextIfChanged(qs(L::WorkbenchThreeWayKeyboardHint()));
     prev_->setVisible(!a.threeWayResolved && n > 1);
     next_->setVisible(!a.threeWayResolved && n > 1);
-    prev_->setText(qs(L::WorkbenchThreeWayPrev()));
-    next_->setText(qs(L::WorkbenchThreeWayNext()));
+    prev_->setText(kit::actionText(L::WorkbenchThreeWayPrev()));
+    next_->setText(kit::actionText(L::WorkbenchThreeWayNext()));
     prev_->setEnabled(!a.threeWayBusy);
     next_->setEnabled(!a.threeWayBusy);
     ai_->setVisible(!a.threeWayResolved && n > 0);
-    ai_->setText(qs(L::WorkbenchConflictAISuggest()));
+    ai_->setText(kit::actionText(L::WorkbenchConflictAISuggest()));
     ai_->setEnabled(conflictAISuggestAllowed(session_, a.threeWayBusy, static_cast<size_t>(n)));
     const bool canStage = a.threeWayCanStage();
     stage_->setLabel(
@@ -525,7 +525,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     blockLabel_->setTextIfChanged(qs(L::WorkbenchConflictBlock(
         std::to_string(a.threeWaySelected + 1), std::to_string(b.StartLine))));
     wholeFile_->setVisible(a.threeWayBlockOnly);
-    wholeFile_->setText(qs(L::WorkbenchThreeWayWholeFile()));
+    wholeFile_->setText(kit::actionText(L::WorkbenchThreeWayWholeFile()));
     for (auto [btn, text] : {std::pair{useOurs_, L::WorkbenchUseOurs()},
                              std::pair{useTheirs_, L::WorkbenchUseTheirs()},
                              std::pair{useBoth_, L::WorkbenchUseBoth()},
@@ -540,7 +540,7 @@ class ThreeWayModal : public QWidget, public Syncable {
 
     resultTitle_->setTextIfChanged(qs(L::WorkbenchThreeWayResult()));
     resultHint_->setTextIfChanged(qs(L::WorkbenchThreeWayResultHint()));
-    editResult_->setText(qs(L::WorkbenchThreeWayEditResult()));
+    editResult_->setText(kit::actionText(L::WorkbenchThreeWayEditResult()));
     const bool editable = a.threeWayCanEdit();
     editResult_->setEnabled(!a.threeWayBusy && editable);
     rawNote_->setVisible(a.threeWayRawText);

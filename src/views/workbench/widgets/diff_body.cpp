@@ -581,8 +581,9 @@ DiffBody::DiffBody(WorkbenchPart& part, App& window, QWidget* parent)
   text->setFont(kit::uiFontPx(10));
   row->addWidget(text, 1);
   loadAll_ = kit::ghostButton(QString(), footer_);
-  kit::retranslate(*loadAll_, &L::WorkbenchDiffLoadAll,
-                   [this](const QString& t) { loadAll_->setText(t); });
+  kit::retranslate(*loadAll_, &L::WorkbenchDiffLoadAll, [this](const QString& t) {
+    loadAll_->setText(kit::actionText(t.toStdString()));
+  });
   loadAll_->setObjectName("diffLoadAll");
   connect(loadAll_, &QPushButton::clicked, this, [this] {
     part_.loadFullDiff();

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views {
 namespace {
@@ -76,7 +77,7 @@ DiffFindBar::DiffFindBar(WorkbenchPart& part, QWidget* parent)
     QPushButton* b = barGhostButton(arrow, this);
     kit::retranslate(*b, name, [b, arrow](const QString& text) {
       if (arrow.isEmpty()) {
-        b->setText(text);
+        b->setText(kit::actionText(text.toStdString()));
       } else {
         setTip(*b, text);
       }

@@ -347,7 +347,7 @@ QWidget* DiffHeader::buildConflictBar() {
     QPushButton* b = barGhostButton(QString(), bar);
     // Measured again with its text: made without one, it would stay 16 px wide.
     kit::retranslate(*b, label, [b](const QString& text) {
-      b->setText(text);
+      b->setText(kit::actionText(text.toStdString()));
       b->setFixedWidth(
           std::max(QFontMetrics(b->font()).horizontalAdvance(text) + 16, b->sizeHint().width()));
     });
@@ -385,16 +385,18 @@ QWidget* DiffHeader::buildFailStrip() {
   text->setWordWrap(true);
   row->addWidget(text, 1);
   QPushButton* refresh = barGhostButton(QString(), strip);
-  kit::retranslate(*refresh, &L::WorkbenchRefresh,
-                   [refresh](const QString& text) { refresh->setText(text); });
+  kit::retranslate(*refresh, &L::WorkbenchRefresh, [refresh](const QString& text) {
+    refresh->setText(kit::actionText(text.toStdString()));
+  });
   connect(refresh, &QPushButton::clicked, this, [this] {
     part_.loadGitDiff();
     acted();
   });
   row->addWidget(refresh);
   QPushButton* output = barGhostButton(QString(), strip);
-  kit::retranslate(*output, &L::WorkbenchGitOutput,
-                   [output](const QString& text) { output->setText(text); });
+  kit::retranslate(*output, &L::WorkbenchGitOutput, [output](const QString& text) {
+    output->setText(kit::actionText(text.toStdString()));
+  });
   connect(output, &QPushButton::clicked, this, [this] {
     session_.outputOpen = true;
     session_.commands.run(Command::GitOutput);

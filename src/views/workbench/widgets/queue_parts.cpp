@@ -164,8 +164,9 @@ QueueFooter::QueueFooter(WorkbenchPart& part, QWidget* parent)
   text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   row->addWidget(text_, 1);
   auto* details = kit::ghostButton(QString(), this);
-  kit::retranslate(*details, &L::WorkbenchBatchDetails,
-                   [details](const QString& text) { details->setText(text); });
+  kit::retranslate(*details, &L::WorkbenchBatchDetails, [details](const QString& text) {
+    details->setText(kit::actionText(text.toStdString()));
+  });
   details->setProperty("kind", "link");
   details->setFont(kit::uiFontPx(10.5));
   details->setFixedHeight(24);

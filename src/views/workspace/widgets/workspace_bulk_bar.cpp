@@ -6,6 +6,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
 #include "views/workspace/widgets/workspace_ui.h"
 #include "views/workspace/workspace_part.h"
 
@@ -76,7 +77,7 @@ void BulkBar::sync(const std::vector<model::WorkspaceRepo>& visible) {
     runLabel_->setText(qs(workspaceBulkProgressLabel(
         part_.bulkSyncOp, static_cast<int64_t>(part_.bulkSyncPending.size()))));
     if (cancelRun_->text() != qs(L::WorkspaceBulkCancel())) {
-      cancelRun_->setText(qs(L::WorkspaceBulkCancel()));
+      cancelRun_->setText(kit::actionText(L::WorkspaceBulkCancel()));
     }
   }
   setLabel(*fetch_, qs(L::WorkspaceBulkFetchSelected()));

@@ -114,7 +114,7 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
   void sync() override {
     setWindowTitle(qs(L::WorkspaceBulkResultTitle()));
     if (copy_->text() != qs(L::WorkspaceBulkCopySummary())) {
-      copy_->setText(qs(L::WorkspaceBulkCopySummary()));
+      copy_->setText(kit::actionText(L::WorkspaceBulkCopySummary()));
     }
     setLabel(*close_, qs(L::ActionClose()));
     if (!part_.bulkSyncReport) return;

@@ -381,24 +381,24 @@ class WorktreesModal : public QWidget, public Syncable {
     move_->setLabel(qs(L::WorkbenchWorktreeMove()));
     move_->setAllowed(sel && !sel->Current && !part_.gitWorktreeMovePath.empty());
 
-    prune_->setText(qs(L::WorkbenchWorktreePrune()));
+    prune_->setText(kit::actionText(L::WorkbenchWorktreePrune()));
     const size_t many = part_.selectedWorktreePaths().size();
     removeMany_->setVisible(many >= 2);
-    removeMany_->setText(qs(L::WorkbenchRemoveWorktrees(std::to_string(many))));
-    remove_->setText(qs(L::WorkbenchWorktreeRemove()));
+    removeMany_->setText(kit::actionText(L::WorkbenchRemoveWorktrees(std::to_string(many))));
+    remove_->setText(kit::actionText(L::WorkbenchWorktreeRemove()));
     remove_->setEnabled(sel && !sel->Current);
-    lock_->setText(qs(sel && sel->Locked ? L::WorkbenchWorktreeUnlockAction()
-                                         : L::WorkbenchWorktreeLockAction()));
+    lock_->setText(kit::actionText(sel && sel->Locked ? L::WorkbenchWorktreeUnlockAction()
+                                                      : L::WorkbenchWorktreeLockAction()));
     lock_->setEnabled(sel && !sel->Current);
     create_->setLabel(qs(L::WorkbenchWorktreeCreate()));
     create_->setAllowed(!part_.gitWorktreePath.empty());
-    revealParent_->setText(qs(L::WorkbenchRevealParent()));
+    revealParent_->setText(kit::actionText(L::WorkbenchRevealParent()));
     revealParent_->setEnabled(sel && sel->Stale);
-    repair_->setText(qs(L::WorkbenchWorktreeRepair()));
+    repair_->setText(kit::actionText(L::WorkbenchWorktreeRepair()));
     repair_->setEnabled(sel && sel->Stale);
-    open_->setText(qs(L::WorkbenchOpenWorktree()));
+    open_->setText(kit::actionText(L::WorkbenchOpenWorktree()));
     open_->setEnabled(sel && !sel->Stale);
-    close_->setText(qs(L::WorkbenchClose()));
+    close_->setText(kit::actionText(L::WorkbenchClose()));
     for (QPushButton* b :
          {prune_, removeMany_, remove_, lock_, revealParent_, repair_, open_, close_}) {
       b->setMinimumWidth(b->sizeHint().width());
@@ -526,9 +526,9 @@ class WorktreeRepairModal : public QWidget, public Syncable {
     path_->setPlaceholderText(qs(L::WorkbenchWorktreeRepairPlaceholder()));
     kit::bindText(path_, part_.worktreeRepairPath);
     path_->setEnabled(!busy);
-    choose_->setText(qs(L::WorkbenchChoose()));
+    choose_->setText(kit::actionText(L::WorkbenchChoose()));
     choose_->setEnabled(!busy);
-    cancel_->setText(qs(L::ActionCancel()));
+    cancel_->setText(kit::actionText(L::ActionCancel()));
     cancel_->setEnabled(!busy);
     repair_->setLabel(qs(L::WorkbenchWorktreeRepair()));
     repair_->setBusy(busy);
