@@ -135,8 +135,8 @@ struct WindowView::Parts {
   }
 
   // A page of a centred heading and a hint.
-  QWidget* placeholder(TextFn heading, TextFn hint) {
-    auto* page = new QWidget;
+  QWidget* placeholder(QWidget* parent, TextFn heading, TextFn hint) {
+    auto* page = new QWidget(parent);
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(48, 32, 48, 48);
     col->setSpacing(10);
@@ -150,6 +150,30 @@ struct WindowView::Parts {
     }
     col->addStretch(3);
     return page;
+  }
+
+  // Makes the page of at the first time it is shown, in its place in the
+  // stack: a start shows none of these pages, and every widget made before
+  // it is needed is one more for Qt to polish.
+  void makePage(Page at, WindowView& view) {
+    QWidget* made = nullptr;
+    auto acted = [&view] { view.requestSync(); };
+    if (at == Page::Workspace && !workspace) {
+      made = workspace = new WorkspacePage(view.app(), pages);
+      workspace->setOnActed(acted);
+    } else if (at == Page::Logs && !logs) {
+      made = logs = new LogsPage(view.app(), pages);
+      logs->setOnActed(acted);
+    } else if (at == Page::About && !about) {
+      made = about = new AboutPage(view.app(), pages);
+      about->setOnActed(acted);
+    }
+    if (!made) return;
+    const int index = static_cast<int>(at);
+    QWidget* keeper = pages->widget(index);
+    pages->insertWidget(index, made);
+    pages->removeWidget(keeper);
+    delete keeper;
   }
 
   // The title row spans the whole window only while the rail is collapsed;
@@ -178,7 +202,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   // The view state keeps decoded pictures behind ImageSource; ours are QImages.
   if (!app_.imageDecoder) app_.imageDecoder = qtImageDecoder();
   if (!app_.pngEncoder) app_.pngEncoder = pngFromPicture;
-  setFont(uiFont());
+  // Themed before any child exists: the application's style sheet set once
+  // the window is built would make Qt polish every widget a second time.
+  applyTheme(*this, app_.settings.Theme, app_.settings.Density);
 
   p.root = new QVBoxLayout(this);
   p.root->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +234,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.projectRail->setTabStrip(p.repoTabs);
   railCol->addWidget(p.projectRail);
 
-  // The shell's column grows and may shrink to nothing beside the rail.
+  // The shell's column grows and may shrink to nothing beside the rail. Its
+  // widgets are made under it: one moved to another parent after it was
+  // polished (shown, or measured) is polished again.
   auto* shell = new QWidget(body);
   shell->setObjectName("windowShell");
   shell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -218,20 +246,20 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   col->setSpacing(0);
 
   // The title row (native decorations stay; this row carries no drag area).
-  p.titleRow = new TitleBar(app_, this);
+  p.titleRow = new TitleBar(app_, shell);
   p.titleRow->setOnTick([this] { requestSync(); });
   col->addWidget(p.titleRow);
 
-  p.toolbar = new Toolbar(app_, app_, this, this);
+  p.toolbar = new Toolbar(app_, app_, this, shell);
   p.toolbar->setOnActed([this] { requestSync(); });
   col->addWidget(p.toolbar);
 
-  p.errorBanner = new ErrorBanner(app_, this);
+  p.errorBanner = new ErrorBanner(app_, shell);
   p.errorBanner->setOnActed([this] { requestSync(); });
   col->addWidget(p.errorBanner);
 
   // One page per Page, in the enum's order.
-  p.pages = new QStackedWidget(this);
+  p.pages = new QStackedWidget(shell);
   p.workbench = new QStackedWidget(p.pages);
   p.workbench->setObjectName("workbenchPage");
   p.workbench->addWidget(new kit::PaneSpinner(p.workbench));
@@ -254,49 +282,48 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.aiRailSlot->hide();
   repoLayout->addWidget(p.aiRailSlot);
   p.workbenchMain->setOnActed([this] { requestSync(); });
-  auto* commitDetail = new CommitDetailPane(app_, app_);
+  // The tabs' panes are made where they are placed.
+  QWidget* panes = p.workbenchMain->viewer()->paneParent();
+  QWidget* lists = p.workbenchMain->queueCard()->pageParent();
+  auto* commitDetail = new CommitDetailPane(app_, app_, panes);
   commitDetail->setOnActed([this] { requestSync(); });
   p.workbenchMain->viewer()->setTabPane(2, commitDetail);
-  auto* history = new HistoryPane(app_, app_, p.workbenchMain);
+  auto* history = new HistoryPane(app_, app_, lists);
   history->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(2, history);
-  auto* branchDetail = new BranchDetailPane(app_);
+  auto* branchDetail = new BranchDetailPane(app_, panes);
   branchDetail->setOnActed([this] { requestSync(); });
   p.workbenchMain->viewer()->setTabPane(3, branchDetail);
-  auto* branches = new BranchesPane(app_, app_, p.workbenchMain);
+  auto* branches = new BranchesPane(app_, app_, lists);
   branches->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(3, branches);
-  auto* stashDetail = new StashDetailPane(app_, app_);
+  auto* stashDetail = new StashDetailPane(app_, app_, panes);
   stashDetail->setOnActed([this] { requestSync(); });
   p.workbenchMain->viewer()->setTabPane(4, stashDetail);
-  auto* stashes = new StashesPane(app_, app_, p.workbenchMain);
+  auto* stashes = new StashesPane(app_, app_, lists);
   stashes->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(4, stashes);
-  auto* filesPreview = new FilesPreviewPane(app_);
+  auto* filesPreview = new FilesPreviewPane(app_, panes);
   filesPreview->setOnActed([this] { requestSync(); });
   filesPreview->setImageOf(qtImageOf);
   p.workbenchMain->viewer()->setTabPane(0, filesPreview);
-  auto* files = new FilesPane(app_, app_, p.workbenchMain);
+  auto* files = new FilesPane(app_, app_, lists);
   files->setOnActed([this] { requestSync(); });
   p.workbenchMain->queueCard()->setTabPage(0, files);
-  auto* operations = new OperationBanners(app_);
+  auto* operations = new OperationBanners(app_, p.workbenchMain);
   operations->setOnActed([this] { requestSync(); });
   p.workbenchMain->setTopBanner(operations);
   p.workbench->addWidget(repoRow);
   p.pages->addWidget(p.workbench);
-  p.workspace = new WorkspacePage(app_, p.pages);
-  p.workspace->setOnActed([this] { requestSync(); });
-  p.pages->addWidget(p.workspace);
-  p.logs = new LogsPage(app_, p.pages);
-  p.logs->setOnActed([this] { requestSync(); });
-  p.pages->addWidget(p.logs);
-  p.about = new AboutPage(app_, p.pages);
-  p.about->setOnActed([this] { requestSync(); });
-  p.pages->addWidget(p.about);
-  p.pages->addWidget(p.placeholder(&locales::ErrorsNotFound, &locales::ErrorsNotFound));
+  // The workspace, logs and about pages are made when first shown (see
+  // makePage): until then an empty widget keeps each one's place.
+  for (Page later : {Page::Workspace, Page::Logs, Page::About}) {
+    p.pages->insertWidget(static_cast<int>(later), new QWidget(p.pages));
+  }
+  p.pages->addWidget(p.placeholder(p.pages, &locales::ErrorsNotFound, &locales::ErrorsNotFound));
   col->addWidget(p.pages, 1);
 
-  p.statusBar = new StatusBar(app_, app_, this);
+  p.statusBar = new StatusBar(app_, app_, shell);
   p.statusBar->setOnActed([this] { requestSync(); });
   col->addWidget(p.statusBar);
 
@@ -426,6 +453,7 @@ void WindowView::sync() {
   p.repoTabs->sync();
   if (out.layout != ShellLayout::Plain) p.projectRail->sync();
 
+  p.makePage(out.page, *this);
   const int index = static_cast<int>(out.page);
   if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);
   if (out.page == Page::Workbench) {
