@@ -84,6 +84,14 @@ namespace {
 
 using TextFn = std::string (*)();
 
+// Puts widget (made under stack) in the place of the one at index.
+void replaceAt(QStackedWidget& stack, int index, QWidget* widget) {
+  QWidget* keeper = stack.widget(index);
+  stack.insertWidget(index, widget);
+  stack.removeWidget(keeper);
+  delete keeper;
+}
+
 }  // namespace
 
 struct WindowView::Parts {
@@ -152,6 +160,64 @@ struct WindowView::Parts {
     return page;
   }
 
+  // Makes the repository's screens the first time one is shown, in their
+  // place in the workbench's stack: a start without a repository shows none
+  // of them, and every widget made before it is needed is one more for Qt to
+  // polish.
+  void makeRepoRow(WindowView& view) {
+    if (workbenchMain) return;
+    auto acted = [&view] { view.requestSync(); };
+    auto* repoRow = new QWidget(workbench);
+    repoRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto* repoLayout = new QHBoxLayout(repoRow);
+    repoLayout->setContentsMargins(0, 0, 0, 0);
+    repoLayout->setSpacing(0);
+    workbenchMain = new WorkbenchMain(view.app(), view.app(), &view, repoRow);
+    repoLayout->addWidget(workbenchMain, 1);
+    aiRailSlot = new QWidget(repoRow);
+    auto* slotLayout = new QVBoxLayout(aiRailSlot);
+    slotLayout->setContentsMargins(0, 10, 10, 10);
+    aiRail = new AIRail(view.app(), aiRailSlot);
+    aiRail->setOnActed(acted);
+    slotLayout->addWidget(aiRail);
+    aiRailSlot->hide();
+    repoLayout->addWidget(aiRailSlot);
+    workbenchMain->setOnActed(acted);
+    // The tabs' panes are made where they are placed.
+    QWidget* panes = workbenchMain->viewer()->paneParent();
+    QWidget* lists = workbenchMain->queueCard()->pageParent();
+    auto* commitDetail = new CommitDetailPane(view.app(), view.app(), panes);
+    commitDetail->setOnActed(acted);
+    workbenchMain->viewer()->setTabPane(2, commitDetail);
+    auto* history = new HistoryPane(view.app(), view.app(), lists);
+    history->setOnActed(acted);
+    workbenchMain->queueCard()->setTabPage(2, history);
+    auto* branchDetail = new BranchDetailPane(view.app(), panes);
+    branchDetail->setOnActed(acted);
+    workbenchMain->viewer()->setTabPane(3, branchDetail);
+    auto* branches = new BranchesPane(view.app(), view.app(), lists);
+    branches->setOnActed(acted);
+    workbenchMain->queueCard()->setTabPage(3, branches);
+    auto* stashDetail = new StashDetailPane(view.app(), view.app(), panes);
+    stashDetail->setOnActed(acted);
+    workbenchMain->viewer()->setTabPane(4, stashDetail);
+    auto* stashes = new StashesPane(view.app(), view.app(), lists);
+    stashes->setOnActed(acted);
+    workbenchMain->queueCard()->setTabPage(4, stashes);
+    auto* filesPreview = new FilesPreviewPane(view.app(), panes);
+    filesPreview->setOnActed(acted);
+    filesPreview->setImageOf(qtImageOf);
+    workbenchMain->viewer()->setTabPane(0, filesPreview);
+    auto* files = new FilesPane(view.app(), view.app(), lists);
+    files->setOnActed(acted);
+    workbenchMain->queueCard()->setTabPage(0, files);
+    auto* operations = new OperationBanners(view.app(), workbenchMain);
+    operations->setOnActed(acted);
+    workbenchMain->setTopBanner(operations);
+    workbenchMain->setOverlayCeiling(toasts);
+    replaceAt(*workbench, static_cast<int>(WorkbenchBody::Repository), repoRow);
+  }
+
   // Makes the page of at the first time it is shown, in its place in the
   // stack: a start shows none of these pages, and every widget made before
   // it is needed is one more for Qt to polish.
@@ -168,12 +234,7 @@ struct WindowView::Parts {
       made = about = new AboutPage(view.app(), pages);
       about->setOnActed(acted);
     }
-    if (!made) return;
-    const int index = static_cast<int>(at);
-    QWidget* keeper = pages->widget(index);
-    pages->insertWidget(index, made);
-    pages->removeWidget(keeper);
-    delete keeper;
+    if (made) replaceAt(*pages, static_cast<int>(at), made);
   }
 
   // The title row spans the whole window only while the rail is collapsed;
@@ -266,54 +327,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.welcome = new WorkbenchWelcome(app_, app_, p.workbench);
   p.welcome->setOnActed([this] { requestSync(); });
   p.workbench->addWidget(p.welcome);
-  auto* repoRow = new QWidget(p.workbench);
-  repoRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  auto* repoLayout = new QHBoxLayout(repoRow);
-  repoLayout->setContentsMargins(0, 0, 0, 0);
-  repoLayout->setSpacing(0);
-  p.workbenchMain = new WorkbenchMain(app_, app_, this, repoRow);
-  repoLayout->addWidget(p.workbenchMain, 1);
-  p.aiRailSlot = new QWidget(repoRow);
-  auto* slotLayout = new QVBoxLayout(p.aiRailSlot);
-  slotLayout->setContentsMargins(0, 10, 10, 10);
-  p.aiRail = new AIRail(app_, p.aiRailSlot);
-  p.aiRail->setOnActed([this] { requestSync(); });
-  slotLayout->addWidget(p.aiRail);
-  p.aiRailSlot->hide();
-  repoLayout->addWidget(p.aiRailSlot);
-  p.workbenchMain->setOnActed([this] { requestSync(); });
-  // The tabs' panes are made where they are placed.
-  QWidget* panes = p.workbenchMain->viewer()->paneParent();
-  QWidget* lists = p.workbenchMain->queueCard()->pageParent();
-  auto* commitDetail = new CommitDetailPane(app_, app_, panes);
-  commitDetail->setOnActed([this] { requestSync(); });
-  p.workbenchMain->viewer()->setTabPane(2, commitDetail);
-  auto* history = new HistoryPane(app_, app_, lists);
-  history->setOnActed([this] { requestSync(); });
-  p.workbenchMain->queueCard()->setTabPage(2, history);
-  auto* branchDetail = new BranchDetailPane(app_, panes);
-  branchDetail->setOnActed([this] { requestSync(); });
-  p.workbenchMain->viewer()->setTabPane(3, branchDetail);
-  auto* branches = new BranchesPane(app_, app_, lists);
-  branches->setOnActed([this] { requestSync(); });
-  p.workbenchMain->queueCard()->setTabPage(3, branches);
-  auto* stashDetail = new StashDetailPane(app_, app_, panes);
-  stashDetail->setOnActed([this] { requestSync(); });
-  p.workbenchMain->viewer()->setTabPane(4, stashDetail);
-  auto* stashes = new StashesPane(app_, app_, lists);
-  stashes->setOnActed([this] { requestSync(); });
-  p.workbenchMain->queueCard()->setTabPage(4, stashes);
-  auto* filesPreview = new FilesPreviewPane(app_, panes);
-  filesPreview->setOnActed([this] { requestSync(); });
-  filesPreview->setImageOf(qtImageOf);
-  p.workbenchMain->viewer()->setTabPane(0, filesPreview);
-  auto* files = new FilesPane(app_, app_, lists);
-  files->setOnActed([this] { requestSync(); });
-  p.workbenchMain->queueCard()->setTabPage(0, files);
-  auto* operations = new OperationBanners(app_, p.workbenchMain);
-  operations->setOnActed([this] { requestSync(); });
-  p.workbenchMain->setTopBanner(operations);
-  p.workbench->addWidget(repoRow);
+  // The repository's screens are made when a repository is first shown
+  // (see makeRepoRow): until then an empty widget keeps their place.
+  p.workbench->addWidget(new QWidget(p.workbench));
   p.pages->addWidget(p.workbench);
   // The workspace, logs and about pages are made when first shown (see
   // makePage): until then an empty widget keeps each one's place.
@@ -331,7 +347,6 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.toasts = new ToastLayer(this);
   p.toasts->setOnActed([this] { requestSync(); });
   p.toolbar->setPopoverCeiling(p.toasts);  // the popovers lie below toasts and dialogs
-  p.workbenchMain->setOverlayCeiling(p.toasts);
   p.aiOverlay = new AIRailOverlay(app_, this);
   p.aiOverlay->setOnActed([this] { requestSync(); });
 
@@ -457,6 +472,7 @@ void WindowView::sync() {
   const int index = static_cast<int>(out.page);
   if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);
   if (out.page == Page::Workbench) {
+    if (workbenchBody(app_) == WorkbenchBody::Repository) p.makeRepoRow(*this);
     const int body = static_cast<int>(workbenchBody(app_));
     if (p.workbench->currentIndex() != body) p.workbench->setCurrentIndex(body);
     if (workbenchBody(app_) == WorkbenchBody::Welcome) p.welcome->sync();
@@ -465,13 +481,15 @@ void WindowView::sync() {
       out.page == Page::Workbench && workbenchBody(app_) == WorkbenchBody::Repository;
   if (repoShown) {
     p.workbenchMain->sync(workbenchRoomIn(app_, static_cast<float>(width())));
-  } else {
+  } else if (p.workbenchMain) {
     p.workbenchMain->hideDrawer();
   }
   const AIRailPlace railPlace =
       aiRailPlace(app_, static_cast<float>(width()) - repoRailWidth(app_));
   const bool inlineRail = repoShown && railPlace == AIRailPlace::Inline;
-  if (p.aiRailSlot->isVisibleTo(p.workbench) != inlineRail) p.aiRailSlot->setVisible(inlineRail);
+  if (p.aiRailSlot && p.aiRailSlot->isVisibleTo(p.workbench) != inlineRail) {
+    p.aiRailSlot->setVisible(inlineRail);
+  }
   if (inlineRail) p.aiRail->sync();
   const bool overlayRail = repoShown && railPlace == AIRailPlace::Overlay;
   p.aiOverlay->sync(overlayRail, p.pages->mapTo(this, QPoint(0, 0)).x());
