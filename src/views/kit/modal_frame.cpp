@@ -18,20 +18,25 @@ namespace larkspire::views {
 namespace {
 
 // One pass of a box blur of the given radius along rows (or columns) of an
-// 8-bit alpha image; three passes come close to a Gaussian.
+// 8-bit alpha image; three passes come close to a Gaussian. The pixels are
+// reached through one pointer: scanLine() per pixel checks for a detach each
+// time, which cost more than the blur itself.
 void boxBlur(QImage& img, int r, bool rows) {
   const int w = img.width(), h = img.height();
   const int lines = rows ? h : w, len = rows ? w : h;
+  const qsizetype stride = img.bytesPerLine();
+  const qsizetype step = rows ? 1 : stride, lineStep = rows ? stride : 1;
+  uchar* bits = img.bits();
   const int window = 2 * r + 1;
   std::vector<uchar> line(static_cast<size_t>(len));
   for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> uchar& { return rows ? img.scanLine(l)[i] : img.scanLine(i)[l]; };
-    for (int i = 0; i < len; ++i) line[static_cast<size_t>(i)] = at(i);
+    uchar* first = bits + l * lineStep;
+    for (int i = 0; i < len; ++i) line[static_cast<size_t>(i)] = first[i * step];
     int sum = 0;
     auto value = [&](int i) { return i < 0 || i >= len ? 0 : line[static_cast<size_t>(i)]; };
     for (int i = -r; i <= r; ++i) sum += value(i);
     for (int i = 0; i < len; ++i) {
-      at(i) = static_cast<uchar>(sum / window);
+      first[i * step] = static_cast<uchar>(sum / window);
       sum += value(i + r + 1) - value(i - r);
     }
   }

@@ -84,6 +84,14 @@ namespace {
 
 using TextFn = std::string (*)();
 
+// Puts widget (made under stack) in the place of the one at index.
+void replaceAt(QStackedWidget& stack, int index, QWidget* widget) {
+  QWidget* keeper = stack.widget(index);
+  stack.insertWidget(index, widget);
+  stack.removeWidget(keeper);
+  delete keeper;
+}
+
 }  // namespace
 
 struct WindowView::Parts {
@@ -135,8 +143,8 @@ struct WindowView::Parts {
   }
 
   // A page of a centred heading and a hint.
-  QWidget* placeholder(TextFn heading, TextFn hint) {
-    auto* page = new QWidget;
+  QWidget* placeholder(QWidget* parent, TextFn heading, TextFn hint) {
+    auto* page = new QWidget(parent);
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(48, 32, 48, 48);
     col->setSpacing(10);
@@ -150,6 +158,83 @@ struct WindowView::Parts {
     }
     col->addStretch(3);
     return page;
+  }
+
+  // Makes the repository's screens the first time one is shown, in their
+  // place in the workbench's stack: a start without a repository shows none
+  // of them, and every widget made before it is needed is one more for Qt to
+  // polish.
+  void makeRepoRow(WindowView& view) {
+    if (workbenchMain) return;
+    auto acted = [&view] { view.requestSync(); };
+    auto* repoRow = new QWidget(workbench);
+    repoRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto* repoLayout = new QHBoxLayout(repoRow);
+    repoLayout->setContentsMargins(0, 0, 0, 0);
+    repoLayout->setSpacing(0);
+    workbenchMain = new WorkbenchMain(view.app(), view.app(), &view, repoRow);
+    repoLayout->addWidget(workbenchMain, 1);
+    aiRailSlot = new QWidget(repoRow);
+    auto* slotLayout = new QVBoxLayout(aiRailSlot);
+    slotLayout->setContentsMargins(0, 10, 10, 10);
+    aiRail = new AIRail(view.app(), aiRailSlot);
+    aiRail->setOnActed(acted);
+    slotLayout->addWidget(aiRail);
+    aiRailSlot->hide();
+    repoLayout->addWidget(aiRailSlot);
+    workbenchMain->setOnActed(acted);
+    // The tabs' panes are made where they are placed.
+    QWidget* panes = workbenchMain->viewer()->paneParent();
+    QWidget* lists = workbenchMain->queueCard()->pageParent();
+    auto* commitDetail = new CommitDetailPane(view.app(), view.app(), panes);
+    commitDetail->setOnActed(acted);
+    workbenchMain->viewer()->setTabPane(2, commitDetail);
+    auto* history = new HistoryPane(view.app(), view.app(), lists);
+    history->setOnActed(acted);
+    workbenchMain->queueCard()->setTabPage(2, history);
+    auto* branchDetail = new BranchDetailPane(view.app(), panes);
+    branchDetail->setOnActed(acted);
+    workbenchMain->viewer()->setTabPane(3, branchDetail);
+    auto* branches = new BranchesPane(view.app(), view.app(), lists);
+    branches->setOnActed(acted);
+    workbenchMain->queueCard()->setTabPage(3, branches);
+    auto* stashDetail = new StashDetailPane(view.app(), view.app(), panes);
+    stashDetail->setOnActed(acted);
+    workbenchMain->viewer()->setTabPane(4, stashDetail);
+    auto* stashes = new StashesPane(view.app(), view.app(), lists);
+    stashes->setOnActed(acted);
+    workbenchMain->queueCard()->setTabPage(4, stashes);
+    auto* filesPreview = new FilesPreviewPane(view.app(), panes);
+    filesPreview->setOnActed(acted);
+    filesPreview->setImageOf(qtImageOf);
+    workbenchMain->viewer()->setTabPane(0, filesPreview);
+    auto* files = new FilesPane(view.app(), view.app(), lists);
+    files->setOnActed(acted);
+    workbenchMain->queueCard()->setTabPage(0, files);
+    auto* operations = new OperationBanners(view.app(), workbenchMain);
+    operations->setOnActed(acted);
+    workbenchMain->setTopBanner(operations);
+    workbenchMain->setOverlayCeiling(toasts);
+    replaceAt(*workbench, static_cast<int>(WorkbenchBody::Repository), repoRow);
+  }
+
+  // Makes the page of at the first time it is shown, in its place in the
+  // stack: a start shows none of these pages, and every widget made before
+  // it is needed is one more for Qt to polish.
+  void makePage(Page at, WindowView& view) {
+    QWidget* made = nullptr;
+    auto acted = [&view] { view.requestSync(); };
+    if (at == Page::Workspace && !workspace) {
+      made = workspace = new WorkspacePage(view.app(), pages);
+      workspace->setOnActed(acted);
+    } else if (at == Page::Logs && !logs) {
+      made = logs = new LogsPage(view.app(), pages);
+      logs->setOnActed(acted);
+    } else if (at == Page::About && !about) {
+      made = about = new AboutPage(view.app(), pages);
+      about->setOnActed(acted);
+    }
+    if (made) replaceAt(*pages, static_cast<int>(at), made);
   }
 
   // The title row spans the whole window only while the rail is collapsed;
@@ -178,7 +263,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   // The view state keeps decoded pictures behind ImageSource; ours are QImages.
   if (!app_.imageDecoder) app_.imageDecoder = qtImageDecoder();
   if (!app_.pngEncoder) app_.pngEncoder = pngFromPicture;
-  setFont(uiFont());
+  // Themed before any child exists: the application's style sheet set once
+  // the window is built would make Qt polish every widget a second time.
+  applyTheme(*this, app_.settings.Theme, app_.settings.Density);
 
   p.root = new QVBoxLayout(this);
   p.root->setContentsMargins(0, 0, 0, 0);
@@ -208,7 +295,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.projectRail->setTabStrip(p.repoTabs);
   railCol->addWidget(p.projectRail);
 
-  // The shell's column grows and may shrink to nothing beside the rail.
+  // The shell's column grows and may shrink to nothing beside the rail. Its
+  // widgets are made under it: one moved to another parent after it was
+  // polished (shown, or measured) is polished again.
   auto* shell = new QWidget(body);
   shell->setObjectName("windowShell");
   shell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -218,85 +307,39 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   col->setSpacing(0);
 
   // The title row (native decorations stay; this row carries no drag area).
-  p.titleRow = new TitleBar(app_, this);
+  p.titleRow = new TitleBar(app_, shell);
   p.titleRow->setOnTick([this] { requestSync(); });
   col->addWidget(p.titleRow);
 
-  p.toolbar = new Toolbar(app_, app_, this, this);
+  p.toolbar = new Toolbar(app_, app_, this, shell);
   p.toolbar->setOnActed([this] { requestSync(); });
   col->addWidget(p.toolbar);
 
-  p.errorBanner = new ErrorBanner(app_, this);
+  p.errorBanner = new ErrorBanner(app_, shell);
   p.errorBanner->setOnActed([this] { requestSync(); });
   col->addWidget(p.errorBanner);
 
   // One page per Page, in the enum's order.
-  p.pages = new QStackedWidget(this);
+  p.pages = new QStackedWidget(shell);
   p.workbench = new QStackedWidget(p.pages);
   p.workbench->setObjectName("workbenchPage");
   p.workbench->addWidget(new kit::PaneSpinner(p.workbench));
   p.welcome = new WorkbenchWelcome(app_, app_, p.workbench);
   p.welcome->setOnActed([this] { requestSync(); });
   p.workbench->addWidget(p.welcome);
-  auto* repoRow = new QWidget(p.workbench);
-  repoRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  auto* repoLayout = new QHBoxLayout(repoRow);
-  repoLayout->setContentsMargins(0, 0, 0, 0);
-  repoLayout->setSpacing(0);
-  p.workbenchMain = new WorkbenchMain(app_, app_, this, repoRow);
-  repoLayout->addWidget(p.workbenchMain, 1);
-  p.aiRailSlot = new QWidget(repoRow);
-  auto* slotLayout = new QVBoxLayout(p.aiRailSlot);
-  slotLayout->setContentsMargins(0, 10, 10, 10);
-  p.aiRail = new AIRail(app_, p.aiRailSlot);
-  p.aiRail->setOnActed([this] { requestSync(); });
-  slotLayout->addWidget(p.aiRail);
-  p.aiRailSlot->hide();
-  repoLayout->addWidget(p.aiRailSlot);
-  p.workbenchMain->setOnActed([this] { requestSync(); });
-  auto* commitDetail = new CommitDetailPane(app_, app_);
-  commitDetail->setOnActed([this] { requestSync(); });
-  p.workbenchMain->viewer()->setTabPane(2, commitDetail);
-  auto* history = new HistoryPane(app_, app_, p.workbenchMain);
-  history->setOnActed([this] { requestSync(); });
-  p.workbenchMain->queueCard()->setTabPage(2, history);
-  auto* branchDetail = new BranchDetailPane(app_);
-  branchDetail->setOnActed([this] { requestSync(); });
-  p.workbenchMain->viewer()->setTabPane(3, branchDetail);
-  auto* branches = new BranchesPane(app_, app_, p.workbenchMain);
-  branches->setOnActed([this] { requestSync(); });
-  p.workbenchMain->queueCard()->setTabPage(3, branches);
-  auto* stashDetail = new StashDetailPane(app_, app_);
-  stashDetail->setOnActed([this] { requestSync(); });
-  p.workbenchMain->viewer()->setTabPane(4, stashDetail);
-  auto* stashes = new StashesPane(app_, app_, p.workbenchMain);
-  stashes->setOnActed([this] { requestSync(); });
-  p.workbenchMain->queueCard()->setTabPage(4, stashes);
-  auto* filesPreview = new FilesPreviewPane(app_);
-  filesPreview->setOnActed([this] { requestSync(); });
-  filesPreview->setImageOf(qtImageOf);
-  p.workbenchMain->viewer()->setTabPane(0, filesPreview);
-  auto* files = new FilesPane(app_, app_, p.workbenchMain);
-  files->setOnActed([this] { requestSync(); });
-  p.workbenchMain->queueCard()->setTabPage(0, files);
-  auto* operations = new OperationBanners(app_);
-  operations->setOnActed([this] { requestSync(); });
-  p.workbenchMain->setTopBanner(operations);
-  p.workbench->addWidget(repoRow);
+  // The repository's screens are made when a repository is first shown
+  // (see makeRepoRow): until then an empty widget keeps their place.
+  p.workbench->addWidget(new QWidget(p.workbench));
   p.pages->addWidget(p.workbench);
-  p.workspace = new WorkspacePage(app_, p.pages);
-  p.workspace->setOnActed([this] { requestSync(); });
-  p.pages->addWidget(p.workspace);
-  p.logs = new LogsPage(app_, p.pages);
-  p.logs->setOnActed([this] { requestSync(); });
-  p.pages->addWidget(p.logs);
-  p.about = new AboutPage(app_, p.pages);
-  p.about->setOnActed([this] { requestSync(); });
-  p.pages->addWidget(p.about);
-  p.pages->addWidget(p.placeholder(&locales::ErrorsNotFound, &locales::ErrorsNotFound));
+  // The workspace, logs and about pages are made when first shown (see
+  // makePage): until then an empty widget keeps each one's place.
+  for (Page later : {Page::Workspace, Page::Logs, Page::About}) {
+    p.pages->insertWidget(static_cast<int>(later), new QWidget(p.pages));
+  }
+  p.pages->addWidget(p.placeholder(p.pages, &locales::ErrorsNotFound, &locales::ErrorsNotFound));
   col->addWidget(p.pages, 1);
 
-  p.statusBar = new StatusBar(app_, app_, this);
+  p.statusBar = new StatusBar(app_, app_, shell);
   p.statusBar->setOnActed([this] { requestSync(); });
   col->addWidget(p.statusBar);
 
@@ -304,7 +347,6 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.toasts = new ToastLayer(this);
   p.toasts->setOnActed([this] { requestSync(); });
   p.toolbar->setPopoverCeiling(p.toasts);  // the popovers lie below toasts and dialogs
-  p.workbenchMain->setOverlayCeiling(p.toasts);
   p.aiOverlay = new AIRailOverlay(app_, this);
   p.aiOverlay->setOnActed([this] { requestSync(); });
 
@@ -426,9 +468,11 @@ void WindowView::sync() {
   p.repoTabs->sync();
   if (out.layout != ShellLayout::Plain) p.projectRail->sync();
 
+  p.makePage(out.page, *this);
   const int index = static_cast<int>(out.page);
   if (p.pages->currentIndex() != index) p.pages->setCurrentIndex(index);
   if (out.page == Page::Workbench) {
+    if (workbenchBody(app_) == WorkbenchBody::Repository) p.makeRepoRow(*this);
     const int body = static_cast<int>(workbenchBody(app_));
     if (p.workbench->currentIndex() != body) p.workbench->setCurrentIndex(body);
     if (workbenchBody(app_) == WorkbenchBody::Welcome) p.welcome->sync();
@@ -437,13 +481,15 @@ void WindowView::sync() {
       out.page == Page::Workbench && workbenchBody(app_) == WorkbenchBody::Repository;
   if (repoShown) {
     p.workbenchMain->sync(workbenchRoomIn(app_, static_cast<float>(width())));
-  } else {
+  } else if (p.workbenchMain) {
     p.workbenchMain->hideDrawer();
   }
   const AIRailPlace railPlace =
       aiRailPlace(app_, static_cast<float>(width()) - repoRailWidth(app_));
   const bool inlineRail = repoShown && railPlace == AIRailPlace::Inline;
-  if (p.aiRailSlot->isVisibleTo(p.workbench) != inlineRail) p.aiRailSlot->setVisible(inlineRail);
+  if (p.aiRailSlot && p.aiRailSlot->isVisibleTo(p.workbench) != inlineRail) {
+    p.aiRailSlot->setVisible(inlineRail);
+  }
   if (inlineRail) p.aiRail->sync();
   const bool overlayRail = repoShown && railPlace == AIRailPlace::Overlay;
   p.aiOverlay->sync(overlayRail, p.pages->mapTo(this, QPoint(0, 0)).x());

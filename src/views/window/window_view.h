@@ -35,7 +35,8 @@ class WindowView : public QWidget {
   DialogStack& dialogs();
   QStackedWidget& pages();
   ToastLayer& toasts();
-  // The AI rail drawn beside the workbench, and the narrow layout's overlay.
+  // The AI rail drawn beside the workbench (none before a repository was
+  // first shown), and the narrow layout's overlay.
   AIRail* aiRail();
   AIRailOverlay* aiRailOverlay();
   // The newest toast shown; empty when none.

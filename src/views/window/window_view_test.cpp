@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
@@ -115,6 +116,38 @@ TEST_F(WindowViewTest, TextsFollowTheShownLanguage) {
   view->sync();
   EXPECT_NE(heading->text(), english);
   EXPECT_EQ(heading->text().toStdString(), locales::ErrorsNotFound());
+  locales::SetLocaleProvider(nullptr);
+}
+
+// The workspace, logs and about pages are made when first shown: one first
+// shown after a switch of theme and language takes the switched ones, and
+// stays in its route's place.
+TEST_F(WindowViewTest, APageFirstShownLaterTakesTheThemeAndLanguageOfTheMoment) {
+  ASSERT_FALSE(view->property("darkTheme").toBool());
+  app->settings.Theme = "dark";
+  shownLocale = "zh-Hans";
+  locales::SetLocaleProvider(&currentLocale);
+  view->sync();
+  for (const char* route : {"/workspace", "/logs", "/about"}) {
+    SCOPED_TRACE(route);
+    app->Navigate(route);
+    view->sync();
+    QWidget* page = view->pages().currentWidget();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(view->pages().currentIndex(), static_cast<int>(pageOf(route)));
+    EXPECT_TRUE(page->isVisible());
+    // Drawn dark: the bottom of the page, below its content.
+    const QImage shot = view->grab().toImage();
+    const QPoint at = page->mapTo(view.get(), QPoint(page->width() / 2, page->height() - 4));
+    EXPECT_LT(QColor(shot.pixel(at)).lightness(), 128);
+    const auto labels = page->findChildren<QLabel*>();
+    EXPECT_TRUE(std::ranges::any_of(labels, [](const QLabel* l) {
+      return std::ranges::any_of(l->text(), [](QChar c) { return c.unicode() >= 0x4e00; });
+    })) << "some text is in Chinese";
+  }
+  app->Navigate("/workbench");
+  view->sync();
+  EXPECT_EQ(view->pages().count(), static_cast<int>(Page::NotFound) + 1);
   locales::SetLocaleProvider(nullptr);
 }
 

@@ -167,6 +167,10 @@ void QueueCard::setTabPage(int tab, QWidget* page) {
   if (current) content_->setCurrentIndex(tab);
 }
 
+QWidget* QueueCard::pageParent() const {
+  return content_;
+}
+
 int QueueCard::changesBodyIndex() const {
   return changesBody_->currentIndex();
 }

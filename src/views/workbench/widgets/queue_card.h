@@ -30,8 +30,11 @@ class QueueCard : public QFrame {
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // Shows page as the list of tab (not the Changes tab), synced while shown
-  // when it is a Syncable. The card takes it over.
+  // when it is a Syncable. The card takes it over; a page made under
+  // pageParent() is placed without moving it (a widget moved after it was
+  // polished is polished again).
   void setTabPage(int tab, QWidget* page);
+  QWidget* pageParent() const;
 
   ChangeList* changeList() const { return list_; }
   QueueTabButton* tab(int i) const { return tabs_[i]; }

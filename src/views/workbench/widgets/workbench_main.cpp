@@ -168,6 +168,10 @@ void ViewerCard::setTabPane(int tab, QWidget* pane) {
   tabPanes_[tab] = pane;
 }
 
+QWidget* ViewerCard::paneParent() const {
+  return others_;
+}
+
 int ViewerCard::pageIndex() const {
   return pages_->currentIndex();
 }
@@ -304,7 +308,7 @@ WorkbenchMain::WorkbenchMain(WorkbenchPart& part, App& window, QWidget* overlayP
 
 void WorkbenchMain::setTopBanner(QWidget* banner) {
   topBanner_ = banner;
-  banner->setParent(this);
+  if (banner->parentWidget() != this) banner->setParent(this);
   static_cast<QVBoxLayout*>(layout())->insertWidget(0, banner);
 }
 

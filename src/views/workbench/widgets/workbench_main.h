@@ -70,8 +70,11 @@ class ViewerCard : public QFrame {
   ViewerCard(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   void sync();
   // Shows pane while tab (not the Changes tab) is shown, synced while shown
-  // when it is a Syncable. The card takes it over.
+  // when it is a Syncable. The card takes it over; a pane made under
+  // paneParent() is placed without moving it (a widget moved after it was
+  // polished is polished again).
   void setTabPane(int tab, QWidget* pane);
+  QWidget* paneParent() const;
   void setOnActed(std::function<void()> acted);
   int pageIndex() const;
   // The body page shown for a selected file, in the order of DiffBodyCase.
