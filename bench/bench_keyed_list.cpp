@@ -73,7 +73,9 @@ uint64_t valueOf(const Row& r) {
 // Applies a and b in turn, each a fresh copy made outside the clock. planned:
 // the copy comes ready as from a worker thread, with its hashes and the plan
 // from the rows shown (made outside the clock too), and the replaced rows
-// are freed off the main thread.
+// are freed off the main thread. A planned update costs the main thread so
+// little beside its untimed preparation that those run a fixed number of
+// iterations.
 void applyAlternately(benchmark::State& state, const std::vector<Row>& a, const std::vector<Row>& b,
                       bool planned = false) {
   kit::KeyedListModel<Row> model(
@@ -137,19 +139,31 @@ void BM_KeyedListPlannedOnePercentChanged(benchmark::State& state) {
   const auto rows = baseRows();
   applyAlternately(state, rows, onePercentChanged(rows), true);
 }
-BENCHMARK(BM_KeyedListPlannedOnePercentChanged)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_KeyedListPlannedOnePercentChanged)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_KeyedListPlannedEdited(benchmark::State& state) {
   const auto rows = baseRows();
   applyAlternately(state, rows, edited(rows), true);
 }
-BENCHMARK(BM_KeyedListPlannedEdited)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_KeyedListPlannedEdited)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_KeyedListPlannedShuffled(benchmark::State& state) {
   const auto rows = baseRows();
   applyAlternately(state, rows, shuffled(rows), true);
 }
-BENCHMARK(BM_KeyedListPlannedShuffled)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_KeyedListPlannedShuffled)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
