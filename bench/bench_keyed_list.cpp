@@ -1,7 +1,8 @@
 // The keyed list model at the size of the largest change list: applying a
 // rebuilt vector of 100,000 rows that is unchanged, has 1% of its values
-// changed, has ten rows inserted and ten removed, or is shuffled. A selection model holds one
-// selected row, as in a window, so that its persistent indexes are carried along.
+// changed, has ten rows inserted and ten removed, or is shuffled; compared
+// on the main thread, or made ready with its plan as a worker thread would. A selection model holds
+// one selected row, as in a window, so that its persistent indexes are carried along.
 
 #include <benchmark/benchmark.h>
 
@@ -61,11 +62,26 @@ std::vector<Row> shuffled(std::vector<Row> rows) {
   return rows;
 }
 
-// Applies a and b in turn, each a fresh copy made outside the clock.
-void applyAlternately(benchmark::State& state, const std::vector<Row>& a,
-                      const std::vector<Row>& b) {
-  kit::KeyedListModel<Row> model([](const Row& r) { return r.path; },
-                                 [](const Row& r) { return r.path; });
+uint64_t keyOf(const Row& r) {
+  return larkspire::views::keyHash(r.path);
+}
+uint64_t valueOf(const Row& r) {
+  const char tail[2] = {r.status, r.staged ? '1' : '0'};
+  return larkspire::views::KeyHasher().add(r.path).add(std::string_view(tail, 2)).done();
+}
+
+// Applies a and b in turn, each a fresh copy made outside the clock. planned:
+// the copy comes ready as from a worker thread, with its hashes and the plan
+// from the rows shown (made outside the clock too), and the replaced rows
+// are freed off the main thread. A planned update costs the main thread so
+// little beside its untimed preparation that those run a fixed number of
+// iterations.
+void applyAlternately(benchmark::State& state, const std::vector<Row>& a, const std::vector<Row>& b,
+                      bool planned = false) {
+  kit::KeyedListModel<Row> model(
+      [](const Row& r) { return r.path; }, [](const Row& r) { return r.path; }, nullptr,
+      planned ? kit::KeyedListModel<Row>::KeyHashFn(keyOf) : kit::KeyedListModel<Row>::KeyHashFn());
+  if (planned) model.setFreesRowsOffThread(larkspire::views::kFreeOffMainFrom);
   uint64_t revision = 0;
   model.setRows(a, ++revision);
   QItemSelectionModel selection(&model);
@@ -74,8 +90,17 @@ void applyAlternately(benchmark::State& state, const std::vector<Row>& a,
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<Row> next = useB ? b : a;
+    larkspire::views::KeyedUpdate<Row> update;
+    if (planned) {
+      update =
+          larkspire::views::prepareKeyedUpdate(std::move(next), keyOf, valueOf, model.digest());
+    }
     state.ResumeTiming();
-    model.setRows(std::move(next), ++revision);
+    if (planned) {
+      model.setRows(std::move(update), ++revision);
+    } else {
+      model.setRows(std::move(next), ++revision);
+    }
     state.PauseTiming();
     if (model.rowCount() != kRows || !selection.currentIndex().isValid()) {
       state.SkipWithError("the rows or the current index were lost");
@@ -109,6 +134,36 @@ void BM_KeyedListShuffled(benchmark::State& state) {
   applyAlternately(state, rows, shuffled(rows));
 }
 BENCHMARK(BM_KeyedListShuffled)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_KeyedListPlannedOnePercentChanged(benchmark::State& state) {
+  const auto rows = baseRows();
+  applyAlternately(state, rows, onePercentChanged(rows), true);
+}
+BENCHMARK(BM_KeyedListPlannedOnePercentChanged)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_KeyedListPlannedEdited(benchmark::State& state) {
+  const auto rows = baseRows();
+  applyAlternately(state, rows, edited(rows), true);
+}
+BENCHMARK(BM_KeyedListPlannedEdited)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_KeyedListPlannedShuffled(benchmark::State& state) {
+  const auto rows = baseRows();
+  applyAlternately(state, rows, shuffled(rows), true);
+}
+BENCHMARK(BM_KeyedListPlannedShuffled)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -115,15 +115,17 @@ void BM_WindowSyncAfterRefresh(benchmark::State& state) {
   const model::Worktree a = statusOf(bench::SyntheticChanges(static_cast<int>(state.range(0))));
   const model::Worktree b = refreshed(a);
   Window w(state.range(1) != 0);
-  update(w, a);
-  w.settle();
-  if (!showsEveryRow(state, w)) return;
-  // The rows as the status read builds them off the main thread (untimed).
+  // The rows as the status read builds them off the main thread (untimed),
+  // with the list's update from the rows it shows.
   const bool prepared = state.range(2) != 0;
   auto rowsOf = [&](const model::Worktree& wt) {
-    return prepared ? views::prepareChangeRows(wt.Changes, w.app->gitRowSettings())
-                    : views::preparedChangeRows{};
+    return prepared
+               ? views::prepareChangeRows(wt.Changes, w.app->gitRowSettings(), w.app->gitRowsDigest)
+               : views::preparedChangeRows{};
   };
+  update(w, a, rowsOf(a));
+  w.settle();
+  if (!showsEveryRow(state, w)) return;
   bool useB = true;
   for (auto _ : state) {
     state.PauseTiming();

@@ -26,9 +26,52 @@ struct Item {
 
 using Model = KeyedListModel<Item>;
 
+uint64_t itemKeyHash(const Item& r) {
+  return keyHash(r.key);
+}
+uint64_t itemValueHash(const Item& r) {
+  return KeyHasher().add(r.key).add(std::string_view("\0", 1)).add(r.value).done();
+}
+
 std::unique_ptr<Model> makeModel() {
   return std::make_unique<Model>([](const Item& r) { return r.key; },
                                  [](const Item& r) { return r.key + ":" + r.value; });
+}
+
+// How an update reaches the model: the rows alone, compared there; or made
+// ready off the main thread with their hashes and the plan from the rows
+// the model shows; or with a plan from rows it no longer shows, which the
+// model must not follow.
+enum class Way { Rows, Planned, StalePlan };
+constexpr Way kWays[] = {Way::Rows, Way::Planned, Way::StalePlan};
+
+std::unique_ptr<Model> makeModel(Way way) {
+  if (way == Way::Rows) return makeModel();
+  return std::make_unique<Model>([](const Item& r) { return r.key; },
+                                 [](const Item& r) { return r.key + ":" + r.value; }, nullptr,
+                                 itemKeyHash);
+}
+
+bool apply(Model& model, Way way, std::vector<Item> rows, uint64_t revision) {
+  switch (way) {
+    case Way::Rows:
+      return model.setRows(std::move(rows), revision);
+    case Way::Planned:
+      return model.setRows(
+          prepareKeyedUpdate(std::move(rows), itemKeyHash, itemValueHash, model.digest()),
+          revision);
+    case Way::StalePlan: {
+      // Planned from the rows shown with their first row gone and a new one.
+      std::vector<Item> other = model.rows();
+      if (!other.empty()) other.erase(other.begin());
+      other.push_back({"stale", "1"});
+      auto base =
+          std::make_shared<const KeyedDigest>(digestRows(other, itemKeyHash, itemValueHash));
+      return model.setRows(prepareKeyedUpdate(std::move(rows), itemKeyHash, itemValueHash, base),
+                           revision);
+    }
+  }
+  return false;
 }
 
 // "a b=2 c": rows a, b and c, b with the value "2" (the others "1").
@@ -93,93 +136,101 @@ TEST_F(KeyedListModelTest, SelectionAndCurrentFollowTheirKeyAcrossUpdates) {
       {"repeated keys", "a b c", "a b b c", "c", "", "", true},
       {"repeated keys before", "a b b c", "a b c", "c", "", "", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto model = makeModel();
-    QAbstractItemModelTester tester(model.get(),
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_TRUE(model->setRows(rowsOf(c.before), 1));
-    QItemSelectionModel selection(model.get());
-    if (!c.selected.empty()) {
-      const QModelIndex i = model->index(model->indexOfKey(c.selected));
-      ASSERT_EQ(keyAt(i), c.selected);
-      selection.setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
-    }
-    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
-
-    ASSERT_TRUE(model->setRows(rowsOf(c.after), 2));
-
-    EXPECT_EQ(specOf(model->rows()), specOf(rowsOf(c.after)));
-    ASSERT_EQ(model->rowCount(), static_cast<int>(model->rows().size()));
-    for (int i = 0; i < model->rowCount(); ++i) {
-      const Item& r = model->row(i);
-      EXPECT_EQ(keyAt(model->index(i)), r.key);
-      EXPECT_EQ(model->index(i).data().toString().toStdString(), r.key + ":" + r.value);
-      EXPECT_EQ(model->index(i).data(Qt::AccessibleTextRole), model->index(i).data());
-      // The first of repeated keys answers.
-      EXPECT_LE(model->indexOfKey(r.key), i);
-      EXPECT_EQ(model->row(model->indexOfKey(r.key)).key, r.key);
-    }
-    std::set<std::string> kept;
-    for (const Item& r : rowsOf(c.after)) kept.insert(r.key);
-    for (const Item& r : rowsOf(c.before)) {
-      if (!kept.contains(r.key)) {
-        EXPECT_EQ(model->indexOfKey(r.key), -1) << r.key;
+  for (const Way way : kWays) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", way " << static_cast<int>(way));
+      auto model = makeModel(way);
+      QAbstractItemModelTester tester(model.get(),
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal);
+      ASSERT_TRUE(apply(*model, way, rowsOf(c.before), 1));
+      QItemSelectionModel selection(model.get());
+      if (!c.selected.empty()) {
+        const QModelIndex i = model->index(model->indexOfKey(c.selected));
+        ASSERT_EQ(keyAt(i), c.selected);
+        selection.setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
       }
+      QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+
+      ASSERT_TRUE(apply(*model, way, rowsOf(c.after), 2));
+
+      EXPECT_EQ(specOf(model->rows()), specOf(rowsOf(c.after)));
+      ASSERT_EQ(model->rowCount(), static_cast<int>(model->rows().size()));
+      for (int i = 0; i < model->rowCount(); ++i) {
+        const Item& r = model->row(i);
+        EXPECT_EQ(keyAt(model->index(i)), r.key);
+        EXPECT_EQ(model->index(i).data().toString().toStdString(), r.key + ":" + r.value);
+        EXPECT_EQ(model->index(i).data(Qt::AccessibleTextRole), model->index(i).data());
+        // The first of repeated keys answers.
+        EXPECT_LE(model->indexOfKey(r.key), i);
+        EXPECT_EQ(model->row(model->indexOfKey(r.key)).key, r.key);
+      }
+      std::set<std::string> kept;
+      for (const Item& r : rowsOf(c.after)) kept.insert(r.key);
+      for (const Item& r : rowsOf(c.before)) {
+        if (!kept.contains(r.key)) {
+          EXPECT_EQ(model->indexOfKey(r.key), -1) << r.key;
+        }
+      }
+      std::string selected;
+      for (const QModelIndex& i : selection.selectedIndexes()) selected += keyAt(i);
+      EXPECT_EQ(selected, c.wantSelected);
+      EXPECT_EQ(keyAt(selection.currentIndex()), c.wantCurrent);
+      EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
     }
-    std::string selected;
-    for (const QModelIndex& i : selection.selectedIndexes()) selected += keyAt(i);
-    EXPECT_EQ(selected, c.wantSelected);
-    EXPECT_EQ(keyAt(selection.currentIndex()), c.wantCurrent);
-    EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
   }
 }
 
 TEST_F(KeyedListModelTest, RangesAreBatchedAndChangedValuesSignalledOnce) {
-  auto model = makeModel();
-  QAbstractItemModelTester tester(model.get(),
-                                  QAbstractItemModelTester::FailureReportingMode::Fatal);
-  model->setRows(rowsOf("a b c d e f g"), 1);
-  QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
-  QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
-  QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
-  QSignalSpy layouts(model.get(), &QAbstractItemModel::layoutChanged);
+  for (const Way way : kWays) {
+    SCOPED_TRACE(static_cast<int>(way));
+    auto model = makeModel(way);
+    QAbstractItemModelTester tester(model.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    apply(*model, way, rowsOf("a b c d e f g"), 1);
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy layouts(model.get(), &QAbstractItemModel::layoutChanged);
 
-  ASSERT_TRUE(model->setRows(rowsOf("a d=2 e x y f=2"), 2));
+    ASSERT_TRUE(apply(*model, way, rowsOf("a d=2 e x y f=2"), 2));
 
-  EXPECT_EQ(specOf(model->rows()), "a d=2 e x y f=2");
-  ASSERT_EQ(removed.count(), 2);  // g, then b..c: back to front
-  EXPECT_EQ(removed[0][1].toInt(), 6);
-  EXPECT_EQ(removed[0][2].toInt(), 6);
-  EXPECT_EQ(removed[1][1].toInt(), 1);
-  EXPECT_EQ(removed[1][2].toInt(), 2);
-  ASSERT_EQ(inserted.count(), 1);
-  EXPECT_EQ(inserted[0][1].toInt(), 3);
-  EXPECT_EQ(inserted[0][2].toInt(), 4);
-  ASSERT_EQ(changed.count(), 1);  // d and f, and e between them
-  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
-  EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 5);
-  EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(specOf(model->rows()), "a d=2 e x y f=2");
+    ASSERT_EQ(removed.count(), 2);  // g, then b..c: back to front
+    EXPECT_EQ(removed[0][1].toInt(), 6);
+    EXPECT_EQ(removed[0][2].toInt(), 6);
+    EXPECT_EQ(removed[1][1].toInt(), 1);
+    EXPECT_EQ(removed[1][2].toInt(), 2);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 3);
+    EXPECT_EQ(inserted[0][2].toInt(), 4);
+    ASSERT_EQ(changed.count(), 1);  // d and f, and e between them
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 5);
+    EXPECT_EQ(layouts.count(), 0);
+  }
 }
 
 TEST_F(KeyedListModelTest, UnchangedRowsOrAnOldRevisionEmitNothing) {
-  auto model = makeModel();
-  model->setRows(rowsOf("a b c"), 1);
-  std::vector<std::unique_ptr<QSignalSpy>> spies;
-  auto spy = [&](auto signal) {
-    spies.push_back(std::make_unique<QSignalSpy>(model.get(), signal));
-  };
-  spy(&QAbstractItemModel::rowsAboutToBeInserted);
-  spy(&QAbstractItemModel::rowsAboutToBeRemoved);
-  spy(&QAbstractItemModel::layoutAboutToBeChanged);
-  spy(&QAbstractItemModel::modelAboutToBeReset);
-  spy(&QAbstractItemModel::dataChanged);
+  for (const Way way : kWays) {
+    SCOPED_TRACE(static_cast<int>(way));
+    auto model = makeModel(way);
+    apply(*model, way, rowsOf("a b c"), 1);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    auto spy = [&](auto signal) {
+      spies.push_back(std::make_unique<QSignalSpy>(model.get(), signal));
+    };
+    spy(&QAbstractItemModel::rowsAboutToBeInserted);
+    spy(&QAbstractItemModel::rowsAboutToBeRemoved);
+    spy(&QAbstractItemModel::layoutAboutToBeChanged);
+    spy(&QAbstractItemModel::modelAboutToBeReset);
+    spy(&QAbstractItemModel::dataChanged);
 
-  EXPECT_TRUE(model->setRows(rowsOf("a b c"), 2));   // the revision moved, the rows did not
-  EXPECT_FALSE(model->setRows(rowsOf("x a=2"), 2));  // the same revision again: ignored
-  EXPECT_EQ(specOf(model->rows()), "a b c");
-  EXPECT_EQ(model->indexOfKey("x"), -1);
-  for (const auto& spy : spies) EXPECT_EQ(spy->count(), 0) << spy->signal().toStdString();
+    EXPECT_TRUE(apply(*model, way, rowsOf("a b c"), 2));   // the revision moved, the rows did not
+    EXPECT_FALSE(apply(*model, way, rowsOf("x a=2"), 2));  // the same revision again: ignored
+    EXPECT_EQ(specOf(model->rows()), "a b c");
+    EXPECT_EQ(model->indexOfKey("x"), -1);
+    for (const auto& spy : spies) EXPECT_EQ(spy->count(), 0) << spy->signal().toStdString();
+  }
 }
 
 // A long list in a real view: rows come and go above the selection, one value

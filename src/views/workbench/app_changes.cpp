@@ -7,6 +7,7 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/free_off_main.h"
 #include "views/session/session_part.h"
 #include "views/workbench/workbench_part.h"
 
@@ -35,6 +36,8 @@ changeRowSettings WorkbenchPart::gitRowSettings() const {
 void WorkbenchPart::syncGitRows(preparedChangeRows prepared) {
   gitChosen.clear();
   ++gitRowsRevision;
+  gitRowsDigest.reset();
+  gitListRows = {};
   if (!session().gitStatus) {
     gitRows.clear();
     return;
@@ -42,7 +45,13 @@ void WorkbenchPart::syncGitRows(preparedChangeRows prepared) {
   changeRowSettings settings = gitRowSettings();
   gitRowsLocale = settings.locale;
   if (prepared.ready && prepared.settings == settings) {
+    // Large rows replaced are freed off the main thread.
+    if (gitRows.size() >= kFreeOffMainFrom) freeOffMainThread(std::move(gitRows));
     gitRows = std::move(prepared.rows);
+    gitRowsDigest = prepared.list.digest;
+    gitListRows = std::move(prepared.list);
+    gitListHeaders = std::move(prepared.headers);
+    gitListRowsRevision = gitRowsRevision;
     return;
   }
   gitRows = buildChangeRows(session().gitStatus->Changes, settings.options());
@@ -57,6 +66,8 @@ void WorkbenchPart::retitleGitRows() {
     if (!r.Header.empty() && !r.Dir) r.Header = titles[static_cast<size_t>(r.Group)];
   }
   ++gitRowsRevision;
+  gitRowsDigest.reset();
+  gitListRows = {};
 }
 
 void WorkbenchPart::selectGitRow(int index) {
@@ -72,6 +83,23 @@ void WorkbenchPart::selectGitRow(int index) {
   gitDiffStaged = row.Staged;
   session().gitDiffFailed = false;
   loadGitDiff();
+}
+
+bool WorkbenchPart::gitSelectedConflicted() const {
+  const SessionPart& s = session();
+  if (!s.gitStatus) return false;
+  const std::vector<model::Change>& changes = s.gitStatus->Changes;
+  // A status lists a path once, so the selected row's change is the one.
+  if (gitSelected >= 0 && static_cast<size_t>(gitSelected) < gitRows.size()) {
+    const workbenchRow& r = gitRows[static_cast<size_t>(gitSelected)];
+    if (r.file() && r.Path == s.gitSelectedPath && r.Change >= 0 &&
+        static_cast<size_t>(r.Change) < changes.size() &&
+        changes[static_cast<size_t>(r.Change)].Path == r.Path) {
+      return changes[static_cast<size_t>(r.Change)].Conflict;
+    }
+  }
+  return std::ranges::any_of(
+      changes, [&](const model::Change& c) { return c.Path == s.gitSelectedPath && c.Conflict; });
 }
 
 void WorkbenchPart::selectAdjacentConflict(int delta) {

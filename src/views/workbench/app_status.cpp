@@ -7,6 +7,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/free_off_main.h"
 #include "views/session/session_part.h"
 #include "views/workbench/workbench_part.h"
 
@@ -69,9 +70,13 @@ void WorkbenchPart::refreshGit() {
   auto rows = std::make_shared<preparedChangeRows>();
   gitStatusLoad.start(
       session(), "git.status", TaskKind::Quiet, id,
-      [status, id, rows, settings = gitRowSettings()](const base::Context& ctx) {
+      [status, id, rows, settings = gitRowSettings(),
+       shown = gitRowsDigest](const base::Context& ctx) {
         auto wt = status->Status(ctx, id);
-        if (wt && !ctx.Done()) *rows = prepareChangeRows(wt->Changes, settings);
+        if (wt && !ctx.Done()) {
+          *rows = prepareChangeRows(wt->Changes, settings, shown);
+          rows->changes = std::make_shared<const std::vector<model::Change>>(wt->Changes);
+        }
         return wt;
       },
       [this, id, rows](base::Result<model::Worktree> got) {
@@ -177,7 +182,12 @@ void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
     session().gitRepo->Unborn = wt.Unborn;
     session().gitRepo->Detached = wt.Detached;
   }
+  // A large status replaced is freed off the main thread.
+  if (session().gitStatus && session().gitStatus->Changes.size() >= kFreeOffMainFrom) {
+    freeOffMainThread(std::move(*session().gitStatus));
+  }
   session().gitStatus = std::move(wt);
+  std::shared_ptr<const std::vector<model::Change>> changes = std::move(rows.changes);
   syncGitRows(std::move(rows));
 
   // The remembered file on the side it was shown, else on its other side,
@@ -203,10 +213,10 @@ void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
     gitDiffStaged = gitRows[static_cast<size_t>(pick)].Staged;
     loadGitDiff();
   }
-  scheduleChangeStats();
+  scheduleChangeStats(std::move(changes));
 }
 
-void WorkbenchPart::scheduleChangeStats() {
+void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes) {
   if (!session().gitRepo || !session().gitStatus || session().gitStatus->Changes.empty() ||
       !session().services.Status()) {
     return;
@@ -214,17 +224,19 @@ void WorkbenchPart::scheduleChangeStats() {
   const std::string id = session().gitRepo->ID;
   const base::Time scanned = session().gitStatus->ScannedAt;
   auto status = session().services.Status();
-  auto changes = std::make_shared<const std::vector<model::Change>>(session().gitStatus->Changes);
+  if (!changes) {
+    changes = std::make_shared<const std::vector<model::Change>>(session().gitStatus->Changes);
+  }
   auto rows = std::make_shared<preparedChangeRows>();  // built by the pass, as with the read
   // Starting cancels the pass of the status before: its numbers would be
   // dropped anyway, and on a large repository it runs for minutes.
   gitStatsLoad.start(
       session(), "git.stats", TaskKind::Quiet, id,
-      [status, id, changes, rows, settings = gitRowSettings()](
+      [status, id, changes, rows, settings = gitRowSettings(), shown = gitRowsDigest](
           const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
         auto enriched = status->EnrichChangeStats(ctx, id, *changes);
         if (enriched.Err) return base::Fail(std::move(enriched.Err));
-        if (!ctx.Done()) *rows = prepareChangeRows(enriched.Changes, settings);
+        if (!ctx.Done()) *rows = prepareChangeRows(enriched.Changes, settings, shown);
         return std::move(enriched.Changes);
       },
       [this, scanned, rows](base::Result<std::vector<model::Change>> got) {

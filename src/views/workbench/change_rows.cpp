@@ -1,6 +1,7 @@
 #include "views/workbench/change_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -99,6 +100,23 @@ uint64_t workbenchRow::keyHash() const {
   } else {
     const std::string group = std::to_string(Group);
     h.add(group).add(":").add(Path);
+  }
+  return h.done();
+}
+
+uint64_t workbenchRow::valueHash() const {
+  // Each field ends with a separator no text holds, so that moving bytes
+  // from one field to the next changes the hash.
+  KeyHasher h;
+  const auto number = [&h](int64_t n) {
+    char bytes[sizeof n];
+    std::memcpy(bytes, &n, sizeof n);
+    h.add(std::string_view(bytes, sizeof n));
+  };
+  h.add(Header).add(std::string_view("\0", 1)).add(Path).add(std::string_view("\0", 1));
+  for (const int64_t n : {int64_t{Count}, int64_t{Change}, int64_t{Group}, int64_t{Depth},
+                          int64_t{(Staged ? 1 : 0) | (Dir ? 2 : 0)}}) {
+    number(n);
   }
   return h.done();
 }
@@ -212,10 +230,23 @@ changeRowOptions changeRowSettings::options() const {
   return o;
 }
 
+std::vector<int> changeGroupHeaderRows(const std::vector<workbenchRow>& rows) {
+  std::vector<int> out;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].Header.empty() && !rows[i].Dir) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
 preparedChangeRows prepareChangeRows(const std::vector<model::Change>& changes,
-                                     changeRowSettings settings) {
+                                     changeRowSettings settings,
+                                     std::shared_ptr<const KeyedDigest> base) {
   preparedChangeRows out;
   out.rows = buildChangeRows(changes, settings.options());
+  out.list = prepareKeyedUpdate(
+      out.rows, [](const workbenchRow& r) { return r.keyHash(); },
+      [](const workbenchRow& r) { return r.valueHash(); }, std::move(base));
+  out.headers = changeGroupHeaderRows(out.rows);
   out.settings = std::move(settings);
   out.ready = true;
   return out;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/status.h"
+#include "views/framework/keyed_rows.h"
 
 namespace larkspire::views {
 
@@ -33,6 +34,8 @@ struct workbenchRow {
   std::string key() const;
   // keyHash(key()), without building the key.
   uint64_t keyHash() const;
+  // A hash of every field: rows with equal hashes are drawn alike.
+  uint64_t valueHash() const;
   // The row's accessible label.
   std::string label() const;
   // A file row: the only rows the list selects.
@@ -87,11 +90,24 @@ struct changeRowSettings {
 struct preparedChangeRows {
   changeRowSettings settings;
   std::vector<workbenchRow> rows;
+  // The list model's own copy of rows, with their digest and, given a base,
+  // the plan from the rows of that digest: the list's update worked out
+  // beside the rows.
+  KeyedUpdate<workbenchRow> list;
+  std::vector<int> headers;  // the group header rows
+  // A copy of the changes the rows were built from, made beside them for the
+  // statistics pass that follows a read; null when not made.
+  std::shared_ptr<const std::vector<model::Change>> changes;
   bool ready = false;
 };
 
+// The rows that are group headers (not directories), ascending.
+std::vector<int> changeGroupHeaderRows(const std::vector<workbenchRow>& rows);
+
+// base: the digest of the rows the list shows, when known.
 preparedChangeRows prepareChangeRows(const std::vector<model::Change>& changes,
-                                     changeRowSettings settings);
+                                     changeRowSettings settings,
+                                     std::shared_ptr<const KeyedDigest> base = {});
 
 // The compacted, sorted tree of the changes at indexes.
 changeTreeNode buildChangeTree(const std::vector<model::Change>& changes,

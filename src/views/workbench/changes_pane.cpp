@@ -291,11 +291,7 @@ ViewerBody viewerBody(const WorkbenchPart& part) {
     if (s.gitStatusWait || (s.gitStatusStale && !listsChanges)) return ViewerBody::Loading;
     return listsChanges ? ViewerBody::SelectFile : ViewerBody::Clean;
   }
-  if (s.gitStatus) {
-    for (const model::Change& c : s.gitStatus->Changes) {
-      if (c.Path == s.gitSelectedPath && c.Conflict) return ViewerBody::Conflict;
-    }
-  }
+  if (part.gitSelectedConflicted()) return ViewerBody::Conflict;
   return ViewerBody::File;
 }
 

@@ -9,14 +9,9 @@
 namespace larkspire::views {
 
 DiffBodyCase diffBodyCase(const WorkbenchPart& part) {
-  const SessionPart& s = part.session();
   if (part.gitMarkdownActive()) return DiffBodyCase::Preview;
   if (part.gitDiffLoading) return DiffBodyCase::Loading;
-  if (s.gitStatus) {
-    for (const model::Change& c : s.gitStatus->Changes) {
-      if (c.Path == s.gitSelectedPath && c.Conflict) return DiffBodyCase::Conflict;
-    }
-  }
+  if (part.gitSelectedConflicted()) return DiffBodyCase::Conflict;
   const model::Diff& d = part.gitDiff;
   if (d.Binary) return DiffBodyCase::Binary;
   if (d.Submodule && d.Hunks.empty()) return DiffBodyCase::Submodule;

@@ -49,7 +49,15 @@ struct ChangesState {
   Load<std::vector<model::Change>> gitStatsLoad;
   std::vector<workbenchRow> gitRows;
   uint64_t gitRowsRevision = 0;  // moves on with every rebuild of gitRows
-  std::string gitRowsLocale;     // the language of the group headers in gitRows
+  // The digest of gitRows when they came ready made, else null: what the
+  // next read works out the list's update from.
+  std::shared_ptr<const KeyedDigest> gitRowsDigest;
+  // The change list's own copy of gitRows and its update, made with them off
+  // the main thread; the list takes it at the revision it was made for.
+  KeyedUpdate<workbenchRow> gitListRows;
+  std::vector<int> gitListHeaders;  // the group header rows of gitListRows
+  uint64_t gitListRowsRevision = 0;
+  std::string gitRowsLocale;  // the language of the group headers in gitRows
   ListState gitChangeList;
   int64_t gitStatusRetryN = 0;
   base::Time gitStatusRetryAt;  // zero when no retry is scheduled
@@ -199,7 +207,9 @@ struct WorkbenchPart : WorkbenchState,
   // for it ahead are taken while the list's settings still fit them.
   void applyWorktree(model::Worktree wt, preparedChangeRows rows = {});
   // The second pass: line counts, binary and LFS marks, times.
-  void scheduleChangeStats();
+  // changes: a copy of the shown status's changes made off the main thread,
+  // when there is one.
+  void scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes = {});
   void restoreSelectedChange();
 
   // ---- change list (app_changes.cpp) ------------------------------------------
@@ -208,6 +218,9 @@ struct WorkbenchPart : WorkbenchState,
   // The settings the rows depend on, as they are now.
   changeRowSettings gitRowSettings() const;
   void selectGitRow(int index);
+  // Whether the selected file is in conflict: its row's change when the
+  // selected row shows it, else a search of the changes.
+  bool gitSelectedConflicted() const;
   // Selects the next (delta +1) or previous (-1) conflicted file's row, in
   // a circle; the first one when no conflicted file is selected.
   void selectAdjacentConflict(int delta);

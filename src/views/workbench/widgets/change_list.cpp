@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <utility>
 
 #include "locales/catalog_gen.h"
 #include "views/kit/badge_paint.h"
@@ -36,7 +37,9 @@ class ChangeRowsModel : public kit::KeyedListModel<workbenchRow> {
   explicit ChangeRowsModel(QObject* parent)
       : KeyedListModel([](const workbenchRow& r) { return r.key(); },
                        [](const workbenchRow& r) { return r.label(); }, parent,
-                       [](const workbenchRow& r) { return r.keyHash(); }) {}
+                       [](const workbenchRow& r) { return r.keyHash(); }) {
+    setFreesRowsOffThread(kFreeOffMainFrom);
+  }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (!index.isValid() || index.row() >= rowCount()) return Qt::NoItemFlags;
     return row(index.row()).file() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
@@ -355,30 +358,39 @@ void ChangeList::sync() {
   // Tree rows sit 12 from the sides, flat rows 8.
   const int side = tree ? 12 : 8;
   if (viewportMargins().left() != side) setViewportMargins(side, 0, side, 4);
-  const bool moved = model_->setRows(part_.gitRows, part_.gitRowsRevision);
-  if (modeChanged && !moved) doItemsLayout();
-  if (moved || modeChanged)
-    syncHeaders();
-  else {
-    // Batch state and collapse marks change without a rebuild.
-    syncHeaders();
+  // The rows come with a copy of their own made off the main thread, with
+  // the update and the header rows worked out; only rows built here are
+  // copied and searched here.
+  const uint64_t revision = part_.gitRowsRevision;
+  if (!model_->shows(revision)) {
+    if (part_.gitListRowsRevision == revision && part_.gitListRows.digest) {
+      model_->setRows(std::exchange(part_.gitListRows, {}), revision);
+      headerRows_ = std::exchange(part_.gitListHeaders, {});
+    } else {
+      model_->setRows(part_.gitRows, revision);
+      headerRows_ = changeGroupHeaderRows(model_->rows());
+    }
+  } else if (modeChanged) {
+    doItemsLayout();
   }
+  // Batch state and collapse marks change without a rebuild.
+  syncHeaders();
   syncSelection();
   syncing_ = false;
 }
 
 void ChangeList::syncHeaders() {
   const std::vector<workbenchRow>& rows = model_->rows();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (!groupHeader(rows[i])) continue;
-    const QModelIndex index = model_->index(static_cast<int>(i));
+  for (const int i : headerRows_) {
+    if (i < 0 || static_cast<size_t>(i) >= rows.size()) continue;
+    const QModelIndex index = model_->index(i);
     auto* header = static_cast<GroupHeaderRow*>(indexWidget(index));
     if (!header) {
       header = new GroupHeaderRow(
           part_, [this] { acted(); }, viewport());
       setIndexWidget(index, header);
     }
-    header->set(rows[i], model_->tree);
+    header->set(rows[static_cast<size_t>(i)], model_->tree);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "views/workbench/change_rows.h"
 
@@ -49,6 +50,7 @@ class ChangeList : public QListView {
   ChangeRowsModel* model_;
   bool syncing_ = false;
   int shownSelected_ = -2;
+  std::vector<int> headerRows_;  // the group header rows of the rows shown
   std::function<void()> restoreLook_;
 };
 

@@ -90,37 +90,63 @@ class WorkbenchWidgetsTest : public QtAppTest {
 };
 
 TEST_F(WorkbenchWidgetsTest, SelectionAndScrollSurviveARefreshOfALongList) {
-  open({});
-  showRepo();
-  app->showWorkbenchTab(1);
-  app->applyWorktree(statusOf(20000));
-  pump();
-  ASSERT_EQ(list()->model()->rowCount(), 20001);  // the Unstaged header and the files
+  // The refreshed rows built by the window, or ready made beside the status
+  // with the list's update planned from the rows it shows, or planned from
+  // rows it no longer shows (a rebuild came between).
+  enum class Rows { BuiltHere, Planned, PlannedFromOlderRows };
+  for (const Rows how : {Rows::BuiltHere, Rows::Planned, Rows::PlannedFromOlderRows}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    open({});
+    showRepo();
+    app->showWorkbenchTab(1);
+    const model::Worktree first = statusOf(20000);
+    app->applyWorktree(first, how == Rows::BuiltHere
+                                  ? preparedChangeRows{}
+                                  : prepareChangeRows(first.Changes, app->gitRowSettings()));
+    pump();
+    ASSERT_EQ(list()->model()->rowCount(), 20001);  // the Unstaged header and the files
+    const std::shared_ptr<const KeyedDigest> older = app->gitRowsDigest;
+    if (how == Rows::PlannedFromOlderRows) {
+      app->syncGitRows();  // rebuilt in the window: the list shows other rows than older's
+      pump();
+    }
 
-  // The user picks a row far down and scrolls to it.
-  const QModelIndex far = list()->model()->index(12000, 0);
-  list()->setCurrentIndex(far);
-  list()->scrollTo(far, QAbstractItemView::PositionAtCenter);
-  pump();
-  const std::string path = app->gitSelectedPath;
-  ASSERT_EQ(path, "src/file011999.txt");
-  const int scroll = list()->verticalScrollBar()->value();
-  ASSERT_GT(scroll, 0);
+    // The user picks a row far down and scrolls to it.
+    const QModelIndex far = list()->model()->index(12000, 0);
+    list()->setCurrentIndex(far);
+    list()->scrollTo(far, QAbstractItemView::PositionAtCenter);
+    pump();
+    const std::string path = app->gitSelectedPath;
+    ASSERT_EQ(path, "src/file011999.txt");
+    const int scroll = list()->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
 
-  // A refresh: a file changes its letter, others appear after it.
-  model::Worktree next = statusOf(20000);
-  next.Changes[11999].StatusLetter = "D";
-  for (model::Change c : statusOf(50, "zz/").Changes) next.Changes.push_back(c);
-  const uint64_t revision = app->gitRowsRevision;
-  app->applyWorktree(next);
-  pump();
-  ASSERT_NE(app->gitRowsRevision, revision);
-  EXPECT_EQ(list()->model()->rowCount(), 20051);
-  EXPECT_EQ(app->gitSelectedPath, path);
-  EXPECT_EQ(list()->currentIndex().row(), app->gitSelected);
-  EXPECT_EQ(list()->currentIndex().data(kit::KeyRole).toString().toStdString(),
-            app->gitRows[static_cast<size_t>(app->gitSelected)].key());
-  EXPECT_EQ(list()->verticalScrollBar()->value(), scroll) << "the list jumped";
+    // A refresh: a file changes its letter, others appear after it.
+    model::Worktree next = statusOf(20000);
+    next.Changes[11999].StatusLetter = "D";
+    for (model::Change c : statusOf(50, "zz/").Changes) next.Changes.push_back(c);
+    const uint64_t revision = app->gitRowsRevision;
+    preparedChangeRows rows;
+    if (how == Rows::Planned) {
+      rows = prepareChangeRows(next.Changes, app->gitRowSettings(), app->gitRowsDigest);
+    } else if (how == Rows::PlannedFromOlderRows) {
+      rows = prepareChangeRows(next.Changes, app->gitRowSettings(), older);
+    }
+    app->applyWorktree(next, std::move(rows));
+    pump();
+    ASSERT_NE(app->gitRowsRevision, revision);
+    ASSERT_EQ(list()->model()->rowCount(), 20051);
+    for (int i = 0; i < list()->model()->rowCount(); i += 997) {
+      EXPECT_EQ(list()->model()->index(i, 0).data(kit::KeyRole).toString().toStdString(),
+                app->gitRows[static_cast<size_t>(i)].key());
+    }
+    EXPECT_NE(list()->indexWidget(list()->model()->index(0, 0)), nullptr) << "no group header";
+    EXPECT_EQ(app->gitSelectedPath, path);
+    EXPECT_EQ(list()->currentIndex().row(), app->gitSelected);
+    EXPECT_EQ(list()->currentIndex().data(kit::KeyRole).toString().toStdString(),
+              app->gitRows[static_cast<size_t>(app->gitSelected)].key());
+    EXPECT_EQ(list()->verticalScrollBar()->value(), scroll) << "the list jumped";
+  }
 }
 
 TEST_F(WorkbenchWidgetsTest, TheListFollowsARepositoryChangedBehindTheProgramsBack) {
