@@ -48,7 +48,10 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     const QRect inner = opt.rect.adjusted(10, 6, -10, -6);
     int x = inner.left();
     if (c.hasGraph()) x = paintGraph(*p, opt.rect, inner, c.graph(), dark) + 6;
-    paintText(*p, QRect(x, inner.top(), inner.right() - x, inner.height()), c, d);
+    // A wide graph keeps every lane and leaves the text what is left.
+    if (x < inner.right()) {
+      paintText(*p, QRect(x, inner.top(), inner.right() - x, inner.height()), c, d);
+    }
     p->restore();
   }
 
@@ -56,17 +59,17 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   // Each lane keeps its column, so lanes line up from row to row; the glyph
   // of a cell is drawn once per colour and kept.
   // A lane passing by is a line the row's full height, so it joins the rows
-  // above and below.
+  // above and below. Every lane is drawn, however wide the graph: only what
+  // lies beyond the row's end is cut off.
   int paintGraph(QPainter& p, const QRect& row, const QRect& inner, const std::string& graph,
                  bool dark) const {
     const QFont font = kit::monoFontPx(11);
     const int cellW = QFontMetrics(font).horizontalAdvance(QChar(0x25CF)) + 2;
-    const int limit = inner.left() + inner.width() / 2;
     const qreal dpr = p.device()->devicePixelRatioF();
     int x = inner.left();
     int i = 0;
     for (std::string_view cell : historyGraphCells(graph)) {
-      if (x + cellW > limit) break;
+      if (x > row.right()) break;
       if (cell == "|") {
         p.setPen(QPen(QColor(qs(historyLaneColor(i, dark))), 1.5));
         p.drawLine(QPointF(x + cellW / 2.0, row.top()), QPointF(x + cellW / 2.0, row.bottom() + 1));
@@ -114,13 +117,15 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     p.setFont(hashFont);
     p.setPen(d.Accent);
     const QString shortHash = kit::shownText(c.shortHash());
-    const int hashW = QFontMetrics(hashFont).horizontalAdvance(shortHash);
+    const int hashW = std::min(QFontMetrics(hashFont).horizontalAdvance(shortHash), box.width());
     p.drawText(QRect(x, cy - 8, hashW, 16), Qt::AlignLeft | Qt::AlignVCenter, shortHash);
     x += hashW + 6;
 
     const QFont small = kit::uiFontPx(10);
     const QFontMetrics smallM(small);
-    const QString when = qs(formatRelativeTime(c.time()));
+    QString when = qs(formatRelativeTime(c.time()));
+    // Beside a graph that leaves little room the date gives way to the hash.
+    if (x + smallM.horizontalAdvance(when) > right) when.clear();
     const int whenW = smallM.horizontalAdvance(when);
     // The date keeps its place at the right end: the badges, the refs and the
     // author share what is left of the row, so none is drawn over it.
@@ -155,6 +160,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
       p.drawText(QRect(x, cy - 8, textRight - x, 16), Qt::AlignLeft | Qt::AlignVCenter,
                  smallM.elidedText(kit::shownText(c.author()), Qt::ElideRight, textRight - x));
     }
+    if (when.isEmpty()) return;
     p.setPen(d.TextFaint);
     p.drawText(QRect(right - whenW, cy - 8, whenW, 16), Qt::AlignRight | Qt::AlignVCenter, when);
   }
