@@ -22,6 +22,11 @@
 namespace larkspire::views {
 namespace {
 
+// The room a row's text keeps beside a wide graph, and the narrowest a
+// lane's cell becomes to leave it.
+constexpr int kHistoryTextRoom = 120;
+constexpr int kHistoryNarrowestCell = 3;
+
 class HistoryRowDelegate : public QStyledItemDelegate {
  public:
   HistoryRowDelegate(HistoryPart& part, QObject* parent)
@@ -47,8 +52,9 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     p->setClipRect(opt.rect);
     const QRect inner = opt.rect.adjusted(10, 6, -10, -6);
     int x = inner.left();
-    if (c.hasGraph()) x = paintGraph(*p, opt.rect, inner, c.graph(), dark) + 6;
-    // A wide graph keeps every lane and leaves the text what is left.
+    if (c.hasGraph()) {
+      x = paintGraph(*p, opt.rect, inner, c.graph(), cellWidth(inner.width()), dark) + 6;
+    }
     if (x < inner.right()) {
       paintText(*p, QRect(x, inner.top(), inner.right() - x, inner.height()), c, d);
     }
@@ -56,15 +62,33 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   }
 
  private:
+  // The width of a lane's cell, the same in every row so that lanes line up:
+  // the glyph's own width while the widest graph of the list leaves the text
+  // its room, else narrower, so every lane is drawn and the text keeps room.
+  int cellWidth(int rowWidth) const {
+    if (lanesRevision_ != part_.gitHistoryRevision || lanesRows_ != part_.gitHistory.size()) {
+      lanesRevision_ = part_.gitHistoryRevision;
+      lanesRows_ = part_.gitHistory.size();
+      widestLanes_ = 0;
+      for (size_t i = 0; i < part_.gitHistory.size(); ++i) {
+        const std::string graph = part_.gitHistory[i].graph();
+        widestLanes_ = std::max(widestLanes_, static_cast<int>(historyGraphCells(graph).size()));
+      }
+    }
+    const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
+    const int room = rowWidth - kHistoryTextRoom;
+    if (widestLanes_ == 0 || widestLanes_ * natural <= room) return natural;
+    return std::max(kHistoryNarrowestCell, room / widestLanes_);
+  }
+
   // Each lane keeps its column, so lanes line up from row to row; the glyph
-  // of a cell is drawn once per colour and kept.
+  // of a cell is drawn once per colour and size and kept.
   // A lane passing by is a line the row's full height, so it joins the rows
-  // above and below. Every lane is drawn, however wide the graph: only what
-  // lies beyond the row's end is cut off.
+  // above and below. Every lane is drawn, however wide the graph.
   int paintGraph(QPainter& p, const QRect& row, const QRect& inner, const std::string& graph,
-                 bool dark) const {
-    const QFont font = kit::monoFontPx(11);
-    const int cellW = QFontMetrics(font).horizontalAdvance(QChar(0x25CF)) + 2;
+                 int cellW, bool dark) const {
+    const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
+    const QFont font = kit::monoFontPx(11.0 * std::min(1.0, double(cellW) / natural));
     const qreal dpr = p.device()->devicePixelRatioF();
     int x = inner.left();
     int i = 0;
@@ -86,7 +110,8 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   const QPixmap& glyphPixmap(std::string_view cell, const std::string& colour, const QFont& font,
                              int cellW, qreal dpr) const {
     const QString key = QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())) +
-                        QChar('\x1f') + qs(colour) + QChar('\x1f') + QString::number(dpr);
+                        QChar('\x1f') + qs(colour) + QChar('\x1f') + QString::number(dpr) +
+                        QChar('\x1f') + QString::number(cellW);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return *it;
     const QFontMetrics fm(font);
@@ -167,6 +192,10 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 
   HistoryPart& part_;
   mutable QHash<QString, QPixmap> glyphs_;
+  // The lanes of the widest graph, counted once per change of the list.
+  mutable uint64_t lanesRevision_ = UINT64_MAX;
+  mutable size_t lanesRows_ = 0;
+  mutable int widestLanes_ = 0;
 };
 
 }  // namespace

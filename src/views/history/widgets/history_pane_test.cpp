@@ -77,7 +77,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
 
   list->setCurrentIndex(list->model()->index(3, 0));
   EXPECT_EQ(app_->gitCommitSelected, 3);
-  const std::string chosen = app_->gitHistory[3].hash();
+  const std::string chosen = app_->gitHistory[3].Hash;
   QScrollBar* bar = list->verticalScrollBar();
   bar->setValue(bar->maximum());
   const int scrolled = bar->value();
@@ -86,7 +86,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   pump();
   EXPECT_EQ(list->model()->rowCount(), 100);
   EXPECT_EQ(list->currentIndex().row(), 3);
-  EXPECT_EQ(app_->gitHistory[3].hash(), chosen);
+  EXPECT_EQ(app_->gitHistory[3].Hash, chosen);
   EXPECT_EQ(bar->value(), scrolled);
   EXPECT_FALSE(list->atEnd());
 
@@ -110,12 +110,13 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   ASSERT_GT(app_->gitCommitSelected, 3);
   EXPECT_EQ(list->currentIndex().row(), app_->gitCommitSelected);
   EXPECT_EQ(loads(), before);
-  EXPECT_EQ(app_->gitCommitPending, app_->gitHistory[app_->gitCommitSelected].hash());
+  EXPECT_EQ(app_->gitCommitPending, app_->gitHistory[app_->gitCommitSelected].Hash);
 }
 
 // An octopus merge of thirty-two branches opens thirty-two lanes, more than
 // half the row holds: every commit's own lane is drawn in its column in its
-// colour, out to the last, and the text starts after the lanes.
+// colour, out to the last. In a narrow list the cells narrow so that the
+// lanes still fit and the text keeps 120 px.
 TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   constexpr int kBranches = 32;
   testing::TempRepo repo;
@@ -139,41 +140,49 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   }
   app_->workbenchTab = 2;
   pane_ = std::make_unique<HistoryPane>(*app_, *app_);
-  pane_->resize(420, (kBranches + 3) * kHistoryRowHeight);
   pane_->show();
-  pump();
-  HistoryList* list = pane_->list();
-  ASSERT_EQ(list->model()->rowCount(), kBranches + 2);
-  const QImage shot = list->viewport()->grab().toImage();
-  const int cellW = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
-  const auto drawn = [&](const QRect& cell, const QColor& want) {
-    for (int x = cell.left(); x <= cell.right(); ++x) {
-      for (int y = cell.top(); y <= cell.bottom(); ++y) {
-        const QColor got = shot.pixelColor(x, y);
-        if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
-                std::abs(got.blue() - want.blue()) <
-            40) {
-          return true;
+  const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
+  for (const int width : {640, 300}) {
+    SCOPED_TRACE(width);
+    pane_->resize(width, (kBranches + 3) * kHistoryRowHeight);
+    pump();
+    HistoryList* list = pane_->list();
+    ASSERT_EQ(list->model()->rowCount(), kBranches + 2);
+    const QImage shot = list->viewport()->grab().toImage();
+    const int room = list->viewport()->width() - 20 - 120;
+    const int cellW = kBranches * natural <= room ? natural : room / kBranches;
+    EXPECT_EQ(cellW == natural, width == 640);
+    const auto drawn = [&](const QRect& cell, const QColor& want) {
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+          const QColor got = shot.pixelColor(x, y);
+          if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                  std::abs(got.blue() - want.blue()) <
+              40) {
+            return true;
+          }
         }
       }
+      return false;
+    };
+    int widest = 0;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+      const QRect r = list->visualRect(list->model()->index(row, 0));
+      const std::string graph = app_->gitHistory[static_cast<size_t>(row)].graph();
+      const std::vector<std::string_view> cells = historyGraphCells(graph);
+      widest = std::max(widest, static_cast<int>(cells.size()));
+      for (size_t lane = 0; lane < cells.size(); ++lane) {
+        if (cells[lane] != "*") continue;
+        const QRect cell(r.left() + 10 + static_cast<int>(lane) * cellW, r.top(), cellW,
+                         r.height());
+        const QColor colour(
+            QString::fromStdString(historyLaneColor(static_cast<int>(lane), false)));
+        EXPECT_TRUE(drawn(cell, colour)) << "row " << row << " lane " << lane;
+      }
     }
-    return false;
-  };
-  int widest = 0;
-  for (int row = 0; row < list->model()->rowCount(); ++row) {
-    const QRect r = list->visualRect(list->model()->index(row, 0));
-    const std::string graph = app_->gitHistory[static_cast<size_t>(row)].graph();
-    const std::vector<std::string_view> cells = historyGraphCells(graph);
-    widest = std::max(widest, static_cast<int>(cells.size()));
-    for (size_t lane = 0; lane < cells.size(); ++lane) {
-      if (cells[lane] != "*") continue;
-      const QRect cell(r.left() + 10 + static_cast<int>(lane) * cellW, r.top(), cellW, r.height());
-      const QColor colour(QString::fromStdString(historyLaneColor(static_cast<int>(lane), false)));
-      EXPECT_TRUE(drawn(cell, colour)) << "row " << row << " lane " << lane;
-    }
+    ASSERT_GE(widest, kBranches);
+    EXPECT_GT(10 + widest * cellW, list->viewport()->width() / 2);
   }
-  ASSERT_GE(widest, kBranches);
-  EXPECT_GT(10 + widest * cellW, list->viewport()->width() / 2);
 }
 }  // namespace
 }  // namespace larkspire::views
