@@ -337,7 +337,7 @@ TEST_F(HistoryListTest, AnotherFileLoadsWithoutTheOldRows) {
   addCommits(repo_, 2, "a.txt", "a");
   addCommits(repo_, 3, "b.txt", "b");
   open(repo_.Root());
-  const std::string tip = app_->gitHistory.front().Hash;
+  const std::string tip = app_->gitHistory.front().hash();
   struct Step {
     const char* name;
     std::function<void()> act;
@@ -366,7 +366,7 @@ TEST_F(HistoryListTest, AnotherFileLoadsWithoutTheOldRows) {
     drain();
     EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::None);
     ASSERT_EQ(app_->gitHistory.size(), step.rows);
-    EXPECT_EQ(app_->gitHistory.front().Subject, step.newest);
+    EXPECT_EQ(app_->gitHistory.front().subject(), step.newest);
     EXPECT_EQ(app_->gitCommitSelected, 0);
   }
 }

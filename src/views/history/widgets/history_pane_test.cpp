@@ -77,7 +77,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
 
   list->setCurrentIndex(list->model()->index(3, 0));
   EXPECT_EQ(app_->gitCommitSelected, 3);
-  const std::string chosen = app_->gitHistory[3].Hash;
+  const std::string chosen = app_->gitHistory[3].hash();
   QScrollBar* bar = list->verticalScrollBar();
   bar->setValue(bar->maximum());
   const int scrolled = bar->value();
@@ -86,7 +86,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   pump();
   EXPECT_EQ(list->model()->rowCount(), 100);
   EXPECT_EQ(list->currentIndex().row(), 3);
-  EXPECT_EQ(app_->gitHistory[3].Hash, chosen);
+  EXPECT_EQ(app_->gitHistory[3].hash(), chosen);
   EXPECT_EQ(bar->value(), scrolled);
   EXPECT_FALSE(list->atEnd());
 
@@ -110,7 +110,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   ASSERT_GT(app_->gitCommitSelected, 3);
   EXPECT_EQ(list->currentIndex().row(), app_->gitCommitSelected);
   EXPECT_EQ(loads(), before);
-  EXPECT_EQ(app_->gitCommitPending, app_->gitHistory[app_->gitCommitSelected].Hash);
+  EXPECT_EQ(app_->gitCommitPending, app_->gitHistory[app_->gitCommitSelected].hash());
 }
 
 // An octopus merge of thirty-two branches opens thirty-two lanes, more than
