@@ -1,6 +1,7 @@
 // The History tab's screenshots over a real repository with many merges,
 // opened through the real Git service: the graph with a chosen commit, the
-// stale notice, the compare mark, a file's history, and the empty states.
+// stale notice, the compare mark, a file's history, the empty states, and a
+// graph of more lanes than half the list holds.
 
 #include <QTemporaryDir>
 #include <cstdio>
@@ -45,10 +46,28 @@ bool makeMergeHistory(const QString& root, const QString& work) {
          historyOk(git(work, {"tag", "v0.2"}));
 }
 
+// Twenty-four branches off one commit, merged at once: the merge opens a
+// lane for each, a graph wider than half the list.
+bool makeWideHistory(const QString& root, const QString& work) {
+  bool good = historyOk(git(root, {"init", "-q", "-b", "main", work})) &&
+              historyOk(git(work, {"config", "user.name", "Ada Lovelace"})) &&
+              historyOk(git(work, {"config", "user.email", "ada@example.com"})) &&
+              commit(work, "README.md", "Start the workbench");
+  QStringList merge{"merge", "-q", "--no-ff", "-m", "Merge the translation branches"};
+  for (int i = 1; good && i <= 24; ++i) {
+    const QString b = QStringLiteral("lang/%1").arg(i, 2, 10, QChar('0'));
+    good = historyOk(git(work, {"checkout", "-q", "-b", b, "main"})) &&
+           commit(work, "po/" + QString::number(i) + ".po", "Translate the texts, set " + b);
+    merge << b;
+  }
+  return good && historyOk(git(work, {"checkout", "-q", "main"})) && historyOk(git(work, merge));
+}
+
 struct HistoryShot {
   const char* name;
   std::function<void(App&)> arrange;  // after the first page
   bool unborn = false;
+  bool wide = false;
 };
 
 }  // namespace
@@ -57,7 +76,8 @@ int renderHistory(const QString& folder, const char* theme, const char* language
   QTemporaryDir dir;
   const QString work = dir.path() + "/larkspire";
   const QString empty = dir.path() + "/fresh";
-  if (!dir.isValid() || !makeMergeHistory(dir.path(), work) ||
+  const QString wide = dir.path() + "/wide";
+  if (!dir.isValid() || !makeMergeHistory(dir.path(), work) || !makeWideHistory(dir.path(), wide) ||
       !historyOk(git(dir.path(), {"init", "-q", "-b", "main", empty}))) {
     std::fprintf(stderr, "could not make the history repositories\n");
     return 1;
@@ -90,11 +110,16 @@ int renderHistory(const QString& folder, const char* theme, const char* language
          a.reloadHistory();
        }},
       {"history-empty", [](App&) {}, true},
+      {"history-wide", [](App&) {}, false, true},
   };
   int failures = 0;
   for (const HistoryShot& shot : shots) {
     FakeHost host;
-    auto app = newRepoApp(host, theme, (shot.unborn ? empty : work).toStdString());
+    auto app = newRepoApp(host, theme,
+                          (shot.unborn ? empty
+                           : shot.wide ? wide
+                                       : work)
+                              .toStdString());
     app->showWorkbenchTab(2);
     drain(host);
     if (!shot.unborn && app->gitHistory.size() < 5) {

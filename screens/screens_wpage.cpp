@@ -24,6 +24,7 @@ using std::chrono::minutes;
 struct WorkspaceShot {
   const char* name;
   std::function<void(App&)> arrange;
+  QSize window{1300, 860};
 };
 
 base::Time ago(minutes m) {
@@ -136,6 +137,23 @@ void activity(App& a) {
                                 {"/home/ada/src/gone", "gone", "not_found"}};
 }
 
+// Long subjects, authors and refs in a narrow window: each row elides its
+// subject and keeps its lines apart.
+void activityNarrow(App& a) {
+  activity(a);
+  a.workspaceActivity.Commits = {
+      commit("larkspire-desktop-client",
+             "Read the workspace overview from disk without blocking the window while a "
+             "repository on a slow network share answers",
+             "Augusta Ada King, Countess of Lovelace", minutes(5),
+             {"HEAD", "feature/workspace-overview-from-disk", "origin/feature/workspace-overview"}),
+      commit("api-gateway", "Limit requests per token bucket", "Grace Hopper", minutes(40)),
+      commit("design-tokens",
+             "设计令牌：深色主题的对比度在所有表面上达到可读的标准，并记录例外情况", "林小雨",
+             minutes(60 * 26), {"tag: v2.1.0-release-candidate-for-the-dark-theme"}),
+  };
+}
+
 void code(App& a) {
   workspaceSet(a);
   a.workspaceTab = 2;
@@ -202,9 +220,13 @@ void syncResult(App& a) {
 
 int renderWorkspacePage(const QString& folder, const char* theme, const char* language) {
   const WorkspaceShot shots[] = {
-      {"workspace-overview", overview}, {"workspace-overview-stale", stale},
-      {"workspace-empty", [](App&) {}}, {"workspace-activity", activity},
-      {"workspace-code", code},         {"workspace-sync-result", syncResult},
+      {"workspace-overview", overview},
+      {"workspace-overview-stale", stale},
+      {"workspace-empty", [](App&) {}},
+      {"workspace-activity", activity},
+      {"workspace-code", code},
+      {"workspace-sync-result", syncResult},
+      {"workspace-activity-narrow", activityNarrow, {800, 640}},
   };
   int failures = 0;
   for (const WorkspaceShot& shot : shots) {
@@ -213,7 +235,7 @@ int renderWorkspacePage(const QString& folder, const char* theme, const char* la
     app->settings.Motion = "off";
     app->Navigate("/workspace");
     shot.arrange(*app);
-    if (!saveSceneShot(*app, {1300, 860}, folder, shot.name, theme, language)) ++failures;
+    if (!saveSceneShot(*app, shot.window, folder, shot.name, theme, language)) ++failures;
   }
   return failures;
 }

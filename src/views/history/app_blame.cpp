@@ -16,11 +16,9 @@ namespace {
 // loads its first page.
 void blameShowFileHistory(HistoryPart& part, std::string_view path, std::string_view ref) {
   SessionPart& s = part.session();
-  part.gitHistoryPath = std::string(path);
-  part.gitHistoryRef = std::string(ref);
   s.workbenchTab = 2;
   part.gitCommitSelected = 0;
-  part.reloadHistory();
+  part.retargetHistory(std::string(path), std::string(ref));
   s.refresh();
 }
 

@@ -243,10 +243,19 @@ void HistoryPart::setHistoryAll(bool all) {
 }
 
 void HistoryPart::clearFileHistory() {
-  gitHistoryPath.clear();
-  gitHistoryRef.clear();
-  reloadHistory();
+  retargetHistory({}, {});
   session().refresh();
+}
+
+void HistoryPart::retargetHistory(std::string path, std::string ref) {
+  if (path != gitHistoryPath || ref != gitHistoryRef) {
+    gitHistory.clear();
+    ++gitHistoryRevision;
+    gitHistoryHasMore = false;
+  }
+  gitHistoryPath = std::move(path);
+  gitHistoryRef = std::move(ref);
+  reloadHistory();
 }
 
 // ---- rows and selection --------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -326,6 +327,48 @@ TEST_F(HistoryListTest, FileHistoryToast) {
   EXPECT_TRUE(app_->gitHistoryPath.empty());
   EXPECT_EQ(app_->gitHistory.size(), 50u);
   EXPECT_TRUE(app_->gitHistoryHasMore);
+}
+
+// Pointing the list at another file (or back at the whole history) drops
+// the rows at once: while the first page loads the list shows it is loading,
+// never the rows of the file before under the new name. The same file asked
+// again keeps its rows until the new page lands.
+TEST_F(HistoryListTest, AnotherFileLoadsWithoutTheOldRows) {
+  addCommits(repo_, 2, "a.txt", "a");
+  addCommits(repo_, 3, "b.txt", "b");
+  open(repo_.Root());
+  const std::string tip = app_->gitHistory.front().hash();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool dropped;
+    size_t rows;
+    std::string newest;
+  };
+  const std::vector<Step> steps = {
+      {"a file", [&] { app_->showFileHistory("a.txt"); }, true, 2, "a 2"},
+      {"the same file", [&] { app_->showFileHistory("a.txt"); }, false, 2, "a 2"},
+      {"another file", [&] { app_->showFileHistory("b.txt"); }, true, 3, "b 3"},
+      {"the file from a commit", [&] { app_->showFileHistoryAt("b.txt", tip); }, true, 3, "b 3"},
+      {"all commits", [&] { app_->clearFileHistory(); }, true, 5, "b 3"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_FALSE(app_->gitHistory.empty());
+    const uint64_t revision = app_->gitHistoryRevision;
+    step.act();
+    EXPECT_EQ(app_->gitHistory.empty(), step.dropped);
+    EXPECT_EQ(historyEmpty(*app_) == HistoryEmpty::Loading, step.dropped);
+    if (step.dropped) {
+      EXPECT_NE(app_->gitHistoryRevision, revision);
+      EXPECT_FALSE(app_->gitHistoryHasMore);
+    }
+    drain();
+    EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::None);
+    ASSERT_EQ(app_->gitHistory.size(), step.rows);
+    EXPECT_EQ(app_->gitHistory.front().subject(), step.newest);
+    EXPECT_EQ(app_->gitCommitSelected, 0);
+  }
 }
 
 // The branch select lists the local branches; a filter on a branch that is

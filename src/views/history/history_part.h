@@ -271,6 +271,10 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // The "All branches" box: saved with the working Git settings.
   void setHistoryAll(bool all);
   void clearFileHistory();
+  // Points the list at the history of path from ref (both empty: the whole
+  // history) and reloads. The rows of another file go at once, so they never
+  // stand under the new file's name while its first page loads.
+  void retargetHistory(std::string path, std::string ref);
   // The list's cursor moved to row: its detail loads; the compact layout
   // closes the queue drawer so that the detail is seen.
   void chooseHistoryRow(int row);

@@ -285,6 +285,14 @@ void DialogStack::place() {
   }
 }
 
+// A panel's content that changed after it was placed (rows that arrived, a
+// list that grew or shrank) reaches here once its layouts have run: the
+// panel is placed again at its new size.
+bool DialogStack::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
+}
+
 bool DialogStack::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
   return QWidget::eventFilter(watched, event);

@@ -82,6 +82,34 @@ class BisectRunModalTest : public QtAppTest {
   std::unique_ptr<WindowView> view;
 };
 
+// The recent commits offered for the good revision arrive after the dialog
+// is shown: the dialog grows to hold them, each row at its natural height.
+TEST_F(BisectRunModalTest, RecentCommitsTakeTheirHeight) {
+  app->commands.run(Command::BisectRun);
+  view->sync();
+  QApplication::processEvents();
+  ASSERT_TRUE(app->bisectRunRecentBusy);
+  while (host.Drain() > 0) {
+  }
+  view->sync();  // the one sync of the answer; then only the event loop runs
+  QApplication::processEvents();
+  QApplication::processEvents();
+  QWidget* panel = view->dialogs().panel(DialogID::BisectRun);
+  ASSERT_TRUE(panel);
+  const QList<QPushButton*> uses = panel->findChildren<QPushButton*>("bisectRunUse");
+  ASSERT_EQ(uses.size(), 6);
+  int below = 0;
+  for (QPushButton* use : uses) {
+    QWidget* row = use->parentWidget();
+    EXPECT_GE(row->height(), row->sizeHint().height());
+    const int top = row->mapTo(panel, QPoint(0, 0)).y();
+    EXPECT_GE(top, below);  // no row over the one before
+    below = top + row->height();
+  }
+  EXPECT_GE(panel->height(), panel->hasHeightForWidth() ? panel->heightForWidth(panel->width())
+                                                        : panel->sizeHint().height());
+}
+
 TEST_F(BisectRunModalTest, LiveOutputAndCancel) {
   app->commands.run(Command::BisectRun);
   pump();

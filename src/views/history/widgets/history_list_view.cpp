@@ -22,6 +22,11 @@
 namespace larkspire::views {
 namespace {
 
+// The room a row's text keeps beside a wide graph, and the narrowest a
+// lane's cell becomes to leave it.
+constexpr int kHistoryTextRoom = 120;
+constexpr int kHistoryNarrowestCell = 3;
+
 class HistoryRowDelegate : public QStyledItemDelegate {
  public:
   HistoryRowDelegate(HistoryPart& part, QObject* parent)
@@ -47,26 +52,48 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     p->setClipRect(opt.rect);
     const QRect inner = opt.rect.adjusted(10, 6, -10, -6);
     int x = inner.left();
-    if (c.hasGraph()) x = paintGraph(*p, opt.rect, inner, c.graph(), dark) + 6;
-    paintText(*p, QRect(x, inner.top(), inner.right() - x, inner.height()), c, d);
+    if (c.hasGraph()) {
+      x = paintGraph(*p, opt.rect, inner, c.graph(), cellWidth(inner.width()), dark) + 6;
+    }
+    if (x < inner.right()) {
+      paintText(*p, QRect(x, inner.top(), inner.right() - x, inner.height()), c, d);
+    }
     p->restore();
   }
 
  private:
+  // The width of a lane's cell, the same in every row so that lanes line up:
+  // the glyph's own width while the widest graph of the list leaves the text
+  // its room, else narrower, so every lane is drawn and the text keeps room.
+  int cellWidth(int rowWidth) const {
+    if (lanesRevision_ != part_.gitHistoryRevision || lanesRows_ != part_.gitHistory.size()) {
+      lanesRevision_ = part_.gitHistoryRevision;
+      lanesRows_ = part_.gitHistory.size();
+      widestLanes_ = 0;
+      for (size_t i = 0; i < part_.gitHistory.size(); ++i) {
+        const std::string graph = part_.gitHistory[i].graph();
+        widestLanes_ = std::max(widestLanes_, static_cast<int>(historyGraphCells(graph).size()));
+      }
+    }
+    const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
+    const int room = rowWidth - kHistoryTextRoom;
+    if (widestLanes_ == 0 || widestLanes_ * natural <= room) return natural;
+    return std::max(kHistoryNarrowestCell, room / widestLanes_);
+  }
+
   // Each lane keeps its column, so lanes line up from row to row; the glyph
-  // of a cell is drawn once per colour and kept.
+  // of a cell is drawn once per colour and size and kept.
   // A lane passing by is a line the row's full height, so it joins the rows
-  // above and below.
+  // above and below. Every lane is drawn, however wide the graph.
   int paintGraph(QPainter& p, const QRect& row, const QRect& inner, const std::string& graph,
-                 bool dark) const {
-    const QFont font = kit::monoFontPx(11);
-    const int cellW = QFontMetrics(font).horizontalAdvance(QChar(0x25CF)) + 2;
-    const int limit = inner.left() + inner.width() / 2;
+                 int cellW, bool dark) const {
+    const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
+    const QFont font = kit::monoFontPx(11.0 * std::min(1.0, double(cellW) / natural));
     const qreal dpr = p.device()->devicePixelRatioF();
     int x = inner.left();
     int i = 0;
     for (std::string_view cell : historyGraphCells(graph)) {
-      if (x + cellW > limit) break;
+      if (x > row.right()) break;
       if (cell == "|") {
         p.setPen(QPen(QColor(qs(historyLaneColor(i, dark))), 1.5));
         p.drawLine(QPointF(x + cellW / 2.0, row.top()), QPointF(x + cellW / 2.0, row.bottom() + 1));
@@ -83,7 +110,8 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   const QPixmap& glyphPixmap(std::string_view cell, const std::string& colour, const QFont& font,
                              int cellW, qreal dpr) const {
     const QString key = QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())) +
-                        QChar('\x1f') + qs(colour) + QChar('\x1f') + QString::number(dpr);
+                        QChar('\x1f') + qs(colour) + QChar('\x1f') + QString::number(dpr) +
+                        QChar('\x1f') + QString::number(cellW);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return *it;
     const QFontMetrics fm(font);
@@ -114,13 +142,15 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     p.setFont(hashFont);
     p.setPen(d.Accent);
     const QString shortHash = kit::shownText(c.shortHash());
-    const int hashW = QFontMetrics(hashFont).horizontalAdvance(shortHash);
+    const int hashW = std::min(QFontMetrics(hashFont).horizontalAdvance(shortHash), box.width());
     p.drawText(QRect(x, cy - 8, hashW, 16), Qt::AlignLeft | Qt::AlignVCenter, shortHash);
     x += hashW + 6;
 
     const QFont small = kit::uiFontPx(10);
     const QFontMetrics smallM(small);
-    const QString when = qs(formatRelativeTime(c.time()));
+    QString when = qs(formatRelativeTime(c.time()));
+    // Beside a graph that leaves little room the date gives way to the hash.
+    if (x + smallM.horizontalAdvance(when) > right) when.clear();
     const int whenW = smallM.horizontalAdvance(when);
     // The date keeps its place at the right end: the badges, the refs and the
     // author share what is left of the row, so none is drawn over it.
@@ -155,12 +185,17 @@ class HistoryRowDelegate : public QStyledItemDelegate {
       p.drawText(QRect(x, cy - 8, textRight - x, 16), Qt::AlignLeft | Qt::AlignVCenter,
                  smallM.elidedText(kit::shownText(c.author()), Qt::ElideRight, textRight - x));
     }
+    if (when.isEmpty()) return;
     p.setPen(d.TextFaint);
     p.drawText(QRect(right - whenW, cy - 8, whenW, 16), Qt::AlignRight | Qt::AlignVCenter, when);
   }
 
   HistoryPart& part_;
   mutable QHash<QString, QPixmap> glyphs_;
+  // The lanes of the widest graph, counted once per change of the list.
+  mutable uint64_t lanesRevision_ = UINT64_MAX;
+  mutable size_t lanesRows_ = 0;
+  mutable int widestLanes_ = 0;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The History pane offscreen over a real repository: scrolling to the end
 // of the list loads the next page, which is inserted at the end keeping the
 // selected row and the scroll position; keys move the cursor at once and
-// leave the detail to the row they rest on.
+// leave the detail to the row they rest on. A graph wider than half the
+// row keeps every lane.
 
 #include "views/history/widgets/history_pane.h"
 
@@ -16,7 +17,10 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/framework/test_fakes.h"
+#include "views/history/history_list.h"
+#include "views/history/history_part.h"
 #include "views/history/widgets/history_list_view.h"
+#include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::views {
@@ -109,5 +113,76 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   EXPECT_EQ(app_->gitCommitPending, app_->gitHistory[app_->gitCommitSelected].hash());
 }
 
+// An octopus merge of thirty-two branches opens thirty-two lanes, more than
+// half the row holds: every commit's own lane is drawn in its column in its
+// colour, out to the last. In a narrow list the cells narrow so that the
+// lanes still fit and the text keeps 120 px.
+TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
+  constexpr int kBranches = 32;
+  testing::TempRepo repo;
+  const auto commit = [](const std::string& ref, int mark, int time, const std::string& msg) {
+    return "commit " + ref + "\nmark :" + std::to_string(mark) + "\ncommitter T <t@example.com> " +
+           std::to_string(1700000000 + time) + " +0000\ndata " + std::to_string(msg.size()) + "\n" +
+           msg + "\n";
+  };
+  std::string stream = commit("refs/heads/main", 1, 0, "root") + "\n";
+  for (int i = 1; i <= kBranches; ++i) {
+    stream += commit("refs/heads/b" + std::to_string(i), i + 1, i, "side " + std::to_string(i)) +
+              "from :1\n\n";
+  }
+  stream += commit("refs/heads/main", kBranches + 2, kBranches + 1, "octopus") + "from :2\n";
+  for (int i = 2; i <= kBranches; ++i) stream += "merge :" + std::to_string(i + 1) + "\n";
+  stream += "\n";
+  const auto run = testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
+  app_->openRepo(repo.Root());
+  while (host_.Drain() > 0) {
+  }
+  app_->workbenchTab = 2;
+  pane_ = std::make_unique<HistoryPane>(*app_, *app_);
+  pane_->show();
+  const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
+  for (const int width : {640, 300}) {
+    SCOPED_TRACE(width);
+    pane_->resize(width, (kBranches + 3) * kHistoryRowHeight);
+    pump();
+    HistoryList* list = pane_->list();
+    ASSERT_EQ(list->model()->rowCount(), kBranches + 2);
+    const QImage shot = list->viewport()->grab().toImage();
+    const int room = list->viewport()->width() - 20 - 120;
+    const int cellW = kBranches * natural <= room ? natural : room / kBranches;
+    EXPECT_EQ(cellW == natural, width == 640);
+    const auto drawn = [&](const QRect& cell, const QColor& want) {
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+          const QColor got = shot.pixelColor(x, y);
+          if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                  std::abs(got.blue() - want.blue()) <
+              40) {
+            return true;
+          }
+        }
+      }
+      return false;
+    };
+    int widest = 0;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+      const QRect r = list->visualRect(list->model()->index(row, 0));
+      const std::string graph = app_->gitHistory[static_cast<size_t>(row)].graph();
+      const std::vector<std::string_view> cells = historyGraphCells(graph);
+      widest = std::max(widest, static_cast<int>(cells.size()));
+      for (size_t lane = 0; lane < cells.size(); ++lane) {
+        if (cells[lane] != "*") continue;
+        const QRect cell(r.left() + 10 + static_cast<int>(lane) * cellW, r.top(), cellW,
+                         r.height());
+        const QColor colour(
+            QString::fromStdString(historyLaneColor(static_cast<int>(lane), false)));
+        EXPECT_TRUE(drawn(cell, colour)) << "row " << row << " lane " << lane;
+      }
+    }
+    ASSERT_GE(widest, kBranches);
+    EXPECT_GT(10 + widest * cellW, list->viewport()->width() / 2);
+  }
+}
 }  // namespace
 }  // namespace larkspire::views

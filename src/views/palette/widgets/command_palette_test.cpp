@@ -86,6 +86,28 @@ TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
   EXPECT_FALSE(view->dialogs().panel(DialogID::CommandPalette)->isVisible());
 }
 
+// A query that leaves fewer rows shrinks the dialog to them: the first row
+// sits right under the field, with no gap above it.
+TEST_F(CommandPaletteTest, FewerRowsLeaveNoGapAboveTheFirst) {
+  app->openPalette();
+  frame();
+  auto* field = part<QLineEdit>("paletteQuery");
+  auto* list = part<QListView>("paletteList");
+  ASSERT_TRUE(field && list);
+  QWidget* panel = view->dialogs().panel(DialogID::CommandPalette);
+  const int full = panel->height();
+  QTest::keyClicks(field, "undo");
+  frame();
+  ASSERT_GE(list->model()->rowCount(), 1);
+  EXPECT_LT(panel->height(), full);
+  EXPECT_EQ(panel->height(), panel->hasHeightForWidth() ? panel->heightForWidth(panel->width())
+                                                        : panel->sizeHint().height());
+  const int fieldBottom = field->mapTo(panel, QPoint(0, field->height())).y();
+  const int firstTop =
+      list->viewport()->mapTo(panel, list->visualRect(list->model()->index(0, 0)).topLeft()).y();
+  EXPECT_LE(firstTop - fieldBottom, 24);
+}
+
 TEST_F(CommandPaletteTest, NoMatchShowsTheEmptyTextAndEscapeCloses) {
   app->openPalette();
   frame();

@@ -117,6 +117,24 @@ TEST_F(QuickOpenModalTest, CtrlPTypeDownEnterShowsTheFile) {
   EXPECT_EQ(app->quickOpenRows().front(), (quickRow{"src/config.cpp", true}));
 }
 
+// With nothing typed the files arrive after the dialog is shown: the dialog
+// grows to the list, which shows every row.
+TEST_F(QuickOpenModalTest, TheFilesThatArriveShowWhole) {
+  QTest::keyClick(view.get(), Qt::Key_P, Qt::ControlModifier);
+  view->sync();
+  ASSERT_TRUE(app->quickLoading);
+  frame();
+  auto* list = part<QListView>("quickOpenList");
+  ASSERT_TRUE(list && list->isVisible());
+  ASSERT_EQ(list->model()->rowCount(), 4);
+  QWidget* panel = view->dialogs().panel(DialogID::QuickOpen);
+  const QRect last = list->visualRect(list->model()->index(3, 0));
+  EXPECT_TRUE(list->viewport()->rect().contains(last));
+  EXPECT_LT(list->viewport()->mapTo(panel, last.bottomLeft()).y(), panel->height());
+  EXPECT_GE(panel->height(), panel->hasHeightForWidth() ? panel->heightForWidth(panel->width())
+                                                        : panel->sizeHint().height());
+}
+
 TEST_F(QuickOpenModalTest, CtrlEnterOpensOutsideAsTheFooterSays) {
   app->openQuickOpen();
   frame();

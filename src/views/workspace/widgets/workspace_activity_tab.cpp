@@ -24,6 +24,9 @@ namespace L = locales;
 
 namespace {
 
+// The widest a repository or ref chip of a row grows.
+constexpr int kActivityChipWidth = 150;
+
 QWidget* activityRow(WorkspacePart& part, const model::WorkspaceActivityCommit& c, QWidget* parent,
                      QAbstractButton*& button, const std::function<void()>& acted) {
   SessionPart& s = part.session();
@@ -41,21 +44,25 @@ QWidget* activityRow(WorkspacePart& part, const model::WorkspaceActivityCommit& 
   mid->setSpacing(3);
   auto* first = new QHBoxLayout;
   first->setSpacing(6);
-  first->addWidget(chip(b, c.RepoName, &DesignPalette::TextMuted));
+  // Every text of the row gives way, so a long name, subject, author or ref
+  // never pushes the row past the page or over its neighbours.
+  first->addWidget(chip(b, c.RepoName, &DesignPalette::TextMuted, kActivityChipWidth));
   auto* subject = elided(b, &DesignPalette::Text, 12, 500);
   subject->setFullText(shownText(c.Subject));
   first->addWidget(subject, 1);
   mid->addLayout(first);
   auto* second = new QHBoxLayout;
   second->setSpacing(6);
-  auto* author = plainLabel(b, &DesignPalette::TextMuted, 11);
-  author->setText(shownText(c.Author));
+  auto* author = new ElidedLabel(&DesignPalette::TextMuted, Qt::ElideRight, b);
+  author->setTextFormat(Qt::PlainText);
+  author->setFont(uiFontPx(11));
+  author->setFullText(shownText(c.Author));
   second->addWidget(author);
   auto* hash = monoLabel(b, &DesignPalette::TextFaint, 10.5);
   hash->setText(shownText(c.Short));
   second->addWidget(hash);
   for (const std::string& ref : workspaceActivityRefChips(c.Refs)) {
-    second->addWidget(chip(b, ref, &DesignPalette::TextMuted));
+    second->addWidget(chip(b, ref, &DesignPalette::TextMuted, kActivityChipWidth));
   }
   second->addStretch(1);
   mid->addLayout(second);

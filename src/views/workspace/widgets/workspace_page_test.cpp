@@ -11,10 +11,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include "apperr/error.h"
+#include "base/time.h"
+#include "locales/catalog_gen.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
 #include "views/framework/test_fakes.h"
@@ -27,10 +30,13 @@
 namespace larkspire::views {
 namespace {
 
+namespace L = locales;
+
 // Answers every code search with the matches it holds.
 class FixedWorkspace : public service::WorkspaceAPI {
  public:
   model::WorkspaceCodeSearch code;
+  model::WorkspaceActivity activity;
   base::Result<std::vector<model::WorkspaceRepo>> WorkspaceOverview(const base::Context&,
                                                                     const std::vector<std::string>&,
                                                                     int64_t) override {
@@ -39,7 +45,7 @@ class FixedWorkspace : public service::WorkspaceAPI {
   base::Result<model::WorkspaceActivity> WorkspaceActivity(const base::Context&,
                                                            const std::vector<std::string>&,
                                                            std::string_view, int64_t) override {
-    return model::WorkspaceActivity{};
+    return activity;
   }
   base::Result<model::WorkspaceCodeSearch> WorkspaceCodeSearch(
       const base::Context&, const std::vector<std::string>&, std::string_view,
@@ -140,6 +146,76 @@ class SlowOverviewHost : public FakeHost {
     };
   }
 };
+
+// Long names, subjects and refs in a narrow window: each activity row keeps
+// its texts inside the row and apart, the subject elided.
+TEST_F(WorkspacePageTest, ActivityRowsKeepTheirTextsApart) {
+  shown.CommitFile("a.txt", "a\n", "first");
+  const auto commit = [&](std::string name, std::string subject, std::string author,
+                          std::vector<std::string> refs) {
+    model::WorkspaceActivityCommit c;
+    c.RepoPath = shown.Root();
+    c.RepoName = c.AvatarSeed = std::move(name);
+    c.Hash = std::string(40, 'a');
+    c.Short = "aaaaaaa";
+    c.Subject = std::move(subject);
+    c.Author = std::move(author);
+    c.Time = base::Time::FromUnix(1700000000, 0);
+    c.Refs = std::move(refs);
+    return c;
+  };
+  workspace->activity.Commits = {
+      commit("larkspire-desktop-client-with-a-long-name",
+             "Read the workspace overview from disk without blocking the window while a "
+             "repository on a slow network share answers",
+             "Augusta Ada King, Countess of Lovelace",
+             {"HEAD", "feature/workspace-overview-read-from-disk-in-the-background",
+              "origin/feature/workspace-overview-read-from-disk-in-the-background"}),
+      commit("design-tokens",
+             "设计令牌：深色主题的对比度在所有表面上达到可读的标准，并记录例外情况", "林小雨",
+             {"tag: v2.1.0-release-candidate-for-the-dark-theme"}),
+      commit("a", "b", "c", {}),
+  };
+  service::Services services;
+  services.Git = service::Git::NewGit(nullptr, nullptr, {});
+  services.Workspace = workspace;
+  app = newTestApp(&host, config::Default(), std::move(services));
+  app->gitRecentLoaded = true;
+  view = std::make_unique<WindowView>(*app);
+  view->resize(800, 640);
+  view->show();
+  app->openRepo(shown.Root());
+  pump();
+  app->openWorkspace();
+  pump();
+  auto* page = dynamic_cast<WorkspacePage*>(view->findChild<QWidget*>("workspacePage"));
+  ASSERT_NE(page, nullptr);
+  page->tab(1)->click();
+  pump();
+  ASSERT_EQ(app->workspaceActivity.Commits.size(), 3u);
+  int rows = 0;
+  for (const model::WorkspaceActivityCommit& c : app->workspaceActivity.Commits) {
+    const QString tip = QString::fromStdString(L::WorkspaceActivityOpenCommit(c.RepoName, c.Short));
+    QAbstractButton* row = nullptr;
+    for (QAbstractButton* b : view->findChildren<QAbstractButton*>()) {
+      if (b->isVisible() && b->accessibleDescription() == tip) row = b;
+    }
+    ASSERT_TRUE(row) << c.RepoName;
+    ++rows;
+    EXPECT_LE(row->mapTo(view.get(), QPoint(row->width(), 0)).x(), view->width()) << c.RepoName;
+    std::vector<QRect> boxes;
+    for (QLabel* l : row->findChildren<QLabel*>()) {
+      if (!l->isVisible()) continue;
+      const QRect box(l->mapTo(row, QPoint(0, 0)), l->size());
+      EXPECT_TRUE(row->rect().contains(box)) << c.RepoName << " " << l->text().toStdString();
+      for (const QRect& other : boxes) {
+        EXPECT_FALSE(box.intersects(other)) << c.RepoName << " " << l->text().toStdString();
+      }
+      boxes.push_back(box);
+    }
+  }
+  EXPECT_EQ(rows, 3);
+}
 
 class WorkspaceBulkPageTest : public QtAppTest {
  protected:

@@ -64,13 +64,17 @@ ElidedLabel* elided(QWidget* parent, Role colour, double px, int weight) {
   return label;
 }
 
-TextLabel* chip(QWidget* parent, const std::string& s, Role colour) {
+TextLabel* chip(QWidget* parent, const std::string& s, Role colour, int maxWidth) {
   auto* label = plainLabel(parent, colour, 10.5, 500);
   label->setProperty("kind", "card");
   label->setAttribute(Qt::WA_StyledBackground);
   label->setContentsMargins(6, 0, 6, 0);
   label->setFixedHeight(18);
-  label->setText(shownText(s));
+  const QString full = shownText(s);
+  const QString shown =
+      maxWidth > 0 ? label->fontMetrics().elidedText(full, Qt::ElideMiddle, maxWidth) : full;
+  label->setText(shown);
+  if (shown != full) label->setToolTip(full);
   return label;
 }
 

@@ -24,8 +24,10 @@ namespace workspace_ui {
 
 // A one-line label that elides what repositories hand us.
 ElidedLabel* elided(QWidget* parent, kit::Role colour, double px, int weight = 0);
-// A small label 18 px high with a rounded frame and its text in colour.
-kit::TextLabel* chip(QWidget* parent, const std::string& s, kit::Role colour);
+// A small label 18 px high with a rounded frame and its text in colour. A
+// text wider than maxWidth (0: no bound) is elided in the middle, whole in
+// the tooltip, so a long name cannot widen its row past the window.
+kit::TextLabel* chip(QWidget* parent, const std::string& s, kit::Role colour, int maxWidth = 0);
 // The repository avatar of seed, framed in the accent colour for the open
 // one.
 QWidget* avatar(SessionPart& s, const std::string& seed, bool current, int size, QWidget* parent);
