@@ -66,14 +66,17 @@ class HistoryRowDelegate : public QStyledItemDelegate {
   // the glyph's own width while the widest graph of the list leaves the text
   // its room, else narrower, so every lane is drawn and the text keeps room.
   int cellWidth(int rowWidth) const {
-    if (lanesRevision_ != part_.gitHistoryRevision || lanesRows_ != part_.gitHistory.size()) {
+    // A page appended to the same list adds its rows to the count; a list
+    // replaced (or cut) is counted afresh, so a long walk stays linear.
+    const size_t rows = part_.gitHistory.size();
+    if (lanesRevision_ != part_.gitHistoryRevision || rows < lanesRows_) {
       lanesRevision_ = part_.gitHistoryRevision;
-      lanesRows_ = part_.gitHistory.size();
+      lanesRows_ = 0;
       widestLanes_ = 0;
-      for (size_t i = 0; i < part_.gitHistory.size(); ++i) {
-        const std::string graph = part_.gitHistory[i].graph();
-        widestLanes_ = std::max(widestLanes_, static_cast<int>(historyGraphCells(graph).size()));
-      }
+    }
+    for (; lanesRows_ < rows; ++lanesRows_) {
+      const std::string graph = part_.gitHistory[lanesRows_].graph();
+      widestLanes_ = std::max(widestLanes_, static_cast<int>(historyGraphCells(graph).size()));
     }
     const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
     const int room = rowWidth - kHistoryTextRoom;
@@ -192,7 +195,7 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 
   HistoryPart& part_;
   mutable QHash<QString, QPixmap> glyphs_;
-  // The lanes of the widest graph, counted once per change of the list.
+  // The lanes of the widest graph among the first lanesRows_ rows.
   mutable uint64_t lanesRevision_ = UINT64_MAX;
   mutable size_t lanesRows_ = 0;
   mutable int widestLanes_ = 0;
