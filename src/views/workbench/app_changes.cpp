@@ -51,6 +51,7 @@ void WorkbenchPart::syncGitRows(preparedChangeRows prepared) {
     gitRowsDigest = prepared.list.digest;
     gitListRows = std::move(prepared.list);
     gitListHeaders = std::move(prepared.headers);
+    gitListHeights = std::move(prepared.heights);
     gitListRowsRevision = gitRowsRevision;
     return;
   }

@@ -230,6 +230,24 @@ changeRowOptions changeRowSettings::options() const {
   return o;
 }
 
+int changeRowHeight(const workbenchRow& row, bool tree) {
+  if (!row.Header.empty() && !row.Dir) return 30;
+  if (tree || row.Dir) return 24;
+  // A folder line under the name when the folder part is not empty or "."
+  // (as changePathParts splits it, without building the parts).
+  const size_t slash = row.Path.rfind('/');
+  const bool folder =
+      slash != std::string::npos && slash > 0 && row.Path.compare(0, slash, ".") != 0;
+  return folder ? 48 : 32;
+}
+
+std::vector<uint8_t> changeRowHeights(const std::vector<workbenchRow>& rows, bool tree) {
+  std::vector<uint8_t> out;
+  out.reserve(rows.size());
+  for (const workbenchRow& r : rows) out.push_back(static_cast<uint8_t>(changeRowHeight(r, tree)));
+  return out;
+}
+
 std::vector<int> changeGroupHeaderRows(const std::vector<workbenchRow>& rows) {
   std::vector<int> out;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -247,6 +265,7 @@ preparedChangeRows prepareChangeRows(const std::vector<model::Change>& changes,
       out.rows, [](const workbenchRow& r) { return r.keyHash(); },
       [](const workbenchRow& r) { return r.valueHash(); }, std::move(base));
   out.headers = changeGroupHeaderRows(out.rows);
+  out.heights = changeRowHeights(out.rows, settings.tree);
   out.settings = std::move(settings);
   out.ready = true;
   return out;

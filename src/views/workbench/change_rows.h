@@ -94,12 +94,18 @@ struct preparedChangeRows {
   // the plan from the rows of that digest: the list's update worked out
   // beside the rows.
   KeyedUpdate<workbenchRow> list;
-  std::vector<int> headers;  // the group header rows
+  std::vector<int> headers;      // the group header rows
+  std::vector<uint8_t> heights;  // each row's height in the list
   // A copy of the changes the rows were built from, made beside them for the
   // statistics pass that follows a read; null when not made.
   std::shared_ptr<const std::vector<model::Change>> changes;
   bool ready = false;
 };
+
+// A row's height in the change list, in pixels, by its kind and the list's
+// mode: a flat file row is taller when it shows its folder under its name.
+int changeRowHeight(const workbenchRow& row, bool tree);
+std::vector<uint8_t> changeRowHeights(const std::vector<workbenchRow>& rows, bool tree);
 
 // The rows that are group headers (not directories), ascending.
 std::vector<int> changeGroupHeaderRows(const std::vector<workbenchRow>& rows);

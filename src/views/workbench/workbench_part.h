@@ -55,7 +55,8 @@ struct ChangesState {
   // The change list's own copy of gitRows and its update, made with them off
   // the main thread; the list takes it at the revision it was made for.
   KeyedUpdate<workbenchRow> gitListRows;
-  std::vector<int> gitListHeaders;  // the group header rows of gitListRows
+  std::vector<int> gitListHeaders;      // the group header rows of gitListRows
+  std::vector<uint8_t> gitListHeights;  // the heights of gitListRows
   uint64_t gitListRowsRevision = 0;
   std::string gitRowsLocale;  // the language of the group headers in gitRows
   ListState gitChangeList;

@@ -47,12 +47,6 @@ class ChangeRowsModel : public kit::KeyedListModel<workbenchRow> {
   bool tree = false;
 };
 
-int changeRowHeight(const workbenchRow& row, bool tree, bool hasDirectory) {
-  if (groupHeader(row)) return 30;
-  if (tree || row.Dir) return 24;
-  return hasDirectory ? 48 : 32;
-}
-
 namespace {
 
 // ---- painting ------------------------------------------------------------------
@@ -85,13 +79,7 @@ class ChangeRowDelegate : public QStyledItemDelegate {
       : QStyledItemDelegate(parent), part_(part), session_(part.session()), model_(model) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    const workbenchRow& r = model_.row(index.row());
-    // A folder line under the name when the folder part is not empty or "."
-    // (as changePathParts splits it, without building the parts).
-    const size_t slash = r.Path.rfind('/');
-    const bool dir = !model_.tree && r.file() && slash != std::string::npos && slash > 0 &&
-                     r.Path.compare(0, slash, ".") != 0;
-    return {0, changeRowHeight(r, model_.tree, dir)};
+    return {0, changeRowHeight(model_.row(index.row()), model_.tree)};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -331,14 +319,18 @@ class GroupHeaderRow : public QFrame {
 // ---- the view ------------------------------------------------------------------
 
 ChangeList::ChangeList(WorkbenchPart& part, App& window, QWidget* parent)
-    : QListView(parent), part_(part), window_(window), model_(new ChangeRowsModel(this)) {
+    : RowListView(parent), part_(part), window_(window), model_(new ChangeRowsModel(this)) {
   setObjectName("changeList");
   setModel(model_);
   setItemDelegate(new ChangeRowDelegate(part_, *model_, this));
+  // Row heights differ by kind; the list lays them out from the rows alone.
+  // A row's height follows its kind and path, which its key holds.
+  setRowHeight([this](int row) {
+    if (static_cast<size_t>(row) < rowHeights_.size()) return int{rowHeights_[row]};
+    return changeRowHeight(model_->row(row), model_->tree);
+  });
+  setChangedRowsKeepHeights(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setUniformItemSizes(false);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
@@ -358,20 +350,26 @@ void ChangeList::sync() {
   // Tree rows sit 12 from the sides, flat rows 8.
   const int side = tree ? 12 : 8;
   if (viewportMargins().left() != side) setViewportMargins(side, 0, side, 4);
+  // Every row's height moves with the mode: lay them all out again.
+  if (modeChanged) {
+    rowHeights_.clear();
+    invalidateRows();
+  }
   // The rows come with a copy of their own made off the main thread, with
-  // the update and the header rows worked out; only rows built here are
-  // copied and searched here.
+  // the update, the header rows and the heights worked out; only rows built
+  // here are copied and searched here.
   const uint64_t revision = part_.gitRowsRevision;
   if (!model_->shows(revision)) {
     if (part_.gitListRowsRevision == revision && part_.gitListRows.digest) {
+      // Heights first: the rows the update inserts are laid out from them.
+      rowHeights_ = std::exchange(part_.gitListHeights, {});
       model_->setRows(std::exchange(part_.gitListRows, {}), revision);
       headerRows_ = std::exchange(part_.gitListHeaders, {});
     } else {
+      rowHeights_.clear();
       model_->setRows(part_.gitRows, revision);
       headerRows_ = changeGroupHeaderRows(model_->rows());
     }
-  } else if (modeChanged) {
-    doItemsLayout();
   }
   // Batch state and collapse marks change without a rebuild.
   syncHeaders();
@@ -416,7 +414,7 @@ void ChangeList::syncSelection() {
 }
 
 void ChangeList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QListView::currentChanged(current, previous);
+  RowListView::currentChanged(current, previous);
   if (syncing_ || !current.isValid() || current.row() == part_.gitSelected) return;
   part_.chooseGitRow(current.row());
   shownSelected_ = part_.gitSelected;
@@ -425,7 +423,7 @@ void ChangeList::currentChanged(const QModelIndex& current, const QModelIndex& p
 
 void ChangeList::selectionChanged(const QItemSelection& selected,
                                   const QItemSelection& deselected) {
-  QListView::selectionChanged(selected, deselected);
+  RowListView::selectionChanged(selected, deselected);
   if (syncing_) return;
   std::set<std::string> keys;
   for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
@@ -451,7 +449,7 @@ void ChangeList::keyPressEvent(QKeyEvent* e) {
         break;
     }
   }
-  QListView::keyPressEvent(e);
+  RowListView::keyPressEvent(e);
 }
 
 void ChangeList::mousePressEvent(QMouseEvent* e) {
@@ -461,7 +459,7 @@ void ChangeList::mousePressEvent(QMouseEvent* e) {
     acted();
     return;
   }
-  QListView::mousePressEvent(e);
+  RowListView::mousePressEvent(e);
 }
 
 void ChangeList::contextMenuEvent(QContextMenuEvent* e) {
@@ -477,7 +475,7 @@ void ChangeList::contextMenuEvent(QContextMenuEvent* e) {
 bool ChangeList::viewportEvent(QEvent* e) {
   // A hovered row repaints as the pointer moves over it.
   if (e->type() == QEvent::HoverMove || e->type() == QEvent::HoverLeave) viewport()->update();
-  return QListView::viewportEvent(e);
+  return RowListView::viewportEvent(e);
 }
 
 }  // namespace larkspire::views

@@ -6,11 +6,11 @@
 // are applied only when their revision moves, matched by key, so selection
 // and scroll survive every status refresh.
 
-#include <QListView>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "views/kit/row_list_view.h"
 #include "views/workbench/change_rows.h"
 
 namespace larkspire::views {
@@ -19,7 +19,7 @@ struct App;
 struct WorkbenchPart;
 class ChangeRowsModel;
 
-class ChangeList : public QListView {
+class ChangeList : public kit::RowListView {
  public:
   ChangeList(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
   ~ChangeList() override;
@@ -51,10 +51,10 @@ class ChangeList : public QListView {
   bool syncing_ = false;
   int shownSelected_ = -2;
   std::vector<int> headerRows_;  // the group header rows of the rows shown
+  // The heights of the rows shown, when they came made with the rows; the
+  // rows' own heights otherwise.
+  std::vector<uint8_t> rowHeights_;
   std::function<void()> restoreLook_;
 };
-
-// The row heights of the list, by kind and mode.
-int changeRowHeight(const workbenchRow& row, bool tree, bool hasDirectory);
 
 }  // namespace larkspire::views

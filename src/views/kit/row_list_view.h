@@ -1,0 +1,78 @@
+#pragma once
+
+// A one-column list whose rows have heights of their own, for lists of a
+// hundred thousand rows that change while they are shown. The rows are laid
+// out as a running sum of the heights a function gives (integers only: no
+// size hint asked of a delegate, no object kept per row), and rows that come,
+// go or change are laid out alone: the rows after them only move. Rows span
+// the viewport's width; there is no horizontal scrolling.
+
+#include <QAbstractItemView>
+#include <QPersistentModelIndex>
+#include <functional>
+#include <vector>
+
+namespace larkspire::views::kit {
+
+class RowListView : public QAbstractItemView {
+ public:
+  explicit RowListView(QWidget* parent = nullptr);
+
+  // The height in pixels of a row of the model; asked again for the rows the
+  // model reports inserted, moved or changed, and for every row at a reset.
+  void setRowHeight(std::function<int(int row)> height);
+  // Lays every row out again: the heights changed without the model saying so.
+  void invalidateRows();
+  // A row whose data changes keeps its height (the height follows what makes
+  // the row itself, not its data): a change of many rows' data lays out nothing.
+  void setChangedRowsKeepHeights(bool keep) { changedKeepHeights_ = keep; }
+
+  void setModel(QAbstractItemModel* model) override;
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+  void doItemsLayout() override;
+  void reset() override;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override { return 0; }
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex&) const override { return false; }
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  QSize viewportSizeHint() const override;
+  void paintEvent(QPaintEvent* e) override;
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+  bool viewportEvent(QEvent* e) override;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
+
+ private:
+  int rowCount() const;
+  QModelIndex rowIndex(int row) const;
+  bool rowEnabled(int row) const;
+  int heightOf(int row) const;
+  // The rows' tops, laid out again in full when stale.
+  const std::vector<int>& tops() const;
+  int rowHeight(int row) const { return tops()[row + 1] - tops()[row]; }
+  // The row under a content y, -1 outside the rows.
+  int rowAt(int y) const;
+  // What the model reports, applied to the tops before the view's own
+  // handlers look at them (they are connected first).
+  void insertRows(int first, int last);
+  void removeRows(int first, int last);
+  // Rows [first, last] laid out again where they are; the rows after them move.
+  void relayoutRows(int first, int last);
+  void setHovered(const QModelIndex& index);
+
+  std::function<int(int)> height_;
+  mutable std::vector<int> tops_{0};  // row r spans [tops_[r], tops_[r + 1])
+  mutable bool stale_ = true;
+  bool changedKeepHeights_ = false;
+  QPersistentModelIndex hovered_;
+  QList<QMetaObject::Connection> connections_;
+};
+
+}  // namespace larkspire::views::kit

@@ -1,0 +1,208 @@
+// The list of rows with heights of their own: the rows stay where a fresh
+// layout would put them through every change the model reports, and the
+// view selects, moves and scrolls over them as a list does.
+
+#include "views/kit/row_list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTest>
+#include <functional>
+
+#include "views/kit/qt_app_fixture.h"
+
+namespace larkspire::views::kit {
+namespace {
+
+// A row's height is the number its text starts with.
+int heightOfText(const QAbstractItemModel& model, int row) {
+  return model.index(row, 0).data().toString().section(':', 0, 0).toInt();
+}
+
+std::unique_ptr<RowListView> viewOf(QAbstractItemModel& model, int* asked = nullptr) {
+  auto view = std::make_unique<RowListView>();
+  view->setModel(&model);
+  view->setRowHeight([&model, asked](int row) {
+    if (asked) ++*asked;
+    return heightOfText(model, row);
+  });
+  view->resize(300, 200);
+  return view;
+}
+
+// Every row's top and height, content coordinates.
+std::vector<std::pair<int, int>> rowSpans(RowListView& view) {
+  std::vector<std::pair<int, int>> out;
+  const int offset = view.verticalScrollBar()->value();
+  for (int r = 0; r < view.model()->rowCount(); ++r) {
+    const QRect rect = view.visualRect(view.model()->index(r, 0));
+    EXPECT_EQ(rect.width(), view.viewport()->width());
+    out.emplace_back(rect.top() + offset, rect.height());
+  }
+  return out;
+}
+
+class RowListViewTest : public QtAppTest {};
+
+TEST_F(RowListViewTest, RowsStayWhereAFreshLayoutPutsThemThroughEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(QStringListModel&)> change;
+    int asked = 2;  // at most this many rows' heights asked again
+  };
+  const std::vector<Case> cases = {
+      {"insert at the front",
+       [](QStringListModel& m) {
+         m.insertRows(0, 2);
+         m.setData(m.index(0), "40:new");
+         m.setData(m.index(1), "10:new");
+       },
+       4},
+      {"insert in the middle",
+       [](QStringListModel& m) {
+         m.insertRows(3, 1);
+         m.setData(m.index(3), "17:new");
+       }},
+      {"insert at the end",
+       [](QStringListModel& m) {
+         m.insertRows(m.rowCount(), 1);
+         m.setData(m.index(m.rowCount() - 1), "9:new");
+       }},
+      {"remove a range", [](QStringListModel& m) { m.removeRows(1, 3); }},
+      {"remove the last row", [](QStringListModel& m) { m.removeRows(m.rowCount() - 1, 1); }},
+      {"move rows down", [](QStringListModel& m) { m.moveRows({}, 0, 2, {}, 5); }, 5},
+      {"move rows up", [](QStringListModel& m) { m.moveRows({}, 4, 2, {}, 1); }, 5},
+      {"change a height", [](QStringListModel& m) { m.setData(m.index(2), "55:taller"); }},
+      {"replace every row",
+       [](QStringListModel& m) {
+         m.setStringList({"5:a", "60:b"});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringListModel model({"30:a", "24:b", "48:c", "32:d", "24:e", "30:f", "48:g"});
+    int asked = 0;
+    auto view = viewOf(model, &asked);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    rowSpans(*view);  // laid out before the change
+    asked = 0;
+    c.change(model);
+    QCoreApplication::processEvents();
+    rowSpans(*view);
+    EXPECT_LE(asked, c.asked);  // only the rows that came or changed
+
+    auto fresh = viewOf(model);
+    fresh->show();
+    EXPECT_EQ(rowSpans(*view), rowSpans(*fresh));
+    const auto spans = rowSpans(*view);
+    int top = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+      EXPECT_EQ(spans[r], std::make_pair(top, heightOfText(model, r))) << r;
+      top += spans[r].second;
+    }
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), std::max(0, top - view->viewport()->height()));
+  }
+}
+
+TEST_F(RowListViewTest, ChangedRowsKeepTheirHeightsWhenToldSo) {
+  QStringListModel model({"30:a", "24:b"});
+  auto view = viewOf(model);
+  view->setChangedRowsKeepHeights(true);
+  view->show();
+  ASSERT_EQ(rowSpans(*view)[1].second, 24);
+  model.setData(model.index(1), "60:b");
+  EXPECT_EQ(rowSpans(*view)[1].second, 24);
+  view->invalidateRows();
+  EXPECT_EQ(rowSpans(*view)[1].second, 60);
+}
+
+// Rows 1 and 4 are enabled but not selectable (headers); row 3 is disabled.
+std::unique_ptr<QStandardItemModel> headedModel() {
+  auto model = std::make_unique<QStandardItemModel>();
+  const char* texts[] = {"20:a", "30:header", "20:b", "20:off", "30:header", "20:c", "20:d"};
+  for (const char* t : texts) model->appendRow(new QStandardItem(QString::fromUtf8(t)));
+  for (const int r : {1, 4}) model->item(r)->setSelectable(false);
+  model->item(3)->setEnabled(false);
+  return model;
+}
+
+TEST_F(RowListViewTest, TheCursorSkipsDisabledRowsAndStopsAtTheEnds) {
+  auto model = headedModel();
+  auto view = viewOf(*model);
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  view->setFocus();
+  struct Step {
+    Qt::Key key;
+    int row;
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 4}, {Qt::Key_Up, 2},
+      {Qt::Key_End, 6},  {Qt::Key_Down, 6}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0},
+  };
+  view->setCurrentIndex(model->index(0, 0));
+  for (const Step& s : steps) {
+    QTest::keyClick(view.get(), s.key);
+    EXPECT_EQ(view->currentIndex().row(), s.row) << QTest::toString(s.key);
+  }
+}
+
+TEST_F(RowListViewTest, ClicksAndShiftClicksSelectTheRowsUnderThePointer) {
+  auto model = headedModel();
+  auto view = viewOf(*model);
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  auto centre = [&](int row) { return view->visualRect(model->index(row, 0)).center(); };
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (const QModelIndex& i : view->selectionModel()->selectedIndexes()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(2));
+  EXPECT_EQ(selected(), std::vector<int>{2});
+  EXPECT_EQ(view->indexAt(centre(5)).row(), 5);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(6));
+  EXPECT_EQ(selected(), (std::vector<int>{2, 5, 6}));  // the header and the disabled row are not
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, 190));  // below the rows
+  EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(RowListViewTest, ScrollingToARowAndIndexWidgetsFollowTheRows) {
+  QStringList rows;
+  for (int i = 0; i < 200; ++i) rows << QStringLiteral("%1:r%2").arg(i % 3 == 0 ? 48 : 24).arg(i);
+  QStringListModel model(rows);
+  auto view = viewOf(model);
+  auto* label = new QLabel("header");
+  view->setIndexWidget(model.index(150), label);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+
+  view->scrollTo(model.index(150), QAbstractItemView::EnsureVisible);
+  QCoreApplication::processEvents();
+  const QRect shown = view->visualRect(model.index(150));
+  EXPECT_TRUE(view->viewport()->rect().contains(shown)) << shown.y();
+  EXPECT_EQ(shown.bottom(), view->viewport()->height() - 1);  // just into view, at the bottom
+  EXPECT_TRUE(shown.contains(label->geometry().center()));
+
+  // Rows come above: the view keeps its scroll value, the widget moves with its row.
+  const int scroll = view->verticalScrollBar()->value();
+  model.insertRows(0, 3);
+  for (int r = 0; r < 3; ++r) model.setData(model.index(r), "20:new");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->verticalScrollBar()->value(), scroll);
+  EXPECT_TRUE(view->visualRect(model.index(153)).contains(label->geometry().center()));
+  EXPECT_EQ(view->indexAt(QPoint(5, view->visualRect(model.index(153)).center().y())).row(), 153);
+}
+
+}  // namespace
+}  // namespace larkspire::views::kit
