@@ -24,6 +24,7 @@
 #include "app/session_host.h"
 #include "app/shell_app.h"
 #include "locales/catalog_gen.h"
+#include "views/kit/shown_text.h"
 #include "views/window/window_seams.h"
 
 static void initAppAssets() {
@@ -44,11 +45,6 @@ class Tray {
 };
 
 namespace {
-
-// Catalogue texts are shown as they are: an "&" is no mnemonic marker.
-QString plainText(const std::string& text) {
-  return QString::fromStdString(text).replace('&', QStringLiteral("&&"));
-}
 
 QKeySequence accelerator(const std::string& text) {
   QString keys = QString::fromStdString(text);
@@ -120,7 +116,7 @@ RoleTraits roleTraits(MenuRole role) {
 QAction* roleAction(QMenu* menu, const MenuItem& item, QWidget* window) {
   RoleTraits traits = roleTraits(item.role);
   QString text = item.label.empty() ? QCoreApplication::translate(traits.context, traits.text)
-                                    : plainText(item.label);
+                                    : views::kit::actionText(item.label);
   QAction* action = menu->addAction(text);
   action->setEnabled(item.enabled);
   QPointer<QWidget> target = window;
@@ -173,13 +169,13 @@ void addItems(QMenu* menu, const std::vector<MenuItem>& items, QWidget* window) 
     if (item.separator) {
       menu->addSeparator();
     } else if (!item.submenu.empty()) {
-      QMenu* sub = menu->addMenu(plainText(item.label));
+      QMenu* sub = menu->addMenu(views::kit::actionText(item.label));
       sub->setEnabled(item.enabled);
       addItems(sub, item.submenu, window);
     } else if (item.role != MenuRole::None) {
       roleAction(menu, item, window);
     } else {
-      QAction* action = menu->addAction(plainText(item.label));
+      QAction* action = menu->addAction(views::kit::actionText(item.label));
       action->setEnabled(item.enabled);
       bindKeys(action, accelerator(item.accelerator));
       QObject::connect(action, &QAction::triggered, [fn = item.action] {
@@ -196,7 +192,8 @@ void installMenuBar(QWidget* window, const std::vector<Menu>& menus) {
   if (!layout) return;
   auto* bar = new QMenuBar(window);
   bar->setNativeMenuBar(false);
-  for (const auto& m : menus) addItems(bar->addMenu(plainText(m.title)), m.items, window);
+  for (const auto& m : menus)
+    addItems(bar->addMenu(views::kit::actionText(m.title)), m.items, window);
   QWidget* old = layout->menuBar();
   layout->setMenuBar(bar);
   if (old) {

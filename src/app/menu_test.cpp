@@ -263,6 +263,22 @@ TEST_F(MenuBarTest, RecentOrderChangeRebuildsTheMenuBar) {
   EXPECT_EQ(recent->actions().front()->text(), QStringLiteral("Repo 2"));
 }
 
+// A repository's name is drawn as stored: an "&" shows as itself and a
+// bidirectional control cannot reorder the name around it.
+TEST_F(MenuBarTest, RecentNamesShowAsStored) {
+  auto s = shell->newSession({}, true);
+  ASSERT_TRUE(s);
+  model::RecentRepo r;
+  r.Path = "/work/rd";
+  r.Name = "R&D \u202Etxt.exe";
+  s->views->gitRecent = {r};
+  shell->refreshSession(s);
+  QAction* openRecent = actionIn(barOf(*s), locales::MenuOpenRecent());
+  ASSERT_TRUE(openRecent && openRecent->menu());
+  EXPECT_EQ(openRecent->menu()->actions().front()->text(),
+            QString::fromUtf8("R&&D ⟨U+202E⟩txt.exe"));
+}
+
 TEST_F(MenuBarTest, ALanguageSwitchRelabelsTheViewMenu) {
   auto s = shell->newSession({}, true);
   ASSERT_TRUE(s);

@@ -237,7 +237,7 @@ base::Result<std::string> mergeConflictMarkers(std::string_view data) {
   const std::vector<std::string_view> lines = splitLines(data);
   auto blocks = parseLines(lines);
   if (!blocks) return base::Fail(base::New("unterminated conflict block"));
-  if (blocks->empty()) return base::Fail(base::New("no conflict markers found"));
+  if (blocks->empty()) return base::Fail(NoConflictMarkers);
   return rebuild(lines, *blocks, [](const ConflictBlock& b, std::vector<std::string_view>& out) {
     append(out, b.Ours);
     append(out, b.Theirs);

@@ -75,9 +75,13 @@ base::Result<std::string> ApplyConflictResult(std::string_view data, std::string
                                               std::string_view text);
 
 // The file with every block replaced by its ours then its theirs lines.
-// Fails with "no conflict markers found" when there is no block and with
+// Fails with NoConflictMarkers when there is no block and with
 // "unterminated conflict block" when one is cut short.
 base::Result<std::string> mergeConflictMarkers(std::string_view data);
+
+// Recognised by identity: a file Git wrote no markers into (a binary file, a
+// side that deleted it) has no two sides to keep.
+inline const base::Err NoConflictMarkers = base::New("no conflict markers found");
 
 // Which index stages a path has.
 struct ConflictStages {
@@ -115,7 +119,8 @@ inline constexpr int64_t kConflictFileMax = 4 << 20;
 // Resolves the whole file rel (a clean path relative to root, the runner's
 // work tree) by side and stages it:
 // - "both": both sides of every block kept (mergeConflictMarkers), written
-//   back by ReplaceWorktreeFile, then added; read by ReadConflictFile;
+//   back by ReplaceWorktreeFile, then added; read by ReadConflictFile; a
+//   file without markers fails with NoConflictMarkers, left as it was;
 // - "ours" or "theirs": that side's version checked out and added, or, when
 //   the side deleted the path, the path removed from the index and the tree.
 // Any other side fails with "unknown conflict choice \"…\"".

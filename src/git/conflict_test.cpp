@@ -284,6 +284,7 @@ TEST(ConflictMerge, KeepsBothSidesOrSaysWhy) {
   auto none = mergeConflictMarkers("plain\n");
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().what(), "no conflict markers found");
+  EXPECT_TRUE(base::Is(none.error(), NoConflictMarkers));
   auto cut = mergeConflictMarkers("<<<<<<< o\n1\n");
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().what(), "unterminated conflict block");

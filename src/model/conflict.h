@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace larkspire::model {
@@ -62,6 +63,11 @@ struct ResolveRequest {
   std::string Path;
   std::string Choice;  // one of resolve_choice
 };
+
+// The message of a resolve's git_conflict failure when "both" finds no two
+// sides in the file (a binary file, a side that deleted it): the screen words
+// it apart from an open conflict.
+inline constexpr std::string_view kNoBothSides = "both sides cannot be kept";
 
 // State of Git's reuse of recorded resolutions.
 struct RerereStatus {

@@ -279,6 +279,10 @@ base::Err Conflicts::ResolveConflict(const base::Context& ctx, const model::Reso
   std::lock_guard lock(st->write);
   const std::string rel = TRY(confined(*st, req.Path));
   const git::ConflictStages stages = TRY(unmergedStages(ctx, *st, rel, kResolveOp));
+  const base::Err noBothSides = apperr::New(apperr::codes::GitConflict, std::string(kResolveOp),
+                                            std::string(model::kNoBothSides));
+  // A side that deleted the file left nothing to keep beside the other.
+  if (req.Choice == git::kChoiceBoth && !(stages.Ours && stages.Theirs)) return noBothSides;
   // "both" keeps every line of every block; a side replaces the file.
   SnapshotStore::WorktreeSnapshot saved;
   if (req.Choice != git::kChoiceBoth && !asGitLeftIt(ctx, *st, rel, stages)) {
@@ -289,6 +293,7 @@ base::Err Conflicts::ResolveConflict(const base::Context& ctx, const model::Reso
   base::Err err = git::ResolveConflict(st->runner.Literal(), ctx, st->repo.Root, rel, req.Choice);
   // A failed resolve keeps the snapshot: the file may have changed already.
   snapshots_->recordAbortSnapshotState(st->repo.Root, saved.Folder);
+  if (base::Is(err, git::NoConflictMarkers)) return noBothSides;
   if (base::Is(err, git::PathEscapesWorktree)) return fileFailure(kResolveOp, err);
   return classify(ctx, kResolveOp, err);
 }

@@ -271,7 +271,8 @@ TEST_F(ConflictFilesTest, WholeFileSidesIncludingDeletion) {
   EXPECT_THAT(git_->ConflictSides(ctx_, id, "nothing.txt"),
               HasCode("git_conflict", "git.conflict.sides", "conflict stages are unavailable"));
   // No markers in the file Git left: "both" has nothing to keep.
-  EXPECT_THAT(git_->ResolveConflict(ctx_, {id, "f.txt", "both"}), HasCode("git", "git.conflict"));
+  EXPECT_THAT(git_->ResolveConflict(ctx_, {id, "f.txt", "both"}),
+              HasCode("git_conflict", "git.conflict", "both sides cannot be kept"));
   EXPECT_THAT(git_->ResolveConflict(ctx_, {id, "f.txt", "base"}),
               HasCode("validation", "git.conflict", "unknown conflict choice"));
 

@@ -319,5 +319,42 @@ TEST_F(ConflictRepoTest, ResolvingAWholeFileFromTheChangeList) {
   EXPECT_FALSE(app_->errorMsg.empty());
 }
 
+// "Use both" on a file Git wrote no markers into says so and leaves the file
+// and the index as they were.
+TEST_F(ConflictRepoTest, UseBothWithoutMarkersSaysWhyAndChangesNothing) {
+  const struct {
+    const char* name;
+    std::string ours, theirs;  // empty: that side deletes f.bin
+  } cases[] = {
+      {"binary", std::string("ours\0", 5), std::string("theirs\0", 7)},
+      {"deleted on ours", "", "theirs\n"},
+      {"deleted on theirs", "ours\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    repo.CommitFile("f.bin", "base\n", "base");
+    repo.Git({"checkout", "-q", "-b", "topic"});
+    for (const auto& [branch, content] : {std::pair{"topic", c.theirs}, {"main", c.ours}}) {
+      repo.Git({"checkout", "-q", branch});
+      if (content.empty()) {
+        repo.Git({"rm", "-q", "f.bin"});
+        repo.Commit("delete");
+      } else {
+        repo.CommitFile("f.bin", content, "change");
+      }
+    }
+    ASSERT_NE(testing::RunGit(repo.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
+    const std::string file = repo.Read("f.bin");
+    const std::string index = repo.Git({"ls-files", "-s"});
+    open(repo.Root());
+    app_->commands.run(Command::ResolveConflict, {.target = "f.bin", .option = "both"});
+    host_.Drain();
+    EXPECT_EQ(app_->errorMsg, L::ErrorsGitConflictBoth());
+    EXPECT_EQ(repo.Read("f.bin"), file);
+    EXPECT_EQ(repo.Git({"ls-files", "-s"}), index);
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::views

@@ -8,6 +8,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "model/conflict.h"
 #include "service/api/credential_store_failure.h"
 #include "views/framework/framework_part.h"
 
@@ -197,11 +198,17 @@ std::string errorText(const base::Err& err) {
   if (!err) return {};
   const apperr::Code code = apperr::CodeOf(err);
   // Leftover markers fail a commit with the same code as an open conflict,
-  // but the user has to fix the files, not resolve the conflict.
+  // but the user has to fix the files, not resolve the conflict; a file
+  // without markers has to be resolved by one side.
   if (code == "git_conflict") {
-    return err->what().find("conflict markers remain") != std::string::npos
-               ? locales::ErrorsGitMarkers()
-               : locales::ErrorsGitConflict();
+    const std::string what = err->what();
+    if (what.find("conflict markers remain") != std::string::npos) {
+      return locales::ErrorsGitMarkers();
+    }
+    if (what.find(model::kNoBothSides) != std::string::npos) {
+      return locales::ErrorsGitConflictBoth();
+    }
+    return locales::ErrorsGitConflict();
   }
   // A push the remote itself refused (its hook) shows the remote's own lines.
   if (code == "git_rejected") {

@@ -220,6 +220,8 @@ TEST(ErrorText, SpecialCases) {
       {"markers in the cause",
        apperr::Wrap("git_conflict", "git.commit", base::New("conflict markers remain")),
        englishText("errorsGitMarkers")},
+      {"no two sides to keep", coded("git_conflict", "both sides cannot be kept"),
+       englishText("errorsGitConflictBoth")},
       {"timeout shares the protocol text", coded("ai_timeout"), englishText("errorsAIProtocol")},
       {"a desktop failure says what failed",
        apperr::Wrap("desktop", "desktop.terminal",

@@ -22,6 +22,7 @@
 #include "views/history/history_part.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
+#include "views/kit/flow_layout.h"
 #include "views/kit/header_scroll.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -460,18 +461,25 @@ void CommitDetailPane::syncSummary() {
     QLabel* parentsLabel = paneLabel({}, &DesignPalette::TextFaint, kit::uiFontPx(10.5), parents_);
     kit::retranslate(*parentsLabel, &L::WorkbenchParents,
                      [parentsLabel](const QString& text) { parentsLabel->setText(text); });
-    parentsRow_->addWidget(parentsLabel);
+    // The label keeps its width; an octopus merge's links wrap beside it.
+    parentsLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    parentsRow_->addWidget(parentsLabel, 0, Qt::AlignTop);
+    auto* links = new QWidget(parents_);
+    auto* flow = new kit::FlowLayout(links, 6, 2);
     for (const std::string& parent : c.Parents) {
-      auto* link = kit::linkButton(qs(parent.substr(0, 7)), false, parents_);
+      auto* link = kit::linkButton(qs(parent.substr(0, 7)), false, links);
       link->setObjectName("commitParentLink");
       connect(link, &QPushButton::clicked, this, [this, parent] {
         part_.loadCommitDetail(parent);
         acted();
       });
-      parentsRow_->addWidget(link);
+      flow->addWidget(link);
+      // As tall as a link, so the label stands level with the first line.
+      parentsLabel->setMinimumHeight(link->sizeHint().height());
     }
+    parentsRow_->addWidget(links, 1);
   }
-  parentsRow_->addStretch(1);
+  if (c.Parents.empty()) parentsRow_->addStretch(1);
   body_->setTextIfChanged(kit::shownLines(c.Body));
   body_->setVisible(!c.Body.empty());
 }

@@ -10,6 +10,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <set>
+#include <vector>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -65,6 +67,49 @@ TEST_F(CommitDetailPaneTest, ShowsAMergeAndFollowsAParent) {
   pump();
   EXPECT_TRUE(app->commitFileOpen);
   EXPECT_EQ(app->commitFilePreview.Content, "one\n<img src=x>\n");
+}
+
+// An octopus merge's parents wrap at a narrow width: the label keeps its
+// width and every link is whole and in view.
+TEST_F(CommitDetailPaneTest, EveryParentOfAnOctopusMergeStaysWholeWhenNarrow) {
+  repo.CommitFile("base.txt", "base\n", "Base");
+  std::vector<std::string> merge = {"merge", "-q", "--no-ff", "-m", "Octopus"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string b = "b" + std::to_string(i);
+    repo.Git({"checkout", "-q", "-b", b, "main"});
+    repo.CommitFile(b + ".txt", b + "\n", "Add " + b);
+    merge.push_back(b);
+  }
+  repo.Git({"checkout", "-q", "main"});
+  repo.Git(merge);
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  view->resize(900, 900);
+  app->showWorkbenchTab(2);
+  app->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
+  pump();
+
+  auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");
+  ASSERT_NE(pane, nullptr);
+  const QList<QPushButton*> links = pane->findChildren<QPushButton*>("commitParentLink");
+  ASSERT_EQ(links.size(), 13);  // main and the twelve branches
+  QLabel* label = nullptr;
+  for (QLabel* l : pane->findChildren<QLabel*>()) {
+    if (l->text() == QString::fromStdString(locales::WorkbenchParents())) label = l;
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_GE(label->width(), label->sizeHint().width());
+  std::set<int> lines;
+  for (QPushButton* link : links) {
+    SCOPED_TRACE(link->text().toStdString());
+    EXPECT_GE(link->width(), link->sizeHint().width());
+    EXPECT_EQ(link->visibleRegion().boundingRect(), link->rect());
+    lines.insert(link->mapTo(pane, QPoint(0, 0)).y());
+  }
+  EXPECT_GT(lines.size(), 1u);  // the width was narrow enough to wrap
+  // The last link, on a further line, loads its commit.
+  links.back()->click();
+  pump();
+  EXPECT_EQ(pane->findChild<QLabel*>("commitSubject")->text(), "Add b11");
 }
 
 // The whitespace chip reloads the commit without whitespace changes and
