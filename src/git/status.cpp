@@ -1,5 +1,8 @@
 #include "git/status.h"
 
+#include <fmt/format.h>
+
+#include <functional>
 #include <iterator>
 #include <span>
 
@@ -163,37 +166,85 @@ Status ParseStatus(std::string_view out) {
   return st;
 }
 
+namespace {
+
+// One numstat record at records, its path or paths taken from the records
+// that follow it. False when the record is not one; a rename cut short by the
+// end of the output is skipped and the walk goes on right after it.
+bool nextNumStat(nulRecords& records, std::string_view rec, Stat& st, std::string_view& from,
+                 std::string_view& to) {
+  // "added TAB deleted TAB path"; the path is taken byte for byte (a name
+  // may end in a line feed), so no line end is removed.
+  std::string_view f[3];
+  if (rec.empty() || splitN(rec, '\t', f) < 3) return false;
+  st = Stat();
+  if (f[0] == "-" || f[1] == "-") {
+    st.Binary = true;
+  } else {
+    st.Additions = parseInt64(f[0]).value_or(0);
+    st.Deletions = parseInt64(f[1]).value_or(0);
+  }
+  if (!f[2].empty()) {
+    from = to = f[2];
+    return true;
+  }
+  // A rename: the source and the destination follow as records of their own.
+  nulRecords ahead = records;
+  if (!ahead.Next(from) || !ahead.Next(to)) return false;
+  records = ahead;
+  return true;
+}
+
+}  // namespace
+
 StatTable ParseNumStat(std::string_view out) {
   StatTable table;
   nulRecords records(out);
-  std::string_view rec;
+  std::string_view rec, from, to;
+  Stat st;
   while (records.Next(rec)) {
-    // "added TAB deleted TAB path"; the path is taken byte for byte (a name
-    // may end in a line feed), so no line end is removed.
-    std::string_view f[3];
-    if (rec.empty() || splitN(rec, '\t', f) < 3) continue;
-    Stat st;
-    if (f[0] == "-" || f[1] == "-") {
-      st.Binary = true;
-    } else {
-      st.Additions = parseInt64(f[0]).value_or(0);
-      st.Deletions = parseInt64(f[1]).value_or(0);
-    }
-    if (!f[2].empty()) {
-      table.insert_or_assign(std::string(f[2]), st);
-      continue;
-    }
-    // A rename: the source and the destination follow as records of their
-    // own. When the output ends first, the entry is dropped and the walk goes
-    // on right after it.
-    nulRecords ahead = records;
-    std::string_view from, to;
-    if (!ahead.Next(from) || !ahead.Next(to)) continue;
-    records = ahead;
+    if (!nextNumStat(records, rec, st, from, to)) continue;
     table.insert_or_assign(std::string(to), st);
     if (from != to) table.insert_or_assign(std::string(from), st);
   }
   return table;
+}
+
+std::vector<StagedStat> ParseStagedNumStat(std::string_view out) {
+  // ":mH mI hH hI X" then the path, or for a rename or copy the source and
+  // the destination; keyed by the destination.
+  std::map<std::string, StagedStat, std::less<>> raw;
+  std::vector<StagedStat> found;
+  nulRecords records(out);
+  std::string_view rec, from, to;
+  Stat st;
+  while (records.Next(rec)) {
+    if (rec.starts_with(':')) {
+      std::string_view f[5];
+      if (splitN(rec.substr(1), ' ', f) < 5 || f[4].empty()) continue;
+      StagedStat s;
+      s.Blobs = fmt::format("{} {} {} {}", f[0], f[1], f[2], f[3]);
+      if (!records.Next(from)) break;
+      to = from;
+      if ((f[4][0] == 'R' || f[4][0] == 'C') && !records.Next(to)) break;
+      if (to != from) s.Source = from;
+      s.Path = to;
+      raw.insert_or_assign(s.Path, std::move(s));
+      continue;
+    }
+    if (!nextNumStat(records, rec, st, from, to)) continue;
+    auto it = raw.find(to);
+    if (it == raw.end() || it->second.Source != (from == to ? std::string_view() : from)) continue;
+    it->second.Counts = st;
+    found.push_back(std::move(it->second));
+    raw.erase(it);
+  }
+  return found;
+}
+
+std::string StagedBlobs(const FileStatus& f) {
+  if (f.Untracked || f.Ignored || f.Conflict) return {};
+  return fmt::format("{} {} {} {}", f.ModeIndex, f.ModeWorktree, f.OIDIndex, f.OIDWorktree);
 }
 
 base::Result<Status> ReadStatus(const Runner& runner, const base::Context& ctx) {
@@ -207,6 +258,18 @@ base::Result<StatTable> NumStat(const Runner& runner, const base::Context& ctx, 
   if (cached) args.push_back("--cached");
   std::string out = TRY(runner.Output(ctx, args));
   return ParseNumStat(out);
+}
+
+base::Result<std::vector<StagedStat>> StagedNumStat(const Runner& runner, const base::Context& ctx,
+                                                    const std::vector<std::string>& paths) {
+  std::vector<std::string> args = {"diff",           "--raw",       "--numstat", "-z",
+                                   "--find-renames", "--no-abbrev", "--cached"};
+  if (!paths.empty()) {
+    args.push_back("--");
+    args.insert(args.end(), paths.begin(), paths.end());
+  }
+  std::string out = TRY((paths.empty() ? runner : runner.Literal()).Output(ctx, args));
+  return ParseStagedNumStat(out);
 }
 
 }  // namespace larkspire::git

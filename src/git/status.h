@@ -103,10 +103,35 @@ base::Result<Status> ReadStatus(const Runner& runner, const base::Context& ctx);
 // index against HEAD. A renamed path is stored under its new and its old name.
 base::Result<StatTable> NumStat(const Runner& runner, const base::Context& ctx, bool cached);
 
+// The staged line counts of one path with what they were counted from: the
+// source of a rename, and the HEAD and index modes and object ids ("mH mI hH
+// hI", as a status record of the path gives them).
+struct StagedStat {
+  std::string Path;
+  std::string Source;  // the source of a rename; else empty
+  std::string Blobs;
+  Stat Counts;
+
+  friend bool operator==(const StagedStat&, const StagedStat&) = default;
+};
+
+// The line counts of the index against HEAD, each with the blobs they were
+// counted from; limited to paths (taken literally) unless paths is empty.
+base::Result<std::vector<StagedStat>> StagedNumStat(const Runner& runner, const base::Context& ctx,
+                                                    const std::vector<std::string>& paths);
+
+// The blobs of a status record ("mH mI hH hI"); empty for an untracked,
+// ignored or unmerged path.
+std::string StagedBlobs(const FileStatus& f);
+
 // Parses the output of `git status --porcelain=v2 --branch -z`.
 Status ParseStatus(std::string_view out);
 
 // Parses the output of `git diff --numstat -z`.
 StatTable ParseNumStat(std::string_view out);
+
+// Parses the output of `git diff --raw --numstat -z --no-abbrev`: the raw
+// records, then the numstat ones; a count without its raw record is left out.
+std::vector<StagedStat> ParseStagedNumStat(std::string_view out);
 
 }  // namespace larkspire::git

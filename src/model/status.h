@@ -26,6 +26,9 @@ struct Change {
   bool Untracked = false;
   bool Conflict = false;  // the path is unmerged
   bool Submodule = false;
+  // For a staged path, the HEAD and index modes and object ids the status
+  // read ("mH mI hH hI"): what its staged numbers depend on, with the paths.
+  std::string StagedBlobs;
   // Filled by the statistics pass: staged numbers for a staged path, work-tree
   // numbers otherwise, none for untracked and conflicted paths.
   bool Binary = false;

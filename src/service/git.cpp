@@ -165,6 +165,12 @@ model::EnrichedChanges Git::EnrichChangeStats(const base::Context& ctx, std::str
   return workingTree_->EnrichChangeStats(ctx, id, changes);
 }
 
+base::Err Git::PrimeStagedCounts(const base::Context& ctx, std::string_view id,
+                                 const std::vector<std::string>& paths) {
+  if (auto err = endedBefore(ctx, "git.status.stats")) return err;
+  return workingTree_->PrimeStagedCounts(ctx, id, paths);
+}
+
 base::Result<model::Diff> Git::Diff(const base::Context& ctx, const model::DiffRequest& req) {
   return unlessEnded(ctx, "git.diff", [&] { return workingTree_->Diff(ctx, req); });
 }

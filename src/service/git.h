@@ -103,6 +103,8 @@ class Git : public GitAPI, public WorkspaceAPI {
   // changes; on an unknown id the list comes back unchanged with the error.
   model::EnrichedChanges EnrichChangeStats(const base::Context& ctx, std::string_view id,
                                            const std::vector<model::Change>& changes) override;
+  base::Err PrimeStagedCounts(const base::Context& ctx, std::string_view id,
+                              const std::vector<std::string>& paths) override;
   base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req) override;
   base::Result<std::string> RefDiff(const base::Context& ctx, std::string_view id,
                                     std::string_view oldRev, std::string_view newRev) override;

@@ -458,6 +458,7 @@ TEST_F(ServiceGitTest, AContextCancelledBeforeTheCallIsReportedBeforeAnyCheck) {
       {"git.status", [&](auto& id) { return errOf(api.Status(ctx, id)); }},
       {"git.status.stats",
        [&](auto& id) { return errOf(api.EnrichChangeStats(ctx, id, {model::Change{}})); }},
+      {"git.status.stats", [&](auto& id) { return api.PrimeStagedCounts(ctx, id, {"a.txt"}); }},
       {"git.diff", [&](auto& id) { return errOf(api.Diff(ctx, {.RepoID = id, .OldRev = bad})); }},
       {"git.diff-refs", [&](auto& id) { return errOf(api.RefDiff(ctx, id, bad, "")); }},
       {"git.compare", [&](auto& id) { return errOf(api.CompareCommits(ctx, id, "", bad)); }},

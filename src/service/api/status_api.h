@@ -2,6 +2,7 @@
 
 // The state of a repository's work tree and index.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,11 @@ class StatusAPI {
   // changes; on an error the list comes back as it was given.
   virtual model::EnrichedChanges EnrichChangeStats(const base::Context& ctx, std::string_view id,
                                                    const std::vector<model::Change>& changes) = 0;
+  // Reads the staged line counts of paths right after they were staged, so
+  // that the statistics pass after the next status read waits for this read
+  // instead of running it again.
+  virtual base::Err PrimeStagedCounts(const base::Context& ctx, std::string_view id,
+                                      const std::vector<std::string>& paths) = 0;
 };
 
 }  // namespace larkspire::service

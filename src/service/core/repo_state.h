@@ -13,22 +13,12 @@
 #include "git/discover.h"
 #include "git/runner.h"
 #include "model/repo_change.h"
+#include "service/core/file_identity.h"
 #include "service/core/read_gates.h"
 #include "service/core/shown_diff.h"
+#include "service/core/staged_counts.h"
 
 namespace larkspire::service {
-
-// Which file a path names now. Git writes its index to a lock file and
-// renames that over the index, so every write is a new inode.
-struct fileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t mtimeNs = 0;
-  friend bool operator==(const fileIdentity&, const fileIdentity&) = default;
-};
-// The identity of the file at path; none when it cannot be read.
-std::optional<fileIdentity> identifyFile(const std::string& path);
 
 // The write lock of one repository: a mutex that also tells how many callers
 // wait for it, so that an operation queued behind another can be seen.
@@ -61,6 +51,9 @@ struct repoState {
   latestGate statsPasses;
   // The work-tree diff last shown, which a stage of its lines may cut.
   shownDiffs shown;
+  // The staged line counts of the change list, by the blobs they were read
+  // from.
+  stagedCounts staged;
 
   // A Git folder was found (a plain folder opens all the same).
   bool hasGit() const { return !repo.GitDir.empty(); }

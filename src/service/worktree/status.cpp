@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,6 +24,7 @@
 #include "git/blob.h"
 #include "git/operation.h"
 #include "service/core/classify.h"
+#include "service/core/staged_counts.h"
 #include "service/worktree/working_tree.h"
 
 namespace larkspire::service {
@@ -48,6 +51,7 @@ model::Change toModelChange(const git::FileStatus& f) {
   c.Untracked = f.Untracked;
   c.Conflict = f.Conflict;
   c.Submodule = f.Submodule;
+  if (c.Staged && !c.Conflict) c.StagedBlobs = git::StagedBlobs(f);
   c.StatusLetter = f.Conflict ? "U" : f.Untracked ? "?" : c.Staged ? c.Index : c.Worktree;
   return c;
 }
@@ -74,6 +78,100 @@ git::StatTable readNumStat(const git::Runner& runner, const base::Context& ctx,
     // The table stays empty, as for a failed command.
   }
   return {};
+}
+
+// The staged counts of paths (all of them when empty) with their blobs; a
+// failed read gives none (their numbers count 0).
+std::vector<git::StagedStat> readStaged(const git::Runner& runner, const base::Context& ctx,
+                                        const std::vector<std::string>& paths) noexcept {
+  try {
+    if (auto found = git::StagedNumStat(runner, ctx, paths)) return std::move(*found);
+  } catch (const std::exception&) {
+    // None, as for a failed command.
+  }
+  return {};
+}
+
+// Up to this many new staged paths are read by name; more in one read of all.
+constexpr size_t kStagedByName = 64;
+
+bool isAttributesFile(std::string_view path) {
+  return path == ".gitattributes" || path.ends_with("/.gitattributes");
+}
+
+stagedKey keyOf(const model::Change& c) {
+  return {c.Path, c.OldPath, c.StagedBlobs};
+}
+
+// The staged numbers of the staged changes, by path. Those of blobs counted
+// before are taken as kept (a read started after a stage is waited for);
+// only the others are read, by name when they are few. A change the read by
+// name does not pair as the status did (a rename) takes its numbers from a
+// read of all, as git pairs the paths there.
+git::StatTable stagedStats(repoState& st, const base::Context& ctx,
+                           const std::vector<model::Change>& changes) {
+  const countSettings settings = countSettingsOf(st.repo);
+  std::vector<const model::Change*> staged;
+  std::vector<std::string> names;
+  std::set<stagedKey> live;
+  bool attributes = false;
+  for (const model::Change& c : changes) {
+    // An attributes file in the list may change without a blob moving.
+    attributes = attributes || isAttributesFile(c.Path) || isAttributesFile(c.OldPath);
+    if (!c.Staged || c.Untracked || c.Conflict) continue;
+    staged.push_back(&c);
+    names.push_back(c.Path);
+    if (!c.OldPath.empty()) names.push_back(c.OldPath);
+    live.insert(keyOf(c));
+  }
+  st.staged.setAttributesDirty(attributes);
+  st.staged.await(ctx, names);
+
+  git::StatTable table;
+  std::vector<const model::Change*> misses;
+  for (const model::Change* c : staged) {
+    std::optional<git::Stat> kept;
+    if (!c->StagedBlobs.empty()) kept = st.staged.find(keyOf(*c), settings);
+    if (kept) {
+      table[c->Path] = *kept;
+    } else {
+      misses.push_back(c);
+    }
+  }
+  if (!misses.empty()) {
+    std::vector<std::string> byName;
+    if (misses.size() <= kStagedByName) {
+      for (const model::Change* c : misses) {
+        byName.push_back(c->Path);
+        if (!c->OldPath.empty()) byName.push_back(c->OldPath);
+      }
+    }
+    std::vector<git::StagedStat> read = readStaged(st.runner, ctx, byName);
+    std::map<stagedKey, git::Stat> byKey;
+    for (const git::StagedStat& s : read) byKey[{s.Path, s.Source, s.Blobs}] = s.Counts;
+    std::vector<const model::Change*> unpaired;
+    for (const model::Change* c : misses) {
+      if (auto it = byKey.find(keyOf(*c)); it != byKey.end()) {
+        table[c->Path] = it->second;
+      } else {
+        unpaired.push_back(c);
+      }
+    }
+    if (!unpaired.empty()) {
+      if (!byName.empty()) read = readStaged(st.runner, ctx, {});
+      git::StatTable all;
+      for (const git::StagedStat& s : read) {
+        all.insert_or_assign(s.Path, s.Counts);
+        if (!s.Source.empty()) all.insert_or_assign(s.Source, s.Counts);
+      }
+      for (const model::Change* c : unpaired) {
+        if (auto it = all.find(c->Path); it != all.end()) table[c->Path] = it->second;
+      }
+    }
+    if (!ctx.Done()) st.staged.finish({}, read, settings, countSettingsOf(st.repo));
+  }
+  st.staged.keepOnly(live);
+  return table;
 }
 
 // Runs fn on a thread of its own, or here when no thread can be started.
@@ -222,7 +320,7 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, 
     std::jthread stagedTask;
     std::jthread worktreeTask;
     if (needStaged) {
-      stagedTask = startTask([&] { staged = readNumStat(st->runner, passCtx, true); });
+      stagedTask = startTask([&] { staged = stagedStats(*st, passCtx, changes); });
     }
     if (needWorktree) {
       worktreeTask = startTask([&] { worktree = readNumStat(st->runner, passCtx, false); });
@@ -246,6 +344,21 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, 
     if (c.Binary) c.LFS = false;
   }
   return {std::move(out), nullptr};
+}
+
+base::Err WorkingTree::PrimeStagedCounts(const base::Context& ctx, std::string_view id,
+                                         const std::vector<std::string>& paths) {
+  auto found = state(id);
+  if (!found) return found.error();
+  const std::shared_ptr<repoState> st = *found;
+  if (!st->hasGit() || st->repo.Bare || paths.empty()) return nullptr;
+  const countSettings from = countSettingsOf(st->repo);
+  st->staged.start(paths);
+  std::vector<git::StagedStat> read = readStaged(st->runner, ctx, paths);
+  // Kept only from a read that ran to its end: a cut one may lack paths.
+  if (ctx.Done()) read.clear();
+  st->staged.finish(paths, read, from, countSettingsOf(st->repo));
+  return ctx.Done() ? classify(ctx, "git.status.stats", ctx.Err()) : nullptr;
 }
 
 }  // namespace larkspire::service

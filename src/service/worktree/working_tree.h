@@ -43,6 +43,8 @@ class WorkingTree : public OperationGroup {
   // changes; on an unknown id the list comes back unchanged with the error.
   model::EnrichedChanges EnrichChangeStats(const base::Context& ctx, std::string_view id,
                                            const std::vector<model::Change>& changes);
+  base::Err PrimeStagedCounts(const base::Context& ctx, std::string_view id,
+                              const std::vector<std::string>& paths);
   base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req);
   base::Result<std::string> RefDiff(const base::Context& ctx, std::string_view id,
                                     std::string_view oldRev, std::string_view newRev);

@@ -54,13 +54,39 @@ void WorkbenchPart::loadGitDiff() {
   req.NoTruncate = gitDiffLoadAll;
   req.IgnoreWhitespace = gitDiffIgnoreWS;
   gitDiffLoading = true;
+  gitDiffHeldLoad = 0;
+  gitDiffHeld.reset();
+  const uint64_t mine = ++gitDiffStarts;
+  gitDiffStartedPath = req.Path;
+  gitDiffStartedStaged = req.Staged;
   gitImageLoad.cancel();  // the image of an older load is late now
 
   auto diff = session().services.Diff();
   gitDiffLoad.start(
       session(), "git.diff", TaskKind::Quiet, "",
       [diff, req](const base::Context& ctx) { return diff->Diff(ctx, req); },
-      [this, req](base::Result<model::Diff> got) { finishGitDiff(req, std::move(got)); });
+      [this, req, mine](base::Result<model::Diff> got) {
+        if (mine == gitDiffHeldLoad) {
+          gitDiffHeld.emplace(req, std::move(got));
+          return;
+        }
+        finishGitDiff(req, std::move(got));
+      });
+}
+
+void WorkbenchPart::loadGitDiffBesideStatus() {
+  loadGitDiff();
+  if (gitDiffLoading && session().gitStatusInflight.load() == 1) gitDiffHeldLoad = gitDiffStarts;
+}
+
+void WorkbenchPart::releaseHeldDiff(bool show) {
+  if (!show && gitDiffHeldLoad != 0 && gitDiffHeldLoad == gitDiffStarts && gitDiffLoading) {
+    gitDiffLoad.cancel();  // its file is no longer shown
+    gitDiffLoading = false;
+  }
+  gitDiffHeldLoad = 0;
+  auto held = std::exchange(gitDiffHeld, std::nullopt);
+  if (show && held) finishGitDiff(held->first, std::move(held->second));
 }
 
 void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<model::Diff> got) {

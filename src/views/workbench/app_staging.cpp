@@ -40,10 +40,26 @@ void clearAfterSuccess(SessionPart& app) {
   if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
 }
 
-// The completion of a whole-file stage, a hunk, lines or a plan. The write
-// is told to the session, whose status read is the only one: the watcher's
-// report of the same index write is dropped as the program's own.
-void finishStage(WorkbenchPart& part, const std::string& id, const base::Err& err, bool plan) {
+// The path of a change and the source of its rename, as the list shows it.
+std::vector<std::string> pathsOf(const SessionPart& s, const std::string& path) {
+  std::vector<std::string> paths = {path};
+  if (!s.gitStatus) return paths;
+  for (const model::Change& c : s.gitStatus->Changes) {
+    if (c.Path == path && !c.OldPath.empty()) {
+      paths.push_back(c.OldPath);
+      break;
+    }
+  }
+  return paths;
+}
+
+// The completion of a whole-file stage, a hunk, lines or a plan of path. The
+// write is told to the session, whose status read is the only one: the
+// watcher's report of the same index write is dropped as the program's own.
+// Beside that read, the staged counts of the file are read for the pass after
+// it, and the shown diff of the file is read again at once.
+void finishStage(WorkbenchPart& part, const std::string& id, const std::string& path,
+                 const base::Err& err, bool plan) {
   SessionPart& s = part.session();
   if (!stillShown(s, id)) return;
   if (part.handleStaleDiff(err)) return;
@@ -53,7 +69,14 @@ void finishStage(WorkbenchPart& part, const std::string& id, const base::Err& er
   }
   clearAfterSuccess(s);
   if (plan) part.gitDiffChosen.clear();
+  if (auto status = s.services.Status()) {
+    s.background("git.staged-counts", TaskKind::Quiet,
+                 [status, id, paths = pathsOf(s, path)](const base::Context& ctx) {
+                   return status->PrimeStagedCounts(ctx, id, paths);
+                 });
+  }
   s.repoWritten({.index = true});
+  if (s.gitSelectedPath == path) part.loadGitDiffBesideStatus();
 }
 
 const hunkCollapseMap* collapsedHunks(const WorkbenchPart& part) {
@@ -176,7 +199,9 @@ void WorkbenchPart::stageRow(int index) {
       [staging = session().services.Staging(), req](const base::Context& ctx) {
         return staging->Stage(ctx, req);
       },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, false); });
+      [this, id = req.RepoID, path = req.Path](const base::Err& err) {
+        finishStage(*this, id, path, err, false);
+      });
 }
 
 void WorkbenchPart::stageSelected() {
@@ -287,7 +312,9 @@ void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
       [staging = session().services.Staging(), req](const base::Context& ctx) {
         return staging->Stage(ctx, req);
       },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, false); });
+      [this, id = req.RepoID, path = req.Path](const base::Err& err) {
+        finishStage(*this, id, path, err, false);
+      });
 }
 
 void WorkbenchPart::stageDiffChosenRows() {
@@ -308,7 +335,9 @@ void WorkbenchPart::stageDiffChosenRows() {
       [staging = session().services.Staging(), req](const base::Context& ctx) {
         return staging->StagePlan(ctx, req);
       },
-      [this, id = req.RepoID](const base::Err& err) { finishStage(*this, id, err, true); });
+      [this, id = req.RepoID, path = req.Path](const base::Err& err) {
+        finishStage(*this, id, path, err, true);
+      });
 }
 
 std::vector<stageHunkOp> WorkbenchPart::collectStageOpsFromChosen() const {

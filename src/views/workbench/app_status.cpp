@@ -68,6 +68,7 @@ void WorkbenchPart::refreshGit() {
   // list's settings of now; the task fills them before its result is handed
   // over.
   auto rows = std::make_shared<preparedChangeRows>();
+  const uint64_t diffsBefore = gitDiffStarts;
   gitStatusLoad.start(
       session(), "git.status", TaskKind::Quiet, id,
       [status, id, rows, settings = gitRowSettings(),
@@ -79,14 +80,15 @@ void WorkbenchPart::refreshGit() {
         }
         return wt;
       },
-      [this, id, rows](base::Result<model::Worktree> got) {
-        finishGitStatus(id, false, std::move(got), std::move(*rows));
+      [this, id, rows, diffsBefore](base::Result<model::Worktree> got) {
+        finishGitStatus(id, false, std::move(got), std::move(*rows), diffsBefore);
       },
       [this, id](base::Result<model::Worktree> got) { finishGitStatus(id, true, std::move(got)); });
 }
 
 void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
-                                    base::Result<model::Worktree> got, preparedChangeRows rows) {
+                                    base::Result<model::Worktree> got, preparedChangeRows rows,
+                                    std::optional<uint64_t> diffsBefore) {
   session().gitStatusInflight.store(0);
   session().gitStatusReadDone = session().gitStatusReads;
   const bool queued = session().gitStatusQueued.exchange(0) != 0;
@@ -94,6 +96,9 @@ void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
   const base::Err err = got ? base::Err() : got.error();
   model::Worktree wt = got ? std::move(*got) : model::Worktree();
   const std::string code = err ? codeOf(err) : std::string();
+  // A diff read beside a failed read is shown as it is; one beside a read of
+  // a repository no longer shown is not.
+  if (stale || err) releaseHeldDiff(!stale);
 
   if (stale) {
     if (!err) {
@@ -118,7 +123,7 @@ void WorkbenchPart::finishGitStatus(const std::string& id, bool late,
     session().gitStatusStale = false;
     gitStatusRetryN = 0;
     gitStatusRetryAt = {};
-    applyWorktree(std::move(wt), std::move(rows));
+    applyWorktree(std::move(wt), std::move(rows), diffsBefore);
     restoreSelectedChange();
     if (queued) refreshGit();
     session().refresh();
@@ -173,7 +178,8 @@ void WorkbenchPart::kickGitStatus() {
   refreshGit();
 }
 
-void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
+void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows,
+                                  std::optional<uint64_t> diffsBefore) {
   session().gitStatusWait = false;
   const std::string remembered = session().gitSelectedPath;
   if (session().gitRepo) {
@@ -205,13 +211,21 @@ void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows) {
   const int pick = sameSide >= 0 ? sameSide : samePath >= 0 ? samePath : first;
   gitSelected = pick;
   if (pick < 0) {
+    releaseHeldDiff(false);
     session().gitSelectedPath.clear();
     gitDiff = {};
     clearConflictGlance();
   } else {
     session().gitSelectedPath = gitRows[static_cast<size_t>(pick)].Path;
     gitDiffStaged = gitRows[static_cast<size_t>(pick)].Staged;
-    loadGitDiff();
+    const bool loadedSince = diffsBefore && gitDiffStarts > *diffsBefore &&
+                             gitDiffStartedPath == session().gitSelectedPath &&
+                             gitDiffStartedStaged == gitDiffStaged;
+    if (loadedSince) {
+      releaseHeldDiff(true);
+    } else {
+      loadGitDiff();
+    }
   }
   scheduleChangeStats(std::move(changes));
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
@@ -266,6 +267,88 @@ TEST_F(StageDiffTest, AfterALineIsStagedTheListAndTheDiffShowTheNewIndex) {
     if (!r.header()) shown += static_cast<char>(r.Line.Kind) + r.Line.Text + "|";
   }
   EXPECT_EQ(shown, " a|-b| B| c| d| e| f|-g|+G| h|");
+}
+
+// The shown file's diff is read beside the status after a stage, once: kept
+// when the file stays on its side, and replaced by its other side when the
+// stage moved all of it there, never left showing the side it no longer has.
+TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
+  struct Case {
+    const char* name;
+    std::string work;
+    std::string line;  // the added line staged
+    bool staged;       // the side shown afterwards
+    std::string shown;
+    long loads;  // the diffs the window read after the stage: one per side shown
+  } cases[] = {
+      {"part of the file", "a\nB\nc\nD\n", "B", false, " a| B| c|+D|", 1},
+      {"its last line", "a\nB\nc\n", "B", true, " a|+B| c|", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    repo.CommitFile("a.txt", "a\nc\n", "a");
+    repo.Write("a.txt", c.work);
+    open(repo.Root());
+    show("a.txt", false);
+    app_->gitDiffSelected = rowOf('+', c.line);
+    const auto loads = CountOf(host_.tasks, "git.diff");
+    app_->stageDiffSelection();
+    while (host_.Drain() > 0) {
+    }
+    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(app_->gitDiffStaged, c.staged);
+    std::string shown;
+    for (const diffRow& r : app_->gitDiffRows) {
+      if (!r.header()) shown += static_cast<char>(r.Line.Kind) + r.Line.Text + "|";
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(CountOf(host_.tasks, "git.diff") - loads, c.loads);
+  }
+}
+
+// A diff read beside a status read in flight waits for that read's rows: it
+// never shows before them, nor a side of the file the rows no longer have.
+TEST_F(StageDiffTest, ADiffReadBesideTheStatusWaitsForItsRows) {
+  repo_.CommitFile("a.txt", "a\nc\n", "a");
+  repo_.CommitFile("b.txt", "a\nc\n", "b");
+  repo_.Write("a.txt", "a\nB\nc\n");
+  repo_.Write("b.txt", "a\nB\nc\nD\n");
+  open(repo_.Root());
+  auto shownText = [&] {
+    std::string out;
+    for (const diffRow& r : app_->gitDiffRows) {
+      if (!r.header()) out += static_cast<char>(r.Line.Kind) + r.Line.Text + "|";
+    }
+    return out;
+  };
+  struct Case {
+    const char* path;
+    std::string staged;  // the index written while the diff is shown
+    bool side;           // the side shown afterwards
+    std::string shown;
+  } cases[] = {
+      {"a.txt", "a\nB\nc\n", true, " a|+B| c|"},      // all of it: the staged side
+      {"b.txt", "a\nB\nc\n", false, " a| B| c|+D|"},  // part of it: the diff read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    show(c.path, false);
+    const std::string before = shownText();
+    const std::string blob(base::TrimSpace(
+        testing::RunGit(repo_.Root(), {"hash-object", "-w", "--stdin"}, c.staged).Stdout));
+    repo_.Git({"update-index", "--cacheinfo", "100644," + blob + "," + c.path});
+    app_->gitStatusInflight.store(1);  // the read of the index written runs
+    app_->loadGitDiffBesideStatus();
+    host_.Drain();
+    EXPECT_EQ(shownText(), before) << "shown before its rows";
+    app_->gitStatusInflight.store(0);
+    app_->refreshGit();
+    while (host_.Drain() > 0) {
+    }
+    EXPECT_EQ(app_->gitDiffStaged, c.side);
+    EXPECT_EQ(shownText(), c.shown);
+  }
 }
 
 TEST_F(StageDiffTest, AFileChangedSinceItWasShownIsRefusedAndReloaded) {

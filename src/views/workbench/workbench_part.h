@@ -144,6 +144,16 @@ struct DiffViewState {
   bool gitDiffLoading = false;
   std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
   uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
+  // Diff loads started so far, and the file and side of the last: a status
+  // read keeps a load of the shown file started after it began.
+  uint64_t gitDiffStarts = 0;
+  std::string gitDiffStartedPath;
+  bool gitDiffStartedStaged = false;
+  // The load (its number among gitDiffStarts) started beside a status read
+  // after a stage: its result waits for that read's rows, which may show the
+  // file on its other side, and is then shown or dropped.
+  uint64_t gitDiffHeldLoad = 0;
+  std::optional<std::pair<model::DiffRequest, base::Result<model::Diff>>> gitDiffHeld;
   // Moves on with every collapse toggle: the find bar's cache compares it
   // (a set the user folds, no load).
   uint64_t gitCollapsedHunksRevision = 0;
@@ -202,11 +212,15 @@ struct WorkbenchPart : WorkbenchState,
   // repository switch, or of a repository no longer shown) is filed into that
   // repository's memory.
   // rows: the change rows the read built beside the status.
+  // diffsBefore: gitDiffStarts when the read began.
   void finishGitStatus(const std::string& id, bool late, base::Result<model::Worktree> got,
-                       preparedChangeRows rows = {});
+                       preparedChangeRows rows = {}, std::optional<uint64_t> diffsBefore = {});
   // Makes a fresh snapshot current and keeps the selected change; rows built
-  // for it ahead are taken while the list's settings still fit them.
-  void applyWorktree(model::Worktree wt, preparedChangeRows rows = {});
+  // for it ahead are taken while the list's settings still fit them. The
+  // shown diff is loaded again unless a load of the same file and side
+  // started after diffsBefore: it read an index as new as this snapshot's.
+  void applyWorktree(model::Worktree wt, preparedChangeRows rows = {},
+                     std::optional<uint64_t> diffsBefore = {});
   // The second pass: line counts, binary and LFS marks, times.
   // changes: a copy of the shown status's changes made off the main thread,
   // when there is one.
@@ -272,6 +286,11 @@ struct WorkbenchPart : WorkbenchState,
   // Loads the selected file's diff in the background; a result overtaken by a
   // later load is dropped whole. Nothing without a repository or a file.
   void loadGitDiff();
+  // loadGitDiff whose result is held until the status read in flight is
+  // shown (at once when none is).
+  void loadGitDiffBesideStatus();
+  // Ends the hold: the held result is shown when show, else dropped.
+  void releaseHeldDiff(bool show);
   // The done step of the newest load.
   void finishGitDiff(const model::DiffRequest& req, base::Result<model::Diff> got);
   // "Load all": the whole diff, past the truncation limit.

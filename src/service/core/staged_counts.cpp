@@ -1,0 +1,101 @@
+#include "service/core/staged_counts.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "base/path.h"
+
+namespace larkspire::service {
+namespace {
+
+// How often a wait looks at its context; a finished read wakes it at once.
+constexpr std::chrono::milliseconds kAwaitPoll{20};
+
+std::string envOr(const char* name, std::string fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::move(fallback);
+}
+
+}  // namespace
+
+countSettings countSettingsOf(const git::Repo& repo) {
+  std::vector<std::string> files = {
+      base::JoinPath(repo.GitDir, "HEAD"),
+      base::JoinPath(repo.GitDir, "config.worktree"),
+      base::JoinPath(repo.CommonDir, "config"),
+      base::JoinPath(repo.CommonDir, "info/attributes"),
+  };
+  const std::string home = envOr("HOME", "");
+  const std::string xdg =
+      envOr("XDG_CONFIG_HOME", home.empty() ? "" : base::JoinPath(home, ".config"));
+  if (const char* global = std::getenv("GIT_CONFIG_GLOBAL")) {
+    files.emplace_back(global);
+  } else if (!home.empty()) {
+    files.push_back(base::JoinPath(home, ".gitconfig"));
+  }
+  if (!xdg.empty()) {
+    files.push_back(base::JoinPath(xdg, "git/config"));
+    files.push_back(base::JoinPath(xdg, "git/attributes"));
+  }
+  files.push_back(envOr("GIT_CONFIG_SYSTEM", "/etc/gitconfig"));
+  countSettings out;
+  out.reserve(files.size());
+  for (const std::string& f : files) out.push_back(identifyFile(f));
+  return out;
+}
+
+void stagedCounts::start(const std::vector<std::string>& paths) {
+  std::lock_guard lock(mu_);
+  reading_.insert(paths.begin(), paths.end());
+}
+
+void stagedCounts::finish(const std::vector<std::string>& paths,
+                          const std::vector<git::StagedStat>& found, const countSettings& from,
+                          const countSettings& now) {
+  {
+    std::lock_guard lock(mu_);
+    for (const std::string& p : paths) {
+      if (auto it = reading_.find(p); it != reading_.end()) reading_.erase(it);
+    }
+    // Settings that moved while git read leave nothing to trust.
+    if (from == now && !attributesDirty_) {
+      if (settings_ != now) {
+        counts_.clear();
+        settings_ = now;
+      }
+      for (const git::StagedStat& s : found) counts_[{s.Path, s.Source, s.Blobs}] = s.Counts;
+    }
+  }
+  cv_.notify_all();
+}
+
+void stagedCounts::await(const base::Context& ctx, const std::vector<std::string>& paths) const {
+  std::unique_lock lock(mu_);
+  auto busy = [&] {
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const std::string& p) { return reading_.contains(p); });
+  };
+  while (busy() && !ctx.Done()) cv_.wait_for(lock, kAwaitPoll);
+}
+
+std::optional<git::Stat> stagedCounts::find(const stagedKey& key, const countSettings& now) const {
+  std::lock_guard lock(mu_);
+  if (settings_ != now || attributesDirty_) return std::nullopt;
+  auto it = counts_.find(key);
+  if (it == counts_.end()) return std::nullopt;
+  return it->second;
+}
+
+void stagedCounts::keepOnly(const std::set<stagedKey>& live) {
+  std::lock_guard lock(mu_);
+  std::erase_if(counts_, [&](const auto& kv) { return !live.contains(kv.first); });
+}
+
+void stagedCounts::setAttributesDirty(bool dirty) {
+  std::lock_guard lock(mu_);
+  attributesDirty_ = dirty;
+  if (dirty) counts_.clear();
+}
+
+}  // namespace larkspire::service
