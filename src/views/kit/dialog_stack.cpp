@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/framework_part.h"
 #include "views/kit/modal_frame.h"
+#include "views/kit/picture_fade.h"
 #include "views/kit/theme.h"
 
 namespace larkspire::views {
@@ -57,9 +58,22 @@ class Backdrop : public QWidget {
   QRect panel;          // where the panel lies, in this widget
   qreal opacity = 1.0;  // below 1 while the dialog fades in
 
+  // While the dialog fades in, a picture of what lies under the backdrop:
+  // painted first, it makes the backdrop opaque, so a frame of the fade
+  // paints the backdrop and the panel only, not the whole window under them.
+  // What changes under it meanwhile shows when the picture is dropped.
+  void setUnder(QPixmap picture) {
+    under_ = std::move(picture);
+    setAttribute(Qt::WA_OpaquePaintEvent, !under_.isNull());
+    update();
+  }
+  bool hasUnder() const { return !under_.isNull(); }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    if (!under_.isNull()) p.drawPixmap(0, 0, under_);
+    if (opacity <= 0.0) return;
     p.setOpacity(opacity);
     p.fillRect(rect(), QColor(20, 20, 19, 66));
     paintSoftShadow(p, panel, ModalFrame::Radius, ModalFrame::ShadowOffset, ModalFrame::ShadowBlur,
@@ -71,6 +85,7 @@ class Backdrop : public QWidget {
 
  private:
   std::function<void()> onClick_;
+  QPixmap under_;
 };
 
 constexpr int fadeInMs = 120;
@@ -124,11 +139,35 @@ struct DialogStack::Layer {
   bool visible = false;
   bool dark = false;
   bool styled = false;
+  bool fromPictures = false;  // this fade may paint the window under it from a picture
 
+  // The fade's step: the backdrop and the panel at value, both drawn from
+  // pictures until the fade ends (see Backdrop::setUnder and PictureFade).
   void setOpacity(qreal value) {
+    // Taken while the layer is still transparent, so that the picture holds
+    // only what lies under it.
+    if (fromPictures && backdrop->opacity <= 0.0 && value > 0.0 && value < 1.0 &&
+        backdrop->window()->isVisible()) {
+      backdrop->setUnder(pictureUnder(*backdrop));
+    }
+    if (value >= 1.0 || value <= 0.0) endPictures();
     backdrop->opacity = value;
     backdrop->update();
-    setWidgetOpacity(panel, value);
+    if (value >= 1.0) {
+      panel->setGraphicsEffect(nullptr);
+      return;
+    }
+    auto* effect = dynamic_cast<PictureFade*>(panel->graphicsEffect());
+    if (!effect) panel->setGraphicsEffect(effect = new PictureFade(panel));
+    effect->setOpacity(value);
+  }
+  // The panel's look changed during the fade: its picture is taken again.
+  void panelChanged() {
+    if (auto* effect = dynamic_cast<PictureFade*>(panel->graphicsEffect())) effect->invalidate();
+  }
+  // Back to live painting: the window under the backdrop is painted again.
+  void endPictures() {
+    if (backdrop->hasUnder()) backdrop->setUnder(QPixmap());
   }
 };
 
@@ -187,6 +226,7 @@ DialogStack::Layer& DialogStack::layerOf(DialogID id) {
   layer->fade->setEndValue(1.0);
   QObject::connect(layer->fade, &QVariantAnimation::valueChanged, this,
                    [layer](const QVariant& v) { layer->setOpacity(v.toReal()); });
+  QObject::connect(layer->fade, &QVariantAnimation::finished, this, [this] { fadeEnded(); });
   layer->backdrop->hide();
   layer->panel->hide();
   return *layer;
@@ -210,10 +250,13 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     bool hadFocus = layer.panel->isAncestorOf(QApplication::focusWidget()) ||
                     QApplication::focusWidget() == layer.panel;
     layer.fade->stop();
+    layer.endPictures();
+    layer.panelChanged();
     layer.backdrop->hide();
     layer.panel->hide();
     if (hadFocus && layer.returnFocus) layer.returnFocus->setFocus(Qt::OtherFocusReason);
   }
+  fadeEnded();  // a fade stopped by the close ends here
 
   setVisible(!next.empty());
   // Raising repaints all of a widget, and a backdrop covers the window: what
@@ -236,6 +279,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
       if (auto* s = dynamic_cast<Syncable*>(layer.body)) s->sync();
       layer.panel->setTitle(layer.body->windowTitle());
     }
+    layer.panelChanged();
     layer.backdrop->show();
     layer.panel->show();
     settleLayouts(*layer.panel);
@@ -256,8 +300,12 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
       }
       first->setFocus(Qt::PopupFocusReason);
       if (animated_) {
+        // Under another fade the window is not still: this one paints live.
+        layer.fromPictures = !fading();
         layer.setOpacity(0.0);  // no frame shows it whole before the first step
         layer.fade->start();
+        // Input during the fade changes the panel's look (see eventFilter).
+        qApp->installEventFilter(this);
       } else {
         layer.setOpacity(1.0);
       }
@@ -278,6 +326,7 @@ void DialogStack::place() {
     layer->backdrop->setGeometry(rect());
     // An open dialog keeps its size while its content changes from action to
     // action: it grows when the content would be clipped, never shrinks.
+    if (layer->backdrop->size() != size()) layer->endPictures();  // it no longer fits
     const QRect at = layer->panel->placeIn(size(), layer->held);
     layer->panel->setGeometry(at);
     layer->backdrop->panel = at;
@@ -293,8 +342,36 @@ bool DialogStack::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+bool DialogStack::fading() const {
+  for (const auto& [id, layer] : layers_) {
+    if (layer->fade->state() != QAbstractAnimation::Stopped) return true;
+  }
+  return false;
+}
+
+void DialogStack::fadeEnded() {
+  if (!fading()) qApp->removeEventFilter(this);
+}
+
 bool DialogStack::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::FocusIn:
+      for (auto& [id, layer] : layers_) {
+        if (layer->fade->state() != QAbstractAnimation::Stopped) layer->panelChanged();
+      }
+      break;
+    default:
+      break;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

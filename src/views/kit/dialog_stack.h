@@ -81,6 +81,9 @@ class DialogStack : public QWidget {
   struct Layer;
   Layer& layerOf(DialogID id);
   void place();
+  // Whether a dialog is fading in.
+  bool fading() const;
+  void fadeEnded();
 
   FrameworkPart& fw_;
   struct Registration {

@@ -11,7 +11,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <random>
+#include <vector>
 
+#include "views/kit/modal_frame.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/toast_layer.h"
 
@@ -252,6 +255,51 @@ TEST_F(KitTest, AvatarPixmapKeepsHardPixelEdges) {
   }
   EXPECT_EQ(img.pixelColor(13, 0), QColor(255, 0, 0));
   EXPECT_EQ(img.pixelColor(14, 0), QColor(0, 0, 255));
+}
+
+// The shadows' blur, against its definition: each pass sets a pixel to the
+// mean (rounded down) of the 2r+1 pixels around it in its row or column,
+// outside the image counting as 0; rows then columns, three times.
+TEST_F(KitTest, ShadowBlurIsThreeBoxPassesOverRowsAndColumns) {
+  struct Case {
+    int w, h, r;
+  };
+  for (Case c : {Case{41, 29, 1}, Case{41, 29, 6}, Case{17, 9, 12}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " r" << c.r);
+    QImage image(c.w, c.h, QImage::Format_Alpha8);  // rows padded to 4 bytes
+    std::mt19937 random(7);
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) image.scanLine(y)[x] = static_cast<uchar>(random() % 256);
+    }
+    std::vector<int> want(static_cast<size_t>(c.w * c.h));
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) want[static_cast<size_t>(y * c.w + x)] = image.scanLine(y)[x];
+    }
+    auto pass = [&](bool rows) {
+      const std::vector<int> in = want;
+      for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+          int sum = 0;
+          for (int k = -c.r; k <= c.r; ++k) {
+            const int px = rows ? x + k : x, py = rows ? y : y + k;
+            if (px >= 0 && px < c.w && py >= 0 && py < c.h)
+              sum += in[static_cast<size_t>(py * c.w + px)];
+          }
+          want[static_cast<size_t>(y * c.w + x)] = sum / (2 * c.r + 1);
+        }
+      }
+    };
+    for (int round = 0; round < 3; ++round) {
+      pass(true);
+      pass(false);
+    }
+    blurAlpha(image, c.r);
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        ASSERT_EQ(image.scanLine(y)[x], want[static_cast<size_t>(y * c.w + x)]) << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

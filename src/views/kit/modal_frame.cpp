@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "views/kit/icons.h"
@@ -18,27 +19,48 @@ namespace larkspire::views {
 namespace {
 
 // One pass of a box blur of the given radius along rows (or columns) of an
-// 8-bit alpha image; three passes come close to a Gaussian. The pixels are
-// reached through one pointer: scanLine() per pixel checks for a detach each
-// time, which cost more than the blur itself.
+// 8-bit alpha image; three passes come close to a Gaussian. Each pixel is
+// the sum of its window divided by the window's width, the division read
+// from a table. A pass along the columns keeps one running sum per column and
+// walks the rows in order, so that it reads the pixels as they lie in
+// memory rather than a stride apart.
 void boxBlur(QImage& img, int r, bool rows) {
   const int w = img.width(), h = img.height();
-  const int lines = rows ? h : w, len = rows ? w : h;
-  const qsizetype stride = img.bytesPerLine();
-  const qsizetype step = rows ? 1 : stride, lineStep = rows ? stride : 1;
-  uchar* bits = img.bits();
   const int window = 2 * r + 1;
-  std::vector<uchar> line(static_cast<size_t>(len));
-  for (int l = 0; l < lines; ++l) {
-    uchar* first = bits + l * lineStep;
-    for (int i = 0; i < len; ++i) line[static_cast<size_t>(i)] = first[i * step];
-    int sum = 0;
-    auto value = [&](int i) { return i < 0 || i >= len ? 0 : line[static_cast<size_t>(i)]; };
-    for (int i = -r; i <= r; ++i) sum += value(i);
-    for (int i = 0; i < len; ++i) {
-      first[i * step] = static_cast<uchar>(sum / window);
-      sum += value(i + r + 1) - value(i - r);
+  std::vector<uchar> quotient(static_cast<size_t>(255 * window + 1));
+  for (size_t sum = 0; sum < quotient.size(); ++sum) {
+    quotient[sum] = static_cast<uchar>(sum / static_cast<size_t>(window));
+  }
+  const qsizetype stride = img.bytesPerLine();
+  uchar* bits = img.bits();
+  if (rows) {
+    // The row with r zeros either side: outside the image counts as 0.
+    std::vector<uchar> line(static_cast<size_t>(w + 2 * r + 1), 0);
+    for (int y = 0; y < h; ++y) {
+      uchar* row = bits + y * stride;
+      std::memcpy(line.data() + r, row, static_cast<size_t>(w));
+      int sum = 0;
+      for (int i = 0; i < window; ++i) sum += line[static_cast<size_t>(i)];
+      for (int x = 0; x < w; ++x) {
+        row[x] = quotient[static_cast<size_t>(sum)];
+        sum += line[static_cast<size_t>(x + window)] - line[static_cast<size_t>(x)];
+      }
     }
+    return;
+  }
+  const std::vector<uchar> source(bits, bits + h * stride);
+  std::vector<int> sums(static_cast<size_t>(w), 0);
+  auto add = [&](int y, int sign) {
+    const uchar* row = source.data() + y * stride;
+    for (int x = 0; x < w; ++x) sums[static_cast<size_t>(x)] += sign * row[x];
+  };
+  for (int y = 0; y <= r && y < h; ++y) add(y, 1);
+  for (int y = 0; y < h; ++y) {
+    uchar* row = bits + y * stride;
+    for (int x = 0; x < w; ++x)
+      row[x] = quotient[static_cast<size_t>(sums[static_cast<size_t>(x)])];
+    if (y + r + 1 < h) add(y + r + 1, 1);
+    if (y - r >= 0) add(y - r, -1);
   }
 }
 
@@ -61,12 +83,7 @@ QImage shadowImage(QSize shape, int radius, int blurRadius, int pad, const QColo
     p.setBrush(Qt::black);
     p.drawRoundedRect(QRectF(QPointF(pad, pad), QSizeF(shape)), radius, radius);
   }
-  if (blurRadius > 0) {
-    for (int pass = 0; pass < 3; ++pass) {
-      boxBlur(mask, blurRadius, true);
-      boxBlur(mask, blurRadius, false);
-    }
-  }
+  blurAlpha(mask, blurRadius);
   QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
   out.fill(colour);
   {
@@ -93,6 +110,14 @@ class HeaderRow : public QWidget {
 };
 
 }  // namespace
+
+void blurAlpha(QImage& alpha, int radius) {
+  if (radius <= 0) return;
+  for (int pass = 0; pass < 3; ++pass) {
+    boxBlur(alpha, radius, true);
+    boxBlur(alpha, radius, false);
+  }
+}
 
 void setWidgetOpacity(QWidget* widget, qreal opacity) {
   if (opacity >= 1.0) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+class QImage;
 class QLabel;
 class QVBoxLayout;
 
@@ -21,6 +22,11 @@ struct DesignPalette;
 // given offset, blur and spread. The blurred image is cached per size.
 void paintSoftShadow(QPainter& painter, const QRect& box, int radius, QPoint offset, int blur,
                      int spread, const QColor& colour);
+
+// Blurs an 8-bit alpha image in place as the soft shadows are blurred: three
+// box passes of the given radius along the rows and then the columns, what
+// lies outside the image counting as 0.
+void blurAlpha(QImage& alpha, int radius);
 
 // Draws the widget and its children at the given opacity; at 1 the widget
 // paints directly again (an opacity effect renders it offscreen).

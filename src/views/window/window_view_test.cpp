@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "locales/application.h"
@@ -283,6 +285,48 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
     EXPECT_TRUE(view->dialogs().shown().empty());
     EXPECT_EQ(QApplication::focusWidget(), field);
   }
+}
+
+// A dialog fades in from pictures of itself and of the window under it. It
+// takes keys at once and its next frame shows them; once the fade ends, the
+// screen shows the window as it is, with what changed under the dialog
+// meanwhile.
+TEST_F(WindowViewTest, AFadingDialogShowsKeysAtOnceAndEndsShowingTheWindowAsItIs) {
+  auto* under = new QLabel("Before", view->pages().currentWidget());
+  under->setGeometry(24, 24, 240, 24);
+  under->show();
+  Body* body = nullptr;
+  view->dialogs().registerDialog(DialogID::QuickOpen,
+                                 [&]() { return body = new Body("Quick open"); });
+  settle();
+  app->quickOpen = true;
+  view->sync();
+  ASSERT_TRUE(body);
+  QVariantAnimation* fade = nullptr;
+  for (auto* a : view->dialogs().findChildren<QVariantAnimation*>()) {
+    if (a->state() == QAbstractAnimation::Running) fade = a;
+  }
+  ASSERT_TRUE(fade);
+  fade->pause();  // held halfway
+  fade->setCurrentTime(fade->duration() / 2);
+  QWidget* panel = view->dialogs().panel(DialogID::QuickOpen);
+  ASSERT_TRUE(panel->graphicsEffect());
+  const QRect at = panel->geometry().translated(view->dialogs().pos());
+  const QImage typedBefore = view->grab(at).toImage();
+  EXPECT_EQ(QApplication::focusWidget(), body->first);
+  QTest::keyClicks(QApplication::focusWidget(), "ab");
+  EXPECT_EQ(body->first->text(), "ab");
+  EXPECT_NE(view->grab(at).toImage(), typedBefore);
+
+  under->setText("After");
+  settle();  // painted while the fade holds
+  fade->setCurrentTime(fade->duration());
+  EXPECT_FALSE(panel->graphicsEffect());
+  settle();
+  const QRect label(under->mapTo(view.get(), QPoint(0, 0)), under->size());
+  const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().copy(label);
+  EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32),
+            view->grab(label).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {

@@ -428,14 +428,13 @@ AIRailOverlay::AIRailOverlay(AIPart& part, QWidget* parent) : QWidget(parent), p
   scrim_->setAttribute(Qt::WA_StyledBackground);
   scrim_->setStyleSheet(QStringLiteral("background-color: rgba(20, 20, 19, 56);"));
   scrim_->installEventFilter(this);
-  rail_ = new AIRail(part_, this);
   parent->installEventFilter(this);
   hide();
 }
 
 void AIRailOverlay::setOnActed(std::function<void()> acted) {
   acted_ = acted;
-  rail_->setOnActed(std::move(acted));
+  if (rail_) rail_->setOnActed(std::move(acted));
 }
 
 void AIRailOverlay::place() {
@@ -444,13 +443,19 @@ void AIRailOverlay::place() {
   const int w = std::max(0, p->width() - left_);
   setGeometry(left_, kAIRailOverlayTop, w, h);
   scrim_->setGeometry(0, 0, w, h);
-  rail_->setGeometry(std::max(0, w - kAIRailWidth), 0, std::min(kAIRailWidth, w), h);
+  if (rail_) rail_->setGeometry(std::max(0, w - kAIRailWidth), 0, std::min(kAIRailWidth, w), h);
 }
 
 void AIRailOverlay::sync(bool shown, int left) {
   if (left_ != left) {
     left_ = left;
     if (isVisible()) place();
+  }
+  // The rail is made the first time the overlay shows: most windows never
+  // show it, and every widget made at start is one more for Qt to polish.
+  if (shown && !rail_) {
+    rail_ = new AIRail(part_, this);
+    rail_->setOnActed(acted_);
   }
   if (shown != isVisible()) {
     setVisible(shown);

@@ -111,6 +111,7 @@ class AIRailOverlay : public QWidget {
   // right edge beginning at left.
   void sync(bool shown, int left);
   void setOnActed(std::function<void()> acted);
+  // The rail, made the first time the overlay shows; null before.
   AIRail* rail() const { return rail_; }
   QWidget* scrim() const { return scrim_; }
 
@@ -122,7 +123,7 @@ class AIRailOverlay : public QWidget {
   AIPart& part_;
   std::function<void()> acted_;
   QWidget* scrim_;
-  AIRail* rail_;
+  AIRail* rail_ = nullptr;
   int left_ = 0;
 };
 

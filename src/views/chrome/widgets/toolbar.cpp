@@ -155,21 +155,25 @@ Toolbar::Toolbar(ChromePart& part, App& window, QWidget* overlay, QWidget* paren
   });
   row->addWidget(settingsButton_);
 
-  repoPopover_ = new RepoPopover(part_, overlay ? overlay : this);
-  repoPopover_->setAnchor(repoButton_);
-  branchPopover_ = new BranchPopover(part_, overlay ? overlay : this);
-  branchPopover_->setAnchor(branchButton_);
+  overlay_ = overlay ? overlay : this;
 }
 
 void Toolbar::setOnActed(std::function<void()> acted) {
-  acted_ = acted;
-  repoPopover_->setOnActed(acted);
-  branchPopover_->setOnActed(std::move(acted));
+  acted_ = std::move(acted);
 }
 
 void Toolbar::setPopoverCeiling(QWidget* ceiling) {
-  repoPopover_->setCeiling(ceiling);
-  branchPopover_->setCeiling(ceiling);
+  ceiling_ = ceiling;
+}
+
+// The popovers are made the first time they open: most starts open neither,
+// and every widget made at start is one more for Qt to polish.
+template <typename P>
+void Toolbar::makePopover(P*& popover, QWidget* anchor) {
+  popover = new P(part_, overlay_);
+  popover->setAnchor(anchor);
+  popover->setCeiling(ceiling_);
+  popover->setOnActed([this] { acted(); });
 }
 
 void Toolbar::acted() {
@@ -227,8 +231,10 @@ void Toolbar::sync() {
   label(*aiButton_, t.aiLabel ? QStringLiteral("AI") : QString());
   setAccessible(*aiButton_, QStringLiteral("AI"));
 
-  repoPopover_->sync();
-  branchPopover_->sync();
+  if (part_.repoPopoverOpen && !repoPopover_) makePopover(repoPopover_, repoButton_);
+  if (part_.branchPopoverOpen && !branchPopover_) makePopover(branchPopover_, branchButton_);
+  if (repoPopover_) repoPopover_->sync();
+  if (branchPopover_) branchPopover_->sync();
 }
 
 }  // namespace larkspire::views

@@ -3,7 +3,8 @@
 // The toolbar of a main window: the repository and branch buttons with the
 // repository's badges, the Sync button and its menu, the busy spinner, and
 // the command, AI and settings buttons. It owns the two popovers that drop
-// from its buttons (laid over the window given as overlay).
+// from its buttons (laid over the window given as overlay), made when they
+// first open.
 
 #include <QFrame>
 #include <functional>
@@ -52,11 +53,14 @@ class Toolbar : public QFrame {
   kit::Spinner* spinner() const { return spinner_; }
   QLabel* shallowBadge() const { return shallow_; }
   QLabel* detachedBadge() const { return detached_; }
+  // The popovers, made when they first open; null before.
   RepoPopover* repoPopover() const { return repoPopover_; }
   BranchPopover* branchPopover() const { return branchPopover_; }
 
  private:
   void acted();
+  template <typename P>
+  void makePopover(P*& popover, QWidget* anchor);
   ChromePart& part_;
   App& window_;
   std::function<void()> acted_;
@@ -76,8 +80,10 @@ class Toolbar : public QFrame {
   kit::KitButton* aiButton_;
   kit::KitButton* settingsButton_;
   QMenu* syncMenu_;
-  RepoPopover* repoPopover_;
-  BranchPopover* branchPopover_;
+  QWidget* overlay_ = nullptr;
+  QWidget* ceiling_ = nullptr;
+  RepoPopover* repoPopover_ = nullptr;
+  BranchPopover* branchPopover_ = nullptr;
   std::string locale_;
 };
 
