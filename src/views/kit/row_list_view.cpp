@@ -70,6 +70,11 @@ bool RowListView::rowEnabled(int row) const {
   return (model()->flags(rowIndex(row)) & Qt::ItemIsEnabled) != 0;
 }
 
+bool RowListView::cursorCanRest(int row) const {
+  const Qt::ItemFlags flags = model()->flags(rowIndex(row));
+  return (flags & Qt::ItemIsEnabled) && (flags & Qt::ItemIsSelectable);
+}
+
 int RowListView::heightOf(int row) const {
   if (height_) return std::max(0, height_(row));
   QStyleOptionViewItem option;
@@ -207,10 +212,11 @@ void RowListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
   const int n = rowCount();
   if (n == 0) return {};
-  // The nearest enabled row from `from` in the direction of `step`, -1 if none.
+  // The nearest row from `from` in the direction of `step` the cursor can
+  // rest on, -1 if none: the keys pass over headers as over disabled rows.
   auto enabledFrom = [&](int from, int step) {
     for (int r = from; r >= 0 && r < n; r += step) {
-      if (rowEnabled(r)) return r;
+      if (cursorCanRest(r)) return r;
     }
     return -1;
   };

@@ -5,7 +5,8 @@
 // out as a running sum of the heights a function gives (integers only: no
 // size hint asked of a delegate, no object kept per row), and rows that come,
 // go or change are laid out alone: the rows after them only move. Rows span
-// the viewport's width; there is no horizontal scrolling.
+// the viewport's width; there is no horizontal scrolling. The keys move the
+// cursor over the rows that can be selected, passing headers by.
 
 #include <QAbstractItemView>
 #include <QPersistentModelIndex>
@@ -53,6 +54,8 @@ class RowListView : public QAbstractItemView {
   int rowCount() const;
   QModelIndex rowIndex(int row) const;
   bool rowEnabled(int row) const;
+  // Enabled and selectable: a row the keys move the cursor to.
+  bool cursorCanRest(int row) const;
   int heightOf(int row) const;
   // The rows' tops, laid out again in full when stale.
   const std::vector<int>& tops() const;

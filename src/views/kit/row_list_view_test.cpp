@@ -132,7 +132,7 @@ std::unique_ptr<QStandardItemModel> headedModel() {
   return model;
 }
 
-TEST_F(RowListViewTest, TheCursorSkipsDisabledRowsAndStopsAtTheEnds) {
+TEST_F(RowListViewTest, TheCursorPassesHeadersAndDisabledRowsAndStopsAtTheEnds) {
   auto model = headedModel();
   auto view = viewOf(*model);
   view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -144,8 +144,9 @@ TEST_F(RowListViewTest, TheCursorSkipsDisabledRowsAndStopsAtTheEnds) {
     int row;
   };
   const Step steps[] = {
-      {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 4}, {Qt::Key_Up, 2},
-      {Qt::Key_End, 6},  {Qt::Key_Down, 6}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0},
+      {Qt::Key_Down, 2}, {Qt::Key_Down, 5},     {Qt::Key_Up, 2},
+      {Qt::Key_End, 6},  {Qt::Key_Down, 6},     {Qt::Key_Home, 0},
+      {Qt::Key_Up, 0},   {Qt::Key_PageDown, 6}, {Qt::Key_PageUp, 0},
   };
   view->setCurrentIndex(model->index(0, 0));
   for (const Step& s : steps) {

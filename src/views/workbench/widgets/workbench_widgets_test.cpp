@@ -262,6 +262,35 @@ TEST_F(WorkbenchWidgetsTest, ClicksChooseFilesFoldGroupsAndCloseTheNarrowDrawer)
   EXPECT_EQ(list()->model()->rowCount(), 1) << "the group folded to its header";
 }
 
+TEST_F(WorkbenchWidgetsTest, ArrowKeysMoveFromOneGroupToTheNextPassingItsHeader) {
+  open({});
+  showRepo();
+  app->showWorkbenchTab(1);
+  model::Worktree wt = statusOf(4);
+  for (int i = 0; i < 2; ++i) {  // the first two staged, the others not
+    wt.Changes[i].Index = "M";
+    wt.Changes[i].Worktree = ".";
+    wt.Changes[i].Staged = true;
+    wt.Changes[i].Unstaged = false;
+  }
+  app->applyWorktree(wt);
+  pump();
+  ASSERT_EQ(list()->model()->rowCount(), 6);  // Staged, 2 files, Unstaged, 2 files
+  list()->setFocus();
+  list()->setCurrentIndex(list()->model()->index(2, 0));  // the last staged file
+  pump();
+  ASSERT_EQ(app->gitSelectedPath, "src/file000001.txt");
+
+  QTest::keyClick(list(), Qt::Key_Down);
+  pump();
+  EXPECT_EQ(app->gitSelectedPath, "src/file000002.txt");
+  EXPECT_FALSE(app->gitDiffStaged);
+  QTest::keyClick(list(), Qt::Key_Up);
+  pump();
+  EXPECT_EQ(app->gitSelectedPath, "src/file000001.txt");
+  EXPECT_TRUE(app->gitDiffStaged);
+}
+
 TEST_F(WorkbenchWidgetsTest, TheSplitterResizesWithTheKeyboardAndResetsOnDoubleClick) {
   open({});
   showRepo();
