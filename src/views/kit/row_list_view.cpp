@@ -1,6 +1,7 @@
 #include "views/kit/row_list_view.h"
 
 #include <QAbstractItemDelegate>
+#include <QAccessible>
 #include <QHoverEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -8,7 +9,7 @@
 
 namespace larkspire::views::kit {
 
-RowListView::RowListView(QWidget* parent) : QAbstractItemView(parent) {
+RowListView::RowListView(QWidget* parent) : QListView(parent) {
   setVerticalScrollMode(ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -146,6 +147,45 @@ void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     relayoutRows(topLeft.row(), bottomRight.row());
   }
   QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void RowListView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QAbstractItemView::rowsInserted(parent, start, end);  // the tops followed already
+}
+
+void RowListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void RowListView::resizeEvent(QResizeEvent* e) {
+  QAbstractItemView::resizeEvent(e);  // a width does not move a row
+}
+
+// The accessibility events the list sends, with the row as the child.
+void RowListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
+  }
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+void RowListView::selectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+  if (QAccessible::isActive()) {
+    for (const auto& [indexes, kind] :
+         {std::pair{selected.indexes(), QAccessible::SelectionAdd},
+          std::pair{deselected.indexes(), QAccessible::SelectionRemove}}) {
+      for (const QModelIndex& index : indexes) {
+        if (index.parent() != rootIndex() || index.column() != 0) continue;
+        QAccessibleEvent event(this, kind);
+        event.setChild(index.row());
+        QAccessible::updateAccessibility(&event);
+      }
+    }
+  }
+  QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void RowListView::doItemsLayout() {

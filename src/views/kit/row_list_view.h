@@ -7,15 +7,19 @@
 // go or change are laid out alone: the rows after them only move. Rows span
 // the viewport's width; there is no horizontal scrolling. The keys move the
 // cursor over the rows that can be selected, passing headers by.
+//
+// It is a QListView only for what goes by the type (accessibility presents it
+// as a list of rows); every part of the view that the list's own layout would
+// do is done here, so that layout never runs.
 
-#include <QAbstractItemView>
+#include <QListView>
 #include <QPersistentModelIndex>
 #include <functional>
 #include <vector>
 
 namespace larkspire::views::kit {
 
-class RowListView : public QAbstractItemView {
+class RowListView : public QListView {
  public:
   explicit RowListView(QWidget* parent = nullptr);
 
@@ -49,6 +53,11 @@ class RowListView : public QAbstractItemView {
   bool viewportEvent(QEvent* e) override;
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                    const QList<int>& roles = QList<int>()) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
   int rowCount() const;

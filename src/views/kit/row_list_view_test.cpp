@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollBar>
@@ -203,6 +204,21 @@ TEST_F(RowListViewTest, ScrollingToARowAndIndexWidgetsFollowTheRows) {
   EXPECT_EQ(view->verticalScrollBar()->value(), scroll);
   EXPECT_TRUE(view->visualRect(model.index(153)).contains(label->geometry().center()));
   EXPECT_EQ(view->indexAt(QPoint(5, view->visualRect(model.index(153)).center().y())).row(), 153);
+}
+
+TEST_F(RowListViewTest, AssistiveToolsSeeAListOfTheRowsWhereTheyAre) {
+  QStringListModel model({"30:first", "24:second"});
+  auto view = viewOf(model);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.get());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_EQ(list->childCount(), 2);
+  QAccessibleInterface* second = list->child(1);
+  EXPECT_EQ(second->text(QAccessible::Name), "24:second");
+  const QRect rect = view->visualRect(model.index(1));
+  EXPECT_EQ(second->rect(), QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()));
 }
 
 }  // namespace
