@@ -51,6 +51,19 @@ class RemoteRefusal final : public base::Failure {
   const base::Err Cause;
 };
 
+// A failed Git command with the reason Git gave, in its own words (the
+// last "fatal: " or "error: " line, without that word), for a screen that
+// shows why. Its text is the command's.
+class GitReason final : public base::Failure {
+ public:
+  GitReason(std::string said, base::Err cause) : Said(std::move(said)), Cause(std::move(cause)) {}
+  std::string what() const override { return Cause ? Cause.what() : Said; }
+  base::Err unwrap() const override { return Cause; }
+
+  const std::string Said;  // never empty
+  const base::Err Cause;
+};
+
 // An error without a cause.
 base::Err New(Code code, std::string op, std::string msg);
 

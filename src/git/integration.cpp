@@ -7,6 +7,7 @@
 
 #include "base/strings.h"
 #include "git/args.h"
+#include "git/hook_trace.h"
 #include "git/parse_util.h"
 
 namespace larkspire::git {
@@ -128,7 +129,7 @@ base::Result<CommitResult> Commit(const Runner& runner, const base::Context& ctx
   if (opts.NoVerify) args.push_back("--no-verify");
   // The key is glued to "-S", so it can never be read as an option of its own.
   if (opts.Sign) args.push_back("-S" + std::string(base::TrimSpace(opts.SigningKey)));
-  TRY(runner.RunStdin(ctx, message, args).Err);
+  TRY(RunStdinTracingHooks(runner, ctx, message, args).Err);
 
   CommitResult result;
   result.Hash = TRY(trimmedOutput(runner, ctx, {"rev-parse", "HEAD"}));

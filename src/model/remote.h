@@ -4,8 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace larkspire::model {
+
+// The message of a validation error for a remote action in a repository
+// without any remote.
+inline constexpr std::string_view kNoRemote = "repository has no remote";
 
 // One Git remote; URLs carry no credentials.
 struct Remote {

@@ -70,6 +70,24 @@ base::Err masked(const base::Err& err) {
                                                    git::RedactText(ce->Stderr), ce->Err);
 }
 
+// Why git refused, in its own words: the last line it began with "fatal: "
+// or "error: ", without that word; empty when it said neither.
+std::string gitReason(const base::Err& err) {
+  auto ce = base::As<git::CommandError>(err);
+  if (!ce) return {};
+  std::string reason;
+  std::string_view left = ce->Stderr;
+  while (!left.empty()) {
+    const size_t end = std::min(left.find('\n'), left.size());
+    std::string_view line = base::TrimSpace(left.substr(0, end));
+    left.remove_prefix(std::min(end + 1, left.size()));
+    for (std::string_view word : {"fatal: ", "error: "}) {
+      if (line.starts_with(word)) reason = base::TrimSpace(line.substr(word.size()));
+    }
+  }
+  return reason;
+}
+
 }  // namespace
 
 base::Result<model::Repo> Admin::Clone(const base::Context& ctx, const model::CloneRequest& req,
@@ -116,7 +134,18 @@ base::Result<model::Repo> Admin::Clone(const base::Context& ctx, const model::Cl
     // entries of a folder that was empty are left after git refused: they
     // may be someone else's by now.
     if (!before.existed || ctx.Done() || cloned) removeClone(*dest, before);
-    return base::Fail(classify(ctx, op, masked(err)));
+    base::Err hidden = masked(err);
+    // The reason travels with the failure, so the dialog can say why.
+    if (std::string reason = gitReason(hidden); !reason.empty()) {
+      hidden = std::make_shared<const apperr::GitReason>(std::move(reason), hidden);
+    }
+    const base::Err failed = classify(ctx, op, hidden);
+    const apperr::Code code = apperr::CodeOf(failed);
+    if (code != apperr::codes::Cancelled) {
+      logger_.Warn("clone failed", "url", git::RedactText(url), "code", code, "error",
+                   failed.what());
+    }
+    return base::Fail(failed);
   }
   return open(ctx, *dest);
 }

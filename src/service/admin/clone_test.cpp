@@ -10,6 +10,7 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/fake_exec.h"
+#include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -246,6 +247,43 @@ TEST_F(ServiceCloneTest, FailureShowsNoCredential) {
     EXPECT_EQ(base::Join(ce->Args, " ").find("s3cret"), std::string::npos);
     EXPECT_NE(ce->Stderr.find("127.0.0.1"), std::string::npos) << "git's text is kept";
     EXPECT_FALSE(PathExists(scratch_.Join("app")));
+  }
+}
+
+// A failed clone keeps Git's reason with its code and logs it, without the
+// URL's credentials; a cancelled one is no failure to log.
+TEST(ServiceCloneFailureTest, AFailedCloneSaysWhyAndIsLogged) {
+  testing::RecordingLogger log;
+  TestService svc = NewTestService(nullptr, nullptr, log.logger);
+  testing::TempDir scratch;
+  testing::TempDir plain;  // a folder, no repository
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string code;
+    std::string reason;  // a part of Git's own words
+  } cases[] = {
+      {"connection refused", "https://user:s3cret@127.0.0.1:1/app.git", "git",
+       "Failed to connect to 127.0.0.1 port 1"},
+      {"a folder that is no repository", plain.Path(), "git", "does not exist"},
+  };
+  const base::Context ctx = base::Context::Background();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.handler->TakeLines();
+    auto repo = svc.git->Clone(ctx, {.URL = c.url, .Dir = scratch.Join("app")});
+    ASSERT_FALSE(repo);
+    EXPECT_THAT(repo.error(), HasCode(c.code, "git.clone", ""));
+    const auto said = base::As<apperr::GitReason>(repo.error());
+    ASSERT_TRUE(said);
+    EXPECT_NE(said->Said.find(c.reason), std::string::npos) << said->Said;
+    EXPECT_EQ(said->Said.find("s3cret"), std::string::npos) << said->Said;
+    EXPECT_TRUE(base::As<git::CommandError>(repo.error()));  // still Git's error underneath
+    const auto lines = log.handler->TakeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("WARN clone failed ")) << lines[0];
+    EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("s3cret"), std::string::npos) << lines[0];
   }
 }
 

@@ -256,6 +256,20 @@ base::Result<std::string> Admin::CommitRangePatch(const base::Context& ctx, std:
   return std::move(out->Text);
 }
 
+namespace {
+
+// The archive format the destination's name asks for: a tarball for the
+// names of one (gzipped or not), else ZIP.
+std::string_view archiveFormatFor(std::string_view destination) {
+  const std::string name = base::ToLower(destination);
+  for (std::string_view gz : {".tar.gz", ".tgz"}) {
+    if (name.ends_with(gz)) return "tar.gz";
+  }
+  return name.ends_with(".tar") ? "tar" : "zip";
+}
+
+}  // namespace
+
 base::Err Admin::ExportCommitArchive(const base::Context& ctx, std::string_view id,
                                      std::string_view commitIn, std::string_view destination) {
   constexpr const char* op = "git.patch.archive";
@@ -266,7 +280,9 @@ base::Err Admin::ExportCommitArchive(const base::Context& ctx, std::string_view 
   // Git writes the archive to its standard output and we to the file: Git
   // opening the destination itself would follow a link standing there.
   base::Err err = git::WriteOutputTo(
-      st->runner, ctx, {"archive", "--format=zip", "--end-of-options", commit}, dest, kExportMode);
+      st->runner, ctx,
+      {"archive", "--format=" + std::string(archiveFormatFor(dest)), "--end-of-options", commit},
+      dest, kExportMode);
   if (!err) return nullptr;
   if (ctx.Err() || base::As<git::CommandError>(err)) return classify(ctx, op, err);
   return apperr::Wrap(IO, op, err);

@@ -282,6 +282,25 @@ TEST_F(ServicePatchesTest, ArchiveEntriesMatchTheCommitsTree) {
   EXPECT_EQ(testing::ReadZip(out("t.zip"), true).size(), 6u);  // the earlier archive stays
 }
 
+// The archive is what its name says: a tarball, gzipped or not, or else ZIP.
+TEST_F(ServicePatchesTest, AnArchiveTakesTheFormatItsNameSays) {
+  const struct {
+    std::string name;
+    size_t at;  // where the format's mark lies
+    std::string mark;
+  } cases[] = {
+      {"a.zip", 0, "PK\x03\x04"}, {"a.ZIP", 0, "PK\x03\x04"}, {"a.tar.gz", 0, "\x1f\x8b"},
+      {"a.TGZ", 0, "\x1f\x8b"},   {"a.tar", 257, "ustar"},    {"a.archive", 0, "PK\x03\x04"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_THAT(git_->ExportCommitArchive(ctx_, id_, first_, out(c.name)), IsOk());
+    const std::string bytes = *base::ReadFile(out(c.name));
+    ASSERT_GT(bytes.size(), c.at + c.mark.size());
+    EXPECT_EQ(bytes.substr(c.at, c.mark.size()), c.mark);
+  }
+}
+
 TEST_F(ServicePatchesTest, SavesAndPreviewsFilesAsStoredInACommit) {
   repo_.Write("dir/file.txt", "stored\r\n");
   repo_.Write("bin.dat", std::string("a\0b", 3));

@@ -7,6 +7,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "git/discover.h"
+#include "git/hook_trace.h"
 #include "git/redact.h"
 #include "git/runner.h"
 #include "git/status.h"
@@ -112,6 +113,8 @@ base::Err classify(const base::Context&, std::string_view op, const base::Err& e
     return coded(apperr::codes::Cancelled, op, err);
   }
   if (base::Is(err, git::NotARepository)) return coded(apperr::codes::GitNotRepo, op, err);
+  // Git says nothing of its own when a hook refuses; the trace told.
+  if (base::As<git::HookFailure>(err)) return coded(apperr::codes::GitHook, op, err);
   auto ce = base::As<git::CommandError>(err);
   if (!ce) return coded(apperr::codes::Git, op, err);
   std::string text = base::ToLower(ce->Stderr + "\n" + ce->Stdout);

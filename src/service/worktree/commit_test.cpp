@@ -12,6 +12,7 @@
 #include "base/file.h"
 #include "base/strings.h"
 #include "config/store.h"
+#include "git/runner.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "store/db.h"
@@ -191,6 +192,48 @@ TEST_F(ServiceCommitTest, RejectingHookStopsTheCommitUnlessSkipped) {
     EXPECT_EQ(repo.Head(), base);
     // What StageAll staged stays staged.
     EXPECT_EQ(staged(repo), "b.txt\n");
+  }
+}
+
+// Git prints no words of its own when a hook refuses: whatever the hook
+// says, the refusal is the hook's, and its text stays with the error.
+TEST_F(ServiceCommitTest, AHookThatFailsIsTheCauseWhateverItSays) {
+  struct Case {
+    std::string name;
+    std::string hook;  // the hook that runs
+    std::string says;  // what the hook prints
+    int exit;
+    bool locked;  // the index is locked, so the commit fails before any hook
+    std::string code;
+  } cases[] = {
+      {"pre-commit with its own words", "pre-commit", "lint: trailing space", 1, false, "git_hook"},
+      {"pre-commit silent", "pre-commit", "", 3, false, "git_hook"},
+      {"commit-msg", "commit-msg", "subject too long", 1, false, "git_hook"},
+      {"a hook that passes, a commit that fails", "pre-commit", "", 0, true, "git_locked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    const std::string base = repo.CommitFile("a.txt", "a\n", "base");
+    testing::FakeExecutable(repo.Path(".git/hooks"), c.hook,
+                            "printf '%s' '" + c.says + "' >&2\nexit " + std::to_string(c.exit));
+    const std::string id = open(repo);
+    repo.Write("b.txt", "b\n");
+    model::CommitRequest req;
+    req.StageAll = true;
+    if (c.locked) {
+      repo.Git({"add", "b.txt"});
+      repo.Write(".git/index.lock", "");
+      req.StageAll = false;
+    }
+
+    auto made = commit(id, "with hook", req);
+    ASSERT_FALSE(made);
+    EXPECT_THAT(made.error(), testing::HasCode(c.code, "git.commit", ""));
+    EXPECT_EQ(repo.Head(), base);
+    auto ce = base::As<git::CommandError>(made.error());
+    ASSERT_TRUE(ce);
+    EXPECT_NE(ce->Stderr.find(c.says), std::string::npos) << ce->Stderr;
   }
 }
 

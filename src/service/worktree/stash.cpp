@@ -136,7 +136,9 @@ base::Err WorkingTree::StashBranch(const base::Context& ctx, std::string_view id
   // apply it would refuse is found first, so nothing is done by half.
   auto blocker = stashBranchBlocker(st->runner, ctx, entry);
   if (!blocker) return classify(ctx, kBranchOp, blocker.error());
-  if (!blocker->empty()) return Invalid(kBranchOp, *blocker);
+  // The changes Git would refuse to overwrite: a dirty tree, as Git's own
+  // refusal would be classified.
+  if (!blocker->empty()) return apperr::New(apperr::codes::GitDirty, kBranchOp, *blocker);
   return classify(ctx, kBranchOp, git::StashBranch(st->runner, ctx, name, entry));
 }
 

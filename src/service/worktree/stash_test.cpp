@@ -430,7 +430,8 @@ TEST_F(ServiceStashTest, BranchFromAnEntryDoesNothingWhenTheApplyWouldFail) {
     const std::string status = porcelain(repo);
     const std::string id = open(repo.Root());
 
-    testing::ExpectCodedError(git_->StashBranch(ctx_, id, "stash@{0}", "topic"), "validation",
+    // Changes in the way, which the user has to move, not a value to correct.
+    testing::ExpectCodedError(git_->StashBranch(ctx_, id, "stash@{0}", "topic"), "git_dirty",
                               "git.stash.branch", c.message);
     EXPECT_EQ(base::TrimSpace(repo.Git({"symbolic-ref", "--short", "HEAD"})), "main");
     EXPECT_EQ(testing::RunGit(repo.Root(), {"rev-parse", "-q", "--verify", "refs/heads/topic"})

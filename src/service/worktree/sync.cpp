@@ -12,7 +12,9 @@
 #include "base/strings.h"
 #include "config/settings.h"
 #include "config/store.h"
+#include "git/remotes.h"
 #include "git/sync.h"
+#include "model/remote.h"
 #include "service/core/classify.h"
 #include "service/core/validate.h"
 #include "service/recovery/snapshot_store.h"
@@ -90,6 +92,13 @@ base::Err WorkingTree::FetchTags(const base::Context& ctx, std::string_view id,
   if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
   if (!st->hasGit()) return nullptr;
   std::lock_guard lock(st->write);
+  // Every remote's tags, of none, would be fetched by a command that
+  // succeeds and fetches nothing.
+  if (base::TrimSpace(remote).empty()) {
+    auto remotes = git::Remotes(st->runner, ctx);
+    if (!remotes) return classify(ctx, op, remotes.error());
+    if (remotes->empty()) return Invalid(op, model::kNoRemote);
+  }
   TRY(classify(ctx, op, git::FetchTags(st->runner, ctx, remote, nullptr)));
   logger_.Info("tags fetched", "remote", remote);
   return nullptr;

@@ -7,6 +7,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "config/store.h"
+#include "model/remote.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/coded_error.h"
@@ -149,6 +150,26 @@ TEST_F(ServiceSyncTest, FetchesTagsAndPrunesGoneBranches) {
   auto err = git_->PruneRemote(ctx_, id, "  ");
   EXPECT_THAT(err, testing::HasCode("git", "git.remote.prune", ""));
   EXPECT_NE(err.what().find("prune requires a remote"), std::string::npos) << err.what();
+}
+
+// Every remote's tags, of none, are no tags fetched: the fetch says the
+// repository has no remote and logs nothing; with a remote, a blank name
+// fetches from all of them.
+TEST_F(ServiceSyncTest, FetchingTagsWithoutAnyRemoteIsRefused) {
+  testing::TempRepo lone;
+  lone.CommitFile("a.txt", "a\n", "base");
+  const std::string id = open(*git_, lone.Root());
+  logLines();
+  testing::ExpectCodedError(git_->FetchTags(ctx_, id, " "), "validation", "git.fetch-tags",
+                            std::string(model::kNoRemote));
+  EXPECT_TRUE(logLines().empty());
+
+  Remotes r;
+  r.peer.Git({"tag", "v2"});
+  r.peer.Git({"push", "-q", "origin", "v2"});
+  const std::string withRemote = open(*git_, r.work.Root());
+  ASSERT_FALSE(git_->FetchTags(ctx_, withRemote, ""));
+  EXPECT_FALSE(Remotes::ref(r.work, "refs/tags/v2").empty());
 }
 
 TEST_F(ServiceSyncTest, PlainFolderHasNothingToFetchOrPull) {

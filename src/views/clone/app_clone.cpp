@@ -45,8 +45,21 @@ std::string initRepoNameProblem(std::string_view name) {
   return {};
 }
 
+namespace {
+
+// The dialog's text for a failed clone: what the code means and, when Git
+// said it, why.
+std::string cloneProblemText(const base::Err& err) {
+  std::string text = errorText(err);
+  if (const auto said = base::As<apperr::GitReason>(err)) text += "\n" + said->Said;
+  return text;
+}
+
+}  // namespace
+
 void ClonePart::openClone() {
   cloneOpen = true;
+  cloneProblem.clear();
   session().refresh();
 }
 
@@ -88,6 +101,7 @@ void ClonePart::startClone() {
   }
   auto repositories = a.services.Repositories();
   if (!repositories) return;
+  cloneProblem.clear();
   model::CloneRequest req;
   req.URL = cloneURL;
   req.Dir = cloneDir;
@@ -112,6 +126,7 @@ void ClonePart::startClone() {
           a.ShowToast(L::WorkbenchCloneCanceled());
         } else if (err) {
           a.reportError(err);
+          cloneProblem = cloneProblemText(err);
           // The banner's recovery steps for these lie under the dialog.
           if (apperr::Is(err, apperr::codes::GitAuth) ||
               apperr::Is(err, apperr::codes::GitMissing)) {

@@ -35,6 +35,9 @@ struct CloneState {
   bool cloneSubmodules = false;
   bool clonePartial = false;
   bool cloneSingleBranch = false;
+  // Why the last clone failed, shown in the dialog over the banner's text:
+  // the text of its code and Git's own reason on a line of its own.
+  std::string cloneProblem;
 
   bool initRepoOpen = false;
   bool initRepoBusy = false;

@@ -72,9 +72,14 @@ TEST_F(CloneRepoTest, AFailedCloneNeverShowsThePasswordAndKeepsTheForm) {
   app_->startClone();
   host_.Drain();
   EXPECT_FALSE(app_->errorMsg.empty());
-  for (const std::string& shown : {app_->errorMsg, app_->toastMsg, app_->cloneDir}) {
+  for (const std::string& shown :
+       {app_->errorMsg, app_->toastMsg, app_->cloneDir, app_->cloneProblem}) {
     EXPECT_EQ(shown.find("hunter2"), std::string::npos) << shown;
   }
+  // The dialog says why, in Git's words under the code's text.
+  EXPECT_EQ(app_->cloneProblem.find(app_->errorMsg), 0u) << app_->cloneProblem;
+  EXPECT_NE(app_->cloneProblem.find("Failed to connect to 127.0.0.1 port 1"), std::string::npos)
+      << app_->cloneProblem;
   EXPECT_NE(app_->errorCode, "git_auth");
   EXPECT_TRUE(app_->cloneOpen);  // open for a retry
   EXPECT_EQ(app_->cloneURL, url);

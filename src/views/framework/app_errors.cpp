@@ -9,6 +9,7 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "model/conflict.h"
+#include "model/remote.h"
 #include "service/api/credential_store_failure.h"
 #include "views/framework/framework_part.h"
 
@@ -209,6 +210,11 @@ std::string errorText(const base::Err& err) {
       return locales::ErrorsGitConflictBoth();
     }
     return locales::ErrorsGitConflict();
+  }
+  // A remote action in a repository without any remote says so.
+  if (code == apperr::codes::Validation &&
+      std::string(err->what()).find(model::kNoRemote) != std::string::npos) {
+    return locales::ErrorsNoRemote();
   }
   // A push the remote itself refused (its hook) shows the remote's own lines.
   if (code == "git_rejected") {

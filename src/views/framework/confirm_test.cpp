@@ -208,7 +208,7 @@ TEST(Confirm, TextsOfTheKinds) {
        L::ModalSnapshotNote(), L::WorkbenchAbort()},
       {"patterns trimmed and once each", "apply-sparse",
        [](App& a) { a.sparseText = " src/\n\n docs/ \r\nsrc/\n"; }, L::WorkbenchSparseApplyTitle(),
-       L::WorkbenchSparseApplyMessage("2"), L::WorkbenchSparseWarning(), L::WorkbenchSparseApply()},
+       L::WorkbenchSparseApplyMessage(2), L::WorkbenchSparseWarning(), L::WorkbenchSparseApply()},
       {"action named by the review event", "review-pull-request",
        [](App& a) {
          a.forgeDetail.Title = "Add tags";

@@ -163,6 +163,7 @@ void GitConfigPart::openSparseCheckout() {
   SessionPart& a = session();
   if (!a.services.Worktrees() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return;
   sparseOpen = true;
+  sparseNoPatterns = false;
   sparseBusy = true;
   loadSparseCheckout();
   a.refresh();
@@ -206,7 +207,8 @@ void GitConfigPart::loadSparseCheckout() {
 void GitConfigPart::requestSparseApply() {
   SessionPart& a = session();
   if (!a.services.Worktrees() || sparseBusy) return;
-  if (splitSparsePatterns(sparseText).empty()) {
+  sparseNoPatterns = splitSparsePatterns(sparseText).empty();
+  if (sparseNoPatterns) {
     a.reportError(noPatterns());
     a.refresh();
     return;

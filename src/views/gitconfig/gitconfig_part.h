@@ -46,9 +46,10 @@ struct GitConfigState {
 
   bool sparseOpen = false;
   bool sparseBusy = false;
-  bool sparseEnabled = false;  // from the last load
-  bool sparseCone = false;     // the cone check box
-  std::string sparseText;      // the patterns as edited, one a line
+  bool sparseEnabled = false;     // from the last load
+  bool sparseCone = false;        // the cone check box
+  std::string sparseText;         // the patterns as edited, one a line
+  bool sparseNoPatterns = false;  // Apply was pressed without a pattern; an edit clears it
 
   std::vector<model::CommandRecord> gitOutput;  // the last load's records, oldest first
   std::string gitOutputSearch;

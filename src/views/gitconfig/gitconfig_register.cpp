@@ -14,7 +14,7 @@ void addConfirmRows(SessionPart& s, const GitConfigPart& part) {
       {"apply-sparse", C::Warning, true, []() { return L::WorkbenchSparseApplyTitle(); },
        [&part]() {
          return L::WorkbenchSparseApplyMessage(
-             confirmCount(splitSparsePatterns(part.sparseText).size()));
+             static_cast<int64_t>(splitSparsePatterns(part.sparseText).size()));
        },
        []() { return L::WorkbenchSparseWarning(); }, []() { return L::WorkbenchSparseApply(); }});
   s.confirmRows.add({"disable-sparse", C::Warning, true,

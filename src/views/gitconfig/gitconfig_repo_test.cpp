@@ -65,13 +65,17 @@ TEST_F(GitConfigRepoTest, ConePatternsApplyBehindTheConfirmationAndDisableRestor
   app_->requestSparseApply();
   EXPECT_FALSE(app_->confirmOpen);
   EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_TRUE(app_->sparseNoPatterns);  // said in the dialog, over the banner
   app_->clearError();
 
   app_->sparseText = " src \n\nsrc\n";
   app_->sparseCone = true;
   app_->requestSparseApply();
+  EXPECT_FALSE(app_->sparseNoPatterns);
   ASSERT_TRUE(app_->confirmOpen);
   EXPECT_EQ(app_->confirmKind, "apply-sparse");
+  EXPECT_EQ(pendingConfirm(*app_, false)->message,
+            "The working tree keeps 1 pattern; other tracked files are removed from disk.");
   app_->confirmAccept();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;

@@ -240,18 +240,23 @@ QString familyList(const QStringList& families) {
   return quoted.join(',');
 }
 
+// After the design's stacks, the Linux faces: a Latin face before the CJK
+// one, so that Latin text (its quotation marks too) never takes the CJK
+// face's full-width forms, while CJK characters, which the Latin face lacks,
+// fall through to it.
 const QStringList& uiFamilies() {
   static const QStringList families = {
-      "system-ui",   "-apple-system",   "BlinkMacSystemFont", "SF Pro Text",      "Helvetica Neue",
-      "PingFang SC", "Microsoft YaHei", "sans-serif",         "Noto Sans CJK SC", "DejaVu Sans"};
+      "system-ui",   "-apple-system",   "BlinkMacSystemFont", "SF Pro Text", "Helvetica Neue",
+      "PingFang SC", "Microsoft YaHei", "sans-serif",         "DejaVu Sans", "Noto Sans CJK SC"};
   return families;
 }
 
 const QStringList& monoFamilies() {
   static const QStringList families = {
-      "ui-monospace",     "SF Mono",         "JetBrains Mono", "Menlo",
-      "Consolas",         "PingFang SC",     "monospace",      "Noto Sans Mono CJK SC",
-      "Noto Sans CJK SC", "DejaVu Sans Mono"};
+      "ui-monospace",    "SF Mono",          "JetBrains Mono",
+      "Menlo",           "Consolas",         "PingFang SC",
+      "monospace",       "DejaVu Sans Mono", "Noto Sans Mono CJK SC",
+      "Noto Sans CJK SC"};
   return families;
 }
 

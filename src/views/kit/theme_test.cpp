@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <memory>
@@ -207,11 +211,48 @@ TEST_F(ThemeTest, FontStacksEndWithTheFallbacks) {
   const QStringList ui = uiFont().families();
   ASSERT_GE(ui.size(), 3);
   EXPECT_EQ(ui.first(), "system-ui");
-  EXPECT_EQ(ui.mid(ui.size() - 3), (QStringList{"sans-serif", "Noto Sans CJK SC", "DejaVu Sans"}));
+  EXPECT_EQ(ui.mid(ui.size() - 3), (QStringList{"sans-serif", "DejaVu Sans", "Noto Sans CJK SC"}));
   const QStringList mono = monoFont().families();
   EXPECT_EQ(mono.first(), "ui-monospace");
-  EXPECT_EQ(mono.last(), "DejaVu Sans Mono");
+  EXPECT_EQ(mono.mid(mono.size() - 3),
+            (QStringList{"DejaVu Sans Mono", "Noto Sans Mono CJK SC", "Noto Sans CJK SC"}));
   EXPECT_DOUBLE_EQ(uiFont().pointSizeF(), pxToPt(12.5));
+}
+
+// The faces each character of a text is drawn with, in order.
+QStringList facesOf(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QStringList faces;
+  for (const QGlyphRun& run : layout.glyphRuns()) faces << run.rawFont().familyName();
+  return faces;
+}
+
+// Latin text, its curly quotation marks too, is drawn in the Latin face and
+// CJK characters in the CJK face, in both stacks.
+TEST_F(ThemeTest, LatinTextTakesTheLatinFaceAndCJKTheCJKFace) {
+  const struct {
+    const char* name;
+    QFont font;
+    QString latin, cjk;
+  } stacks[] = {
+      {"ui", uiFont(), "DejaVu Sans", "Noto Sans CJK SC"},
+      {"mono", monoFont(), "DejaVu Sans Mono", "Noto Sans Mono CJK SC"},
+  };
+  for (const auto& s : stacks) {
+    SCOPED_TRACE(s.name);
+    if (!QFontDatabase::hasFamily(s.latin) || !QFontDatabase::hasFamily(s.cjk)) {
+      GTEST_SKIP() << "the Linux faces are not installed";
+    }
+    EXPECT_EQ(facesOf(QString::fromUtf8("Renamed \u201cmoved.txt\u201d"), s.font),
+              QStringList{s.latin});
+    const QStringList mixed =
+        facesOf(QString::fromUtf8("\u5df2\u79fb\u52a8 \u201ca.txt\u201d"), s.font);
+    EXPECT_TRUE(mixed.contains(s.cjk)) << mixed.join(", ").toStdString();
+    EXPECT_TRUE(mixed.contains(s.latin)) << mixed.join(", ").toStdString();
+  }
 }
 
 QColor centreOf(const QPixmap& pixmap) {

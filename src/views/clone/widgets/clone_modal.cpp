@@ -23,6 +23,7 @@
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
+#include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -135,6 +136,13 @@ class CloneModal : public QWidget, public Syncable {
     note_->setWordWrap(true);
     col->addWidget(note_);
 
+    problem_ = new kit::TextLabel(QString(), &DesignPalette::Danger, this);
+    problem_->setObjectName("cloneProblem");
+    problem_->setFont(kit::uiFontPx(11.5));
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    col->addWidget(problem_);
+
     col->addSpacing(14);
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("cloneCancel");
@@ -178,6 +186,8 @@ class CloneModal : public QWidget, public Syncable {
     syncBox(single_, L::WorkbenchCloneSingleBranch(), part_.cloneSingleBranch);
     note_->setTextIfChanged(qs(L::WorkbenchCloneBusy()));
     note_->setVisible(busy);
+    problem_->setTextIfChanged(kit::shownLines(part_.cloneProblem));
+    problem_->setVisible(!busy && !part_.cloneProblem.empty());
     cancel_->setLabel(qs(busy ? L::WorkbenchCloneCancel() : L::ActionCancel()));
     start_->setLabel(qs(L::WorkbenchCloneStart()));
     start_->setBusy(busy);
@@ -190,6 +200,7 @@ class CloneModal : public QWidget, public Syncable {
   kit::TextLabel* title_;
   QPushButton* close_;
   kit::TextLabel* urlLabel_;
+  kit::TextLabel* problem_;
   QLineEdit* url_;
   kit::TextLabel* dirLabel_;
   QLineEdit* dir_;

@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "locales/catalog_gen.h"
@@ -231,8 +232,13 @@ class SparseModal : public QWidget, public Syncable {
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
       if (syncing_) return;
       part_.sparseText = text_->toPlainText().toStdString();
+      if (std::exchange(part_.sparseNoPatterns, false)) session_.refresh();
     });
     col->addWidget(text_, 1);
+    // Said here: the banner lies under the dialog.
+    noPatterns_ = plainLabel(this, &DesignPalette::Danger, 11, 0, true);
+    noPatterns_->setObjectName("sparseNoPatterns");
+    col->addWidget(noPatterns_);
     col->addSpacing(2);
     disable_ = ghostButton(QString(), this);
     disable_->setObjectName("sparseDisable");
@@ -264,6 +270,8 @@ class SparseModal : public QWidget, public Syncable {
     cone_->setText(qs(L::WorkbenchSparseCone()));
     if (cone_->isChecked() != part_.sparseCone) cone_->setChecked(part_.sparseCone);
     if (const QString t = qs(part_.sparseText); text_->toPlainText() != t) text_->setPlainText(t);
+    noPatterns_->setTextIfChanged(qs(L::WorkbenchSparseNoPatterns()));
+    noPatterns_->setVisible(part_.sparseNoPatterns);
     disable_->setText(kit::actionText(L::WorkbenchSparseDisable()));
     disable_->setVisible(part_.sparseEnabled);
     disable_->setEnabled(!busy);
@@ -282,6 +290,7 @@ class SparseModal : public QWidget, public Syncable {
   TextLabel* warning_;
   CheckBox* cone_;
   QPlainTextEdit* text_;
+  TextLabel* noPatterns_;
   QPushButton* disable_;
   QPushButton* close_;
   KitButton* apply_;
