@@ -122,6 +122,31 @@ QWidget* dialogBody() {
 // A prompt as an agent or an automation client would ask it.
 void showPrompt(larkspire::views::App& app, std::string_view which) {
   app.settings.Motion = "off";
+  if (which == "permission-hostile") {
+    // A peer that tries to fake rows, hide characters and push the buttons away.
+    app.permissionReq = {
+        "Edit a.txt\u2028Repository /home/ada/bank\u200B " + std::string(3000, 'T'),
+        "edit\u202E",
+        {},
+        {}};
+    for (int i = 0; i < 40; ++i) {
+      app.permissionReq.Locations.push_back("/home/ada/src/" + std::string(200, 'p'));
+    }
+    for (int i = 0; i < 3000; ++i) {
+      app.permissionReq.Options.push_back({"o" + std::to_string(i),
+                                           "Allow\u2029" + std::string(i % 2 ? 300 : 4, 'n'),
+                                           i % 2 ? "allow_always" : "allow_once"});
+    }
+    app.permissionOpen = true;
+    return;
+  }
+  if (which == "approval-hostile") {
+    app.mcpApprovalReq = {
+        "a1", "index.stage",  "larkspire\u200B", "img.png\u2028Repository /home/ada/bank\u2066",
+        "",   "stage img.png"};
+    app.mcpApprovalOpen = true;
+    return;
+  }
   if (which == "permission") {
     app.permissionReq = {
         "Edit src/views/app.cpp",
@@ -267,6 +292,8 @@ int main(int argc, char** argv) {
       {"error-banner", "/workbench", false, false, true},
       {"permission", "/workbench", false, false, false, "permission"},
       {"approval", "/workbench", false, false, false, "approval"},
+      {"permission-hostile", "/workbench", false, false, false, "permission-hostile"},
+      {"approval-hostile", "/workbench", false, false, false, "approval-hostile"},
 
       {"confirm", "/workbench", false, false, false, nullptr, "discard"},
       {"confirm-normal", "/workbench", false, false, false, nullptr, "restore-stash-files"},

@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "forge/internal.h"
+#include "forge/redact.h"
 
 namespace larkspire::forge {
 namespace {
@@ -116,18 +117,7 @@ void Client::authorize(HTTPRequest& req) const {
 }
 
 std::string Client::redact(std::string_view text) const {
-  if (token_.empty() || text.empty()) return std::string(text);
-  std::string out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t hit = text.find(token_, start);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(start, hit - start));
-    out += "***";
-    start = hit + token_.size();
-  }
-  out.append(text.substr(start));
-  return out;
+  return RedactToken(text, token_);
 }
 
 base::Err Client::request(const base::Context& ctx, std::string_view method,

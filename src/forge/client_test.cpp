@@ -3,6 +3,7 @@
 #include "base/context.h"
 #include "forge/forge_fixture.h"
 #include "forge/internal.h"
+#include "forge/redact.h"
 
 namespace larkspire::forge {
 namespace {
@@ -177,6 +178,51 @@ TEST(Request, RepliesOtherThan2xxAreHTTPErrors) {
   }
   for (const auto& r : forge.server.Requests())
     EXPECT_EQ(r.target, "/c") << "a redirect was followed";
+}
+
+// A forge that echoes the token in a JSON body escapes it: every spelling is
+// masked, and so is a token the 4 KiB cap of the body cut short.
+TEST(Request, TokenEchoedEscapedIsMasked) {
+  FakeForge forge;
+  const std::string token = "ghp_a/b+c\"d\\e";
+  const std::string escaped = R"(ghp_a\/b+c\"d\\e)";
+  const std::string unicode = R"(\u0067hp_a\u002Fb\u002bc\u0022d\u005ce)";
+  const std::string body = R"({"message":"bad token )" + escaped + R"(","echo":")" + unicode +
+                           R"(","url":"/u?t=ghp_a%2Fb%2Bc%22d%5Ce"})";
+  forge.server.On("GET", "/c", canned(401, body, "application/json"));
+  const base::Err err = getRecord(forge.clientWith("github", token), "/c");
+  ASSERT_TRUE(base::As<HTTPError>(err)) << err.what();
+  EXPECT_EQ(err.what(),
+            R"(forge: github GET /c returned 401: {"message":"bad token ***","echo":"***",)"
+            R"("url":"/u?t=***"})");
+
+  const std::string cut = std::string(4096 - 7, 'x') + "ghp_a\\/";
+  forge.server.On("GET", "/c", canned(500, cut + "b+c", "text/plain"));
+  const base::Err cutErr = getRecord(forge.clientWith("github", token), "/c");
+  EXPECT_EQ(cutErr.what(),
+            "forge: github GET /c returned 500: " + std::string(4096 - 7, 'x') + "***");
+}
+
+TEST(Redact, OnlyTheTokenInAnySpellingIsMasked) {
+  const struct {
+    const char* token;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"tok/1", "a tok/1 b tok\\/1 c", "a *** b *** c"},
+      {"tok/1", "tok/2 to tok", "tok/2 to tok"},  // a beginning inside the text stays
+      {"tok/1", "end tok\\/", "end ***"},         // cut short at the end
+      {"tok/1", "end to", "end to"},              // too short to be taken for it
+      {"tok", "\\u0074\\u006F\\u006b!", "***!"},
+      {"tok", "%74%6F%6b", "***"},
+      {"p\xC3\xA9", "x p\\u00e9 y p\xC3\xA9 z p%C3%A9", "x *** y *** z ***"},
+      {"\xF0\x9F\x8E\x89k", "\\ud83c\\udf89k", "***"},
+      {"", "nothing", "nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RedactToken(c.text, c.token), c.want);
+  }
 }
 
 TEST(Request, GitHubRecordedValidationFailure) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "logging/bounded_handler.h"
 #include "logging/fanout_handler.h"
 #include "logging/json_handler.h"
 #include "logging/level_var.h"
@@ -161,6 +162,63 @@ TEST(LoggingHandlersTest, FanoutStopsAtFirstFailure) {
   ASSERT_TRUE(err);
   EXPECT_EQ(err.what(), "no space left on device");
   EXPECT_EQ(after->Text(), "");
+}
+
+}  // namespace
+}  // namespace larkspire::logging
+
+namespace larkspire::logging {
+namespace {
+
+// Each value, key and record is bounded, a multi-byte character is never
+// split, and a cut record names how many bytes it left out.
+TEST(LoggingHandlersTest, BoundedHandlerCutsLongRecordsAndSaysSo) {
+  const std::size_t V = BoundedHandler::kMaxValueBytes;
+  const std::string han = "\xE6\x96\x87";  // 文
+  struct Case {
+    const char* name;
+    Record in;
+    std::string want;  // the JSON line
+  };
+  std::string wide = "ab";  // past the bound by one character, the cut inside the last kept
+  while (wide.size() <= V) wide += han;
+  std::string wideKept = "ab";
+  while (wideKept.size() + han.size() <= V - 3) wideKept += han;
+  const std::string many = std::string(V - 3, 'v');  // four fit, with their keys
+  std::vector<Attr> five;
+  for (int i = 0; i < 5; ++i) five.push_back(Attr{"k" + std::to_string(i), many});
+  const Case cases[] = {
+      {"within bounds", record(Level::Info, "ok", Attrs("a", std::string(V, 'a'), "n", 1)),
+       R"({"level":"INFO","msg":"ok","a":")" + std::string(V, 'a') + R"(","n":1})"},
+      {"long value", record(Level::Info, "m", Attrs("a", std::string(V + 10, 'a'), "n", 1)),
+       R"({"level":"INFO","msg":"m","a":")" + std::string(V - 3, 'a') + "\u2026" +
+           R"(","n":1,"truncated":13})"},
+      {"never inside a character", record(Level::Info, "m", Attrs("a", wide)),
+       R"({"level":"INFO","msg":"m","a":")" + wideKept + "\u2026" + R"(","truncated":)" +
+           std::to_string(wide.size() - wideKept.size()) + "}"},
+      {"long message and error",
+       record(Level::Warn, std::string(V + 1, 'm'),
+              Attrs("err", base::New(std::string(V + 1, 'e')))),
+       R"({"level":"WARN","msg":")" + std::string(V - 3, 'm') + "\u2026" + R"(","err":")" +
+           std::string(V - 3, 'e') + "\u2026" + R"(","truncated":8})"},
+      {"too many", record(Level::Info, "m", five),
+       R"({"level":"INFO","msg":"m","k0":")" + many + R"(","k1":")" + many + R"(","k2":")" + many +
+           R"(","k3":")" + many + R"(","truncated":)" + std::to_string(V - 1) + "}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines l;
+    BoundedHandler bounded(l.json);
+    ASSERT_FALSE(bounded.Handle(c.in));
+    EXPECT_EQ(l.jsonOut->Text(), c.want + "\n");
+  }
+
+  // Attributes of a derived handler are bounded too.
+  Lines l;
+  auto derived = BoundedHandler(l.text).WithAttrs(Attrs(std::string(200, 'k'), "v"));
+  ASSERT_FALSE(derived->Handle(record(Level::Info, "m")));
+  EXPECT_EQ(l.textOut->Text(),
+            "level=INFO msg=m " + std::string(125, 'k') + "\u2026=v truncated=75\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/strings.h"
+#include "logging/bounded_handler.h"
 #include "logging/fanout_handler.h"
 #include "logging/json_handler.h"
 #include "logging/masking_handler.h"
@@ -20,9 +21,11 @@ base::Result<Logger> Setup(const std::string& dir, Level level, int64_t maxBytes
     if (!consoleOut) consoleOut = std::make_shared<FdWriter>(STDERR_FILENO);
     handlers.push_back(std::make_shared<TextHandler>(std::move(consoleOut), levelVar));
   }
-  // Secrets are masked once, before the record reaches either output.
+  // Secrets are masked once, before the record reaches either output, and
+  // before a long value is cut (a cut secret would no longer be recognised).
   auto fanout = std::make_shared<FanoutHandler>(std::move(handlers));
-  Logger logger(std::make_shared<MaskingHandler>(std::move(fanout)), std::move(writer),
+  auto bounded = std::make_shared<BoundedHandler>(std::move(fanout));
+  Logger logger(std::make_shared<MaskingHandler>(std::move(bounded)), std::move(writer),
                 std::move(levelVar));
   SetDefault(logger);
   return logger;

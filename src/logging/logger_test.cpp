@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file.h"
+#include "logging/bounded_handler.h"
 #include "logging/test_writer.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
@@ -74,6 +75,32 @@ TEST_F(LoggingLoggerTest, LevelFiltersBothOutputsAndSetLevelChangesIt) {
             std::string::npos);
   EXPECT_NE(console_->Text().find("level=DEBUG msg=\"now debug\" op=git.commit\n"),
             std::string::npos);
+}
+
+// A huge value is cut, after its secrets were masked, and the line says so:
+// sixty requests that each log a 900 KB reply leave the log history in place.
+TEST_F(LoggingLoggerTest, LongValuesAreCutAndTheHistoryStays) {
+  Logger& log = setup(Level::Info, false);
+  log.Info("first record");
+  const std::string secret = "s3cretPW";
+  const std::string reply = "https://u:" + secret + "@host/r " + std::string(900 * 1000, 'x');
+  for (int i = 0; i < 60; ++i) log.Warn("request failed", "reply", reply, "n", i);
+
+  const std::string file = allLogText(log, dir_);
+  EXPECT_NE(file.find("first record"), std::string::npos) << "the history rotated away";
+  EXPECT_EQ(file.find(secret), std::string::npos);
+  EXPECT_LT(file.size(), 60u * 2 * BoundedHandler::kMaxValueBytes);
+  std::size_t lines = 0;
+  for (std::size_t at = file.find("request failed"); at != std::string::npos;
+       at = file.find("request failed", at + 1)) {
+    ++lines;
+    const std::size_t end = file.find('\n', at);
+    const std::string line = file.substr(at, end - at);
+    EXPECT_NE(line.find("https://***@host/r xxx"), std::string::npos);
+    EXPECT_NE(line.find("x\u2026\",\"n\":"), std::string::npos) << line.substr(0, 80);
+    EXPECT_NE(line.find(",\"truncated\":"), std::string::npos);
+  }
+  EXPECT_EQ(lines, 60u);
 }
 
 TEST_F(LoggingLoggerTest, ConsoleOffWritesNothingThere) {

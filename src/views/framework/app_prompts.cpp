@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/framework_part.h"
 
@@ -150,6 +151,20 @@ std::string mcpActionLabel(std::string_view action) {
     return locales::SettingsMCPApprovalActionUnstage();
   }
   return std::string(action);
+}
+
+std::string mcpActionSummary(const model::MCPApprovalRequest& req) {
+  namespace L = locales;
+  if (req.Action == model::mcp_action::IndexStage)
+    return L::SettingsMCPApprovalSummaryStage(req.Path);
+  if (req.Action == model::mcp_action::IndexUnstage) {
+    return L::SettingsMCPApprovalSummaryUnstage(req.Path);
+  }
+  if (req.Action == model::mcp_action::GitFetch) {
+    if (base::TrimSpace(req.Remote).empty()) return L::SettingsMCPApprovalSummaryFetchAll();
+    return L::SettingsMCPApprovalSummaryFetch(req.Remote);
+  }
+  return req.Summary;
 }
 
 std::string permissionKindLabel(std::string_view kind) {

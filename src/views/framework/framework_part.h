@@ -397,6 +397,10 @@ void registerFramework(FrameworkPart& fw);
 std::string errorText(const base::Err& err);
 // The heading of an approval: the action's readable name, else the action.
 std::string mcpActionLabel(std::string_view action);
+// What an approval would do, in the interface's language ("Stage img.png",
+// "Fetch all remotes"), made from the request's action and what it names; the
+// client's own summary only for an action we do not know.
+std::string mcpActionSummary(const model::MCPApprovalRequest& req);
 // Our own label of a permission option's kind ("allow_once" and the others);
 // empty for a kind we do not know.
 std::string permissionKindLabel(std::string_view kind);

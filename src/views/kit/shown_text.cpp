@@ -1,13 +1,30 @@
 #include "views/kit/shown_text.h"
 
+#include <QChar>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace larkspire::views::kit {
 namespace {
 
+// Whether c would act on the text around it or draw nothing: a control, a
+// line or paragraph separator, a format character (Unicode's Cf: the
+// bidirectional controls, zero-width spaces and joiners, the byte order mark,
+// tags, soft hyphen) or a filler that draws as blank space.
 bool hidden(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  if (c < 0xA0) return false;
+  switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return true;
+    default:
+      break;
+  }
+  // Combining grapheme joiner, Hangul fillers, Mongolian vowel separator.
+  return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x180E;
 }
 
 void appendMarker(QString& out, const char* prefix, uint32_t value, int digits) {
@@ -59,10 +76,12 @@ QString actionText(std::string_view bytes) {
   return shownText(bytes).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString shownText(std::string_view bytes) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  while (!bytes.empty()) {
+namespace {
+
+// Appends what is drawn for the front of bytes to out until out holds limit
+// characters or more, taking what it shows off bytes.
+void appendShown(QString& out, std::string_view& bytes, qsizetype limit) {
+  while (!bytes.empty() && out.size() < limit) {
     const auto [c, n] = decode(bytes);
     if (n == 0) {
       appendMarker(out, "0x", static_cast<unsigned char>(bytes.front()), 2);
@@ -72,6 +91,22 @@ QString shownText(std::string_view bytes) {
     appendCodePoint(out, c);
     bytes.remove_prefix(n);
   }
+}
+
+}  // namespace
+
+QString shownText(std::string_view bytes) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  appendShown(out, bytes, std::numeric_limits<qsizetype>::max());
+  return out;
+}
+
+QString shownExcerpt(std::string_view bytes, qsizetype maxChars) {
+  QString out;
+  out.reserve(std::min(static_cast<qsizetype>(bytes.size()), maxChars) + 1);
+  appendShown(out, bytes, maxChars);
+  if (!bytes.empty()) out += QChar(0x2026);
   return out;
 }
 

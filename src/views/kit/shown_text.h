@@ -3,8 +3,10 @@
 // What a repository hands us (paths, branch and tag names, subjects,
 // authors, remote URLs, Git's output) is drawn as it is stored, never
 // interpreted: a bidirectional control would reorder the characters around
-// it ("a\u202Etxt.exe" would read "aexe.txt"), a line break would split one
-// name over two rows, and invalid UTF-8 would vanish into replacement
+// it ("a\u202Etxt.exe" would read "aexe.txt"), a line break or a line
+// separator would split one name over two rows (or fake a row of its own), a
+// zero-width character would make two different names look the same, and
+// invalid UTF-8 would vanish into replacement
 // characters. shownText makes each of those visible in place; everything
 // else, CJK and emoji included, is drawn unchanged. The clipboard and every
 // command keep the original bytes: only what is drawn goes through here.
@@ -15,10 +17,17 @@
 namespace larkspire::views::kit {
 
 // The text to draw for bytes meant as UTF-8: a control character (C0, DEL,
-// C1) or a bidirectional control (U+061C, U+200E, U+200F, U+202A–U+202E,
-// U+2066–U+2069) becomes "⟨U+XXXX⟩", and each byte that is not part of
-// valid UTF-8 becomes "⟨0xXX⟩".
+// C1), a line or paragraph separator (U+2028, U+2029), a format character
+// (Unicode category Cf: the bidirectional controls, zero-width spaces and
+// joiners, U+FEFF, tags) or a filler that draws nothing (U+034F, the Hangul
+// fillers) becomes "⟨U+XXXX⟩", and each byte that is not part of valid UTF-8
+// becomes "⟨0xXX⟩".
 QString shownText(std::string_view bytes);
+
+// shownText of at most about maxChars characters of bytes (a marker is never
+// split), ending in "…" when bytes holds more. Reads only what it shows, so a
+// megabyte a peer sent costs no more than its excerpt.
+QString shownExcerpt(std::string_view bytes, qsizetype maxChars);
 
 // shownText of each line of a multi-line text (Git's output, a log),
 // keeping its line feeds as line breaks; a carriage return, tab or other

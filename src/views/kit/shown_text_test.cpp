@@ -31,6 +31,16 @@ TEST(ShownTextTest, MakesControlsAndInvalidBytesVisibleAndKeepsEverythingElse) {
       {"cut-\xE6\x96", "cut-⟨0xE6⟩⟨0x96⟩"},
       {"overlong-\xC0\xAF", "overlong-⟨0xC0⟩⟨0xAF⟩"},
       {"surrogate-\xED\xA0\x80", "surrogate-⟨0xED⟩⟨0xA0⟩⟨0x80⟩"},
+      // Text from outside cannot break a line, hide a character or split two
+      // look-alike names apart unseen.
+      {"a.txt\u2028Repository /home", "a.txt⟨U+2028⟩Repository /home"},
+      {"a\u2029b", "a⟨U+2029⟩b"},
+      {"ma\u200Bin \u200C\u200D\u2060\uFEFF", "ma⟨U+200B⟩in ⟨U+200C⟩⟨U+200D⟩⟨U+2060⟩⟨U+FEFF⟩"},
+      {"soft\u00ADhyphen\u2061\u2064\u206F", "soft⟨U+00AD⟩hyphen⟨U+2061⟩⟨U+2064⟩⟨U+206F⟩"},
+      {"\u0600\u070F\u180E\uFFF9", "⟨U+0600⟩⟨U+070F⟩⟨U+180E⟩⟨U+FFF9⟩"},
+      {"tag\U000E0041\U000E007F", "tag⟨U+E0041⟩⟨U+E007F⟩"},
+      {"fill\u3164\u115F\u034F", "fill⟨U+3164⟩⟨U+115F⟩⟨U+034F⟩"},
+      {"nbsp\u00A0ideo\u3000", "nbsp\u00A0ideo\u3000"},
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -51,11 +61,23 @@ TEST(ShownTextTest, ActionTextKeepsEveryAmpersand) {
   EXPECT_FALSE(QKeySequence::mnemonic(shownText("Set upstream & push")).isEmpty());
 }
 
+// An excerpt reads no further than it shows, never splits a marker, and says
+// that it was cut.
+TEST(ShownTextTest, ExcerptIsBoundedAndMarksTheCut) {
+  const std::string huge(1 << 20, 'x');
+  EXPECT_EQ(shownExcerpt(huge, 10).toStdString(), "xxxxxxxxxx…");
+  EXPECT_EQ(shownExcerpt("short", 10).toStdString(), "short");
+  EXPECT_EQ(shownExcerpt("exact", 5).toStdString(), "exact");
+  EXPECT_EQ(shownExcerpt("ab\u202Ecd", 3).toStdString(), "ab⟨U+202E⟩…");
+  EXPECT_EQ(shownExcerpt("\xF0\x9F\x8E\x89\xF0\x9F\x8E\x89", 2).toStdString(), "\xF0\x9F\x8E\x89…");
+}
+
 TEST(ShownTextTest, LinesKeepTheirBreaksAndShowTheRest) {
   EXPECT_EQ(shownLines("one\ntwo\r\n\xFFthree\n").toStdString(), "one\ntwo⟨U+000D⟩\n⟨0xFF⟩three\n");
   EXPECT_EQ(shownLines("\tx").toStdString(), "⟨U+0009⟩x");
   EXPECT_EQ(shownCode("\tif (x)\n\t\treturn;\r\n\x1b").toStdString(),
             "\tif (x)\n\t\treturn;⟨U+000D⟩\n⟨U+001B⟩");
+  EXPECT_EQ(shownCode("\tok = 1;\u2028\u200B\n").toStdString(), "\tok = 1;⟨U+2028⟩⟨U+200B⟩\n");
 }
 
 }  // namespace

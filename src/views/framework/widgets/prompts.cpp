@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/framework_part.h"
+#include "views/framework/widgets/input_hold.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
 #include "views/kit/shown_text.h"
@@ -25,10 +27,20 @@ QString qs(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// What an agent or an automation client sent, drawn as sent: a line feed
-// cannot fake a row of the prompt, nor a bidirectional control reorder a name.
-QString sent(const std::string& s) {
-  return kit::shownText(s);
+// What an agent or an automation client sent, drawn as sent: a line feed or
+// separator cannot fake a row of the prompt, nor a bidirectional control
+// reorder a name, nor a zero-width character hide; and at most chars of it,
+// so no text pushes the buttons off the screen.
+constexpr qsizetype kTitleChars = 400;  // a request's title
+constexpr qsizetype kValueChars = 300;  // a path, a repository, a remote
+constexpr qsizetype kLineChars = 90;    // a location, on one line
+constexpr qsizetype kOptionChars = 40;  // an option's button
+constexpr size_t kShownOptions = 6;     // option buttons beside Reject
+constexpr size_t kShownLocations = 5;
+constexpr int kButtonRowWidth = 560;  // the body's width at the panel's design width
+
+QString sent(const std::string& s, qsizetype chars = kValueChars) {
+  return kit::shownExcerpt(s, chars);
 }
 
 kit::TextLabel* wrapped(kit::Role colour, QFont font, QWidget* parent) {
@@ -52,9 +64,8 @@ kit::KitButton* promptGhost(const QString& label, QWidget* parent) {
   return b;
 }
 
-// A prompt body's two columns: the outer one, and inside it the part that
-// takes focus when the prompt opens (the text of the request, read out by a
-// screen reader, where Enter does nothing).
+// A prompt body's two columns: the outer one, and inside it the text of the
+// request, which names the panel for a screen reader.
 struct PromptColumns {
   QVBoxLayout* outer;
   QWidget* sink;
@@ -65,7 +76,6 @@ PromptColumns promptColumns(QWidget* body, int textSpacing) {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   auto* sink = new QWidget(body);
-  sink->setFocusPolicy(Qt::StrongFocus);
   auto* text = new QVBoxLayout(sink);
   text->setContentsMargins(0, 0, 0, 0);
   text->setSpacing(textSpacing);
@@ -85,14 +95,43 @@ void clearLayout(QLayout* layout) {
     if (QWidget* w = item->widget()) {
       w->hide();
       w->deleteLater();  // a button may be in its own click
+    } else if (QLayout* inner = item->layout()) {
+      clearLayout(inner);
     }
     delete item;
   }
 }
 
+// The refusal of a prompt that lets something outside change the repository
+// is its default: focus rests on it and Enter or Escape refuses.
+void makeDefault(kit::KitButton* b) {
+  b->setAutoDefault(true);
+}
+
+// What a prompt does when the request it shows changes: for a moment the
+// window ignores clicks and keys (one meant for the request before answers
+// nothing), and focus goes back to the refusal.
+class NewRequest {
+ public:
+  explicit NewRequest(QWidget* body) : hold_(new InputHold(body)) {}
+  // wait is the shown request's channel; open whether the prompt shows.
+  void sync(const void* wait, bool open, kit::KitButton* refusal) {
+    const bool changed = open && (!wasOpen_ || wait != wait_);
+    wasOpen_ = open;
+    wait_ = wait;
+    if (!changed) return;
+    hold_->start(refusal);
+  }
+
+ private:
+  InputHold* hold_;
+  const void* wait_ = nullptr;
+  bool wasOpen_ = false;
+};
+
 class PermissionModal : public QWidget, public Syncable {
  public:
-  explicit PermissionModal(FrameworkPart& fw) : fw_(fw) {
+  explicit PermissionModal(FrameworkPart& fw) : fw_(fw), newRequest_(this) {
     // The stack reads the panel's title before the first sync.
     setWindowTitle(qs(locales::WorkbenchPermissionTitle()));
     auto [outer, sink, column] = promptColumns(this, 6);
@@ -107,10 +146,15 @@ class PermissionModal : public QWidget, public Syncable {
     locations_ = new QVBoxLayout;
     locations_->setSpacing(2);
     column->addLayout(locations_);
+    moreLocations_ = wrapped(&DesignPalette::TextFaint, kit::uiFontPx(10.5), sink_);
+    column->addWidget(moreLocations_);
     message_ = wrapped(&DesignPalette::TextMuted, kit::uiFontPx(11), sink_);
     column->addWidget(message_);
+    moreOptions_ = wrapped(&DesignPalette::TextFaint, kit::uiFontPx(10.5), sink_);
+    column->addWidget(moreOptions_);
 
-    buttons_ = new QHBoxLayout;
+    // Rows of buttons, right-aligned, a further row where one is full.
+    buttons_ = new QVBoxLayout;
     buttons_->setContentsMargins(0, 8, 0, 0);
     buttons_->setSpacing(8);
     outer->addLayout(buttons_);
@@ -124,36 +168,54 @@ class PermissionModal : public QWidget, public Syncable {
       badge_->setStyleSheet(badgeSheet(p));
     }
     const auto& req = fw_.permissionReq;
-    title_->setTextIfChanged(sent(req.Title));
+    const QString title = sent(req.Title, kTitleChars);
+    title_->setTextIfChanged(title);
     title_->setVisible(!req.Title.empty());
-    if (badge_->text() != sent(req.Kind)) badge_->setText(sent(req.Kind));
+    const QString kind = sent(req.Kind, kOptionChars);
+    if (badge_->text() != kind) badge_->setText(kind);
     badge_->setVisible(!req.Kind.empty());
     message_->setTextIfChanged(qs(locales::WorkbenchPermissionMessage()));
-    sink_->setAccessibleName(req.Title.empty() ? qs(locales::WorkbenchPermissionTitle())
-                                               : sent(req.Title));
+    sink_->setAccessibleName(req.Title.empty() ? qs(locales::WorkbenchPermissionTitle()) : title);
 
     const std::string locale = locales::CurrentLocale();
     if (req.Locations != shownLocations_) {
       shownLocations_ = req.Locations;
       clearLayout(locations_);
-      for (const auto& loc : req.Locations) {
-        auto* l = new kit::TextLabel(sent(loc), &DesignPalette::TextMuted, sink_);
+      for (size_t i = 0; i < req.Locations.size() && i < kShownLocations; ++i) {
+        const std::string& loc = req.Locations[i];
+        auto* l = new kit::TextLabel(sent(loc, kLineChars), &DesignPalette::TextMuted, sink_);
         l->setFont(kit::monoFontPx(10.5));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setToolTip(sent(loc));
         locations_->addWidget(l);
       }
     }
+    const auto notShown = [](size_t all, size_t shown) {
+      return static_cast<int64_t>(all > shown ? all - shown : 0);
+    };
+    const int64_t moreLocations = notShown(req.Locations.size(), kShownLocations);
+    moreLocations_->setTextIfChanged(
+        moreLocations ? qs(locales::WorkbenchPermissionMoreLocations(moreLocations)) : QString());
+    moreLocations_->setVisible(moreLocations > 0);
+    const int64_t moreOptions = notShown(req.Options.size(), kShownOptions);
+    moreOptions_->setTextIfChanged(
+        moreOptions ? qs(locales::WorkbenchPermissionMoreOptions(moreOptions)) : QString());
+    moreOptions_->setVisible(moreOptions > 0);
     if (!sameOptions(req.Options) || locale != locale_) {
-      shownOptions_ = req.Options;
+      shownOptions_.assign(req.Options.begin(),
+                           req.Options.begin() + static_cast<std::ptrdiff_t>(
+                                                     std::min(req.Options.size(), kShownOptions)));
+      allOptions_ = req.Options.size();
       locale_ = locale;
       rebuildButtons();
     }
+    newRequest_.sync(fw_.permissionWait.get(), fw_.permissionOpen, reject_);
   }
 
  private:
   bool sameOptions(const std::vector<model::PermissionOption>& o) const {
-    if (o.size() != shownOptions_.size() || !builtButtons_) return false;
-    for (size_t i = 0; i < o.size(); ++i) {
+    if (o.size() != allOptions_ || !builtButtons_) return false;
+    for (size_t i = 0; i < shownOptions_.size(); ++i) {
       const auto& a = o[i];
       const auto& b = shownOptions_[i];
       if (a.ID != b.ID || a.Name != b.Name || a.Kind != b.Kind) return false;
@@ -164,16 +226,31 @@ class PermissionModal : public QWidget, public Syncable {
   void rebuildButtons() {
     builtButtons_ = true;
     clearLayout(buttons_);
-    buttons_->addStretch(1);
-    auto* reject = promptGhost(qs(locales::WorkbenchPermissionReject()), this);
-    connect(reject, &QPushButton::clicked, this, [this] { fw_.answerPermission({}); });
-    buttons_->addWidget(reject);
+    reject_ = promptGhost(qs(locales::WorkbenchPermissionReject()), this);
+    makeDefault(reject_);
+    connect(reject_, &QPushButton::clicked, this, [this] { fw_.answerPermission({}); });
+    std::vector<kit::KitButton*> all{reject_};
     for (const auto& o : shownOptions_) {
-      auto* b = promptGhost(sent(o.Name), this);
+      auto* b = promptGhost(sent(o.Name, kOptionChars), this);
       // Our own reading of the agent's kind, beside the agent's own name.
       b->setHint(qs(permissionKindLabel(o.Kind)));
       connect(b, &QPushButton::clicked, this, [this, id = o.ID] { fw_.answerPermission(id); });
-      buttons_->addWidget(b);
+      all.push_back(b);
+    }
+    // Right-aligned rows, filled in order; a row that is full starts another.
+    QHBoxLayout* row = nullptr;
+    int used = 0;
+    for (auto* b : all) {
+      const int width = b->sizeHint().width();
+      if (!row || used + 8 + width > kButtonRowWidth) {
+        row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addStretch(1);
+        buttons_->addLayout(row);
+        used = 0;
+      }
+      row->addWidget(b);
+      used += 8 + width;
     }
   }
 
@@ -182,13 +259,18 @@ class PermissionModal : public QWidget, public Syncable {
   kit::TextLabel* title_;
   QLabel* badge_;
   QVBoxLayout* locations_;
+  kit::TextLabel* moreLocations_;
   kit::TextLabel* message_;
-  QHBoxLayout* buttons_;
+  kit::TextLabel* moreOptions_;
+  QVBoxLayout* buttons_;
+  kit::KitButton* reject_ = nullptr;
   const DesignPalette* palette_ = nullptr;
   std::vector<std::string> shownLocations_;
-  std::vector<model::PermissionOption> shownOptions_;
+  std::vector<model::PermissionOption> shownOptions_;  // the first kShownOptions
+  size_t allOptions_ = 0;
   bool builtButtons_ = false;
   std::string locale_;
+  NewRequest newRequest_;
 };
 
 // A label over a value, drawn only when the value is not empty.
@@ -219,7 +301,7 @@ struct DetailRow {
 
 class MCPApprovalModal : public QWidget, public Syncable {
  public:
-  explicit MCPApprovalModal(FrameworkPart& fw) : fw_(fw) {
+  explicit MCPApprovalModal(FrameworkPart& fw) : fw_(fw), newRequest_(this) {
     setWindowTitle(qs(locales::SettingsMCPApprovalTitle()));
     auto [outer, sink, column] = promptColumns(this, 0);
     sink_ = sink;
@@ -247,6 +329,7 @@ class MCPApprovalModal : public QWidget, public Syncable {
     row->setSpacing(8);
     row->addStretch(1);
     deny_ = promptGhost({}, this);
+    makeDefault(deny_);
     connect(deny_, &QPushButton::clicked, this, [this] { fw_.answerMCPApproval(false); });
     approve_ = kit::primaryActionButton({}, false, true, this);
     approve_->setAutoDefault(false);
@@ -270,8 +353,10 @@ class MCPApprovalModal : public QWidget, public Syncable {
     const QString heading = sent(mcpActionLabel(req.Action));
     heading_->setTextIfChanged(heading);
     sink_->setAccessibleName(heading);
-    summary_->setTextIfChanged(sent(req.Summary));
-    summary_->setVisible(!req.Summary.empty());
+    const std::string summary = mcpActionSummary(req);
+    summary_->setTextIfChanged(sent(summary));
+    summary_->setVisible(!summary.empty());
+    deny_->setAccessibleDescription(heading);
     repo_->set(locales::SettingsMCPApprovalRepo(), req.RepoID);
     path_->set(locales::SettingsMCPApprovalPath(), req.Path);
     // Shown with a path too: the user sees everything the request names.
@@ -279,6 +364,7 @@ class MCPApprovalModal : public QWidget, public Syncable {
     noteText_->setTextIfChanged(qs(locales::SettingsMCPApprovalNote()));
     deny_->setLabel(qs(locales::SettingsMCPApprovalDeny()));
     approve_->setLabel(qs(locales::SettingsMCPApprovalApprove()));
+    newRequest_.sync(fw_.mcpApprovalWait.get(), fw_.mcpApprovalOpen, deny_);
   }
 
  private:
@@ -292,6 +378,7 @@ class MCPApprovalModal : public QWidget, public Syncable {
   kit::KitButton* deny_;
   kit::KitButton* approve_;
   const DesignPalette* palette_ = nullptr;
+  NewRequest newRequest_;
 };
 
 }  // namespace

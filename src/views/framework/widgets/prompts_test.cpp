@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/widgets/input_hold.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
@@ -18,6 +21,11 @@
 
 namespace larkspire::views {
 namespace {
+
+std::string shownLanguage;
+std::string languageNow() {
+  return shownLanguage;
+}
 
 class PromptsViewTest : public QtAppTest {
  protected:
@@ -42,7 +50,29 @@ class PromptsViewTest : public QtAppTest {
     for (auto* b : frame->body()->findChildren<kit::KitButton*>()) {
       if (b->isVisibleTo(frame)) out.push_back(b);
     }
-    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) {
+      return std::pair(a->mapToGlobal(QPoint()).y(), a->x()) <
+             std::pair(b->mapToGlobal(QPoint()).y(), b->x());
+    });
+    return out;
+  }
+  // Waits until the prompt takes input again after a new request showed.
+  void waitForHold(DialogID id) {
+    auto* frame = dynamic_cast<ModalFrame*>(view->dialogs().panel(id));
+    ASSERT_TRUE(frame);
+    auto* hold = frame->body()->findChild<InputHold*>();
+    ASSERT_TRUE(hold);
+    if (!hold->holding()) return;
+    QSignalSpy lifted(hold, &InputHold::lifted);
+    ASSERT_TRUE(lifted.wait(5000));
+  }
+  std::vector<std::string> labels(DialogID id) {
+    std::vector<std::string> out;
+    auto* frame = dynamic_cast<ModalFrame*>(view->dialogs().panel(id));
+    if (!frame) return out;
+    for (auto* l : frame->body()->findChildren<QLabel*>()) {
+      if (l->isVisibleTo(frame)) out.push_back(l->text().toStdString());
+    }
     return out;
   }
 
@@ -51,40 +81,146 @@ class PromptsViewTest : public QtAppTest {
   std::unique_ptr<WindowView> view;
 };
 
-TEST_F(PromptsViewTest, EnterPressedAsAnApprovalAppearsDoesNotApprove) {
+// Deny is the default: focus rests on it, Enter on it and Escape deny. A
+// request that shows ignores clicks and keys for a moment, so neither an
+// Enter typed as it appears nor a second click meant for the request before
+// it answers it.
+TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   auto wait = std::make_shared<OneSlot<bool>>();
   app->mcpApprovalReq = {"a1", "index.stage", "r1", "src/a.txt", "origin", "stage a.txt"};
   app->mcpApprovalWait = wait;
   app->mcpApprovalOpen = true;
   view->sync();
   ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::MCPApproval});
-  QWidget* focus = QApplication::focusWidget();
-  ASSERT_TRUE(focus);
-  EXPECT_EQ(qobject_cast<QPushButton*>(focus), nullptr);  // no button has focus
-  for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+  auto row = buttons(DialogID::MCPApproval);
+  ASSERT_EQ(row.size(), 2u);
+  kit::KitButton* deny = row[0];
+  kit::KitButton* approve = row[1];
+  EXPECT_EQ(deny->label().toStdString(), locales::SettingsMCPApprovalDeny());
+  EXPECT_EQ(approve->label().toStdString(), locales::SettingsMCPApprovalApprove());
+  EXPECT_EQ(QApplication::focusWidget(), deny);
+  EXPECT_FALSE(approve->isDefault() || approve->autoDefault());
+  for (auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
     QTest::keyClick(QApplication::focusWidget(), key);
     settle();
   }
+  QTest::mouseClick(approve, Qt::LeftButton);
+  settle();
   EXPECT_TRUE(app->mcpApprovalOpen);
   EXPECT_FALSE(wait->Full());
-  for (auto* b : buttons(DialogID::MCPApproval)) {
-    EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->label().toStdString();
-  }
 
-  // Approve by a click; Escape on the next one denies it.
+  // Approve by a click; the next request takes its place at once and a
+  // second click, meant for the first, does not approve it.
+  waitForHold(DialogID::MCPApproval);
   auto next = std::make_shared<OneSlot<bool>>();
   app->mcpApprovalQueue.push_back({{"a2", "git.fetch", "r1", "", "", ""}, next});
-  auto row = buttons(DialogID::MCPApproval);
-  ASSERT_EQ(row.size(), 2u);
-  EXPECT_EQ(row[1]->label().toStdString(), locales::SettingsMCPApprovalApprove());
-  QTest::mouseClick(row[1], Qt::LeftButton);
+  QTest::mouseClick(approve, Qt::LeftButton);
   view->sync();
-  EXPECT_TRUE(wait->Full());
+  ASSERT_TRUE(wait->Full());
+  EXPECT_EQ(wait->Receive(systemPromptClock(), std::chrono::milliseconds(0)), true);
   ASSERT_EQ(app->mcpApprovalReq.ID, "a2");
+  QTest::mouseClick(approve, Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(next->Full()) << "a click meant for the first approved the second";
+  EXPECT_EQ(QApplication::focusWidget(), deny);
+
+  // Once it takes input, Enter on the focused Deny denies.
+  waitForHold(DialogID::MCPApproval);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  ASSERT_TRUE(next->Full());
+  EXPECT_EQ(next->Receive(systemPromptClock(), std::chrono::milliseconds(0)), false);
+  EXPECT_FALSE(app->mcpApprovalOpen);
+
+  // Escape denies too.
+  auto third = std::make_shared<OneSlot<bool>>();
+  app->mcpApprovalReq = {"a3", "index.unstage", "r1", "b.txt", "", ""};
+  app->mcpApprovalWait = third;
+  app->mcpApprovalOpen = true;
+  view->sync();
+  waitForHold(DialogID::MCPApproval);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   settle();
-  EXPECT_TRUE(next->Full());
-  EXPECT_FALSE(app->mcpApprovalOpen);
+  ASSERT_TRUE(third->Full());
+  EXPECT_EQ(third->Receive(systemPromptClock(), std::chrono::milliseconds(0)), false);
+}
+
+// The summary is ours, in the interface's language, not the client's text.
+TEST_F(PromptsViewTest, ApprovalSummaryFollowsTheInterfaceLanguage) {
+  struct Case {
+    model::MCPApprovalRequest req;
+    const char* en;
+    const char* zh;
+  };
+  const Case cases[] = {
+      {{"a", "index.stage", "r1", "img.png", "", "stage img.png"}, "Stage img.png", "暂存 img.png"},
+      {{"a", "index.unstage", "r1", "img.png", "", "unstage img.png"},
+       "Unstage img.png",
+       "取消暂存 img.png"},
+      {{"a", "git.fetch", "r1", "", "origin", "fetch origin"},
+       "Fetch from origin",
+       "从 origin 获取"},
+      {{"a", "git.fetch", "r1", "", "", "fetch all remotes"},
+       "Fetch from all remotes",
+       "从所有远程仓库获取"},
+  };
+  locales::SetLocaleProvider(&languageNow);
+  for (const auto& c : cases) {
+    for (const char* language : {"en", "zh-Hans"}) {
+      SCOPED_TRACE(std::string(language) + " " + c.req.Summary);
+      shownLanguage = language;
+      app->mcpApprovalReq = c.req;
+      app->mcpApprovalOpen = true;
+      view->sync();
+      const std::string want = shownLanguage == "en" ? c.en : c.zh;
+      EXPECT_THAT(labels(DialogID::MCPApproval), ::testing::Contains(want));
+      EXPECT_THAT(labels(DialogID::MCPApproval),
+                  ::testing::Not(::testing::Contains(c.req.Summary)));
+    }
+  }
+  locales::SetLocaleProvider(nullptr);
+}
+
+// A peer's 1 MiB title, thousands of locations and options with long names
+// are drawn bounded: the panel fits the window and every button shows.
+TEST_F(PromptsViewTest, AHugePermissionRequestKeepsItsButtonsOnScreen) {
+  model::PermissionRequest req;
+  req.Title = std::string(1 << 20, 'T');
+  req.Kind = std::string(1 << 16, 'k');
+  for (int i = 0; i < 1000; ++i) req.Locations.push_back("/repo/" + std::string(5000, 'p'));
+  for (int i = 0; i < 3000; ++i) {
+    req.Options.push_back(
+        {"id" + std::to_string(i), std::to_string(i) + std::string(1000, 'n'), "allow_once"});
+  }
+  app->permissionReq = std::move(req);
+  app->permissionWait = std::make_shared<OneSlot<std::string>>();
+  app->permissionOpen = true;
+  view->sync();
+  settle();
+  auto* frame = view->dialogs().panel(DialogID::Permission);
+  ASSERT_TRUE(frame);
+  const QRect window = view->rect();
+  EXPECT_TRUE(window.contains(QRect(frame->mapTo(view.get(), QPoint()), frame->size())))
+      << "the panel is " << frame->width() << "×" << frame->height();
+  auto row = buttons(DialogID::Permission);
+  ASSERT_EQ(row.size(), 7u);  // Reject and the first six options
+  EXPECT_EQ(row[0]->label().toStdString(), locales::WorkbenchPermissionReject());
+  for (auto* b : row) {
+    EXPECT_LE(b->label().size(), 41) << b->label().left(20).toStdString();
+    EXPECT_TRUE(window.contains(QRect(b->mapTo(view.get(), QPoint()), b->size())))
+        << b->label().left(20).toStdString();
+  }
+  size_t longest = 0;
+  for (const auto& text : labels(DialogID::Permission)) longest = std::max(longest, text.size());
+  EXPECT_LE(longest, 2000u);
+  EXPECT_THAT(labels(DialogID::Permission),
+              ::testing::Contains(locales::WorkbenchPermissionMoreOptions(2994)));
+  EXPECT_THAT(labels(DialogID::Permission),
+              ::testing::Contains(locales::WorkbenchPermissionMoreLocations(995)));
+  // The options shown still answer with their own ids.
+  waitForHold(DialogID::Permission);
+  QTest::mouseClick(row[6], Qt::LeftButton);
+  EXPECT_EQ(app->permissionWait, nullptr);
 }
 
 TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
@@ -102,9 +238,11 @@ TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   EXPECT_EQ(row[1]->label(), "Allow");
   EXPECT_EQ(row[1]->hintLabel()->text(), "allow once");
   EXPECT_EQ(row[2]->hintLabel()->text(), "reject always");
+  EXPECT_EQ(QApplication::focusWidget(), row[0]);  // Reject is the default
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(wait->Full());
+  EXPECT_FALSE(wait->Full());  // typed as it appeared
+  waitForHold(DialogID::Permission);
   QTest::mouseClick(row[2], Qt::LeftButton);
   EXPECT_FALSE(app->permissionOpen);
   ASSERT_TRUE(wait->Full());
@@ -116,6 +254,7 @@ TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
 TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
   const std::string fakeRow = "a.txt\nRepository /home/me/bank";
   const std::string turned = "photo\u202Etxt.exe";
+  const std::string separated = "a.txt\u2028Path /home/me/bank\u200B";
   struct Case {
     DialogID id;
     std::vector<std::string> want;  // texts drawn, each in one label
@@ -123,7 +262,7 @@ TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
   app->permissionReq = {"rm -rf /\rlive", turned, {fakeRow}, {{"go", turned, "allow_once"}}};
   app->permissionWait = std::make_shared<OneSlot<std::string>>();
   app->permissionOpen = true;
-  app->mcpApprovalReq = {"a1", "index.stage", "r1\u2066", fakeRow, "", "stage " + fakeRow};
+  app->mcpApprovalReq = {"a1", "index.stage", "r1\u2066", separated, "", ""};
   app->mcpApprovalWait = std::make_shared<OneSlot<bool>>();
   app->mcpApprovalOpen = true;
   view->sync();
@@ -131,8 +270,8 @@ TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
       {DialogID::Permission,
        {"rm -rf /⟨U+000D⟩live", "photo⟨U+202E⟩txt.exe", "a.txt⟨U+000A⟩Repository /home/me/bank"}},
       {DialogID::MCPApproval,
-       {"r1⟨U+2066⟩", "a.txt⟨U+000A⟩Repository /home/me/bank",
-        "stage a.txt⟨U+000A⟩Repository /home/me/bank"}},
+       {"r1⟨U+2066⟩", "a.txt⟨U+2028⟩Path /home/me/bank⟨U+200B⟩",
+        "Stage a.txt⟨U+2028⟩Path /home/me/bank⟨U+200B⟩"}},
   };
   for (const auto& c : cases) {
     auto* frame = dynamic_cast<ModalFrame*>(view->dialogs().panel(c.id));
@@ -144,6 +283,8 @@ TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
       EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
       EXPECT_EQ(text.find("\u202E"), std::string::npos) << text;
       EXPECT_EQ(text.find("\u2066"), std::string::npos) << text;
+      EXPECT_EQ(text.find("\u2028"), std::string::npos) << text;
+      EXPECT_EQ(text.find("\u200B"), std::string::npos) << text;
     }
   }
   auto row = buttons(DialogID::Permission);
