@@ -110,6 +110,7 @@ const char* const kCodes[] = {
     "git_timeout",
     "git_undo",
     "git_unrelated",
+    "git_worktree_path",
     "io",
     "mcp",
     "mcp_approval",
