@@ -64,6 +64,7 @@ const std::vector<Code>& All() {
       GitStashIndex,
       GitStashUnsupported,
       GitStashFailed,
+      GitWorktreePath,
       // Bisect.
       GitBisect,
       GitBisectBusy,

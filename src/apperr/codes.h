@@ -76,6 +76,8 @@ inline const Code GitRestore{"git_restore"};
 inline const Code GitStashIndex{"git_stash_index"};
 inline const Code GitStashUnsupported{"git_stash_unsupported"};
 inline const Code GitStashFailed{"git_stash_failed"};
+// A folder that cannot take a new or moved worktree.
+inline const Code GitWorktreePath{"git_worktree_path"};
 
 // Bisect.
 inline const Code GitBisect{"git_bisect"};

@@ -25,8 +25,9 @@ constexpr size_t kLineReadMax = 1 << 20;
 // The bisect log is a few lines per step; anything beyond this is not one.
 constexpr size_t kBisectLogMax = 8 << 20;
 
-constexpr std::string_view kOnlySkipped = "only 'skip'ped commits left to test";
-// What Git writes to its bisect log when only skipped commits are left.
+// The line Git writes to its bisect log, whole, when only skipped commits
+// are left. Other comment lines end with a commit's subject, which anyone
+// who can make a commit writes, so only a whole line counts.
 constexpr std::string_view kOnlySkippedLog = "# only skipped commits left to test";
 
 // Splits one stream's chunks into lines (line feed and one carriage return
@@ -243,9 +244,7 @@ void fillBisectOutcome(BisectRunOutcome& outcome, std::string_view log) {
       auto [hash, rest] = bisectBracket(line);
       if (!hash.empty()) outcome.Candidates.push_back(std::move(hash));
     }
-    if (line == kOnlySkippedLog || line.find(kOnlySkipped) != std::string_view::npos) {
-      outcome.OnlySkipped = true;
-    }
+    if (line == kOnlySkippedLog) outcome.OnlySkipped = true;
   }
 }
 

@@ -80,6 +80,8 @@ std::string readBisectLog(std::string_view gitDir);
 
 // Adds what a bisect log says to outcome: marks, the first bad commit, the
 // possible first bad commits and whether only skipped commits were left.
+// Each is read from a line by how it begins, or from a whole line: a commit
+// subject, which ends many of Git's comment lines, never decides anything.
 void fillBisectOutcome(BisectRunOutcome& outcome, std::string_view log);
 
 // The trimmed text between the first "[" and the first "]" of line, and the

@@ -31,9 +31,15 @@ TEST(BisectLogTest, CountsMarksAndReadsTheAnswer) {
        "# first bad commit: [" + h1 + "] one\n# first bad commit: [" + h2 +
            "]\n# first bad commit: [ ] blank\n",
        {.FirstBad = h2}},
-      {"a line naming only skipped commits",
-       "echo only 'skip'ped commits left to test\n",
-       {.OnlySkipped = true}},
+      // Subjects end Git's comment lines: whoever made the commit wrote them.
+      {"subjects that read like Git's words",
+       "# bad: [" + h2 + "] # only skipped commits left to test\n# good: [" + h1 +
+           "] There are only 'skip'ped commits left to test.\n# skip: [" + h3 +
+           "] only 'skip'ped commits left to test\ngit bisect skip " + h3 + "\n",
+       {.Steps = 1, .Skipped = 1}},
+      {"a line that only mentions skipped commits",
+       "echo only 'skip'ped commits left to test\n# only skipped commits left to test, or not\n",
+       {}},
   };
   for (const Case& c : cases) {
     BisectRunOutcome got;

@@ -95,4 +95,21 @@ base::Result<Executable> Detect(const base::Context& ctx,
   return base::Fail(base::Errorf("git not found (tried {})", base::Join(candidates, ", ")));
 }
 
+base::Result<Executable> DetectAt(const base::Context& ctx, std::string_view path) {
+  std::string candidate(path);
+  if (path.find('/') == std::string_view::npos) {
+    auto onPath = base::LookPath(path);
+    if (!onPath) return base::Fail(base::Wrapf(onPath.error(), "no working git at {}", path));
+    candidate = std::move(*onPath);
+  } else if (!path.starts_with('/')) {
+    // Taken from the current folder, whatever that is: not safe to run.
+    return base::Fail(base::Errorf("no working git at {}: not an absolute path", path));
+  }
+  candidate = base::CleanPath(candidate);
+  auto found = probe(ctx, candidate);
+  if (found) return found;
+  if (auto ctxErr = ctx.Err()) return base::Fail(ctxErr);
+  return base::Fail(base::Wrapf(found.error(), "no working git at {}", candidate));
+}
+
 }  // namespace larkspire::git

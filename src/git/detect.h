@@ -28,6 +28,13 @@ bool VersionAtLeast(std::string_view version, int major, int minor);
 base::Result<Executable> Detect(const base::Context& ctx,
                                 const std::vector<std::string>& preferred);
 
+// Checks exactly the executable at path, as typed: an absolute path
+// (cleaned), or a bare name looked up on PATH; a relative path is refused
+// and no other candidate is ever tried. Fails with
+// "no working git at <path>: <reason>", or with the context's error when the
+// context ended.
+base::Result<Executable> DetectAt(const base::Context& ctx, std::string_view path);
+
 // Runs one candidate with --version under a 5-second limit.
 base::Result<Executable> probe(const base::Context& ctx, const std::string& candidate);
 

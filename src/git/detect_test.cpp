@@ -94,6 +94,44 @@ TEST_F(DetectTest, DetectTakesTheFirstCandidateThatWorks) {
   EXPECT_FALSE(real.Version.empty());
 }
 
+// A path the user typed is checked alone: another git that works, however
+// it would be found, is not an answer about that path.
+TEST_F(DetectTest, DetectAtChecksOnlyThePathGiven) {
+  const std::string good = fakeGit("good", "echo 'git version 2.45.1'");
+  const std::string broken = fakeGit("broken", "exit 1");
+  testing::ScopedEnv env("LARKSPIRE_GIT", good.c_str());
+  testing::ScopedEnv path("PATH", dir_.Join("good").c_str());
+  const base::Context ctx = base::Context::Background();
+  struct Case {
+    std::string typed;
+    std::string error;  // empty: found at good
+  } cases[] = {
+      {dir_.Join("none/git"), "no working git at " + dir_.Join("none/git") + ": "},
+      {broken, "no working git at " + broken + ": exit status 1"},
+      {"good/git", "no working git at good/git: not an absolute path"},
+      {"nothing-by-this-name", "no working git at nothing-by-this-name: "},
+      {dir_.Path() + "//good/./git", ""},
+      {"git", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto r = DetectAt(ctx, c.typed);
+    if (c.error.empty()) {
+      ASSERT_THAT(r, IsOk());
+      EXPECT_EQ(r->Path, good);
+      EXPECT_EQ(r->Version, "2.45.1");
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_TRUE(r.error().what().starts_with(c.error)) << r.error().what();
+    }
+  }
+  auto [ended, cancel] = base::WithCancel(ctx);
+  cancel();
+  auto r = DetectAt(ended, good);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(base::Is(r.error(), base::Canceled));
+}
+
 TEST_F(DetectTest, ACancelledDetectionSaysSoInsteadOfNotFound) {
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   cancel();

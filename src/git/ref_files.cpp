@@ -73,6 +73,13 @@ bool addLooseRefs(digest& d, std::string_view tag, const std::string& folder) {
   return ok && !err;
 }
 
+// The files that cut or rewire history below the refs: the shallow
+// boundary and the grafts, both in the common folder.
+bool addAncestryFiles(digest& d, const std::string& commonDir) {
+  return addFile(d, "shallow", base::JoinPath(commonDir, "shallow")) &&
+         addFile(d, "grafts", base::JoinPath(commonDir, "info/grafts"));
+}
+
 bool isFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -85,7 +92,7 @@ std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::str
   if (isFolder(base::JoinPath(commonDir, "reftable"))) return std::nullopt;
 
   digest d;
-  bool ok = addFile(d, "HEAD", base::JoinPath(gitDir, "HEAD")) &&
+  bool ok = addAncestryFiles(d, commonDir) && addFile(d, "HEAD", base::JoinPath(gitDir, "HEAD")) &&
             addFile(d, "main HEAD", base::JoinPath(commonDir, "HEAD")) &&
             addFile(d, "packed-refs", base::JoinPath(commonDir, "packed-refs")) &&
             addLooseRefs(d, "common ", commonDir);
@@ -108,6 +115,13 @@ std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::str
     }
   }
   if (!ok) return std::nullopt;
+  return d.Value();
+}
+
+std::optional<uint64_t> AncestryFilesDigest(const std::string& commonDir) {
+  if (commonDir.empty()) return std::nullopt;
+  digest d;
+  if (!addAncestryFiles(d, commonDir)) return std::nullopt;
   return d.Value();
 }
 

@@ -93,6 +93,12 @@ TEST_F(RefFilesDigestTest, EveryRefChangeChangesTheDigest) {
          testing::RunGit(linked_, {"update-ref", "refs/bisect/bad", first_});
        },
        false},
+      // Below the refs: what a shallow clone holds, and the grafts.
+      {"an empty grafts file appears", [&] { repo_.Write(".git/info/grafts", ""); }},
+      {"a graft is written", [&] { repo_.Write(".git/info/grafts", second_ + "\n"); }},
+      {"the clone becomes shallow", [&] { repo_.Write(".git/shallow", second_ + "\n"); }},
+      {"the grafts file goes", [&] { std::filesystem::remove(common_ + "/info/grafts"); }},
+      {"the shallow boundary moves deeper", [&] { repo_.Write(".git/shallow", first_ + "\n"); }},
   };
   std::set<uint64_t> seenMain = {fromMain()}, seenLinked = {fromLinked()};
   for (const change& c : changes) {

@@ -403,10 +403,16 @@ TEST_F(ServiceGitTest, CloseForgetsEveryRepository) {
   EXPECT_FALSE(svc_.repos().state(" " + repo.Root()));
 }
 
-TEST_F(ServiceGitTest, DetectBinaryFallsBackToTheOtherCandidates) {
-  ASSERT_OK_AND_ASSIGN(
-      auto found, git_->DetectBinary(base::Context::Background(), scratch_.Join("no-git-here")));
+// A typed path is tested alone; only a blank one asks for a search.
+TEST_F(ServiceGitTest, DetectBinaryTestsATypedPathAlone) {
+  const std::string none = scratch_.Join("no-git-here");
+  auto missing = git_->DetectBinary(base::Context::Background(), " " + none + " ");
+  EXPECT_THAT(missing, testing::HasCode("git_missing", "git.detect", ""));
+  EXPECT_THAT(missing.error().what(), ::testing::HasSubstr("no working git at " + none));
+  ASSERT_OK_AND_ASSIGN(auto found, git_->DetectBinary(base::Context::Background(), "  "));
   EXPECT_FALSE(found.Version.empty());
+  ASSERT_OK_AND_ASSIGN(auto typed, git_->DetectBinary(base::Context::Background(), found.Path));
+  EXPECT_EQ(typed.Path, found.Path);
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   cancel();
   auto cancelled = git_->DetectBinary(ctx, "");

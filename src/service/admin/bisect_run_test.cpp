@@ -143,6 +143,24 @@ TEST_F(ServiceBisectRunTest, EndsAsTheCommandDecides) {
   expectLeftInPlaceThenAbort();
 }
 
+// Git's bisect log ends its comment lines with the subjects of the commits it
+// marks, text whoever made them chose: a subject that reads like Git's own
+// words leaves a stopped run stopped.
+TEST_F(ServiceBisectRunTest, ACommitSubjectNeverDecidesHowTheRunEnded) {
+  // The tip, marked bad, speaks last.
+  for (const char* subject :
+       {"# only skipped commits left to test", "There are only 'skip'ped commits left to test."}) {
+    repo_.Git({"commit", "-q", "--allow-empty", "-m", subject});
+  }
+  auto got = git_->BisectRun(ctx_, id_, hashes_[995], "main", "exit 255", {});
+  ASSERT_THAT(got.Err, IsOk());
+  EXPECT_EQ(got.Status, model::bisect_run_status::Failed);
+  EXPECT_EQ(got.CommandExitCode, 255);
+  EXPECT_TRUE(got.Candidates.empty());
+  EXPECT_THAT(repo_.Git({"bisect", "log"}), HasSubstr("left to test"));
+  EXPECT_THAT(git_->AbortOperation(ctx_, id_), IsOk());
+}
+
 // The command runs in the user's environment, as it would from a terminal:
 // neither the repository Git was pointed at nor the settings and locale
 // pinned for reading Git's output reach it. A script that makes a repository

@@ -2,10 +2,14 @@
 
 #include "git/worktrees.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "apperr/codes.h"
+#include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "service/admin/admin.h"
@@ -17,12 +21,15 @@
 namespace larkspire::service {
 namespace {
 
-// The folder path names, absolute from the work folder, with links resolved
-// in the part of it that exists; the part that does not yet is kept as
-// written.
-std::string resolvedPlace(const repoState& st, std::string_view path) {
-  std::string at = base::CleanPath(path.starts_with('/') ? std::string(path)
-                                                         : base::JoinPath(st.repo.Root, path));
+// Why a folder cannot take a new or moved worktree.
+constexpr std::string_view kPlaceNotAbsolute = "worktree path must be absolute";
+constexpr std::string_view kPlaceInGitFolder = "worktree path is in a Git folder";
+constexpr std::string_view kPlaceInWorkTree = "worktree path is in a work tree of this repository";
+
+// The absolute path with links resolved in the part of it that exists; the
+// part that does not yet is kept as written.
+std::string resolvedPlace(const std::string& path) {
+  std::string at = base::CleanPath(path);
   std::string rest;
   for (;;) {
     if (auto real = base::EvalSymlinks(at)) return base::JoinPath(*real, rest);
@@ -39,30 +46,62 @@ std::string realFolder(const std::string& folder) {
   return real ? *real : base::CleanPath(folder);
 }
 
-// The refusal of a place for a new or moved worktree that lies in a Git
-// folder (one named .git, or the repository's own wherever it is) or is the
-// main or the open work tree, which git would fill or nest the worktree in.
-base::Err refuseWorktreePlace(const base::Context& ctx, const repoState& st, std::string_view op,
-                              std::string_view path) {
-  TRY(RefuseUnsafeRepoPath(op, path, "invalid worktree path"));
-  const std::string place = resolvedPlace(st, path);
-  if (!st.repo.Bare) {
-    for (const std::string& dir : {st.repo.GitDir, st.repo.CommonDir}) {
-      if (dir.empty()) continue;
-      const std::string gitDir = realFolder(dir);
-      if (place == gitDir || place.starts_with(gitDir + "/")) {
-        return Invalid(op, "invalid worktree path");
-      }
-    }
+bool isInside(const std::string& place, const std::string& folder) {
+  return place == folder || place.starts_with(folder == "/" ? folder : folder + "/");
+}
+
+bool hasEntry(const std::string& path, mode_t type) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// Whether folder is a Git folder, told as git tells one: a HEAD file beside
+// the objects and refs folders, or beside a commondir file that leads to
+// them (a linked worktree's own). Bare repositories and Git folders kept
+// apart from their work tree are ones too, whatever their names.
+bool isGitFolder(const std::string& folder) {
+  if (!hasEntry(folder + "/HEAD", S_IFREG)) return false;
+  return hasEntry(folder + "/commondir", S_IFREG) ||
+         (hasEntry(folder + "/objects", S_IFDIR) && hasEntry(folder + "/refs", S_IFDIR));
+}
+
+// Checks the place for a new or moved worktree and returns it with its
+// links resolved, which is what git is given, so that the folder checked is
+// the folder used. Refused: a relative path (it would land wherever the
+// command runs, inside the work tree), a place in any Git folder (the
+// repository's own, another repository's .git reached through a link, a
+// bare repository), where git would write a work tree's files among a
+// repository's hooks and refs, and a place in the main work tree or another
+// worktree of this repository, where the new one would nest.
+base::Result<std::string> worktreePlace(const base::Context& ctx, const repoState& st,
+                                        std::string_view op, const std::string& path) {
+  auto refuse = [op](std::string_view msg) {
+    return base::Fail(
+        apperr::New(apperr::codes::GitWorktreePath, std::string(op), std::string(msg)));
+  };
+  if (HasControlCharacter(path)) return base::Fail(Invalid(op, "invalid worktree path"));
+  if (!path.starts_with('/')) return refuse(kPlaceNotAbsolute);
+  const std::string place = resolvedPlace(path);
+  if (NamesGitFolder(path) || NamesGitFolder(place)) return refuse(kPlaceInGitFolder);
+  for (std::string at = place;; at = base::CleanPath(at + "/..")) {
+    if (isGitFolder(at)) return refuse(kPlaceInGitFolder);
+    if (at == "/") break;
   }
-  std::vector<std::string> trees{st.repo.Root};
+  for (const std::string& dir : {st.repo.GitDir, st.repo.CommonDir}) {
+    if (!dir.empty() && isInside(place, realFolder(dir))) return refuse(kPlaceInGitFolder);
+  }
+
   auto listed = git::Worktrees(st.runner, ctx);
-  if (!listed) return classify(ctx, op, listed.error());
-  if (!listed->empty() && !listed->front().Bare) trees.push_back(listed->front().Path);
-  for (const std::string& tree : trees) {
-    if (place == realFolder(tree)) return Invalid(op, "invalid worktree path");
+  if (!listed) return base::Fail(classify(ctx, op, listed.error()));
+  std::vector<std::string> trees;
+  if (!st.repo.Bare) trees.push_back(st.repo.Root);
+  for (const git::WorktreeInfo& w : *listed) {
+    if (!w.Bare) trees.push_back(w.Path);
   }
-  return nullptr;
+  for (const std::string& tree : trees) {
+    if (isInside(place, realFolder(tree))) return refuse(kPlaceInWorkTree);
+  }
+  return place;
 }
 
 // Whether path names the open work folder. A relative path is taken from
@@ -151,8 +190,8 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
       return Invalid(op, "invalid worktree path");
     // Moving the open worktree would take the open repository's folder away.
     if (isOpenWorkFolder(*st, path)) return Invalid(op, "cannot move the current worktree");
-    TRY(refuseWorktreePlace(ctx, *st, op, newPath));
-    TRY(classify(ctx, op, git::MoveWorktree(r, ctx, path, newPath)));
+    const std::string place = TRY(worktreePlace(ctx, *st, op, newPath));
+    TRY(classify(ctx, op, git::MoveWorktree(r, ctx, path, place)));
     logger().Info("worktree moved", "path", path, "to", newPath);
     return nullptr;
   }
@@ -183,8 +222,8 @@ base::Err Admin::Worktree(const base::Context& ctx, const model::WorktreeRequest
   }
   if (OptionLikePath(path)) return Invalid(op, "invalid worktree path");
   if (OptionLike(branch)) return Invalid(op, "invalid branch name");
-  TRY(refuseWorktreePlace(ctx, *st, op, path));
-  TRY(classify(ctx, op, git::AddWorktree(r, ctx, path, branch, req.NewBranch, target)));
+  const std::string place = TRY(worktreePlace(ctx, *st, op, path));
+  TRY(classify(ctx, op, git::AddWorktree(r, ctx, place, branch, req.NewBranch, target)));
   logger().Info("worktree added", "path", path, "branch", branch);
   return nullptr;
 }

@@ -279,29 +279,51 @@ TEST_F(ServiceWorktreesTest, AFolderWithoutGitHasNoWorktrees) {
   EXPECT_TRUE(worktrees->empty());
 }
 
-// A worktree never goes into a Git folder, however it is reached, nor over
-// the main work tree, where git would nest it.
-TEST_F(ServiceWorktreesTest, NeverAddedOrMovedIntoAGitFolderOrOverTheMainWorkTree) {
+// A worktree goes only to an absolute place outside every Git folder,
+// however it is reached (a link, a bare repository, a Git folder kept apart
+// from its work tree), and outside every work tree of the repository, where
+// it would nest and show as untracked files.
+TEST_F(ServiceWorktreesTest, GoesOnlyToAnAbsolutePlaceOutsideGitFoldersAndWorkTrees) {
   open();
   const std::string wt = place_.Join("wt");
   ASSERT_THAT(change({.Path = wt}), IsOk());
-  ASSERT_EQ(::symlink(repo_.Path(".git").c_str(), place_.Join("git-link").c_str()), 0);
-  const std::vector<std::string> places = {".git",
-                                           ".git/wt",
-                                           ".git/objects",
-                                           ".git/objects/wt",
-                                           ".GIT/wt",
-                                           repo_.Path(".git/refs/wt"),
-                                           place_.Join("git-link/wt"),
-                                           "sub/../.git/wt",
-                                           ".",
-                                           repo_.Root() + "/"};
-  for (const std::string& p : places) {
-    EXPECT_THAT(change({.Path = p}),
-                HasCode("validation", "git.worktree.add", "invalid worktree path"))
-        << p;
+  testing::TempRepo other;
+  other.Commit("other");
+  const std::string bare = place_.Join("bare.git");
+  testing::RunGit(place_.Path(), {"init", "-q", "--bare", bare});
+  testing::RunGit(place_.Path(), {"init", "-q", "--separate-git-dir", place_.Join("kept-apart"),
+                                  place_.Join("separate")});
+  auto link = [&](const std::string& target, const std::string& name) {
+    EXPECT_EQ(::symlink(target.c_str(), place_.Join(name).c_str()), 0) << name;
+    return place_.Join(name);
+  };
+  const std::string og = link(other.Path(".git"), "og");
+  const std::string gitLink = link(repo_.Path(".git"), "git-link");
+  const std::string bareLink = link(bare, "bare-link");
+  const std::string alias = link(repo_.Root(), "alias");
+
+  const std::string relative = "worktree path must be absolute";
+  const std::string inGit = "worktree path is in a Git folder";
+  const std::string inTree = "worktree path is in a work tree of this repository";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"wt-two", relative},           {"../beside", relative},
+      {".git/wt", relative},          {".", relative},
+      {"og/hooks", relative},         {repo_.Path(".git"), inGit},
+      {repo_.Path(".git/wt"), inGit}, {repo_.Path(".git/objects/wt"), inGit},
+      {repo_.Path(".GIT/wt"), inGit}, {repo_.Path("sub/../.git/wt"), inGit},
+      {gitLink + "/wt", inGit},       {og + "/hooks", inGit},
+      {og + "/new/wt", inGit},        {bare, inGit},
+      {bare + "/hooks", inGit},       {bare + "/new/wt", inGit},
+      {bareLink + "/wt", inGit},      {place_.Join("kept-apart/wt"), inGit},
+      {repo_.Root(), inTree},         {repo_.Root() + "/", inTree},
+      {repo_.Path("wt-two"), inTree}, {repo_.Path("deep/er"), inTree},
+      {alias + "/wt", inTree},        {wt, inTree},
+      {wt + "/inner", inTree},
+  };
+  for (const auto& [p, msg] : cases) {
+    EXPECT_THAT(change({.Path = p}), HasCode("git_worktree_path", "git.worktree.add", msg)) << p;
     EXPECT_THAT(change({.Path = wt, .Move = true, .NewPath = p}),
-                HasCode("validation", "git.worktree.move", "invalid worktree path"))
+                HasCode("git_worktree_path", "git.worktree.move", msg))
         << p;
   }
   auto all = list();
@@ -309,8 +331,17 @@ TEST_F(ServiceWorktreesTest, NeverAddedOrMovedIntoAGitFolderOrOverTheMainWorkTre
   EXPECT_EQ(all[1].Path, wt);
   EXPECT_TRUE(fs::exists(wt + "/a.txt"));
   EXPECT_EQ(repo_.Git({"status", "--porcelain"}), "");
-  // Beside the repository is fine.
+  EXPECT_EQ(other.Git({"status", "--porcelain"}), "");
+  EXPECT_FALSE(fs::exists(other.Path(".git/hooks/a.txt")));
+  EXPECT_FALSE(fs::exists(bare + "/hooks/a.txt"));
+  EXPECT_FALSE(fs::exists(place_.Join("kept-apart/wt")));
+
+  // Beside the repository is fine, and a link on the way is followed: git
+  // is given the folder that was checked.
   ASSERT_THAT(change({.Path = wt, .Move = true, .NewPath = place_.Join("moved")}), IsOk());
+  const std::string viaLink = link(place_.Path(), "place-link") + "/via";
+  ASSERT_THAT(change({.Path = viaLink}), IsOk());
+  EXPECT_EQ(at(place_.Join("via")).Path, place_.Join("via"));
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ class RepositoriesAPI {
   virtual base::Result<model::Repo> Open(const base::Context& ctx, std::string_view path) = 0;
   virtual void Activate(std::string_view id) = 0;
   virtual void Close() = 0;
-  // Probes candidate (or searches when it is blank) without changing the
-  // executable the service uses.
+  // Probes candidate alone, never another git in its place (searches only
+  // when it is blank), without changing the executable the service uses.
   virtual base::Result<model::GitBinary> DetectBinary(const base::Context& ctx,
                                                       std::string_view candidate) = 0;
   // The last n command records of the repository (all when n <= 0), oldest

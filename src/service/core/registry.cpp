@@ -81,7 +81,10 @@ base::Result<git::Executable> Registry::binary(const base::Context& ctx) {
 
 base::Result<model::GitBinary> Registry::DetectBinary(const base::Context& ctx,
                                                       std::string_view candidate) {
-  auto found = git::Detect(ctx, {std::string(base::TrimSpace(candidate))});
+  // A typed path is tested alone: finding another git would answer a
+  // question nobody asked.
+  const std::string_view typed = base::TrimSpace(candidate);
+  auto found = typed.empty() ? git::Detect(ctx, {}) : git::DetectAt(ctx, typed);
   if (!found) return base::Fail(detectFailure(found.error()));
   return model::GitBinary{found->Path, found->Version};
 }

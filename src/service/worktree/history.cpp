@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -94,16 +95,21 @@ std::vector<std::string> ownRefPatterns() {
           std::string(kRewritePinPrefix) + "*"};
 }
 
-// A fingerprint of every ref and HEAD; none when they cannot be read (the
-// page is then read without a view kept for later pages). Read from the ref
-// files, so that paging costs no git process; git is asked only where the
-// files are not plain (the reftable format, an unreadable file).
+// A fingerprint of every ref and HEAD and of the shallow boundary and grafts
+// below them; none when they cannot be read (the page is then read without a
+// view kept for later pages). Read from the files, so that paging costs no
+// git process; git is asked for the refs only where their files are not
+// plain (the reftable format, an unreadable file).
 std::optional<uint64_t> refsFingerprint(const repoState& st, const base::Context& ctx) {
   if (auto files = git::RefFilesDigest(st.repo.GitDir, st.repo.CommonDir)) return files;
+  const std::optional<uint64_t> ancestry = git::AncestryFilesDigest(st.repo.CommonDir);
+  if (!ancestry) return std::nullopt;
   git::Result out = st.runner.Run(ctx, {"show-ref", "--head"});
   // show-ref fails without output when there is no ref at all.
   if (out.Err && !(out.ExitCode == 1 && out.Stdout.empty())) return std::nullopt;
-  return std::hash<std::string_view>{}(out.Stdout);
+  std::string key = std::move(out.Stdout);
+  key.append(reinterpret_cast<const char*>(&*ancestry), sizeof *ancestry);
+  return std::hash<std::string_view>{}(key);
 }
 
 // Everything that decides which commits a view lists, and in what order.

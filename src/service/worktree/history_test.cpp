@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "apperr/error.h"
+#include "base/file.h"
 #include "base/strings.h"
 #include "git/diff.h"
 #include "model/graph.h"
@@ -491,6 +493,41 @@ TEST_F(ServiceHistoryTest, AKeptViewFollowsEveryWayTheRefsMove) {
     const auto want =
         base::Fields(repo_.Git({"log", "--all", "--topo-order", "--format=%H", "--max-count=30"}));
     EXPECT_EQ(hashesOf(history(Req().all().limit(30))), want);
+  }
+}
+
+// Below unchanged refs, a shallow clone fetched deeper, made whole, or a
+// graft written or taken away lists other commits: a kept view follows.
+TEST_F(ServiceHistoryTest, AKeptViewFollowsTheShallowBoundaryAndTheGrafts) {
+  emptyCommits(8);
+  testing::TempDir outside;
+  const std::string clone = outside.Join("clone");
+  testing::RunGit(outside.Path(), {"clone", "-q", "--depth", "2", "file://" + repo_.Root(), clone});
+  id_ = open(clone);
+  auto git = [&](std::vector<std::string> args) { return testing::RunGit(clone, args).Stdout; };
+  const std::string head = Trimmed(git({"rev-parse", "HEAD"}));
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"fetched deeper",
+       [&] {
+         git({"fetch", "-q", "--deepen", "3"});
+       }},
+      {"made whole",
+       [&] {
+         git({"fetch", "-q", "--unshallow"});
+       }},
+      {"a graft makes HEAD a root",
+       [&] { ASSERT_FALSE(base::WriteFileAtomic(clone + "/.git/info/grafts", head + "\n")); }},
+      {"the graft goes", [&] { std::filesystem::remove(clone + "/.git/info/grafts"); }},
+  };
+  EXPECT_EQ(hashesOf(history(Req().limit(30))).size(), 2u);
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    history(Req().limit(1));  // leaves a view with its walk running
+    const std::string refs = git({"show-ref", "--head"});
+    change();
+    ASSERT_EQ(git({"show-ref", "--head"}), refs) << "the refs stay where they were";
+    const auto want = base::Fields(git({"log", "--topo-order", "--format=%H", "--max-count=30"}));
+    EXPECT_EQ(hashesOf(history(Req().limit(30))), want);
   }
 }
 

@@ -110,6 +110,7 @@ constexpr auto kErrorTexts = std::to_array<std::pair<std::string_view, CatalogTe
     {"git_timeout", &locales::ErrorsGitTimeout},
     {"git_undo", &locales::ErrorsGitUndo},
     {"git_unrelated", &locales::ErrorsGitUnrelated},
+    {"git_worktree_path", &locales::ErrorsGitWorktreePath},
     {"io", &locales::ErrorsIO},
     {"mcp", &locales::ErrorsMCP},
     {"mcp_approval", &locales::ErrorsMCPApproval},

@@ -110,6 +110,7 @@ const char* const kCodes[] = {
     "git_timeout",
     "git_undo",
     "git_unrelated",
+    "git_worktree_path",
     "io",
     "mcp",
     "mcp_approval",
@@ -182,7 +183,7 @@ TEST(ErrorText, EveryCodeShowsTheTextOfItsKey) {
       {"forge_review_body_required", "errorsForgeReviewBody"},
       {"forge_review_body_too_long", "errorsForgeReviewBodyLong"},
   };
-  EXPECT_EQ(std::size(kCodes), 108u);
+  EXPECT_EQ(std::size(kCodes), 109u);
   for (const std::string code : kCodes) {
     auto ex = exceptions.find(code);
     const std::string key = ex != exceptions.end() ? ex->second : keyByRule(code);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "apperr/codes.h"
+#include "apperr/error.h"
 #include "base/strings.h"
 #include "base/url_credentials.h"
 #include "locales/catalog_gen.h"
@@ -145,11 +147,15 @@ void SettingsPart::testGitBinary() {
         *found = std::move(*r);
         return {};
       },
-      [this, found](const base::Err& err) {
+      [this, candidate, found](const base::Err& err) {
         gitBinaryTesting = false;
         if (err) {
           gitBinaryProbeOK = false;
-          gitBinaryProbe = errorText(err);
+          // A typed path was tested alone: the probe names it.
+          const bool typedMissing =
+              !candidate.empty() && apperr::CodeOf(err) == apperr::codes::GitMissing;
+          gitBinaryProbe =
+              typedMissing ? locales::SettingsGitBinaryNotFound(candidate) : errorText(err);
           session().reportError(err);
           session().refresh();
           return;

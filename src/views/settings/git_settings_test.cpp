@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "apperr/error.h"
+#include "base/file.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "config/store.h"
@@ -220,10 +221,18 @@ TEST_F(GitSettingsTest, AFailedSaveKeepsTheEditAndSaysSo) {
 
 // ---- the executable test ------------------------------------------------------
 
-TEST_F(GitSettingsTest, TestingAPathThatIsNoGitFindsAnotherGit) {
-  // What the search finds on this machine.
+// A typed path is tested as typed: one that is no git says so and leaves the
+// field and the settings as they were; a blank one searches, and what the
+// search finds is put in and stored.
+TEST_F(GitSettingsTest, TestingATypedPathTestsThatPath) {
   const auto found = svc_.git->DetectBinary(base::Context::Background(), "").value();
-  for (std::string typed : {"/no/such/git", "   "}) {
+  ASSERT_FALSE(base::WriteFileAtomic(scratch_.Join("not-git"), "#!/bin/sh\nexit 0\n"));
+  store_->Update([](config::Settings& s) {
+    s.Git.Binary = "/opt/stored/git";
+    return base::Err();
+  });
+  for (const std::string& typed :
+       std::vector<std::string>{"/nonexistent/git", " " + scratch_.Join("not-git")}) {
     SCOPED_TRACE(typed);
     app_->gitBinary = typed;
     app_->testGitBinary();
@@ -232,12 +241,24 @@ TEST_F(GitSettingsTest, TestingAPathThatIsNoGitFindsAnotherGit) {
     EXPECT_TRUE(app_->gitBinaryProbe.empty());
     host_.Drain();
     EXPECT_FALSE(app_->gitBinaryTesting);
+    EXPECT_FALSE(app_->gitBinaryProbeOK);
+    EXPECT_EQ(app_->gitBinaryProbe,
+              L::SettingsGitBinaryNotFound(std::string(base::TrimSpace(typed))));
+    EXPECT_EQ(app_->errorCode, "git_missing");
+    EXPECT_EQ(app_->gitBinary, typed);
+    EXPECT_EQ(store_->Snapshot().Git.Binary, "/opt/stored/git");
+  }
+  for (const std::string& typed : std::vector<std::string>{"   ", found.Path}) {
+    SCOPED_TRACE(typed);
+    app_->gitBinary = typed;
+    app_->testGitBinary();
+    host_.Drain();
     EXPECT_TRUE(app_->gitBinaryProbeOK);
     EXPECT_EQ(app_->gitBinaryProbe, L::SettingsGitBinaryOK(found.Path, found.Version));
     EXPECT_EQ(app_->gitBinary, found.Path);
     EXPECT_EQ(store_->Snapshot().Git.Binary, found.Path);
   }
-  EXPECT_EQ(CountOf(host_.tasks, "git.detect"), 2);
+  EXPECT_EQ(CountOf(host_.tasks, "git.detect"), 4);
 }
 
 // ---- identity -------------------------------------------------------------------
