@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -161,6 +162,59 @@ class HttpTest : public ::testing::Test {
     return c;
   }
 
+  struct Flood {
+    std::string ping;  // the real call's reply body
+    bool duringFlood = false;
+    std::vector<std::string> replies;  // what each flooding connection got
+  };
+  // More connections than serving threads, each opened by open and kept busy
+  // by hold every 200 ms, and a real ping once all are connected. The flood
+  // gives up after 20 s on its own: an answer only after that means the ping
+  // waited for it. readReply: take in each connection's reply up to the
+  // server's close.
+  Flood pingDuringFlood(const std::function<int()>& open,
+                        const std::function<bool(int fd, std::string& reply)>& hold,
+                        bool readReply) {
+    constexpr int kFlood = static_cast<int>(kServerThreads) + 6;
+    Flood out;
+    out.replies.resize(kFlood);
+    std::atomic<bool> holding = true;
+    std::atomic<int> tried = 0, connected = 0;
+    larkspire::testing::Signal allConnected, answered;
+    std::vector<std::thread> flood;
+    for (int i = 0; i < kFlood; ++i) {
+      flood.emplace_back([&, i] {
+        const int fd = open();
+        if (fd >= 0 && ++connected == kFlood) allConnected.Raise();
+        ++tried;
+        std::string& reply = out.replies[i];
+        while (fd >= 0 && holding && hold(fd, reply)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        char buf[4096];
+        for (ssize_t n; readReply && fd >= 0 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+          reply.append(buf, static_cast<size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+      });
+      // The listening socket's queue is short: one connection at a time.
+      while (tried <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::thread limit([&] {
+      if (!answered.Wait(std::chrono::seconds(20))) holding = false;
+    });
+    EXPECT_TRUE(allConnected.Wait(std::chrono::seconds(20)));
+    auto c = client();
+    auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
+    out.duringFlood = holding;
+    answered.Raise();
+    holding = false;
+    limit.join();
+    for (auto& t : flood) t.join();
+    if (ping) out.ping = ping->body;
+    return out;
+  }
+
   static constexpr int kSlow = 16;
   std::shared_ptr<StubSource> src_ = std::make_shared<StubSource>();
   std::shared_ptr<Handler> h_ =
@@ -304,88 +358,23 @@ TEST_F(HttpTest, SlowToolCallsLeavePingAnswering) {
 // More connections than serving threads, each dribbling its headers without
 // a token: a real call made beside them is answered while they still hold.
 TEST_F(HttpTest, ASlowHeaderFloodLeavesRealCallsAnswering) {
-  constexpr int kFlood = static_cast<int>(kServerThreads) + 6;
-  std::atomic<bool> holding = true;
-  std::atomic<int> tried = 0, connected = 0;
-  larkspire::testing::Signal allConnected, answered;
-  std::vector<std::thread> flood;
-  for (int i = 0; i < kFlood; ++i) {
-    flood.emplace_back([&] {
-      const int fd = slowConnect(server_->Port());
-      if (fd >= 0 && ++connected == kFlood) allConnected.Raise();
-      ++tried;
-      while (fd >= 0 && holding && slowHeaderLine(fd)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-      if (fd >= 0) ::close(fd);
-    });
-    // The listening socket's queue is short: one connection at a time.
-    while (tried <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  // The flood gives up after a while on its own; an answer only after that
-  // would mean the real call waited for it.
-  std::thread limit([&] {
-    if (!answered.Wait(std::chrono::seconds(20))) holding = false;
-  });
-  EXPECT_TRUE(allConnected.Wait(std::chrono::seconds(20)));
-
-  auto c = client();
-  auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
-  const bool duringFlood = holding;
-  answered.Raise();
-  holding = false;
-  limit.join();
-  for (auto& t : flood) t.join();
-  ASSERT_TRUE(ping);
-  EXPECT_THAT(ping->body, HasSubstr(R"("result":{})"));
-  EXPECT_TRUE(duringFlood);
+  const Flood flood =
+      pingDuringFlood([this] { return slowConnect(server_->Port()); },
+                      [](int fd, std::string&) { return slowHeaderLine(fd); }, false);
+  EXPECT_THAT(flood.ping, HasSubstr(R"("result":{})"));
+  EXPECT_TRUE(flood.duringFlood);
 }
 
 // More connections than serving threads, each with whole headers, a wrong
 // token and a large body sent a byte at a time: each is refused at once,
 // unread, and a real call made beside them is answered while they still send.
 TEST_F(HttpTest, ASlowBodyFloodWithoutATokenLeavesRealCallsAnswering) {
-  constexpr int kFlood = static_cast<int>(kServerThreads) + 6;
   const std::string wrong(64, 'b');
-  std::atomic<bool> holding = true;
-  std::atomic<int> tried = 0, connected = 0, refused = 0;
-  larkspire::testing::Signal allConnected, answered;
-  std::vector<std::thread> flood;
-  for (int i = 0; i < kFlood; ++i) {
-    flood.emplace_back([&] {
-      const int fd = slowBodyConnect(server_->Port(), 4000000, wrong);
-      if (fd >= 0 && ++connected == kFlood) allConnected.Raise();
-      ++tried;
-      std::string reply;
-      while (fd >= 0 && holding && slowBodyByte(fd, reply)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-      // The rest of the reply, up to the server's close (at most 10 s).
-      char buf[4096];
-      for (ssize_t n; fd >= 0 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
-        reply.append(buf, static_cast<size_t>(n));
-      }
-      if (reply.starts_with("HTTP/1.1 401")) ++refused;
-      if (fd >= 0) ::close(fd);
-    });
-    while (tried <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  std::thread limit([&] {
-    if (!answered.Wait(std::chrono::seconds(20))) holding = false;
-  });
-  EXPECT_TRUE(allConnected.Wait(std::chrono::seconds(20)));
-
-  auto c = client();
-  auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
-  const bool duringFlood = holding;
-  answered.Raise();
-  holding = false;
-  limit.join();
-  for (auto& t : flood) t.join();
-  ASSERT_TRUE(ping);
-  EXPECT_THAT(ping->body, HasSubstr(R"("result":{})"));
-  EXPECT_TRUE(duringFlood);
-  EXPECT_EQ(refused, kFlood);
+  const Flood flood = pingDuringFlood(
+      [&] { return slowBodyConnect(server_->Port(), 4000000, wrong); }, slowBodyByte, true);
+  EXPECT_THAT(flood.ping, HasSubstr(R"("result":{})"));
+  EXPECT_TRUE(flood.duringFlood);
+  for (const std::string& reply : flood.replies) EXPECT_THAT(reply, StartsWith("HTTP/1.1 401"));
 }
 
 // A body is read within one deadline from the end of the headers, however
