@@ -165,11 +165,12 @@ class ApprovalTest : public ::testing::Test {
     if (approve) args["approve"] = *approve;
     return CallTool(*h_, "approval.resolve", args.dump());
   }
-  // Waits until an approval.resolve waits for the user's answer to id.
-  bool awaiting(const std::string& id) {
+  // Waits until n approval.resolve calls have waited for the user's answer
+  // to id.
+  bool awaiting(const std::string& id, size_t n = 1) {
     std::unique_lock lock(mu_);
     return awaitingMoved_.wait_for(lock, std::chrono::seconds(10),
-                                   [&] { return awaiting_.contains(id); });
+                                   [&] { return awaiting_.count(id) >= n; });
   }
   // The client's approve true, and the user's answer in the app once the
   // client waits for it.
@@ -202,7 +203,7 @@ class ApprovalTest : public ::testing::Test {
   AppUser user_;
   std::mutex mu_;
   std::map<std::string, std::string> outcomes_;
-  std::set<std::string> awaiting_;
+  std::multiset<std::string> awaiting_;
   std::condition_variable awaitingMoved_;
   std::function<void()> onSettled_;
 };
@@ -269,12 +270,15 @@ TEST_F(ApprovalTest, TheClientsApprovalOnlyWaitsForTheUser) {
 
   // The user's approval runs the action once, however many clients wait.
   const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
-  ToolReply second;
+  ToolReply first, second;
+  std::thread one([&] { first = resolve(id, true); });
   std::thread other([&] { second = resolve(id, true); });
-  ASSERT_TRUE(awaiting(id));
-  EXPECT_EQ(approvedInApp(id).json()["status"], "executed");
+  EXPECT_TRUE(awaiting(id, 2));
+  user_.Answer(id, true);
+  one.join();
   other.join();
-  EXPECT_EQ(second.json()["status"], "executed");
+  EXPECT_EQ(first.text, R"({"approvalId":")" + id + R"(","status":"executed"})");
+  EXPECT_EQ(second.text, first.text);
   EXPECT_EQ(staged_, std::vector<std::string>{"+a"});
 }
 
