@@ -1,8 +1,9 @@
 // The official MCP client against our automation server. Prints one JSON
 // line with what it saw, for the test to check.
 //
-//   node mcp_client.mjs session <url> <token> <repoId> <path>
-//     connects, lists the tools, calls git_status and index.stage <path>
+//   node mcp_client.mjs session <url> <token> <repoId> <path> [true|false]
+//     connects, lists the tools, calls git_status and index.stage <path>,
+//     then, when given, answers that approval through the tool at once
 //   node mcp_client.mjs resolve <url> <token> <approvalId> <true|false> <tool|method>
 //     answers an approval through the tool or the JSON-RPC method
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
@@ -43,11 +44,16 @@ try {
   out.server = client.getServerVersion();
   out.instructions = client.getInstructions();
   if (mode === "session") {
-    const [repoId, path] = rest;
+    const [repoId, path, approve] = rest;
     const listed = await client.listTools();
     out.tools = listed.tools.map((t) => t.name);
     out.status = toolText(await client.callTool({ name: "git_status", arguments: { repoId } }));
     out.stage = toolText(await client.callTool({ name: "index.stage", arguments: { repoId, path } }));
+    if (approve !== undefined && !out.stage.isError) {
+      const approvalId = JSON.parse(out.stage.text).approvalId;
+      const args = { approvalId, approve: approve === "true" };
+      out.resolved = toolText(await client.callTool({ name: "approval.resolve", arguments: args }));
+    }
   } else if (mode === "resolve") {
     const [approvalId, approve, how] = rest;
     const args = { approvalId, approve: approve === "true" };

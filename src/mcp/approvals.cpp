@@ -1,9 +1,12 @@
 // The approval queue of the state-changing tools: each call creates a
-// request that is settled exactly once, by the user's answer, by
-// "approval.resolve", by expiry or by the server's stop.
+// request that is settled exactly once, by the user's answer in the app, by
+// a denial through "approval.resolve", by expiry or by the server's stop.
+// The caller the approval guards never grants it: "approval.resolve" with
+// approve true only waits for the user's answer.
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,6 +22,9 @@ namespace {
 constexpr size_t kMaxSettled = 128;
 // Requests waiting for an answer at once; more are refused until some settle.
 constexpr size_t kMaxPending = 64;
+// "approval.resolve" calls waiting for the user's answer at once: each holds
+// a serving thread, so more are refused rather than leave none for others.
+constexpr size_t kMaxWaiting = 16;
 
 struct fetchArgs {
   std::string repoId;
@@ -29,6 +35,29 @@ struct indexArgs {
   std::string repoId;
   std::string path;
 };
+
+// Why an id that is no longer pending cannot be resolved.
+base::Err notPending(const std::optional<settledApproval>& done) {
+  const char* msg = !done                        ? "unknown approval"
+                    : done->outcome == "expired" ? "approval expired"
+                                                 : "approval already resolved";
+  return apperr::New(apperr::codes::MCPApproval, "mcp.approval", msg);
+}
+
+// A named remote must be one of the repository's own: any other name would
+// be taken by Git as a URL or path, and the repository's credentials and
+// headers would go there. Also fails when the repository is not open.
+base::Err configuredRemote(Source& source, const base::Context& ctx, const std::string& repoID,
+                           const std::string& remote) {
+  auto remotes = source.Remotes(ctx, repoID);
+  if (!remotes) return remotes.error();
+  if (remote.empty()) return nullptr;
+  const bool known =
+      std::ranges::any_of(*remotes, [&](const model::Remote& r) { return r.Name == remote; });
+  if (known) return nullptr;
+  return apperr::New(apperr::codes::Validation, "mcp.fetch",
+                     "remote is not one of the repository's remotes");
+}
 
 }  // namespace
 
@@ -41,10 +70,21 @@ void handlerState::logApproval(logging::Level level, const model::MCPApprovalReq
 }
 
 void handlerState::settle(const std::string& id, const std::string& action,
-                          const std::string& outcome) {
+                          const std::string& outcome, base::Err err) {
   std::function<void(const std::string&, const std::string&)> hook;
   {
     std::lock_guard lock(mu);
+    const auto [from, to] = waits.equal_range(id);
+    for (auto it = from; it != to; ++it) {
+      answerWait& w = *it->second;
+      {
+        std::lock_guard done(w.m);
+        w.done = true;
+        w.outcome = outcome;
+        w.err = err;
+      }
+      w.cv.notify_all();
+    }
     const auto now = clock->Now();
     std::erase_if(settled, [&](const auto& entry) { return now - entry.second.at > 4 * ttl; });
     if (settled.size() >= kMaxSettled) {
@@ -61,7 +101,8 @@ void handlerState::settle(const std::string& id, const std::string& action,
   if (hook) hook(id, outcome);
 }
 
-ToolResult handlerState::requestTool(std::string_view name, std::string_view args) {
+ToolResult handlerState::requestTool(std::string_view name, std::string_view args,
+                                     const base::Context& ctx) {
   model::MCPApprovalRequest req;
   std::function<base::Err(const base::Context&)> run;
   wire::Args in(args);
@@ -75,11 +116,14 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
     if (remote.starts_with('-')) {
       return ToolError(apperr::New(apperr::codes::Validation, "mcp.fetch", "invalid remote"));
     }
+    if (auto err = configuredRemote(*source, ctx, a.repoId, remote)) return ToolError(err);
     req.Action = model::mcp_action::GitFetch;
     req.RepoID = a.repoId;
     req.Remote = remote;
     req.Summary = remote.empty() ? "fetch all remotes" : "fetch " + remote;
-    run = [src = source, repo = a.repoId, remote](const base::Context& ctx) {
+    // The remotes may have changed while the request waited.
+    run = [src = source, repo = a.repoId, remote](const base::Context& ctx) -> base::Err {
+      if (auto err = configuredRemote(*src, ctx, repo, remote)) return err;
       return src->Fetch(ctx, repo, remote);
     };
   } else {
@@ -92,6 +136,7 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
     if (path.empty()) {
       return ToolError(apperr::New(apperr::codes::Validation, "mcp.index", "path is required"));
     }
+    if (auto err = source->RequireOpen(ctx, a.repoId)) return ToolError(err);
     const bool unstage = name == model::mcp_action::IndexUnstage;
     req.Action = unstage ? model::mcp_action::IndexUnstage : model::mcp_action::IndexStage;
     req.RepoID = a.repoId;
@@ -206,12 +251,7 @@ base::Result<std::string> handlerState::resolveApproval(const std::string& id, b
     }
     if (auto it = settled.find(id); it != settled.end()) done = it->second;
   }
-  if (!found) {
-    const char* msg = !done                        ? "unknown approval"
-                      : done->outcome == "expired" ? "approval expired"
-                                                   : "approval already resolved";
-    return base::Fail(apperr::New(apperr::codes::MCPApproval, "mcp.approval", msg));
-  }
+  if (!found) return base::Fail(notPending(done));
   if (found->stopTimer) found->stopTimer();
   if (found->endAsk) found->endAsk();
   const model::MCPApprovalRequest& req = found->req;
@@ -224,13 +264,61 @@ base::Result<std::string> handlerState::resolveApproval(const std::string& id, b
   base::Err err = found->run(ctx);
   cancel();
   if (err) {
-    settle(id, req.Action, "failed");
+    settle(id, req.Action, "failed", err);
     logApproval(logging::Level::Warn, req, "failed", apperr::CodeOf(err));
     return base::Fail(err);
   }
   settle(id, req.Action, "executed");
   logApproval(logging::Level::Info, req, "approved");
   return std::string("executed");
+}
+
+base::Result<std::string> handlerState::awaitAnswer(const std::string& id,
+                                                    const base::Context& ctx) {
+  auto wait = std::make_shared<answerWait>();
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lock(mu);
+    if (!pending.contains(id)) {
+      std::optional<settledApproval> done;
+      if (auto it = settled.find(id); it != settled.end()) done = it->second;
+      return base::Fail(notPending(done));
+    }
+    if (waits.size() >= kMaxWaiting) {
+      return base::Fail(apperr::New(
+          apperr::codes::MCPApproval, "mcp.approval",
+          fmt::format("too many approvals waiting for the user's answer ({})", kMaxWaiting)));
+    }
+    waits.emplace(id, wait);
+    hook = awaitingHook;
+  }
+  if (hook) hook(id);
+  base::Registration ended = ctx.OnDone([wait] {
+    {
+      std::lock_guard lock(wait->m);
+      wait->ended = true;
+    }
+    wait->cv.notify_all();
+  });
+  {
+    std::unique_lock lock(wait->m);
+    wait->cv.wait(lock, [&] { return wait->done || wait->ended; });
+  }
+  ended.Release();
+  {
+    std::lock_guard lock(mu);
+    const auto [from, to] = waits.equal_range(id);
+    for (auto it = from; it != to; ++it) {
+      if (it->second == wait) {
+        waits.erase(it);
+        break;
+      }
+    }
+  }
+  std::lock_guard lock(wait->m);
+  if (!wait->done) return base::Fail(ctx.Err());
+  if (wait->err) return base::Fail(wait->err);
+  return wait->outcome;
 }
 
 void handlerState::expireApproval(const std::string& id) {
@@ -263,7 +351,8 @@ void handlerState::closeApprovals() {
 }
 
 std::variant<ToolResult, RpcError> handlerState::resolveTool(std::optional<std::string_view> params,
-                                                             bool asTool) {
+                                                             bool asTool,
+                                                             const base::Context& ctx) {
   auto failed = [asTool](RpcError e) -> std::variant<ToolResult, RpcError> {
     if (!asTool) return e;
     return ToolError(apperr::New(apperr::codes::MCPApproval, "mcp.approval", e.Message));
@@ -277,7 +366,7 @@ std::variant<ToolResult, RpcError> handlerState::resolveTool(std::optional<std::
   if (in.Err()) return failed(RpcError{-32602, "invalid approval.resolve params"});
   const std::string id(base::TrimSpace(approvalId));
   if (id.empty()) return failed(RpcError{-32602, "approvalId is required"});
-  auto status = resolveApproval(id, approve);
+  auto status = approve ? awaitAnswer(id, ctx) : resolveApproval(id, false);
   if (!status) {
     model::MCPApprovalRequest only;
     only.ID = id;

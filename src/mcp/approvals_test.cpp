@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
 
 #include "mcp/handler.h"
 #include "mcp/mcp_fixture.h"
@@ -92,9 +95,44 @@ class ReplayWatch final : public logging::Handler {
   std::shared_ptr<logging::Handler> next_;
 };
 
+// The user in the app: answers the question about an id once the test gives
+// that answer, and withdraws when the request is settled elsewhere first.
+class AppUser {
+ public:
+  base::Result<bool> Ask(const base::Context& ctx, const std::string& id) {
+    base::Registration ended = ctx.OnDone([this] {
+      std::lock_guard lock(mu_);
+      cv_.notify_all();
+    });
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return answers_.contains(id) || ctx.Done(); });
+    if (!answers_.contains(id)) return base::Fail(base::New("withdrawn"));
+    return answers_[id];
+  }
+  void Answer(const std::string& id, bool approve) {
+    std::lock_guard lock(mu_);
+    answers_[id] = approve;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::map<std::string, bool> answers_;
+};
+
 class ApprovalTest : public ::testing::Test {
  protected:
   ApprovalTest() {
+    src_->remotes = [this] { return remotes_; };
+    h_->SetApprover([this](const base::Context& ctx, const model::MCPApprovalRequest& req) {
+      return user_.Ask(ctx, req.ID);
+    });
+    h_->SetAwaitingHook([this](const std::string& id) {
+      std::lock_guard lock(mu_);
+      awaiting_.insert(id);
+      awaitingMoved_.notify_all();
+    });
     src_->stage = [this](std::string_view path, bool unstage) {
       staged_.push_back((unstage ? "-" : "+") + std::string(path));
       return stageErr_;
@@ -112,6 +150,7 @@ class ApprovalTest : public ::testing::Test {
 
   ~ApprovalTest() override {
     h_->SetSettledHook(nullptr);
+    h_->SetAwaitingHook(nullptr);
     h_->Close();
   }
 
@@ -125,6 +164,23 @@ class ApprovalTest : public ::testing::Test {
     nlohmann::json args{{"approvalId", id}};
     if (approve) args["approve"] = *approve;
     return CallTool(*h_, "approval.resolve", args.dump());
+  }
+  // Waits until n approval.resolve calls have waited for the user's answer
+  // to id.
+  bool awaiting(const std::string& id, size_t n = 1) {
+    std::unique_lock lock(mu_);
+    return awaitingMoved_.wait_for(lock, std::chrono::seconds(10),
+                                   [&] { return awaiting_.count(id) >= n; });
+  }
+  // The client's approve true, and the user's answer in the app once the
+  // client waits for it.
+  ToolReply approvedInApp(const std::string& id, bool answer = true) {
+    ToolReply reply;
+    std::thread client([&] { reply = resolve(id, true); });
+    EXPECT_TRUE(awaiting(id));
+    user_.Answer(id, answer);
+    client.join();
+    return reply;
   }
   void setOnSettled(std::function<void()> fn) {
     std::lock_guard lock(mu_);
@@ -143,8 +199,12 @@ class ApprovalTest : public ::testing::Test {
                                            logging::SLogger(watch_), {}, {}, clock_);
   std::vector<std::string> staged_, fetched_;
   base::Err stageErr_;
+  std::vector<model::Remote> remotes_ = {{.Name = "origin"}, {.Name = "upstream"}};
+  AppUser user_;
   std::mutex mu_;
   std::map<std::string, std::string> outcomes_;
+  std::multiset<std::string> awaiting_;
+  std::condition_variable awaitingMoved_;
   std::function<void()> onSettled_;
 };
 
@@ -157,7 +217,12 @@ TEST_F(ApprovalTest, ARequestWaitsForItsAnswerAndRunsOnce) {
   const std::string id = r.json()["approvalId"];
   EXPECT_TRUE(fetched_.empty());
 
-  ToolReply done = resolve(" " + id + " ", true);
+  ToolReply done;
+  std::thread client([&] { done = resolve(" " + id + " ", true); });
+  ASSERT_TRUE(awaiting(id));
+  EXPECT_TRUE(fetched_.empty());  // the client's approval alone runs nothing
+  user_.Answer(id, true);
+  client.join();
   EXPECT_EQ(done.text, R"({"approvalId":")" + id + R"(","status":"executed"})");
   EXPECT_EQ(fetched_, std::vector<std::string>{""});
   EXPECT_EQ(clock_->Timers(), 0u);  // the expiry timer stopped
@@ -168,8 +233,82 @@ TEST_F(ApprovalTest, ARequestWaitsForItsAnswerAndRunsOnce) {
   EXPECT_EQ(fetched_.size(), 1u);
 
   const std::string named = request("git.fetch", R"({"repoId":"/r","remote":" upstream "})");
-  resolve(named, true);
+  approvedInApp(named);
   EXPECT_EQ(fetched_.back(), "upstream");
+}
+
+// The client an approval guards cannot grant it: approve true waits for the
+// user's answer and reports how the request ended, and only the user's
+// approval runs the action.
+TEST_F(ApprovalTest, TheClientsApprovalOnlyWaitsForTheUser) {
+  const struct {
+    const char* how;
+    std::function<void(const std::string&)> end;
+    const char* status;
+  } cases[] = {
+      {"the user denies", [this](const std::string& id) { user_.Answer(id, false); }, "denied"},
+      {"the client denies",
+       [this](const std::string& id) { EXPECT_EQ(resolve(id, false).json()["status"], "denied"); },
+       "denied"},
+      {"no answer", [this](const std::string&) { clock_->Advance(std::chrono::seconds(120)); },
+       "expired"},
+      {"the server stops", [this](const std::string&) { h_->Close(); }, "expired"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
+    ToolReply reply;
+    std::thread client([&] { reply = resolve(id, true); });
+    ASSERT_TRUE(awaiting(id));
+    c.end(id);
+    client.join();
+    EXPECT_FALSE(reply.isError) << reply.text;
+    EXPECT_EQ(reply.text, R"({"approvalId":")" + id + R"(","status":")" + c.status + R"("})");
+    EXPECT_EQ(outcome(id), c.status);
+  }
+  EXPECT_TRUE(staged_.empty());
+
+  // The user's approval runs the action once, however many clients wait.
+  const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
+  ToolReply first, second;
+  std::thread one([&] { first = resolve(id, true); });
+  std::thread other([&] { second = resolve(id, true); });
+  EXPECT_TRUE(awaiting(id, 2));
+  user_.Answer(id, true);
+  one.join();
+  other.join();
+  EXPECT_EQ(first.text, R"({"approvalId":")" + id + R"(","status":"executed"})");
+  EXPECT_EQ(second.text, first.text);
+  EXPECT_EQ(staged_, std::vector<std::string>{"+a"});
+}
+
+// Each waiting client holds a serving thread: past sixteen at once the next
+// one is refused.
+TEST_F(ApprovalTest, WaitingClientsAreCapped) {
+  std::vector<std::thread> clients;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 17; ++i) ids.push_back(request("git.fetch", R"({"repoId":"/r"})"));
+  for (int i = 0; i < 16; ++i) {
+    clients.emplace_back(
+        [this, id = ids[i]] { EXPECT_EQ(resolve(id, true).json()["status"], "expired"); });
+    ASSERT_TRUE(awaiting(ids[i]));
+  }
+  EXPECT_EQ(resolve(ids[16], true).text,
+            "mcp_approval: mcp.approval: too many approvals waiting for the user's answer (16)");
+  h_->Close();
+  for (auto& t : clients) t.join();
+  EXPECT_TRUE(fetched_.empty());
+}
+
+// A remote that stopped being one of the repository's while the request
+// waited is not fetched, even once approved.
+TEST_F(ApprovalTest, AnApprovedFetchChecksTheRemoteAgain) {
+  const std::string id = request("git.fetch", R"({"repoId":"/r","remote":"upstream"})");
+  remotes_ = {{.Name = "origin"}};
+  ToolReply failed = approvedInApp(id);
+  EXPECT_EQ(failed.text, "validation: mcp.fetch: remote is not one of the repository's remotes");
+  EXPECT_EQ(outcome(id), "failed");
+  EXPECT_TRUE(fetched_.empty());
 }
 
 TEST_F(ApprovalTest, StagingRequestsAndDenial) {
@@ -184,7 +323,7 @@ TEST_F(ApprovalTest, StagingRequestsAndDenial) {
   EXPECT_EQ(resolve(id, true).text, "mcp_approval: mcp.approval: approval already resolved");
 
   const std::string stage = request("index.stage", R"({"repoId":"/r","path":"x.txt"})");
-  EXPECT_EQ(resolve(stage, true).json()["status"], "executed");
+  EXPECT_EQ(approvedInApp(stage).json()["status"], "executed");
   EXPECT_EQ(staged_, std::vector<std::string>{"+x.txt"});
 
   const auto lines = log_.handler->TakeLines();
@@ -225,9 +364,16 @@ TEST_F(ApprovalTest, ResolveParams) {
   EXPECT_EQ(resolve("feedface", true).text, "mcp_approval: mcp.approval: unknown approval");
 
   const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
-  auto viaMethod = nlohmann::json::parse(
-      Serve(*h_, Post(Rpc("approval.resolve", R"({"ApprovalID":")" + id + R"(","APPROVE":true})")))
-          .Body);
+  std::string body;
+  std::thread client([&] {
+    body = Serve(*h_,
+                 Post(Rpc("approval.resolve", R"({"ApprovalID":")" + id + R"(","APPROVE":true})")))
+               .Body;
+  });
+  ASSERT_TRUE(awaiting(id));
+  user_.Answer(id, true);
+  client.join();
+  auto viaMethod = nlohmann::json::parse(body);
   EXPECT_EQ(viaMethod["result"]["content"][0]["text"],
             R"({"approvalId":")" + id + R"(","status":"executed"})");
 }
@@ -267,7 +413,7 @@ TEST_F(ApprovalTest, AtMost128SettledEntriesAreKept) {
 TEST_F(ApprovalTest, AFailedActionIsReportedAndSettled) {
   stageErr_ = apperr::New("git_index_locked", "git.stage", "index is locked");
   const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
-  ToolReply failed = resolve(id, true);
+  ToolReply failed = approvedInApp(id);
   EXPECT_TRUE(failed.isError);
   EXPECT_EQ(failed.text, "git_index_locked: git.stage: index is locked");
   EXPECT_EQ(outcome(id), "failed");
@@ -287,6 +433,8 @@ TEST_F(ApprovalTest, WhileTheActionRunsTheIdIsInNeitherTable) {
   };
   const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
   std::thread first([&] { EXPECT_EQ(resolve(id, true).json()["status"], "executed"); });
+  ASSERT_TRUE(awaiting(id));
+  user_.Answer(id, true);
   ASSERT_TRUE(running.Wait());
   EXPECT_EQ(resolve(id, true).text, "mcp_approval: mcp.approval: unknown approval");
   release.Raise();
@@ -444,6 +592,7 @@ TEST_F(ApprovalTest, PendingRequestsAreCappedAndAskedOneAtATime) {
 }
 
 TEST_F(ApprovalTest, WithoutAnApproverOnlyResolveOrExpiryDecide) {
+  h_->SetApprover(nullptr);
   const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
   EXPECT_EQ(outcome(id), "");
   clock_->Advance(std::chrono::seconds(120));

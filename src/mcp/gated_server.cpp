@@ -58,15 +58,23 @@ bool ready(int sock, short events, std::chrono::microseconds timeout) {
   return n > 0;
 }
 
+// Connections answered and waiting for their peer to close, at most; more
+// cut the oldest.
+constexpr size_t kMaxLingering = 256;
+
 // The connection as the request parser reads it: first the header bytes the
-// gate already took, then the socket.
+// gate already took, then the socket, until the read deadline.
 class GatedStream final : public httplib::Stream {
  public:
   GatedStream(int sock, std::string head, std::chrono::microseconds readTimeout,
-              std::chrono::microseconds writeTimeout)
-      : sock_(sock), head_(std::move(head)), read_(readTimeout), write_(writeTimeout) {}
+              std::chrono::microseconds writeTimeout, Clock::time_point readDeadline)
+      : sock_(sock),
+        head_(std::move(head)),
+        read_(readTimeout),
+        write_(writeTimeout),
+        deadline_(readDeadline) {}
 
-  bool is_readable() const override { return at_ < head_.size() || ready(sock_, POLLIN, read_); }
+  bool is_readable() const override { return at_ < head_.size() || readable(); }
   bool is_writable() const override { return ready(sock_, POLLOUT, write_); }
   ssize_t read(char* ptr, size_t size) override {
     if (at_ < head_.size()) {
@@ -75,7 +83,7 @@ class GatedStream final : public httplib::Stream {
       at_ += n;
       return static_cast<ssize_t>(n);
     }
-    if (!ready(sock_, POLLIN, read_)) return -1;
+    if (!readable()) return -1;
     ssize_t n;
     do {
       n = ::recv(sock_, ptr, size, 0);
@@ -99,10 +107,19 @@ class GatedStream final : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
+  // Waits for bytes at most the read timeout, and never past the deadline.
+  bool readable() const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - Clock::now());
+    if (left.count() <= 0) return false;
+    return ready(sock_, POLLIN, std::min(read_, left));
+  }
+
   int sock_;
   std::string head_;
   size_t at_ = 0;
   std::chrono::microseconds read_, write_;
+  Clock::time_point deadline_;
 };
 
 class GatedServer;
@@ -149,6 +166,8 @@ class GatedServer final : public httplib::Server {
       std::lock_guard lock(mu_);
       for (const pending& p : pending_) cut(p.sock);
       pending_.clear();
+      for (const lingering& l : lingering_) cut(l.sock);
+      lingering_.clear();
       ::close(wake_);
       wake_ = -1;
       workers = std::move(workers_);
@@ -162,6 +181,10 @@ class GatedServer final : public httplib::Server {
     std::string peer;
     Clock::time_point deadline;
     std::string head;
+  };
+  struct lingering {
+    int sock;
+    Clock::time_point deadline;
   };
 
   // Called by the listener with each accepted connection.
@@ -208,6 +231,10 @@ class GatedServer final : public httplib::Server {
         for (const pending& p : pending_) {
           fds.push_back({p.sock, POLLIN, 0});
           next = std::min(next, p.deadline);
+        }
+        for (const lingering& l : lingering_) {
+          fds.push_back({l.sock, POLLIN, 0});
+          next = std::min(next, l.deadline);
         }
       }
       int timeout = -1;
@@ -261,6 +288,38 @@ class GatedServer final : public httplib::Server {
         ++it;
       }
     }
+    for (auto it = lingering_.begin(); it != lingering_.end();) {
+      bool drop = now >= it->deadline;
+      if (!drop && std::find(readable.begin(), readable.end(), it->sock) != readable.end()) {
+        char buf[65536];
+        const ssize_t n = ::recv(it->sock, buf, sizeof buf, MSG_DONTWAIT);
+        drop = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+      }
+      if (drop) {
+        cut(it->sock);
+        it = lingering_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // An answered connection: the reply is sent, the end of it told, and what
+  // the client still sends is discarded on the gate's thread until it closes,
+  // so that closing never resets a reply the client has not read yet.
+  void linger(int sock) {
+    ::shutdown(sock, SHUT_WR);
+    std::lock_guard lock(mu_);
+    if (closing_) {
+      cut(sock);
+      return;
+    }
+    if (lingering_.size() >= kMaxLingering) {
+      cut(lingering_.front().sock);
+      lingering_.pop_front();
+    }
+    lingering_.push_back({sock, Clock::now() + limits_.LingerDeadline});
+    wakeGate();
   }
 
   // One request per connection, then the connection is closed.
@@ -268,10 +327,11 @@ class GatedServer final : public httplib::Server {
     using std::chrono::microseconds, std::chrono::seconds;
     GatedStream stream(sock, std::move(head),
                        seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
-                       seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
+                       seconds(write_timeout_sec_) + microseconds(write_timeout_usec_),
+                       Clock::now() + limits_.BodyDeadline);
     bool closed = false;
     (void)process_request(stream, true, closed, nullptr);
-    cut(sock);
+    linger(sock);
   }
 
   const ConnectionLimits limits_;
@@ -279,6 +339,7 @@ class GatedServer final : public httplib::Server {
   bool closing_ = false;
   int wake_ = -1;
   std::list<pending> pending_;
+  std::list<lingering> lingering_;
   std::thread gate_;
   std::unique_ptr<httplib::ThreadPool> workers_;
 };

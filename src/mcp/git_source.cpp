@@ -125,4 +125,10 @@ base::Result<std::vector<model::Tag>> GitSource::Tags(const base::Context& ctx,
   return TRY(git("mcp.tags"))->Tags(ctx, repoID);
 }
 
+base::Err GitSource::RequireOpen(const base::Context& ctx, std::string_view repoID) {
+  // The command log is kept for open repositories only.
+  auto log = TRY(git("mcp.repo"))->Output(ctx, repoID, 1);
+  return log ? base::Err() : log.error();
+}
+
 }  // namespace larkspire::mcp

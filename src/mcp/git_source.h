@@ -62,6 +62,7 @@ class GitSource final : public Source {
   base::Result<model::Worktree> Status(const base::Context& ctx, std::string_view repoID) override;
   base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx,
                                              std::string_view repoID) override;
+  base::Err RequireOpen(const base::Context& ctx, std::string_view repoID) override;
 
  private:
   base::Result<std::shared_ptr<service::GitAPI>> git(const char* op) const;

@@ -22,9 +22,11 @@ constexpr const char* kProtocolVersion = "2024-11-05";
 constexpr const char* kInstructions =
     "Git access for the repositories open in Larkspire. Read tools never change repository "
     "state. git.fetch, index.stage and index.unstage require explicit user approval in the app: "
-    "tools/call returns approval_required with an approvalId instead of acting, and answer it "
-    "with approval.resolve (or the in-app modal). Requests expire after two minutes. Pass the "
-    "repository id (its opened path) in every call.";
+    "tools/call returns approval_required with an approvalId instead of acting. Only the user "
+    "can approve, in the app. approval.resolve with approve false withdraws the request at once; "
+    "with approve true it grants nothing but waits for the user's answer (until the request "
+    "expires) and returns it: executed, denied or expired. Requests expire after two minutes. "
+    "Pass the repository id (its opened path) in every call.";
 
 bool equalFold(std::string_view a, std::string_view b) {
   return base::ToLower(a) == base::ToLower(b);
@@ -273,9 +275,11 @@ Outcome callTool(detail::handlerState& s, const base::Context& parent,
     result = RunReadTool(name, *s.source, ctx, args);
   } else if (name == model::mcp_action::GitFetch || name == model::mcp_action::IndexStage ||
              name == model::mcp_action::IndexUnstage) {
-    result = s.requestTool(name, args);
+    result = s.requestTool(name, args, ctx);
   } else if (name == "approval.resolve") {
-    auto resolved = s.resolveTool(std::string_view(args), true);
+    // Waiting for the user's answer is bound by the request's expiry, not
+    // by the tool call's limit.
+    auto resolved = s.resolveTool(std::string_view(args), true, parent);
     result = std::get<ToolResult>(std::move(resolved));
   } else {
     cancel();
@@ -303,7 +307,7 @@ Outcome dispatch(detail::handlerState& s, const base::Context& ctx, const std::s
   }
   if (method == "tools/call") return callTool(s, ctx, params);
   if (method == "approval.resolve") {
-    auto resolved = s.resolveTool(params, false);
+    auto resolved = s.resolveTool(params, false, ctx);
     if (auto* e = std::get_if<RpcError>(&resolved)) return *e;
     return resultText(std::get<ToolResult>(resolved));
   }
@@ -334,11 +338,17 @@ void Handler::SetSettledHook(
   s_->settledHook = std::move(hook);
 }
 
+void Handler::SetAwaitingHook(std::function<void(const std::string& id)> hook) {
+  std::lock_guard lock(s_->mu);
+  s_->awaitingHook = std::move(hook);
+}
+
 void Handler::ServeHTTP(HttpResponse& w, const HttpRequest& r) {
   if (r.HeaderCount("Host") != 1 || !loopbackHost(r.Header("Host"))) {
     return plainError(w, 403, "loopback host required");
   }
-  if (r.HeaderCount("Origin") > 0 && !loopbackOrigin(r.Header("Origin"))) {
+  const size_t origins = r.HeaderCount("Origin");
+  if (origins > 1 || (origins == 1 && !loopbackOrigin(r.Header("Origin")))) {
     return plainError(w, 403, "loopback origin required");
   }
   if (r.Method != "POST") {

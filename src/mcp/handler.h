@@ -1,7 +1,8 @@
 #pragma once
 
 // The automation server's request handler: screens one HTTP request
-// (loopback host and origin, POST, JSON, bearer token, body size), decodes
+// (one loopback host, at most one loopback origin, POST, JSON, bearer
+// token, body size), decodes
 // one JSON-RPC 2.0 request, answers the MCP methods, runs tool calls under a
 // time limit and keeps the approval queue of the tools that change state.
 // It knows nothing of sockets: the HTTP server hands it a request and a
@@ -64,7 +65,8 @@ struct HttpResponse {
 using TokenFunc = std::function<std::string()>;
 
 // Asks the user whether a state-changing tool may run: true approves; an
-// error counts as a denial.
+// error counts as a denial. Only this answer grants a request: the client
+// that made it can deny it or wait for the answer, never approve it.
 using Approver =
     std::function<base::Result<bool>(const base::Context&, const model::MCPApprovalRequest&)>;
 
@@ -103,6 +105,9 @@ class Handler {
 
   // Test hook: called after an approval id is settled, with the outcome.
   void SetSettledHook(std::function<void(const std::string& id, const std::string& outcome)> hook);
+  // Test hook: called when an "approval.resolve" starts waiting for the
+  // user's answer to the approval id.
+  void SetAwaitingHook(std::function<void(const std::string& id)> hook);
 
  private:
   std::shared_ptr<detail::handlerState> s_;

@@ -144,10 +144,21 @@ TEST_F(HandlerTest, ScreeningRunsInOrder) {
   EXPECT_TRUE(log_.handler->TakeLines().empty());
 }
 
-TEST_F(HandlerTest, TwoHostHeadersAreRefused) {
-  HttpRequest r = Post(Rpc("ping"));
-  r.Headers.emplace_back("host", "evil.example");
-  EXPECT_EQ(Serve(*h_, r).Status, 403);
+// A second Host or Origin is refused even when every value names the
+// loopback: which one a proxy or browser acted on cannot be known.
+TEST_F(HandlerTest, TwoHostOrOriginHeadersAreRefused) {
+  const Headers cases[] = {
+      {{"host", "evil.example"}},
+      {{"host", "127.0.0.1:4111"}},
+      {{"Origin", "http://127.0.0.1:4111"}, {"origin", "http://evil.example"}},
+      {{"Origin", "http://localhost"}, {"ORIGIN", "http://127.0.0.1"}},
+  };
+  for (const auto& extra : cases) {
+    HttpRequest r = Post(Rpc("ping"));
+    r.Headers.insert(r.Headers.end(), extra.begin(), extra.end());
+    EXPECT_EQ(Serve(*h_, r).Status, 403) << extra.back().second;
+  }
+  EXPECT_EQ(Serve(*h_, Post(Rpc("ping"), {{"Origin", "http://localhost"}})).Status, 200);
 }
 
 TEST_F(HandlerTest, AnEmptyTokenRefusesEveryRequest) {
@@ -262,7 +273,7 @@ TEST_F(HandlerTest, Initialize) {
   HttpResponse w = Serve(*h_, Post(Rpc("initialize", R"({"protocolVersion":"2099-01-01"})")));
   EXPECT_EQ(
       w.Body,
-      R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2024-11-05","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"larkspire","version":"1.2.3"},"instructions":"Git access for the repositories open in Larkspire. Read tools never change repository state. git.fetch, index.stage and index.unstage require explicit user approval in the app: tools/call returns approval_required with an approvalId instead of acting, and answer it with approval.resolve (or the in-app modal). Requests expire after two minutes. Pass the repository id (its opened path) in every call."}})"
+      R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2024-11-05","capabilities":{"tools":{"listChanged":false}},"serverInfo":{"name":"larkspire","version":"1.2.3"},"instructions":"Git access for the repositories open in Larkspire. Read tools never change repository state. git.fetch, index.stage and index.unstage require explicit user approval in the app: tools/call returns approval_required with an approvalId instead of acting. Only the user can approve, in the app. approval.resolve with approve false withdraws the request at once; with approve true it grants nothing but waits for the user's answer (until the request expires) and returns it: executed, denied or expired. Requests expire after two minutes. Pass the repository id (its opened path) in every call."}})"
       "\n");
   auto blank = NewHandler([] { return kTestToken; }, nullptr, nullptr, " ", {}, {}, {});
   auto reply = nlohmann::json::parse(Serve(*blank, Post(Rpc("initialize"))).Body);

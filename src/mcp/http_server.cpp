@@ -8,10 +8,6 @@
 namespace larkspire::mcp {
 namespace {
 
-// How much of a body is read at most, also to drain one the handler did not
-// read, so that the client gets the reply instead of a reset connection.
-constexpr size_t kDrainLimit = 4 << 20;
-
 // The declared body length; none without the field, an error when it is
 // not a number.
 base::Result<std::optional<uint64_t>> contentLength(const httplib::Request& req) {
@@ -35,26 +31,24 @@ void serve(Handler& handler, const base::Context& ctx, const httplib::Request& r
   in.Method = req.method;
   for (const auto& [k, v] : req.headers) in.Headers.emplace_back(k, v);
   in.Ctx = ctx;
-  bool consumed = false;
   const auto declared = contentLength(req);
   const std::optional<uint64_t> length = declared ? *declared : std::nullopt;
+  // Reads no more than limit bytes: a longer body is refused as soon as it
+  // shows, unread; the server then discards the rest off the serving threads.
   in.ReadBody = [&](size_t limit) -> base::Result<std::string> {
-    consumed = true;
     if (!declared) return base::Fail(declared.error());
     // Without a length or chunks a request has no body.
     if (!reader || (!length && !chunked(req))) return std::string();
-    if (length && *length > kDrainLimit) return base::Fail(BodyTooLarge);
+    if (length && *length > limit) return base::Fail(BodyTooLarge);
     std::string body;
-    size_t total = 0;
     bool over = false;
     const bool ok = (*reader)([&](const char* data, size_t n) {
-      total += n;
-      if (!over && body.size() + n > limit) {
+      if (body.size() + n > limit) {
         over = true;
-        body.clear();
+        return false;
       }
-      if (!over) body.append(data, n);
-      return total <= kDrainLimit;
+      body.append(data, n);
+      return true;
     });
     if (over) return base::Fail(BodyTooLarge);
     if (!ok) return base::Fail(base::New("reading the request body failed"));
@@ -63,14 +57,6 @@ void serve(Handler& handler, const base::Context& ctx, const httplib::Request& r
 
   HttpResponse out;
   handler.ServeHTTP(out, in);
-
-  if (reader && !consumed && (chunked(req) || (length && *length > 0 && *length <= kDrainLimit))) {
-    size_t total = 0;
-    (void)(*reader)([&](const char*, size_t n) {
-      total += n;
-      return total <= kDrainLimit;
-    });
-  }
 
   res.status = out.Status;
   std::string type;
@@ -87,16 +73,22 @@ void serve(Handler& handler, const base::Context& ctx, const httplib::Request& r
 }  // namespace
 
 void Mount(httplib::Server& server, std::shared_ptr<Handler> handler, base::Context ctx) {
-  auto plain = [handler, ctx](const httplib::Request& req, httplib::Response& res) {
-    serve(*handler, ctx, req, res, nullptr);
-  };
+  // Every method without a body reader of ours is answered before the
+  // server would read a body for it.
+  server.set_pre_routing_handler(
+      [handler, ctx](const httplib::Request& req, httplib::Response& res) {
+        if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
+            req.method == "DELETE") {
+          return httplib::Server::HandlerResponse::Unhandled;
+        }
+        serve(*handler, ctx, req, res, nullptr);
+        return httplib::Server::HandlerResponse::Handled;
+      });
   auto reading = [handler, ctx](const httplib::Request& req, httplib::Response& res,
                                 const httplib::ContentReader& reader) {
     serve(*handler, ctx, req, res, &reader);
   };
   const std::string any = ".*";
-  server.Get(any, plain);
-  server.Options(any, plain);
   server.Post(any, httplib::Server::HandlerWithContentReader(reading));
   server.Put(any, httplib::Server::HandlerWithContentReader(reading));
   server.Patch(any, httplib::Server::HandlerWithContentReader(reading));

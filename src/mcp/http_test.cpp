@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -90,11 +91,43 @@ bool slowHeaderLine(int fd) {
   return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
 }
 
-std::string head(const std::string& method, const std::string& extra) {
+std::string head(const std::string& method, const std::string& extra,
+                 const std::string& token = kTestToken) {
   return method +
          " /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
          "Authorization: Bearer " +
-         kTestToken + "\r\n" + extra + "\r\n";
+         token + "\r\n" + extra + "\r\n";
+}
+
+// A connection that sends whole headers and then the first byte of a body
+// of declared length; -1 when it cannot connect.
+int slowBodyConnect(int port, size_t length, const std::string& token) {
+  const int fd = slowConnect(port);
+  if (fd < 0) return -1;
+  const std::string rest = head("", "Content-Length: " + std::to_string(length) + "\r\n", token)
+                               .substr(std::string(" /mcp HTTP/1.1\r\n").size()) +
+                           "{";
+  if (::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(rest.size())) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends one more body byte after taking in what the server answered so far;
+// false once the server has closed or cut the connection.
+bool slowBodyByte(int fd, std::string& reply) {
+  char buf[4096];
+  while (true) {
+    const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (got > 0) {
+      reply.append(buf, static_cast<size_t>(got));
+      continue;
+    }
+    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    break;
+  }
+  return ::send(fd, " ", 1, MSG_NOSIGNAL) == 1;
 }
 
 class HttpTest : public ::testing::Test {
@@ -127,6 +160,59 @@ class HttpTest : public ::testing::Test {
     c.set_default_headers({{"Authorization", "Bearer " + kTestToken}});
     c.set_read_timeout(30, 0);
     return c;
+  }
+
+  struct Flood {
+    std::string ping;  // the real call's reply body
+    bool duringFlood = false;
+    std::vector<std::string> replies;  // what each flooding connection got
+  };
+  // More connections than serving threads, each opened by open and kept busy
+  // by hold every 200 ms, and a real ping once all are connected. The flood
+  // gives up after 20 s on its own: an answer only after that means the ping
+  // waited for it. readReply: take in each connection's reply up to the
+  // server's close.
+  Flood pingDuringFlood(const std::function<int()>& open,
+                        const std::function<bool(int fd, std::string& reply)>& hold,
+                        bool readReply) {
+    constexpr int kFlood = static_cast<int>(kServerThreads) + 6;
+    Flood out;
+    out.replies.resize(kFlood);
+    std::atomic<bool> holding = true;
+    std::atomic<int> tried = 0, connected = 0;
+    larkspire::testing::Signal allConnected, answered;
+    std::vector<std::thread> flood;
+    for (int i = 0; i < kFlood; ++i) {
+      flood.emplace_back([&, i] {
+        const int fd = open();
+        if (fd >= 0 && ++connected == kFlood) allConnected.Raise();
+        ++tried;
+        std::string& reply = out.replies[i];
+        while (fd >= 0 && holding && hold(fd, reply)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        char buf[4096];
+        for (ssize_t n; readReply && fd >= 0 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+          reply.append(buf, static_cast<size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+      });
+      // The listening socket's queue is short: one connection at a time.
+      while (tried <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::thread limit([&] {
+      if (!answered.Wait(std::chrono::seconds(20))) holding = false;
+    });
+    EXPECT_TRUE(allConnected.Wait(std::chrono::seconds(20)));
+    auto c = client();
+    auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
+    out.duringFlood = holding;
+    answered.Raise();
+    holding = false;
+    limit.join();
+    for (auto& t : flood) t.join();
+    if (ping) out.ping = ping->body;
+    return out;
   }
 
   static constexpr int kSlow = 16;
@@ -178,6 +264,11 @@ TEST_F(HttpTest, ScreeningOverTheWire) {
   EXPECT_THAT(exchange(server_->Port(), evil), StartsWith("HTTP/1.1 403"));
   const std::string noHost = "POST /mcp HTTP/1.0\r\nContent-Length: 2\r\n\r\n{}";
   EXPECT_THAT(exchange(server_->Port(), noHost), StartsWith("HTTP/1.1 403"));
+  const std::string twoOrigins =
+      head("POST", "Origin: http://127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Length: " +
+                       std::to_string(Rpc("ping").size()) + "\r\n") +
+      Rpc("ping");
+  EXPECT_THAT(exchange(server_->Port(), twoOrigins), StartsWith("HTTP/1.1 403"));
 }
 
 TEST_F(HttpTest, OversizedBodiesAreRefusedHoweverTheyAreSent) {
@@ -267,41 +358,43 @@ TEST_F(HttpTest, SlowToolCallsLeavePingAnswering) {
 // More connections than serving threads, each dribbling its headers without
 // a token: a real call made beside them is answered while they still hold.
 TEST_F(HttpTest, ASlowHeaderFloodLeavesRealCallsAnswering) {
-  constexpr int kFlood = static_cast<int>(kServerThreads) + 6;
-  std::atomic<bool> holding = true;
-  std::atomic<int> tried = 0, connected = 0;
-  larkspire::testing::Signal allConnected, answered;
-  std::vector<std::thread> flood;
-  for (int i = 0; i < kFlood; ++i) {
-    flood.emplace_back([&] {
-      const int fd = slowConnect(server_->Port());
-      if (fd >= 0 && ++connected == kFlood) allConnected.Raise();
-      ++tried;
-      while (fd >= 0 && holding && slowHeaderLine(fd)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-      if (fd >= 0) ::close(fd);
-    });
-    // The listening socket's queue is short: one connection at a time.
-    while (tried <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  // The flood gives up after a while on its own; an answer only after that
-  // would mean the real call waited for it.
-  std::thread limit([&] {
-    if (!answered.Wait(std::chrono::seconds(20))) holding = false;
-  });
-  EXPECT_TRUE(allConnected.Wait(std::chrono::seconds(20)));
+  const Flood flood =
+      pingDuringFlood([this] { return slowConnect(server_->Port()); },
+                      [](int fd, std::string&) { return slowHeaderLine(fd); }, false);
+  EXPECT_THAT(flood.ping, HasSubstr(R"("result":{})"));
+  EXPECT_TRUE(flood.duringFlood);
+}
 
-  auto c = client();
-  auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
-  const bool duringFlood = holding;
-  answered.Raise();
-  holding = false;
-  limit.join();
-  for (auto& t : flood) t.join();
-  ASSERT_TRUE(ping);
-  EXPECT_THAT(ping->body, HasSubstr(R"("result":{})"));
-  EXPECT_TRUE(duringFlood);
+// More connections than serving threads, each with whole headers, a wrong
+// token and a large body sent a byte at a time: each is refused at once,
+// unread, and a real call made beside them is answered while they still send.
+TEST_F(HttpTest, ASlowBodyFloodWithoutATokenLeavesRealCallsAnswering) {
+  const std::string wrong(64, 'b');
+  const Flood flood = pingDuringFlood(
+      [&] { return slowBodyConnect(server_->Port(), 4000000, wrong); }, slowBodyByte, true);
+  EXPECT_THAT(flood.ping, HasSubstr(R"("result":{})"));
+  EXPECT_TRUE(flood.duringFlood);
+  for (const std::string& reply : flood.replies) EXPECT_THAT(reply, StartsWith("HTTP/1.1 401"));
+}
+
+// A body is read within one deadline from the end of the headers, however
+// closely its bytes follow each other.
+TEST_F(HttpTest, ABodyTrickledPastItsDeadlineIsRefused) {
+  auto quick = LoopbackServer::Start(h_, 0, {.BodyDeadline = std::chrono::milliseconds(300)});
+  ASSERT_TRUE(quick.has_value());
+  constexpr size_t kLength = 200;
+  const int fd = slowBodyConnect((*quick)->Port(), kLength, kTestToken);
+  ASSERT_GE(fd, 0);
+  std::string reply;
+  size_t sent = 1;
+  while (sent < kLength && slowBodyByte(fd, reply)) {
+    ++sent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::close(fd);
+  EXPECT_LT(sent, kLength) << "the trickled body was read whole";
+  EXPECT_THAT(reply, StartsWith("HTTP/1.1 400"));
+  EXPECT_THAT(reply, HasSubstr("invalid request body\n"));
 }
 
 // A connection still sending its headers at the deadline is cut, and a peer

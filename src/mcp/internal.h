@@ -3,6 +3,7 @@
 // Shared by the handler, the tools and the approval queue; not for callers.
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -80,6 +81,17 @@ struct settledApproval {
   ApprovalClock::TimePoint at;
 };
 
+// An "approval.resolve" with approve true, waiting for the user's answer:
+// settling the request fills it in, and the caller's context ending ends it.
+struct answerWait {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;   // settled: outcome (and err for "failed") hold
+  bool ended = false;  // the caller's context ended first
+  std::string outcome;
+  base::Err err;
+};
+
 struct handlerState : std::enable_shared_from_this<handlerState> {
   TokenFunc token;
   std::shared_ptr<Source> source;
@@ -93,6 +105,9 @@ struct handlerState : std::enable_shared_from_this<handlerState> {
   std::map<std::string, pendingApproval> pending;
   std::map<std::string, settledApproval> settled;
   std::function<void(const std::string&, const std::string&)> settledHook;
+  std::function<void(const std::string&)> awaitingHook;
+  // The resolve calls waiting for the user's answer, by approval id.
+  std::multimap<std::string, std::shared_ptr<answerWait>> waits;
 
   std::mutex approveM;
   Approver approver;
@@ -101,18 +116,27 @@ struct handlerState : std::enable_shared_from_this<handlerState> {
   std::deque<approvalAsk> asks;
   bool asking = false;
 
-  // The state-changing tools: create an approval request.
-  ToolResult requestTool(std::string_view name, std::string_view args);
-  // "approval.resolve": a result, or a JSON-RPC error.
+  // The state-changing tools: create an approval request once the
+  // arguments, the repository and the remote check out (under ctx).
+  ToolResult requestTool(std::string_view name, std::string_view args, const base::Context& ctx);
+  // "approval.resolve": a result, or a JSON-RPC error. A denial settles at
+  // once; an approval waits for the user's answer, at most until ctx ends.
   std::variant<ToolResult, RpcError> resolveTool(std::optional<std::string_view> params,
-                                                 bool asTool);
-  // Resolves id with the decision: "executed", "denied" or the failure.
+                                                 bool asTool, const base::Context& ctx);
+  // Resolves id with the user's decision: "executed", "denied" or the
+  // failure.
   base::Result<std::string> resolveApproval(const std::string& id, bool approve);
+  // Waits until id is settled by someone else (the user, the expiry, the
+  // stop, a denial) or ctx ends: "executed", "denied", "expired" or the
+  // failure.
+  base::Result<std::string> awaitAnswer(const std::string& id, const base::Context& ctx);
   void expireApproval(const std::string& id);
   void closeApprovals();
 
  private:
-  void settle(const std::string& id, const std::string& action, const std::string& outcome);
+  // err: the failure of an action settled as "failed".
+  void settle(const std::string& id, const std::string& action, const std::string& outcome,
+              base::Err err = {});
   void queueAsk(approvalAsk ask);
   void runAsks();
   void logApproval(logging::Level level, const model::MCPApprovalRequest& req,

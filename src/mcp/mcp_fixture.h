@@ -101,6 +101,8 @@ struct StubSource final : Source {
   Fn<std::vector<model::Tag>> tags;
   std::function<base::Err(std::string_view path, bool unstage)> stage;
   std::function<base::Err(std::string_view remote)> fetch;
+  Fn<std::vector<model::Remote>> remotes;
+  std::function<base::Err()> open;  // unset: every repository is open
 
   base::Result<std::vector<model::BlameLine>> Blame(const base::Context&, std::string_view,
                                                     std::string_view rev,
@@ -136,7 +138,7 @@ struct StubSource final : Source {
   }
   base::Result<std::vector<model::Remote>> Remotes(const base::Context&,
                                                    std::string_view) override {
-    return base::Fail(unset());
+    return remotes ? remotes() : base::Fail(unset());
   }
   base::Result<model::FileSearchResult> SearchFiles(const base::Context&,
                                                     const model::FileSearchRequest& req) override {
@@ -154,6 +156,9 @@ struct StubSource final : Source {
   }
   base::Result<std::vector<model::Tag>> Tags(const base::Context&, std::string_view) override {
     return tags ? tags() : base::Fail(unset());
+  }
+  base::Err RequireOpen(const base::Context&, std::string_view) override {
+    return open ? open() : base::Err();
   }
 };
 

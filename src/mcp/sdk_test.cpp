@@ -1,12 +1,16 @@
 // The official MCP client (the npm SDK under node) against the loopback
 // server over a real repository: it connects, lists the tools, reads the
-// status, asks to stage a file, and the approval is answered in the app, by
-// the client itself, or left to expire.
+// status, asks to stage a file, and the approval is answered in the app or
+// left to expire; the client itself can deny it or wait for the app's
+// answer, never grant it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "base/process.h"
 #include "mcp/git_source.h"
@@ -37,6 +41,7 @@ class SdkTest : public ::testing::Test {
     if (server_) server_->Stop();
     if (h_) {
       h_->SetSettledHook(nullptr);
+      h_->SetAwaitingHook(nullptr);
       h_->Close();
     }
   }
@@ -47,8 +52,10 @@ class SdkTest : public ::testing::Test {
     h_->SetSettledHook([this](const std::string& id, const std::string& outcome) {
       std::lock_guard lock(mu_);
       settled_[id] = outcome;
+      ++settlings_;
       if (settled_.size() >= want_) done_.Raise();
     });
+    h_->SetAwaitingHook([this](const std::string&) { awaiting_.Raise(); });
     auto s = LoopbackServer::Start(h_);
     ASSERT_TRUE(s.has_value());
     server_ = std::move(*s);
@@ -71,13 +78,26 @@ class SdkTest : public ::testing::Test {
     EXPECT_FALSE(out.contains("error")) << r.Stdout;
     return out;
   }
-  nlohmann::json session(const std::string& path) {
-    return run({"session", server_->Endpoint(), kTestToken, id_, path});
+  // approve: answer the approval through the tool right after asking.
+  nlohmann::json session(const std::string& path, std::optional<bool> approve = std::nullopt) {
+    std::vector<std::string> args = {"session", server_->Endpoint(), kTestToken, id_, path};
+    if (approve) args.push_back(*approve ? "true" : "false");
+    return run(args);
   }
   nlohmann::json resolve(const std::string& id, bool approve, const std::string& how) {
     return run({"resolve", server_->Endpoint(), kTestToken, id, approve ? "true" : "false", how});
   }
   std::string staged() { return repo_.Git({"diff", "--cached", "--name-only"}); }
+  // Git commands run on path through the window's service.
+  size_t commandsOn(const std::string& path) {
+    auto log = git_->Output(base::Context::Background(), id_, 0);
+    EXPECT_TRUE(log.has_value());
+    size_t n = 0;
+    for (const auto& rec : log ? *log : std::vector<model::CommandRecord>{}) {
+      n += std::ranges::count(rec.Args, path) > 0 ? 1 : 0;
+    }
+    return n;
+  }
   std::string outcome(const std::string& id) {
     std::lock_guard lock(mu_);
     return settled_.contains(id) ? settled_[id] : "";
@@ -95,7 +115,8 @@ class SdkTest : public ::testing::Test {
   std::mutex mu_;
   std::map<std::string, std::string> settled_;
   size_t want_ = 1;
-  larkspire::testing::Signal done_;
+  size_t settlings_ = 0;
+  larkspire::testing::Signal done_, awaiting_;
 };
 
 TEST_F(SdkTest, TheAppApproves) {
@@ -159,49 +180,56 @@ TEST_F(SdkTest, AnUnansweredRequestExpires) {
   EXPECT_EQ(staged(), "");
 }
 
-// The client answers through approval.resolve while the app still asks its
-// user: the app's question ends at once, so its prompt closes.
-TEST_F(SdkTest, TheClientAnswersWhileTheAppAsks) {
+// The client approves its own request while the app asks its user: that
+// grants nothing, the client waits, and the user's Approve runs the stage
+// once and answers the client.
+TEST_F(SdkTest, TheClientsApprovalWaitsForTheUsersApprove) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   struct Asking {
-    larkspire::testing::Signal asked, returned;
-    std::atomic<bool> ended = false;
+    larkspire::testing::Signal asked;
+    std::atomic<bool> stagedBefore = true;
   };
   auto asking = std::make_shared<Asking>();
-  start([asking](const base::Context& ctx, const model::MCPApprovalRequest&) {
+  start([this, asking](const base::Context&, const model::MCPApprovalRequest&) {
     asking->asked.Raise();
-    asking->ended = ctx.WaitFor(std::chrono::seconds(20));
-    asking->returned.Raise();
-    return base::Result<bool>(base::Fail(base::New("withdrawn")));
+    // The user clicks Approve only after the client has approved on its own.
+    EXPECT_TRUE(awaiting_.Wait(std::chrono::seconds(30)));
+    asking->stagedBefore = !staged().empty();
+    return base::Result<bool>(true);
   });
-  auto out = session("a.txt");
+  const size_t before = commandsOn("a.txt");
+  auto out = session("a.txt", true);
   const std::string id =
       nlohmann::json::parse(out["stage"]["text"].get<std::string>())["approvalId"];
-  ASSERT_TRUE(asking->asked.Wait());
-  auto approved = resolve(id, true, "tool");
-  EXPECT_EQ(approved["resolved"]["text"], R"({"approvalId":")" + id + R"(","status":"executed"})");
-  ASSERT_TRUE(asking->returned.Wait(std::chrono::seconds(30)));
-  EXPECT_TRUE(asking->ended);
+  EXPECT_EQ(out["resolved"]["text"], R"({"approvalId":")" + id + R"(","status":"executed"})");
+  EXPECT_FALSE(asking->stagedBefore);
   EXPECT_EQ(outcome(id), "executed");
   EXPECT_EQ(staged(), "a.txt\n");
+  EXPECT_EQ(commandsOn("a.txt") - before, 1u);
+  std::lock_guard lock(mu_);
+  EXPECT_EQ(settlings_, 1u);
 }
 
-TEST_F(SdkTest, TheClientRelaysItsUsersAnswer) {
+// Without an answer from the user, the client's own approval never runs the
+// stage: the client learns that the request expired. Its denial counts at
+// once.
+TEST_F(SdkTest, AClientsOwnApprovalNeverRuns) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
-  start(nullptr);
-  auto first = session("a.txt");
+  start(nullptr, std::chrono::seconds(2));
+  auto first = session("a.txt", true);
   const std::string a =
       nlohmann::json::parse(first["stage"]["text"].get<std::string>())["approvalId"];
-  auto approved = resolve(a, true, "tool");
-  EXPECT_EQ(approved["resolved"]["text"], R"({"approvalId":")" + a + R"(","status":"executed"})");
-  EXPECT_EQ(staged(), "a.txt\n");
+  EXPECT_EQ(first["resolved"]["text"], R"({"approvalId":")" + a + R"(","status":"expired"})");
+  EXPECT_EQ(outcome(a), "expired");
+  EXPECT_EQ(staged(), "");
 
-  auto second = session("b.txt");
+  auto second = session("b.txt", false);
   const std::string b =
       nlohmann::json::parse(second["stage"]["text"].get<std::string>())["approvalId"];
-  auto denied = resolve(b, false, "method");
-  EXPECT_EQ(denied["resolved"]["text"], R"({"approvalId":")" + b + R"(","status":"denied"})");
-  EXPECT_EQ(staged(), "a.txt\n");
+  EXPECT_EQ(second["resolved"]["text"], R"({"approvalId":")" + b + R"(","status":"denied"})");
+  auto late = resolve(b, true, "method");
+  EXPECT_EQ(late["resolved"]["text"], "mcp_approval: mcp.approval: approval already resolved");
+  EXPECT_EQ(staged(), "");
 }
 
 }  // namespace

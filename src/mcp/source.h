@@ -71,6 +71,9 @@ class Source {
                                                std::string_view repoID) = 0;
   virtual base::Result<std::vector<model::Tag>> Tags(const base::Context& ctx,
                                                      std::string_view repoID) = 0;
+  // Fails as every operation does when repoID is not a repository open in
+  // the bound window; runs no Git.
+  virtual base::Err RequireOpen(const base::Context& ctx, std::string_view repoID) = 0;
 };
 
 }  // namespace larkspire::mcp

@@ -162,7 +162,9 @@ std::vector<toolDef> tools() {
       {"git.fetch",
        "Fetch one remote or every remote. Requires explicit user approval: this call returns "
        "approval_required and does not change the repository until approved.",
-       schema({kRepo, {"remote", "string", "Remote name; omit to fetch every remote."}},
+       schema({kRepo,
+               {"remote", "string",
+                "Name of one of the repository's remotes; omit to fetch every remote."}},
               {"repoId"})},
       {"index.stage",
        "Stage one file. Requires explicit user approval: this call returns approval_required and "
@@ -174,9 +176,12 @@ std::vector<toolDef> tools() {
        schema({kRepo, path}, {"repoId", "path"})},
       {"approval.resolve",
        "Answer an approval_required request created by git.fetch, index.stage or index.unstage. "
-       "Unknown, expired or already resolved ids are rejected and execute nothing.",
+       "Only the user approves, in the app: false denies the request at once, true waits for the "
+       "user's answer and returns it (executed, denied or expired). Unknown, expired or already "
+       "resolved ids are rejected and execute nothing.",
        schema({{"approvalId", "string", "The approvalId returned by the mutating tool call."},
-               {"approve", "boolean", "True to run the action, false to deny it."}},
+               {"approve", "boolean",
+                "False denies the request; true waits for the user's answer in the app."}},
               {"approvalId", "approve"})},
   };
 }

@@ -32,6 +32,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
+std::string repeat(std::string_view part, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += part;
+  return out;
+}
+
 class ToolShapingTest : public ::testing::Test {
  protected:
   std::shared_ptr<StubSource> src_ = std::make_shared<StubSource>();
@@ -91,6 +97,23 @@ TEST_F(ToolShapingTest, ArgumentChecks) {
       {"git.fetch", R"({"remote":"origin"})", "validation: mcp.args: repoId is required"},
       {"index.stage", R"({"repoId":"/r","path":""})", "validation: mcp.index: path is required"},
       {"index.unstage", R"({"repoId":"/r"})", "validation: mcp.index: path is required"},
+      // Every argument is bounded before anything runs or is shown.
+      {"index.stage", R"({"repoId":"/r","path":")" + std::string(4097, 'p') + R"("})",
+       R"(validation: mcp.args: member "path": longer than 4096 bytes)"},
+      {"index.stage", R"({"repoId":"/r","path":")" + repeat("a\\n", 250000) + R"("})",
+       R"(validation: mcp.args: member "path": longer than 4096 bytes)"},
+      {"git.fetch", R"({"repoId":"/r","remote":")" + std::string(5000, 'o') + R"("})",
+       R"(validation: mcp.args: member "remote": longer than 4096 bytes)"},
+      {"git_status", R"({"repoId":"/)" + std::string(4096, 'r') + R"("})",
+       R"(validation: mcp.args: member "repoId": longer than 4096 bytes)"},
+      {"git_log", R"({"repoId":"/r","grep":")" + std::string(4097, 'g') + R"("})",
+       R"(validation: mcp.args: member "grep": longer than 4096 bytes)"},
+      {"git_log", R"({"repoId":"/r","skip":100000001})",
+       R"(validation: mcp.args: member "skip": outside -100000000..100000000)"},
+      {"files_read", R"({"repoId":"/r","path":"a","aroundLine":-100000001})",
+       R"(validation: mcp.args: member "aroundLine": outside -100000000..100000000)"},
+      {"approval.resolve", R"({"approvalId":")" + std::string(4097, 'f') + R"("})",
+       "mcp_approval: mcp.approval: invalid approval.resolve params"},
   };
   for (const auto& c : cases) {
     ToolReply r = call(c.tool, c.args);
@@ -573,6 +596,43 @@ TEST_F(ToolsOverGitTest, TheBindingFollowsTheFocusedWindow) {
   EXPECT_THAT(call("files_read", args({{"path", "a.txt"}})).text, StartsWith("git_not_repo: "));
   binding_->Set(git_, files_);
   EXPECT_FALSE(call("git_status", args()).isError);
+}
+
+// The changing tools check at call time what they will act on: a repository
+// that is not open, or a remote that is not one of the repository's own
+// (a URL or a path would take its credentials elsewhere), creates no request.
+TEST_F(ToolsOverGitTest, ChangingToolsNameAnOpenRepositoryAndItsOwnRemotes) {
+  repo_.Git({"remote", "add", "origin", "https://example.invalid/r.git"});
+  larkspire::testing::TempRepo closed;
+  const struct {
+    std::string tool;
+    nlohmann::json args;
+    std::string error;  // empty: an approval request
+  } cases[] = {
+      {"index.stage", {{"repoId", closed.Root()}, {"path", "a.txt"}}, "git_not_repo: "},
+      {"index.unstage", {{"repoId", closed.Root()}, {"path", "a.txt"}}, "git_not_repo: "},
+      {"git.fetch", {{"repoId", closed.Root()}}, "git_not_repo: "},
+      {"git.fetch", args({{"remote", "http://127.0.0.1:9/r.git"}}),
+       "validation: mcp.fetch: remote is not one of the repository's remotes"},
+      {"git.fetch", args({{"remote", closed.Root()}}),
+       "validation: mcp.fetch: remote is not one of the repository's remotes"},
+      {"git.fetch", args({{"remote", "Origin"}}),
+       "validation: mcp.fetch: remote is not one of the repository's remotes"},
+      {"git.fetch", args({{"remote", " origin "}}), ""},
+      {"git.fetch", args(), ""},
+      {"index.stage", args({{"path", "a.txt"}}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.args.dump());
+    ToolReply r = call(c.tool, c.args);
+    if (c.error.empty()) {
+      EXPECT_FALSE(r.isError) << r.text;
+      EXPECT_EQ(r.json()["approval_required"], true);
+    } else {
+      EXPECT_TRUE(r.isError);
+      EXPECT_THAT(r.text, StartsWith(c.error));
+    }
+  }
 }
 
 TEST_F(ToolsOverGitTest, AnUnboundSourceAndAClosedRepositoryFail) {

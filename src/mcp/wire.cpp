@@ -179,7 +179,12 @@ void Args::Get(const char* name, std::string& out) {
   const Json* v = find(name);
   if (!v) return;
   if (!v->is_string()) return fail(name, "string", *v);
-  out = v->get<std::string>();
+  const auto& text = v->get_ref<const std::string&>();
+  if (text.size() > kMaxArgText) {
+    if (!err_) err_ = base::Errorf("member \"{}\": longer than {} bytes", name, kMaxArgText);
+    return;
+  }
+  out = text;
 }
 
 void Args::Get(const char* name, bool& out) {
@@ -196,7 +201,13 @@ void Args::Get(const char* name, int64_t& out) {
   if (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t{INT64_MAX}) {
     return fail(name, "64-bit integer", *v);
   }
-  out = v->get<int64_t>();
+  const int64_t n = v->get<int64_t>();
+  if (n > kMaxArgCount || n < -kMaxArgCount) {
+    if (!err_)
+      err_ = base::Errorf("member \"{}\": outside -{}..{}", name, kMaxArgCount, kMaxArgCount);
+    return;
+  }
+  out = n;
 }
 
 void Args::Get(const char* name, std::optional<int64_t>& out) {

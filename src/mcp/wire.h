@@ -46,10 +46,16 @@ std::string Compact(std::string_view raw);
 std::string Encode(const Json& value);
 std::string Encode(const Table& value);
 
+// The longest text argument, in bytes (a path, a revision, a query).
+inline constexpr size_t kMaxArgText = 4096;
+// The largest magnitude of an integer argument (a count, a line number).
+inline constexpr int64_t kMaxArgCount = 100'000'000;
+
 // Reads one argument record from a JSON object. Members are matched without
 // regard to letter case (the last match wins), members not asked for are
-// ignored, null leaves a field as it was, and a value of another type is an
-// error; the first error sticks and later reads do nothing.
+// ignored, null leaves a field as it was, and a value of another type, a
+// text over kMaxArgText or an integer beyond kMaxArgCount is an error; the
+// first error sticks and later reads do nothing.
 class Args {
  public:
   // raw: the text of the arguments; it must be a JSON object or null.
