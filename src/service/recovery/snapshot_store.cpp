@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -562,6 +563,34 @@ base::Result<int64_t> SnapshotStore::PurgeExpiredSnapshots(std::string_view repo
   return removed;
 }
 
+namespace {
+
+// The bytes of the one regular file a work-tree snapshot's folder saved;
+// none when it saved none, more, or a link.
+std::optional<std::string> singleSavedFile(const std::string& dir, const std::string& data) {
+  auto folder = snapshotPayloadPath(dir, data);
+  if (!folder) return std::nullopt;
+  const std::string tree = abortTreeFolder(*folder);
+  std::string only;
+  int found = 0;
+  (void)walkSnapshotEntries(
+      tree,
+      [&](const std::string& rel, const std::string&) {
+        only = rel;
+        return ++found < 2;
+      },
+      /*stopOnError=*/true);
+  if (found != 1) return std::nullopt;
+  // Read by descriptor below the folder, a link never followed.
+  auto root = base::Root::Open(tree, {.Links = base::RootLinks::Never});
+  if (!root) return std::nullopt;
+  auto bytes = root->ReadFile(only, kNoLimit);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+}  // namespace
+
 base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                                         std::string_view destination) {
   constexpr const char* op = "git.snapshot.export";
@@ -571,13 +600,22 @@ base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_vie
   auto meta = readSnapshot(snapshotID);
   if (!meta) return apperr::Wrap(GitSnapshot, op, meta.error());
   if (meta->RepoID != repoID) return apperr::New(GitSnapshot, op, kOtherRepo);
-  if (meta->Kind != model::snapshot_kind::File && meta->Kind != model::snapshot_kind::Patch) {
+  std::string bytes;
+  if (meta->Kind == model::snapshot_kind::File || meta->Kind == model::snapshot_kind::Patch) {
+    auto payload = readPayload(snapshotDir(), meta->Data, kNoLimit);
+    if (!payload) return apperr::Wrap(GitSnapshot, op, payload.error());
+    bytes = std::move(payload->bytes);
+  } else if (auto single = meta->Kind == model::snapshot_kind::Abort
+                               ? singleSavedFile(snapshotDir(), meta->Data)
+                               : std::nullopt) {
+    // A work-tree snapshot of one file (what a pull saved from its way, say)
+    // is exported as that file.
+    bytes = std::move(*single);
+  } else {
     return apperr::New(GitSnapshot, op, "this snapshot has no file to export");
   }
-  auto payload = readPayload(snapshotDir(), meta->Data, kNoLimit);
-  if (!payload) return apperr::Wrap(GitSnapshot, op, payload.error());
   // A failed export leaves what was at the destination as it was.
-  return apperr::Wrap(apperr::codes::IO, op, base::WriteFileAtomic(dest, payload->bytes, 0600));
+  return apperr::Wrap(apperr::codes::IO, op, base::WriteFileAtomic(dest, bytes, 0600));
 }
 
 // ---- Git: housekeeping ----
