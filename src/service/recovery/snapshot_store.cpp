@@ -380,13 +380,28 @@ bool snapshotOrphan(int dirFd, const std::string& name) {
 
 // ---- Git: saving ----
 
+std::string patchFileCopy(std::string_view patchPayload) {
+  std::string_view stem = patchPayload;
+  if (stem.ends_with(".patch")) stem.remove_suffix(std::string_view(".patch").size());
+  return std::string(stem) + ".file";
+}
+
 base::Result<model::Snapshot> SnapshotStore::savePatchSnapshot(std::string_view repoID,
                                                                std::string_view path,
                                                                std::string_view action,
-                                                               std::string_view patch) {
-  return saveSingleFile(
-      *this, repoID, path, action, model::snapshot_kind::Patch, false, ".patch",
-      [&](const std::string& payload) { return writeBytesPayload(payload, patch); });
+                                                               std::string_view patch,
+                                                               const std::string& copyOf) {
+  return saveSingleFile(*this, repoID, path, action, model::snapshot_kind::Patch, false, ".patch",
+                        [&](const std::string& payload) -> base::Result<int64_t> {
+                          const int64_t size = TRY(writeBytesPayload(payload, patch));
+                          if (copyOf.empty()) return size;
+                          const std::string copy = patchFileCopy(payload);
+                          if (auto err = copyFile(copyOf, copy)) {
+                            ::unlink(copy.c_str());
+                            return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshot.copy", err));
+                          }
+                          return size;
+                        });
 }
 
 base::Result<model::Snapshot> SnapshotStore::saveFileSnapshot(std::string_view repoID,
@@ -417,7 +432,10 @@ base::Result<model::Snapshot> SnapshotStore::saveBytesSnapshot(std::string_view 
 
 void SnapshotStore::recordSnapshotState(const model::Snapshot& snapshot,
                                         const std::string& changedFile) {
-  if (snapshot.ID.empty() || snapshot.Kind != model::snapshot_kind::File) return;
+  if (snapshot.ID.empty()) return;
+  if (snapshot.Kind != model::snapshot_kind::File && snapshot.Kind != model::snapshot_kind::Patch) {
+    return;
+  }
   auto state = pathSnapshotState(changedFile);
   if (!state) {
     logger().Warn("snapshot state not recorded", "snapshot", snapshot.ID, "error", state.error());
@@ -426,6 +444,11 @@ void SnapshotStore::recordSnapshotState(const model::Snapshot& snapshot,
   auto meta = readSnapshot(snapshot.ID);
   if (!meta) {
     logger().Warn("snapshot metadata not read", "snapshot", snapshot.ID, "error", meta.error());
+    return;
+  }
+  // A patch's state matters only to the copy kept beside it.
+  if (meta->Kind == model::snapshot_kind::Patch &&
+      ::access(patchFileCopy(meta->Data).c_str(), F_OK) != 0) {
     return;
   }
   meta->Expected = *state;
@@ -478,6 +501,7 @@ void SnapshotStore::removeSnapshot(const snapshotMeta& meta) {
     if (auto payload = snapshotPayloadPath(*root, meta.Data)) {
       std::error_code ec;
       fs::remove_all(*payload, ec);
+      if (meta.Kind == model::snapshot_kind::Patch) ::unlink(patchFileCopy(*payload).c_str());
     } else {
       logger().Warn("snapshot payload left in place", "snapshot", meta.ID, "error",
                     payload.error());
