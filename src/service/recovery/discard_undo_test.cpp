@@ -211,7 +211,8 @@ TEST(ServiceDiscardUndoBytes, UndoingAHunkOrLineDiscardGivesBackTheBytesUnderAny
   struct Pick {
     std::string name;
     std::vector<int64_t> lines;  // empty: the hunk
-  } picks[] = {{"the hunk", {}}, {"its added line", {2}}};
+    bool plan;                   // a plan: this hunk's added line and the other hunk
+  } picks[] = {{"the hunk", {}, false}, {"its added line", {2}, false}, {"a plan", {}, true}};
   for (const Config& c : configs) {
     for (const Pick& p : picks) {
       SCOPED_TRACE(c.name + ", " + p.name);
@@ -229,8 +230,11 @@ TEST(ServiceDiscardUndoBytes, UndoingAHunkOrLineDiscardGivesBackTheBytesUnderAny
       ASSERT_THAT(opened, testing::IsOk());
       const auto ctx = base::Context::Background();
 
-      auto snap = p.lines.empty() ? svc.git->DiscardHunk(ctx, opened->ID, "f.txt", 0, "")
-                                  : svc.git->DiscardLines(ctx, opened->ID, "f.txt", 0, p.lines, "");
+      const std::vector<model::DiffOp> plan = {{.Hunk = 0, .Lines = {2}}, {.Hunk = 1, .Lines = {}}};
+      auto snap = p.plan ? svc.git->DiscardPlan(ctx, opened->ID, "f.txt", plan, "")
+                  : p.lines.empty()
+                      ? svc.git->DiscardHunk(ctx, opened->ID, "f.txt", 0, "")
+                      : svc.git->DiscardLines(ctx, opened->ID, "f.txt", 0, p.lines, "");
       ASSERT_THAT(snap, testing::IsOk());
       EXPECT_NE(repo.Read("f.txt"), c.edited);
       ASSERT_THAT(svc.git->Restore(ctx, opened->ID, snap->ID), testing::IsOk());

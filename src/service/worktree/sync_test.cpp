@@ -283,15 +283,21 @@ TEST_F(ServiceSyncTest, RestoreOfAPullKeepsWhatChangedInTheWaySince) {
   EXPECT_EQ(r.work.Read("conf/app.env"), "KEY=upstream\n");
 }
 
-// Nothing in the way: no snapshot.
+// Nothing in the way: no snapshot, also where an incoming file replaces a
+// folder that holds only tracked files.
 TEST_F(ServiceSyncTest, PullOverNothingUntrackedSavesNothing) {
   Remotes r;
+  r.work.CommitFile("docs/a.md", "a\n", "docs");
+  r.work.Git({"push", "-q", "origin", "main"});
+  r.peer.Git({"pull", "-q", "origin", "main"});
+  r.peer.Git({"rm", "-q", "docs/a.md"});
   const std::string id = open(*git_, r.work.Root());
   r.work.Write(".git/info/exclude", "*.log\n");
   r.work.Write("build.log", "kept\n");
-  r.publish("theirs.txt", "theirs\n");
+  r.publish("docs", "now a file\n");
   ASSERT_THAT(git_->Pull(ctx_, request(id)), IsOk());
   EXPECT_EQ(r.work.Read("build.log"), "kept\n");
+  EXPECT_EQ(r.work.Read("docs"), "now a file\n");
   auto snaps = git_->Snapshots(id);
   ASSERT_THAT(snaps, IsOk());
   EXPECT_TRUE(snaps->empty());
