@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <set>
 
 #include "base/strings.h"
@@ -52,15 +53,21 @@ std::vector<std::string> nulNames(std::string_view out) {
   return names;
 }
 
-// The path itself or its first leading folder that exists under root as
-// something other than a folder; empty when none does.
-std::string blockingEntry(const std::string& root, const std::string& rel) {
+// What stands at rel under root where an incoming file of that path is to be
+// written: the path itself when it exists (a folder too, with everything
+// below it), or its first leading folder that exists as something other than
+// a folder. Empty when nothing does.
+struct blocking {
+  std::string path;
+  bool folder = false;
+};
+std::optional<blocking> blockingEntry(const std::string& root, const std::string& rel) {
   for (size_t slash = rel.find('/');; slash = rel.find('/', slash + 1)) {
     const std::string part = rel.substr(0, slash);
     struct stat sb {};
-    if (::lstat((root + "/" + part).c_str(), &sb) != 0) return {};
-    if (!S_ISDIR(sb.st_mode)) return part;
-    if (slash == std::string::npos) return {};
+    if (::lstat((root + "/" + part).c_str(), &sb) != 0) return std::nullopt;
+    const bool folder = S_ISDIR(sb.st_mode);
+    if (!folder || slash == std::string::npos) return blocking{part, folder};
   }
 }
 
@@ -241,25 +248,40 @@ base::Result<std::vector<std::string>> IncomingOverUntracked(const Runner& runne
   }
   if (!added) return base::Fail(added.error());
 
-  std::set<std::string> present;
+  std::set<std::string> files;
+  std::set<std::string> folders;
   for (const std::string& rel : nulNames(*added)) {
-    std::string entry = blockingEntry(root, rel);
-    if (!entry.empty()) present.insert(std::move(entry));
+    if (auto entry = blockingEntry(root, rel)) {
+      (entry->folder ? folders : files).insert(std::move(entry->path));
+    }
   }
-  if (present.empty()) return std::vector<std::string>{};
+  if (files.empty() && folders.empty()) return std::vector<std::string>{};
 
-  // Drop what the index tracks: git guards those itself.
   Runner literal = runner;
   literal.Dir = root;
   literal.LiteralPathspecs = true;
-  std::vector<std::string> args = {"ls-files", "-z", "--cached", "--"};
-  args.insert(args.end(), present.begin(), present.end());
-  auto tracked = literal.Output(ctx, args);
-  if (!tracked) return base::Fail(tracked.error());
-  for (const std::string& rel : nulNames(*tracked)) {
-    present.erase(rel);
+  // Drop the files the index tracks: git guards those itself.
+  if (!files.empty()) {
+    std::vector<std::string> args = {"ls-files", "-z", "--cached", "--"};
+    args.insert(args.end(), files.begin(), files.end());
+    auto tracked = literal.Output(ctx, args);
+    if (!tracked) return base::Fail(tracked.error());
+    for (const std::string& rel : nulNames(*tracked)) files.erase(rel);
   }
-  return std::vector<std::string>(present.begin(), present.end());
+  // A folder in the way goes with everything below it that the index does
+  // not track, ignored files included.
+  if (!folders.empty()) {
+    std::vector<std::string> args = {"ls-files", "-z", "--others", "--"};
+    args.insert(args.end(), folders.begin(), folders.end());
+    auto others = literal.Output(ctx, args);
+    if (!others) return base::Fail(others.error());
+    for (std::string& rel : nulNames(*others)) {
+      // A repository nested below is named as its folder.
+      if (rel.ends_with('/')) rel.pop_back();
+      if (!rel.empty()) files.insert(std::move(rel));
+    }
+  }
+  return std::vector<std::string>(files.begin(), files.end());
 }
 
 }  // namespace larkspire::git

@@ -78,9 +78,10 @@ base::Err Pull(const Runner& runner, const base::Context& ctx, std::string_view 
 // them: paths the incoming commits add since the merge base with HEAD that
 // exist under root (the work tree's top) as files or links the index does not
 // track (untracked or ignored), or whose leading folder exists as such a
-// file. A named remote is fetched first (its branch alone when given), so the
-// incoming tip is current; with no remote the upstream is compared as it is.
-// Nothing is found when the incoming tip cannot be resolved.
+// file; where such a path exists as a folder, every file below it the index
+// does not track (a nested repository named as its folder). A named remote is fetched first (its
+// branch alone when given), so the incoming tip is current; with no remote the upstream is compared
+// as it is. Nothing is found when the incoming tip cannot be resolved.
 base::Result<std::vector<std::string>> IncomingOverUntracked(const Runner& runner,
                                                              const base::Context& ctx,
                                                              std::string_view remote,

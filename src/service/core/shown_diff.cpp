@@ -1,5 +1,6 @@
 #include "service/core/shown_diff.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,61 @@ std::optional<std::string> indexTail(const std::string& gitDir, int64_t& size) {
   return tail;
 }
 
+// A file of more bytes is not kept a copy of: its diff is read again.
+constexpr int64_t kMaxKeptBytes = int64_t{16} << 20;
+
+// The bytes of the regular file or the target of the link at abs, which
+// lstat found as sb; none when it is no longer that entry or cannot be read.
+std::optional<std::string> entryContent(const std::string& abs, const struct stat& sb) {
+  std::string out;
+  if (S_ISLNK(sb.st_mode)) {
+    out.resize(static_cast<size_t>(sb.st_size) + 1);
+    const ssize_t n = ::readlink(abs.c_str(), out.data(), out.size());
+    if (n < 0 || static_cast<size_t>(n) >= out.size()) return std::nullopt;
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  const int fd = ::open(abs.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat now;
+  bool ok = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_ino == sb.st_ino &&
+            now.st_dev == sb.st_dev;
+  // Read to its end, whatever its size was a moment ago.
+  out.resize(ok ? static_cast<size_t>(now.st_size) + 1 : 0);
+  size_t have = 0;
+  while (ok) {
+    if (have == out.size()) {
+      if (static_cast<int64_t>(out.size()) > kMaxKeptBytes) break;
+      out.resize(out.size() * 2);
+    }
+    const ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    have += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!ok || static_cast<int64_t>(have) > kMaxKeptBytes) return std::nullopt;
+  out.resize(have);
+  return out;
+}
+
+// The config and attribute files git reads a work-tree file with: those of
+// the repository and the user, and the ".gitattributes" of each folder from
+// the top of the work tree down to the file's.
+countSettings readSettings(const git::Repo& repo, const std::string& path) {
+  countSettings out = countSettingsOf(repo);
+  out.push_back(identifyFile(base::JoinPath(repo.Root, ".gitattributes")));
+  for (size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    out.push_back(
+        identifyFile(base::JoinPath(repo.Root, path.substr(0, slash) + "/.gitattributes")));
+  }
+  return out;
+}
+
 size_t lineCount(const git::Diff& diff) {
   size_t n = 0;
   for (const git::Hunk& h : diff.Hunks) n += h.Lines.size();
@@ -48,14 +104,13 @@ size_t lineCount(const git::Diff& diff) {
 
 }  // namespace
 
-std::optional<diffSources> settledDiffSources(const std::string& gitDir, const std::string& root,
-                                              const std::string& path) {
-  if (gitDir.empty()) return std::nullopt;
+std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::string& path) {
+  if (repo.GitDir.empty()) return std::nullopt;
   // The clock first: a file written after this moment has later times.
   const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  auto abs = confinePath(root, path);
+  auto abs = confinePath(repo.Root, path);
   struct stat sb;
   // A submodule's diff follows its own head, which its folder's times do
   // not tell: only files and links are looked at.
@@ -71,9 +126,14 @@ std::optional<diffSources> settledDiffSources(const std::string& gitDir, const s
   s.ctimeNs = nanos(sb.st_ctim);
   const int64_t settled = now - std::chrono::nanoseconds(kDiffSourcesSettle).count();
   if (s.mtimeNs >= settled || s.ctimeNs >= settled) return std::nullopt;
-  auto tail = indexTail(gitDir, s.indexSize);
+  if (s.size > kMaxKeptBytes) return std::nullopt;
+  auto tail = indexTail(repo.GitDir, s.indexSize);
   if (!tail) return std::nullopt;
   s.indexTail = std::move(*tail);
+  auto content = entryContent(*abs, sb);
+  if (!content) return std::nullopt;
+  s.content = std::move(*content);
+  s.settings = readSettings(repo, path);
   return s;
 }
 

@@ -4,8 +4,10 @@
 // was read from, so that a stage naming its fingerprint cuts that diff
 // instead of reading it again, while the index and the file are provably
 // what they were: the index by the checksum git ends it with, the file by its
-// inode, size, mode and both its times, taken only once those times lie well
-// in the past, so that any later write leaves other times.
+// bytes (a write through a shared map leaves its times), and what git reads
+// them with by the config and attribute files, those along the file's path
+// included. Only a file whose times lie well in the past is looked at, so
+// that the cheap look at its times turns away most later writes first.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include <string_view>
 
 #include "git/diff.h"
+#include "git/discover.h"
+#include "service/core/staged_counts.h"
 
 namespace larkspire::service {
 
@@ -32,16 +36,17 @@ struct diffSources {
   int64_t size = 0;
   int64_t mtimeNs = 0;
   int64_t ctimeNs = 0;
+  std::string content;     // the file's bytes, or a link's target
+  countSettings settings;  // the config and attribute files git reads it with
   friend bool operator==(const diffSources&, const diffSources&) = default;
 };
 
-// The sources of the work-tree diff of path (inside root) as they are now;
-// none when a later look could not prove them unchanged: no index or one
-// without a checksum, no file or link that can be looked at (a submodule's
-// folder is none), or one written too recently for its times to tell a
-// later write apart.
-std::optional<diffSources> settledDiffSources(const std::string& gitDir, const std::string& root,
-                                              const std::string& path);
+// The sources of the work-tree diff of path (inside the work tree) as they
+// are now; none when a later look could not prove them unchanged: no index
+// or one without a checksum, no file or link that can be looked at (a
+// submodule's folder is none), one written within the last moments, or one
+// too large to keep a copy of.
+std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::string& path);
 
 // One kept diff, safe from any thread.
 class shownDiffs {

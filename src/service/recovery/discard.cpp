@@ -300,9 +300,17 @@ base::Result<model::Snapshot> discardDiffPatch(Recovery& g, const base::Context&
   auto patch = discardPatch(picks, *diff);
   if (!patch) return base::Fail(apperr::Wrap(apperr::codes::Validation, how.op, patch.error()));
 
-  model::Snapshot snap = TRY(g.snapshots().savePatchSnapshot(repoID, path, how.action, *patch));
+  // The patch comes back through the line-end conversion and filters the
+  // configuration asks of git; a copy of the file beside it gives the bytes
+  // back while the file is as the discard leaves it.
+  const std::string abs = TRY(worktreePath(st, path));
+  struct stat sb;
+  const bool regular = ::lstat(abs.c_str(), &sb) == 0 && S_ISREG(sb.st_mode);
+  model::Snapshot snap = TRY(g.snapshots().savePatchSnapshot(repoID, path, how.action, *patch,
+                                                             regular ? abs : std::string()));
   // The snapshot stays when the apply fails: the work tree may be half done.
   TRY(classify(ctx, how.op + ".apply", git::ApplyWorktree(st.runner, ctx, *patch, true)));
+  g.snapshots().recordSnapshotState(snap, abs);
   return snap;
 }
 

@@ -186,5 +186,62 @@ TEST_F(ServiceDiscardUndoTest, ABatchOfDeletionsIsUndoneByDeletingAgain) {
   expectSame(before, capture());
 }
 
+// Undoing a hunk or line discard gives back the file byte for byte, whatever
+// conversion the configuration asks of git between the work tree and the
+// index: line ends kept as CRLF in the work tree, or a clean filter.
+TEST(ServiceDiscardUndoBytes, UndoingAHunkOrLineDiscardGivesBackTheBytesUnderAnyConversion) {
+  const std::string crlf = "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\n";
+  const std::string crlfEdited = "a\r\nB\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nK\r\nl\r\n";
+  struct Config {
+    std::string name;
+    std::vector<std::vector<std::string>> git;  // run before the commit
+    std::string attributes;                     // .gitattributes, committed
+    std::string committed, edited;              // work-tree bytes
+  } configs[] = {
+      {"core.autocrlf=input", {{"config", "core.autocrlf", "input"}}, "", crlf, crlfEdited},
+      {"core.autocrlf=true", {{"config", "core.autocrlf", "true"}}, "", crlf, crlfEdited},
+      {"core.eol=crlf with text", {{"config", "core.eol", "crlf"}}, "* text\n", crlf, crlfEdited},
+      {"eol=crlf in the attributes", {}, "f.txt eol=crlf\n", crlf, crlfEdited},
+      {"a clean filter",
+       {{"config", "filter.lower.clean", "tr A-Z a-z"}, {"config", "filter.lower.smudge", "cat"}},
+       "f.txt filter=lower\n",
+       "Alpha\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nLima\n",
+       "Alpha\nbb\nc\nd\ne\nf\ng\nh\ni\nj\nkk\nLima\n"},
+  };
+  struct Pick {
+    std::string name;
+    std::vector<int64_t> lines;  // empty: the hunk
+    bool plan;                   // a plan: this hunk's added line and the other hunk
+  } picks[] = {{"the hunk", {}, false}, {"its added line", {2}, false}, {"a plan", {}, true}};
+  for (const Config& c : configs) {
+    for (const Pick& p : picks) {
+      SCOPED_TRACE(c.name + ", " + p.name);
+      testing::TempRepo repo;
+      repo.Git({"config", "user.name", "Tester"});
+      repo.Git({"config", "user.email", "tester@example.com"});
+      for (const auto& args : c.git) repo.Git(args);
+      if (!c.attributes.empty()) repo.Write(".gitattributes", c.attributes);
+      repo.Write("f.txt", c.committed);
+      repo.Commit("base");
+      repo.Write("f.txt", c.edited);
+      testing::RecordingLogger log;
+      TestService svc = NewTestService(nullptr, nullptr, log.logger);
+      auto opened = svc.git->Open(base::Context::Background(), repo.Root());
+      ASSERT_THAT(opened, testing::IsOk());
+      const auto ctx = base::Context::Background();
+
+      const std::vector<model::DiffOp> plan = {{.Hunk = 0, .Lines = {2}}, {.Hunk = 1, .Lines = {}}};
+      auto snap = p.plan ? svc.git->DiscardPlan(ctx, opened->ID, "f.txt", plan, "")
+                  : p.lines.empty()
+                      ? svc.git->DiscardHunk(ctx, opened->ID, "f.txt", 0, "")
+                      : svc.git->DiscardLines(ctx, opened->ID, "f.txt", 0, p.lines, "");
+      ASSERT_THAT(snap, testing::IsOk());
+      EXPECT_NE(repo.Read("f.txt"), c.edited);
+      ASSERT_THAT(svc.git->Restore(ctx, opened->ID, snap->ID), testing::IsOk());
+      EXPECT_EQ(repo.Read("f.txt"), c.edited);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::service

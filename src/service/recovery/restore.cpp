@@ -77,11 +77,37 @@ base::Err restoreFile(const SnapshotStore& g, const repoState& st, const snapsho
                       replaceEntryFrom(dir, parent->name, payload, mode, /*keepMode=*/false));
 }
 
+// The copy of the whole file a patch snapshot keeps beside its patch goes
+// back byte for byte while the file is as the action left it (or already the
+// copy); false when there is none or the file changed since, and the patch
+// is to be applied instead.
+base::Result<bool> restorePatchedFileCopy(const repoState& st, const snapshotMeta& meta,
+                                          const std::string& payload) {
+  const std::string copy = patchFileCopy(payload);
+  struct stat sb;
+  if (meta.Expected.empty() || ::lstat(copy.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    return false;
+  }
+  auto parent = openWorktreeParent(st.repo.Root, meta.Path, false);
+  if (!parent || !parent->dir.valid()) return false;
+  const int dir = parent->dir.get();
+  auto holds = entryHolds(dir, parent->name, copy);
+  if (holds && *holds) return true;
+  auto now = entryState(dir, parent->name);
+  if (!now || *now != meta.Expected) return false;
+  (void)base::RemoveStaleTemporaries(st.repo.Root + "/" + meta.Path, std::chrono::seconds(0));
+  if (auto err = replaceEntryFrom(dir, parent->name, copy, sb.st_mode & 07777, false)) {
+    return base::Fail(apperr::Wrap(GitSnapshot, "git.restore.write", err));
+  }
+  return true;
+}
+
 // A patch that no longer applies but applies backwards is in the work tree
 // already (an earlier restore got that far): it counts as restored.
 base::Err restorePatch(const base::Context& ctx, const SnapshotStore& g, const repoState& st,
                        const snapshotMeta& meta) {
   const std::string payload = TRY(payloadOf(g, meta));
+  if (TRY(restorePatchedFileCopy(st, meta, payload))) return nullptr;
   auto patch = base::ReadFile(payload);
   if (!patch) return apperr::Wrap(GitSnapshot, "git.restore.read", patch.error());
   // Zero-context hunks are allowed, as when the discard applied them.

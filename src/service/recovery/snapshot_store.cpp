@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -379,13 +380,28 @@ bool snapshotOrphan(int dirFd, const std::string& name) {
 
 // ---- Git: saving ----
 
+std::string patchFileCopy(std::string_view patchPayload) {
+  std::string_view stem = patchPayload;
+  if (stem.ends_with(".patch")) stem.remove_suffix(std::string_view(".patch").size());
+  return std::string(stem) + ".file";
+}
+
 base::Result<model::Snapshot> SnapshotStore::savePatchSnapshot(std::string_view repoID,
                                                                std::string_view path,
                                                                std::string_view action,
-                                                               std::string_view patch) {
-  return saveSingleFile(
-      *this, repoID, path, action, model::snapshot_kind::Patch, false, ".patch",
-      [&](const std::string& payload) { return writeBytesPayload(payload, patch); });
+                                                               std::string_view patch,
+                                                               const std::string& copyOf) {
+  return saveSingleFile(*this, repoID, path, action, model::snapshot_kind::Patch, false, ".patch",
+                        [&](const std::string& payload) -> base::Result<int64_t> {
+                          const int64_t size = TRY(writeBytesPayload(payload, patch));
+                          if (copyOf.empty()) return size;
+                          const std::string copy = patchFileCopy(payload);
+                          if (auto err = copyFile(copyOf, copy)) {
+                            ::unlink(copy.c_str());
+                            return base::Fail(apperr::Wrap(GitSnapshot, "git.snapshot.copy", err));
+                          }
+                          return size;
+                        });
 }
 
 base::Result<model::Snapshot> SnapshotStore::saveFileSnapshot(std::string_view repoID,
@@ -416,7 +432,10 @@ base::Result<model::Snapshot> SnapshotStore::saveBytesSnapshot(std::string_view 
 
 void SnapshotStore::recordSnapshotState(const model::Snapshot& snapshot,
                                         const std::string& changedFile) {
-  if (snapshot.ID.empty() || snapshot.Kind != model::snapshot_kind::File) return;
+  if (snapshot.ID.empty()) return;
+  if (snapshot.Kind != model::snapshot_kind::File && snapshot.Kind != model::snapshot_kind::Patch) {
+    return;
+  }
   auto state = pathSnapshotState(changedFile);
   if (!state) {
     logger().Warn("snapshot state not recorded", "snapshot", snapshot.ID, "error", state.error());
@@ -425,6 +444,11 @@ void SnapshotStore::recordSnapshotState(const model::Snapshot& snapshot,
   auto meta = readSnapshot(snapshot.ID);
   if (!meta) {
     logger().Warn("snapshot metadata not read", "snapshot", snapshot.ID, "error", meta.error());
+    return;
+  }
+  // A patch's state matters only to the copy kept beside it.
+  if (meta->Kind == model::snapshot_kind::Patch &&
+      ::access(patchFileCopy(meta->Data).c_str(), F_OK) != 0) {
     return;
   }
   meta->Expected = *state;
@@ -477,6 +501,7 @@ void SnapshotStore::removeSnapshot(const snapshotMeta& meta) {
     if (auto payload = snapshotPayloadPath(*root, meta.Data)) {
       std::error_code ec;
       fs::remove_all(*payload, ec);
+      if (meta.Kind == model::snapshot_kind::Patch) ::unlink(patchFileCopy(*payload).c_str());
     } else {
       logger().Warn("snapshot payload left in place", "snapshot", meta.ID, "error",
                     payload.error());
@@ -562,6 +587,34 @@ base::Result<int64_t> SnapshotStore::PurgeExpiredSnapshots(std::string_view repo
   return removed;
 }
 
+namespace {
+
+// The bytes of the one regular file a work-tree snapshot's folder saved;
+// none when it saved none, more, or a link.
+std::optional<std::string> singleSavedFile(const std::string& dir, const std::string& data) {
+  auto folder = snapshotPayloadPath(dir, data);
+  if (!folder) return std::nullopt;
+  const std::string tree = abortTreeFolder(*folder);
+  std::string only;
+  int found = 0;
+  (void)walkSnapshotEntries(
+      tree,
+      [&](const std::string& rel, const std::string&) {
+        only = rel;
+        return ++found < 2;
+      },
+      /*stopOnError=*/true);
+  if (found != 1) return std::nullopt;
+  // Read by descriptor below the folder, a link never followed.
+  auto root = base::Root::Open(tree, {.Links = base::RootLinks::Never});
+  if (!root) return std::nullopt;
+  auto bytes = root->ReadFile(only, kNoLimit);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+}  // namespace
+
 base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                                         std::string_view destination) {
   constexpr const char* op = "git.snapshot.export";
@@ -571,13 +624,22 @@ base::Err SnapshotStore::ExportSnapshot(std::string_view repoID, std::string_vie
   auto meta = readSnapshot(snapshotID);
   if (!meta) return apperr::Wrap(GitSnapshot, op, meta.error());
   if (meta->RepoID != repoID) return apperr::New(GitSnapshot, op, kOtherRepo);
-  if (meta->Kind != model::snapshot_kind::File && meta->Kind != model::snapshot_kind::Patch) {
+  std::string bytes;
+  if (meta->Kind == model::snapshot_kind::File || meta->Kind == model::snapshot_kind::Patch) {
+    auto payload = readPayload(snapshotDir(), meta->Data, kNoLimit);
+    if (!payload) return apperr::Wrap(GitSnapshot, op, payload.error());
+    bytes = std::move(payload->bytes);
+  } else if (auto single = meta->Kind == model::snapshot_kind::Abort
+                               ? singleSavedFile(snapshotDir(), meta->Data)
+                               : std::nullopt) {
+    // A work-tree snapshot of one file (what a pull saved from its way, say)
+    // is exported as that file.
+    bytes = std::move(*single);
+  } else {
     return apperr::New(GitSnapshot, op, "this snapshot has no file to export");
   }
-  auto payload = readPayload(snapshotDir(), meta->Data, kNoLimit);
-  if (!payload) return apperr::Wrap(GitSnapshot, op, payload.error());
   // A failed export leaves what was at the destination as it was.
-  return apperr::Wrap(apperr::codes::IO, op, base::WriteFileAtomic(dest, payload->bytes, 0600));
+  return apperr::Wrap(apperr::codes::IO, op, base::WriteFileAtomic(dest, bytes, 0600));
 }
 
 // ---- Git: housekeeping ----

@@ -128,6 +128,10 @@ base::Err walkSnapshotEntries(const std::string& folder, const snapshotWalkVisit
 // "expected.json", so no work-tree path can collide with them.
 std::string abortTreeFolder(const std::string& folder);
 
+// The copy of the file a patch snapshot keeps beside its payload
+// "<id>.patch": "<id>.file".
+std::string patchFileCopy(std::string_view patchPayload);
+
 // Copies source (links followed; regular files only) to destination, which
 // gets source's permission bits when it is created.
 base::Err copyFile(const std::string& source, const std::string& destination);
@@ -182,8 +186,13 @@ class SnapshotStore {
   base::Err ExportSnapshot(std::string_view repoID, std::string_view snapshotID,
                            std::string_view destination);
 
+  // With copyOf (a regular file), a copy of that file is kept beside the
+  // patch: once recordSnapshotState has recorded what the action left, a
+  // restore over that state writes the copy back byte for byte instead of
+  // applying the patch through the conversions git's configuration asks for.
   base::Result<model::Snapshot> savePatchSnapshot(std::string_view repoID, std::string_view path,
-                                                  std::string_view action, std::string_view patch);
+                                                  std::string_view action, std::string_view patch,
+                                                  const std::string& copyOf = {});
   base::Result<model::Snapshot> saveFileSnapshot(std::string_view repoID, std::string_view path,
                                                  std::string_view action, const std::string& source,
                                                  bool overwrite);

@@ -540,7 +540,9 @@ TEST_F(ServiceSnapshotStoreTest, DetailFailures) {
 
 // ---- export ----
 
-TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsOnly) {
+// File and patch payloads export, and so does a work-tree snapshot of one
+// file; nothing else does.
+TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsAndOneSavedFile) {
   testing::TempDir out;
   storeFile("1", repo_, "saved");
   store(record("2", repo_, "patch", base::Time::Now(), inDir("2.patch")));
@@ -549,6 +551,11 @@ TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsOnly) {
   store(record("4", repo_, "stash", base::Time::Now(), "c0ffee"));
   store(record("5", repo_, "ref", base::Time::Now(), "0ld"));
   storeFile("6", "/other", "theirs");
+  store(record("7", repo_, "abort", base::Time::Now(), inDir("7.abort")));
+  put(inDir("7.abort/files/conf/app.env"), std::string("one\0\r\n", 6));
+  store(record("8", repo_, "abort", base::Time::Now(), inDir("8.abort")));
+  put(inDir("8.abort/files/a.txt"), "a");
+  put(inDir("8.abort/files/b.txt"), "b");
   put(out.Join("existing"), "old", 0644);
 
   struct Case {
@@ -561,6 +568,8 @@ TEST_F(ServiceSnapshotStoreTest, ExportsFileAndPatchPayloadsOnly) {
       {"3", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
       {"4", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
       {"5", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
+      {"7", out.Join("one"), std::string("one\0\r\n", 6), "", ""},
+      {"8", out.Join("x"), "", apperr::codes::GitSnapshot, "this snapshot has no file to export"},
       {"6", out.Join("x"), "", apperr::codes::GitSnapshot,
        "snapshot belongs to another repository"},
       {"1", "", "", apperr::codes::Validation, "missing destination"},

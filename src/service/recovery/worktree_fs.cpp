@@ -3,6 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 #include "base/file.h"
 #include "base/path.h"
@@ -77,6 +81,79 @@ base::Result<std::string> worktreeEntryState(const std::string& root, std::strin
   worktreeParent parent = TRY(openWorktreeParent(root, rel, false));
   if (!parent.dir.valid()) return std::string(kAbsentState);
   return entryState(parent.dir.get(), parent.name);
+}
+
+namespace {
+
+// The state of the folder name in dirFd: every entry below it with its state,
+// in walk order. Special files stand by their kind alone.
+base::Result<std::string> folderState(int dirFd, const std::string& name) {
+  const std::string folder = "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
+  Sha256 hash;
+  TRY(base::WalkFiles(
+      folder,
+      [&](const std::string& rel, const std::string& abs) {
+        auto state = entryState(AT_FDCWD, abs);
+        hash.Update(rel);
+        hash.Update(std::string_view("\0", 1));
+        hash.Update(state ? *state : std::string("special"));
+        hash.Update("\n");
+        return true;
+      },
+      /*stopOnError=*/true));
+  return std::string(kFolderStatePrefix) + "sha256:" + TRY(hash.HexDigest());
+}
+
+bool isFolderAt(int dirFd, const std::string& name) {
+  struct stat st;
+  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+base::Result<std::string> worktreeEntryOrFolderState(const std::string& root,
+                                                     std::string_view rel) {
+  worktreeParent parent = TRY(openWorktreeParent(root, rel, false));
+  if (!parent.dir.valid()) return std::string(kAbsentState);
+  if (isFolderAt(parent.dir.get(), parent.name)) return folderState(parent.dir.get(), parent.name);
+  return entryState(parent.dir.get(), parent.name);
+}
+
+base::Result<standingEntry> worktreeStandingEntry(const std::string& root, std::string_view rel) {
+  const std::vector<std::string> elems = TRY(relativeElements(rel));
+  std::string prefix;
+  for (size_t i = 0; i + 1 < elems.size(); ++i) {
+    prefix += (i ? "/" : "") + elems[i];
+    worktreeParent parent = TRY(openWorktreeParent(root, prefix, false));
+    if (!parent.dir.valid()) return standingEntry{std::string(rel), std::string(kAbsentState)};
+    struct stat st;
+    if (::fstatat(parent.dir.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return standingEntry{std::string(rel), std::string(kAbsentState)};
+      return base::Fail(base::SystemError(errno, "stat", prefix));
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      return standingEntry{prefix, TRY(entryState(parent.dir.get(), parent.name))};
+    }
+  }
+  return standingEntry{std::string(rel), TRY(worktreeEntryOrFolderState(root, rel))};
+}
+
+base::Err removeWorktreeEntry(const std::string& root, std::string_view rel) {
+  worktreeParent parent = TRY(openWorktreeParent(root, rel, false));
+  if (!parent.dir.valid()) return nullptr;
+  if (!isFolderAt(parent.dir.get(), parent.name)) {
+    if (::unlinkat(parent.dir.get(), parent.name.c_str(), 0) != 0 && errno != ENOENT) {
+      return base::SystemError(errno, "remove", std::string(rel));
+    }
+    return nullptr;
+  }
+  // Through the descriptor of the folder that holds it: nothing on the way
+  // is resolved again, and links below are removed, never followed.
+  std::error_code ec;
+  std::filesystem::remove_all(
+      "/proc/self/fd/" + std::to_string(parent.dir.get()) + "/" + parent.name, ec);
+  if (ec) return base::SystemError(ec.value(), "remove", std::string(rel));
+  return nullptr;
 }
 
 base::Result<bool> entryHolds(int dirFd, const std::string& name, const std::string& source) {

@@ -50,6 +50,27 @@ base::Result<std::string> entryState(int dirFd, const std::string& name);
 // folder on the way makes the entry absent.
 base::Result<std::string> worktreeEntryState(const std::string& root, std::string_view rel);
 
+// The prefix of a folder's state: "folder:sha256:" and the digest of the
+// paths below it with their entries' states.
+inline constexpr std::string_view kFolderStatePrefix = "folder:";
+
+// What stands where rel is to be written back, as an action left it: rel
+// with its worktreeEntryState, or its folderState when it is a folder, or,
+// where a file or link stands in place of one of rel's folders, that entry
+// with its state.
+struct standingEntry {
+  std::string path;
+  std::string state;
+};
+base::Result<standingEntry> worktreeStandingEntry(const std::string& root, std::string_view rel);
+
+// worktreeEntryState of rel, or its folder state when it is a folder.
+base::Result<std::string> worktreeEntryOrFolderState(const std::string& root, std::string_view rel);
+
+// Takes away what stands at rel below root: a file or link, or a folder with
+// everything below it, reached without following links.
+base::Err removeWorktreeEntry(const std::string& root, std::string_view rel);
+
 // Whether the entry name in dirFd already is what the entry at source holds:
 // the same kind, the same content (a link's target text for a link) and, for
 // a regular file, the same permission bits. A missing entry is not.

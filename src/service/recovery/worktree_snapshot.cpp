@@ -217,6 +217,17 @@ base::Result<bool> worktreeEntryHolds(const std::string& root, std::string_view 
   return entryHolds(parent.dir.get(), parent.name, source);
 }
 
+// The places where something may stand in the way of writing rel: each of
+// its leading folders, then rel itself.
+std::vector<std::string> standingPlaces(const std::string& rel) {
+  std::vector<std::string> places;
+  for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
+    places.push_back(rel.substr(0, slash));
+  }
+  places.push_back(rel);
+  return places;
+}
+
 }  // namespace
 
 // ---- taking a snapshot ----------------------------------------------------------
@@ -404,7 +415,12 @@ void SnapshotStore::recordAbortSnapshotState(const std::string& root, const std:
   (void)walkSnapshotEntries(
       abortTreeFolder(folder),
       [&](const std::string& rel, const std::string&) {
-        if (auto state = worktreeEntryState(root, rel)) states[rel] = std::move(*state);
+        // A folder the action put where a copy goes, or a file it put where
+        // a copy's folder goes, is recorded as it stands: a restore takes it
+        // away only while it is as the action left it.
+        if (auto standing = worktreeStandingEntry(root, rel)) {
+          states[standing->path] = std::move(standing->state);
+        }
         return true;
       },
       /*stopOnError=*/false);
@@ -558,7 +574,7 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   // the saved copy (a restore that was interrupted got that far).
   std::vector<std::string> removals;
   for (const auto& [rel, recorded] : *states) {
-    auto now = worktreeEntryState(root, rel);
+    auto now = worktreeEntryOrFolderState(root, rel);
     if (!now) return apperr::Wrap(GitRestore, "git.restore.abort.check", now.error());
     if (*now == recorded || *now == kAbsentState || TRY(movedTo(rel, *now))) {
       // What was absent before the action goes again: what the action left
@@ -605,6 +621,22 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   // Nothing has changed yet: HEAD goes back first, as the saved index and
   // files were taken on that commit.
   if (moveDue) TRY(moveHeadBack(ctx, runner, **move));
+
+  // What the action put in the way of a copy (checked above to be as it
+  // left it) goes first.
+  for (const std::string& rel : saved) {
+    for (const std::string& at : standingPlaces(rel)) {
+      auto recorded = states->find(at);
+      if (recorded == states->end()) continue;
+      auto now = worktreeEntryOrFolderState(root, at);
+      if (!now || *now != recorded->second || *now == kAbsentState) continue;
+      const bool inTheWay = at != rel || now->starts_with(kFolderStatePrefix);
+      if (!inTheWay) continue;
+      if (auto err = removeWorktreeEntry(root, at)) {
+        return apperr::Wrap(GitSnapshot, "git.restore.write", err);
+      }
+    }
+  }
 
   for (const std::string& rel : saved) {
     const std::string abs = tree + "/" + rel;

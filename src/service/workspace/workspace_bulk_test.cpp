@@ -213,20 +213,26 @@ TEST(BulkSyncTest, PullLeavesAloneWhatCannotFastForward) {
   EXPECT_FALSE(larkspire::testing::AttrOf<bool>(records[0], "cancelled"));
 }
 
-// Git would write incoming files over ignored ones; the workspace keeps no
-// snapshots, so such a repository is skipped as dirty, naming the files.
+// Git would write incoming files over ignored ones, or over an ignored folder
+// with all below it; the workspace keeps no snapshots, so such a repository
+// is skipped as dirty, naming the files.
 TEST(BulkSyncTest, PullSkipsRepositoriesWhoseIgnoredFilesItWouldOverwrite) {
   Remote remote;
   TempDir dir;
   const std::string peer = remote.Clone(dir, "peer");
   const std::string envFile = remote.Clone(dir, "env");
   const std::string confFile = remote.Clone(dir, "conf");
+  const std::string cacheDir = remote.Clone(dir, "cache");
   const std::string clean = remote.Clone(dir, "clean");
   std::ofstream(envFile + "/.git/info/exclude") << "local.env\n";
   std::ofstream(envFile + "/local.env") << "KEY=mine\n";
   std::ofstream(confFile + "/.git/info/exclude") << "conf\n";
   std::ofstream(confFile + "/conf") << "KEY=mine\n";
+  std::ofstream(cacheDir + "/.git/info/exclude") << "cache/\n";
+  std::filesystem::create_directories(cacheDir + "/cache/deep");
+  std::ofstream(cacheDir + "/cache/deep/data.bin") << "mine\n";
   std::filesystem::create_directories(peer + "/conf");
+  std::ofstream(peer + "/cache") << "upstream\n";
   std::ofstream(peer + "/local.env") << "KEY=upstream\n";
   std::ofstream(peer + "/conf/app.env") << "KEY=upstream\n";
   runOK(peer, {"add", "-A"});
@@ -234,20 +240,24 @@ TEST(BulkSyncTest, PullSkipsRepositoriesWhoseIgnoredFilesItWouldOverwrite) {
   runOK(peer, {"push", "-q", "origin", "main"});
   const std::string before = head(envFile);
 
-  auto out = NewTestWorkspace()->BulkSync(bg, {envFile, confFile, clean}, "pull");
+  auto out = NewTestWorkspace()->BulkSync(bg, {envFile, confFile, cacheDir, clean}, "pull");
   EXPECT_FALSE(out.Err);
   expectResults(out.Report, {
                                 {.name = "env", .skipped = true, .reason = "dirty"},
                                 {.name = "conf", .skipped = true, .reason = "dirty"},
+                                {.name = "cache", .skipped = true, .reason = "dirty"},
                                 {.name = "clean", .ok = true},
                             });
   EXPECT_EQ(out.Report.Results[0].Message, "pull would overwrite untracked files: local.env");
   EXPECT_EQ(out.Report.Results[1].Message, "pull would overwrite untracked files: conf");
-  for (const std::string& repo : {envFile, confFile}) {
+  EXPECT_EQ(out.Report.Results[2].Message,
+            "pull would overwrite untracked files: cache/deep/data.bin");
+  for (const std::string& repo : {envFile, confFile, cacheDir}) {
     EXPECT_EQ(head(repo), before);
   }
   EXPECT_EQ(*base::ReadFile(envFile + "/local.env"), "KEY=mine\n");
   EXPECT_EQ(*base::ReadFile(confFile + "/conf"), "KEY=mine\n");
+  EXPECT_EQ(*base::ReadFile(cacheDir + "/cache/deep/data.bin"), "mine\n");
   EXPECT_EQ(head(clean), head(peer));
 }
 

@@ -152,7 +152,7 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   const bool keepable = req.OldRev.empty() && req.NewRev.empty() && !req.Path.empty() &&
                         !req.Staged && !req.IgnoreWhitespace;
   std::optional<diffSources> sources;
-  if (keepable) sources = settledDiffSources(st->repo.GitDir, st->repo.Root, req.Path);
+  if (keepable) sources = settledDiffSources(st->repo, req.Path);
   auto layer = git::DiffFile(st->runner, ctx, opts);
   if (!layer) return base::Fail(classify(ctx, op, layer.error()));
   git::Diff found = std::move(*layer);
@@ -176,7 +176,7 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
     if (auto sum = diffFingerprint(*st, req.Path, req.Staged, found)) token = std::move(*sum);
   }
   // Kept only when nothing changed while git read: the same sources after.
-  if (sources && sources == settledDiffSources(st->repo.GitDir, st->repo.Root, req.Path)) {
+  if (sources && sources == settledDiffSources(st->repo, req.Path)) {
     st->shown.keep(req.Path, context, token, *sources, found);
   } else if (keepable) {
     st->shown.forget();

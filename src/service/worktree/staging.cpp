@@ -85,7 +85,7 @@ base::Err refuseMixed(const base::Context& ctx, repoState& st, std::string_view 
 std::optional<git::Diff> shownDiff(const repoState& st, const std::string& path, bool unstage,
                                    std::string_view expected, int64_t context) {
   if (unstage || expected.empty()) return std::nullopt;
-  auto now = settledDiffSources(st.repo.GitDir, st.repo.Root, path);
+  auto now = settledDiffSources(st.repo, path);
   if (!now) return std::nullopt;
   return st.shown.match(path, context, expected, *now);
 }

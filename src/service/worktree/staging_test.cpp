@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -360,6 +361,59 @@ TEST_F(ServiceStagingTest, AStageCutsTheShownDiffWhileItsSourcesAreUnchanged) {
       ASSERT_FALSE(err) << err.what();
       EXPECT_EQ(indexed("f.txt"), tenLines({"l4", "l5", "l6", "n4"}));
     }
+  }
+}
+
+// The shown diff is cut only while the file holds the bytes it was read from
+// and git would read it as it did: a file rewritten through a shared map (its
+// times unchanged), a filter or "-diff" in the attributes since, each make
+// the stage read the diff again and refuse it as stale.
+TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyOverTheSameBytesAndAttributes) {
+  repo_.CommitFile("f.txt", tenLines(), "base");
+  repo_.Git({"config", "filter.upper.clean", "tr a-z A-Z"});
+  repo_.Git({"config", "filter.upper.smudge", "cat"});
+  open();
+  const std::string file = repo_.Root() + "/f.txt";
+  struct Case {
+    std::string name;
+    std::function<void(char* mapped)> meanwhile;  // after the diff is shown
+  } cases[] = {
+      {"the file rewritten through a shared map",
+       [](char* mapped) { mapped[std::string_view(tenLines()).find("l4")] = 'm'; }},
+      {"-diff in info/attributes",
+       [&](char*) { repo_.Write(".git/info/attributes", "f.txt -diff\n"); }},
+      {"a filter in .gitattributes",
+       [&](char*) { repo_.Write(".gitattributes", "f.txt filter=upper\n"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((repo_.Root() + "/.git/info/attributes").c_str());
+    ::unlink((repo_.Root() + "/.gitattributes").c_str());
+    repo_.Write("f.txt", tenLines());
+    // The changed lines are written through the map; its first write has
+    // set the file's times, later ones leave them.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const size_t size = tenLines().size();
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(map, MAP_FAILED);
+    char* mapped = static_cast<char*>(map);
+    const size_t at = std::string_view(tenLines()).find("l4");
+    mapped[at] = 'x';
+    std::this_thread::sleep_for(kDiffSourcesSettle + std::chrono::milliseconds(100));
+    model::DiffRequest shown;
+    shown.RepoID = id_;
+    shown.Path = "f.txt";
+    shown.Context = -1;
+    auto diff = git_->Diff(ctx_, shown);
+    ASSERT_TRUE(diff) << diff.error().what();
+    c.meanwhile(mapped);
+    // The hunk: l1 to l3, -l4, +x4, l5 to l7; line 4 is x4.
+    EXPECT_THAT(stage("f.txt", 0, {4}, false, diff->Fingerprint),
+                testing::HasCode(apperr::codes::GitStale));
+    EXPECT_EQ(indexed("f.txt"), tenLines());
+    ::munmap(map, size);
   }
 }
 

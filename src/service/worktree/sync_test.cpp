@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "apperr/error.h"
+#include "base/file.h"
 #include "base/strings.h"
 #include "config/store.h"
 #include "model/remote.h"
@@ -235,18 +236,23 @@ TEST_F(ServiceSyncTest, PullStoppedByConflictsIsAConflict) {
   EXPECT_THAT(git_->Pull(ctx_, request(id)), testing::HasCode("git_conflict", "git.pull", ""));
 }
 
-// Git writes an incoming file over an ignored one of the same path, or over
-// an ignored file where the incoming file needs a folder; the pull saves
-// such files first and the snapshot brings them back byte for byte.
+// Git writes an incoming file over an ignored one of the same path, over an
+// ignored file where the incoming file needs a folder, or over an ignored
+// folder (and all below it) where the incoming file goes; the pull saves such
+// files first and the snapshot brings them back byte for byte, taking away
+// what the pull put in their way.
 TEST_F(ServiceSyncTest, PullSavesIgnoredFilesItOverwrites) {
   struct Case {
     std::string mode;
-    std::string local;     // the ignored file in the way
-    std::string incoming;  // the file the peer publishes
+    std::string exclude;              // the ignore pattern
+    std::vector<std::string> locals;  // the ignored files in the way
+    std::string incoming;             // the file the peer publishes
   } cases[] = {
-      {"merge", "local.env", "local.env"},
-      {"ff-only", "local.env", "local.env"},
-      {"rebase", "conf", "conf/app.env"},
+      {"merge", "local.env", {"local.env"}, "local.env"},
+      {"ff-only", "local.env", {"local.env"}, "local.env"},
+      {"rebase", "conf", {"conf"}, "conf/app.env"},
+      {"merge", "cache/", {"cache/data.bin", "cache/deep/more.bin"}, "cache"},
+      {"ff-only", "cache/", {"cache/data.bin"}, "cache"},
   };
   const std::string mine("KEY=mine\0\r\n", 11);
   for (const auto& c : cases) {
@@ -254,8 +260,8 @@ TEST_F(ServiceSyncTest, PullSavesIgnoredFilesItOverwrites) {
     Remotes r;
     auto g = withPullMode(c.mode);
     const std::string id = open(*g, r.work.Root());
-    r.work.Write(".git/info/exclude", c.local + "\n");
-    r.work.Write(c.local, mine);
+    r.work.Write(".git/info/exclude", c.exclude + "\n");
+    for (const std::string& local : c.locals) r.work.Write(local, mine + local);
     const std::string theirs = r.publish(c.incoming, "KEY=upstream\n");
 
     ASSERT_THAT(g->Pull(ctx_, request(id)), IsOk());
@@ -265,23 +271,54 @@ TEST_F(ServiceSyncTest, PullSavesIgnoredFilesItOverwrites) {
     ASSERT_THAT(snaps, IsOk());
     ASSERT_EQ(snaps->size(), 1u);
     EXPECT_EQ((*snaps)[0].Action, "pull");
-    EXPECT_EQ((*snaps)[0].Files, 1);
-    if (c.local == c.incoming) {
-      ASSERT_THAT(g->Restore(ctx_, id, (*snaps)[0].ID), IsOk());
-      EXPECT_EQ(r.work.Read(c.local), mine);
+    EXPECT_EQ((*snaps)[0].Files, static_cast<int64_t>(c.locals.size()));
+    // A snapshot of one file exports as that file.
+    if (c.locals.size() == 1) {
+      const std::string out = settingsDir_.Join("exported");
+      ASSERT_THAT(g->ExportSnapshot(id, (*snaps)[0].ID, out), IsOk());
+      EXPECT_EQ(base::ReadFile(out).value_or(""), mine + c.locals[0]);
     }
+    ASSERT_THAT(g->Restore(ctx_, id, (*snaps)[0].ID), IsOk());
+    for (const std::string& local : c.locals) EXPECT_EQ(r.work.Read(local), mine + local);
   }
 }
 
-// Nothing in the way: no snapshot.
+// What the pull put in the way of a saved file is taken away only while it is
+// as the pull left it: a file added to the incoming folder since refuses the
+// restore and stays.
+TEST_F(ServiceSyncTest, RestoreOfAPullKeepsWhatChangedInTheWaySince) {
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  r.work.Write(".git/info/exclude", "conf\n");
+  r.work.Write("conf", "KEY=mine\n");
+  r.publish("conf/app.env", "KEY=upstream\n");
+  ASSERT_THAT(git_->Pull(ctx_, request(id)), IsOk());
+  r.work.Write("conf/notes.txt", "new since\n");
+  auto snaps = git_->Snapshots(id);
+  ASSERT_THAT(snaps, IsOk());
+  ASSERT_EQ(snaps->size(), 1u);
+  EXPECT_THAT(git_->Restore(ctx_, id, (*snaps)[0].ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.abort.stale",
+                               "a file changed since the snapshot was taken"));
+  EXPECT_EQ(r.work.Read("conf/notes.txt"), "new since\n");
+  EXPECT_EQ(r.work.Read("conf/app.env"), "KEY=upstream\n");
+}
+
+// Nothing in the way: no snapshot, also where an incoming file replaces a
+// folder that holds only tracked files.
 TEST_F(ServiceSyncTest, PullOverNothingUntrackedSavesNothing) {
   Remotes r;
+  r.work.CommitFile("docs/a.md", "a\n", "docs");
+  r.work.Git({"push", "-q", "origin", "main"});
+  r.peer.Git({"pull", "-q", "origin", "main"});
+  r.peer.Git({"rm", "-q", "docs/a.md"});
   const std::string id = open(*git_, r.work.Root());
   r.work.Write(".git/info/exclude", "*.log\n");
   r.work.Write("build.log", "kept\n");
-  r.publish("theirs.txt", "theirs\n");
+  r.publish("docs", "now a file\n");
   ASSERT_THAT(git_->Pull(ctx_, request(id)), IsOk());
   EXPECT_EQ(r.work.Read("build.log"), "kept\n");
+  EXPECT_EQ(r.work.Read("docs"), "now a file\n");
   auto snaps = git_->Snapshots(id);
   ASSERT_THAT(snaps, IsOk());
   EXPECT_TRUE(snaps->empty());

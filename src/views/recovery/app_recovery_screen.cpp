@@ -261,12 +261,12 @@ void RecoveryPart::exportSnapshot() {
       !session().host) {
     return;
   }
+  if (!recoveryExportable(*detail)) return;
   const bool patch = detail->Kind == model::snapshot_kind::Patch;
-  if (!patch && detail->Kind != model::snapshot_kind::File) return;
   const std::vector<std::string> filters =
       patch ? std::vector<std::string>{"patch"} : std::vector<std::string>{};
   auto dest = session().host->SaveFile(L::WorkbenchRecoveryExportTitle(),
-                                       recoveryExportName(*selected), filters);
+                                       recoveryExportName(*detail), filters);
   if (!dest) {
     session().reportError(dest.error());
     session().refresh();

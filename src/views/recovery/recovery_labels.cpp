@@ -139,6 +139,20 @@ std::string recoveryExportName(const model::Snapshot& s) {
   return name;
 }
 
+bool recoveryExportable(const model::SnapshotDetail& d) {
+  return d.Kind == kind::File || d.Kind == kind::Patch ||
+         (d.Kind == kind::Abort && d.Paths.size() == 1);
+}
+
+std::string recoveryExportName(const model::SnapshotDetail& d) {
+  if (d.Kind != kind::Abort || d.Paths.size() != 1) {
+    return recoveryExportName(static_cast<const model::Snapshot&>(d));
+  }
+  model::Snapshot one = d;
+  one.Path = d.Paths.front();
+  return recoveryExportName(one);
+}
+
 bool recoveryHasSavedCopy(std::string_view k) {
   return k == kind::File || k == kind::Patch || k == kind::Abort;
 }

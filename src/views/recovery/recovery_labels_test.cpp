@@ -121,6 +121,31 @@ TEST(RecoveryLabels, ExportNameIsAFileNameOrSnapshot) {
   }
 }
 
+// A work-tree snapshot of one file exports as that file, under its name; one
+// of several files, or of none, exports nothing.
+TEST(RecoveryLabels, AWorkTreeSnapshotOfOneFileExportsUnderItsName) {
+  const struct {
+    std::string kind;
+    std::vector<std::string> paths;
+    bool exportable;
+    std::string name;
+  } cases[] = {
+      {"abort", {"conf/app.env"}, true, "app.env"},
+      {"abort", {"a.txt", "b.txt"}, false, "pull origin main"},
+      {"abort", {}, false, "pull origin main"},
+      {"file", {}, true, "pull origin main"},
+      {"stash", {"x"}, false, "pull origin main"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    model::SnapshotDetail d;
+    static_cast<model::Snapshot&>(d) = snap("1", "pull origin main", c.kind, "pull");
+    d.Paths = c.paths;
+    EXPECT_EQ(recoveryExportable(d), c.exportable);
+    EXPECT_EQ(recoveryExportName(d), c.name);
+  }
+}
+
 TEST(RecoveryScreen, FilterMatchesEveryFieldAndClampsTheSelection) {
   FakeHost host;
   auto app = newTestApp(&host);

@@ -46,6 +46,12 @@ std::string recoveryNote(const std::vector<model::Snapshot>& snapshots);
 // names a file (no control characters, not "." or ".."), else "snapshot";
 // ".patch" follows for a patch snapshot.
 std::string recoveryExportName(const model::Snapshot& snapshot);
+// Whether the shown snapshot has one file to export: a file or patch
+// snapshot, or a work-tree snapshot of a single file.
+bool recoveryExportable(const model::SnapshotDetail& detail);
+// The export's proposed name for the shown snapshot: a work-tree snapshot of
+// a single file is named after that file.
+std::string recoveryExportName(const model::SnapshotDetail& detail);
 // Whether the snapshot keeps a saved copy on disk that the file manager can
 // show: file, patch and work-tree snapshots.
 bool recoveryHasSavedCopy(std::string_view kind);

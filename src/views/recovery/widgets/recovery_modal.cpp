@@ -255,8 +255,7 @@ void RecoveryModal::sync() {
   const model::SnapshotDetail* detail = part_.shownRecoveryDetail();
   const bool busy = part_.recoveryBusy;
   restore_->setAllowed(selected && !busy);
-  const bool exportable = detail && (detail->Kind == model::snapshot_kind::Patch ||
-                                     detail->Kind == model::snapshot_kind::File);
+  const bool exportable = detail && recoveryExportable(*detail);
   export_->setAllowed(selected && !busy && exportable);
   reveal_->setAllowed(detail && recoveryHasSavedCopy(detail->Kind) &&
                       detail->SourcePath.starts_with('/'));
