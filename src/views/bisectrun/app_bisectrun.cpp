@@ -200,7 +200,7 @@ void BisectRunPart::startBisectRun() {
           // Refused before the bisect started: back to the form.
           if (result->Good.empty()) bisectRunFinished = false;
         }
-        a.commands.run(Command::RefreshStatus);
+        a.repoWrittenAfter(err, {.refs = true, .worktree = true, .operation = true});
         a.refresh();
       });
   if (!bisectRunStream.running()) a.bisectRunRunning = false;

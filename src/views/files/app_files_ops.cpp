@@ -110,7 +110,7 @@ void FilesPart::afterFilesMutation(const std::string& path, bool selectAsFile) {
   // shows it is a file.
   filesPendingPreview_ = (!selectAsFile && !path.empty()) ? path : std::string();
   relistFilesTree();
-  session().commands.run(Command::RefreshStatus);
+  session().repoWritten({.worktree = true});
   if (selectAsFile && !path.empty()) loadFilesPreviewFrom(path, 0, false);
   session().refresh();
 }

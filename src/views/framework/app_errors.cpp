@@ -260,15 +260,6 @@ void FrameworkPart::reportError(const base::Err& err) {
   conflictNothingLeft = false;
 }
 
-void FrameworkPart::gitOpFailed(const base::Err& err) {
-  reportError(err);
-  refreshGitAfter(err);
-}
-
-void FrameworkPart::refreshGitAfter(const base::Err& err) {
-  if (!err || !apperr::Is(err, apperr::codes::Validation)) commands.run(Command::RefreshStatus);
-}
-
 const model::Snapshot& FrameworkPart::bannerSnapshot() const {
   return gitRevealSnapshot.ID.empty() ? gitLastSnapshot : gitRevealSnapshot;
 }

@@ -22,7 +22,6 @@ enum class Command {
   ReloadStashes,
   ReloadWorktrees,
   ReloadRemotes,
-  RefreshStatus,      // read the shown repository's status again
   RebuildChangeRows,  // the change list again from the last status, without reading it
   ReselectChange,     // target: a changed path the change list selects once the next status lands
   // synchronisation

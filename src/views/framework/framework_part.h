@@ -310,13 +310,6 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   void reportError(const base::Err& err);
   // Empties the banner and its sticky variants.
   void clearError();
-  // reportError, then a status refresh to show what the failed Git operation
-  // left behind.
-  void gitOpFailed(const base::Err& err);
-  // The status read after an operation ended, skipped for a refusal before
-  // Git ran ("validation"): nothing changed, and the read would clear the
-  // refusal's banner before the user saw it.
-  void refreshGitAfter(const base::Err& err);
   // Whether the banner must survive a successful status read.
   bool keepsErrorBanner() const;
   // The banner as one value; take empties it, show puts one back (a

@@ -234,7 +234,7 @@ void sparseChanged(GitConfigPart& part, const std::string& repoID, const base::E
   a.clearError();
   a.toastMsg = std::move(toast);
   part.sparseOpen = true;
-  a.commands.run(Command::RefreshStatus);
+  a.repoWritten({.worktree = true, .config = true});
   part.loadSparseCheckout();
   a.refresh();
 }

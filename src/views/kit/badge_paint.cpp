@@ -33,6 +33,23 @@ QRect paintBadge(QPainter& p, int x, int centreY, const QString& text, const QFo
   return box;
 }
 
+int badgeWidth(const QString& text, const QFont& font, int maxWidth) {
+  const QFontMetrics fm(font);
+  return fm.horizontalAdvance(fm.elidedText(text, Qt::ElideRight, std::max(0, maxWidth - kPad))) +
+         kPad;
+}
+
+size_t fittingBadges(const std::vector<int>& widths, int room, int gap,
+                     const std::function<int(size_t left)>& plusWidth) {
+  for (size_t k = widths.size() + 1; k-- > 0;) {
+    int used = 0;
+    for (size_t i = 0; i < k; ++i) used += widths[i] + gap;
+    if (k < widths.size()) used += plusWidth(widths.size() - k) + gap;
+    if (used <= room) return k;
+  }
+  return 0;
+}
+
 int paintBadgeLeftOf(QPainter& p, int right, int centreY, const QString& text, const QFont& font,
                      const QColor& fg, const QColor& bg, qreal radius) {
   const QFontMetrics fm(font);

@@ -254,7 +254,11 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     layer.panelChanged();
     layer.backdrop->hide();
     layer.panel->hide();
-    if (hadFocus && layer.returnFocus) layer.returnFocus->setFocus(Qt::OtherFocusReason);
+    if (focusReturn_) {
+      focusReturn_(hadFocus ? layer.returnFocus.data() : QApplication::focusWidget());
+    } else if (hadFocus && layer.returnFocus) {
+      layer.returnFocus->setFocus(Qt::OtherFocusReason);
+    }
   }
   fadeEnded();  // a fade stopped by the close ends here
 

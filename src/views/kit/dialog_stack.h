@@ -61,6 +61,10 @@ class DialogStack : public QWidget {
   void sync(const std::vector<DialogID>& order);
   // Called after a dialog was closed from here, so the window syncs.
   void setOnClosed(std::function<void()> fn) { onClosed_ = std::move(fn); }
+  // Where focus goes once a dialog closed, given where it was before the
+  // dialog opened (or, when the dialog did not hold it, where it is now).
+  // Unset: back to where it was.
+  void setFocusReturn(std::function<void(QWidget* was)> fn) { focusReturn_ = std::move(fn); }
 
   // The dialogs shown, lowest first.
   const std::vector<DialogID>& shown() const { return shown_; }
@@ -100,6 +104,7 @@ class DialogStack : public QWidget {
   std::map<DialogID, std::unique_ptr<Layer>> layers_;
   std::vector<DialogID> shown_;
   std::function<void()> onClosed_;
+  std::function<void(QWidget* was)> focusReturn_;
   bool animated_ = true;
   bool dark_ = false;
 };

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "views/kit/badge_paint.h"
 #include "views/kit/modal_frame.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/toast_layer.h"
@@ -299,6 +300,36 @@ TEST_F(KitTest, ShadowBlurIsThreeBoxPassesOverRowsAndColumns) {
         ASSERT_EQ(image.scanLine(y)[x], want[static_cast<size_t>(y * c.w + x)]) << x << "," << y;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace larkspire::views::kit
+
+namespace larkspire::views::kit {
+namespace {
+
+// A row of badges keeps as many as fit whole, and room for "+n" after them
+// when some are left out.
+TEST(FittingBadgesTest, KeepsWhatFitsAndRoomForTheCountOfTheRest) {
+  const auto plus = [](size_t) { return 20; };
+  struct Case {
+    const char* name;
+    std::vector<int> widths;
+    int room;
+    size_t fit;
+  } cases[] = {
+      {"none", {}, 100, 0},
+      {"all fit", {30, 30, 30}, 110, 3},
+      {"all fit exactly", {30, 30, 30}, 102, 3},
+      {"the last one gives way to +1", {30, 30, 30}, 95, 2},
+      {"two give way to +2", {30, 30, 30}, 60, 1},
+      {"only +3 fits", {30, 30, 30}, 30, 0},
+      {"one wide chip among narrow ones", {10, 80, 10}, 60, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fittingBadges(c.widths, c.room, 4, plus), c.fit);
   }
 }
 

@@ -110,7 +110,7 @@ void patternChanged(LFSPart& part, const std::string& repoID, const base::Err& e
   if (clearInput) part.lfsPatternInput.clear();
   a.toastMsg = std::move(toast);
   part.loadLFSPatterns();
-  a.commands.run(Command::RefreshStatus);
+  a.repoWritten({.worktree = true});
   a.refresh();
 }
 

@@ -15,6 +15,10 @@ namespace {
 
 namespace L = locales;
 
+// An added, changed, renamed or removed remote: its configuration and its
+// remote-tracking branches.
+constexpr model::RepoChange kRemoteWritten{.refs = true, .config = true};
+
 bool remotesShown(const SessionPart& s, const std::string& repoID) {
   return s.gitRepo && s.gitRepo->ID == repoID;
 }
@@ -149,7 +153,7 @@ void RemotesPart::saveRemote() {
           gitRemoteURL.clear();
           if (dropsCredentials) a.ShowToast(L::WorkbenchRemoteSavedWithoutCredentials(name));
           a.commands.run(Command::ReloadRemotes);
-          a.commands.run(Command::RefreshStatus);
+          a.repoWritten(kRemoteWritten);
         }
         a.refresh();
       });
@@ -181,7 +185,7 @@ void RemotesPart::deleteRemote(const std::string& name) {
         } else {
           a.clearError();
           a.commands.run(Command::ReloadRemotes);
-          a.commands.run(Command::RefreshStatus);
+          a.repoWritten(kRemoteWritten);
         }
         a.refresh();
       });
@@ -261,7 +265,7 @@ void RemotesPart::saveRemoteRename() {
           gitRemoteName.clear();
           a.ShowToast(L::WorkbenchRenameRemoteDone(from, to));
           a.commands.run(Command::ReloadRemotes);
-          a.commands.run(Command::RefreshStatus);
+          a.repoWritten(kRemoteWritten);
         }
         a.refresh();
       });

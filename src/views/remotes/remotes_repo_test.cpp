@@ -5,6 +5,7 @@
 // with the upstream note; a list or a rename that lands after a switch is
 // filed into its own repository, never shown on the other.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
@@ -43,6 +44,37 @@ class RemotesRepoTest : public GitAppTest {
   testing::TempRepo repo_;
   testing::TempRepo bare_{true};
 };
+
+// A remote renamed or removed is a write the other screens hear of: the
+// branch list names the remote-tracking branches as they now are, without a
+// reload of its own.
+TEST_F(RemotesRepoTest, RenameAndDeleteAreToldSoTheBranchListFollows) {
+  repo_.CommitFile("a.txt", "a\n", "first");
+  repo_.Git({"remote", "add", "origin", bare_.Root()});
+  repo_.Git({"push", "-q", "-u", "origin", "main"});
+  open(repo_.Root());
+  openDialog();
+  const auto branchNames = [this] {
+    std::vector<std::string> out;
+    for (const model::Branch& b : app_->gitBranches) out.push_back(b.Name);
+    return out;
+  };
+  ASSERT_THAT(branchNames(), ::testing::Contains("origin/main"));
+
+  app_->setRemoteSearch("");
+  app_->selectRemote(0);
+  app_->openRemoteRename();
+  app_->remoteRenameTo = "upstream";
+  app_->saveRemoteRename();
+  host_.Drain();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_THAT(branchNames(), ::testing::Contains("upstream/main"));
+  EXPECT_THAT(branchNames(), ::testing::Not(::testing::Contains("origin/main")));
+
+  app_->deleteRemote("upstream");
+  host_.Drain();
+  EXPECT_THAT(branchNames(), ::testing::Not(::testing::Contains("upstream/main")));
+}
 
 TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   repo_.CommitFile("a.txt", "a\n", "first");

@@ -82,7 +82,7 @@ void ReposPart::pullLFS() {
         session().ShowToast(locales::WorkbenchLFSPulled());
         lfsRepoID.clear();
         ensureLFSHealth();
-        session().commands.run(Command::RefreshStatus);
+        session().repoWritten({.index = true, .worktree = true});
         session().commands.run(Command::RepoDoctor);
       });
 }

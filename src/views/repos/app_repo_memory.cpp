@@ -23,7 +23,6 @@ bool ReposPart::showCachedRepo(const std::string& path) {
 
   s.gitOpening = false;
   if (s.gitRepo->Root.empty()) return true;
-  s.commands.run(Command::RefreshStatus);
   // A tree brought back without any listing is listed again.
   if (!s.gitRepo->Bare) s.runOnShownRepo(Command::ReloadFiles, {.option = "if-unlisted"});
   s.repoEvents.publishShown(s.gitRepo->ID);

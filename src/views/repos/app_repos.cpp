@@ -231,7 +231,6 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   // when the repository is shown.
   if (s.workbenchTab == 0) s.runOnShownRepo(Command::ReloadFiles);
   reloadRecent(false);
-  s.commands.run(Command::RefreshStatus);
   s.repoEvents.publishShown(repo.ID);
   s.refresh();
 }

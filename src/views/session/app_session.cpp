@@ -12,7 +12,7 @@ bool SessionPart::repoReady() const {
 
 void SessionPart::repoWritten(const model::RepoChange& change) {
   if (!repoReady() || !change.Any()) return;
-  if (change.Status()) commands.run(Command::RefreshStatus);
+  if (change.Status()) refreshGit();
   repoEvents.publishChanged(change);
 }
 

@@ -6,6 +6,7 @@
 // every feature part reaches both through its session().
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,23 @@ struct ConflictViewWrite {
   std::vector<std::string> oldDrafts;
 };
 
+// A status read's share for the screen that lists the changes, which the
+// workbench makes as each read starts (SessionPart::statusView): what it
+// works out beside the read, off the main thread, and how it shows the
+// result.
+class StatusReadShare {
+ public:
+  virtual ~StatusReadShare() = default;
+  // Off the main thread, after the read succeeded.
+  virtual void prepare(const base::Context& ctx, const model::Worktree& wt) = 0;
+  // On the main thread: the read is fresh and the session took it as the
+  // shown status.
+  virtual void show() = 0;
+  // On the main thread: the read failed, or its repository is no longer
+  // shown (shown false).
+  virtual void dropped(bool shown) = 0;
+};
+
 // What the window knows of its shown repository; the features read it, the
 // opening, the status read and the branch load fill it.
 struct SessionState {
@@ -117,6 +135,9 @@ struct SessionState {
   // shows it.
   std::atomic<uint32_t> gitStatusInflight{0};  // 1 while a status read runs
   std::atomic<uint32_t> gitStatusQueued{0};    // 1 when a read was asked for meanwhile
+  Load<model::Worktree> gitStatusLoad;         // outdated by a repository switch
+  int64_t gitStatusRetryN = 0;                 // retries since the last read that succeeded
+  base::Time gitStatusRetryAt;                 // zero when no retry is scheduled
   uint64_t gitStatusReads = 0;                 // status reads started, numbered from 1
   uint64_t gitStatusReadDone = 0;              // the number of the last read that finished
   bool bisectRunRunning = false;               // an automated bisect run goes on
@@ -195,6 +216,36 @@ struct SessionPart : FrameworkPart, SessionState {
   // the change once. Nothing happens while no repository is shown or one
   // opens.
   void repoWritten(const model::RepoChange& change);
+  // ---- the status read (app_status_read.cpp) --------------------------------
+  // Reads the status of the shown repository again without a write to tell:
+  // a repository shown, the user's Refresh, a failed operation, a retry. At
+  // most one read runs; a request meanwhile is folded into one more. A write
+  // is told with repoWritten, which reads the status when it can show there.
+  void refreshGit();
+  // A read only while the window still waits for its first status.
+  void kickGitStatus();
+  // Every frame: starts a due retry. Says when to draw again for one that is
+  // not due yet.
+  std::optional<std::chrono::milliseconds> maybeRetryGitStatus();
+  void scheduleGitStatusRetry();
+  // The done step of a read of repository id; a late one (overtaken by a
+  // repository switch, or of a repository no longer shown) is filed into that
+  // repository's memory. share: the changes screen's share of the read; null
+  // asks statusView for one that prepared nothing.
+  void finishGitStatus(const std::string& id, bool late, base::Result<model::Worktree> got,
+                       std::shared_ptr<StatusReadShare> share = nullptr);
+  // Takes a fresh snapshot as the shown status: the repository's branch and
+  // HEAD follow it, and the window no longer waits for one.
+  void adoptStatus(model::Worktree wt);
+  // Made as each read starts by the screen that lists the changes; unset
+  // without it.
+  std::function<std::shared_ptr<StatusReadShare>()> statusView;
+  // reportError, then a status read to show what the failed Git operation
+  // left behind; none for a refusal before Git ran ("validation"): nothing
+  // changed, and the read would clear the refusal's banner before the user
+  // saw it.
+  void gitOpFailed(const base::Err& err);
+
   // An operation that may have written change ended, err telling how: a
   // failure may have written part of it, so it is told either way, except
   // for a refusal before Git ran ("validation"), which wrote nothing and
@@ -232,6 +283,10 @@ struct SessionPart : FrameworkPart, SessionState {
   // Registers the banner's rows that belong to no feature.
   void addSessionBannerRows();
 };
+
+// The status failures after which the window keeps waiting and retries:
+// "git", "cancelled" and "git_locked".
+bool gitStatusRetryable(std::string_view code);
 
 // The session's own registrations: the banner's rows that belong to no
 // feature and the windows in the palette (session_window.cpp).

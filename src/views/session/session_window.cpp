@@ -108,6 +108,14 @@ std::string confirmUpstream(const SessionPart& s) {
 
 void registerSession(SessionPart& s) {
   s.addSessionBannerRows();
+  // A repository shown has its status read; the reads of the one left start
+  // over, a read in flight landing in its memory.
+  s.repoEvents.onShown([&s](const std::string&) { s.refreshGit(); });
+  s.repoEvents.onClosed([&s] {
+    s.gitStatusRetryN = 0;
+    s.gitStatusRetryAt = {};
+    s.gitStatusLoad.outdate();
+  });
   // The palette: the windows, with the repository commands.
   s.paletteSources.add(120, [&s](PaletteTable& t) {
     if (!s.WindowHostAvailable()) return;
@@ -185,8 +193,7 @@ void SessionPart::addSessionBannerRows() {
                  },
                  openOutput});
   rows.add(150, {A::RefreshStatus, &l::WorkbenchRefresh,
-                 [this, repo] { return repo() && gitStatusStale; },
-                 [this] { commands.run(Command::RefreshStatus); }});
+                 [this, repo] { return repo() && gitStatusStale; }, [this] { refreshGit(); }});
   rows.add(160, {A::RefreshHistory, &l::WorkbenchRefresh,
                  [this, repo] { return repo() && gitHistoryStale; },
                  [this] { runOnShownRepo(Command::ReloadHistory); }});
@@ -197,7 +204,7 @@ void SessionPart::addSessionBannerRows() {
                  [&code, repo] { return repo() && code == "git_locked"; },
                  [this] {
                    clearError();
-                   commands.run(Command::RefreshStatus);
+                   refreshGit();
                  }});
   rows.add(210, {A::GitOutput, &l::WorkbenchGitOutput,
                  [&code, repo] { return repo() && code == "git_locked"; }, openOutput});

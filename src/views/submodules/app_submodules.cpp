@@ -18,6 +18,10 @@ namespace {
 
 namespace L = locales;
 
+// A submodule added, removed or updated: its entry in the index and
+// .gitmodules, its checkout and its configuration.
+constexpr model::RepoChange kSubmoduleWritten{.index = true, .worktree = true, .config = true};
+
 std::string trimmed(std::string_view s) {
   return std::string(base::TrimSpace(s));
 }
@@ -123,7 +127,7 @@ void SubmodulesPart::addSubmodule() {
           gitSubmoduleBranch.clear();
           a.toastMsg = L::WorkbenchSubmoduleAdded();
           reloadSubmodules();
-          a.commands.run(Command::RefreshStatus);
+          a.repoWritten(kSubmoduleWritten);
         }
         a.refresh();
       });
@@ -161,7 +165,7 @@ void SubmodulesPart::removeSubmodule() {
           a.confirmSubmodulePath.clear();
           a.toastMsg = L::WorkbenchSubmoduleRemoved();
           reloadSubmodules();
-          a.commands.run(Command::RefreshStatus);
+          a.repoWritten(kSubmoduleWritten);
         }
         a.refresh();
       });
@@ -186,6 +190,7 @@ void SubmodulesPart::syncSubmodules() {
           a.clearError();
           a.toastMsg = L::WorkbenchSubmodulesSynced();
           reloadSubmodules();
+          a.repoWritten({.config = true});
         }
         a.refresh();
       });
@@ -205,7 +210,7 @@ void finishSubmoduleUpdate(SubmodulesPart& part, const std::string& id, const ba
     a.clearError();
     a.toastMsg = std::move(toast);
     if (part.submodulesOpen) part.reloadSubmodules();
-    a.commands.run(Command::RefreshStatus);
+    a.repoWritten(kSubmoduleWritten);
   }
   a.refresh();
 }

@@ -73,6 +73,7 @@
 #include "views/sync/widgets/sync_modals.h"
 #include "views/tags/widgets/tags_modal.h"
 #include "views/threeway/widgets/threeway_modal.h"
+#include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/workbench_main.h"
@@ -158,6 +159,24 @@ struct WindowView::Parts {
     }
     col->addStretch(3);
     return page;
+  }
+
+  // Focus once a dialog or popover closed: where it was when that lies in a
+  // page or a dialog still open, else where the user works: the change list
+  // when it shows, else the page shown. Never a field of the chrome (the
+  // rail's search, the repository selector), where Space would type or open
+  // a menu instead of staging.
+  void returnFocus(QWidget* was) {
+    if (was && was->isVisible() && (pages->isAncestorOf(was) || dialogs->isAncestorOf(was))) {
+      was->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    QWidget* work = pages->currentWidget();
+    if (workbenchMain && workbenchMain->isVisible()) {
+      if (QWidget* list = workbenchMain->queueCard()->changeList(); list && list->isVisible())
+        work = list;
+    }
+    if (work) work->setFocus(Qt::OtherFocusReason);
   }
 
   // Makes the repository's screens the first time one is shown, in their
@@ -352,6 +371,8 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
 
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed([this] { requestSync(); });
+  p.dialogs->setFocusReturn([&p](QWidget* was) { p.returnFocus(was); });
+  p.toolbar->setPopoverFocusReturn([&p](QWidget* was) { p.returnFocus(was); });
   registerConfirmDialog(*p.dialogs);
   registerPrompts(*p.dialogs);
   registerOnboarding(*p.dialogs, app_);
@@ -410,6 +431,10 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
 }
 
 WindowView::~WindowView() {
+  // The children go after the parts: a popover or dialog hidden on the way
+  // out moves no focus.
+  parts_->dialogs->setFocusReturn(nullptr);
+  parts_->toolbar->setPopoverFocusReturn(nullptr);
   delete parts_;
 }
 

@@ -19,6 +19,9 @@ namespace {
 
 namespace L = locales;
 
+// A batch discard puts files back as HEAD has them, their staged side too.
+constexpr model::RepoChange kDiscardWritten{.index = true, .worktree = true};
+
 bool discardShown(const SessionPart& app, const std::string& id) {
   return app.gitRepo && app.gitRepo->ID == id;
 }
@@ -55,7 +58,7 @@ void finishDiffDiscard(WorkbenchPart& part, const std::string& id, const std::st
   s.setUndoTarget(id, {snap});
   if (clearChosen) part.gitDiffChosen.clear();
   s.toastMsg = L::WorkbenchDiscarded(path);
-  part.refreshGit();
+  s.repoWritten({.worktree = true});
 }
 
 }  // namespace
@@ -214,7 +217,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
         clearAfterDiscard(session());
         gitChosen.clear();
         session().setUndoTarget(id, std::move(result->Snapshots));
-        refreshGit();
+        session().repoWritten(kDiscardWritten);
         const model::BatchOutcome& o = result->Outcome;
         if (o.Succeeded.empty() && o.Failed.empty() && o.Skipped.empty()) {
           session().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
@@ -254,7 +257,7 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
         clearAfterDiscard(session());
         gitChosen.clear();
         session().setUndoTarget(id, std::move(result->Snapshots));
-        refreshGit();
+        session().repoWritten(kDiscardWritten);
         const model::BatchOutcome& o = result->Outcome;
         if (!one.empty() && o.Failed.empty() && o.Skipped.empty()) {
           session().toastMsg = L::WorkbenchDiscarded(one);

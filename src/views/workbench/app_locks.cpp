@@ -70,7 +70,8 @@ void WorkbenchPart::clearGitLocks() {
         session().clearError();
         session().toastMsg = *removed > 0 ? L::WorkbenchLockCleared(std::to_string(*removed))
                                           : L::WorkbenchLockNone();
-        refreshGit();
+        // A lock removed lets the index and the refs be read and written again.
+        session().repoWritten({.refs = true, .index = true});
       });
 }
 

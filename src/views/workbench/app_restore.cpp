@@ -36,9 +36,8 @@ void finishRestore(WorkbenchPart& part, const std::string& id, const base::Err& 
   s.setUndoTarget(id, std::move(snaps));
   s.clearError();
   s.toastMsg = std::move(toast);
-  part.refreshGit();
+  s.repoWritten({.index = true, .worktree = true, .stashes = stashes});
   part.loadGitDiff();
-  if (stashes) s.runOnShownRepo(Command::ReloadStashes);
   s.refresh();
 }
 

@@ -18,6 +18,7 @@
 namespace larkspire::views {
 
 struct SessionPart;
+class StatusReadShare;
 
 // The working Git values the workbench and the settings window's Git tab
 // share, and the workbench's layout.
@@ -44,7 +45,6 @@ struct WorkbenchState {
 // keeps.
 struct ChangesState {
   // status engine and change list
-  Load<model::Worktree> gitStatusLoad;  // outdated by a repository switch
   // The statistics pass of the shown status: a newer status cancels it.
   Load<std::vector<model::Change>> gitStatsLoad;
   std::vector<workbenchRow> gitRows;
@@ -60,8 +60,6 @@ struct ChangesState {
   uint64_t gitListRowsRevision = 0;
   std::string gitRowsLocale;  // the language of the group headers in gitRows
   ListState gitChangeList;
-  int64_t gitStatusRetryN = 0;
-  base::Time gitStatusRetryAt;  // zero when no retry is scheduled
   int gitSelected = -1;
   std::string gitSearch;
   std::set<std::string> gitCollapsedDirs;
@@ -195,32 +193,20 @@ struct WorkbenchPart : WorkbenchState,
                        DiffPreviewState,
                        CommitState,
                        SessionLink {
-  // ---- status refresh engine (app_status.cpp) -------------------------------
-  // Asks for a status read of the shown repository; folded into the running
-  // one's follow-up when a read runs.
-  void refreshGit();
-  // A read only while the window still waits for its first status.
-  void kickGitStatus();
-  // Every frame: starts a due retry. Says when to draw again for one that is
-  // not due yet.
-  std::optional<std::chrono::milliseconds> maybeRetryGitStatus();
+  // ---- the change list's share of the status read (app_status.cpp) ---------
+  // The share of a read that starts now (the session's statusView).
+  std::shared_ptr<StatusReadShare> statusReadShare();
   // Every frame: after a language switch, the group headers of gitRows in
   // the new language (the rows, their keys and the selection stay).
   void retitleGitRows();
-  void scheduleGitStatusRetry();
-  // The done step of a read of repository id; a late one (overtaken by a
-  // repository switch, or of a repository no longer shown) is filed into that
-  // repository's memory.
-  // rows: the change rows the read built beside the status.
-  // diffsBefore: gitDiffStarts when the read began.
-  void finishGitStatus(const std::string& id, bool late, base::Result<model::Worktree> got,
-                       preparedChangeRows rows = {}, std::optional<uint64_t> diffsBefore = {});
   // Makes a fresh snapshot current and keeps the selected change; rows built
   // for it ahead are taken while the list's settings still fit them. The
   // shown diff is loaded again unless a load of the same file and side
   // started after diffsBefore: it read an index as new as this snapshot's.
   void applyWorktree(model::Worktree wt, preparedChangeRows rows = {},
                      std::optional<uint64_t> diffsBefore = {});
+  // The same for the snapshot the session has just taken as its status.
+  void applyShownStatus(preparedChangeRows rows = {}, std::optional<uint64_t> diffsBefore = {});
   // The second pass: line counts, binary and LFS marks, times.
   // changes: a copy of the shown status's changes made off the main thread,
   // when there is one.
@@ -497,9 +483,6 @@ void registerWorkbench(WorkbenchPart& part);
 // The width of the change queue column from the settings: 300 when unset or
 // not positive, else clamped to 220..720.
 float queueWidthFromSettings(const config::Settings& s);
-// The status failures after which the window keeps waiting and retries:
-// "git", "cancelled" and "git_locked".
-bool gitStatusRetryable(std::string_view code);
 // The real path of the repository path rel under root, symbolic links
 // followed; an error when it does not exist or lies outside root's real path.
 base::Result<std::string> confinedRepoFile(const std::string& root, const std::string& rel);

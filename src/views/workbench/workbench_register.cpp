@@ -125,7 +125,7 @@ void registerWorkbench(WorkbenchPart& part) {
   s.paletteSources.add(260, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Git, locales::WorkbenchRefresh(), PaletteIcon::Refresh,
-          [&part] { part.refreshGit(); });
+          [&s] { s.refreshGit(); });
   });
   s.paletteSources.add(710, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
@@ -175,11 +175,6 @@ void registerWorkbench(WorkbenchPart& part) {
     part.gitRecentMessages.clear();
     part.gitRecentMessageRepo.clear();
     part.commitTemplateRepo.clear();
-    // The status engine starts over; a read in flight lands in its
-    // repository's memory.
-    part.gitStatusRetryN = 0;
-    part.gitStatusRetryAt = {};
-    part.gitStatusLoad.outdate();
     // The change list and the diff of the repository left: a late load lands
     // nowhere, nor does a preview's, and a batch never goes on in a
     // repository no longer shown.
@@ -223,8 +218,8 @@ void registerWorkbench(WorkbenchPart& part) {
   // The diff the viewer shows, which the AI explains.
   s.shownDiff = &part.gitDiff;
   s.shownDiffStaged = &part.gitDiffStaged;
-  // The status read the session asks for after a write.
-  s.commands.add(Command::RefreshStatus, [&part](const CommandArgs&) { part.refreshGit(); });
+  // Each status read the session makes brings the change list its share.
+  s.statusView = [&part] { return part.statusReadShare(); };
   // The change list again from the last status, as a setting it follows changed.
   s.commands.add(Command::RebuildChangeRows, [&part](const CommandArgs&) { part.syncGitRows(); });
   // The settings were reset: the queue column takes their width.

@@ -325,7 +325,7 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
           a.clearError();
         }
         reloadWorktrees();
-        a.commands.run(Command::RefreshStatus);
+        a.repoWritten({.refs = true});
         a.refresh();
       });
 }
@@ -404,7 +404,7 @@ void WorktreesPart::repairWorktree() {
           worktreeRepairTarget.clear();
           worktreeRepairPath.clear();
           reloadWorktrees();
-          a.commands.run(Command::RefreshStatus);
+          a.repoWritten({.refs = true});
         }
         a.refresh();
       });

@@ -236,6 +236,12 @@ void Popover::hideEvent(QHideEvent* e) {
     qApp->removeEventFilter(this);
     filtering_ = false;
   }
+  // Focus inside the panel would pass on to the next field in the window
+  // (the rail's search); it goes back to the work instead.
+  if (focusReturn_) {
+    QWidget* was = QApplication::focusWidget();
+    focusReturn_(isAncestorOf(was) ? nullptr : was);
+  }
 }
 
 // ---- the repository popover ---------------------------------------------

@@ -48,6 +48,8 @@ class Popover : public QWidget {
   void setCeiling(QWidget* ceiling) { ceiling_ = ceiling; }
   // Runs after the popover changed the view state (a row's action, a dismissal).
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
+  // Where focus goes once the popover hides, given where it is then.
+  void setFocusReturn(std::function<void(QWidget* was)> fn) { focusReturn_ = std::move(fn); }
   QWidget* panel() const { return panel_; }
 
  protected:
@@ -73,6 +75,7 @@ class Popover : public QWidget {
   QWidget* anchor_ = nullptr;
   QWidget* ceiling_ = nullptr;
   std::function<void()> acted_;
+  std::function<void(QWidget* was)> focusReturn_;
   bool filtering_ = false;
 };
 

@@ -166,6 +166,12 @@ void Toolbar::setPopoverCeiling(QWidget* ceiling) {
   ceiling_ = ceiling;
 }
 
+void Toolbar::setPopoverFocusReturn(std::function<void(QWidget* was)> fn) {
+  focusReturn_ = std::move(fn);
+  if (repoPopover_) repoPopover_->setFocusReturn(focusReturn_);
+  if (branchPopover_) branchPopover_->setFocusReturn(focusReturn_);
+}
+
 // The popovers are made the first time they open: most starts open neither,
 // and every widget made at start is one more for Qt to polish.
 template <typename P>
@@ -174,6 +180,7 @@ void Toolbar::makePopover(P*& popover, QWidget* anchor) {
   popover->setAnchor(anchor);
   popover->setCeiling(ceiling_);
   popover->setOnActed([this] { acted(); });
+  popover->setFocusReturn(focusReturn_);
 }
 
 void Toolbar::acted() {

@@ -38,6 +38,8 @@ class Toolbar : public QFrame {
   void setOnActed(std::function<void()> acted);
   // Keeps the popovers below this sibling of theirs (toasts, dialogs).
   void setPopoverCeiling(QWidget* ceiling);
+  // Where focus goes once a popover hides (Popover::setFocusReturn).
+  void setPopoverFocusReturn(std::function<void(QWidget* was)> fn);
 
   // The Sync button's context menu, filled and shown at global.
   QMenu* openSyncMenu(const QPoint& global);
@@ -82,6 +84,7 @@ class Toolbar : public QFrame {
   QMenu* syncMenu_;
   QWidget* overlay_ = nullptr;
   QWidget* ceiling_ = nullptr;
+  std::function<void(QWidget* was)> focusReturn_;
   RepoPopover* repoPopover_ = nullptr;
   BranchPopover* branchPopover_ = nullptr;
   std::string locale_;

@@ -22,6 +22,9 @@
 namespace larkspire::views {
 namespace {
 
+// The widest a ref chip is drawn; a longer name is elided.
+constexpr int kRefChipMax = 120;
+
 // The room a row's text keeps beside a wide graph, and the narrowest a
 // lane's cell becomes to leave it.
 constexpr int kHistoryTextRoom = 120;
@@ -172,12 +175,27 @@ class HistoryRowDelegate : public QStyledItemDelegate {
            6;
     }
 
+    // As many ref chips as fit, the author keeping a little room, and "+n"
+    // for the others, which the row's tooltip names.
     const QFont chipFont = kit::monoFontPx(8.5);
-    for (size_t i = 0; i < c.refCount() && i < 2; ++i) {
-      const int room = std::min(120, textRight - x - 24);
-      if (room < 24) break;
-      x += kit::paintBadge(p, x, cy, kit::shownText(c.ref(i)), chipFont, d.TextMuted, d.ChromeAlt,
-                           room, 2)
+    std::vector<QString> refs;
+    std::vector<int> widths;
+    for (size_t i = 0; i < c.refCount(); ++i) {
+      refs.push_back(kit::shownText(c.ref(i)));
+      widths.push_back(kit::badgeWidth(refs.back(), chipFont, kRefChipMax));
+    }
+    const auto plus = [](size_t left) { return "+" + QString::number(left); };
+    const size_t fit = kit::fittingBadges(widths, textRight - x - 24, 4, [&](size_t left) {
+      return kit::badgeWidth(plus(left), chipFont);
+    });
+    for (size_t i = 0; i < fit; ++i) {
+      x += kit::paintBadge(p, x, cy, refs[i], chipFont, d.TextMuted, d.ChromeAlt, kRefChipMax, 2)
+               .width() +
+           4;
+    }
+    if (fit < refs.size()) {
+      x += kit::paintBadge(p, x, cy, plus(refs.size() - fit), chipFont, d.TextMuted, d.ChromeAlt,
+                           INT_MAX, 2)
                .width() +
            4;
     }

@@ -123,7 +123,7 @@ ChangesHeader::ChangesHeader(WorkbenchPart& part, QWidget* parent)
   kit::retranslate(*refresh, &L::WorkbenchRefresh,
                    [refresh](const QString& text) { refresh->setLabel(text); });
   connect(refresh, &QPushButton::clicked, this, [this] {
-    part_.refreshGit();
+    part_.session().refreshGit();
     acted();
   });
   staleRow->addWidget(refresh);

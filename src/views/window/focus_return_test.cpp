@@ -1,0 +1,70 @@
+// Focus after a popover or a dialog closes, in a real window over a real
+// repository, offscreen: it goes back to where the user works, the change
+// list, so the next Space stages instead of typing into the rail's search or
+// opening the repository selector's menu.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "views/chrome/widgets/popovers.h"
+#include "views/window/repo_window_fixture.h"
+#include "views/workbench/widgets/change_list.h"
+#include "views/workbench/widgets/queue_card.h"
+
+namespace larkspire::views {
+namespace {
+
+class FocusReturnTest : public RepoWindowTest {
+ protected:
+  void SetUp() override {
+    repo.CommitFile("a.txt", "a\n", "first");
+    repo.Git({"branch", "topic"});
+    repo.Write("a.txt", "a\nb\n");
+    ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+    app->showWorkbenchTab(1);
+    pump();
+  }
+  ChangeList* changes() { return workbench()->queueCard()->changeList(); }
+  // Space where focus is now stages the selected file only from the list.
+  void spaceStages() {
+    ASSERT_EQ(QApplication::focusWidget(), changes());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    pump();
+    EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
+  }
+};
+
+TEST_F(FocusReturnTest, ABranchSwitchFromTheToolbarLeavesFocusInTheChangeList) {
+  app->toggleBranchPopover();
+  pump();
+  auto* popover = dynamic_cast<BranchPopover*>(view->findChild<QWidget*>("branchPopover"));
+  ASSERT_TRUE(popover && popover->isVisible());
+  PopoverRowButton* topic = nullptr;
+  for (PopoverRowButton* row : popover->branchRows()) {
+    if (row->title() == "topic") topic = row;
+  }
+  ASSERT_TRUE(topic);
+  topic->setFocus();  // the row chosen from the keyboard holds focus
+  QTest::mouseClick(topic, Qt::LeftButton);
+  pump();
+  ASSERT_EQ(repo.Git({"branch", "--show-current"}), "topic\n");
+  EXPECT_FALSE(popover->isVisible());
+  spaceStages();
+}
+
+TEST_F(FocusReturnTest, ADialogOpenedFromTheChromeGivesFocusToTheChangeListWhenItCloses) {
+  auto* repoButton = view->findChild<QWidget*>("repoButton");
+  ASSERT_TRUE(repoButton);
+  repoButton->setFocus();
+  app->openRemotes();
+  pump();
+  ASSERT_TRUE(app->remotesOpen);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  pump();
+  ASSERT_FALSE(app->remotesOpen);
+  spaceStages();
+}
+
+}  // namespace
+}  // namespace larkspire::views
