@@ -142,7 +142,13 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   pane_ = std::make_unique<HistoryPane>(*app_, *app_);
   pane_->show();
   const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
-  for (const int width : {640, 300}) {
+  // The first width leaves the lanes their natural width with a graph wider
+  // than half the row, whatever the face's glyph; the second narrows them.
+  pane_->resize(640, (kBranches + 3) * kHistoryRowHeight);
+  pump();
+  const int frame = 640 - pane_->list()->viewport()->width();
+  const int roomy = kBranches * natural + 20 + 120 + frame + 4;
+  for (const int width : {roomy, 300}) {
     SCOPED_TRACE(width);
     pane_->resize(width, (kBranches + 3) * kHistoryRowHeight);
     pump();
@@ -151,7 +157,7 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
     const QImage shot = list->viewport()->grab().toImage();
     const int room = list->viewport()->width() - 20 - 120;
     const int cellW = kBranches * natural <= room ? natural : room / kBranches;
-    EXPECT_EQ(cellW == natural, width == 640);
+    EXPECT_EQ(cellW == natural, width == roomy);
     const auto drawn = [&](const QRect& cell, const QColor& want) {
       for (int x = cell.left(); x <= cell.right(); ++x) {
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
