@@ -169,7 +169,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerReview(*app);
   registerSplit(*app);
   // 5. working copies of settings
-  loadWorkingCopies(*app, snap, /*opening=*/true);
+  loadWorkingCopies(*app, snap);
   bindWorkingCopies(*app);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);
   // 6. non-zero defaults of feature fields (the maps start empty)
