@@ -118,6 +118,7 @@ enum class Command {
   // worktrees, rewrites, review and patches
   Worktrees,
   WorktreeAtCommit,  // target: the start point
+  OpenWorktreeTab,   // target: a worktree's folder, opened as a repository tab
   Rewrites,
   BranchReview,
   SaveDiff,
