@@ -208,6 +208,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   app_->gitHistory.push_back(listed);
   app_->gitCommitSelected = 0;
   app_->gitStashes = {model::Stash{}};
+  app_->gitStashesLoaded = true;
 
   open(b.Root());
   EXPECT_TRUE(app_->gitSelectedPath.empty());
@@ -221,6 +222,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   main.Current = true;
   app_->repoMemory.slot<BranchesMemory>().patch(real(a.Root()), [&](BranchesMemory& m) {
     m.Branches = {main};
+    m.Loaded = true;
     m.Selected = 0;
   });
 

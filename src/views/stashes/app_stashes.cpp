@@ -126,6 +126,7 @@ void StashesPart::reloadStashes() {
         auto counts = reusableStashCounts(*oldList, *oldCounts, *got);
         s.repoMemory.slot<StashesMemory>().patch(id, [&](StashesMemory& m) {
           m.Stashes = std::move(*got);
+          m.Loaded = true;
           m.Counts = std::move(counts);
           m.Selected = std::min(m.Selected, static_cast<int>(m.Stashes.size()) - 1);
         });
