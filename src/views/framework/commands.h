@@ -115,6 +115,7 @@ enum class Command {
   Reflog,
   BatchRetry,
   RestoreLastSnapshot,
+  SnapshotsRestored,  // list: the IDs of snapshots that came back (what they undid is undone)
   // worktrees, rewrites, review and patches
   Worktrees,
   WorktreeAtCommit,  // target: the start point
