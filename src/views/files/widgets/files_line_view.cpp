@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "views/files/files_part.h"
+#include "views/files/widgets/files_code_text.h"
 #include "views/kit/kit.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
@@ -17,33 +18,6 @@ namespace {
 
 constexpr int kLineRowHeight = 20;
 constexpr int kGutter = 44;
-constexpr int kTabColumns = 8;  // as the diff lays tabs out
-
-// A run of a file's line as drawn: the code's own characters (tabs kept,
-// other controls made visible), each tab then widened with spaces to the
-// next tab stop. column is where the run starts on the line, and moves on
-// past it, so the runs of a coloured line line up as one text would.
-QString shownRun(std::string_view bytes, int& column) {
-  const QString code = kit::shownCode(bytes);
-  QString out;
-  out.reserve(code.size());
-  for (const QChar c : code) {
-    if (c == QLatin1Char('\t')) {
-      const int spaces = kTabColumns - column % kTabColumns;
-      out.append(QString(spaces, QLatin1Char(' ')));
-      column += spaces;
-    } else {
-      out.append(c);
-      ++column;
-    }
-  }
-  return out;
-}
-
-QString shownLine(std::string_view bytes) {
-  int column = 0;
-  return shownRun(bytes, column);
-}
 
 QColor tokenColour(const DesignPalette& d, int kind) {
   switch (kind) {
@@ -83,7 +57,7 @@ class FilesLineDelegate : public QStyledItemDelegate {
     const QFontMetrics fm(kit::monoFontPx(11.5));
     const QRect r =
         fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWrapAnywhere,
-                        shownLine(part_.filesPreview.Lines[static_cast<size_t>(index.row())]));
+                        filesCodeLine(part_.filesPreview.Lines[static_cast<size_t>(index.row())]));
     return {0, std::max(kLineRowHeight, r.height() + 4)};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -116,7 +90,7 @@ class FilesLineDelegate : public QStyledItemDelegate {
       const QFontMetrics fm(mono);
       int column = 0;
       for (const model::SyntaxSpan& s : part_.filesPreview.Tokens[i]) {
-        const QString t = shownRun(s.Text, column);
+        const QString t = filesCodeRun(s.Text, column);
         p->setPen(tokenColour(d, static_cast<int>(s.Kind)));
         p->drawText(QRect(x, box.top(), 100000, box.height()), Qt::AlignLeft | Qt::AlignVCenter, t);
         x += fm.horizontalAdvance(t);
@@ -124,7 +98,7 @@ class FilesLineDelegate : public QStyledItemDelegate {
       }
     } else {
       p->setPen(d.Text);
-      p->drawText(box, flags, shownLine(lines[i]));
+      p->drawText(box, flags, filesCodeLine(lines[i]));
     }
     p->restore();
   }
@@ -195,7 +169,7 @@ void FilesLineView::sync() {
     QString tabbed;
     for (const std::string& line : lines) {
       if (line.find('\t') == std::string::npos) continue;
-      QString drawn = shownLine(line);
+      QString drawn = filesCodeLine(line);
       if (drawn.size() > tabbed.size()) tabbed = std::move(drawn);
     }
     if (!tabbed.isEmpty())

@@ -100,9 +100,9 @@ TEST_F(FilesPaneTest, TheWrapChipAndMarkdownLinksActThroughTheWorkbench) {
   }
 }
 
-// Code indented with tabs reads as indented code, plain and coloured alike:
-// each tab reaches the next stop of eight columns, and no tab is drawn as a
-// marker.
+// Code indented with tabs reads as indented code, plain and coloured alike
+// and in a content search's hits: each tab reaches the next stop of eight
+// columns, and no tab is drawn as a marker.
 TEST_F(FilesPaneTest, TabIndentedCodeShowsItsIndentation) {
   repo_.Write("Makefile", "all:\n\tcc -o app main.c\nx:\ta\tb\n");
   app_->selectFilesPath("Makefile", 0);
@@ -125,6 +125,21 @@ TEST_F(FilesPaneTest, TabIndentedCodeShowsItsIndentation) {
     EXPECT_TRUE(painted.contains(QStringLiteral("        cc"))) << painted.toStdString();
     EXPECT_TRUE(painted.contains(QStringLiteral("x:      a       b"))) << painted.toStdString();
   }
+
+  // A content search's hit line, in the queue, reads the same.
+  app_->filesSearchContent = true;
+  app_->filesQuery = "x:";
+  app_->runFilesSearch();
+  drain();
+  ASSERT_EQ(app_->filesMatches.size(), 1u) << app_->filesSearchError;
+  FilesPane queue(*app_, *app_);
+  queue.resize(320, 600);
+  queue.show();
+  queue.sync();
+  QApplication::processEvents();
+  const QString hits = kit::paintedTexts(queue).join("|");
+  EXPECT_FALSE(hits.contains(QStringLiteral("U+0009"))) << hits.toStdString();
+  EXPECT_TRUE(hits.contains(QStringLiteral("x:      a       b"))) << hits.toStdString();
 }
 
 TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
