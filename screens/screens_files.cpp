@@ -1,5 +1,6 @@
 // The Files tab over a real repository and the window's real file service:
-// the tree with badges, coloured source with a marked line, an image, a
+// the tree with badges, coloured source with a marked line, tab-indented
+// code (a Makefile and C indented with tabs), an image, a
 // rendered Markdown file, a binary file, content search results, the path
 // dialog with an error, and the menus of a tree row and of a name result
 // with the editor items of two detected editors.
@@ -71,11 +72,20 @@ bool makeFiles(const QString& root, const QString& work) {
   const QByteArray readme =
       "# Larkspire\n\nA local-first **Git workbench**.\n\n![logo](docs/logo.png)\n\n"
       "## Build\n\n```sh\ncmake --preset dev\n```\n\n> Keep it small.\n";
+  const QByteArray makefile =
+      "CC ?= cc\nCFLAGS = -O2 -Wall\n\n.PHONY: all clean\n\nall: app\n\n"
+      "app: main.o util.o\n\t$(CC) $(CFLAGS) -o $@ $^\n\n"
+      "%.o: %.c\n\t$(CC) $(CFLAGS) -c $<\t# one object per source\n\n"
+      "clean:\n\trm -f app *.o\n";
+  const QByteArray util =
+      "#include \"util.h\"\n\nint clamp(int v, int lo, int hi)\n{\n\tif (v < lo)\n"
+      "\t\treturn lo;\n\tif (v > hi)\n\t\treturn hi;\n\treturn v;\t/* in range */\n}\n";
   QByteArray blob(512, '\0');
   for (int i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(i * 7);
   return writeFile(work + "/src/greeter.cpp", source) && writeFile(work + "/README.md", readme) &&
          writeFile(work + "/docs/logo.png", picture()) &&
-         writeFile(work + "/data/blob.bin", blob) &&
+         writeFile(work + "/data/blob.bin", blob) && writeFile(work + "/Makefile", makefile) &&
+         writeFile(work + "/src/util.c", util) &&
          writeFile(work + "/src/main.cpp", "int main() { return 0; }\n") &&
          filesOk(git(work, {"add", "-A"})) && filesOk(git(work, {"commit", "-q", "-m", "seed"})) &&
          writeFile(work + "/src/greeter.cpp", source + "// changed\n") &&
@@ -163,6 +173,13 @@ int renderFiles(const QString& folder, const char* theme, const char* language) 
          drain(host);
        }},
       {"files-text", [](App& a, FakeHost& host) { show(a, host, "src/greeter.cpp", 7); }},
+      // Tabs reach their stops, as in the diff: no marker stands for them.
+      {"files-tabs-makefile", [](App& a, FakeHost& host) { show(a, host, "Makefile"); }},
+      {"files-tabs-code",
+       [](App& a, FakeHost& host) {
+         open(a, host, "src");
+         show(a, host, "src/util.c", 6);
+       }},
       {"files-image", [](App& a, FakeHost& host) { show(a, host, "docs/logo.png"); }},
       {"files-markdown",
        [](App& a, FakeHost& host) {

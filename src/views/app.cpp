@@ -123,7 +123,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->meta = Meta{std::move(version), crash, skipAutoOpenRecent};
   app->logsWidth = 240;
   app->workbenchWidth = queueWidth;
-  app->workbenchTab = 1;  // a repository opens on Changes
+  app->workbenchTab = 0;  // Files, until a repository's own tab is remembered
   app->settings = snap;
   // Each built feature registers its commands, confirmations and dialogs.
   registerFramework(*app);
@@ -169,7 +169,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   registerReview(*app);
   registerSplit(*app);
   // 5. working copies of settings
-  loadWorkingCopies(*app, snap, /*opening=*/true);
+  loadWorkingCopies(*app, snap);
   bindWorkingCopies(*app);
   app->mcpPortDraft = static_cast<double>(snap.MCP.Port);
   // 6. non-zero defaults of feature fields (the maps start empty)

@@ -25,8 +25,17 @@ namespace larkspire::views {
 enum class Follow : unsigned char {
   Mirror,  // refilled from every stored snapshot; stored by its own step
   Shared,  // refilled from every snapshot and stored back with the Git tab's values
-  Draft,   // filled when the window opens, then the user's until a form saves it
+  // Kept per repository by its memory as well: refilled only by a snapshot
+  // that changed its key (a save of some other setting leaves the shown
+  // repository's value alone), stored back with the Git tab's values.
+  Remembered,
+  Draft,  // filled when the window opens, then the user's until a form saves it
 };
+
+// Whether the Git tab's store-back writes a copy that follows this way.
+constexpr bool storedBack(Follow how) {
+  return how == Follow::Shared || how == Follow::Remembered;
+}
 
 template <class Owner, class T, class Group>
 struct WorkingCopy {
@@ -70,7 +79,7 @@ void forEachWorkingCopy(F&& f) {
   f(WorkingCopy{&WorkbenchPart::gitDiffSplit, git, &Git::DiffSplit, Follow::Shared});
   f(WorkingCopy{&SessionPart::gitDiffWrap, git, &Git::DiffWrap, Follow::Shared});
   f(WorkingCopy{&WorkbenchPart::gitDiffIgnoreWS, git, &Git::DiffIgnoreWhitespace, Follow::Shared});
-  f(WorkingCopy{&HistoryPart::gitHistoryAll, git, &Git::HistoryAll, Follow::Shared});
+  f(WorkingCopy{&HistoryPart::gitHistoryAll, git, &Git::HistoryAll, Follow::Remembered});
   f(WorkingCopy{&WorkbenchPart::gitShowUntracked, git, &Git::ShowUntracked, Follow::Shared});
   f(WorkingCopy{&WorkbenchPart::gitStageAllByDefault, git, &Git::StageAllByDefault,
                 Follow::Shared});
@@ -84,12 +93,20 @@ void forEachWorkingCopy(F&& f) {
   f(WorkingCopy{&ReposPart::repoTabsCollapsed, git, &Git::RepoTabsCollapsed, Follow::Mirror});
 }
 
-// Fills the working copies from s: every one when the window opens, all but
-// the drafts afterwards.
+// Fills every working copy from s when the window opens.
 template <class Window>
-void loadWorkingCopies(Window& app, const config::Settings& s, bool opening) {
+void loadWorkingCopies(Window& app, const config::Settings& s) {
+  forEachWorkingCopy([&](const auto& copy) { copy.working(app) = copy.stored(s); });
+}
+
+// Refills the working copies from a stored snapshot that replaced before:
+// all but the drafts, and a remembered one only when its key changed.
+template <class Window>
+void refillWorkingCopies(Window& app, const config::Settings& before, const config::Settings& s) {
   forEachWorkingCopy([&](const auto& copy) {
-    if (opening || copy.How != Follow::Draft) copy.working(app) = copy.stored(s);
+    if (copy.How == Follow::Draft) return;
+    if (copy.How == Follow::Remembered && copy.stored(before) == copy.stored(s)) return;
+    copy.working(app) = copy.stored(s);
   });
 }
 
@@ -97,7 +114,7 @@ void loadWorkingCopies(Window& app, const config::Settings& s, bool opening) {
 template <class Window>
 void storeSharedCopies(const Window& app, config::Settings& s) {
   forEachWorkingCopy([&](const auto& copy) {
-    if (copy.How == Follow::Shared) copy.stored(s) = copy.working(app);
+    if (storedBack(copy.How)) copy.stored(s) = copy.working(app);
   });
 }
 
@@ -105,8 +122,8 @@ void storeSharedCopies(const Window& app, config::Settings& s) {
 // stored snapshot and the Git tab's store-back.
 template <class Window>
 void bindWorkingCopies(Window& app) {
-  app.workingCopies.refill = [&app](const config::Settings& s) {
-    loadWorkingCopies(app, s, /*opening=*/false);
+  app.workingCopies.refill = [&app](const config::Settings& before, const config::Settings& s) {
+    refillWorkingCopies(app, before, s);
   };
   app.workingCopies.storeShared = [&app](config::Settings& s) { storeSharedCopies(app, s); };
 }

@@ -104,6 +104,7 @@ void BranchesPart::reloadBranches() {
         if (!got || (s.gitRepo && s.gitRepo->ID == repoID)) return;
         s.repoMemory.slot<BranchesMemory>().patch(repoID, [&](BranchesMemory& m) {
           m.Branches = std::move(*got);
+          m.Loaded = true;
           m.Selected = -1;
           for (int i = 0; i < std::ssize(m.Branches); ++i) {
             if (m.Branches[static_cast<size_t>(i)].Current) {

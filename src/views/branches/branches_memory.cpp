@@ -12,8 +12,12 @@ void registerBranchesMemory(BranchesPart& part) {
   SessionPart& s = part.session();
   s.repoMemory.add<BranchesMemory>(
       [&part, &s] {
-        BranchesMemory m{std::move(s.gitBranches), s.gitBranchSelected, s.gitBranchSearch,
-                         std::move(part.gitBranchCommits), s.gitBranchTotal};
+        BranchesMemory m{std::move(s.gitBranches),
+                         s.gitBranchesLoaded,
+                         s.gitBranchSelected,
+                         s.gitBranchSearch,
+                         std::move(part.gitBranchCommits),
+                         s.gitBranchTotal};
         // The moved-from lists start the next repository empty.
         s.gitBranches.clear();
         part.gitBranchCommits.clear();
@@ -21,6 +25,7 @@ void registerBranchesMemory(BranchesPart& part) {
       },
       [&part, &s](BranchesMemory m) {
         s.gitBranches = std::move(m.Branches);
+        s.gitBranchesLoaded = m.Loaded;
         s.gitBranchSelected = m.Selected;
         s.gitBranchSearch = std::move(m.Search);
         part.rebuildBranchRows();  // the rows and their selection follow the list
@@ -28,9 +33,9 @@ void registerBranchesMemory(BranchesPart& part) {
         s.gitBranchTotal = m.Total;
       });
   // A repository shown without its list (opened afresh, or remembered
-  // without one) loads it.
+  // without one read) loads it.
   s.repoEvents.onShown([&s](const std::string&) {
-    if (s.gitBranches.empty()) s.runOnShownRepo(Command::ReloadBranches);
+    if (s.gitBranches.empty() || !s.gitBranchesLoaded) s.runOnShownRepo(Command::ReloadBranches);
   });
 }
 

@@ -15,6 +15,7 @@ struct BranchesPart;
 
 struct BranchesMemory {
   std::vector<model::Branch> Branches;
+  bool Loaded = false;  // Branches was read for this repository
   int Selected = -1;
   std::string Search;
   std::vector<model::CommitInfo> Commits;  // the selected branch's recent commits

@@ -14,6 +14,7 @@ void registerFilesMemory(FilesPart& part) {
         FilesMemory m{std::move(part.filesRepoID),
                       part.filesSelectedPath,
                       part.filesSelectedDir,
+                      part.filesPreviewLine,
                       std::move(part.filesExpanded),
                       std::move(part.filesChildren),
                       std::move(part.filesDirLoading),
@@ -25,12 +26,16 @@ void registerFilesMemory(FilesPart& part) {
         return m;
       },
       [&part, &s](FilesMemory m) {
-        // The tree comes back as it was; the preview, search and clipboard
-        // belong to the window and start empty for this repository.
+        // The tree comes back as it was; the search and clipboard belong to
+        // the window and start empty for this repository. The previewed file
+        // may have changed meanwhile: it shows as loading until it is read
+        // again once the repository is shown.
         part.resetFilesState();
         part.filesRepoID = std::move(m.RepoID);
         part.filesSelectedPath = std::move(m.SelectedPath);
         part.filesSelectedDir = m.SelectedDir;
+        part.filesPreviewLine = m.PreviewLine;
+        part.filesPreviewLoading = !part.filesSelectedPath.empty() && !part.filesSelectedDir;
         part.filesExpanded = std::move(m.Expanded);
         part.filesChildren = std::move(m.Children);
         part.filesDirLoading = std::move(m.DirLoading);
@@ -39,6 +44,12 @@ void registerFilesMemory(FilesPart& part) {
         part.filesTreeTruncated = m.TreeTruncated;
         part.rebuildFilesRows();
       });
+  s.repoEvents.onShown([&part](const std::string&) {
+    if (!part.filesPreviewLoading || part.filesPreviewLoad.running()) return;
+    part.refreshFilesPreview();
+    // No read started (no file service): no spinner is left behind.
+    part.filesPreviewLoading = part.filesPreviewLoad.running();
+  });
 }
 
 }  // namespace larkspire::views

@@ -1,8 +1,9 @@
 #pragma once
 
 // The Files tab's share of a remembered repository: its tree, whose rows are
-// rebuilt from it on the way back.
+// rebuilt from it on the way back, and the file it previewed, read again then.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@ struct FilesMemory {
   std::string RepoID;
   std::string SelectedPath;
   bool SelectedDir = false;
+  int64_t PreviewLine = 0;  // the line the preview was opened at
   std::map<std::string, bool> Expanded;
   std::map<std::string, std::vector<model::FileEntry>> Children;
   std::map<std::string, bool> DirLoading;

@@ -114,9 +114,11 @@ enum class Command {
   Reflog,
   BatchRetry,
   RestoreLastSnapshot,
+  SnapshotsRestored,  // list: the IDs of snapshots that came back (what they undid is undone)
   // worktrees, rewrites, review and patches
   Worktrees,
   WorktreeAtCommit,  // target: the start point
+  OpenWorktreeTab,   // target: a worktree's folder, opened as a repository tab
   Rewrites,
   BranchReview,
   SaveDiff,

@@ -26,7 +26,9 @@ void registerHistoryMemory(HistoryPart& part) {
                         part.gitCommitSelected,
                         std::move(part.gitCommitDetail),
                         std::move(part.gitCommitRows),
-                        part.gitCommitIgnoreWS};
+                        part.gitCommitIgnoreWS,
+                        std::exchange(part.gitCompareBase, {}),
+                        std::exchange(part.gitCompareBaseShort, {})};
         // The moved-from containers start the next repository empty.
         part.gitHistory.clear();
         ++part.gitHistoryRevision;
@@ -53,6 +55,8 @@ void registerHistoryMemory(HistoryPart& part) {
         part.gitCommitRows = std::move(m.CommitRows);
         ++part.gitCommitRowsRevision;
         part.gitCommitIgnoreWS = m.CommitIgnoreWS;
+        part.gitCompareBase = std::move(m.CompareBase);
+        part.gitCompareBaseShort = std::move(m.CompareBaseShort);
       });
   s.repoEvents.onShown([&part, &s](const std::string&) {
     // A repository shown without its list (opened afresh, or remembered

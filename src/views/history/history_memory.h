@@ -1,8 +1,9 @@
 #pragma once
 
 // The History tab's share of a remembered repository: the list, its
-// filters, and the selected commit's detail with its rows, kept so a return
-// builds none.
+// filters, the selected commit's detail with its rows, kept so a return
+// builds none, and the commit marked for comparison, a revision of this
+// repository alone.
 
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct HistoryMemory {
   model::CommitDetail CommitDetail;
   std::vector<commitDetailRow> CommitRows;
   bool CommitIgnoreWS = false;
+  std::string CompareBase;
+  std::string CompareBaseShort;
 };
 
 // Registers the share with the window's repository memory, and loads the

@@ -129,6 +129,9 @@ void PullRequestsPart::saveForgeToken(int index) {
             row.Configured = true;
           }
           a.ShowToast(L::SettingsForgeTokenSaved(host));
+          // An open pull request list that wanted a token asks again.
+          if (forgeOpen && forgeErrFix(forgeErrCode) == ForgeErrFix::GitSettings)
+            reloadPullRequests();
         }
         a.refresh();
       });

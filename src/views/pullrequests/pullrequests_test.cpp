@@ -620,6 +620,25 @@ TEST_F(PullRequestsTest, HostRowsFollowTheRemotes) {
   EXPECT_EQ(app_->forgeHostSig, "");
 }
 
+// A list that asked for a token lists the pull requests once the token is
+// saved, without a Refresh.
+TEST_F(PullRequestsTest, SavingTheTokenListsThePullRequestsThatWantedIt) {
+  ASSERT_EQ(forge_->DeleteToken("github.com"), nullptr);
+  open();
+  ASSERT_EQ(app_->forgeErrCode, "forge_no_token");
+  app_->reloadRemotes();
+  host_.Drain();
+  app_->ensureForgeHosts();
+  host_.Drain();
+  ASSERT_EQ(app_->forgeHosts.size(), 1u);
+  app_->forgeHosts[0].Token = kToken;
+  app_->saveForgeToken(0);
+  host_.Drain();
+  EXPECT_EQ(app_->forgeErrCode, "");
+  EXPECT_EQ(app_->forgeLoadErr, "");
+  EXPECT_FALSE(app_->forgeInfo.Items.empty());
+}
+
 TEST_F(PullRequestsTest, TokensAreSavedOnceDeletedAndNeverLogged) {
   app_->reloadRemotes();
   host_.Drain();

@@ -184,6 +184,7 @@ void RecoveryPart::restoreSnapshot() {
         session().ShowToast(L::WorkbenchRecoveryRestored(recoverySnapshotLabel(snap)));
         recoveryDetail = {};
         reloadRecovery();
+        session().commands.run(Command::SnapshotsRestored, {.list = {snap.ID}});
         session().repoWritten(kSnapshotRestored);
         session().refresh();
       });

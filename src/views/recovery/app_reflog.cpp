@@ -28,6 +28,11 @@ void RecoveryPart::openReflog() {
   gitReflogSelected = -1;
   gitReflogSearch.clear();
   session().refresh();
+  reloadReflog();
+}
+
+void RecoveryPart::reloadReflog() {
+  if (!session().gitRepo || !session().services.History()) return;
   auto history = session().services.History();
   const std::string repoID = session().gitRepo->ID;
   // The entries shown before stay until the load ends.
@@ -42,7 +47,7 @@ void RecoveryPart::openReflog() {
         }
         gitReflog = std::move(*got);
         ++gitReflogRevision;
-        gitReflogSelected = gitReflog.empty() ? -1 : 0;
+        gitReflogSelected = filteredReflogIndexes().empty() ? -1 : 0;
         session().refresh();
       });
 }

@@ -57,7 +57,7 @@ void RecoveryPart::restoreLastSnapshot() {
         if (failed->empty()) return nullptr;
         return failed->front().err;
       },
-      [this, shown, target, failed, several = order.size() > 1](const base::Err& err) {
+      [this, shown, target, order, failed, several = order.size() > 1](const base::Err& err) {
         if (!session().gitRepo || session().gitRepo->ID != shown) return;
         // Another action may have replaced the target meanwhile: only this
         // one is forgotten or narrowed.
@@ -83,6 +83,13 @@ void RecoveryPart::restoreLastSnapshot() {
             }
           }
           // Older snapshots may have come back before one failed.
+          std::vector<std::string> back;
+          for (const model::Snapshot& s : order) {
+            if (std::ranges::none_of(*failed,
+                                     [&](const UndoFailure& f) { return f.snapshot.ID == s.ID; }))
+              back.push_back(s.ID);
+          }
+          session().commands.run(Command::SnapshotsRestored, {.list = std::move(back)});
           session().repoWritten(kSnapshotRestored);
           session().refresh();
           return;
@@ -92,6 +99,9 @@ void RecoveryPart::restoreLastSnapshot() {
         // The snapshot as the recovery list names it: a file's path, or what
         // the action was ("Abort · merge"), never the message stored with it.
         session().toastMsg = L::WorkbenchRestored(recoverySnapshotLabel(target));
+        std::vector<std::string> back;
+        for (const model::Snapshot& s : order) back.push_back(s.ID);
+        session().commands.run(Command::SnapshotsRestored, {.list = std::move(back)});
         session().repoWritten(kSnapshotRestored);
         session().refresh();
       });

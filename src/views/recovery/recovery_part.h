@@ -130,6 +130,9 @@ struct RecoveryPart : RecoveryState, SessionLink {
 
   // ---- the reflog and resets (app_reflog.cpp) -------------------------------
   void openReflog();
+  // Reads the entries again, the filter kept and the newest selected (a
+  // reset, from the list or elsewhere, moved HEAD while the list is open).
+  void reloadReflog();
   void closeReflog();
   std::vector<int> filteredReflogIndexes() const;
   std::optional<model::ReflogEntry> selectedReflogEntry() const;

@@ -128,6 +128,9 @@ void registerRecovery(RecoveryPart& part) {
   });
   s.commands.add(Command::Recovery, [&part](const CommandArgs&) { part.openRecovery(); });
   s.commands.add(Command::Reflog, [&part](const CommandArgs&) { part.openReflog(); });
+  s.repoEvents.onChanged([&part](const model::RepoChange& change) {
+    if (change.refs && part.reflogOpen) part.reloadReflog();
+  });
   s.commands.add(Command::ResetTo, [&part](const CommandArgs& a) {
     if (a.option == "soft") part.requestSoftReset(a.target);
     if (a.option == "mixed") part.requestMixedReset(a.target);

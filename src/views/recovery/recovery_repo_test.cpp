@@ -180,6 +180,38 @@ TEST_F(RecoveryRepoTest, ResetsWithNothingToSaveOrForAnotherRepository) {
   EXPECT_EQ(app_->toastMsg, L::WorkbenchReflogDone(app_->gitReflog[1].Short));
 }
 
+// The reflog stays open over a mixed or a hard reset made from it, and
+// shows the entry the reset wrote, its filter kept.
+TEST_F(RecoveryRepoTest, TheOpenReflogShowsTheResetMadeFromIt) {
+  repo_.CommitFile("a.txt", "one\n", "first");
+  repo_.CommitFile("a.txt", "two\n", "second");
+  repo_.CommitFile("a.txt", "three\n", "third");
+  open(repo_.Root());
+  for (const char* kind : {"mixed", "hard"}) {
+    SCOPED_TRACE(kind);
+    app_->openReflog();
+    host_.Drain();
+    const size_t before = app_->gitReflog.size();
+    ASSERT_GE(before, 2u);
+    const model::ReflogEntry target = app_->gitReflog[1];
+    app_->setReflogSearch("reset");
+    if (std::string(kind) == "mixed") {
+      app_->requestMixedReset(target.Hash);
+    } else {
+      app_->requestHardReset(target.Hash);
+    }
+    accept();
+    EXPECT_EQ(repo_.Head(), target.Hash);
+    ASSERT_TRUE(app_->reflogOpen);
+    EXPECT_EQ(app_->gitReflog.size(), before + 1) << "the reset's own entry is listed";
+    EXPECT_EQ(app_->gitReflog.front().Hash, target.Hash);
+    EXPECT_EQ(app_->gitReflogSearch, "reset");
+    ASSERT_TRUE(app_->selectedReflogEntry());
+    EXPECT_EQ(app_->selectedReflogEntry()->Hash, target.Hash);
+    app_->closeReflog();
+  }
+}
+
 TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreensSnapshot) {
   makeWork();
   open(repo_.Root());

@@ -224,7 +224,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
     s.workbenchTab = 2;
     s.ShowToast(locales::WorkbenchBareTitle());
   } else if (repo.Root.empty() || plainFolder(repo)) {
-    s.workbenchTab = 1;  // Changes, which says the folder is not a repository
+    s.workbenchTab = 0;  // a plain folder: its files
   }
 
   // The history, branch, stash, worktree and remote lists load themselves
@@ -244,7 +244,7 @@ void ReposPart::resetRepoSession() {
   s.gitOpening = false;
   s.gitStatusWait = false;
   s.gitRepo.reset();
-  s.workbenchTab = 1;  // Changes
+  s.workbenchTab = 0;  // Files
   if (auto repositories = s.services.Repositories()) repositories->Activate("");
 }
 

@@ -85,7 +85,7 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     std::string toast;
   } cases[] = {
       {"a subfolder of a work tree", repo.Path("sub"), repo.Root(), true, true, 1, ""},
-      {"a plain folder", plain.Path(), plain.Path(), true, false, 1, ""},
+      {"a plain folder", plain.Path(), plain.Path(), true, false, 0, ""},
       {"a bare repository", bare.Root(), bare.Root(), true, true, 2, locales::WorkbenchBareTitle()},
       {"a folder that does not exist", scratch_.Join("gone"), "", false, false, 0, ""},
   };
@@ -208,6 +208,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   app_->gitHistory.push_back(listed);
   app_->gitCommitSelected = 0;
   app_->gitStashes = {model::Stash{}};
+  app_->gitStashesLoaded = true;
 
   open(b.Root());
   EXPECT_TRUE(app_->gitSelectedPath.empty());
@@ -221,6 +222,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   main.Current = true;
   app_->repoMemory.slot<BranchesMemory>().patch(real(a.Root()), [&](BranchesMemory& m) {
     m.Branches = {main};
+    m.Loaded = true;
     m.Selected = 0;
   });
 
@@ -353,9 +355,11 @@ TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository
   app_->gitBatchBanner = true;
   app_->gitSearch = "a.txt";
   app_->tagsOpen = true;
+  app_->workbenchTab = 3;
 
   app_->closeRepoTab(shown());
   EXPECT_FALSE(app_->gitRepo);
+  EXPECT_EQ(app_->workbenchTab, 0) << "the next repository starts on Files";
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitStashes.empty());
   EXPECT_TRUE(app_->gitRemotes.empty());

@@ -216,9 +216,11 @@ void SettingsPart::resetSettings() {
 }
 
 void SettingsPart::applySettingsState(const config::Settings& s) {
+  // s may be the window's own copy: the copy before is taken first.
+  const config::Settings before = session().settings;
   session().settings = s;
   // The drafts the user may be editing keep their values.
-  if (workingCopies.refill) workingCopies.refill(s);
+  if (workingCopies.refill) workingCopies.refill(before, s);
   session().commands.run(Command::ApplyAISettings);
 }
 

@@ -1,6 +1,7 @@
 // The window's working copies against the settings keys they copy: each is
 // filled when the window opens, refilled by every stored snapshot unless it
-// is a draft, and stored back by the Git tab exactly when it is shared.
+// is a draft (a remembered one only when its key changed), and stored back
+// by the Git tab exactly when it is shared or remembered.
 
 #include "views/settings_copies.h"
 
@@ -64,10 +65,38 @@ TEST(WorkingCopies, TheGitTabStoresBackExactlyTheSharedOnes) {
     auto& working = copy.working(*app);
     working = otherThan(working);
     config::Settings want = config::Default();
-    if (copy.How == Follow::Shared) copy.stored(want) = working;
+    if (storedBack(copy.How)) copy.stored(want) = working;
     app->persistGitRuntimeSettings();
     EXPECT_TRUE(app->services.Settings->Snapshot() == want);
   });
+}
+
+// A save of some other setting (a language switch, a rewrite's option)
+// refills the shared copies but leaves a remembered one as the shown
+// repository has it.
+TEST(WorkingCopies, AnotherKeysSaveLeavesARememberedCopyAlone) {
+  forEachWorkingCopy([](const auto& copy) {
+    if (copy.How == Follow::Draft) return;
+    SCOPED_TRACE(keyOf(copy));
+    FakeHost host;
+    auto app = newTestApp(&host);
+    auto& working = copy.working(*app);
+    const auto stored = working;
+    working = otherThan(working);
+    config::Settings s = app->settings;
+    s.Language = s.Language == "zh-Hans" ? "en" : "zh-Hans";
+    app->applySettingsState(s);
+    EXPECT_EQ(copy.working(*app), copy.How == Follow::Remembered ? otherThan(stored) : stored);
+  });
+  // History's "All branches", which the shown repository brought back from
+  // its memory, is one of them.
+  FakeHost host;
+  auto app = newTestApp(&host);
+  app->gitHistoryAll = !app->settings.Git.HistoryAll;
+  config::Settings s = app->settings;
+  s.Language = "zh-Hans";
+  app->applySettingsState(s);
+  EXPECT_NE(app->gitHistoryAll, app->settings.Git.HistoryAll);
 }
 
 // A new Git key either gets a working copy here or a reason to go without.

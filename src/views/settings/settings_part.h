@@ -137,8 +137,9 @@ struct AgentCardLine {
 // names fields of many features, so the window sets these when it is built
 // (settings_copies.h).
 struct WorkingCopyWalks {
-  // Refills every working copy but the drafts from a stored snapshot.
-  std::function<void(const config::Settings&)> refill;
+  // Refills the working copies from a stored snapshot that replaced the
+  // one before (settings_copies.h says which follow).
+  std::function<void(const config::Settings& before, const config::Settings& now)> refill;
   // Writes the shared working copies into the settings about to be stored.
   std::function<void(config::Settings&)> storeShared;
 };

@@ -126,6 +126,7 @@ void StashesPart::reloadStashes() {
         auto counts = reusableStashCounts(*oldList, *oldCounts, *got);
         s.repoMemory.slot<StashesMemory>().patch(id, [&](StashesMemory& m) {
           m.Stashes = std::move(*got);
+          m.Loaded = true;
           m.Counts = std::move(counts);
           m.Selected = std::min(m.Selected, static_cast<int>(m.Stashes.size()) - 1);
         });
@@ -161,18 +162,28 @@ void StashesPart::loadStashCounts(const std::string& repoID,
       });
 }
 
-std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
-  SessionPart& s = session();
-  const auto& wts = s.gitWorktrees;
-  if (index < 0 || index >= std::ssize(wts)) return {};
+bool StashesPart::worktreeRowOpens(int index) const {
+  const auto& wts = session().gitWorktrees;
+  if (index < 0 || index >= std::ssize(wts)) return false;
   const model::WorktreeInfo& w = wts[static_cast<size_t>(index)];
-  if (w.Current || w.Stale) return {};
-  const std::string path = w.Path;
+  return !w.Current && !w.Stale;
+}
+
+void StashesPart::openWorktreeRow(int index) {
+  if (!worktreeRowOpens(index)) return;
+  session().commands.run(Command::OpenWorktreeTab,
+                         {.target = session().gitWorktrees[static_cast<size_t>(index)].Path});
+}
+
+std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
+  if (!worktreeRowOpens(index)) return {};
+  SessionPart& s = session();
+  const std::string path = s.gitWorktrees[static_cast<size_t>(index)].Path;
   // The items act on the session they capture; the window record handed to
   // a menu item is not needed.
   return {
       actionItem(locales::WorkbenchWorktreeOpen(), true,
-                 [&s, path]() { s.commands.run(Command::OpenRepository, {.target = path}); }),
+                 [&s, path]() { s.commands.run(Command::OpenWorktreeTab, {.target = path}); }),
       actionItem(locales::WorkbenchReveal(), true,
                  [&s, path]() {
                    if (s.host) s.host->Reveal(path);

@@ -264,6 +264,31 @@ TEST_F(StashRepoTest, OnlyTheLastSelectionsFilesLandAndASwitchDropsThem) {
   EXPECT_TRUE(paths().empty());
 }
 
+// Undoing a hunk restore takes its outcome off the stash's pane: the work
+// tree no longer holds what it names.
+TEST_F(StashRepoTest, UndoingAHunkRestoreTakesItsOutcomeAway) {
+  repo_.CommitFile("n.txt", "one\ntwo\n", "n");
+  stashAs("n.txt", "one\nTWO\n", "one hunk");
+  open(repo_.Root());
+  reload();
+  app_->gitStashSelected = 0;
+  app_->loadStashFiles();
+  host_.Drain();
+  app_->openStashHunks("stash@{0}", "n.txt");
+  host_.Drain();
+  app_->requestRestoreStashHunks();
+  accept();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_EQ(app_->stashRestoreResult.Ref, "stash@{0}");
+  ASSERT_EQ(app_->gitLastSnapshot.ID, app_->stashRestoreResult.Snapshot.ID);
+
+  app_->restoreLastSnapshot();
+  host_.Drain();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(repo_.Read("n.txt"), "one\ntwo\n");
+  EXPECT_EQ(app_->stashRestoreResult.Ref, "") << "no card for a restore undone";
+}
+
 // A file of twenty lines whose stash changes line 2 and line 18: two hunks.
 TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   std::string base;

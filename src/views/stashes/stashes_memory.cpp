@@ -12,8 +12,9 @@ void registerStashesMemory(StashesPart& part) {
   SessionPart& s = part.session();
   s.repoMemory.add<StashesMemory>(
       [&part, &s] {
-        StashesMemory m{std::move(s.gitStashes), std::move(part.gitStashFiles),
-                        std::move(s.gitStashCounts), part.gitStashSelected, s.gitStashSearch};
+        StashesMemory m{std::move(s.gitStashes),       s.gitStashesLoaded,
+                        std::move(part.gitStashFiles), std::move(s.gitStashCounts),
+                        part.gitStashSelected,         s.gitStashSearch};
         // The moved-from lists start the next repository empty.
         s.gitStashes.clear();
         part.gitStashFiles.clear();
@@ -22,6 +23,7 @@ void registerStashesMemory(StashesPart& part) {
       },
       [&part, &s](StashesMemory m) {
         s.gitStashes = std::move(m.Stashes);
+        s.gitStashesLoaded = m.Loaded;
         part.gitStashFiles = std::move(m.Files);
         part.gitStashFileChosen.assign(part.gitStashFiles.size(), false);
         ++part.gitStashFilesRevision;
@@ -30,9 +32,9 @@ void registerStashesMemory(StashesPart& part) {
         s.gitStashSearch = std::move(m.Search);
       });
   // A repository shown without its list (opened afresh, or remembered
-  // without one) loads it.
+  // without one read) loads it.
   s.repoEvents.onShown([&s](const std::string&) {
-    if (s.gitStashes.empty()) s.runOnShownRepo(Command::ReloadStashes);
+    if (s.gitStashes.empty() || !s.gitStashesLoaded) s.runOnShownRepo(Command::ReloadStashes);
   });
 }
 

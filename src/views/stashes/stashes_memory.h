@@ -16,6 +16,7 @@ struct StashesPart;
 
 struct StashesMemory {
   std::vector<model::Stash> Stashes;
+  bool Loaded = false;                   // Stashes was read for this repository
   std::vector<model::CommitFile> Files;  // the selected stash's files
   std::map<std::string, int64_t> Counts;
   int Selected = -1;

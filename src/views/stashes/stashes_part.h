@@ -118,6 +118,10 @@ struct StashesPart : StashesState, SessionLink {
   // The menu of the worktree row at index of gitWorktrees: open it in a tab,
   // reveal it, remove it; nothing for the current or a stale worktree.
   std::vector<MenuItem> worktreeRowMenu(int index);
+  // Whether the worktree row at index opens a tab: neither current nor stale.
+  bool worktreeRowOpens(int index) const;
+  // A click on the worktree row at index: that worktree in a repository tab.
+  void openWorktreeRow(int index);
 
   // ---- the operations (app_stash_ops.cpp) --------------------------------------
   void createStash();

@@ -82,6 +82,12 @@ void registerStashes(StashesPart& stashes) {
                  [&stashes](const CommandArgs& a) { stashes.createStashPath(a.target); });
   s.commands.add(Command::StashFilesRestored,
                  [&stashes](const CommandArgs&) { stashes.gitStashFileChosen.clear(); });
+  // An undo of a hunk restore: its outcome no longer describes the work tree.
+  s.commands.add(Command::SnapshotsRestored, [&stashes](const CommandArgs& a) {
+    const std::string& id = stashes.stashRestoreResult.Snapshot.ID;
+    if (!id.empty() && std::ranges::find(a.list, id) != a.list.end())
+      stashes.stashRestoreResult = {};
+  });
   // a stash made from the diff: the create form's message names it, and the
   // list selects it
   s.commands.add(Command::StashMessageFromForm, [&stashes, &s](const CommandArgs&) {

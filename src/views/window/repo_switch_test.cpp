@@ -1,7 +1,6 @@
 // A window switching between two real repositories: what the user set up
 // in one (a compare mark, the filters of the branch and stash lists) never
-// shows in the other; a filter is the repository's own and comes back with
-// it, the mark does not.
+// shows in the other; each is the repository's own and comes back with it.
 
 #include <QAbstractItemView>
 #include <QFrame>
@@ -85,7 +84,7 @@ TEST_F(RepoSwitchTest, WhatWasSetUpInOneRepositoryNeverShowsInAnother) {
          auto* mark = view->findChild<QWidget*>("historyCompareMark");
          return mark && mark->isVisible() ? std::string("marked") : std::string("none");
        },
-       "marked", "none", "none"},
+       "marked", "none", "marked"},
       // header and branch rows
       {"branch filter", 3, [this] { typeFilter("feat"); },
        [this] { return filtered("branchList"); }, "feat|2", "|5", "feat|2"},

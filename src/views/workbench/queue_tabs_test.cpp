@@ -1,5 +1,5 @@
-// The change queue's tabs over a real repository: it opens on Changes, and a
-// tab shows its count only once its list was read.
+// The change queue's tabs over a real repository: a new window opens it on
+// Files, and a tab shows its count only once its list was read.
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@ namespace {
 
 class QueueTabsTest : public GitAppTest {};
 
-TEST_F(QueueTabsTest, OpensOnChangesAndCountsOnlyWhatWasRead) {
+TEST_F(QueueTabsTest, ANewWindowOpensOnFilesAndCountsOnlyWhatWasRead) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "First");
   repo.CommitFile("b.txt", "b\n", "Second");
   repo.Write("a.txt", "changed\n");
   open(repo.Root());
   ASSERT_TRUE(app_->repoReady());
-  EXPECT_EQ(app_->workbenchTab, static_cast<int>(QueueTab::Changes));
+  EXPECT_EQ(app_->workbenchTab, static_cast<int>(QueueTab::Files));
 
   const std::vector<queueTabView> tabs = queueTabs(*app_);
   auto tab = [&](QueueTab t) { return tabs[static_cast<int>(t)]; };

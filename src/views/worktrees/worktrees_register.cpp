@@ -47,6 +47,8 @@ void registerWorktrees(WorktreesPart& part) {
   s.repoEvents.onClosed([&part] { part.resetWorktrees(); });
   s.commands.add(Command::ReloadWorktrees, [&part](const CommandArgs&) { part.reloadWorktrees(); });
   s.commands.add(Command::Worktrees, [&part](const CommandArgs&) { part.openWorktrees(); });
+  s.commands.add(Command::OpenWorktreeTab,
+                 [&part](const CommandArgs& a) { part.openWorktreeTab(a.target); });
   s.commands.add(Command::WorktreeAtCommit,
                  [&part](const CommandArgs& a) { part.openWorktreeAtCommit(a.target); });
   addConfirmRows(s);

@@ -1,11 +1,13 @@
 #include "views/files/widgets/files_line_view.h"
 
 #include <QAbstractListModel>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "views/files/files_part.h"
+#include "views/files/widgets/files_code_text.h"
 #include "views/kit/kit.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
@@ -13,8 +15,6 @@
 
 namespace larkspire::views {
 namespace {
-
-using kit::shownText;
 
 constexpr int kLineRowHeight = 20;
 constexpr int kGutter = 44;
@@ -57,7 +57,7 @@ class FilesLineDelegate : public QStyledItemDelegate {
     const QFontMetrics fm(kit::monoFontPx(11.5));
     const QRect r =
         fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWrapAnywhere,
-                        shownText(part_.filesPreview.Lines[static_cast<size_t>(index.row())]));
+                        filesCodeLine(part_.filesPreview.Lines[static_cast<size_t>(index.row())]));
     return {0, std::max(kLineRowHeight, r.height() + 4)};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -88,8 +88,9 @@ class FilesLineDelegate : public QStyledItemDelegate {
         !session_.gitDiffWrap) {
       int x = box.left();
       const QFontMetrics fm(mono);
+      int column = 0;
       for (const model::SyntaxSpan& s : part_.filesPreview.Tokens[i]) {
-        const QString t = shownText(s.Text);
+        const QString t = filesCodeRun(s.Text, column);
         p->setPen(tokenColour(d, static_cast<int>(s.Kind)));
         p->drawText(QRect(x, box.top(), 100000, box.height()), Qt::AlignLeft | Qt::AlignVCenter, t);
         x += fm.horizontalAdvance(t);
@@ -97,7 +98,7 @@ class FilesLineDelegate : public QStyledItemDelegate {
       }
     } else {
       p->setPen(d.Text);
-      p->drawText(box, flags, shownText(lines[i]));
+      p->drawText(box, flags, filesCodeLine(lines[i]));
     }
     p->restore();
   }
@@ -130,7 +131,7 @@ class FilesLineModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= std::ssize(part_.filesPreview.Lines)) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-      return shownText(part_.filesPreview.Lines[static_cast<size_t>(index.row())]);
+      return kit::shownCode(part_.filesPreview.Lines[static_cast<size_t>(index.row())]);
     return {};
   }
 
@@ -161,10 +162,19 @@ void FilesLineView::sync() {
   // The width of the widest line, measured once per preview.
   const uint64_t shown = part_.filesPreviewLoad.generation();
   if (measuredFor_ != shown) {
-    lines_->rowWidth =
-        part_.filesPreview.Lines.empty()
-            ? 0
-            : static_cast<float>(kit::widestMonoWidth(part_.filesPreview.Lines, 11.5) + 66);
+    const std::vector<std::string>& lines = part_.filesPreview.Lines;
+    double widest = lines.empty() ? 0 : kit::widestMonoWidth(lines, 11.5);
+    // A tab is as wide as the spaces to its stop: the longest such line is
+    // measured as drawn.
+    QString tabbed;
+    for (const std::string& line : lines) {
+      if (line.find('\t') == std::string::npos) continue;
+      QString drawn = filesCodeLine(line);
+      if (drawn.size() > tabbed.size()) tabbed = std::move(drawn);
+    }
+    if (!tabbed.isEmpty())
+      widest = std::max(widest, QFontMetricsF(kit::monoFontPx(11.5)).horizontalAdvance(tabbed));
+    lines_->rowWidth = lines.empty() ? 0 : static_cast<float>(widest + 66);
     measuredFor_ = shown;
   }
   setUniformItemSizes(!session_.gitDiffWrap);

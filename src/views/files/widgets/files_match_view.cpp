@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "views/files/files_part.h"
+#include "views/files/widgets/files_code_text.h"
 #include "views/files/widgets/files_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
@@ -108,7 +109,7 @@ class FilesMatchDelegate : public QStyledItemDelegate {
     if (m.Line > 0) {
       const QFont mono = kit::monoFontPx(11);
       p->setFont(mono);
-      QString text = m.Text.empty() ? shownText(folder + "/") : shownText(m.Text).trimmed();
+      QString text = m.Text.empty() ? shownText(folder + "/") : filesCodeLine(m.Text).trimmed();
       p->setPen(m.Text.empty() ? d.TextFaint : d.TextMuted);
       p->drawText(QRect(left, r.top() + 20, r.right() - left, 18), Qt::AlignLeft | Qt::AlignVCenter,
                   QFontMetrics(mono).elidedText(text, Qt::ElideRight, r.right() - left));

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QMenu>
@@ -24,8 +25,10 @@
 #include "testing/temp_repo.h"
 #include "testing/test_helpers.h"
 #include "views/app.h"
+#include "views/files/widgets/files_line_view.h"
 #include "views/framework/test_fakes.h"
 #include "views/framework/widgets/editor_button.h"
+#include "views/kit/painted_text.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::views {
@@ -95,6 +98,48 @@ TEST_F(FilesPaneTest, TheWrapChipAndMarkdownLinksActThroughTheWorkbench) {
     emit markdown->anchorClicked(QUrl(link.url));
     EXPECT_EQ(host_.openedURLs, link.opened ? Labels{link.url} : Labels{});
   }
+}
+
+// Code indented with tabs reads as indented code, plain and coloured alike
+// and in a content search's hits: each tab reaches the next stop of eight
+// columns, and no tab is drawn as a marker.
+TEST_F(FilesPaneTest, TabIndentedCodeShowsItsIndentation) {
+  repo_.Write("Makefile", "all:\n\tcc -o app main.c\nx:\ta\tb\n");
+  app_->selectFilesPath("Makefile", 0);
+  drain();
+  ASSERT_EQ(app_->filesPreviewBody(), 7);
+  FilesPreviewPane pane(*app_);
+  pane.resize(700, 400);
+  pane.show();
+  for (const bool coloured : {true, false}) {
+    SCOPED_TRACE(coloured ? "coloured" : "plain");
+    if (!coloured) app_->filesPreview.Tokens.clear();
+    pane.sync();
+    QApplication::processEvents();
+    auto* lines = pane.findChild<FilesLineView*>();
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(lines->isVisible());
+    ASSERT_EQ(lines->model()->rowCount(), 3);
+    const QString painted = kit::paintedTexts(*lines).join("");
+    EXPECT_FALSE(painted.contains(QStringLiteral("U+0009"))) << painted.toStdString();
+    EXPECT_TRUE(painted.contains(QStringLiteral("        cc"))) << painted.toStdString();
+    EXPECT_TRUE(painted.contains(QStringLiteral("x:      a       b"))) << painted.toStdString();
+  }
+
+  // A content search's hit line, in the queue, reads the same.
+  app_->filesSearchContent = true;
+  app_->filesQuery = "x:";
+  app_->runFilesSearch();
+  drain();
+  ASSERT_EQ(app_->filesMatches.size(), 1u) << app_->filesSearchError;
+  FilesPane queue(*app_, *app_);
+  queue.resize(320, 600);
+  queue.show();
+  queue.sync();
+  QApplication::processEvents();
+  const QString hits = kit::paintedTexts(queue).join("|");
+  EXPECT_FALSE(hits.contains(QStringLiteral("U+0009"))) << hits.toStdString();
+  EXPECT_TRUE(hits.contains(QStringLiteral("x:      a       b"))) << hits.toStdString();
 }
 
 TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {

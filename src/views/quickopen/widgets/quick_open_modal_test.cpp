@@ -136,6 +136,7 @@ TEST_F(QuickOpenModalTest, TheFilesThatArriveShowWhole) {
 }
 
 TEST_F(QuickOpenModalTest, CtrlEnterOpensOutsideAsTheFooterSays) {
+  app->workbenchTab = 1;  // Changes
   app->openQuickOpen();
   frame();
   auto* field = part<QLineEdit>("quickOpenQuery");

@@ -1,5 +1,6 @@
 #include "views/stashes/widgets/stashes_pane.h"
 
+#include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -7,6 +8,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -42,6 +45,47 @@ QLabel* plainLabel(QWidget* parent, const QFont& font) {
 void setShown(QWidget* w, bool on) {
   if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
 }
+
+// A worktree row: its labels laid out inside; one that opens a tab is a
+// button (a click, Space or Enter), tinted while hovered.
+class WorktreeRow : public QAbstractButton {
+ public:
+  WorktreeRow(bool opens, QWidget* parent) : QAbstractButton(parent), opens_(opens) {
+    setObjectName("worktreeRow");
+    setFocusPolicy(opens ? Qt::StrongFocus : Qt::NoFocus);
+    if (opens) setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover, opens);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!opens_ || !(underMouse() || hasFocus())) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::designOf(this).Hover);
+    p.drawRoundedRect(QRectF(rect()).adjusted(-4, 0, 4, 0), 5, 5);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    // The row's menu is the right button's, never a click.
+    if (!opens_ || e->button() != Qt::LeftButton) return;
+    QAbstractButton::mouseReleaseEvent(e);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!opens_ || e->button() != Qt::LeftButton) return;
+    QAbstractButton::mousePressEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (opens_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+      click();
+      return;
+    }
+    QAbstractButton::keyPressEvent(e);
+  }
+
+ private:
+  bool opens_;
+};
 
 }  // namespace
 
@@ -203,8 +247,8 @@ void StashesPane::syncWorktrees() {
   }
   for (int i = 0; i < std::ssize(wts); ++i) {
     const model::WorktreeInfo& w = wts[static_cast<size_t>(i)];
-    auto* row = new QWidget(worktrees_);
-    row->setObjectName("worktreeRow");
+    auto* row = new WorktreeRow(part_.worktreeRowOpens(i), worktrees_);
+    row->setAccessibleName(shownText(w.Path));
     auto* rc = new QVBoxLayout(row);
     rc->setContentsMargins(0, 2, 0, 2);
     rc->setSpacing(0);
@@ -226,6 +270,10 @@ void StashesPane::syncWorktrees() {
     branch->setFont(kit::monoFontPx(10.5));
     branch->setFullText(shownText(w.Branch.empty() ? w.Head.substr(0, 8) : w.Branch));
     rc->addWidget(branch);
+    connect(row, &QAbstractButton::clicked, this, [this, i] {
+      part_.openWorktreeRow(i);
+      acted();
+    });
     row->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(row, &QWidget::customContextMenuRequested, row, [this, row, i](const QPoint& at) {
       const std::vector<MenuItem> items = part_.worktreeRowMenu(i);
