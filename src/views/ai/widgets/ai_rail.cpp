@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ranges>
 #include <string>
+#include <utility>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -89,10 +90,7 @@ void label(KitButton& b, const std::string& text) {
 // The part of a suggestion the label draws: a label lays out all it holds,
 // and Use takes the whole text anyway.
 std::string_view drawnHead(std::string_view text) {
-  if (text.size() <= static_cast<size_t>(kAgentTextDrawnChars)) return text;
-  size_t end = kAgentTextDrawnChars;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  return textHead(text, static_cast<size_t>(kAgentTextDrawnChars));
 }
 
 std::string statusText(const AIPart& part) {
@@ -263,7 +261,7 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   ur->addWidget(use_);
   retry_ = ghost(useRow);
   connect(retry_, &QPushButton::clicked, this, [this] {
-    part_.generateAISuggestion();
+    part_.retryAISuggestion();
     acted();
   });
   ur->addWidget(retry_);
@@ -381,7 +379,10 @@ void AIRail::sync() {
   }
   if (waiting) {
     suggestionText_->setTextIfChanged(qs(L::WorkbenchAISuggestion()));
-    preview_->setTextIfChanged(shownLines(drawnHead(session_.aiPreview)));
+    // Converted once per suggestion, not at every sync.
+    if (std::exchange(shownPreview_, session_.aiPreviewRevision) != session_.aiPreviewRevision) {
+      preview_->setTextIfChanged(shownLines(drawnHead(session_.aiPreview)));
+    }
     note_->setTextIfChanged(
         qs(L::WorkbenchAINote(shortcutFor(runningSystem(), {"\u2318", "\u23ce"}))));
     label(*use_, L::WorkbenchAIUse());

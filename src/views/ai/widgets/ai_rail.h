@@ -8,7 +8,9 @@
 #include <QFrame>
 #include <QPushButton>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "views/kit/kit.h"
@@ -85,6 +87,8 @@ class AIRail : public QFrame {
   QWidget* suggestion_;
   kit::TextLabel* suggestionText_;
   kit::TextLabel* preview_;
+  // The aiPreviewRevision the suggestion box shows.
+  std::optional<uint64_t> shownPreview_;
   kit::TextLabel* note_;
   kit::KitButton* use_;
   kit::KitButton* retry_;

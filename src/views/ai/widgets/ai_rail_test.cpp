@@ -93,6 +93,7 @@ TEST_F(AIRailWindowTest, InlineAt1280BesideTheProjectRailOverlayBelow) {
 TEST_F(AIRailWindowTest, TheRailsCloseButtonAndTheSuggestionsUse) {
   app->aiRailOpen = true;
   app->aiPreview = "feat: <b>bold</b>\x1b[31m";
+  ++app->aiPreviewRevision;
   pump();
   AIRail* r = view->aiRail();
   ASSERT_TRUE(r->suggestionBlock()->isVisible());
