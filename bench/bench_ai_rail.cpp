@@ -79,6 +79,9 @@ struct Window {
     repo.Name = "r";
     app->gitRepo = repo;
     if (offered) {
+      // A repository, not a plain folder: the workbench shows its commit bar.
+      app->gitRepo->GitDir = "/r/.git";
+      app->gitRepo->Branch = "main";
       model::Worktree st;
       st.Staged = 1;
       app->gitStatus = st;

@@ -64,15 +64,6 @@ class Rule : public QWidget {
   Role role_;
 };
 
-// Agent text: plain, wrapped, selectable, every control made visible.
-TextLabel* agentText(QWidget* parent, double px) {
-  TextLabel* l = monoLabel(parent, &DesignPalette::Text, px, true);
-  l->setTextFormat(Qt::PlainText);
-  l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return l;
-}
-
 KitButton* ghost(QWidget* parent) {
   return new KitButton({.kind = "queueAction",
                         .height = 26,
@@ -85,12 +76,6 @@ KitButton* ghost(QWidget* parent) {
 
 void label(KitButton& b, const std::string& text) {
   setLabel(b, qs(text));
-}
-
-// The part of a suggestion the label draws: a label lays out all it holds,
-// and Use takes the whole text anyway.
-std::string_view drawnHead(std::string_view text) {
-  return textHead(text, static_cast<size_t>(kAgentTextDrawnChars));
 }
 
 std::string statusText(const AIPart& part) {
@@ -244,8 +229,12 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   suggestionText_ = plainLabel(suggestion_, &DesignPalette::TextSoft, 11.5, 0, true);
   sc->addWidget(suggestionText_);
   auto* previewBox = new TextBox(suggestion_);
-  preview_ = agentText(previewBox, 11);
+  // Drawn from its top and bounded, as a finished reply is: a suggestion can
+  // be as long as the agent made it.
+  preview_ = new AgentText(monoFontPx(11), 0, previewBox);
   preview_->setObjectName("aiPreview");
+  preview_->setFitHeight(320);
+  preview_->setCopyAll([this] { session_.copyToClipboard(session_.aiPreview); });
   previewBox->layout()->addWidget(preview_);
   note_ = plainLabel(previewBox, &DesignPalette::TextFaint, 10, 0, true);
   previewBox->layout()->addWidget(note_);
@@ -381,7 +370,8 @@ void AIRail::sync() {
     suggestionText_->setTextIfChanged(qs(L::WorkbenchAISuggestion()));
     // Converted once per suggestion, not at every sync.
     if (std::exchange(shownPreview_, session_.aiPreviewRevision) != session_.aiPreviewRevision) {
-      preview_->setTextIfChanged(shownLines(drawnHead(session_.aiPreview)));
+      preview_->setBackdrop(designOf(this).Background);
+      preview_->showHead(session_.aiPreview);
     }
     note_->setTextIfChanged(
         qs(L::WorkbenchAINote(shortcutFor(runningSystem(), {"\u2318", "\u23ce"}))));

@@ -99,9 +99,8 @@ TEST_F(AIRailWindowTest, TheRailsCloseButtonAndTheSuggestionsUse) {
   ASSERT_TRUE(r->suggestionBlock()->isVisible());
   EXPECT_FALSE(r->idleBlock()->isVisible());
   // Agent text is plain: markup shows as typed, an escape is made visible.
-  EXPECT_EQ(r->previewLabel()->textFormat(), Qt::PlainText);
-  EXPECT_TRUE(r->previewLabel()->text().startsWith("feat: <b>bold</b>"));
-  EXPECT_FALSE(r->previewLabel()->text().contains(QChar(0x1b)));
+  EXPECT_TRUE(r->previewText()->toPlainText().startsWith("feat: <b>bold</b>"));
+  EXPECT_FALSE(r->previewText()->toPlainText().contains(QChar(0x1b)));
 
   QTest::mouseClick(r->useButton(), Qt::LeftButton);
   pump();
