@@ -9,6 +9,16 @@
 // "sync_ms" and "loop_ms" the mean sync and event-loop turn within it.
 // Replies come as prose with a line feed about every 80 bytes and as one
 // line without any.
+//
+// BM_KeptReplyInTheWindow: 40 MiB in 4 KiB chunks, as reply text or as
+// thoughts, reach the rail of a draft's turn with the commit bar below the
+// workbench; then the turn ends and a reply stays as the suggestion, the
+// whole 40 MiB of it, which the rail and the commit bar show until Use or
+// Discard while the window goes on redrawing (its timers sync it several
+// times a second). "during_ms" is the longest step while the turn streams,
+// "end_ms" the step that ends the turn and first shows the suggestion,
+// "after_ms" the longest of 60 later steps and "after_mean_ms" their mean.
+// Goal: every step under 16 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +30,7 @@
 
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/plain_ai_fake.h"
 #include "views/kit/theme.h"
 #include "views/window/window_view.h"
 
@@ -27,6 +38,7 @@ namespace {
 
 namespace base = larkspire::base;
 namespace model = larkspire::model;
+namespace service = larkspire::service;
 namespace views = larkspire::views;
 
 constexpr size_t kChunk = 4 * 1024;
@@ -54,8 +66,11 @@ std::string replyChunk(bool lines) {
 
 // A shown main window over a repository with the rail open beside the
 // workbench: a draft's turn, or an explanation's with its modal open over it.
+// With an agent offered and something staged, the commit bar shows the AI
+// row too.
 struct Window {
-  explicit Window(bool explanation) {
+  explicit Window(bool explanation, bool offered = false)
+      : app(views::New(&host, "bench", false, true, services(offered))) {
     app->settings.Motion = "off";
     app->gitRecentLoaded = true;
     app->Navigate("/workbench");
@@ -63,6 +78,14 @@ struct Window {
     repo.ID = repo.Root = repo.GitRoot = "/r";
     repo.Name = "r";
     app->gitRepo = repo;
+    if (offered) {
+      // A repository, not a plain folder: the workbench shows its commit bar.
+      app->gitRepo->GitDir = "/r/.git";
+      app->gitRepo->Branch = "main";
+      model::Worktree st;
+      st.Staged = 1;
+      app->gitStatus = st;
+    }
     app->aiRailOpen = true;
     app->aiOpen = explanation;
     view.resize(1600, 900);
@@ -100,8 +123,27 @@ struct Window {
     return hand;
   }
 
+  // The draft's completion: the turn's state goes, the reply stays as the
+  // suggestion.
+  void endTurn(std::string suggestion) {
+    app->aiBusy = false;
+    app->aiStatus.clear();
+    app->aiStreamChunks.clear();
+    app->aiStream.clear();
+    app->aiStreamJoined = 0;
+    app->aiStreamDirty = false;
+    app->aiPreview = std::move(suggestion);
+    ++app->aiPreviewRevision;
+  }
+
+  static service::Services services(bool offered) {
+    service::Services s;
+    if (offered) s.AI = std::make_shared<views::PlainAI>();
+    return s;
+  }
+
   views::FakeHost host;
-  std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
+  std::unique_ptr<views::App> app;
   views::WindowView view{*app};
 };
 
@@ -170,6 +212,70 @@ BENCHMARK(BM_LongReplyInTheWindow)
     ->Args({40 << 20, 0, 0})
     ->Args({40 << 20, 1, 1})
     ->Args({40 << 20, 0, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+void BM_KeptReplyInTheWindow(benchmark::State& state) {
+  constexpr int kAfterSteps = 60;
+  const auto total = static_cast<size_t>(state.range(0));
+  const bool thoughts = state.range(1) != 0;
+  const model::AIEvent event{.Kind = thoughts ? "thought" : "message",
+                             .Text = replyChunk(true),
+                             .Title = {},
+                             .Status = {}};
+  Window w(false, true);
+  // One chunk of a turn and its end before the timed ones.
+  {
+    const auto hand = w.beginTurn();
+    hand(event);
+    w.settle();
+    w.endTurn({});
+    w.settle();
+  }
+  double during = 0, end = 0, after = 0, afterSum = 0;
+  for (auto _ : state) {
+    const auto hand = w.beginTurn();
+    w.host.Drain();  // the run's completion: the agent's side keeps handing over
+    std::string reply;
+    if (!thoughts) reply.reserve(total);
+    for (size_t sent = 0; sent < total; sent += kChunk) {
+      const auto start = std::chrono::steady_clock::now();
+      hand(event);      // the agent's thread
+      w.host.RunOne();  // the posted step
+      w.view.sync();
+      QApplication::processEvents();
+      during = std::max(during, msSince(start));
+      if (!thoughts) reply += event.Text;
+    }
+    auto start = std::chrono::steady_clock::now();
+    w.endTurn(std::move(reply));
+    w.settle();
+    end = msSince(start);
+    for (int i = 0; i < kAfterSteps; ++i) {
+      start = std::chrono::steady_clock::now();
+      w.settle();
+      const double ms = msSince(start);
+      after = std::max(after, ms);
+      afterSum += ms;
+    }
+  }
+  state.counters["during_ms"] = during;
+  state.counters["end_ms"] = end;
+  state.counters["after_ms"] = after;
+  state.counters["after_mean_ms"] =
+      afterSum / std::max<double>(1, static_cast<double>(state.iterations()) * kAfterSteps);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(total));
+}
+BENCHMARK(BM_KeptReplyInTheWindow)
+    ->ArgNames({"bytes", "thoughts"})
+    ->Args({40 << 20, 0})
+    ->Args({40 << 20, 1})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

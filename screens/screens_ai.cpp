@@ -95,6 +95,7 @@ int renderAI(const QString& folder, const char* theme, const char* language) {
         app->aiPreview =
             "feat(parser): keep line numbers of parsed entries\n\nEach entry now remembers "
             "the line it came from, so errors can point at it.";
+        ++app->aiPreviewRevision;
         break;
       case Scene::Measuring:
         app->confirmKind = "ai-commit";

@@ -52,6 +52,10 @@ class ScreensReview : public PlainAI, public service::AIReviewAPI {
                                               const std::vector<std::string>&) override {
     return std::string();
   }
+  base::Result<model::AIScope> ReviewScope(const base::Context&, std::string_view,
+                                           const std::vector<std::string>&) override {
+    return model::AIScope{};
+  }
   service::ChangeReviewRun ReviewChangesStream(const base::Context&, std::string_view,
                                                const std::vector<std::string>&,
                                                const service::AIEventFunc&) override {

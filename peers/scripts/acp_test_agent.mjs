@@ -278,9 +278,41 @@ const app = agent({ name: "acp-test-agent" })
         return { stopReason: "end_turn" };
       }
       case "flood": {
-        // args.chunks pieces of args.size bytes.
+        // args.chunks pieces of args.size bytes, as reply text or, with
+        // args.kind, as another kind of chunk (agent_thought_chunk).
         const piece = "z".repeat(args.size || 100);
-        for (let i = 0; i < (args.chunks || 1); i++) await say(piece);
+        for (let i = 0; i < (args.chunks || 1); i++) await say(piece, args.kind);
+        return { stopReason: "end_turn" };
+      }
+      case "asks": {
+        // Permission requests out of turn: args.count at once (every
+        // outcome a line of text), one for args.session instead of ours,
+        // one with text streamed while it is open, or one after the turn
+        // ended (its outcome written to args.out).
+        const ask = (session) =>
+          client.request(methods.client.session.requestPermission, {
+            sessionId: session,
+            toolCall: { toolCallId: "t1", title: "Run tests", kind: "execute" },
+            options: [{ optionId: "a1", name: "Allow", kind: "allow_once" }],
+          });
+        const outcome = (promise) =>
+          promise.then(
+            (r) => (r.outcome.outcome === "selected" ? "selected " + r.outcome.optionId : r.outcome.outcome),
+            (e) => "refused " + e.message,
+          );
+        if (args.count) {
+          const all = await Promise.all(Array.from({ length: args.count }, () => outcome(ask(sid))));
+          await say(all.join("\n"));
+        } else if (args.session) {
+          await say(await outcome(ask(args.session)));
+        } else if (args.streamWhileAsking) {
+          const asked = outcome(ask(sid));
+          await say("while asking");
+          await say(" / " + (await asked));
+        } else if (args.out) {
+          setTimeout(() => outcome(ask(sid)).then((o) => fs.writeFileSync(args.out, o)), 50);
+          await say("done");
+        }
         return { stopReason: "end_turn" };
       }
       case "canned": {

@@ -22,6 +22,9 @@ namespace {
 constexpr size_t kTail = 4096;
 constexpr size_t kMaxRead = size_t{2} << 20;
 constexpr auto kCloseWait = std::chrono::seconds(2);
+// Permission requests of one turn that may wait at once, the one with the
+// user included: more are refused.
+constexpr size_t kMaxPendingPermissions = 4;
 
 bool blank(std::string_view s) {
   return base::TrimSpace(s).empty();
@@ -57,10 +60,17 @@ std::optional<std::string> relativeTo(const std::string& root, const std::string
 
 }  // namespace
 
+struct Client::PendingPermission {
+  Json id;
+  PermissionRequest request;
+  uint64_t turn = 0;
+};
+
 struct ClientHandler {
-  static Reply request(Client& c, const std::string& method, const Json& params) {
+  static std::optional<Reply> request(Client& c, const Json& id, const std::string& method,
+                                      const Json& params) {
     if (method == "fs/read_text_file") return readTextFile(c, params);
-    if (method == "session/request_permission") return requestPermission(c, params);
+    if (method == "session/request_permission") return requestPermission(c, id, params);
     if (method == "session/update") {
       // An update sent as a request is taken alike and answered with success.
       notification(c, method, params);
@@ -116,20 +126,100 @@ struct ClientHandler {
     return Reply::Ok(Json{{"content", std::move(content)}});
   }
 
-  static Reply requestPermission(Client& c, const Json& params) {
-    PermissionRequest req = wire::permissionRequest(params);
+  static Reply cancelledOutcome() {
+    return Reply::Ok(Json{{"outcome", Json{{"outcome", "cancelled"}}}});
+  }
+
+  // Takes a permission request: refused outside the running prompt and its
+  // session and beyond kMaxPendingPermissions waiting; otherwise queued for
+  // the asking thread, and answered from there.
+  static std::optional<Reply> requestPermission(Client& c, const Json& id, const Json& params) {
+    const std::string session = wire::text(params, "sessionId");
+    uint64_t turn = 0;
+    const char* refused = nullptr;
+    {
+      std::lock_guard lock(c.mu_);
+      if (c.turnSession_.empty()) {
+        refused = "no prompt is running";
+      } else if (session != c.turnSession_) {
+        refused = "the request names another session";
+      }
+      turn = c.turn_;
+    }
+    if (refused) {
+      c.logger_.Warn("acp permission request refused", "reason", refused);
+      return Reply::Fail(-32602, std::string("permission request refused: ") + refused);
+    }
+    auto pending = std::make_unique<Client::PendingPermission>();
+    pending->id = id;
+    pending->request = wire::permissionRequest(params);
+    pending->turn = turn;
+    {
+      std::lock_guard lock(c.permMu_);
+      if (c.permStop_) return cancelledOutcome();
+      if (c.permQueue_.size() + (c.permAsking_ ? 1 : 0) >= kMaxPendingPermissions) {
+        c.logger_.Warn("acp permission request refused", "reason", "too many waiting");
+        return Reply::Fail(-32602, "permission request refused: too many are waiting");
+      }
+      c.permQueue_.push_back(std::move(pending));
+      if (!c.permAsker_.joinable()) c.permAsker_ = std::thread([&c] { c.askPermissions(); });
+    }
+    c.permCv_.notify_one();
+    return std::nullopt;
+  }
+
+  // Whether turn is still the running prompt's.
+  static bool current(Client& c, uint64_t turn) {
+    std::lock_guard lock(c.mu_);
+    return c.turn_ == turn && !c.turnSession_.empty();
+  }
+
+  // The answer to one request: the callback's choice (it may block while
+  // the user is asked), else the first reject option, else cancelled; a
+  // request whose turn ended before or while it was asked is cancelled.
+  static Reply answer(Client& c, const Client::PendingPermission& p) {
     Client::PermissionFunc fn;
     {
       std::lock_guard lock(c.mu_);
+      if (c.turn_ != p.turn || c.turnSession_.empty()) return cancelledOutcome();
       fn = c.perm_;
     }
-    std::string id = fn ? fn(req) : std::string();
-    if (id.empty()) id = wire::firstReject(req.Options);
-    Json outcome = id.empty() ? Json{{"outcome", "cancelled"}}
-                              : Json{{"outcome", "selected"}, {"optionId", id}};
-    return Reply::Ok(Json{{"outcome", std::move(outcome)}});
+    std::string chosen = fn ? fn(p.request) : std::string();
+    if (!current(c, p.turn)) return cancelledOutcome();
+    if (chosen.empty()) chosen = wire::firstReject(p.request.Options);
+    if (chosen.empty()) return cancelledOutcome();
+    return Reply::Ok(Json{{"outcome", Json{{"outcome", "selected"}, {"optionId", chosen}}}});
   }
 };
+
+void Client::askPermissions() {
+  while (true) {
+    std::unique_ptr<PendingPermission> p;
+    {
+      std::unique_lock lock(permMu_);
+      permCv_.wait(lock, [&] { return permStop_ || !permQueue_.empty(); });
+      if (permStop_) return;
+      p = std::move(permQueue_.front());
+      permQueue_.pop_front();
+      permAsking_ = true;
+    }
+    Reply reply = ClientHandler::answer(*this, *p);
+    {
+      std::lock_guard lock(permMu_);
+      permAsking_ = false;
+    }
+    conn_->Respond(p->id, reply);
+  }
+}
+
+void Client::endPermissionTurn() {
+  std::deque<std::unique_ptr<PendingPermission>> waiting;
+  {
+    std::lock_guard lock(permMu_);
+    waiting.swap(permQueue_);
+  }
+  for (const auto& p : waiting) conn_->Respond(p->id, ClientHandler::cancelledOutcome());
+}
 
 Client::Client(Profile profile, std::string root, logging::SLogger logger)
     : profile_(std::move(profile)), root_(std::move(root)), logger_(std::move(logger)) {}
@@ -171,8 +261,8 @@ base::Result<std::shared_ptr<Client>> Client::Start(const base::Context& ctx,
 
   Client* self = c.get();
   Connection::Handlers h;
-  h.Request = [self](const std::string& method, const Json& params) {
-    return ClientHandler::request(*self, method, params);
+  h.Request = [self](const Json& id, const std::string& method, const Json& params) {
+    return ClientHandler::request(*self, id, method, params);
   };
   h.Notification = [self](const std::string& method, const Json& params) {
     ClientHandler::notification(*self, method, params);
@@ -200,6 +290,19 @@ base::Result<std::shared_ptr<Client>> Client::Start(const base::Context& ctx,
 Client::~Client() {
   ctxWatch_.Release();
   Close();
+  {
+    std::lock_guard lock(permMu_);
+    permStop_ = true;
+  }
+  permCv_.notify_all();
+  // An open question to the user holds the asking thread until answered.
+  if (permAsker_.joinable()) {
+    if (permAsker_.get_id() == std::this_thread::get_id()) {
+      permAsker_.detach();
+    } else {
+      permAsker_.join();
+    }
+  }
   if (conn_) conn_->Stop();
   if (exitWaiter_.joinable()) {
     if (exitWaiter_.get_id() == std::this_thread::get_id()) {
@@ -339,6 +442,7 @@ Client::PromptResult Client::Prompt(const base::Context& ctx, const std::string&
   struct Accumulator {
     std::mutex mu;
     std::string text;
+    size_t taken = 0;  // message and thought text together
     bool overflow = false;
   };
   auto acc = std::make_shared<Accumulator>();
@@ -348,13 +452,15 @@ Client::PromptResult Client::Prompt(const base::Context& ctx, const std::string&
     update_ = std::make_shared<const UpdateFunc>(
         [this, acc, onUpdate, cancel, sessionID](const Update& u) {
           bool over = false;
-          if (u.Kind == "message") {
+          {
             std::lock_guard guard(acc->mu);
             if (acc->overflow) return;
-            if (acc->text.size() + u.Text.size() > kMaxReply) {
+            // Thoughts count too: they reach the window as much as the reply.
+            if (acc->taken + u.Text.size() > kMaxReply) {
               acc->overflow = over = true;
             } else {
-              acc->text += u.Text;
+              acc->taken += u.Text.size();
+              if (u.Kind == "message") acc->text += u.Text;
             }
           }
           if (over) {
@@ -365,6 +471,8 @@ Client::PromptResult Client::Prompt(const base::Context& ctx, const std::string&
           }
           if (onUpdate) onUpdate(u);
         });
+    ++turn_;
+    turnSession_ = sessionID;
   }
   Json params = {{"sessionId", sessionID},
                  {"prompt", Json::array({Json{{"type", "text"}, {"text", text}}})}};
@@ -372,7 +480,10 @@ Client::PromptResult Client::Prompt(const base::Context& ctx, const std::string&
   {
     std::lock_guard lock(mu_);
     update_ = nullptr;
+    ++turn_;
+    turnSession_.clear();
   }
+  endPermissionTurn();
   cancel();
   PromptResult out;
   bool overflow;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,8 +57,10 @@ class Client : public std::enable_shared_from_this<Client> {
   base::Result<Session> NewSession(const base::Context& ctx);
   base::Err SetModel(const base::Context& ctx, const std::string& sessionID,
                      const ModelOption& model);
-  // Sends the prompt and streams the reply: message text is gathered (at most
-  // 16 MiB; more cancels the prompt) and every update goes to onUpdate.
+  // Sends the prompt and streams the reply: message text is gathered and
+  // every update goes to onUpdate. At most 16 MiB of message and thought
+  // text together is taken; more cancels the prompt. The agent's permission
+  // requests are taken only during the prompt and for its session.
   PromptResult Prompt(const base::Context& ctx, const std::string& sessionID,
                       const std::string& text, UpdateFunc onUpdate = nullptr);
   // Asks the agent to stop the running prompt; sent under no context.
@@ -83,6 +86,14 @@ class Client : public std::enable_shared_from_this<Client> {
   // Answers the agent's requests and notifications (client.cpp).
   friend struct ClientHandler;
 
+  // One permission request waiting for the callback (client.cpp).
+  struct PendingPermission;
+  // The asking thread: one request at a time goes to the callback, so that
+  // the reader goes on reading while the user is asked.
+  void askPermissions();
+  // The turn ended: requests still waiting are answered as cancelled.
+  void endPermissionTurn();
+
   bool readAllowed(const std::string& rel) const;
   void waitExit();
   void killProcess();
@@ -96,10 +107,21 @@ class Client : public std::enable_shared_from_this<Client> {
   std::thread exitWaiter_;
   base::Registration ctxWatch_;
 
-  std::mutex mu_;  // session_, update_, perm_
+  std::mutex mu_;  // session_, update_, perm_, turn_, turnSession_
   std::string session_;
   std::shared_ptr<const UpdateFunc> update_;
   PermissionFunc perm_;
+  // Moves when a prompt starts and when it ends; turnSession_ is the running
+  // prompt's session, empty between prompts.
+  uint64_t turn_ = 0;
+  std::string turnSession_;
+
+  std::mutex permMu_;  // the three below
+  std::condition_variable permCv_;
+  std::deque<std::unique_ptr<PendingPermission>> permQueue_;
+  bool permAsking_ = false;  // one request is with the callback
+  bool permStop_ = false;
+  std::thread permAsker_;  // started with the first request
 
   std::atomic<bool> closed_{false};
 

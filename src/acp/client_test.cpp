@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "acp/wire.h"
@@ -469,6 +471,80 @@ TEST_F(AgentTest, PermissionAnswersFollowTheCallbackOrRejectOrCancel) {
   }
 }
 
+TEST_F(AgentTest, PermissionRequestsOutsideTheTurnOrItsSessionAreRefused) {
+  auto c = start("asks");
+  ASSERT_TRUE(c);
+  std::string session = open(*c);
+  std::atomic<int> asked = 0;
+  c->SetPermissionHandler([&](const PermissionRequest&) {
+    ++asked;
+    return std::string("a1");
+  });
+  auto foreign = c->Prompt(bg, session, Json{{"session", "another-session"}}.dump());
+  EXPECT_EQ(foreign.Text, "refused permission request refused: the request names another session");
+
+  const std::string out = dir.Join("late.txt");
+  auto turn = c->Prompt(bg, session, Json{{"out", out}}.dump());
+  EXPECT_EQ(turn.Text, "done");
+  // The agent asks once the turn has ended.
+  ASSERT_TRUE(testing::WaitUntil([&] { return base::ReadFile(out).has_value(); }));
+  EXPECT_EQ(*base::ReadFile(out), "refused permission request refused: no prompt is running");
+  EXPECT_EQ(asked.load(), 0);
+}
+
+TEST_F(AgentTest, PermissionRequestsWaitingAtOnceAreCapped) {
+  auto c = start("asks");
+  ASSERT_TRUE(c);
+  std::string session = open(*c);
+  testing::Signal refusedAll;
+  std::atomic<int> asked = 0;
+  // The first question stays open until the agent's other requests are
+  // taken: four wait at once at most, the other 46 are refused at once.
+  c->SetPermissionHandler([&](const PermissionRequest&) {
+    if (++asked == 1) {
+      EXPECT_TRUE(refusedAll.Wait());
+    }
+    return std::string("a1");
+  });
+  std::thread watch([&] {
+    testing::WaitUntil([&] {
+      int n = 0;
+      for (const auto& r : log.handler->Records())
+        n += r.Message == "acp permission request refused";
+      return n == 46;
+    });
+    refusedAll.Raise();
+  });
+  auto r = c->Prompt(bg, session, Json{{"count", 50}}.dump());
+  watch.join();
+  ASSERT_EQ(r.Err, nullptr);
+  std::vector<std::string> outcomes;
+  std::istringstream lines(r.Text);
+  for (std::string line; std::getline(lines, line);) outcomes.push_back(line);
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "selected a1"), 4);
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(),
+                       "refused permission request refused: too many are waiting"),
+            46);
+  EXPECT_EQ(asked.load(), 4);
+}
+
+TEST_F(AgentTest, TheAgentsTextArrivesWhileAPermissionIsAsked) {
+  auto c = start("asks");
+  ASSERT_TRUE(c);
+  std::string session = open(*c);
+  testing::Signal textCame;
+  bool openWhenTextCame = false;
+  c->SetPermissionHandler([&](const PermissionRequest&) {
+    openWhenTextCame = textCame.Wait();
+    return std::string("a1");
+  });
+  auto r = c->Prompt(bg, session, Json{{"streamWhileAsking", true}}.dump(), [&](const Update& u) {
+    if (u.Text == "while asking") textCame.Raise();
+  });
+  EXPECT_EQ(r.Text, "while asking / selected a1");
+  EXPECT_TRUE(openWhenTextCame);
+}
+
 TEST_F(AgentTest, CancelEndsTheTurnWithTheTextSoFar) {
   auto c = start("cancel");
   ASSERT_TRUE(c);
@@ -580,6 +656,20 @@ TEST_F(AgentTest, AReplyPast16MiBCancelsThePrompt) {
   EXPECT_EQ(passedOn, size_t{16} << 20);
   EXPECT_TRUE(testing::WaitUntil([&] { return !received("session/cancel").empty(); }));
   EXPECT_TRUE(c->Alive());
+}
+
+TEST_F(AgentTest, ThoughtsCountTowardsThe16MiBCap) {
+  auto c = start("flood");
+  ASSERT_TRUE(c);
+  std::string session = open(*c);
+  size_t passedOn = 0;
+  auto r = c->Prompt(
+      bg, session, Json{{"chunks", 17}, {"size", 1 << 20}, {"kind", "agent_thought_chunk"}}.dump(),
+      [&](const Update& u) { passedOn += u.Text.size(); });
+  ASSERT_NE(r.Err, nullptr);
+  EXPECT_EQ(r.Err.what(), "agent reply is longer than 16 MiB");
+  EXPECT_EQ(r.Text, "");
+  EXPECT_EQ(passedOn, size_t{16} << 20);
 }
 
 TEST_F(AgentTest, StderrKeepsTheLast4096BytesTrimmed) {

@@ -125,6 +125,18 @@ void Connection::Notify(const std::string& method, Json params) {
   send(base::json::Dump(msg));
 }
 
+void Connection::Respond(const Json& id, const Reply& reply) {
+  Json out = {{"jsonrpc", "2.0"}, {"id", id}};
+  if (reply.IsError) {
+    Json err = {{"code", reply.Code}, {"message", reply.Message}};
+    if (!reply.Data.is_null()) err["data"] = reply.Data;
+    out["error"] = std::move(err);
+  } else {
+    out["result"] = reply.Result;
+  }
+  send(base::json::Dump(out));
+}
+
 void Connection::finish(const std::shared_ptr<Pending>& p, base::Err err, Json result) {
   std::lock_guard lock(p->mu);
   p->done = true;
@@ -205,17 +217,9 @@ void Connection::handleLine(std::string_view line) {
       if (handlers_.Notification) handlers_.Notification(method, params);
       return;
     }
-    Reply reply = handlers_.Request ? handlers_.Request(method, params)
-                                    : Reply::Fail(-32601, "Method not found");
-    Json out = {{"jsonrpc", "2.0"}, {"id", *id}};
-    if (reply.IsError) {
-      Json err = {{"code", reply.Code}, {"message", reply.Message}};
-      if (!reply.Data.is_null()) err["data"] = reply.Data;
-      out["error"] = std::move(err);
-    } else {
-      out["result"] = std::move(reply.Result);
-    }
-    send(base::json::Dump(out));
+    std::optional<Reply> reply = handlers_.Request ? handlers_.Request(*id, method, params)
+                                                   : Reply::Fail(-32601, "Method not found");
+    if (reply) Respond(*id, *reply);
     return;
   }
   auto id = msg.find("id");

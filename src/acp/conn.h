@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -75,8 +76,11 @@ struct Reply {
 class Connection {
  public:
   struct Handlers {
-    // An agent request; runs on the reader thread and may block.
-    std::function<Reply(const std::string& method, const Json& params)> Request;
+    // An agent request; runs on the reader thread and must not block. No
+    // reply means the answer comes later, through Respond with id.
+    std::function<std::optional<Reply>(const Json& id, const std::string& method,
+                                       const Json& params)>
+        Request;
     // An agent notification; runs on the reader thread.
     std::function<void(const std::string& method, const Json& params)> Notification;
     // Bytes of the agent's standard error.
@@ -100,6 +104,8 @@ class Connection {
   base::Result<Json> Call(const base::Context& ctx, const std::string& method, Json params);
   // Queues a notification; never blocks.
   void Notify(const std::string& method, Json params);
+  // Answers the agent's request id, from any thread; never blocks.
+  void Respond(const Json& id, const Reply& reply);
   // Closes the child's input once what is queued has gone out.
   void CloseInput();
   // The child has exited: read what its output already holds, then stop.

@@ -70,6 +70,9 @@ struct BranchReviewScope {
   int64_t BytesLimit = 0;
   bool Truncated = false;  // content was cut
   int64_t Skipped = 0;     // files left out
+  // The files whose diff section looks like it holds a secret, in prompt
+  // order: the user is asked before they go.
+  std::vector<std::string> Secrets = {};
 };
 
 // One finding of the agent, tested against the diff.

@@ -183,6 +183,8 @@ class AI : public AIAPI,
                                            std::string_view repoID) override;
   base::Result<std::string> ReviewFingerprint(const base::Context& ctx, std::string_view repoID,
                                               const std::vector<std::string>& paths) override;
+  base::Result<model::AIScope> ReviewScope(const base::Context& ctx, std::string_view repoID,
+                                           const std::vector<std::string>& paths) override;
   ChangeReviewRun ReviewChangesStream(const base::Context& ctx, std::string_view repoID,
                                       const std::vector<std::string>& paths,
                                       const AIEventFunc& onEvent) override;

@@ -16,6 +16,7 @@
 #include "git/remotes.h"
 #include "git/sync.h"
 #include "model/json.h"
+#include "model/secrets.h"
 #include "service/ai/ai.h"
 #include "service/core/classify.h"
 #include "service/core/digest.h"
@@ -439,6 +440,7 @@ base::Result<branchReviewPrompt> buildBranchReviewPrompt(const base::Context& ct
     }
     payload += section.text;
     ++scope.FilesSent;
+    if (diff && model::DiffLooksSecretive(*diff)) scope.Secrets.push_back(file.Path);
     if (section.cut) scope.Truncated = true;
     if (!section.lines.empty()) out.lines[file.Path] = std::move(section.lines);
   }

@@ -484,6 +484,19 @@ TEST_F(BranchReviewRepoTest, LimitsOfCommitsFilesAndSections) {
   EXPECT_EQ(fp.Head, "feature");
 }
 
+// The scope names the files whose diff section looks secret.
+TEST_F(BranchReviewRepoTest, ScopeNamesTheFilesWhoseDiffLooksSecret) {
+  TempRepo repo;
+  repo.CommitFile("keep.txt", "k\n", "base");
+  repo.Git({"checkout", "-q", "-b", "feature"});
+  repo.CommitFile("deploy.env", "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz\n", "env");
+  repo.CommitFile("notes.txt", "plain\n", "notes");
+  const std::string id = open(repo.Root());
+  ASSERT_OK_AND_ASSIGN(auto scope, ai->ReviewBranchScope(bg, id, "main"));
+  EXPECT_EQ(scope.FilesSent, 2);
+  EXPECT_THAT(scope.Secrets, ::testing::ElementsAre("deploy.env"));
+}
+
 // A store in memory whose reads and writes can fail.
 class memStore final : public BranchReviewStore {
  public:

@@ -12,6 +12,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "git/fingerprint.h"
+#include "model/secrets.h"
 #include "service/ai/ai.h"
 #include "service/core/classify.h"
 #include "service/core/registry.h"
@@ -136,14 +137,17 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
     req.Context = 3;
     std::string text;
     // A diff that cannot be read leaves the file's text out; the file still
-    // counts.
+    // counts. Every file's text begins with a line naming it, so that the
+    // hunks of one file never run into another's.
     if (auto d = git_->Diff(ctx, req)) {
+      text = fmt::format("diff --git a/{0} b/{0}\n", c.Path);
       if (d->Binary) {
-        text = fmt::format("diff --git a/{0} b/{0}\n[binary file]\n", c.Path);
+        text += "[binary file]\n";
         ++scope.Binary;
       } else {
-        text = hunksText(*d);
+        text += hunksText(*d);
       }
+      if (model::DiffLooksSecretive(*d)) scope.Secrets.push_back(c.Path);
     }
     if (text.size() > kMaxFileBytes) {
       diffs += cutUTF8(text, kMaxFileBytes);
@@ -249,7 +253,17 @@ model::CommitMessageDraft AI::generateCommitMessage(const base::Context& ctx,
   std::string fingerprint;
   if (auto fp = diffFingerprint(ctx, repoID, in->staged)) fingerprint = std::move(*fp);
   std::optional<BuiltPrompt> built = takePrepared(repoID, in->staged, in->changes, fingerprint);
-  if (!built) built = buildCommitPrompt(ctx, repoID, *in);
+  if (!built) {
+    built = buildCommitPrompt(ctx, repoID, *in);
+    // Text that looks secret goes only in the prompt the user was shown and
+    // confirmed: a prompt built anew here was never shown.
+    if (!built->scope.Secrets.empty()) {
+      return {.Message = {},
+              .Files = 0,
+              .Err = apperr::New(apperr::codes::Validation, "ai.commit-message",
+                                 "the changes hold a possible secret that was not confirmed")};
+    }
+  }
 
   // No read paths: the agent may read any file of the repository.
   PromptRun run = runPrompt(ctx, in->state->repo.Root, built->prompt, std::nullopt, onEvent);

@@ -63,9 +63,11 @@ TEST_F(CommitDraftTest, PromptsSentByteForByte) {
                               "Files: 2 (+1 -0)\n"
                               "Recent subjects: Add the readme\n"
                               "\n~~~diff\n"
+                              "diff --git a/README.md b/README.md\n"
                               "@@ -1 +1,2 @@\n"
                               " hello\n"
                               "+world\n"
+                              "diff --git a/notes.txt b/notes.txt\n"
                               "@@ -0,0 +1,2 @@\n"
                               "+one\n"
                               "+two\n"
@@ -85,6 +87,7 @@ TEST_F(CommitDraftTest, PromptsSentByteForByte) {
                               "Recent subjects: Add the readme\n"
                               "\n~~~diff\n"
                               "diff --git a/logo.bin b/logo.bin\n[binary file]\n"
+                              "diff --git a/notes.txt b/notes.txt\n"
                               "@@ -0,0 +1,2 @@\n"
                               "+one\n"
                               "+two\n"
@@ -96,6 +99,34 @@ TEST_F(CommitDraftTest, PromptsSentByteForByte) {
   EXPECT_FALSE(scope.Truncated);
   EXPECT_EQ(scope.FilesLimit, 40);
   EXPECT_EQ(scope.BytesLimit, 98'304);
+}
+
+// Text that looks like a secret is named in the scope the user confirms,
+// and goes only in the prompt prepared for that confirmation: a draft whose
+// prompt had to be built anew sends nothing.
+TEST_F(CommitDraftTest, SecretsAreNamedAndSentOnlyAsConfirmed) {
+  LARKSPIRE_REQUIRE_NODE_PEERS();
+  useAgent();
+  repo_.Write("deploy.env", "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz\n");
+  repo_.Write("notes.txt", "password=old\n");
+  repo_.Git({"add", "deploy.env", "notes.txt"});
+  repo_.Git({"commit", "-q", "-m", "Add the files"});
+  repo_.Write("deploy.env", "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz\nX=1\n");
+  repo_.Write("notes.txt", "fine\n");  // the secret only on a removed line
+  repo_.Git({"add", "deploy.env", "notes.txt"});
+  reply("chore: deploy");
+
+  auto unconfirmed = ai_->GenerateCommitMessage(ctx_, id_);
+  EXPECT_THAT(unconfirmed.Err,
+              HasCode(apperr::codes::Validation, "ai.commit-message",
+                      "the changes hold a possible secret that was not confirmed"));
+  EXPECT_EQ(sentPrompt(), "");  // the agent was never asked
+
+  ASSERT_OK_AND_ASSIGN(auto scope, ai_->PrepareCommitMessage(ctx_, id_));
+  EXPECT_EQ(scope.Secrets, std::vector<std::string>{"deploy.env"});
+  auto confirmed = ai_->GenerateCommitMessage(ctx_, id_);
+  ASSERT_THAT(confirmed.Err, IsOk());
+  EXPECT_THAT(sentPrompt(), HasSubstr("GITHUB_TOKEN=ghp_"));
 }
 
 // Replies that hold no message fail as a protocol error with no message to

@@ -12,6 +12,7 @@
 #include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "model/secrets.h"
 #include "service/core/digest.h"
 
 namespace larkspire::service {
@@ -264,6 +265,7 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
       if (auto read = readDiff(c)) d = std::move(*read);
     }
     diff += "diff --git a/" + c.Path + " b/" + c.Path + "\n";
+    if (model::DiffLooksSecretive(d)) scope.Secrets.push_back(c.Path);
     std::string body;
     if (d.Binary || c.Binary) {
       body = "[binary file]\n";

@@ -67,6 +67,12 @@ base::Result<std::string> AI::ReviewFingerprint(const base::Context& ctx, std::s
   return Sha256Hex(prepared.Prompt.Text);
 }
 
+base::Result<model::AIScope> AI::ReviewScope(const base::Context& ctx, std::string_view repoID,
+                                             const std::vector<std::string>& paths) {
+  PreparedReview prepared = TRY(prepareReview(ctx, repoID, paths));
+  return std::move(prepared.Prompt.Scope);
+}
+
 ChangeReviewRun AI::ReviewChangesStream(const base::Context& ctx, std::string_view repoID,
                                         const std::vector<std::string>& paths,
                                         const AIEventFunc& onEvent) {

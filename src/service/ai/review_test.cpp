@@ -486,6 +486,21 @@ TEST_F(ReviewServiceTest, SelectionErrors) {
               HasCode("git_not_repo"));
 }
 
+// The scope of a selection names the files whose sent text looks secret,
+// as a review of it would send it, without asking the agent.
+TEST_F(ReviewServiceTest, ScopeNamesTheFilesWhoseTextLooksSecret) {
+  repo.Write("deploy.sh", "export GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz\n");
+  repo.Write("notes.txt", "one\nTWO\nthree\n");
+  const std::string id = open();
+  auto scope = ai->ReviewScope(bg, id, {"notes.txt", "deploy.sh"});
+  ASSERT_THAT(scope, IsOk());
+  EXPECT_THAT(scope->Secrets, ElementsAre("deploy.sh"));
+  EXPECT_EQ(scope->Files, 2);
+  scope = ai->ReviewScope(bg, id, {"notes.txt"});
+  ASSERT_THAT(scope, IsOk());
+  EXPECT_TRUE(scope->Secrets.empty());
+}
+
 TEST_F(ReviewServiceTest, ReviewThroughTheAgentWithReceiptAndFingerprint) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   repo.Write("logo.bin", std::string("\0\1\2bin", 6));

@@ -105,6 +105,11 @@ class AIReviewAPI {
   virtual base::Result<std::string> ReviewFingerprint(const base::Context& ctx,
                                                       std::string_view repoID,
                                                       const std::vector<std::string>& paths) = 0;
+  // What a review of paths would send now, with the files whose text looks
+  // like it holds a secret; the agent is not asked.
+  virtual base::Result<model::AIScope> ReviewScope(const base::Context& ctx,
+                                                   std::string_view repoID,
+                                                   const std::vector<std::string>& paths) = 0;
   // Reviews the changes of paths.
   virtual ChangeReviewRun ReviewChangesStream(const base::Context& ctx, std::string_view repoID,
                                               const std::vector<std::string>& paths,

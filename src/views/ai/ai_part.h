@@ -61,8 +61,13 @@ struct AIPart : AIState, SessionLink {
   void requestAICommit();
   // The confirmation's action: starts the draft once the scope is measured.
   void aiGenerateCommit();
-  // Runs a draft turn ("ai.rail-draft").
+  // Runs a draft turn ("ai.rail-draft"): what PrepareCommitMessage kept
+  // for it is sent, or nothing when the changes now hold text that looks
+  // secret.
   void generateAISuggestion();
+  // The rail's Retry: measures again and drafts, asking first when the
+  // changes hold text that looks secret.
+  void retryAISuggestion();
   // Main thread: applies one event to the running turn's state.
   void applyAIEvent(const model::AIEvent& event);
   void cancelAITurn();
@@ -88,6 +93,10 @@ struct AIPart : AIState, SessionLink {
   void closeAIOverlays();
 
  private:
+  // Measures what a draft would send ("ai.scope"); text that looks secret
+  // turns the confirmation into "ai-commit-secret". For a retry the draft
+  // then starts at once when nothing looks secret.
+  void measureAIScope(bool retry);
   void resetAITurn();
   void beginAITurn();
   // Runs a turn as the task name with the agent's reply in ask; end gets
@@ -100,13 +109,6 @@ struct AIPart : AIState, SessionLink {
 
 // Registers the AI commands and the operations of the two AI confirmations.
 void registerAI(AIPart& part);
-
-// Whether a text holds one of the markers of a private key, an access key or
-// a password assignment (case-insensitive).
-bool textLooksSecretive(std::string_view text);
-// Whether the diff's added or context lines, else its path, look secret;
-// removed lines are never tested.
-bool diffLooksSecretive(const model::Diff& diff);
 
 // Where the open rail is drawn when beside is the width left beside the
 // project rail.

@@ -21,10 +21,10 @@ void addConfirmRows(AIPart& part, SessionPart& s) {
        []() { return L::WorkbenchAIGenerate(); }, /*settingsWindow=*/false,
        // the preview runs once the scope is measured
        [&part]() { return part.aiScopeReady; }});
-  s.confirmRows.add({"ai-explain-secret", C::Warning, true,
-                     []() { return L::WorkbenchAISecretTitle(); },
-                     [&s]() { return L::WorkbenchAISecretMessage(s.gitSelectedPath); }, nullptr,
-                     []() { return L::WorkbenchAISecretSend(); }});
+  s.confirmRows.add(aiSecretConfirmRow("ai-explain-secret", s));
+  ConfirmRow draft = aiSecretConfirmRow("ai-commit-secret", s);
+  draft.note = [&part]() { return aiScopeNote(part.aiScope); };
+  s.confirmRows.add(std::move(draft));
 }
 
 }  // namespace
@@ -61,6 +61,7 @@ void registerAI(AIPart& part) {
   addConfirmRows(part, s);
   s.confirmActions.add("ai-commit", [&part]() { part.aiGenerateCommit(); });
   s.confirmActions.add("ai-explain-secret", [&part]() { part.aiExplainConfirmed(); });
+  s.confirmActions.add("ai-commit-secret", [&part]() { part.aiGenerateCommit(); });
 
   // The agent's explanation: the frame's ×, Escape and the backdrop hide
   // it and leave a running turn going; its result still lands.

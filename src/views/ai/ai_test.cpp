@@ -10,6 +10,7 @@
 #include "apperr/codes.h"
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "model/secrets.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/fake_host.h"
@@ -83,7 +84,7 @@ TEST(SecretGuard, Markers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(textLooksSecretive(c.text), c.want);
+    EXPECT_EQ(model::TextLooksSecretive(c.text), c.want);
   }
 }
 
@@ -110,7 +111,7 @@ TEST(SecretGuard, LinesTheNewSideKeepsThenThePath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(diffLooksSecretive(c.diff), c.want);
+    EXPECT_EQ(model::DiffLooksSecretive(c.diff), c.want);
   }
 }
 
@@ -283,9 +284,52 @@ TEST_F(AIRailTest, DraftFromConfirmationToUse) {
   EXPECT_TRUE(app_->aiPreview.empty());
   EXPECT_EQ(app_->toastMsg, L::WorkbenchAIUsed());
   app_->aiPreview = "another draft";
+  ++app_->aiPreviewRevision;
   app_->commands.run(Command::DiscardAISuggestion);
   EXPECT_TRUE(app_->aiPreview.empty());
   EXPECT_EQ(app_->gitCommitMessage, "feat: add parser\n\nbody") << "a discarded draft stays out";
+}
+
+// Changes whose text looks secret turn the confirmation into a warning that
+// names the files: declining sends nothing, and the rail's Retry measures
+// and asks again.
+TEST_F(AIRailTest, ASecretInTheChangesAsksBeforeADraft) {
+  ai_->scope = model::AIScope{.Files = 2, .Bytes = 2048, .Secrets = {"deploy.env", "a.pem"}};
+  ai_->reply = "chore: deploy";
+  app_->requestAICommit();
+  host_.Drain();
+  EXPECT_EQ(app_->confirmKind, "ai-commit-secret");
+  auto asked = pendingConfirm(*app_, false);
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(asked->destructive);
+  EXPECT_EQ(asked->title, L::WorkbenchAISecretTitle());
+  EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage("deploy.env\u201d, \u201ca.pem"));
+  EXPECT_EQ(asked->action, L::WorkbenchAISecretSend());
+  app_->confirmCancel();
+  host_.Drain();
+  EXPECT_TRUE(ai_->drafted.empty());
+  EXPECT_FALSE(app_->aiBusy);
+
+  app_->requestAICommit();
+  host_.Drain();
+  ASSERT_EQ(app_->confirmKind, "ai-commit-secret");
+  app_->confirmAccept();
+  host_.Drain();
+  EXPECT_EQ(ai_->drafted.size(), 1u);
+  EXPECT_EQ(app_->aiPreview, "chore: deploy");
+
+  app_->retryAISuggestion();
+  host_.Drain();
+  EXPECT_EQ(ai_->prepared.size(), 3u);
+  EXPECT_EQ(app_->confirmKind, "ai-commit-secret");
+  EXPECT_EQ(ai_->drafted.size(), 1u);
+  app_->confirmCancel();
+
+  ai_->scope = model::AIScope{.Files = 2, .Bytes = 2048};
+  app_->retryAISuggestion();
+  host_.Drain();
+  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_EQ(ai_->drafted.size(), 2u);
 }
 
 TEST_F(AIRailTest, DraftGuards) {

@@ -11,7 +11,9 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "model/secrets.h"
 #include "views/ai/ai_part.h"
+#include "views/framework/format.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -29,6 +31,21 @@ bool shows(const SessionPart& s, const std::string& repoID) {
 
 std::string trimmed(std::string_view s) {
   return std::string(base::TrimSpace(s));
+}
+
+void setPreview(SessionPart& s, std::string text) {
+  s.aiPreview = std::move(text);
+  ++s.aiPreviewRevision;
+}
+
+// The rail's one-line status from an agent's text: its first line, trimmed,
+// at most kStatusBytes (a thought can be megabytes long).
+constexpr size_t kStatusBytes = 200;
+std::string statusLine(std::string_view text) {
+  std::string_view line = base::TrimSpace(text);
+  line = base::TrimSpace(line.substr(0, line.find('\n')));
+  if (line.size() <= kStatusBytes) return std::string(line);
+  return std::string(textHead(line, kStatusBytes)) + "\u2026";
 }
 
 // The diff the workbench shows; an empty one without the workbench.
@@ -86,29 +103,50 @@ bool AIPart::aiGuards(std::string_view op) {
 void AIPart::requestAICommit() {
   SessionPart& a = session();
   if (!aiGuards("ai.commit")) return;
-  aiScope = {};
-  aiScopeReady = false;
   a.confirmKind = "ai-commit";
   a.confirmOpen = true;
+  measureAIScope(false);
   a.refresh();
+}
+
+void AIPart::retryAISuggestion() {
+  if (!aiGuards("ai.rail-draft")) return;
+  measureAIScope(true);
+}
+
+void AIPart::measureAIScope(bool retry) {
+  SessionPart& a = session();
+  aiScope = {};
+  aiScopeReady = false;
   const std::string id = a.gitRepo->ID;
   aiScopeLoad.start(
       a, "ai.scope", TaskKind::Normal, id,
       [ai = a.services.AI, id](const base::Context& ctx) -> base::Result<model::AIScope> {
         return ai->PrepareCommitMessage(ctx, id);
       },
-      [this](base::Result<model::AIScope> got) {
+      [this, retry](base::Result<model::AIScope> got) {
         SessionPart& a = session();
         // Only the confirmation this measurement was started for.
-        if (!a.confirmOpen || a.confirmKind != "ai-commit") return;
+        const bool asking = a.confirmOpen && a.confirmKind == "ai-commit";
+        if (!retry && !asking) return;
         if (!got) {
           aiScopeReady = false;
-          a.confirmOpen = false;
-          a.confirmKind.clear();
+          if (asking) {
+            a.confirmOpen = false;
+            a.confirmKind.clear();
+          }
           a.reportError(got.error());
         } else {
           aiScope = *got;
           aiScopeReady = true;
+          if (!aiScope.Secrets.empty()) {
+            // Text that looks secret is sent only once the user said so.
+            a.confirmSecretPaths = aiScope.Secrets;
+            a.confirmKind = "ai-commit-secret";
+            a.confirmOpen = true;
+          } else if (retry) {
+            generateAISuggestion();
+          }
         }
         a.refresh();
       });
@@ -168,15 +206,15 @@ void AIPart::runAITurn(std::string name, const std::string& repoID, AITurnWork a
 
 void AIPart::applyAIEvent(const model::AIEvent& e) {
   if (e.Kind == model::ai_event_kind::Tool) {
-    std::string status = trimmed(e.Title);
-    if (status.empty()) status = trimmed(e.Status);
+    std::string status = statusLine(e.Title);
+    if (status.empty()) status = statusLine(e.Status);
     if (!status.empty()) aiStatus = std::move(status);
   } else if (e.Kind == model::ai_event_kind::Message) {
     aiStreamChunks.push_back(e.Text);
     aiStreamDirty = true;
     ++aiStreamRevision;
   } else if (e.Kind == model::ai_event_kind::Thought) {
-    if (std::string status = trimmed(e.Text); !status.empty()) aiStatus = std::move(status);
+    if (std::string status = statusLine(e.Text); !status.empty()) aiStatus = std::move(status);
   }
 }
 
@@ -209,12 +247,12 @@ void AIPart::generateAISuggestion() {
         SessionPart& a = session();
         if (err) {
           if (std::string text = trimmed(draft->Message); !text.empty()) {
-            a.aiPreview = std::move(text);
+            setPreview(a, std::move(text));
           }
           a.reportError(err);
         } else {
           a.clearError();
-          a.aiPreview = trimmed(draft->Message);
+          setPreview(a, trimmed(draft->Message));
         }
       });
 }
@@ -229,13 +267,15 @@ void AIPart::cancelAITurn() {
 void AIPart::useAISuggestion() {
   SessionPart& a = session();
   if (a.aiPreview.empty()) return;
-  a.commands.run(Command::SetCommitMessage, {.target = std::exchange(a.aiPreview, {})});
+  std::string message = std::exchange(a.aiPreview, {});
+  ++a.aiPreviewRevision;
+  a.commands.run(Command::SetCommitMessage, {.target = std::move(message)});
   a.toastMsg = L::WorkbenchAIUsed();
   a.refresh();
 }
 
 void AIPart::discardAISuggestion() {
-  session().aiPreview.clear();
+  setPreview(session(), {});
   session().refresh();
 }
 
@@ -247,10 +287,9 @@ void AIPart::aiExplain() {
     a.refresh();
     return;
   }
-  if (diffLooksSecretive(shownDiff(a))) {
-    a.confirmKind = "ai-explain-secret";
-    a.confirmOpen = true;
-    a.refresh();
+  if (model::DiffLooksSecretive(shownDiff(a))) {
+    a.confirmSecretPaths = {a.gitSelectedPath};
+    a.requestConfirm("ai-explain-secret");
     return;
   }
   aiExplainConfirmed();
@@ -313,7 +352,7 @@ void AIPart::openAIHistoryCommit(size_t i) {
 
 void AIPart::closeAIOverlays() {
   aiOpen = false;
-  session().aiPreview.clear();
+  setPreview(session(), {});
   aiOutput.clear();
   aiScopeReady = false;
   aiScopeLoad.cancel();

@@ -310,6 +310,20 @@ void BranchReviewPart::sendBranchReview() {
     s.refresh();
     return;
   }
+  // The scope shown for the base names the files whose diff looks secret:
+  // they go only once the user said so.
+  if (!branchReviewScope.Secrets.empty()) {
+    s.confirmSecretPaths = branchReviewScope.Secrets;
+    s.requestConfirm("ai-branch-review-secret");
+    return;
+  }
+  startBranchReview();
+}
+
+void BranchReviewPart::startBranchReview() {
+  SessionPart& s = session();
+  auto svc = branchReviewService(s);
+  if (branchReviewBusy || branchReviewBase.empty() || !svc) return;
   const std::string id = branchReviewRepoID;
   const std::string base = branchReviewBase;
   // The review brings a scope and a receipt of its own.

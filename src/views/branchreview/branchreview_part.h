@@ -85,7 +85,11 @@ struct BranchReviewPart : BranchReviewState, SessionLink {
   void pickBranchReviewLabel(std::string_view label);
   void selectBranchReviewBase(const std::string& ref);
   void loadBranchReviewScope();
+  // The Review button: asks first ("ai-branch-review-secret") when the
+  // shown scope names files whose diff looks secret, then reviews.
   void sendBranchReview();
+  // Reviews the branch against the chosen base at once.
+  void startBranchReview();
   void cancelBranchReview();
   // Checks the receipt against the branch as it is now; announce ends in a
   // toast.

@@ -18,6 +18,8 @@ void registerBranchReview(BranchReviewPart& part) {
     if (change.refs) part.branchReviewRefsChanged();
   });
   s.commands.add(Command::BranchReview, [&part](const CommandArgs&) { part.openBranchReview(); });
+  s.confirmRows.add(aiSecretConfirmRow("ai-branch-review-secret", s));
+  s.confirmActions.add("ai-branch-review-secret", [&part]() { part.startBranchReview(); });
 
   // The branch review of the shown repository; Escape and the backdrop
   // hide it and leave a running review going (its result still lands).

@@ -102,6 +102,33 @@ TEST_F(BranchReviewTest, BaseLabelsBothWays) {
   EXPECT_EQ(takeCalls(), (std::vector<std::string>{"scope alpha"}));
 }
 
+// A scope that names files whose diff looks secret asks before the review:
+// declining sends nothing, Send anyway reviews.
+TEST_F(BranchReviewTest, ASecretInTheBranchAsksBeforeTheReview) {
+  ai_->secrets = {"deploy.env"};
+  open();
+  app_->selectBranchReviewBase("origin/main");
+  host_.Drain();
+  takeCalls();
+  app_->sendBranchReview();
+  host_.Drain();
+  ASSERT_TRUE(app_->confirmOpen);
+  EXPECT_EQ(app_->confirmKind, "ai-branch-review-secret");
+  auto asked = pendingConfirm(*app_, false);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage("deploy.env"));
+  app_->confirmCancel();
+  host_.Drain();
+  EXPECT_TRUE(takeCalls().empty());
+  EXPECT_FALSE(app_->branchReviewBusy);
+
+  app_->sendBranchReview();
+  app_->confirmAccept();
+  host_.Drain();
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"review origin/main"}));
+  EXPECT_EQ(app_->branchReviewOutput, "## Summary\nFine.");
+}
+
 TEST_F(BranchReviewTest, ReopeningKeepsTheBaseAndResultWhileOffered) {
   open();
   app_->selectBranchReviewBase("origin/main");

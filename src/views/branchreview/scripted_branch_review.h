@@ -44,6 +44,7 @@ class ScriptedBranchReview : public PlainAI, public service::AIBranchReviewAPI {
                   {.Ref = "alpha", .Kind = "local", .OID = "a"},
                   {.Ref = "origin/zeta", .Kind = "remote", .OID = "z"}}};
   base::Err scopeErr;
+  std::vector<std::string> secrets;  // what the scope names as looking secret
   std::optional<model::BranchReviewReceipt> stored;
   base::Result<model::BranchReviewFingerprint> fingerprint =
       model::BranchReviewFingerprint{.Base = "origin/feature",
@@ -79,7 +80,9 @@ class ScriptedBranchReview : public PlainAI, public service::AIBranchReviewAPI {
                                                            std::string_view base) override {
     calls.push_back("scope " + std::string(base));
     if (scopeErr) return std::unexpected(scopeErr);
-    return scopeOf(base);
+    model::BranchReviewScope scope = scopeOf(base);
+    scope.Secrets = secrets;
+    return scope;
   }
   service::BranchReviewRun ReviewBranchStream(const base::Context& ctx, std::string_view,
                                               std::string_view base,

@@ -23,4 +23,23 @@ std::string aiScopeNote(const model::AIScope& scope) {
   return note;
 }
 
+ConfirmRow aiSecretConfirmRow(std::string kind, const ConfirmState& subject) {
+  namespace L = locales;
+  return {std::move(kind),
+          ConfirmIcon::Warning,
+          true,
+          []() { return L::WorkbenchAISecretTitle(); },
+          [&subject]() {
+            // The message quotes its subject: each file gets quotes of its own.
+            std::string names;
+            for (const std::string& path : subject.confirmSecretPaths) {
+              if (!names.empty()) names += "\u201d, \u201c";
+              names += path;
+            }
+            return L::WorkbenchAISecretMessage(names);
+          },
+          nullptr,
+          []() { return L::WorkbenchAISecretSend(); }};
+}
+
 }  // namespace larkspire::views

@@ -160,6 +160,7 @@ void FrameworkPart::settleConfirm() {
   confirmStashFiles = 0;
   confirmDiscard.clear();
   confirmDiscardPaths.clear();
+  confirmSecretPaths.clear();
   confirmWorktree.clear();
   confirmRemote.clear();
   confirmTag.clear();

@@ -47,6 +47,13 @@ int32_t localZone(const base::Time& t) {
   return t.Local().OffsetSeconds();
 }
 
+std::string_view textHead(std::string_view text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 std::string formatBytes(int64_t n) {
   if (n < 1024) return std::to_string(n) + " B";
   static constexpr std::array<const char*, 3> units = {"KB", "MB", "GB"};

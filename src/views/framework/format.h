@@ -23,6 +23,10 @@ int32_t localZone(const base::Time& t);
 // value just below a unit boundary prints as 1024.0 of the smaller unit.
 std::string formatBytes(int64_t n);
 
+// The first max bytes of text, moved back to a character boundary: what a
+// label draws of a text that may be megabytes long.
+std::string_view textHead(std::string_view text, size_t max);
+
 // "YYYY-MM-DD HH:MM" in the zone; "—" for the zero time.
 std::string formatTime(const base::Time& t, ZoneFunc zone = localZone);
 

@@ -239,6 +239,9 @@ struct ConfirmState {
   std::string confirmStashPath;
   std::vector<model::DiffOp> confirmStashOps;
   std::string confirmStashExpected;
+  // The files an AI request would send whose text looks like it holds a
+  // secret: the "ai-…-secret" kinds name them.
+  std::vector<std::string> confirmSecretPaths;
 
   // read by the kinds' texts; owned by other screens
   std::vector<model::GitLock> gitLocks;
@@ -403,6 +406,10 @@ inline constexpr std::chrono::seconds kMCPApprovalTimeout{120};
 // The note of the "ai-commit" confirmation: what of the changes the scope
 // leaves out or cuts (app_ai.cpp).
 std::string aiScopeNote(const model::AIScope& scope);
+// The row of a confirmation kind that asks before an AI request sends text
+// that looks like it holds a secret: a warning naming confirmSecretPaths,
+// with "Send anyway" as its action (app_ai.cpp).
+ConfirmRow aiSecretConfirmRow(std::string kind, const ConfirmState& subject);
 // The label of a review action; empty for an unknown one (app_forge.cpp).
 std::string reviewEventLabel(std::string_view event);
 // Whether a task name is one of the quiet reads (not busy, no redraw at start)

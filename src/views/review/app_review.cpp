@@ -130,6 +130,14 @@ void ReviewPart::setAllReviewChecked(bool on) {
 }
 
 void ReviewPart::reviewAsk() {
+  startReview(true);
+}
+
+void ReviewPart::reviewSend() {
+  startReview(false);
+}
+
+void ReviewPart::startReview(bool checkSecrets) {
   SessionPart& a = session();
   if (reviewBusy) return;
   std::vector<std::string> paths = reviewSelectedPaths();
@@ -151,12 +159,24 @@ void ReviewPart::reviewAsk() {
   reviewReceipt = {};
   reviewStale = false;
   auto run = std::make_shared<service::ChangeReviewRun>();
+  // Files whose text looks secret, when the check found any: nothing was
+  // sent, and the user is asked.
+  auto secrets = std::make_shared<std::vector<std::string>>();
   // A review goes on after a switch of repository: its events and outcome
   // are dropped there, and its end still ends the turn.
   reviewRun.start(
       a, "ai.review", TaskKind::Normal, {},
-      [api, id, paths = std::move(paths), run](
+      [api, id, paths = std::move(paths), run, secrets, checkSecrets](
           const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit) -> base::Err {
+        if (checkSecrets) {
+          // Looked through right before the review reads the same diffs.
+          auto scope = api->ReviewScope(ctx, id, paths);
+          if (!scope) return scope.error();
+          if (!scope->Secrets.empty()) {
+            *secrets = std::move(scope->Secrets);
+            return nullptr;
+          }
+        }
         *run =
             api->ReviewChangesStream(ctx, id, paths, [emit](const model::AIEvent& e) { emit(e); });
         return run->Err;
@@ -166,10 +186,15 @@ void ReviewPart::reviewAsk() {
         applyReviewEvent(e);
         session().refresh();
       },
-      [this, id, run](const base::Err& err) {
+      [this, id, run, secrets](const base::Err& err) {
         endReviewTurn();
         SessionPart& a = session();
         if (!shows(a, id)) return;
+        if (!err && !secrets->empty()) {
+          a.confirmSecretPaths = *secrets;
+          a.requestConfirm("ai-review-secret");
+          return;
+        }
         const model::ReviewOutcome& out = run->Outcome;
         reviewScope = out.Scope;
         if (!out.Receipt.Digest.empty()) reviewReceipt = out.Receipt;

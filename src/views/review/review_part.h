@@ -92,7 +92,12 @@ struct ReviewPart : ReviewState, SessionLink {
   // The check box of the change at index i; the footer's two buttons.
   void setReviewChecked(size_t i, bool on);
   void setAllReviewChecked(bool on);
+  // The footer's Review: looks through what the selection would send and
+  // reviews it; when text looks secret nothing is sent, and the user is
+  // asked first ("ai-review-secret").
   void reviewAsk();
+  // The confirmation's Send anyway: reviews the selection without the look.
+  void reviewSend();
   void applyReviewEvent(const model::AIEvent& event);
   void reviewCancelTurn();
   void reviewCheckFreshness();
@@ -113,6 +118,7 @@ struct ReviewPart : ReviewState, SessionLink {
   std::string reviewReceiptLine() const;
 
  private:
+  void startReview(bool checkSecrets);
   void endReviewTurn();
 };
 

@@ -14,6 +14,8 @@ void registerReview(ReviewPart& part) {
   // the modal and its results; a running review goes on and its outcome is
   // dropped
   s.repoEvents.onClosed([&part] { part.closeReviewOverlays(); });
+  s.confirmRows.add(aiSecretConfirmRow("ai-review-secret", s));
+  s.confirmActions.add("ai-review-secret", [&part]() { part.reviewSend(); });
 
   // The change review: its frame only hides it; a running review goes
   // on and its outcome still lands.

@@ -36,7 +36,8 @@ class ScriptedReview : public PlainAI, public service::AIReviewAPI {
   std::vector<model::AIEvent> events;
   service::ChangeReviewRun run;
   base::Result<std::string> fingerprint = std::string();
-  std::vector<std::vector<std::string>> reviewed, fingerprinted;
+  base::Result<model::AIScope> scope = model::AIScope{};
+  std::vector<std::vector<std::string>> reviewed, fingerprinted, scoped;
 
   base::Result<model::ChangeMap> ReviewMap(const base::Context&, std::string_view) override {
     return map;
@@ -45,6 +46,11 @@ class ScriptedReview : public PlainAI, public service::AIReviewAPI {
                                               const std::vector<std::string>& paths) override {
     fingerprinted.push_back(paths);
     return fingerprint;
+  }
+  base::Result<model::AIScope> ReviewScope(const base::Context&, std::string_view,
+                                           const std::vector<std::string>& paths) override {
+    scoped.push_back(paths);
+    return scope;
   }
   service::ChangeReviewRun ReviewChangesStream(const base::Context& ctx, std::string_view,
                                                const std::vector<std::string>& paths,
@@ -287,6 +293,34 @@ TEST_F(ReviewTest, StreamThenTheOutcomeTextNotTheStream) {
   app_->copyReviewOutput();
   EXPECT_EQ(host_.copied.back(), "## Summary\nfinal");
   EXPECT_EQ(app_->toastMsg, L::WorkbenchCopied());
+}
+
+// A selection whose text looks secret is not sent: the user is asked with
+// the files named, declining sends nothing, and Send anyway reviews it.
+TEST_F(ReviewTest, ASecretInTheSelectionAsksBeforeTheReview) {
+  ASSERT_NO_FATAL_FAILURE(openLoaded());
+  ai_->scope = model::AIScope{.Files = 2, .Secrets = {"README.md"}};
+  app_->reviewAsk();
+  host_.Drain();
+  EXPECT_EQ(ai_->scoped.size(), 1u);
+  EXPECT_TRUE(ai_->reviewed.empty());
+  EXPECT_FALSE(app_->reviewBusy);
+  ASSERT_TRUE(app_->confirmOpen);
+  EXPECT_EQ(app_->confirmKind, "ai-review-secret");
+  auto asked = pendingConfirm(*app_, false);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage("README.md"));
+  app_->confirmCancel();
+  host_.Drain();
+  EXPECT_TRUE(ai_->reviewed.empty());
+
+  app_->reviewAsk();
+  host_.Drain();
+  ASSERT_EQ(app_->confirmKind, "ai-review-secret");
+  app_->confirmAccept();
+  host_.Drain();
+  EXPECT_EQ(ai_->scoped.size(), 2u);
+  EXPECT_EQ(ai_->reviewed, (std::vector<std::vector<std::string>>{{"README.md", "src/app.ts"}}));
 }
 
 TEST_F(ReviewTest, AFailedReviewKeepsItsPartialTextAndReceipt) {

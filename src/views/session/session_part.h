@@ -116,6 +116,9 @@ struct SessionState {
   // draft it made waits here until Use or Discard.
   bool aiBusy = false;
   std::string aiPreview;
+  // Moves with every change of aiPreview: the widgets convert it once per
+  // change, not at every sync.
+  uint64_t aiPreviewRevision = 0;
   // the stashes, the stash list's filter and its tooltips' file counts by ref
   std::vector<model::Stash> gitStashes;
   bool gitStashesLoaded = false;  // read for the shown repository: its count means something

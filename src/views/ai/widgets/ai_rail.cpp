@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ranges>
 #include <string>
+#include <utility>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -63,15 +64,6 @@ class Rule : public QWidget {
   Role role_;
 };
 
-// Agent text: plain, wrapped, selectable, every control made visible.
-TextLabel* agentText(QWidget* parent, double px) {
-  TextLabel* l = monoLabel(parent, &DesignPalette::Text, px, true);
-  l->setTextFormat(Qt::PlainText);
-  l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return l;
-}
-
 KitButton* ghost(QWidget* parent) {
   return new KitButton({.kind = "queueAction",
                         .height = 26,
@@ -84,15 +76,6 @@ KitButton* ghost(QWidget* parent) {
 
 void label(KitButton& b, const std::string& text) {
   setLabel(b, qs(text));
-}
-
-// The part of a suggestion the label draws: a label lays out all it holds,
-// and Use takes the whole text anyway.
-std::string_view drawnHead(std::string_view text) {
-  if (text.size() <= static_cast<size_t>(kAgentTextDrawnChars)) return text;
-  size_t end = kAgentTextDrawnChars;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
 }
 
 std::string statusText(const AIPart& part) {
@@ -246,8 +229,12 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   suggestionText_ = plainLabel(suggestion_, &DesignPalette::TextSoft, 11.5, 0, true);
   sc->addWidget(suggestionText_);
   auto* previewBox = new TextBox(suggestion_);
-  preview_ = agentText(previewBox, 11);
+  // Drawn from its top and bounded, as a finished reply is: a suggestion can
+  // be as long as the agent made it.
+  preview_ = new AgentText(monoFontPx(11), 0, previewBox);
   preview_->setObjectName("aiPreview");
+  preview_->setFitHeight(320);
+  preview_->setCopyAll([this] { session_.copyToClipboard(session_.aiPreview); });
   previewBox->layout()->addWidget(preview_);
   note_ = plainLabel(previewBox, &DesignPalette::TextFaint, 10, 0, true);
   previewBox->layout()->addWidget(note_);
@@ -263,7 +250,7 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   ur->addWidget(use_);
   retry_ = ghost(useRow);
   connect(retry_, &QPushButton::clicked, this, [this] {
-    part_.generateAISuggestion();
+    part_.retryAISuggestion();
     acted();
   });
   ur->addWidget(retry_);
@@ -381,7 +368,11 @@ void AIRail::sync() {
   }
   if (waiting) {
     suggestionText_->setTextIfChanged(qs(L::WorkbenchAISuggestion()));
-    preview_->setTextIfChanged(shownLines(drawnHead(session_.aiPreview)));
+    // Converted once per suggestion, not at every sync.
+    if (std::exchange(shownPreview_, session_.aiPreviewRevision) != session_.aiPreviewRevision) {
+      preview_->setBackdrop(designOf(this).Background);
+      preview_->showHead(session_.aiPreview);
+    }
     note_->setTextIfChanged(
         qs(L::WorkbenchAINote(shortcutFor(runningSystem(), {"\u2318", "\u23ce"}))));
     label(*use_, L::WorkbenchAIUse());

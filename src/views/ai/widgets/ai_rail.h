@@ -8,7 +8,9 @@
 #include <QFrame>
 #include <QPushButton>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "views/kit/kit.h"
@@ -54,7 +56,7 @@ class AIRail : public QFrame {
   QWidget* idleBlock() const { return idle_; }
   QWidget* historyBlock() const { return history_; }
   AgentText* streamText() const { return stream_; }
-  kit::TextLabel* previewLabel() const { return preview_; }
+  AgentText* previewText() const { return preview_; }
   kit::KitButton* analyzeButton() const { return analyze_; }
   kit::KitButton* explainButton() const { return explain_; }
   kit::KitButton* useButton() const { return use_; }
@@ -84,7 +86,9 @@ class AIRail : public QFrame {
   kit::KitButton* cancel_;
   QWidget* suggestion_;
   kit::TextLabel* suggestionText_;
-  kit::TextLabel* preview_;
+  AgentText* preview_;
+  // The aiPreviewRevision the suggestion box shows.
+  std::optional<uint64_t> shownPreview_;
   kit::TextLabel* note_;
   kit::KitButton* use_;
   kit::KitButton* retry_;

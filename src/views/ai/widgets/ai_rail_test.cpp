@@ -93,14 +93,14 @@ TEST_F(AIRailWindowTest, InlineAt1280BesideTheProjectRailOverlayBelow) {
 TEST_F(AIRailWindowTest, TheRailsCloseButtonAndTheSuggestionsUse) {
   app->aiRailOpen = true;
   app->aiPreview = "feat: <b>bold</b>\x1b[31m";
+  ++app->aiPreviewRevision;
   pump();
   AIRail* r = view->aiRail();
   ASSERT_TRUE(r->suggestionBlock()->isVisible());
   EXPECT_FALSE(r->idleBlock()->isVisible());
   // Agent text is plain: markup shows as typed, an escape is made visible.
-  EXPECT_EQ(r->previewLabel()->textFormat(), Qt::PlainText);
-  EXPECT_TRUE(r->previewLabel()->text().startsWith("feat: <b>bold</b>"));
-  EXPECT_FALSE(r->previewLabel()->text().contains(QChar(0x1b)));
+  EXPECT_TRUE(r->previewText()->toPlainText().startsWith("feat: <b>bold</b>"));
+  EXPECT_FALSE(r->previewText()->toPlainText().contains(QChar(0x1b)));
 
   QTest::mouseClick(r->useButton(), Qt::LeftButton);
   pump();

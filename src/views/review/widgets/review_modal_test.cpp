@@ -39,6 +39,10 @@ class ScriptedReview : public PlainAI, public service::AIReviewAPI {
                                               const std::vector<std::string>&) override {
     return run.Outcome.Receipt.Digest;
   }
+  base::Result<model::AIScope> ReviewScope(const base::Context&, std::string_view,
+                                           const std::vector<std::string>&) override {
+    return model::AIScope{};
+  }
   service::ChangeReviewRun ReviewChangesStream(const base::Context&, std::string_view,
                                                const std::vector<std::string>& paths,
                                                const service::AIEventFunc& on) override {

@@ -10,6 +10,7 @@
 
 #include "base/time.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
 #include "views/workbench/commit_bar.h"
@@ -55,6 +56,12 @@ QHBoxLayout* row(QWidget* w, int gap) {
   r->setSpacing(gap);
   return r;
 }
+
+// What the preview row draws of a suggestion: its label elides the first
+// line and its tip is read, so a megabyte-long reply is cut to its
+// beginning; Use takes the whole text anyway.
+constexpr size_t kPreviewLineBytes = 512;
+constexpr size_t kPreviewTipBytes = 4096;
 
 }  // namespace
 
@@ -364,10 +371,14 @@ void CommitBar::syncAI() {
   }
   aiPreview_->setVisible(preview);
   if (preview) {
-    // One line: the suggestion's first line stands for it.
-    const std::string first = firstMessageLine(session_.aiPreview);
-    aiPreviewText_->setFullText(QStringLiteral("\u2726 ") + kit::shownText(first));
-    setTip(*aiPreviewText_, kit::shownLines(session_.aiPreview));
+    // Converted once per suggestion: a long one kept the window busy at
+    // every sync for as long as it was shown.
+    if (std::exchange(shownPreview_, session_.aiPreviewRevision) != session_.aiPreviewRevision) {
+      // One line: the suggestion's first line stands for it.
+      const std::string first = firstMessageLine(textHead(session_.aiPreview, kPreviewLineBytes));
+      aiPreviewText_->setFullText(QStringLiteral("\u2726 ") + kit::shownText(first));
+      setTip(*aiPreviewText_, kit::shownLines(textHead(session_.aiPreview, kPreviewTipBytes)));
+    }
     setLabelOf(*aiUse_, L::WorkbenchAIUse());
     setLabelOf(*aiDiscard_, L::WorkbenchAIDiscard());
   }

@@ -8,7 +8,9 @@
 
 #include <QFrame>
 #include <QPlainTextEdit>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/time.h"
@@ -102,6 +104,8 @@ class CommitBar : public QFrame {
   kit::KitButton* aiCancel_;
   QWidget* aiPreview_;
   ElidedLabel* aiPreviewText_;
+  // The aiPreviewRevision the preview row shows.
+  std::optional<uint64_t> shownPreview_;
   kit::KitButton* aiUse_;
   kit::KitButton* aiDiscard_;
   void syncAI();

@@ -1,12 +1,9 @@
-// The guard before a diff goes to the agent: markers of private keys, access
-// keys and password assignments in the lines the new side keeps.
+#include "model/secrets.h"
 
 #include <array>
 #include <string>
 
-#include "views/ai/ai_part.h"
-
-namespace larkspire::views {
+namespace larkspire::model {
 namespace {
 
 // Tested in this order; the first hit decides. Lower case: the text is
@@ -32,7 +29,7 @@ constexpr std::array<std::string_view, 16> kSecretMarkers{
 
 }  // namespace
 
-bool textLooksSecretive(std::string_view text) {
+bool TextLooksSecretive(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -43,14 +40,14 @@ bool textLooksSecretive(std::string_view text) {
   return false;
 }
 
-bool diffLooksSecretive(const model::Diff& diff) {
-  for (const model::Hunk& hunk : diff.Hunks) {
-    for (const model::DiffLine& line : hunk.Lines) {
+bool DiffLooksSecretive(const Diff& diff) {
+  for (const Hunk& hunk : diff.Hunks) {
+    for (const DiffLine& line : hunk.Lines) {
       if (line.Kind != '+' && line.Kind != ' ') continue;
-      if (textLooksSecretive(line.Text)) return true;
+      if (TextLooksSecretive(line.Text)) return true;
     }
   }
-  return textLooksSecretive(diff.Path);
+  return TextLooksSecretive(diff.Path);
 }
 
-}  // namespace larkspire::views
+}  // namespace larkspire::model
