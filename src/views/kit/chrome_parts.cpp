@@ -216,6 +216,13 @@ void setParagraph(QLabel& label, const std::string& text, int percent) {
   setAccessible(label, kit::shownLines(text));
 }
 
+void keepPlaceWhenHidden(QWidget& w, bool keep) {
+  QSizePolicy policy = w.sizePolicy();
+  if (policy.retainSizeWhenHidden() == keep) return;
+  policy.setRetainSizeWhenHidden(keep);
+  w.setSizePolicy(policy);
+}
+
 void setTip(QWidget& w, const QString& tip) {
   if (w.toolTip() != tip) w.setToolTip(tip);
 }
