@@ -2,17 +2,20 @@
 // merges: block 1 by "Use ours" and block 2 written by hand stage the file; a
 // CRLF file saved from the editor stays CRLF; a thousand blocks make only the
 // cards in view; in the smallest window the actions below the cards cover
-// none of them, in either language.
+// none of them, in either language; once the last block is resolved the
+// dialog's texts stay at its top and its actions at its bottom.
 
 #include "views/conflicts/widgets/conflict_modals.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include "locales/application.h"
+#include "views/kit/dialog_stack.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -85,6 +88,37 @@ TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
   EXPECT_EQ(repo.Read("f.txt"), twoBlocks("ours1", "by hand", "\n"));
   EXPECT_TRUE(repo.Git({"ls-files", "-u"}).empty());
   EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "f.txt\n");
+}
+
+// The dialog keeps its size when the last card goes: the room the cards
+// leave lies above the actions, the texts keep their place and height.
+TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
+  conflictMerge("\n");
+  openRepoWindow();
+  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  pump();
+  QWidget* panel = view->dialogs().panel(DialogID::ConflictBlocks);
+  ASSERT_TRUE(panel);
+  auto* path = in<QWidget>(panel, "conflictPath");
+  auto* edit = in<QWidget>(panel, "conflictEditFile");
+  ASSERT_TRUE(path && edit);
+  const QRect pathAt(path->mapTo(panel, QPoint(0, 0)), path->size());
+  const int panelHeight = panel->height();
+  const int bottomGap = panel->height() - edit->mapTo(panel, QPoint(0, edit->height())).y();
+  while (!cards().empty()) {
+    QTest::mouseClick(in<QPushButton>(cards()[0], "conflictUseOurs"), Qt::LeftButton);
+    pump();
+  }
+  ASSERT_TRUE(app->conflictResolved);
+  EXPECT_EQ(panel->height(), panelHeight);
+  EXPECT_EQ(QRect(path->mapTo(panel, QPoint(0, 0)), path->size()), pathAt);
+  EXPECT_EQ(panel->height() - edit->mapTo(panel, QPoint(0, edit->height())).y(), bottomGap);
+  for (QLabel* label : panel->findChildren<QLabel*>()) {
+    if (!label->isVisible() || label->parentWidget() != path->parentWidget()) continue;
+    const int wants = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                 : label->sizeHint().height();
+    EXPECT_LE(label->height(), wants) << label->text().toStdString();
+  }
 }
 
 TEST_F(ConflictModalsTest, CRLFFileSavedFromTheEditorStaysCRLF) {
