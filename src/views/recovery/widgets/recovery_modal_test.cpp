@@ -1,10 +1,12 @@
 // The recovery and reflog dialogs in a shown window: rows follow the filter,
 // a click selects, the preview is one plain-text view, repository bytes
-// show escaped, and the footer follows the selected snapshot's kind.
+// show escaped, and the footer follows the selected snapshot's kind; once
+// the last snapshot is gone the room the list had lies above the footer.
 
 #include "views/recovery/widgets/recovery_modal.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -125,6 +127,35 @@ TEST_F(RecoveryDialogsTest, RowsPreviewAndFooterFollowTheSelection) {
   EXPECT_EQ(modal->list()->model()->rowCount(), 1);
   EXPECT_EQ(app->recoverySelected, 0);
   EXPECT_EQ(app->selectedSnapshot()->ID, "3");
+}
+
+// The dialog keeps its size when its last snapshot goes: the note stays at
+// its top and keeps its height, the footer stays at its bottom.
+TEST_F(RecoveryDialogsTest, TheLastSnapshotGoneLeavesTheRoomAboveTheFooter) {
+  app->recovery = {snap("2", "src/app.go", "patch", "discard-hunk"),
+                   snap("1", "feature/x", "ref", "branch-delete")};
+  ++app->recoveryRevision;
+  app->recoveryOpen = true;
+  app->recoverySelected = 0;
+  pump();
+  auto* modal = dialog<RecoveryModal>("recoveryModal");
+  ASSERT_NE(modal, nullptr);
+  QWidget* restore = modal->restoreButton();
+  QLabel* note = nullptr;
+  for (QLabel* l : modal->findChildren<QLabel*>()) {
+    if (l->isVisible() && l->parentWidget() == modal && (!note || l->y() < note->y())) note = l;
+  }
+  ASSERT_NE(note, nullptr);
+  const QRect noteAt = note->geometry();
+  const int bottomGap = modal->height() - restore->geometry().bottom();
+
+  for (int left = 1; left >= 0; --left) {
+    app->recovery.resize(static_cast<size_t>(left));
+    ++app->recoveryRevision;
+    pump();
+  }
+  EXPECT_EQ(note->geometry(), noteAt);
+  EXPECT_EQ(modal->height() - restore->geometry().bottom(), bottomGap);
 }
 
 TEST_F(RecoveryDialogsTest, ReflogButtonsActOnTheSelectedEntry) {
