@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include "locales/application.h"
 #include "views/kit/dialog_stack.h"
+#include "views/kit/held_layout_checks.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -99,26 +99,20 @@ TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
   pump();
   QWidget* panel = view->dialogs().panel(DialogID::ConflictBlocks);
   ASSERT_TRUE(panel);
+  auto* body = in<QWidget>(panel, "conflictResolverModal");
   auto* path = in<QWidget>(panel, "conflictPath");
   auto* edit = in<QWidget>(panel, "conflictEditFile");
-  ASSERT_TRUE(path && edit);
-  const QRect pathAt(path->mapTo(panel, QPoint(0, 0)), path->size());
+  ASSERT_TRUE(body && path && edit);
   const int panelHeight = panel->height();
-  const int bottomGap = panel->height() - edit->mapTo(panel, QPoint(0, edit->height())).y();
+  const HeldLayout opened = heldLayout(*body, *path, *edit);
   while (!cards().empty()) {
     QTest::mouseClick(in<QPushButton>(cards()[0], "conflictUseOurs"), Qt::LeftButton);
     pump();
   }
   ASSERT_TRUE(app->conflictResolved);
   EXPECT_EQ(panel->height(), panelHeight);
-  EXPECT_EQ(QRect(path->mapTo(panel, QPoint(0, 0)), path->size()), pathAt);
-  EXPECT_EQ(panel->height() - edit->mapTo(panel, QPoint(0, edit->height())).y(), bottomGap);
-  for (QLabel* label : panel->findChildren<QLabel*>()) {
-    if (!label->isVisible() || label->parentWidget() != path->parentWidget()) continue;
-    const int wants = label->hasHeightForWidth() ? label->heightForWidth(label->width())
-                                                 : label->sizeHint().height();
-    EXPECT_LE(label->height(), wants) << label->text().toStdString();
-  }
+  EXPECT_EQ(heldLayout(*body, *path, *edit), opened);
+  expectTextsAtTheirHeight(*body);
 }
 
 TEST_F(ConflictModalsTest, CRLFFileSavedFromTheEditorStaysCRLF) {

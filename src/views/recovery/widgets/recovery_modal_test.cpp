@@ -14,6 +14,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/test_fakes.h"
+#include "views/kit/held_layout_checks.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/recovery/widgets/reflog_modal.h"
@@ -146,16 +147,15 @@ TEST_F(RecoveryDialogsTest, TheLastSnapshotGoneLeavesTheRoomAboveTheFooter) {
     if (l->isVisible() && l->parentWidget() == modal && (!note || l->y() < note->y())) note = l;
   }
   ASSERT_NE(note, nullptr);
-  const QRect noteAt = note->geometry();
-  const int bottomGap = modal->height() - restore->geometry().bottom();
+  const HeldLayout opened = heldLayout(*modal, *note, *restore);
 
   for (int left = 1; left >= 0; --left) {
     app->recovery.resize(static_cast<size_t>(left));
     ++app->recoveryRevision;
     pump();
   }
-  EXPECT_EQ(note->geometry(), noteAt);
-  EXPECT_EQ(modal->height() - restore->geometry().bottom(), bottomGap);
+  EXPECT_EQ(heldLayout(*modal, *note, *restore), opened);
+  expectTextsAtTheirHeight(*modal);
 }
 
 TEST_F(RecoveryDialogsTest, ReflogButtonsActOnTheSelectedEntry) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "views/kit/dialog_stack.h"
+#include "views/kit/held_layout_checks.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -84,12 +85,12 @@ TEST_F(RemotesModalTest, DeletingTheLastRemoteLeavesTheRoomAboveTheActions) {
   pump();
   QWidget* panel = view->dialogs().panel(DialogID::Remotes);
   ASSERT_TRUE(panel);
+  auto* body = shown<QWidget>("remotesModal");
   auto* name = shown<QWidget>("remoteName");
   auto* close = shown<QWidget>("remotesClose");
-  ASSERT_TRUE(name && close);
-  const QPoint nameAt = name->mapTo(panel, QPoint(0, 0));
+  ASSERT_TRUE(body && name && close);
   const int panelHeight = panel->height();
-  const int bottomGap = panel->height() - close->mapTo(panel, QPoint(0, close->height())).y();
+  const HeldLayout opened = heldLayout(*body, *name, *close);
 
   auto* list = shown<QListView>("remoteList");
   ASSERT_TRUE(list);
@@ -102,8 +103,8 @@ TEST_F(RemotesModalTest, DeletingTheLastRemoteLeavesTheRoomAboveTheActions) {
   pump();
   ASSERT_TRUE(app->gitRemotes.empty()) << app->errorMsg;
   EXPECT_EQ(panel->height(), panelHeight);
-  EXPECT_EQ(name->mapTo(panel, QPoint(0, 0)), nameAt);
-  EXPECT_EQ(panel->height() - close->mapTo(panel, QPoint(0, close->height())).y(), bottomGap);
+  EXPECT_EQ(heldLayout(*body, *name, *close), opened);
+  expectTextsAtTheirHeight(*body);
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 
 #include "views/app.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
+#include "views/kit/held_layout_checks.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/window/window_view.h"
 
@@ -60,22 +60,14 @@ TEST_F(RerereModalTest, TheLastResolutionForgottenLeavesTheRoomAboveTheFooter) {
     if (l->isVisible() && l->parentWidget() == modal && (!hint || l->y() < hint->y())) hint = l;
   }
   ASSERT_NE(hint, nullptr);
-  const QRect hintAt = hint->geometry();
-  const int bottomGap = modal->height() - close->geometry().bottom();
+  const HeldLayout opened = heldLayout(*modal, *hint, *close);
 
   while (!app->rerereStatus.Recorded.empty()) {
     app->rerereStatus.Recorded.pop_back();
     pump();
   }
-  EXPECT_EQ(hint->geometry(), hintAt);
-  EXPECT_EQ(modal->height() - close->geometry().bottom(), bottomGap);
-  // The texts of the column itself (a row's labels take the row's height).
-  for (QLabel* l : modal->findChildren<QLabel*>()) {
-    if (!l->isVisible() || modal->layout()->indexOf(l) < 0) continue;
-    const int wants =
-        l->hasHeightForWidth() ? l->heightForWidth(l->width()) : l->sizeHint().height();
-    EXPECT_LE(l->height(), wants) << l->text().toStdString();
-  }
+  EXPECT_EQ(heldLayout(*modal, *hint, *close), opened);
+  expectTextsAtTheirHeight(*modal);
 }
 
 }  // namespace
