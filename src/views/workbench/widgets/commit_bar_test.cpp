@@ -145,7 +145,7 @@ TEST_F(CommitBarWidgetTest, TheFieldOptionsAndLinksStayPutAsTheBarChanges) {
   pump();
   EXPECT_TRUE(bar()->aiDraftLink()->isVisible());
   EXPECT_FALSE(bar()->aiDraftLink()->isEnabled());
-  EXPECT_TRUE(bar()->aiBusyRow()->isVisible());
+  EXPECT_TRUE(bar()->aiWorking()->isVisible());
   EXPECT_EQ(places(), staged) << "while an AI turn runs";
   app->aiBusy = false;
   pump();
