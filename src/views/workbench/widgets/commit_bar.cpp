@@ -89,20 +89,8 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   col->setSpacing(8);
   outer->addWidget(main_);
 
-  message_ = new QPlainTextEdit(main_);
-  message_->setObjectName("commitMessage");
-  message_->setFixedHeight(64);
-  message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  message_->setTabChangesFocus(true);  // the keyboard moves on to the options
-  message_->document()->setDocumentMargin(6);
-  connect(message_, &QPlainTextEdit::textChanged, this, [this] {
-    shownMessage_ = message_->toPlainText().toStdString();
-    part_.gitCommitMessage = shownMessage_;
-    acted();
-  });
-  col->addWidget(message_);
-
-  // The suggestion the AI turn the rail, the modal and this bar share left.
+  // The suggestion the AI turn the rail, the modal and this bar share left,
+  // above the field: the bar grows upwards, so the field stays put.
   aiPreview_ = new QWidget(main_);
   auto* ap = row(aiPreview_, 8);
   aiPreviewText_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideRight, aiPreview_);
@@ -122,6 +110,19 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   });
   ap->addWidget(aiDiscard_);
   col->addWidget(aiPreview_);
+
+  message_ = new QPlainTextEdit(main_);
+  message_->setObjectName("commitMessage");
+  message_->setFixedHeight(64);
+  message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  message_->setTabChangesFocus(true);  // the keyboard moves on to the options
+  message_->document()->setDocumentMargin(6);
+  connect(message_, &QPlainTextEdit::textChanged, this, [this] {
+    shownMessage_ = message_->toPlainText().toStdString();
+    part_.gitCommitMessage = shownMessage_;
+    acted();
+  });
+  col->addWidget(message_);
 
   auto* groups = new QWidget(main_);
   groups_ = new QBoxLayout(QBoxLayout::LeftToRight, groups);

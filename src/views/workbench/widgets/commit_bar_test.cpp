@@ -95,7 +95,7 @@ TEST_F(CommitBarWidgetTest, TheAmendBoxFillsAnEmptyFieldFromHead) {
 // What the pointer may be over while the bar changes: the field, the two
 // options and the AI link stay where they were when the counter appears,
 // the amend prefill fills the field, a commit shortens the summary and
-// reads the recent messages again, and an AI turn runs.
+// reads the recent messages again, an AI turn runs and its suggestion waits.
 TEST_F(CommitBarWidgetTest, TheFieldOptionsAndLinksStayPutAsTheBarChanges) {
   app->services.AI = std::make_shared<PlainAI>();
   pump();
@@ -148,7 +148,14 @@ TEST_F(CommitBarWidgetTest, TheFieldOptionsAndLinksStayPutAsTheBarChanges) {
   EXPECT_TRUE(bar()->aiWorking()->isVisible());
   EXPECT_EQ(places(), staged) << "while an AI turn runs";
   app->aiBusy = false;
+  app->aiPreview = "Describe the suggestion";
   pump();
+  ASSERT_TRUE(bar()->aiPreviewRow()->isVisible());
+  EXPECT_EQ(places(), staged) << "a suggestion waits";
+  app->aiPreview.clear();
+  // A row that hides shrinks the bar and then the workbench's layout, a
+  // turn of the event loop each.
+  for (int turn = 0; turn < 3; ++turn) pump();
   EXPECT_EQ(places(), staged) << "after the AI turn";
 }
 
