@@ -2,8 +2,9 @@
 // a detached head and a repository that could not be read; the same an hour
 // later with the stale note and a subject holding controls, a bidi override
 // and invalid bytes; the empty page; the activity by day with ref chips, the
-// cap and two unreadable repositories; code results with the cap and skipped
-// notes; and the sync result dialog of a pull.
+// cap and two unreadable repositories, and more of it than the page holds;
+// code results with the cap and skipped notes; and the sync result dialog of
+// a pull.
 
 #include <QApplication>
 #include <chrono>
@@ -154,6 +155,18 @@ void activityNarrow(App& a) {
   };
 }
 
+// More commits than the page holds: the list scrolls and every row keeps
+// its two lines.
+void activityLong(App& a) {
+  activity(a);
+  const char* repos[] = {"larkspire", "api-gateway", "design-tokens", "docs-site"};
+  for (int i = 0; i < 24; ++i) {
+    a.workspaceActivity.Commits.push_back(commit(repos[i % 4], "Tune the activity list's rows",
+                                                 "Grace Hopper", minutes(60 * 30 + i * 90),
+                                                 {i % 3 == 0 ? "main" : "feature/rows"}));
+  }
+}
+
 void code(App& a) {
   workspaceSet(a);
   a.workspaceTab = 2;
@@ -227,6 +240,7 @@ int renderWorkspacePage(const QString& folder, const char* theme, const char* la
       {"workspace-code", code},
       {"workspace-sync-result", syncResult},
       {"workspace-activity-narrow", activityNarrow, {800, 640}},
+      {"workspace-activity-long", activityLong, {1000, 640}},
   };
   int failures = 0;
   for (const WorkspaceShot& shot : shots) {

@@ -60,6 +60,18 @@ base::Err refuseUnsavedPull(const base::Context& ctx, base::Err cause) {
   return apperr::Wrapf(apperr::codes::GitSnapshot, op, std::move(cause), "{}", msg);
 }
 
+// A fetch from every remote (a blank name) of a repository without any
+// would run a command that succeeds and fetches nothing: it is refused as
+// having no remote.
+base::Err refuseWithoutRemote(const git::Runner& runner, const base::Context& ctx, const char* op,
+                              std::string_view remote) {
+  if (!base::TrimSpace(remote).empty()) return nullptr;
+  auto remotes = git::Remotes(runner, ctx);
+  if (!remotes) return classify(ctx, op, remotes.error());
+  if (remotes->empty()) return Invalid(op, model::kNoRemote);
+  return nullptr;
+}
+
 }  // namespace
 
 bool unsafeBranchName(std::string_view branch) {
@@ -80,6 +92,7 @@ base::Err WorkingTree::Fetch(const base::Context& ctx, const model::SyncRequest&
   if (UnsafeRemote(req.Remote)) return Invalid(op, kInvalidRemote);
   if (!st->hasGit()) return nullptr;
   std::lock_guard lock(st->write);
+  TRY(refuseWithoutRemote(st->runner, ctx, op, req.Remote));
   TRY(classify(ctx, op, git::Fetch(st->runner, ctx, req.Remote, nullptr)));
   logger_.Info("fetch completed", "remote", req.Remote);
   return nullptr;
@@ -92,13 +105,7 @@ base::Err WorkingTree::FetchTags(const base::Context& ctx, std::string_view id,
   if (UnsafeRemote(remote)) return Invalid(op, kInvalidRemote);
   if (!st->hasGit()) return nullptr;
   std::lock_guard lock(st->write);
-  // Every remote's tags, of none, would be fetched by a command that
-  // succeeds and fetches nothing.
-  if (base::TrimSpace(remote).empty()) {
-    auto remotes = git::Remotes(st->runner, ctx);
-    if (!remotes) return classify(ctx, op, remotes.error());
-    if (remotes->empty()) return Invalid(op, model::kNoRemote);
-  }
+  TRY(refuseWithoutRemote(st->runner, ctx, op, remote));
   TRY(classify(ctx, op, git::FetchTags(st->runner, ctx, remote, nullptr)));
   logger_.Info("tags fetched", "remote", remote);
   return nullptr;

@@ -153,24 +153,44 @@ TEST_F(ServiceSyncTest, FetchesTagsAndPrunesGoneBranches) {
   EXPECT_NE(err.what().find("prune requires a remote"), std::string::npos) << err.what();
 }
 
-// Every remote's tags, of none, are no tags fetched: the fetch says the
-// repository has no remote and logs nothing; with a remote, a blank name
-// fetches from all of them.
-TEST_F(ServiceSyncTest, FetchingTagsWithoutAnyRemoteIsRefused) {
-  testing::TempRepo lone;
-  lone.CommitFile("a.txt", "a\n", "base");
-  const std::string id = open(*git_, lone.Root());
-  logLines();
-  testing::ExpectCodedError(git_->FetchTags(ctx_, id, " "), "validation", "git.fetch-tags",
-                            std::string(model::kNoRemote));
-  EXPECT_TRUE(logLines().empty());
+// A fetch of every remote's branches or tags, of none, fetches nothing: it
+// says the repository has no remote and logs nothing; with a remote, a blank
+// name fetches from all of them.
+TEST_F(ServiceSyncTest, FetchingWithoutAnyRemoteIsRefused) {
+  struct Case {
+    const char* op;
+    std::function<base::Err(Git&, const base::Context&, const std::string&)> fetch;
+    const char* fetched;  // the ref a fetch from the peer brings
+  };
+  const Case cases[] = {
+      {"git.fetch",
+       [](Git& g, const base::Context& ctx, const std::string& id) {
+         return g.Fetch(ctx, request(id));
+       },
+       "refs/remotes/origin/topic"},
+      {"git.fetch-tags",
+       [](Git& g, const base::Context& ctx, const std::string& id) {
+         return g.FetchTags(ctx, id, " ");
+       },
+       "refs/tags/v2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    testing::TempRepo lone;
+    lone.CommitFile("a.txt", "a\n", "base");
+    const std::string id = open(*git_, lone.Root());
+    logLines();
+    testing::ExpectCodedError(c.fetch(*git_, ctx_, id), "validation", c.op,
+                              std::string(model::kNoRemote));
+    EXPECT_TRUE(logLines().empty());
 
-  Remotes r;
-  r.peer.Git({"tag", "v2"});
-  r.peer.Git({"push", "-q", "origin", "v2"});
-  const std::string withRemote = open(*git_, r.work.Root());
-  ASSERT_FALSE(git_->FetchTags(ctx_, withRemote, ""));
-  EXPECT_FALSE(Remotes::ref(r.work, "refs/tags/v2").empty());
+    Remotes r;
+    r.peer.Git({"tag", "v2"});
+    r.peer.Git({"push", "-q", "origin", "v2", "HEAD:refs/heads/topic"});
+    const std::string withRemote = open(*git_, r.work.Root());
+    ASSERT_FALSE(c.fetch(*git_, ctx_, withRemote));
+    EXPECT_FALSE(Remotes::ref(r.work, c.fetched).empty());
+  }
 }
 
 TEST_F(ServiceSyncTest, PlainFolderHasNothingToFetchOrPull) {

@@ -75,7 +75,22 @@ QSize RowButton::sizeHint() const {
 
 bool RowButton::event(QEvent* e) {
   if (e->type() == QEvent::LayoutRequest) updateGeometry();
-  return QPushButton::event(e);
+  const bool done = QPushButton::event(e);
+  // The window's sheet gives every push button a minimum height for a line
+  // of text, which a layout obeys over the row's own: a list squeezed into a
+  // page would shrink each row to it, its content overlapping. The row's
+  // height is its content's (or the one it was given) once the sheet is
+  // applied, whenever that happens.
+  switch (e->type()) {
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::LayoutRequest:
+      if (const int own = std::max(height_, 0); minimumHeight() != own) setMinimumHeight(own);
+      break;
+    default:
+      break;
+  }
+  return done;
 }
 
 QSize RowButton::minimumSizeHint() const {
@@ -199,6 +214,13 @@ void setParagraph(QLabel& label, const std::string& text, int percent) {
   const QString html = withLineHeight(text, percent);
   if (label.text() != html) label.setText(html);
   setAccessible(label, kit::shownLines(text));
+}
+
+void keepPlaceWhenHidden(QWidget& w, bool keep) {
+  QSizePolicy policy = w.sizePolicy();
+  if (policy.retainSizeWhenHidden() == keep) return;
+  policy.setRetainSizeWhenHidden(keep);
+  w.setSizePolicy(policy);
 }
 
 void setTip(QWidget& w, const QString& tip) {

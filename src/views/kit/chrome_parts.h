@@ -141,6 +141,10 @@ kit::TextLabel* paragraphLabel(kit::Role colour, double px, QWidget* parent = nu
 // by the plain text.
 void setParagraph(QLabel& label, const std::string& text, int percent);
 
+// Whether w keeps its place in its layout while it is hidden, so what lies
+// after it does not move when it shows or hides.
+void keepPlaceWhenHidden(QWidget& w, bool keep = true);
+
 // Setters that touch the widget only when the value differs.
 void setTip(QWidget& w, const QString& tip);
 void setAccessible(QWidget& w, const QString& name);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -208,6 +209,23 @@ TEST_F(SyncRepoTest, FetchesEveryRemoteAndOneNamedWithASlash) {
   EXPECT_EQ(ref(work_, "refs/remotes/team/upstream/topic2"), next);
   EXPECT_EQ(ref(work_, "refs/remotes/origin/topic2"), "");  // origin was not fetched
   EXPECT_EQ(app_->lastFetchAt, now_);
+}
+
+// In a repository without any remote a fetch, of branches or of tags, says
+// so instead of reporting a success, and records no fetch.
+TEST_F(SyncRepoTest, FetchWithoutAnyRemoteSaysSo) {
+  work_.Git({"remote", "remove", "origin"});
+  open(work_.Root());
+  for (const std::function<void()>& fetch : std::vector<std::function<void()>>{
+           [this] { app_->syncFetch(); }, [this] { app_->fetchTags(""); }}) {
+    app_->toastMsg.clear();
+    fetch();
+    settle();
+    EXPECT_EQ(app_->errorMsg, L::ErrorsNoRemote());
+    EXPECT_EQ(app_->toastMsg, "");
+    EXPECT_TRUE(app_->lastFetchAt.IsZero());
+    app_->clearError();
+  }
 }
 
 // Pull of the upstream merges the published commit; without an upstream

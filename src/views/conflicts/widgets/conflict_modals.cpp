@@ -18,6 +18,7 @@
 #include "locales/catalog_gen.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
@@ -444,6 +445,9 @@ class ConflictModal : public QWidget, public Syncable {
       b->setObjectName(name);
       connect(b, &QPushButton::clicked, this,
               [this, c = std::string(choice)] { part_.chooseAllConflictBlocks(c); });
+      // Hidden with one block left, they keep the row's height: the actions
+      // beside them stay put.
+      keepPlaceWhenHidden(*b);
       all_.push_back(b);
     }
     ai_ = kit::iconAction(Icon::Sparkle, QString(), false, this);
@@ -453,6 +457,9 @@ class ConflictModal : public QWidget, public Syncable {
     edit_ = kit::iconAction(Icon::Pencil, QString(), false, this);
     edit_->setObjectName("conflictEditFile");
     connect(edit_, &QPushButton::clicked, this, [this] { part_.openConflictEditor(); });
+    // The room resolved cards leave, while the dialog keeps its size, lies
+    // above the actions: the texts keep their height.
+    col->addStretch(1);
     kit::edgeRow(col, {all_[0], all_[1], all_[2]}, {ai_, edit_}, 8);
     sync();
   }

@@ -2,7 +2,8 @@
 // merges: block 1 by "Use ours" and block 2 written by hand stage the file; a
 // CRLF file saved from the editor stays CRLF; a thousand blocks make only the
 // cards in view; in the smallest window the actions below the cards cover
-// none of them, in either language.
+// none of them, in either language; once the last block is resolved the
+// dialog's texts stay at its top and its actions at its bottom.
 
 #include "views/conflicts/widgets/conflict_modals.h"
 
@@ -13,6 +14,8 @@
 #include <QScrollBar>
 
 #include "locales/application.h"
+#include "views/kit/dialog_stack.h"
+#include "views/kit/held_layout_checks.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -85,6 +88,31 @@ TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
   EXPECT_EQ(repo.Read("f.txt"), twoBlocks("ours1", "by hand", "\n"));
   EXPECT_TRUE(repo.Git({"ls-files", "-u"}).empty());
   EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "f.txt\n");
+}
+
+// The dialog keeps its size when the last card goes: the room the cards
+// leave lies above the actions, the texts keep their place and height.
+TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
+  conflictMerge("\n");
+  openRepoWindow();
+  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  pump();
+  QWidget* panel = view->dialogs().panel(DialogID::ConflictBlocks);
+  ASSERT_TRUE(panel);
+  auto* body = in<QWidget>(panel, "conflictResolverModal");
+  auto* path = in<QWidget>(panel, "conflictPath");
+  auto* edit = in<QWidget>(panel, "conflictEditFile");
+  ASSERT_TRUE(body && path && edit);
+  const int panelHeight = panel->height();
+  const HeldLayout opened = heldLayout(*body, *path, *edit);
+  while (!cards().empty()) {
+    QTest::mouseClick(in<QPushButton>(cards()[0], "conflictUseOurs"), Qt::LeftButton);
+    pump();
+  }
+  ASSERT_TRUE(app->conflictResolved);
+  EXPECT_EQ(panel->height(), panelHeight);
+  EXPECT_EQ(heldLayout(*body, *path, *edit), opened);
+  expectTextsAtTheirHeight(*body);
 }
 
 TEST_F(ConflictModalsTest, CRLFFileSavedFromTheEditorStaysCRLF) {

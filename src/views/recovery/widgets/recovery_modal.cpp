@@ -190,6 +190,9 @@ RecoveryModal::RecoveryModal(RecoveryPart& part, QWidget* parent)
   delete_->setTextRole(&DesignPalette::Danger);
   purge_ = secondaryButton(QString(), false, false, this);
   purge_->setIcon(Icon::Trash);
+  // The room the list leaves when its last snapshot goes, while the dialog
+  // keeps its size, lies above the footer: the texts keep their height.
+  col->addStretch(1);
   edgeRow(col, {restore_, export_, reveal_, delete_}, {purge_}, 8);
 
   retranslate(*this, [this] {

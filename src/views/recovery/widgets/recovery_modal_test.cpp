@@ -1,10 +1,12 @@
 // The recovery and reflog dialogs in a shown window: rows follow the filter,
 // a click selects, the preview is one plain-text view, repository bytes
-// show escaped, and the footer follows the selected snapshot's kind.
+// show escaped, and the footer follows the selected snapshot's kind; once
+// the last snapshot is gone the room the list had lies above the footer.
 
 #include "views/recovery/widgets/recovery_modal.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/test_fakes.h"
+#include "views/kit/held_layout_checks.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/recovery/widgets/reflog_modal.h"
@@ -125,6 +128,34 @@ TEST_F(RecoveryDialogsTest, RowsPreviewAndFooterFollowTheSelection) {
   EXPECT_EQ(modal->list()->model()->rowCount(), 1);
   EXPECT_EQ(app->recoverySelected, 0);
   EXPECT_EQ(app->selectedSnapshot()->ID, "3");
+}
+
+// The dialog keeps its size when its last snapshot goes: the note stays at
+// its top and keeps its height, the footer stays at its bottom.
+TEST_F(RecoveryDialogsTest, TheLastSnapshotGoneLeavesTheRoomAboveTheFooter) {
+  app->recovery = {snap("2", "src/app.go", "patch", "discard-hunk"),
+                   snap("1", "feature/x", "ref", "branch-delete")};
+  ++app->recoveryRevision;
+  app->recoveryOpen = true;
+  app->recoverySelected = 0;
+  pump();
+  auto* modal = dialog<RecoveryModal>("recoveryModal");
+  ASSERT_NE(modal, nullptr);
+  QWidget* restore = modal->restoreButton();
+  QLabel* note = nullptr;
+  for (QLabel* l : modal->findChildren<QLabel*>()) {
+    if (l->isVisible() && l->parentWidget() == modal && (!note || l->y() < note->y())) note = l;
+  }
+  ASSERT_NE(note, nullptr);
+  const HeldLayout opened = heldLayout(*modal, *note, *restore);
+
+  for (int left = 1; left >= 0; --left) {
+    app->recovery.resize(static_cast<size_t>(left));
+    ++app->recoveryRevision;
+    pump();
+  }
+  EXPECT_EQ(heldLayout(*modal, *note, *restore), opened);
+  expectTextsAtTheirHeight(*modal);
 }
 
 TEST_F(RecoveryDialogsTest, ReflogButtonsActOnTheSelectedEntry) {

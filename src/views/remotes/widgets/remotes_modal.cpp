@@ -191,6 +191,9 @@ class RemotesModal : public QWidget, public Syncable {
     close_ = kit::ghostButton(QString(), this);
     close_->setObjectName("remotesClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeRemotes(); });
+    // The room deleted remotes leave, while the dialog keeps its size, lies
+    // above the actions.
+    col->addStretch(1);
     kit::footerRow(col, {fetchTags_, prune_, open_, rename_, delete_, close_}, 6);
   }
 

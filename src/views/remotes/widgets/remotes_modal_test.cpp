@@ -1,7 +1,8 @@
 // The Remotes dialog offscreen in a whole window over a real repository:
 // the list shows the remotes, a click on a row fills the form and enables
 // the row actions, "Rename…" opens the rename dialog, a typed name and Return
-// rename the remote, and the list shows the new name.
+// rename the remote, and the list shows the new name; deleting the last
+// remote leaves the room the list had above the actions.
 
 #include "views/remotes/widgets/remotes_modal.h"
 
@@ -11,6 +12,8 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "views/kit/dialog_stack.h"
+#include "views/kit/held_layout_checks.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -69,6 +72,39 @@ TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
   const std::string remotes = testing::RunGit(repo.Root(), {"remote"}).Stdout;
   EXPECT_NE(remotes.find("crew\n"), std::string::npos) << remotes;
   EXPECT_EQ(remotes.find("team"), std::string::npos) << remotes;
+}
+
+// The dialog keeps its size when the last remote goes: the form stays at
+// its top, the actions at its bottom, the room between them above the
+// actions.
+TEST_F(RemotesModalTest, DeletingTheLastRemoteLeavesTheRoomAboveTheActions) {
+  repo.CommitFile("a.txt", "a\n", "first");
+  repo.Git({"remote", "add", "origin", "https://forge.example/team/app.git"});
+  openRepoWindow();
+  app->openRemotes();
+  pump();
+  QWidget* panel = view->dialogs().panel(DialogID::Remotes);
+  ASSERT_TRUE(panel);
+  auto* body = shown<QWidget>("remotesModal");
+  auto* name = shown<QWidget>("remoteName");
+  auto* close = shown<QWidget>("remotesClose");
+  ASSERT_TRUE(body && name && close);
+  const int panelHeight = panel->height();
+  const HeldLayout opened = heldLayout(*body, *name, *close);
+
+  auto* list = shown<QListView>("remoteList");
+  ASSERT_TRUE(list);
+  const QModelIndex first = list->model()->index(0, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+  pump();
+  QTest::mouseClick(shown<QPushButton>("remoteDelete"), Qt::LeftButton);
+  pump();
+  app->confirmAccept();
+  pump();
+  ASSERT_TRUE(app->gitRemotes.empty()) << app->errorMsg;
+  EXPECT_EQ(panel->height(), panelHeight);
+  EXPECT_EQ(heldLayout(*body, *name, *close), opened);
+  expectTextsAtTheirHeight(*body);
 }
 
 }  // namespace

@@ -158,6 +158,9 @@ class RerereModal : public QWidget, public Syncable {
     diffBox_ = box;
     col->addWidget(diffSection_);
 
+    // The room forgotten resolutions leave, while the dialog keeps its size,
+    // lies above the footer: the texts keep their height.
+    col->addStretch(1);
     col->addSpacing(12);
     close_ = ghostButton(QString(), this);
     close_->setObjectName("rerereClose");

@@ -28,6 +28,7 @@
 #include "views/framework/format.h"
 #include "views/kit/badge_paint.h"
 #include "views/kit/bind.h"
+#include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
@@ -45,6 +46,13 @@ using kit::shownText;
 namespace {
 
 constexpr int kTagRowHeight = 28;
+// The dialog's height: it keeps it while it is open, whatever a create, a
+// selection or a verification shows. The tag list is 240 high and gives way
+// (down to three rows) only to blocks that would not fit beside it; room
+// left over lies above the actions, which stay at the bottom.
+constexpr int kTagsHeight = 720;
+constexpr int kTagListHeight = 240;
+constexpr int kTagListMinHeight = 3 * kTagRowHeight;
 
 kit::TextLabel* label(QWidget* parent, kit::Role colour, const QFont& font, bool wrap = false) {
   kit::TextLabel* l = kit::plainLabel(parent, colour, font, wrap);
@@ -66,6 +74,14 @@ QScrollArea* textBox(QWidget* parent, int height, kit::TextLabel*& text, const Q
 void setShown(QWidget* w, bool on) {
   if (w->isVisibleTo(w->parentWidget()) != on) w->setVisible(on);
 }
+
+// The list or its empty texts: as high as the list would be, whatever page
+// shows and however many rows it holds.
+class ListBox : public QStackedWidget {
+ public:
+  using QStackedWidget::QStackedWidget;
+  QSize sizeHint() const override { return {QStackedWidget::sizeHint().width(), kTagListHeight}; }
+};
 
 class TagRowDelegate : public QStyledItemDelegate {
  public:
@@ -348,7 +364,7 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   col->addWidget(search_);
 
   // 5. the list or its empty texts
-  body_ = new QStackedWidget(this);
+  body_ = new ListBox(this);
   list_ = new TagList(part_, body_);
   body_->addWidget(list_);
   noTags_ = label(body_, &DesignPalette::TextMuted, kit::uiFontPx(11.5));
@@ -366,6 +382,8 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   noMatchCol->addWidget(noMatchText_);
   noMatchCol->addStretch(1);
   body_->addWidget(noMatch_);
+  body_->setMinimumHeight(kTagListMinHeight);
+  body_->setMaximumHeight(kTagListHeight);
   col->addWidget(body_);
 
   // 6. the verification block
@@ -432,7 +450,7 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   remoteH->addStretch(1);
   col->addWidget(remoteRow_);
 
-  // 9. the actions, in two rows
+  // 9. the actions, in three rows
   col->addStretch(1);
   auto button = [this](const char* name, std::function<void()> run) {
     kit::KitButton* b = kit::secondaryButton(QString(), false, false, this);
@@ -480,6 +498,9 @@ void TagsModal::sync() {
 
   // 1. the start point
   const std::string_view target = base::TrimSpace(part_.gitTagTarget);
+  // A start point shown keeps its line until the dialog closes, so the form
+  // under it stays put when a create or Clear empties it.
+  if (!target.empty()) keepPlaceWhenHidden(*targetRow_, true);
   setShown(targetRow_, !target.empty());
   target_->setTextIfChanged(shownText(L::WorkbenchTagTarget(tagTargetShort(target))));
   clearTarget_->setLabel(qs(L::WorkbenchClear()));
@@ -513,7 +534,6 @@ void TagsModal::sync() {
   noMatchTitle_->setTextIfChanged(qs(L::WorkbenchTagSearchEmpty()));
   noMatchText_->setTextIfChanged(shownText(base::TrimSpace(part_.gitTagSearch)));
   if (body_->currentIndex() != page) body_->setCurrentIndex(page);
-  body_->setFixedHeight(page == 0 ? 240 : (page == 1 ? 28 : 56));
 
   // 6. the verification
   setShown(verify_, !part_.tagVerifyName.empty());
@@ -594,6 +614,12 @@ void TagsModal::sync() {
   close_->setText(kit::actionText(L::WorkbenchClose()));
 }
 
+void TagsModal::hideEvent(QHideEvent* e) {
+  // Closed: the next opening lays the dialog out afresh.
+  keepPlaceWhenHidden(*targetRow_, false);
+  QWidget::hideEvent(e);
+}
+
 // ---- the rename dialog ---------------------------------------------------------------
 
 namespace {
@@ -667,7 +693,7 @@ class TagRenameModal : public QWidget, public Syncable {
 
 void registerTagsModals(DialogStack& stack, TagsPart& part) {
   stack.registerDialog(
-      DialogID::Tags, [&part]() { return new TagsModal(part); }, 620);
+      DialogID::Tags, [&part]() { return new TagsModal(part); }, 620, kTagsHeight);
   stack.registerDialog(
       DialogID::TagRename, [&part]() { return new TagRenameModal(part); }, 460);
 }

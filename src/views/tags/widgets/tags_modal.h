@@ -80,6 +80,9 @@ class TagsModal : public QWidget, public Syncable {
   void sync() override;
   TagList* list() const { return list_; }
 
+ protected:
+  void hideEvent(QHideEvent* e) override;
+
  private:
   void acted();
 
@@ -129,7 +132,7 @@ class TagsModal : public QWidget, public Syncable {
   QPushButton* close_;
 };
 
-// Registers the Tags dialog (620 wide) and the rename dialog (460 wide).
+// Registers the Tags dialog (620 by 720) and the rename dialog (460 wide).
 void registerTagsModals(DialogStack& stack, TagsPart& part);
 
 }  // namespace larkspire::views

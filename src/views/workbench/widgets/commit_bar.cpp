@@ -96,35 +96,8 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   col->setSpacing(8);
   outer->addWidget(main_);
 
-  message_ = new QPlainTextEdit(main_);
-  message_->setObjectName("commitMessage");
-  message_->setFixedHeight(64);
-  message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  message_->setTabChangesFocus(true);  // the keyboard moves on to the options
-  message_->document()->setDocumentMargin(6);
-  connect(message_, &QPlainTextEdit::textChanged, this, [this] {
-    shownMessage_ = message_->toPlainText().toStdString();
-    part_.gitCommitMessage = shownMessage_;
-    acted();
-  });
-  col->addWidget(message_);
-
-  // The AI turn the rail, the modal and this bar share: while it runs, and
-  // the suggestion it left.
-  aiBusy_ = new QWidget(main_);
-  auto* ab = row(aiBusy_, 8);
-  ab->addWidget(new kit::Spinner(&DesignPalette::TextMuted, 10, aiBusy_));
-  aiBusyText_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, aiBusy_);
-  aiBusyText_->setFont(kit::uiFontPx(11));
-  ab->addWidget(aiBusyText_);
-  aiCancel_ = ghost(aiBusy_);
-  connect(aiCancel_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::CancelAITurn);
-    acted();
-  });
-  ab->addWidget(aiCancel_);
-  ab->addStretch(1);
-  col->addWidget(aiBusy_);
+  // The suggestion the AI turn the rail, the modal and this bar share left,
+  // above the field: the bar grows upwards, so the field stays put.
   aiPreview_ = new QWidget(main_);
   auto* ap = row(aiPreview_, 8);
   aiPreviewText_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideRight, aiPreview_);
@@ -145,6 +118,19 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   ap->addWidget(aiDiscard_);
   col->addWidget(aiPreview_);
 
+  message_ = new QPlainTextEdit(main_);
+  message_->setObjectName("commitMessage");
+  message_->setFixedHeight(64);
+  message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  message_->setTabChangesFocus(true);  // the keyboard moves on to the options
+  message_->document()->setDocumentMargin(6);
+  connect(message_, &QPlainTextEdit::textChanged, this, [this] {
+    shownMessage_ = message_->toPlainText().toStdString();
+    part_.gitCommitMessage = shownMessage_;
+    acted();
+  });
+  col->addWidget(message_);
+
   auto* groups = new QWidget(main_);
   groups_ = new QBoxLayout(QBoxLayout::LeftToRight, groups);
   groups_->setContentsMargins(0, 0, 0, 0);
@@ -163,6 +149,10 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   counter_ = new kit::TextLabel(QString(), &DesignPalette::TextFaint, summaryGroup);
   counter_->setObjectName("commitCounter");
   counter_->setFont(kit::monoFontPx(9));
+  // Its place is kept while it is hidden and fits a subject of three digits,
+  // so the options after it stay put as the message is typed.
+  counter_->setMinimumWidth(counter_->fontMetrics().horizontalAdvance(QStringLiteral("000/72")));
+  keepPlaceWhenHidden(*counter_);
   s->addWidget(counter_);
   signoff_ = option(summaryGroup);
   connect(signoff_, &QCheckBox::clicked, this, [this](bool on) {
@@ -186,13 +176,6 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   // What can be done next.
   auto* actionGroup = new QWidget(groups);
   auto* a = row(actionGroup, 8);
-  aiDraft_ = kit::linkButton(QString(), false, actionGroup);
-  aiDraft_->setObjectName("commitAIDraft");
-  connect(aiDraft_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::AIDraftCommit);
-    acted();
-  });
-  a->addWidget(aiDraft_);
   identity_ = ghost(actionGroup);
   connect(identity_, &QPushButton::clicked, this, [this] {
     session_.Preferences();
@@ -204,6 +187,27 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   recentMenu_->setObjectName("recentMessages");
   connect(recent_, &QPushButton::clicked, this, [this] { openRecentMenu(); });
   a->addWidget(recent_);
+  // The AI turn the rail, the modal and this bar share: the link turns busy
+  // where it is and what the turn is doing follows it, so nothing moves.
+  aiDraft_ = kit::linkButton(QString(), false, actionGroup);
+  aiDraft_->setObjectName("commitAIDraft");
+  connect(aiDraft_, &QPushButton::clicked, this, [this] {
+    session_.commands.run(Command::AIDraftCommit);
+    acted();
+  });
+  a->addWidget(aiDraft_);
+  aiBusy_ = new QWidget(actionGroup);
+  auto* ab = row(aiBusy_, 8);
+  aiBusyText_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, aiBusy_);
+  aiBusyText_->setFont(kit::uiFontPx(11));
+  ab->addWidget(aiBusyText_);
+  aiCancel_ = ghost(aiBusy_);
+  connect(aiCancel_, &QPushButton::clicked, this, [this] {
+    session_.commands.run(Command::CancelAITurn);
+    acted();
+  });
+  ab->addWidget(aiCancel_);
+  a->addWidget(aiBusy_);
   a->addStretch(1);
 
   commitHint_ = new QWidget(actionGroup);
@@ -308,6 +312,16 @@ void CommitBar::sync() {
 
   dot_->setRole(v.summary.staged ? &DesignPalette::Success : &DesignPalette::TextMuted);
   summary_->setTextIfChanged(qs(v.summary.text));
+  // The options after the summary stay put while the same repository shows:
+  // its width only grows (a commit or a stage that shortens it leaves room).
+  const std::string repo = session_.gitRepo ? session_.gitRepo->ID : std::string();
+  if (repo != summaryRepo_) {
+    summaryRepo_ = repo;
+    summary_->setMinimumWidth(0);
+  }
+  if (const int w = summary_->sizeHint().width(); w > summary_->minimumWidth()) {
+    summary_->setMinimumWidth(w);
+  }
   counter_->setVisible(v.counter.shown);
   counter_->setTextIfChanged(qs(v.counter.text));
   counter_->setRole(v.counter.warn ? &DesignPalette::Warning : &DesignPalette::TextFaint);
@@ -327,7 +341,12 @@ void CommitBar::sync() {
 
   identity_->setVisible(v.identityButton);
   setLabelOf(*identity_, L::WorkbenchIdentitySet());
-  recent_->setVisible(!v.recent.empty());
+  // The list read again after a commit keeps the link in its place until
+  // the messages are back: the link after it does not move.
+  if (!v.recent.empty()) recentRepo_ = repo;
+  const bool reloading = recentRepo_ == repo && part_.gitRecentMessageRepo == repo;
+  recent_->setVisible(!v.recent.empty() || reloading);
+  recent_->setAllowed(!v.recent.empty());
   setLabelOf(*recent_, L::WorkbenchRecentMessages());
 
   commitHint_->setVisible(v.commitHint.has_value());
@@ -362,7 +381,8 @@ void CommitBar::syncAI() {
   const bool offered = session_.services.AI != nullptr;
   const bool busy = offered && session_.aiBusy;
   const bool preview = offered && !busy && !session_.aiPreview.empty();
-  aiDraft_->setVisible(offered && !busy);
+  aiDraft_->setVisible(offered);
+  aiDraft_->setBusy(busy);
   if (offered) setLabelOf(*aiDraft_, "\u2726 " + L::WorkbenchAIDraftShort());
   aiBusy_->setVisible(busy);
   if (busy) {

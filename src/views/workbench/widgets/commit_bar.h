@@ -2,8 +2,9 @@
 
 // The commit bar under the workbench's working row: the message field, the
 // summary of what will be committed with the subject counter and the
-// options, and the actions (identity, recent messages, the hints of the last
-// commit and the last recovery snapshot, Commit). In a bare repository only
+// options, and the actions (identity, recent messages, the AI draft, the
+// hints of the last commit and the last recovery snapshot, Commit); nothing
+// the pointer may be over moves as its texts come and go. In a bare repository only
 // a read-only row. What it shows is decided by views/workbench/commit_bar.h.
 
 #include <QFrame>
@@ -51,10 +52,11 @@ class CommitBar : public QFrame {
   // Fills the Recent menu and opens it below its button.
   QMenu* openRecentMenu();
   kit::KitButton* restoreButton() const { return restore_; }
-  // The AI draft: the link that asks for one, and the rows of a running turn
-  // and of a suggestion waiting for Use or Discard.
+  // The AI draft: the link that asks for one (busy during a turn), what a
+  // running turn is doing beside it, and the row of a suggestion waiting for
+  // Use or Discard.
   kit::KitButton* aiDraftLink() const { return aiDraft_; }
-  QWidget* aiBusyRow() const { return aiBusy_; }
+  QWidget* aiWorking() const { return aiBusy_; }
   QWidget* aiPreviewRow() const { return aiPreview_; }
   kit::KitButton* aiUseButton() const { return aiUse_; }
   // The time the hints are measured against; the system clock by default.
@@ -81,6 +83,8 @@ class CommitBar : public QFrame {
   QBoxLayout* groups_;
   StateDot* dot_;
   kit::TextLabel* summary_;
+  std::string summaryRepo_;  // the repository the summary's width grew in
+  std::string recentRepo_;   // the repository whose recent messages were listed
   kit::TextLabel* counter_;
   QCheckBox* signoff_;
   QCheckBox* amend_;

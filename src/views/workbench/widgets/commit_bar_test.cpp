@@ -1,7 +1,8 @@
 // The commit bar in a real window over a real repository, offscreen: a
 // message typed into the field and Ctrl+Enter make the commit, and texts App
 // puts into the field (the amend prefill, a commit emptying the focused
-// field) reach it.
+// field) reach it; the options and links stay where they are as the bar's
+// texts come and go.
 
 #include "views/workbench/widgets/commit_bar.h"
 
@@ -16,6 +17,7 @@
 #include "base/strings.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
+#include "views/framework/plain_ai_fake.h"
 #include "views/framework/test_fakes.h"
 #include "views/window/repo_window_fixture.h"
 #include "views/window/window_view.h"
@@ -88,6 +90,73 @@ TEST_F(CommitBarWidgetTest, TheAmendBoxFillsAnEmptyFieldFromHead) {
   EXPECT_EQ(headSubject(), "Add a!");
   EXPECT_EQ(std::string(base::TrimSpace(repo.Git({"rev-list", "--count", "HEAD"}))), "1");
   EXPECT_FALSE(bar()->amendBox()->isChecked());
+}
+
+// What the pointer may be over while the bar changes: the field, the two
+// options and the AI link stay where they were when the counter appears,
+// the amend prefill fills the field, a commit shortens the summary and
+// reads the recent messages again, an AI turn runs and its suggestion waits.
+TEST_F(CommitBarWidgetTest, TheFieldOptionsAndLinksStayPutAsTheBarChanges) {
+  app->services.AI = std::make_shared<PlainAI>();
+  pump();
+  ASSERT_TRUE(bar());
+  ASSERT_TRUE(bar()->recentButton()->isVisible());
+  ASSERT_TRUE(bar()->aiDraftLink()->isVisible());
+  QWidget* window = view.get();
+  const auto at = [window](QWidget* w) { return w->mapTo(window, QPoint(0, 0)); };
+  const auto places = [&] {
+    return std::vector<QPoint>{at(bar()->messageField()), at(bar()->signoffBox()),
+                               at(bar()->amendBox()), at(bar()->aiDraftLink())};
+  };
+  const std::vector<QPoint> opened = places();
+
+  QPlainTextEdit* field = bar()->messageField();
+  field->setFocus();
+  QTest::keyClicks(field, "A");
+  pump();
+  ASSERT_TRUE(bar()->counterLabel()->isVisible());
+  EXPECT_EQ(places(), opened) << "the counter appeared";
+  QTest::keyClicks(field, "dd a longer subject");
+  pump();
+  EXPECT_EQ(places(), opened) << "the counter has two digits";
+  field->clear();
+  pump();
+  QTest::mouseClick(bar()->amendBox(), Qt::LeftButton);
+  pump();
+  ASSERT_EQ(field->toPlainText(), "Add a");
+  EXPECT_EQ(places(), opened) << "the amend prefill";
+  QTest::mouseClick(bar()->amendBox(), Qt::LeftButton);
+  field->clear();
+  pump();
+
+  repo.Write("b.txt", "b\nb\nb\n");
+  repo.Git({"add", "b.txt"});
+  app->refreshGit();
+  pump();
+  const std::vector<QPoint> staged = places();
+  field->setFocus();
+  QTest::keyClicks(field, "Add b");
+  QTest::keySequence(field, QKeySequence("Ctrl+Return"));
+  pump();
+  ASSERT_EQ(headSubject(), "Add b");
+  EXPECT_EQ(places(), staged) << "after the commit";
+
+  app->aiBusy = true;
+  pump();
+  EXPECT_TRUE(bar()->aiDraftLink()->isVisible());
+  EXPECT_FALSE(bar()->aiDraftLink()->isEnabled());
+  EXPECT_TRUE(bar()->aiWorking()->isVisible());
+  EXPECT_EQ(places(), staged) << "while an AI turn runs";
+  app->aiBusy = false;
+  app->aiPreview = "Describe the suggestion";
+  pump();
+  ASSERT_TRUE(bar()->aiPreviewRow()->isVisible());
+  EXPECT_EQ(places(), staged) << "a suggestion waits";
+  app->aiPreview.clear();
+  // A row that hides shrinks the bar and then the workbench's layout, a
+  // turn of the event loop each.
+  for (int turn = 0; turn < 3; ++turn) pump();
+  EXPECT_EQ(places(), staged) << "after the AI turn";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <limits>
 
 #include "apperr/error.h"
 #include "base/time.h"
@@ -215,6 +216,55 @@ TEST_F(WorkspacePageTest, ActivityRowsKeepTheirTextsApart) {
     }
   }
   EXPECT_EQ(rows, 3);
+}
+
+// A list longer than the page scrolls: every activity row keeps the height
+// its two lines need, each below the one before, whatever the window's
+// height.
+TEST_F(WorkspacePageTest, ActivityRowsKeepTheirHeightInAListLongerThanThePage) {
+  shown.CommitFile("a.txt", "a\n", "first");
+  for (int i = 0; i < 40; ++i) {
+    model::WorkspaceActivityCommit c;
+    c.RepoPath = shown.Root();
+    c.RepoName = c.AvatarSeed = "repo";
+    c.Hash = std::string(39, 'a') + std::to_string(i % 10);
+    c.Short = "aaaaaa" + std::to_string(i % 10);
+    c.Subject = "Commit number " + std::to_string(i);
+    c.Author = "Ada";
+    c.Time = base::Time::FromUnix(1700000000 - i * 3600, 0);
+    c.Refs = {i == 0 ? "HEAD" : "tag: v" + std::to_string(i)};
+    workspace->activity.Commits.push_back(std::move(c));
+  }
+  service::Services services;
+  services.Git = service::Git::NewGit(nullptr, nullptr, {});
+  services.Workspace = workspace;
+  app = newTestApp(&host, config::Default(), std::move(services));
+  app->gitRecentLoaded = true;
+  view = std::make_unique<WindowView>(*app);
+  app->openRepo(shown.Root());
+  pump();
+  app->openWorkspace();
+  pump();
+  auto* page = dynamic_cast<WorkspacePage*>(view->findChild<QWidget*>("workspacePage"));
+  ASSERT_NE(page, nullptr);
+  page->tab(1)->click();
+  for (const QSize window : {QSize(1100, 900), QSize(900, 520)}) {
+    SCOPED_TRACE(window.height());
+    view->resize(window);
+    view->show();
+    pump();
+    const std::vector<QAbstractButton*> rows = page->activityRows();
+    ASSERT_EQ(rows.size(), 40u);
+    int below = std::numeric_limits<int>::min();
+    for (QAbstractButton* row : rows) {
+      // The avatar, two lines of text and the row's padding.
+      EXPECT_GE(row->height(), row->sizeHint().height());
+      EXPECT_GE(row->height(), 40);
+      const int top = row->mapTo(rows.front()->parentWidget(), QPoint(0, 0)).y();
+      EXPECT_GE(top, below);
+      below = top + row->height();
+    }
+  }
 }
 
 class WorkspaceBulkPageTest : public QtAppTest {
