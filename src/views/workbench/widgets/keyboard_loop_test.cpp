@@ -36,11 +36,15 @@ TEST_F(KeyboardLoopTest, ArrowKeysInTheChangeListNeverShowWorking) {
        {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
     const size_t started = host.tasks.size();
     QTest::keyClick(changes, key);
-    QApplication::processEvents();  // the window's sync, before any task ends
-    view->sync();
-    std::vector<std::string> names(host.tasks.begin() + static_cast<long>(started),
-                                   host.tasks.end());
-    EXPECT_EQ(app->busy.load(), 0) << app->gitSelectedPath << ": " << base::Join(names, ", ");
+    // The window after the key and after each completion, which may start
+    // the next read (an image's after its diff).
+    do {
+      QApplication::processEvents();
+      view->sync();
+      std::vector<std::string> names(host.tasks.begin() + static_cast<long>(started),
+                                     host.tasks.end());
+      EXPECT_EQ(app->busy.load(), 0) << app->gitSelectedPath << ": " << base::Join(names, ", ");
+    } while (host.RunOne());
     pump();
   }
   EXPECT_NE(std::find(host.tasks.begin(), host.tasks.end(), "git.image-diff"), host.tasks.end())
