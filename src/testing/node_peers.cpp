@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/process.h"
@@ -52,6 +54,17 @@ NodePeers find() {
 const NodePeers& nodePeers() {
   static const NodePeers peers = find();
   return peers;
+}
+
+bool installTestAgent(const std::string& path, const std::string& scenario) {
+  const NodePeers& peers = nodePeers();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::ofstream out(path);
+  out << "#!/bin/sh\nexec '" << peers.node << "' '" << peers.path("acp_test_agent.mjs")
+      << "' --scenario=" << scenario << " \"$@\"\n";
+  out.close();
+  return out && ::chmod(path.c_str(), 0755) == 0;
 }
 
 }  // namespace larkspire::testing

@@ -22,6 +22,11 @@ struct NodePeers {
 // Finds node (18 or newer) on PATH and the installed peers folder.
 const NodePeers& nodePeers();
 
+// Writes an executable at path (its folders made) that starts the SDK test
+// agent with the scenario, as an agent installed under that name would;
+// false when it cannot.
+bool installTestAgent(const std::string& path, const std::string& scenario);
+
 inline constexpr const char* kNodeMissing =
     "node not found: ACP peer tests need node 18 or newer (make deps)";
 

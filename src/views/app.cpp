@@ -230,6 +230,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
     out.toast = Toast{t.Message, std::move(t.ActionLabel), std::move(t.Action), std::move(t.Type)};
     t.Action = nullptr;
   }
+  out.withdrawnToasts = takeWithdrawnToasts(app, app.mainWithdrawnSerial);
   app.settleConfirm();
   app.commands.run(Command::AutoFetch);
   out.redrawAfter = app.maybeRetryGitStatus();

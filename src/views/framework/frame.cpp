@@ -1,5 +1,7 @@
 #include "views/framework/frame.h"
 
+#include <utility>
+
 namespace larkspire::views {
 
 void handOverToast(FrameworkPart& fw) {
@@ -17,8 +19,34 @@ void handOverToast(FrameworkPart& fw) {
     fw.toastAction = nullptr;
     fw.toastActionLabel.clear();
   }
+  // A withdrawal of an earlier toast of this message is over: this one
+  // replaces it with a fresh lifetime.
+  std::erase_if(fw.withdrawnToasts, [&](const auto& w) { return w.second == t.Message; });
   fw.handedToast = std::move(t);
   ++fw.handedToastSerial;
+}
+
+void withdrawToast(FrameworkPart& fw, std::string message) {
+  if (message.empty()) return;
+  if (fw.toastMsg == message) {
+    fw.toastMsg.clear();
+    fw.toastType.clear();
+    fw.toastAction = nullptr;
+    fw.toastActionLabel.clear();
+  }
+  constexpr size_t kKept = 8;  // far more than a window misses between two frames
+  if (fw.withdrawnToasts.size() == kKept) fw.withdrawnToasts.erase(fw.withdrawnToasts.begin());
+  fw.withdrawnToasts.emplace_back(++fw.withdrawnToastSerial, std::move(message));
+  fw.refresh();
+}
+
+std::vector<std::string> takeWithdrawnToasts(const FrameworkPart& fw, uint64_t& seen) {
+  std::vector<std::string> out;
+  for (const auto& [serial, message] : fw.withdrawnToasts) {
+    if (serial > seen) out.push_back(message);
+  }
+  seen = fw.withdrawnToastSerial;
+  return out;
 }
 
 }  // namespace larkspire::views

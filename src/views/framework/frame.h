@@ -1,8 +1,12 @@
 #pragma once
 
-// The step of a frame both windows share: the hand-over of the pending
-// toast. The main window's frame step is beginFrame (views/frame.h), the
+// The steps of a frame both windows share: the hand-over of the pending
+// toast and the toasts withdrawn. The main window's frame step is beginFrame (views/frame.h), the
 // settings window's beginSettingsFrame (views/settings/settings_screen.h).
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "views/framework/framework_part.h"
 
@@ -13,5 +17,12 @@ namespace larkspire::views {
 // a number once, so a toast is added to a window's toasts once and then lives
 // its time there, whichever window's frame took it.
 void handOverToast(FrameworkPart& fw);
+
+// Takes back the toast of this message wherever it shows, pending or
+// handed over: what it said no longer holds.
+void withdrawToast(FrameworkPart& fw, std::string message);
+// The messages withdrawn since the window's last look; seen is the window's
+// own number of that look, moved on.
+std::vector<std::string> takeWithdrawnToasts(const FrameworkPart& fw, uint64_t& seen);
 
 }  // namespace larkspire::views

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/context.h"
@@ -123,6 +124,13 @@ struct FrameworkState {
   uint64_t handedToastSerial = 0;
   uint64_t mainToastSerial = 0;      // the last number the main window showed
   uint64_t settingsToastSerial = 0;  // the last number the settings window showed
+  // Toasts taken back before their time, because what they said no longer
+  // holds, by message (a toast's ID), numbered as the hand-over numbers toasts:
+  // each window closes every one once (see withdrawToast).
+  std::vector<std::pair<uint64_t, std::string>> withdrawnToasts;  // the latest few
+  uint64_t withdrawnToastSerial = 0;
+  uint64_t mainWithdrawnSerial = 0;      // the last number the main window closed
+  uint64_t settingsWithdrawnSerial = 0;  // the last number the settings window closed
 
   // error banner
   std::string errorMsg;

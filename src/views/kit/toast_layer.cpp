@@ -267,6 +267,10 @@ ToastRow* ToastLayer::rowOf(const ToastList::Entry& e) {
   return row;
 }
 
+void ToastLayer::withdraw(const std::string& id) {
+  if (list_.Close(id)) refresh();
+}
+
 void ToastLayer::act(const std::string& id, bool action) {
   if (action) {
     list_.RunAction(id);

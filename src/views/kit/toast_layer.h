@@ -32,6 +32,8 @@ class ToastLayer : public QWidget {
 
   // Adds a toast and announces its title to assistive technology.
   void add(ToastSpec spec);
+  // Closes the toast of this ID before its time, when it is listed.
+  void withdraw(const std::string& id);
   // The width of the projects rail; the toasts centre right of it.
   void setRailWidth(int width);
   // How far below the window's top the first toast starts (MarginTop unless

@@ -11,6 +11,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/frame.h"
 #include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
 
@@ -152,6 +153,9 @@ void SettingsPart::probeAgent() {
         } else {
           aiProbe = std::move(*result);
           aiProbeErr.clear();
+          // An agent answers now: a toast saying there is none is over.
+          withdrawToast(session(), locales::SettingsAIEnableNoAgent());
+          withdrawToast(session(), locales::SettingsAIEnableNoCommand());
           if (!aiProbe.NeedsAuth) {
             aiModelLabel.clear();
             const auto& models = aiProbe.Models;

@@ -583,17 +583,6 @@ TEST_F(AISettingsForm, AuthCommand) {
   }
 }
 
-// An executable named like a known agent that starts the SDK test agent.
-void installTestAgent(const std::string& path, const std::string& scenario) {
-  const auto& peers = larkspire::testing::nodePeers();
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path);
-  out << "#!/bin/sh\nexec '" << peers.node << "' '" << peers.path("acp_test_agent.mjs")
-      << "' --scenario=" << scenario << " \"$@\"\n";
-  out.close();
-  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-}
-
 // With a blank command and one installed agent, the first detection selects
 // it, saves it and tests the connection: the models come and the agent's
 // current model is saved. A second window with the same command probes once.
@@ -601,7 +590,7 @@ TEST_F(AISettingsForm, ALoneDetectedAgentIsSelectedSavedAndProbed) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   const std::string bin = dir.Join("bin"), home = dir.Join("home");
   std::filesystem::create_directories(home);
-  installTestAgent(bin + "/pi-acp", "models");
+  ASSERT_TRUE(larkspire::testing::installTestAgent(bin + "/pi-acp", "models"));
   larkspire::testing::ScopedEnv path("PATH", bin.c_str());
   larkspire::testing::ScopedEnv homeEnv("HOME", home.c_str());
 
@@ -649,7 +638,7 @@ TEST_F(AISettingsForm, ALoneDetectedAgentIsSelectedSavedAndProbed) {
 TEST_F(AISettingsForm, FailedProbeAndSignInNeeded) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   const std::string bin = dir.Join("bin");
-  installTestAgent(bin + "/needs-login", "auth");
+  ASSERT_TRUE(larkspire::testing::installTestAgent(bin + "/needs-login", "auth"));
   open([&](config::AISettings& ai) {
     ai.Command = dir.Join("missing-agent");
     ai.Model = "kept";

@@ -222,6 +222,7 @@ SettingsFrameOut beginSettingsFrame(SettingsPart& part) {
     s.settingsToastSerial = s.handedToastSerial;
     out.toast = s.handedToast.Message;
   }
+  out.withdrawnToasts = takeWithdrawnToasts(s, s.settingsWithdrawnSerial);
   s.settleConfirm();
   out.confirm = confirmDrawnBy(s, true);
   return out;

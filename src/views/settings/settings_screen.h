@@ -21,11 +21,12 @@ struct SettingsPart;
 
 // What the settings window draws in one frame.
 struct SettingsFrameOut {
-  std::string theme;                 // as FrameOut
-  bool finishAnimations = false;     // as FrameOut
-  int tab = 0;                       // the shown tab; settingsTab is kept within 0..4
-  std::optional<std::string> toast;  // a plain toast, handed over once
-  bool confirm = false;              // the settings window draws the pending confirmation
+  std::string theme;                         // as FrameOut
+  bool finishAnimations = false;             // as FrameOut
+  int tab = 0;                               // the shown tab; settingsTab is kept within 0..4
+  std::optional<std::string> toast;          // a plain toast, handed over once
+  std::vector<std::string> withdrawnToasts;  // as FrameOut
+  bool confirm = false;                      // the settings window draws the pending confirmation
 };
 
 // The per-frame steps of the settings window, on its owner's view state.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include "views/chrome/widgets/popovers.h"
@@ -64,6 +65,50 @@ TEST_F(FocusReturnTest, ADialogOpenedFromTheChromeGivesFocusToTheChangeListWhenI
   pump();
   ASSERT_FALSE(app->remotesOpen);
   spaceStages();
+}
+
+// The first-run welcome dialog over a window without a repository, and the
+// two roads from it to a repository: its own "Open a repository", or Escape
+// and then the welcome screen's "Open Repository…". Once the repository
+// shows, Space stages.
+class WelcomeFocusTest : public RepoWindowTest {};
+
+TEST_F(WelcomeFocusTest, ARepositoryOpenedAfterTheWelcomeDialogTakesFocusInTheChangeList) {
+  repo.CommitFile("a.txt", "a\n", "first");
+  for (const bool fromDialog : {true, false}) {
+    SCOPED_TRACE(fromDialog ? "the dialog's button" : "Escape, then the welcome screen's button");
+    repo.Git({"reset", "-q"});
+    repo.Write("a.txt", "a\nb\n");
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    app->settings.Motion = "off";
+    app->MaybeShowOnboarding();
+    pump();
+    auto* dialogOpen = view->findChild<QAbstractButton*>("onboardingOpen");
+    ASSERT_TRUE(dialogOpen && dialogOpen->isVisible());
+    host.pickFolderAnswer = repo.Root();
+    QAbstractButton* open = dialogOpen;
+    if (!fromDialog) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      pump();
+      ASSERT_FALSE(app->onboardingOpen);
+      open = view->findChild<QAbstractButton*>("welcomeOpen");
+      ASSERT_TRUE(open && open->isVisible());
+    }
+    open->setFocus();
+    QTest::keyClick(open, Qt::Key_Space);
+    pump();
+    ASSERT_FALSE(app->onboardingOpen);
+    ASSERT_TRUE(app->repoReady());
+    ChangeList* changes = workbench()->queueCard()->changeList();
+    ASSERT_TRUE(changes->isVisible()) << "the Changes tab shows";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, changes) << (focus ? focus->metaObject()->className() : "no focus");
+    QTest::keyClick(changes, Qt::Key_Space);
+    pump();
+    EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
+    view.reset();
+    app.reset();
+  }
 }
 
 }  // namespace

@@ -22,6 +22,14 @@ class RepoWindowTest : public QtAppTest {
   // Shows the window on the workbench and opens repo (or the folder at path)
   // in it.
   void openRepoWindow(const std::string& path = {}) {
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    app->openRepo(path.empty() ? repo.Root() : path);
+    pump();
+    ASSERT_TRUE(app->repoReady());
+  }
+
+  // Shows the window on the workbench with no repository open.
+  void showWindow() {
     service::Services services;
     services.Git = service::Git::NewGit(nullptr, nullptr, {});
     app = newTestApp(&host, config::Default(), std::move(services));
@@ -32,9 +40,6 @@ class RepoWindowTest : public QtAppTest {
     view->show();
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(path.empty() ? repo.Root() : path);
-    pump();
-    ASSERT_TRUE(app->repoReady());
   }
 
   // Runs the finished background work and lets the widgets follow.

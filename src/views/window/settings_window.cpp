@@ -263,6 +263,7 @@ void SettingsView::sync() {
     toast.Title = *out.toast;
     p.toasts->add(std::move(toast));
   }
+  for (const std::string& id : out.withdrawnToasts) p.toasts->withdraw(id);
   p.dialogs->setAnimated(!out.finishAnimations);
   p.dialogs->sync(out.confirm ? std::vector<DialogID>{DialogID::Confirm} : std::vector<DialogID>{});
   p.escape->setEnabled(p.dialogs->shown().empty());

@@ -1,5 +1,6 @@
 // The settings window's widgets, offscreen: Escape, a switch after a failed
-// save, the tabs' width and the toast it shows once.
+// save, the tabs' width, the toast it shows once and the toast withdrawn from
+// both windows once an agent connects.
 
 #include "views/window/settings_window.h"
 
@@ -10,8 +11,17 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <filesystem>
+#include <memory>
 
+#include "appsvc/settings.h"
+#include "config/store.h"
 #include "locales/catalog_gen.h"
+#include "service/ai/ai.h"
+#include "testing/log_capture.h"
+#include "testing/node_peers.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
 #include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
@@ -19,6 +29,7 @@
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/toast_layer.h"
 #include "views/settings/widgets/settings_rows.h"
+#include "views/window/window_view.h"
 
 namespace larkspire::views {
 namespace {
@@ -142,6 +153,91 @@ TEST_F(SettingsWindowTest, TabsShareTheWidthAndShowTheirPage) {
     shown += s->isVisible();
   }
   EXPECT_EQ(shown, 3);
+}
+
+// The AI switch's "no agent" toast in both real windows over the real AI
+// service and the SDK test agent: it goes once an agent answers, even from
+// the main window, where it waits out its time behind the settings window.
+class AgentToastTest : public QtAppTest {
+ protected:
+  // Both windows over one view state, the settings window in front on the AI tab.
+  void open() {
+    store = config::Store::Open(dir.Join("settings.json")).Store;
+    service::Services services;
+    services.Settings = std::make_shared<appsvc::Settings>(store);
+    services.AI = service::AI::NewAI(store, nullptr, nullptr, logs.logger, "1.0.0");
+    app = New(&host, "test", false, true, std::move(services));
+    app->settings.Motion = "off";
+    main = std::make_unique<WindowView>(*app);
+    main->resize(1300, 900);
+    main->show();
+    app->Preferences();
+    app->settingsTab = 2;
+    settings = std::make_unique<SettingsView>(*app);
+    settings->resize(780, 720);
+    settings->show();
+    QApplication::setActiveWindow(settings.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings.get()));
+    pump();
+  }
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      main->sync();
+      settings->sync();
+    }
+  }
+  static bool lists(ToastLayer& layer, const std::string& message) {
+    return layer.list().Find(message) != nullptr;
+  }
+
+  testing::TempDir dir;
+  testing::RecordingLogger logs;
+  std::shared_ptr<config::Store> store;
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> main;
+  std::unique_ptr<SettingsView> settings;
+};
+
+TEST_F(AgentToastTest, TheNoAgentToastGoesFromBothWindowsOnceAnAgentConnects) {
+  LARKSPIRE_REQUIRE_NODE_PEERS();
+  const std::string bin = dir.Join("bin"), home = dir.Join("home");
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(home);
+  larkspire::testing::ScopedEnv path("PATH", bin.c_str());
+  larkspire::testing::ScopedEnv homeEnv("HOME", home.c_str());
+  ASSERT_NO_FATAL_FAILURE(open());
+  app->detectAgents();
+  pump();
+  ASSERT_TRUE(app->aiDetectedSet);
+  ASSERT_TRUE(app->aiDetected.empty());
+
+  app->setAIEnabled(true);
+  pump();
+  const std::string none = locales::SettingsAIEnableNoAgent();
+  ASSERT_TRUE(lists(settings->toasts(), none));
+  ASSERT_TRUE(lists(main->toasts(), none));
+
+  // The user installs an agent and looks again: it is chosen and answers.
+  ASSERT_TRUE(larkspire::testing::installTestAgent(bin + "/pi-acp", "models"));
+  app->aiDetectedSet = false;
+  app->detectAgents();
+  pump();
+  ASSERT_EQ(app->aiProbeErr, "");
+  ASSERT_EQ(app->aiProbe.Name, "test-agent");
+  EXPECT_FALSE(lists(settings->toasts(), none));
+  EXPECT_FALSE(lists(main->toasts(), none));
+
+  // The same refusal later shows again, in both windows.
+  app->aiDetected.clear();
+  app->setAICommand("");
+  app->setAIEnabled(true);
+  pump();
+  EXPECT_TRUE(lists(settings->toasts(), none));
+  EXPECT_TRUE(lists(main->toasts(), none));
 }
 
 }  // namespace

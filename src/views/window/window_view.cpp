@@ -128,6 +128,9 @@ struct WindowView::Parts {
 
   std::vector<QShortcut*> shortcuts;
   bool shortcutsOn = true;
+  // The repository's screens took the place of the body that held focus:
+  // focus goes to the change list once no dialog holds it.
+  bool repoFocusDue = false;
 
   // Catalogue texts, set again when the shown language changes.
   std::vector<std::pair<QLabel*, TextFn>> texts;
@@ -499,7 +502,16 @@ void WindowView::sync() {
   if (out.page == Page::Workbench) {
     if (workbenchBody(app_) == WorkbenchBody::Repository) p.makeRepoRow(*this);
     const int body = static_cast<int>(workbenchBody(app_));
-    if (p.workbench->currentIndex() != body) p.workbench->setCurrentIndex(body);
+    if (p.workbench->currentIndex() != body) {
+      // Focus on the body that goes (the welcome screen's button), nowhere or
+      // in the chrome has no place once the repository shows; Qt would pass it
+      // on to whatever comes next.
+      QWidget* f = QApplication::focusWidget();
+      QWidget* gone = p.workbench->currentWidget();
+      const bool lost = !f || (gone && gone->isAncestorOf(f)) || !p.pages->isAncestorOf(f);
+      p.workbench->setCurrentIndex(body);
+      p.repoFocusDue = lost && workbenchBody(app_) == WorkbenchBody::Repository;
+    }
     if (workbenchBody(app_) == WorkbenchBody::Welcome) p.welcome->sync();
   }
   const bool repoShown =
@@ -526,10 +538,18 @@ void WindowView::sync() {
   p.toasts->setRailWidth(static_cast<int>(out.railWidth));
   p.toasts->setAnimated(!out.finishAnimations);
   if (out.toast) p.toasts->add(ToastOf(std::move(*out.toast)));
+  for (const std::string& id : out.withdrawnToasts) p.toasts->withdraw(id);
   p.dialogs->setAnimated(!out.finishAnimations);
 
   p.statusBar->sync();
   p.dialogs->sync(out.dialogs);
+  // The repository's screens took focus that had no place (see above): it
+  // goes to the change list, not on to the repository selector, where Space
+  // opens its menu.
+  if (p.repoFocusDue && p.dialogs->shown().empty()) {
+    p.repoFocusDue = false;
+    if (repoShown) p.returnFocus(nullptr);
+  }
 
   // While a dialog is shown only its own keys and Escape act: a disabled
   // shortcut leaves its keys to the focused field of the dialog.
