@@ -105,7 +105,7 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
   req.Path = std::move(path);
   req.Staged = staged;
   gitImageLoad.start(
-      session(), "git.image-diff", TaskKind::Quiet, "",
+      session(), "git.image-diff", TaskKind::Normal, "",
       [diff = session().services.Diff(), decode = session().imageDecoder,
        req](const base::Context& ctx) -> base::Result<ImageLoaded> {
         auto got = diff->ImageDiff(ctx, req);
