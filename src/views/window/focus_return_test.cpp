@@ -69,11 +69,12 @@ TEST_F(FocusReturnTest, ADialogOpenedFromTheChromeGivesFocusToTheChangeListWhenI
 
 // The first-run welcome dialog over a window without a repository, and the
 // two roads from it to a repository: its own "Open a repository", or Escape
-// and then the welcome screen's "Open Repository…". Once the repository
-// shows, Space stages.
+// and then the welcome screen's "Open Repository…". A new window shows the
+// Files tab: focus lands in it, never on the repository selector, and once
+// the user turns to Changes, Space stages.
 class WelcomeFocusTest : public RepoWindowTest {};
 
-TEST_F(WelcomeFocusTest, ARepositoryOpenedAfterTheWelcomeDialogTakesFocusInTheChangeList) {
+TEST_F(WelcomeFocusTest, ARepositoryOpenedAfterTheWelcomeDialogTakesFocusInItsPage) {
   repo.CommitFile("a.txt", "a\n", "first");
   for (const bool fromDialog : {true, false}) {
     SCOPED_TRACE(fromDialog ? "the dialog's button" : "Escape, then the welcome screen's button");
@@ -99,10 +100,17 @@ TEST_F(WelcomeFocusTest, ARepositoryOpenedAfterTheWelcomeDialogTakesFocusInTheCh
     pump();
     ASSERT_FALSE(app->onboardingOpen);
     ASSERT_TRUE(app->repoReady());
+    EXPECT_EQ(app->workbenchTab, 0) << "a new window starts on Files";
+    QWidget* focus = QApplication::focusWidget();
+    auto* toolbar = view->findChild<QWidget*>("toolbar");
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(focus && focus != toolbar && !toolbar->isAncestorOf(focus))
+        << (focus ? focus->metaObject()->className() : "no focus");
+    app->showWorkbenchTab(1);
+    pump();
     ChangeList* changes = workbench()->queueCard()->changeList();
     ASSERT_TRUE(changes->isVisible()) << "the Changes tab shows";
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_EQ(focus, changes) << (focus ? focus->metaObject()->className() : "no focus");
+    changes->setFocus();
     QTest::keyClick(changes, Qt::Key_Space);
     pump();
     EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
