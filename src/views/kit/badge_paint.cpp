@@ -22,12 +22,20 @@ void paintBox(QPainter& p, const QRect& box, const QString& text, const QFont& f
   p.drawText(box, Qt::AlignCenter, text);
 }
 
+// text as it fits in maxWidth with its padding. Text that fits is not
+// elided: the font's elision works in fixed point and comes back empty for a
+// width near INT_MAX, the "no limit" of the callers.
+QString fitted(const QFontMetrics& fm, const QString& text, int maxWidth) {
+  if (fm.horizontalAdvance(text) + kPad <= maxWidth) return text;
+  return fm.elidedText(text, Qt::ElideRight, std::max(0, maxWidth - kPad));
+}
+
 }  // namespace
 
 QRect paintBadge(QPainter& p, int x, int centreY, const QString& text, const QFont& font,
                  const QColor& fg, const QColor& bg, int maxWidth, qreal radius) {
   const QFontMetrics fm(font);
-  const QString shown = fm.elidedText(text, Qt::ElideRight, std::max(0, maxWidth - kPad));
+  const QString shown = fitted(fm, text, maxWidth);
   const QRect box(x, centreY - fm.height() / 2, fm.horizontalAdvance(shown) + kPad, fm.height());
   paintBox(p, box, shown, font, fg, bg, radius);
   return box;
@@ -35,8 +43,7 @@ QRect paintBadge(QPainter& p, int x, int centreY, const QString& text, const QFo
 
 int badgeWidth(const QString& text, const QFont& font, int maxWidth) {
   const QFontMetrics fm(font);
-  return fm.horizontalAdvance(fm.elidedText(text, Qt::ElideRight, std::max(0, maxWidth - kPad))) +
-         kPad;
+  return fm.horizontalAdvance(fitted(fm, text, maxWidth)) + kPad;
 }
 
 size_t fittingBadges(const std::vector<int>& widths, int room, int gap,

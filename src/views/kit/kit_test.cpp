@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <random>
@@ -331,6 +333,23 @@ TEST(FittingBadgesTest, KeepsWhatFitsAndRoomForTheCountOfTheRest) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fittingBadges(c.widths, c.room, 4, plus), c.fit);
   }
+}
+
+// A badge without a width limit draws its whole text: "+2" is not elided
+// to nothing.
+class BadgeTest : public QtAppTest {};
+
+TEST_F(BadgeTest, WithoutALimitKeepsItsText) {
+  const QFont font = monoFontPx(8.5);
+  const int text = QFontMetrics(font).horizontalAdvance(QStringLiteral("+2"));
+  ASSERT_GT(text, 0);
+  EXPECT_EQ(badgeWidth(QStringLiteral("+2"), font), text + 8);
+  QImage image(200, 40, QImage::Format_ARGB32);
+  QPainter p(&image);
+  const QRect box =
+      paintBadge(p, 0, 20, QStringLiteral("+2"), font, Qt::black, Qt::white, INT_MAX, 2);
+  EXPECT_EQ(box.width(), text + 8);
+  EXPECT_LT(badgeWidth(QStringLiteral("a long reference name"), font, 40), 41);
 }
 
 }  // namespace
