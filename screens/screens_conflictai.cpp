@@ -1,6 +1,7 @@
 // The AI proposals for a real merge's conflict blocks, over a scripted
 // agent: the cards with their previews and a note, and a reply whose
-// sections could not be used, shown raw.
+// sections could not be used, shown raw; the question before blocks that
+// look secret are sent.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,6 +98,10 @@ int renderConflictAI(const QString& folder, const char* theme, const char* langu
          ai.outcome.Raw =
              "I merged the settings.\n<<<LARKSPIRE-SUGGESTION block-7 BEGIN>>>\nhost = "
              "\"127.0.0.1\"\n<<<LARKSPIRE-SUGGESTION block-7 END>>>";
+       }},
+      {"conflictai-secret",
+       [](ScriptedConflictAI& ai, const std::vector<model::ConflictBlock>&) {
+         ai.secretDigest = std::string(64, 'b');
        }},
   };
   int failures = 0;

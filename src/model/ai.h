@@ -133,6 +133,9 @@ struct ConflictAIScope {
   int64_t BytesLimit = 0;
   bool Truncated = false;  // content was cut
   int64_t Skipped = 0;     // blocks left out
+  // The file, when the text of its blocks or its path looks like it holds a
+  // secret (TextLooksSecretive): the user is asked before it goes.
+  std::vector<std::string> Secrets = {};
 };
 
 // Proof of what a conflict-resolution request covered.

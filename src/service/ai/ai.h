@@ -209,11 +209,13 @@ class AI : public AIAPI,
   std::shared_ptr<BranchReviewStore> branchReviewStore() const;
   // Proposals for conflict blocks (conflict.cpp): the chosen blocks of one
   // conflicted file, a few lines around each, and the fenced reply read
-  // into one proposal per block. The agent may read only that file.
+  // into one proposal per block. The agent may read only that file; blocks
+  // that look secret go only as confirmed.
   ConflictSuggestionRun SuggestConflictResolutionStream(const base::Context& ctx,
                                                         std::string_view repoID,
                                                         std::string_view path,
                                                         const std::vector<std::string>& blockIDs,
+                                                        std::string_view confirmedSecret,
                                                         const AIEventFunc& onEvent) override;
   base::Result<std::string> ConflictSuggestionDigest(const base::Context& ctx,
                                                      std::string_view repoID,

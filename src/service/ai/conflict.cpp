@@ -17,6 +17,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "git/conflict.h"
+#include "model/secrets.h"
 #include "service/ai/ai.h"
 #include "service/core/digest.h"
 #include "service/core/registry.h"
@@ -303,6 +304,10 @@ conflictPrompt buildConflictAIPrompt(std::string_view path,
     scope.BlockIDs.push_back(blocks[i].ID);
     ++scope.Blocks;
   }
+  // What goes of the file: the sections as cut, and its name.
+  if (model::TextLooksSecretive(sections) || model::TextLooksSecretive(scope.Path)) {
+    scope.Secrets.push_back(scope.Path);
+  }
 
   std::string& p = out.Text;
   p += "Resolve the Git conflict blocks in one file. Propose a replacement for every block "
@@ -342,6 +347,7 @@ ConflictSuggestionRun AI::SuggestConflictResolutionStream(const base::Context& c
                                                           std::string_view repoID,
                                                           std::string_view path,
                                                           const std::vector<std::string>& blockIDs,
+                                                          std::string_view confirmedSecret,
                                                           const AIEventFunc& onEvent) {
   auto fail = [](base::Err err) {
     return ConflictSuggestionRun{.Outcome = {}, .Err = std::move(err)};
@@ -403,6 +409,17 @@ ConflictSuggestionRun AI::SuggestConflictResolutionStream(const base::Context& c
                                                .ContextAfter = std::move(around.After)});
   }
   conflictPrompt prompt = buildConflictAIPrompt(rel, promptBlocks);
+  const std::string digest = conflictDigest(text);
+  // Text that looks secret goes only as the user confirmed it: for this very
+  // file text, which an edit since the question may have changed.
+  if (!prompt.Scope.Secrets.empty() && (confirmedSecret.empty() || confirmedSecret != digest)) {
+    ConflictSuggestionRun refused =
+        fail(apperr::New(apperr::codes::Validation, std::string(kSuggestOp),
+                         "the conflict blocks hold a possible secret that was not confirmed"));
+    refused.Outcome.Scope.Secrets = std::move(prompt.Scope.Secrets);
+    refused.SecretDigest = digest;
+    return refused;
+  }
 
   PromptRun run = runPrompt(ctx, root, prompt.Text, std::vector<std::string>{rel}, onEvent);
 
@@ -412,7 +429,7 @@ ConflictSuggestionRun AI::SuggestConflictResolutionStream(const base::Context& c
                                              .BlockIDs = prompt.Scope.BlockIDs,
                                              .Agent = std::move(agent),
                                              .Model = std::move(agentModel),
-                                             .Digest = conflictDigest(text),
+                                             .Digest = digest,
                                              .Bytes = prompt.Scope.Bytes,
                                              .CreatedAt = base::Time::Now()};
   outcome.Scope = std::move(prompt.Scope);

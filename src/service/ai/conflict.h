@@ -109,7 +109,8 @@ struct conflictPrompt {
 };
 // Builds the request for path from the chosen blocks in file order: at most
 // 24 sections, added while they hold fewer than 65,536 bytes, each cut at
-// 24,576 bytes on a character boundary.
+// 24,576 bytes on a character boundary. The scope names path among its
+// Secrets when the sections or the path look like they hold a secret.
 conflictPrompt buildConflictAIPrompt(std::string_view path,
                                      const std::vector<conflictPromptBlock>& blocks);
 

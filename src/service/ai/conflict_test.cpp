@@ -390,6 +390,42 @@ TEST(BuildConflictAIPromptTest, Limits) {
   EXPECT_TRUE(base::ValidUTF8(cut.Text));
 }
 
+// Whatever of the file goes to the agent is looked through for secrets:
+// every side, the lines around a block and the file's name; a secret past
+// a section's cut is not sent and does not count.
+TEST(BuildConflictAIPromptTest, NamesTheFileWhenWhatGoesLooksSecret) {
+  const std::string token = "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz";
+  struct Case {
+    std::string name, path;
+    conflictPromptBlock block;
+    bool secret;
+  };
+  auto with = [&](auto set) {
+    conflictPromptBlock b = promptBlock("a", "plain");
+    set(b);
+    return b;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "f.txt", promptBlock("a", "plain"), false},
+      {"ours", "f.txt", promptBlock("a", token), true},
+      {"theirs", "f.txt", with([&](auto& b) { b.Theirs = token; }), true},
+      {"base", "f.txt", with([&](auto& b) { b.Base = "password=hunter2"; }), true},
+      {"context before", "f.txt", with([&](auto& b) { b.ContextBefore = token; }), true},
+      {"context after", "f.txt", with([&](auto& b) { b.ContextAfter = "-----BEGIN RSA"; }), true},
+      {"path", "keys/api_key=1.txt", promptBlock("a", "plain"), true},
+      {"past the cut", "f.txt", promptBlock("a", std::string(30000, 'x') + token), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conflictPrompt got = buildConflictAIPrompt(c.path, {c.block});
+    if (c.secret) {
+      EXPECT_THAT(got.Scope.Secrets, ElementsAre(c.path));
+    } else {
+      EXPECT_THAT(got.Scope.Secrets, IsEmpty());
+    }
+  }
+}
+
 // ---- The service over real conflicts and the test agent -------------------------
 
 // A repository whose merge of topic into main stops on f.txt.
@@ -481,7 +517,7 @@ TEST_F(ConflictSuggestTest, GoldenRequestProposalsAndStaleDigest) {
            {{"A", a}, {"B", b}}));
   std::atomic<int> events = 0;
   ConflictSuggestionRun run = ai_->SuggestConflictResolutionStream(
-      bg, id, "f.txt", {" " + b + " ", a, ""}, [&](const model::AIEvent&) { ++events; });
+      bg, id, "f.txt", {" " + b + " ", a, ""}, "", [&](const model::AIEvent&) { ++events; });
   ASSERT_THAT(run.Err, IsOk());
 
   const std::string golden =
@@ -616,7 +652,7 @@ TEST_F(ConflictSuggestTest, APathWithABlankIsItsOwnFile) {
   ASSERT_EQ(blocks.size(), 1u);
   reply("");
   ConflictSuggestionRun run =
-      ai_->SuggestConflictResolutionStream(bg, id, " f.txt", {blocks[0].ID}, nullptr);
+      ai_->SuggestConflictResolutionStream(bg, id, " f.txt", {blocks[0].ID}, "", nullptr);
   ASSERT_THAT(run.Err, IsOk());
   EXPECT_THAT(prompt(), HasSubstr("\n- path:  f.txt\n"));
   EXPECT_THAT(prompt(), HasSubstr("\n- You may read only  f.txt. Every other file read"));
@@ -640,7 +676,7 @@ TEST_F(ConflictSuggestTest, Diff3BlockWithAnEmptySide) {
   ASSERT_EQ(blockIDs.size(), 1u);
   reply("");
   ConflictSuggestionRun run =
-      ai_->SuggestConflictResolutionStream(bg, id, "f.txt", blockIDs, nullptr);
+      ai_->SuggestConflictResolutionStream(bg, id, "f.txt", blockIDs, "", nullptr);
   ASSERT_THAT(run.Err, IsOk());
   EXPECT_THAT(prompt(), HasSubstr(fill("### block {A} · line 2\nours:\n~~~ours\n\n~~~\n"
                                        "theirs:\n~~~theirs\nB2\n~~~\nbase:\n~~~base\nb\n~~~\n"
@@ -665,7 +701,8 @@ TEST_F(ConflictSuggestTest, CRLFFile) {
   reply("<<<LARKSPIRE-SUGGESTION " + a +
         " BEGIN>>>\r\nLARKSPIRE-NOTE: Both.\r\nours\r\ntheirs\r\n" + "<<<LARKSPIRE-SUGGESTION " +
         a + " END>>>\r\n");
-  ConflictSuggestionRun run = ai_->SuggestConflictResolutionStream(bg, id, "f.txt", {a}, nullptr);
+  ConflictSuggestionRun run =
+      ai_->SuggestConflictResolutionStream(bg, id, "f.txt", {a}, "", nullptr);
   ASSERT_THAT(run.Err, IsOk());
   EXPECT_THAT(prompt(), HasSubstr("context before:\n~~~context\na\r\n~~~\n"
                                   "context after:\n~~~context\nc\r\n~~~\n"));
@@ -691,7 +728,7 @@ TEST_F(ConflictSuggestTest, CancelledRequestKeepsItsOutcome) {
   configure(true, "cancel");  // the agent writes "partial " and waits for the cancel
   auto [ctx, cancel] = base::WithCancel(bg);
   ConflictSuggestionRun run = ai_->SuggestConflictResolutionStream(
-      ctx, id, "f.txt", blockIDs, [cancel = cancel](const model::AIEvent& e) {
+      ctx, id, "f.txt", blockIDs, "", [cancel = cancel](const model::AIEvent& e) {
         if (e.Kind == model::ai_event_kind::Message) cancel();
       });
   EXPECT_THAT(run.Err, HasCode("cancelled"));
@@ -703,6 +740,48 @@ TEST_F(ConflictSuggestTest, CancelledRequestKeepsItsOutcome) {
   for (const auto& r : logs_.handler->Records()) {
     EXPECT_NE(r.Message, "ai conflict suggestions generated");
   }
+}
+
+// Blocks that look secret are not sent until the user confirms them: the
+// refusal names the file and gives the digest to confirm, that digest sends
+// them, and a confirmation of the file as it was before an edit sends
+// nothing.
+TEST_F(ConflictSuggestTest, SecretBlocksGoOnlyAsConfirmed) {
+  LARKSPIRE_REQUIRE_NODE_PEERS();
+  testing::TempRepo repo;
+  const std::string token = "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz";
+  makeConflict(repo, "merge", "a\nb\n", "a\n" + token + "\n", "a\ntheirs\n");
+  const std::string id = open(repo);
+  const auto blockIDs = ids(id);
+  ASSERT_EQ(blockIDs.size(), 1u);
+  reply("");
+
+  ConflictSuggestionRun refused =
+      ai_->SuggestConflictResolutionStream(bg, id, "f.txt", blockIDs, "", nullptr);
+  EXPECT_THAT(refused.Err,
+              HasCode("validation", "ai.conflict.suggest",
+                      "the conflict blocks hold a possible secret that was not confirmed"));
+  EXPECT_THAT(refused.Outcome.Scope.Secrets, ElementsAre("f.txt"));
+  EXPECT_THAT(refused.SecretDigest, MatchesRegex("[0-9a-f]{64}"));
+  EXPECT_EQ(refused.Outcome.Receipt.Digest, "");
+  EXPECT_FALSE(std::ifstream(dir_.Join("prompt.txt")).good()) << "the agent was asked";
+
+  // The file changed after the question: that confirmation no longer holds.
+  const std::string before = refused.SecretDigest;
+  repo.Write("f.txt", repo.Read("f.txt") + "password=second\n");
+  ConflictSuggestionRun outdated =
+      ai_->SuggestConflictResolutionStream(bg, id, "f.txt", blockIDs, before, nullptr);
+  EXPECT_THAT(outdated.Err, HasCode("validation", "ai.conflict.suggest"));
+  EXPECT_NE(outdated.SecretDigest, before);
+  EXPECT_FALSE(std::ifstream(dir_.Join("prompt.txt")).good()) << "the agent was asked";
+
+  ConflictSuggestionRun sent = ai_->SuggestConflictResolutionStream(bg, id, "f.txt", blockIDs,
+                                                                    outdated.SecretDigest, nullptr);
+  ASSERT_THAT(sent.Err, IsOk());
+  EXPECT_THAT(prompt(), HasSubstr(token));
+  EXPECT_THAT(sent.Outcome.Scope.Secrets, ElementsAre("f.txt"));
+  EXPECT_EQ(sent.SecretDigest, "");
+  EXPECT_EQ(sent.Outcome.Receipt.Digest, outdated.SecretDigest);
 }
 
 // Every refusal comes before an agent is started.
@@ -772,7 +851,7 @@ TEST_F(ConflictSuggestTest, Refusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConflictSuggestionRun run =
-        ai_->SuggestConflictResolutionStream(bg, c.repoID, c.path, c.ids, nullptr);
+        ai_->SuggestConflictResolutionStream(bg, c.repoID, c.path, c.ids, "", nullptr);
     ASSERT_NE(run.Err, nullptr);
     if (!c.code.empty()) {
       EXPECT_THAT(run.Err, HasCode(c.code));
@@ -793,7 +872,7 @@ TEST_F(ConflictSuggestTest, Refusals) {
               HasCode("git_conflict", "git.conflict.file"));
 
   configure(false);
-  EXPECT_THAT(ai_->SuggestConflictResolutionStream(bg, id, "f.txt", {a}, nullptr).Err,
+  EXPECT_THAT(ai_->SuggestConflictResolutionStream(bg, id, "f.txt", {a}, "", nullptr).Err,
               HasCode("ai_unconfigured", "ai.conflict.suggest", "no ACP agent configured"));
 }
 

@@ -151,6 +151,11 @@ class AIBranchReviewAPI {
 struct ConflictSuggestionRun {
   model::ConflictAIOutcome Outcome;
   base::Err Err;
+  // Set when nothing was sent because the blocks look like they hold a
+  // secret that was not confirmed (Outcome.Scope.Secrets names the file):
+  // the digest of the file text that was looked through, to pass back once
+  // the user agrees to send it.
+  std::string SecretDigest = {};
 };
 
 // The agent's proposals for the conflict blocks of one file.
@@ -159,10 +164,13 @@ class AIConflictAPI {
   virtual ~AIConflictAPI() = default;
 
   // Asks for a resolution of the blocks blockIDs of the conflicted file path
-  // (repository-relative).
+  // (repository-relative). Blocks whose text looks like it holds a secret
+  // are sent only when confirmedSecret is the SecretDigest of a refusal for
+  // the file as it is now; otherwise nothing is sent.
   virtual ConflictSuggestionRun SuggestConflictResolutionStream(
       const base::Context& ctx, std::string_view repoID, std::string_view path,
-      const std::vector<std::string>& blockIDs, const AIEventFunc& onEvent) = 0;
+      const std::vector<std::string>& blockIDs, std::string_view confirmedSecret,
+      const AIEventFunc& onEvent) = 0;
   // The digest a suggestion for path would carry in its receipt now.
   virtual base::Result<std::string> ConflictSuggestionDigest(const base::Context& ctx,
                                                              std::string_view repoID,

@@ -144,6 +144,20 @@ void ConflictAIPart::failConflictAI(const base::Err& err) {
 }
 
 void ConflictAIPart::suggestConflictWithAI() {
+  requestConflictAI({});
+}
+
+void ConflictAIPart::sendConflictAISecret() {
+  std::string digest = std::exchange(conflictAISecretDigest, {});
+  // Only for the file the question named, in its own repository.
+  if (digest.empty() || conflictAIOpenView().path != conflictAIPath ||
+      shownRepoID(session()) != conflictAIRepoID) {
+    return;
+  }
+  requestConflictAI(digest);
+}
+
+void ConflictAIPart::requestConflictAI(const std::string& confirmedSecret) {
   if (session().conflictAIBusy || session().conflictAIApplying) return;
   SessionPart& a = session();
   const ConflictAIView view = conflictAIOpenView();
@@ -190,10 +204,10 @@ void ConflictAIPart::suggestConflictWithAI() {
   // own file and repository.
   conflictAIRequest.start(
       a, "ai.conflict.suggest", TaskKind::Normal, "",
-      [conflict, repoID, path, ids, run](const base::Context& ctx,
-                                         const Stream<model::AIEvent>::Emit& emit) -> base::Err {
+      [conflict, repoID, path, ids, confirmedSecret, run](
+          const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit) -> base::Err {
         *run = conflict->SuggestConflictResolutionStream(
-            ctx, repoID, path, ids, [&emit](const model::AIEvent& e) { emit(e); });
+            ctx, repoID, path, ids, confirmedSecret, [&emit](const model::AIEvent& e) { emit(e); });
         return run->Err;
       },
       [this](model::AIEvent e) {
@@ -206,6 +220,13 @@ void ConflictAIPart::suggestConflictWithAI() {
         conflictAIStatus.clear();
         if (conflictAIPath != path || shownRepoID(session()) != repoID) {
           session().refresh();
+          return;
+        }
+        if (!run->SecretDigest.empty()) {
+          // Nothing was sent: the user is asked, with the file named.
+          conflictAISecretDigest = run->SecretDigest;
+          session().confirmSecretPaths = run->Outcome.Scope.Secrets;
+          session().requestConfirm("ai-conflict-secret");
           return;
         }
         applyConflictAIOutcome(err, run->Outcome);

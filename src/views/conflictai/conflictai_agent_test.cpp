@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "locales/catalog_gen.h"
 #include "service/ai/ai_repo_fixture.h"
 #include "views/framework/fake_host.h"
@@ -31,6 +33,17 @@ class ConflictAIAgentTest : public service::AIRepoFixture {
     app_.reset();
     service::AIRepoFixture::TearDown();
   }
+  // A window over the repository with the block resolver open on path.
+  void openResolver(const std::string& path) {
+    service::Services services;
+    services.Git = git_;
+    services.AI = ai_;
+    app_ = newTestApp(&host_, config::Default(), services);
+    app_->openRepo(repo_.Root());
+    host_.Drain();
+    app_->openConflictBlocks(path);
+    host_.Drain();
+  }
 
   FakeHost host_;
   std::unique_ptr<App> app_;
@@ -39,14 +52,7 @@ class ConflictAIAgentTest : public service::AIRepoFixture {
 TEST_F(ConflictAIAgentTest, AProposalAppliedToARealConflictLeavesTheRestStale) {
   ASSERT_NO_FATAL_FAILURE(mergeConflict(repo_, "f.txt", ThreeBlocks::base(),
                                         ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
-  service::Services services;
-  services.Git = git_;
-  services.AI = ai_;
-  app_ = newTestApp(&host_, config::Default(), services);
-  app_->openRepo(repo_.Root());
-  host_.Drain();
-  app_->openConflictBlocks("f.txt");
-  host_.Drain();
+  openResolver("f.txt");
   ASSERT_EQ(app_->conflictBlocks.size(), 3u);
   const std::string x = app_->conflictBlocks[0].ID;
   const std::string y = app_->conflictBlocks[1].ID;
@@ -86,6 +92,49 @@ TEST_F(ConflictAIAgentTest, AProposalAppliedToARealConflictLeavesTheRestStale) {
   app_->openConflictBlocks("f.txt");
   host_.Drain();
   EXPECT_TRUE(app_->conflictAIStale);
+}
+
+// A block whose text looks like it holds a token: the user is asked first,
+// with the file named; declining sends the agent nothing, Send anyway sends
+// the block.
+TEST_F(ConflictAIAgentTest, ASecretInABlockAsksBeforeTheAgentGetsIt) {
+  const std::string token = "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz";
+  ASSERT_NO_FATAL_FAILURE(
+      mergeConflict(repo_, "deploy.env", "A=1\nB=2\n", "A=1\n" + token + "\n", "A=1\nB=3\n"));
+  openResolver("deploy.env");
+  ASSERT_EQ(app_->conflictBlocks.size(), 1u);
+  reply(section(app_->conflictBlocks[0].ID, "A=1\nB=3"));
+
+  app_->suggestConflictWithAI();
+  host_.Drain();
+  EXPECT_FALSE(app_->conflictAIBusy);
+  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  auto asked = pendingConfirm(*app_, false);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->title, L::WorkbenchAISecretTitle());
+  EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage("deploy.env"));
+  EXPECT_EQ(asked->action, L::WorkbenchAISecretSend());
+  EXPECT_FALSE(std::filesystem::exists(promptPath()))
+      << "the agent got the blocks before the user was asked";
+
+  app_->confirmCancel();
+  host_.Drain();
+  EXPECT_FALSE(app_->conflictAIBusy);
+  EXPECT_FALSE(std::filesystem::exists(promptPath())) << "the agent got the blocks after a decline";
+  EXPECT_TRUE(app_->conflictAISuggestions.empty());
+  EXPECT_EQ(app_->errorMsg, "");
+
+  app_->suggestConflictWithAI();
+  host_.Drain();
+  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  app_->confirmAccept();
+  host_.Drain();
+  EXPECT_FALSE(app_->conflictAIBusy);
+  ASSERT_EQ(app_->conflictAIErrCode, "") << app_->conflictAIErrText;
+  EXPECT_NE(sentPrompt().find(token), std::string::npos) << sentPrompt();
+  ASSERT_EQ(app_->conflictAISuggestions.size(), 1u);
+  EXPECT_EQ(app_->conflictAIEdits[0], "A=1\nB=3");
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ struct ConflictAIState {
   // Moves whenever the suggestions are replaced or shortened, so the cards
   // know when to take their edit buffers afresh.
   uint64_t conflictAICardsRevision = 0;
+  // While the user is asked whether blocks that look secret may go: what
+  // the service looked through, to send just that on Send anyway.
+  std::string conflictAISecretDigest;
 };
 
 struct ConflictAIPart : ConflictAIState, SessionLink {
@@ -105,8 +108,13 @@ struct ConflictAIPart : ConflictAIState, SessionLink {
   // no longer the one shown, and it would hold the window's agent until it
   // ended.
   void resetConflictAI();
-  // "Suggest with AI" of the resolver and the three-way editor.
+  // "Suggest with AI" of the resolver and the three-way editor. When the
+  // blocks look like they hold a secret nothing is sent, and the user is
+  // asked first ("ai-conflict-secret").
   void suggestConflictWithAI();
+  // The confirmation's Send anyway: the request again, for the file text
+  // the user was asked about.
+  void sendConflictAISecret();
   void cancelConflictAISuggest();
   // The card's Apply button.
   void applyConflictAISuggestion(int index);
@@ -140,6 +148,7 @@ struct ConflictAIPart : ConflictAIState, SessionLink {
   std::string conflictAIReceiptLine() const;
 
  private:
+  void requestConflictAI(const std::string& confirmedSecret);
   void failConflictAI(const base::Err& err);
   void applyConflictAIEvent(const model::AIEvent& event);
   // Empties the state, keeping the cards' revision moving.

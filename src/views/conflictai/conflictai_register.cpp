@@ -14,6 +14,8 @@ void registerConflictAI(ConflictAIPart& part) {
                  [&part](const CommandArgs& a) { part.markConflictAIStale(a.target); });
   s.commands.add(Command::SuggestConflictAI,
                  [&part](const CommandArgs&) { part.suggestConflictWithAI(); });
+  s.confirmRows.add(aiSecretConfirmRow("ai-conflict-secret", s));
+  s.confirmActions.add("ai-conflict-secret", [&part]() { part.sendConflictAISecret(); });
 
   // The AI proposals lie above the conflict view that asked for them; the
   // dialog's own dismissal hides them and leaves a running request going.

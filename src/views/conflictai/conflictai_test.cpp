@@ -205,6 +205,33 @@ TEST_F(ConflictAITest, RequestStreamsThenShowsTheProposalsAndAskingAgainStartsOv
   EXPECT_FALSE(app_->errorMsg.empty());
 }
 
+// Send anyway asks for the file text the question was about; once another
+// file is open, the answer to an earlier question sends nothing.
+TEST_F(ConflictAITest, SendAnywayIsForTheFileTheQuestionNamed) {
+  ASSERT_NO_FATAL_FAILURE(conflicts());
+  ASSERT_NO_FATAL_FAILURE(resolver("f.txt"));
+  ai_->secretDigest = "looked";
+  app_->suggestConflictWithAI();
+  settle();
+  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  EXPECT_EQ(app_->confirmSecretPaths, std::vector<std::string>{"f.txt"});
+  EXPECT_EQ(app_->errorMsg, "") << "a question is no failure";
+  app_->confirmAccept();
+  settle();
+  ASSERT_EQ(ai_->asked.size(), 2u);
+  EXPECT_EQ(ai_->asked[1].confirmedSecret, "looked");
+  EXPECT_FALSE(app_->confirmOpen);
+
+  ai_->secretDigest = "again";
+  app_->suggestConflictWithAI();
+  settle();
+  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  ASSERT_NO_FATAL_FAILURE(resolver("g.txt"));
+  app_->confirmAccept();
+  settle();
+  EXPECT_EQ(ai_->asked.size(), 3u) << "the answer went with another file";
+}
+
 TEST_F(ConflictAITest, RefusalsBeforeAnyRequest) {
   ASSERT_NO_FATAL_FAILURE(conflicts());
   ASSERT_NO_FATAL_FAILURE(resolver("f.txt"));

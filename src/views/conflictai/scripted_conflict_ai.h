@@ -39,25 +39,38 @@ class ScriptedConflictAI : public PlainAI, public service::AIConflictAPI {
   model::ConflictAIOutcome outcome;
   base::Err err;
   base::Result<std::string> digest = std::string("digest-0");
+  // When set, a request not confirmed with it is refused as one whose blocks
+  // look secret, and nothing is answered.
+  std::string secretDigest;
 
   // ---- what the test reads --------------------------------------------------
   struct Asked {
     std::string repoID, path;
     std::vector<std::string> ids;
+    std::string confirmedSecret;
     bool cancelled = false;  // the request's context had ended when it ran
   };
   std::vector<Asked> asked;
 
   service::ConflictSuggestionRun SuggestConflictResolutionStream(
       const base::Context& ctx, std::string_view repoID, std::string_view path,
-      const std::vector<std::string>& blockIDs, const service::AIEventFunc& onEvent) override {
+      const std::vector<std::string>& blockIDs, std::string_view confirmedSecret,
+      const service::AIEventFunc& onEvent) override {
     {
       std::lock_guard lock(mu_);
-      asked.push_back({std::string(repoID), std::string(path), blockIDs, ctx.Done()});
+      asked.push_back({std::string(repoID), std::string(path), blockIDs,
+                       std::string(confirmedSecret), ctx.Done()});
     }
     if (ctx.Done()) {
       return {model::ConflictAIOutcome{},
               apperr::Wrap(apperr::codes::Cancelled, "ai.conflict.suggest", ctx.Err())};
+    }
+    if (!secretDigest.empty() && confirmedSecret != secretDigest) {
+      model::ConflictAIOutcome refused;
+      refused.Scope.Secrets = {std::string(path)};
+      return {refused,
+              apperr::New(apperr::codes::Validation, "ai.conflict.suggest", "not confirmed"),
+              secretDigest};
     }
     for (const model::AIEvent& e : events) {
       if (onEvent) onEvent(e);
