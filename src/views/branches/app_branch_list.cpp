@@ -95,7 +95,6 @@ void BranchesPart::reloadBranches() {
         }
         rebuildBranchRows();
         s.commands.run(Command::ReconcileHistoryBranch);
-        loadBranchCommits();
         s.refresh();
       },
       [this, repoID](base::Result<std::vector<model::Branch>> got) {
@@ -114,6 +113,7 @@ void BranchesPart::reloadBranches() {
           }
           m.Commits.clear();
           m.Total = 0;
+          m.DetailFor.reset();
         });
       });
   s.refresh();
@@ -134,6 +134,7 @@ void BranchesPart::resetBranches() {
   gitBranchCommitsLoad.cancel();
   gitBranchCommits.clear();
   gitBranchLoading = false;
+  gitBranchDetailFor.reset();
 }
 
 void BranchesPart::closeBranchOverlays() {
@@ -172,6 +173,7 @@ void BranchesPart::ensureBranchRows() {
       ++gitBranchRowsRevision;
       gitBranchRowSelected = -1;
       gitBranchCommits.clear();
+      gitBranchDetailFor.reset();
     }
     return;
   }
@@ -190,7 +192,7 @@ void BranchesPart::selectBranchRow(int row) {
   if (row < 0 || row >= std::ssize(gitBranchRows) || gitBranchRows[row].header()) return;
   gitBranchRowSelected = row;
   s.gitBranchSelected = gitBranchRows[row].Src;
-  loadBranchCommits();
+  ensureBranchDetail();
   s.commands.run(Command::CloseQueueDrawer);
   s.refresh();
 }

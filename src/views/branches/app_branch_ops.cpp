@@ -361,9 +361,11 @@ void BranchesPart::loadBranchCommits() {
     gitBranchCommitsLoad.cancel();
     gitBranchCommits.clear();
     gitBranchLoading = false;
+    gitBranchDetailFor.reset();
     return;
   }
   gitBranchLoading = true;
+  gitBranchDetailFor = selectedBranchKey();
   const std::string repoID = s.gitRepo->ID;
   const std::string name = b->Name;
   gitBranchCommitsLoad.start(
@@ -395,6 +397,18 @@ void BranchesPart::loadBranchCommits() {
         }
         s.refresh();
       });
+}
+
+std::optional<branchDetailKey> BranchesPart::selectedBranchKey() const {
+  const model::Branch* b = selectedBranch();
+  if (!b || !session().gitRepo) return std::nullopt;
+  return branchDetailKey{session().gitRepo->ID, b->Name, b->Remote, b->Hash};
+}
+
+void BranchesPart::ensureBranchDetail() {
+  // A failed read keeps its key too: the pane shows what it had and asks
+  // again once the tip moves, not on every redraw.
+  if (!gitBranchDetailFor || gitBranchDetailFor != selectedBranchKey()) loadBranchCommits();
 }
 
 }  // namespace larkspire::views

@@ -12,12 +12,16 @@ void registerBranchesMemory(BranchesPart& part) {
   SessionPart& s = part.session();
   s.repoMemory.add<BranchesMemory>(
       [&part, &s] {
-        BranchesMemory m{std::move(s.gitBranches),
-                         s.gitBranchesLoaded,
-                         s.gitBranchSelected,
-                         s.gitBranchSearch,
-                         std::move(part.gitBranchCommits),
-                         s.gitBranchTotal};
+        BranchesMemory m{
+            .Branches = std::move(s.gitBranches),
+            .Loaded = s.gitBranchesLoaded,
+            .Selected = s.gitBranchSelected,
+            .Search = s.gitBranchSearch,
+            .Commits = std::move(part.gitBranchCommits),
+            .Total = s.gitBranchTotal,
+            // a read still running is not kept: the way back reads again
+            .DetailFor = part.gitBranchLoading ? std::nullopt : part.gitBranchDetailFor,
+        };
         // The moved-from lists start the next repository empty.
         s.gitBranches.clear();
         part.gitBranchCommits.clear();
@@ -31,6 +35,7 @@ void registerBranchesMemory(BranchesPart& part) {
         part.rebuildBranchRows();  // the rows and their selection follow the list
         part.gitBranchCommits = std::move(m.Commits);
         s.gitBranchTotal = m.Total;
+        part.gitBranchDetailFor = std::move(m.DetailFor);
       });
   // A repository shown without its list (opened afresh, or remembered
   // without one read) loads it.

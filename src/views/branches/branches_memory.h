@@ -3,23 +3,24 @@
 // The branch list's share of a remembered repository.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/branch.h"
 #include "model/history.h"
+#include "views/branches/branches_part.h"
 
 namespace larkspire::views {
-
-struct BranchesPart;
 
 struct BranchesMemory {
   std::vector<model::Branch> Branches;
   bool Loaded = false;  // Branches was read for this repository
   int Selected = -1;
   std::string Search;
-  std::vector<model::CommitInfo> Commits;  // the selected branch's recent commits
-  int64_t Total = 0;                       // and its commit count
+  std::vector<model::CommitInfo> Commits;    // the selected branch's recent commits
+  int64_t Total = 0;                         // and its commit count
+  std::optional<branchDetailKey> DetailFor;  // what both were read for
 };
 
 // Registers the share with the window's repository memory, and loads the

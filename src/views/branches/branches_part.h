@@ -54,6 +54,17 @@ struct branchCommitsPage {
   int64_t Total = 0;
 };
 
+// What the detail pane's commits and count were read for: a branch at its
+// tip in one repository. Both follow from the tip alone, so they are read
+// again only when this changes.
+struct branchDetailKey {
+  std::string RepoID;
+  std::string Name;
+  bool Remote = false;
+  std::string Tip;
+  bool operator==(const branchDetailKey&) const = default;
+};
+
 struct BranchesState {
   std::vector<branchListRow> gitBranchRows;
   int gitBranchRowSelected = -1;
@@ -81,13 +92,17 @@ struct BranchesState {
   bool gitBranchLoading = false;
   // counting a long branch's commits takes seconds: a newer selection stops it
   Load<branchCommitsPage> gitBranchCommitsLoad;
+  // the branch and tip gitBranchCommits and gitBranchTotal are read (or
+  // being read) for; none before the pane first asks
+  std::optional<branchDetailKey> gitBranchDetailFor;
 };
 
 struct BranchesPart : BranchesState, SessionLink {
   // ---- the list (app_branch_list.cpp) ---------------------------------------
   // Loads the branches of the shown repository; the done step keeps the
   // selected branch selected while it is listed (else selects the current
-  // one), rebuilds the rows and loads the selected branch's recent commits.
+  // one) and rebuilds the rows. The detail is not read here: the pane asks
+  // for it while it shows (ensureBranchDetail).
   void reloadBranches();
   // Rebuilds gitBranchRows from gitBranches and gitBranchSearch, keeping the
   // selected branch's row selected when it is shown.
@@ -129,7 +144,14 @@ struct BranchesPart : BranchesState, SessionLink {
   void mergeBranch(std::string_view name);
   void mergeBranchOptions(std::string_view name, bool noFF, bool squash);
   void rebaseOnto(std::string_view name);
+  // Reads the selected branch's recent commits and commit count.
   void loadBranchCommits();
+  // The detail pane shows the selected branch: reads its commits and count
+  // unless they were read, or are being read, for the branch at its tip.
+  // Counting a long history takes a second, so only a shown pane asks.
+  void ensureBranchDetail();
+  // The selected branch's key, or none.
+  std::optional<branchDetailKey> selectedBranchKey() const;
 
   // ---- the repository switch (app_branch_list.cpp) ---------------------------
   // A repository reset: the list is emptied, a branch list still loading is

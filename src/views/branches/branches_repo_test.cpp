@@ -74,6 +74,8 @@ TEST_F(BranchesRepoTest, LoadSelectsTheCurrentBranchAndItsRecentCommits) {
   host_.Drain();
   ASSERT_NE(app_->selectedBranch(), nullptr);
   EXPECT_EQ(app_->selectedBranch()->Name, "main");
+  app_->ensureBranchDetail();  // as the detail pane does when it shows
+  host_.Drain();
   ASSERT_EQ(app_->gitBranchCommits.size(), 2u);
   EXPECT_EQ(app_->gitBranchCommits[0].Subject, "second");
   EXPECT_EQ(app_->gitBranchTotal, 2);

@@ -192,6 +192,8 @@ void BranchDetailPane::sync() {
     return;
   }
   if (body_->currentIndex() != 2) body_->setCurrentIndex(2);
+  // The pane reads what it shows while it shows, and once per tip.
+  part_.ensureBranchDetail();
   const QString name = lineShown(br->Name);
   headName_->setTextIfChanged(name);
   currentBadge_->setVisible(br->Current);
