@@ -430,7 +430,6 @@ void ConfigurePaged(benchmark::internal::Benchmark* b) {
   b->ArgsProduct({{0, 1},
                   {static_cast<int>(refSet::None), static_cast<int>(refSet::LooseRemotes),
                    static_cast<int>(refSet::PackedTags)}})
-      ->ArgNames({"graph", "refs"})
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(1)
