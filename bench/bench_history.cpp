@@ -2,11 +2,15 @@
 // service — the first page, and a walk over every page with its lane graph —
 // against git producing the same: the first page spawned bare, and the whole
 // history drawn by `git log --graph` in the same (topological) order. Each
-// runs without and with a commit-graph file (argument 0 or 1).
+// runs without and with a commit-graph file (argument 0 or 1). A history the
+// size of a large project's is also walked in the window's pages of 50 among
+// many refs (none, 1,000 loose remote refs, 20,000 packed tags), beside git
+// drawing it among the same refs.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,18 +67,74 @@ base::ProcessSpec gitSpec(const Setup& s, std::vector<std::string> args) {
   return spec;
 }
 
+base::Err runGit(const Setup& s, std::vector<std::string> args, std::string_view in = {},
+                 std::string* out = nullptr) {
+  base::ProcessSpec spec = gitSpec(s, std::move(args));
+  if (!in.empty()) spec.Stdin = in;
+  auto result = base::RunProcess(base::Context::Background(), spec);
+  if (result.Error) return result.Error;
+  if (out != nullptr) *out = std::move(result.Stdout);
+  return nullptr;
+}
+
+// The refs a run adds live below these folders alone. Those an earlier run
+// left (one that was stopped) are dropped as the repository is opened, and
+// the run's own at exit, so the cached repository holds none of them
+// between runs and one run's figures do not depend on the runs before.
+const std::vector<std::string> kBenchRefs = {"refs/bench/", "refs/remotes/bench/",
+                                             "refs/tags/bench/"};
+
+// Deletes every ref below the given folders, in one transaction.
+base::Err dropRefs(const Setup& s, const std::vector<std::string>& folders) {
+  std::vector<std::string> args = {"for-each-ref", "--format=delete %(refname)"};
+  args.insert(args.end(), folders.begin(), folders.end());
+  std::string lines;
+  TRY(runGit(s, args, {}, &lines));
+  if (lines.empty()) return nullptr;
+  return runGit(s, {"update-ref", "--stdin"}, lines);
+}
+
+// A repository opened by the service, its benchmark refs dropped now and at
+// exit.
+struct CachedRepo {
+  explicit CachedRepo(Setup made) : s(std::move(made)) {
+    if (!s.Error.empty()) return;
+    if (auto err = dropRefs(s, kBenchRefs)) s.Error = "dropping old benchmark refs: " + err.what();
+  }
+  ~CachedRepo() {
+    if (s.Error.empty()) (void)dropRefs(s, kBenchRefs);
+  }
+  Setup s;
+};
+
+const Setup& openRepo(int commits, std::unique_ptr<CachedRepo>& slot) {
+  if (!slot) {
+    slot = std::make_unique<CachedRepo>(
+        bench::OpenCachedRepo({.Dir = fmt::format("{}/history-{}-merge{}-seed{}", bench::CacheDir(),
+                                                  commits, kMergeEvery, kSeed),
+                               .Git = {},  // git on $PATH
+                               .Commits = commits,
+                               .Files = kFiles,
+                               .Changed = 0,
+                               .Seed = kSeed,
+                               .MergeEvery = kMergeEvery},
+                              "bench_history"));
+  }
+  return slot->s;
+}
+
 const Setup& setup() {
-  static const Setup s =
-      bench::OpenCachedRepo({.Dir = fmt::format("{}/history-{}-merge{}-seed{}", bench::CacheDir(),
-                                                kCommits, kMergeEvery, kSeed),
-                             .Git = {},  // git on $PATH
-                             .Commits = kCommits,
-                             .Files = kFiles,
-                             .Changed = 0,
-                             .Seed = kSeed,
-                             .MergeEvery = kMergeEvery},
-                            "bench_history");
-  return s;
+  static std::unique_ptr<CachedRepo> repo;
+  return openRepo(kCommits, repo);
+}
+
+// A history the size of a large project's, paged as the window pages it.
+constexpr int kPagedCommits = 82'000;
+constexpr int64_t kWindowPage = 50;
+
+const Setup& pagedSetup() {
+  static std::unique_ptr<CachedRepo> repo;
+  return openRepo(kPagedCommits, repo);
 }
 
 // Writes the commit-graph file or removes it, as the benchmark's argument
@@ -98,15 +158,67 @@ bool useCommitGraph(benchmark::State& state, const Setup& s) {
   return true;
 }
 
-// A new ref, so the service's kept views no longer match and the next walk
-// starts cold, as the first walk of a session does.
+// A name no other run uses, so that no run's refs are another's.
+const std::string& runName() {
+  static const std::string name = [] {
+    uint64_t r = 0;
+    if (::getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<uint64_t>(::getpid());
+    return fmt::format("{:016x}", r);
+  }();
+  return name;
+}
+
+// A new ref in place of the last one, so the service's kept views no longer
+// match and the next walk starts cold, as the first walk of a session does,
+// while the count of refs stays as it was.
 bool moveRefs(benchmark::State& state, const Setup& s) {
   static int epoch = 0;
-  auto result = base::RunProcess(
-      base::Context::Background(),
-      gitSpec(s, {"update-ref", fmt::format("refs/bench/epoch{}", ++epoch), "HEAD"}));
-  if (result.Error) state.SkipWithError(result.Error.what().c_str());
-  return !result.Error;
+  const std::string folder = "refs/bench/" + runName() + "/";
+  std::string lines = fmt::format("create {}epoch{} HEAD\n", folder, ++epoch);
+  if (epoch > 1) lines += fmt::format("delete {}epoch{}\n", folder, epoch - 1);
+  if (auto err = runGit(s, {"update-ref", "--stdin"}, lines)) {
+    state.SkipWithError(err.what().c_str());
+    return false;
+  }
+  return true;
+}
+
+// The refs besides the branch that a paged walk runs among, as the
+// benchmark's second argument says.
+enum class refSet { None = 0, LooseRemotes = 1, PackedTags = 2 };
+constexpr int kLooseRemotes = 1'000;
+constexpr int kPackedTags = 20'000;
+
+// Leaves the repository with the set of refs the benchmark wants (only the
+// ones of this run, made when the set changes, not timed).
+bool useRefSet(benchmark::State& state, const Setup& s) {
+  static std::optional<refSet> current;
+  const auto want = static_cast<refSet>(state.range(1));
+  if (current == want) return true;
+  current.reset();
+  auto fail = [&](const base::Err& err) {
+    state.SkipWithError(("ref set: " + err.what()).c_str());
+    return false;
+  };
+  if (auto err = dropRefs(s, {"refs/remotes/bench/", "refs/tags/bench/"})) return fail(err);
+  std::string lines;
+  if (want == refSet::LooseRemotes) {
+    for (int i = 0; i < kLooseRemotes; ++i) {
+      lines += fmt::format("create refs/remotes/bench/{}/b{:04} HEAD~{}\n", runName(), i, i % 7);
+    }
+  } else if (want == refSet::PackedTags) {
+    for (int i = 0; i < kPackedTags; ++i) {
+      lines += fmt::format("create refs/tags/bench/{}/t{:05} HEAD~{}\n", runName(), i, i % 7);
+    }
+  }
+  if (!lines.empty()) {
+    if (auto err = runGit(s, {"update-ref", "--stdin"}, lines)) return fail(err);
+  }
+  if (want == refSet::PackedTags) {
+    if (auto err = runGit(s, {"pack-refs", "--all"})) return fail(err);
+  }
+  current = want;
+  return true;
 }
 
 double peakRSSMegabytes() {
@@ -156,46 +268,56 @@ void BM_RawHistoryFirstPage(benchmark::State& state) {
                                    fmt::format("--max-count={}", kFirstPage + 1), "--"}));
 }
 
-// Every page until HasMore is false, each with its lane graph, the service's
-// kept view made cold first. Counters: pages per walk, the widest graph row
-// in lanes, and the process's peak resident memory.
+// One walk over every page of limit commits until HasMore is false, each
+// with its lane graph, the service's kept view made cold first (not timed):
+// the pages read, or none with the benchmark skipped. widest takes the
+// widest graph row in characters.
+std::optional<int64_t> walkPages(benchmark::State& state, const Setup& s, int64_t limit,
+                                 int wantCommits, size_t& widest) {
+  state.PauseTiming();
+  if (!moveRefs(state, s)) return std::nullopt;
+  state.ResumeTiming();
+  auto ctx = base::Context::Background();
+  model::HistoryRequest req;
+  req.RepoID = s.ID;
+  req.Limit = limit;
+  int64_t commits = 0, pages = 0;
+  for (bool more = true; more; ++pages) {
+    req.Skip = commits;
+    auto page = s.Service->History(ctx, req);
+    if (!page) {
+      state.SkipWithError(page.error().what().c_str());
+      return std::nullopt;
+    }
+    if (page->Commits.empty() || page->Commits.front().Graph.empty()) {
+      state.SkipWithError("a page without commits or without its graph");
+      return std::nullopt;
+    }
+    for (const model::CommitInfo& c : page->Commits) widest = std::max(widest, c.Graph.size());
+    commits += static_cast<int64_t>(page->Commits.size());
+    more = page->HasMore;
+    benchmark::DoNotOptimize(page->Commits.data());
+  }
+  if (commits != wantCommits) {
+    state.SkipWithError(fmt::format("walked {} commits, not {}", commits, wantCommits).c_str());
+    return std::nullopt;
+  }
+  return pages;
+}
+
+// Every page of the largest size the service gives. Counters: pages per
+// walk, the widest graph row in lanes, and the process's peak resident
+// memory.
 void BM_HistoryWalk(benchmark::State& state) {
   const Setup& s = setup();
   if (!ready(state, s)) return;
-  auto ctx = base::Context::Background();
-  int64_t pages = 0;
+  std::optional<int64_t> pages;
   size_t widest = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    if (!moveRefs(state, s)) return;
-    state.ResumeTiming();
-    model::HistoryRequest req;
-    req.RepoID = s.ID;
-    req.Limit = kWalkPage;
-    int64_t commits = 0;
-    pages = 0;
-    for (bool more = true; more; ++pages) {
-      req.Skip = commits;
-      auto page = s.Service->History(ctx, req);
-      if (!page) {
-        state.SkipWithError(page.error().what().c_str());
-        return;
-      }
-      if (page->Commits.empty() || page->Commits.front().Graph.empty()) {
-        state.SkipWithError("a page without commits or without its graph");
-        return;
-      }
-      for (const model::CommitInfo& c : page->Commits) widest = std::max(widest, c.Graph.size());
-      commits += static_cast<int64_t>(page->Commits.size());
-      more = page->HasMore;
-      benchmark::DoNotOptimize(page->Commits.data());
-    }
-    if (commits != kCommits) {
-      state.SkipWithError(fmt::format("walked {} commits, not {}", commits, kCommits).c_str());
-      return;
-    }
+    pages = walkPages(state, s, kWalkPage, kCommits, widest);
+    if (!pages) return;
   }
-  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["pages"] = static_cast<double>(pages.value_or(0));
   state.counters["max_lanes"] = static_cast<double>((widest + 1) / 2);
   state.counters["peak_rss_MB"] = peakRSSMegabytes();
 }
@@ -241,6 +363,44 @@ void BM_RawHistoryWalk(benchmark::State& state) {
   state.counters["git_max_lanes"] = static_cast<double>(widest);
 }
 
+// Every commit of the large project's history in the window's pages of 50
+// among the refs of the second argument. Counter: pages per walk.
+void BM_HistoryPages50(benchmark::State& state) {
+  const Setup& s = pagedSetup();
+  if (!ready(state, s) || !useRefSet(state, s)) return;
+  std::optional<int64_t> pages;
+  size_t widest = 0;
+  for (auto _ : state) {
+    pages = walkPages(state, s, kWindowPage, kPagedCommits, widest);
+    if (!pages) return;
+  }
+  state.counters["pages"] = static_cast<double>(pages.value_or(0));
+}
+
+// The floor of BM_HistoryPages50: `git log --graph --topo-order` drawing
+// the same history among the same refs in the layer's format, its output
+// read as it streams and not kept.
+void BM_RawHistoryPages50(benchmark::State& state) {
+  const Setup& s = pagedSetup();
+  if (!ready(state, s) || !useRefSet(state, s)) return;
+  base::ProcessSpec spec =
+      gitSpec(s, {"log", "--graph", "--topo-order", std::string(git::kLogFormat), "--"});
+  size_t bytes = 0;
+  spec.OnStdout = [&](std::string_view chunk) {
+    bytes += chunk.size();
+    return true;
+  };
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    auto result = base::RunProcess(ctx, spec);
+    if (result.Error) {
+      state.SkipWithError(result.Error.what().c_str());
+      return;
+    }
+  }
+  benchmark::DoNotOptimize(bytes);
+}
+
 // Wall time, not CPU time: most of the work happens in the git children.
 // Without a commit-graph file a topological first page walks the whole
 // history, so a few repetitions do.
@@ -264,10 +424,25 @@ void ConfigureWalk(benchmark::internal::Benchmark* b) {
       ->ReportAggregatesOnly(true);
 }
 
+// A paged walk among each set of refs (second argument), without and with
+// a commit-graph file.
+void ConfigurePaged(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{0, 1},
+                  {static_cast<int>(refSet::None), static_cast<int>(refSet::LooseRemotes),
+                   static_cast<int>(refSet::PackedTags)}})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true);
+}
+
 BENCHMARK(BM_HistoryWalk)->Apply(ConfigureWalk);
 BENCHMARK(BM_RawHistoryWalk)->Apply(ConfigureWalk);
 BENCHMARK(BM_HistoryFirstPage)->Apply(ConfigurePage);
 BENCHMARK(BM_RawHistoryFirstPage)->Apply(ConfigurePage);
+BENCHMARK(BM_HistoryPages50)->Apply(ConfigurePaged);
+BENCHMARK(BM_RawHistoryPages50)->Apply(ConfigurePaged);
 
 }  // namespace
 

@@ -80,4 +80,6 @@ ratio("log read overhead", "BM_LayerLog", "BM_RawLog", "1.10")
 ratio("service status overhead", "BM_ServiceStatus", "BM_RawServiceStatus", "1.25")
 ratio("history walk overhead, no commit-graph", "BM_HistoryWalk/0", "BM_RawHistoryWalk/0", "1.30")
 ratio("history walk overhead, commit-graph", "BM_HistoryWalk/1", "BM_RawHistoryWalk/1", "1.30")
+ratio("history pages of 50 among 1,000 loose refs", "BM_HistoryPages50/1/1", "BM_RawHistoryPages50/1/1", "1.30")
+ratio("history pages of 50 among 20,000 packed refs", "BM_HistoryPages50/1/2", "BM_RawHistoryPages50/1/2", "1.30")
 PY

@@ -1,14 +1,19 @@
 #include "git/ref_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/strings.h"
+#include "git/ref_files_memo.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::git {
@@ -110,6 +115,97 @@ TEST_F(RefFilesDigestTest, EveryRefChangeChangesTheDigest) {
     EXPECT_TRUE(seenLinked.insert(fromLinked()).second);
     EXPECT_EQ(fromMain(), fromMain());
     EXPECT_EQ(fromLinked(), fromLinked());
+  }
+}
+
+// A kept digest is reused while nothing it reads moved, and read again after
+// every way a ref file moves. Its clock runs an hour ahead for the stats to
+// count as settled. A file rewritten in place within the tick of a write may
+// leave every stat as it was, so stats taken while the clock stands at a
+// file's own change time are never trusted: the digest is read again even
+// though nothing seems to move.
+TEST_F(RefFilesDigestTest, AKeptDigestIsReadAgainAfterEveryRefFileMove) {
+  using clock = std::chrono::system_clock;
+  std::chrono::hours ahead{0};
+  std::optional<clock::time_point> pinned;
+  RefFilesMemo memo([&] { return pinned ? *pinned : clock::now() + ahead; });
+  // The change time of a file below the Git folder.
+  auto changedAt = [&](const std::string& rel) {
+    struct stat st {};
+    EXPECT_EQ(::stat((common_ + "/" + rel).c_str(), &st), 0);
+    return clock::time_point(std::chrono::duration_cast<clock::duration>(
+        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+  };
+  auto rewriteInPlace = [&](const std::string& rel, const std::string& text) {
+    std::ofstream(common_ + "/" + rel, std::ios::binary | std::ios::trunc) << text;
+  };
+  repo_.Git({"branch", "side", first_});
+  repo_.Git({"branch", "gone", first_});
+  struct change {
+    std::string what;
+    std::function<void()> make;
+    bool settled = true;
+  };
+  const std::vector<change> changes = {
+      {"a loose ref is rewritten with the same size",
+       [&] {
+         repo_.Git({"update-ref", "refs/heads/side", second_});
+       }},
+      {"a loose ref is rewritten in place with the same size within the tick",
+       [&] { rewriteInPlace("refs/heads/side", first_ + "\n"); }, false},
+      {"the refs are packed",
+       [&] {
+         repo_.Git({"pack-refs", "--all"});
+       }},
+      {"packed-refs is rewritten",
+       [&] {
+         repo_.Git({"update-ref", "refs/heads/side", second_});
+         repo_.Git({"pack-refs", "--all"});
+       }},
+      {"a packed ref is deleted",
+       [&] {
+         repo_.Git({"update-ref", "-d", "refs/heads/gone"});
+       }},
+      {"a loose ref is deleted",
+       [&] {
+         repo_.Git({"update-ref", "-d", "refs/notes/x"});
+       }},
+      {"a loose ref appears in an empty folder",
+       [&] { repo_.Write(".git/refs/heads/empty/x", first_ + "\n"); }},
+      {"HEAD moves",
+       [&] {
+         repo_.Git({"checkout", "-q", "--detach", first_});
+       }},
+      {"the linked work tree's HEAD moves",
+       [&] {
+         testing::RunGit(linked_, {"checkout", "-q", "--detach", first_});
+       }},
+      {"the clone becomes shallow", [&] { repo_.Write(".git/shallow", second_ + "\n"); }},
+      {"the shallow boundary moves deeper", [&] { repo_.Write(".git/shallow", first_ + "\n"); }},
+  };
+  std::filesystem::create_directories(common_ + "/refs/heads/empty");
+  repo_.Git({"update-ref", "refs/notes/x", first_});  // loose after the refs are packed
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    ahead = std::chrono::hours(c.settled ? 1 : 0);
+    const uint64_t before = memo.Digest(common_, common_).value_or(0);
+    uint64_t reads = memo.Reads();
+    if (c.settled) {
+      EXPECT_EQ(memo.Digest(common_, common_), before);
+      EXPECT_EQ(memo.Reads(), reads) << "nothing moved: the kept digest serves";
+    }
+    c.make();
+    reads = memo.Reads();
+    if (!c.settled) pinned = changedAt("refs/heads/side");
+    const std::optional<uint64_t> after = memo.Digest(common_, common_);
+    EXPECT_EQ(memo.Reads(), reads + 1);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, RefFilesDigest(common_, common_));
+    if (!c.settled) {
+      EXPECT_EQ(memo.Digest(common_, common_), after);
+      EXPECT_EQ(memo.Reads(), reads + 2) << "stats within the tick of a write are not trusted";
+      pinned.reset();
+    }
   }
 }
 

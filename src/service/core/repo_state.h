@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "git/discover.h"
+#include "git/ref_files_memo.h"
 #include "git/runner.h"
 #include "model/repo_change.h"
 #include "service/core/file_identity.h"
@@ -54,6 +55,8 @@ struct repoState {
   // The staged line counts of the change list, by the blobs they were read
   // from.
   stagedCounts staged;
+  // The digest of the ref files that history views are kept under.
+  git::RefFilesMemo refFiles;
 
   // A Git folder was found (a plain folder opens all the same).
   bool hasGit() const { return !repo.GitDir.empty(); }

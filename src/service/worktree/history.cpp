@@ -99,9 +99,10 @@ std::vector<std::string> ownRefPatterns() {
 // below them; none when they cannot be read (the page is then read without a
 // view kept for later pages). Read from the files, so that paging costs no
 // git process; git is asked for the refs only where their files are not
-// plain (the reftable format, an unreadable file).
-std::optional<uint64_t> refsFingerprint(const repoState& st, const base::Context& ctx) {
-  if (auto files = git::RefFilesDigest(st.repo.GitDir, st.repo.CommonDir)) return files;
+// plain (the reftable format, an unreadable file). The files are read again
+// only when their stats moved since the last page.
+std::optional<uint64_t> refsFingerprint(repoState& st, const base::Context& ctx) {
+  if (auto files = st.refFiles.Digest(st.repo.GitDir, st.repo.CommonDir)) return files;
   const std::optional<uint64_t> ancestry = git::AncestryFilesDigest(st.repo.CommonDir);
   if (!ancestry) return std::nullopt;
   git::Result out = st.runner.Run(ctx, {"show-ref", "--head"});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "base/strings.h"
 #include "git/diff.h"
 #include "model/graph.h"
+#include "service/core/repo_state.h"
 #include "service/git.h"
 #include "service/recovery/snapshot_store.h"
 #include "service/service_fixture.h"
@@ -528,6 +530,56 @@ TEST_F(ServiceHistoryTest, AKeptViewFollowsTheShallowBoundaryAndTheGrafts) {
     ASSERT_EQ(git({"show-ref", "--head"}), refs) << "the refs stay where they were";
     const auto want = base::Fields(git({"log", "--topo-order", "--format=%H", "--max-count=30"}));
     EXPECT_EQ(hashesOf(history(Req().limit(30))), want);
+  }
+}
+
+// Pages of an unchanged repository reuse the kept view without reading the
+// ref files again; every way a ref file moves reads them again and lists
+// what git lists then. The files' clock runs an hour ahead, so their stats
+// count as settled.
+TEST_F(ServiceHistoryTest, AKeptViewIsReusedUntilARefFileMoves) {
+  emptyCommits(8);
+  testing::TempDir outside;
+  const std::string clone = outside.Join("clone");
+  testing::RunGit(outside.Path(), {"clone", "-q", "--depth", "3", "file://" + repo_.Root(), clone});
+  id_ = open(clone);
+  ASSERT_OK_AND_ASSIGN(auto st, svc_.repos().state(id_));
+  st->refFiles.SetClock([] { return std::chrono::system_clock::now() + std::chrono::hours(1); });
+  auto git = [&](std::vector<std::string> args) { return testing::RunGit(clone, args).Stdout; };
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"a loose ref is rewritten with the same size",
+       [&] {
+         git({"update-ref", "refs/heads/main", "HEAD~1"});
+       }},
+      {"packed-refs is rewritten",
+       [&] {
+         git({"update-ref", "refs/remotes/origin/main", "HEAD~1"});
+         git({"pack-refs", "--all"});
+       }},
+      {"a ref is deleted",
+       [&] {
+         git({"update-ref", "-d", "refs/remotes/origin/main"});
+       }},
+      {"HEAD moves",
+       [&] {
+         git({"checkout", "-q", "--detach", "HEAD~1"});
+       }},
+      {"the shallow boundary moves deeper",
+       [&] {
+         git({"fetch", "-q", "--deepen", "2"});
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    history(Req().all().limit(1));
+    const uint64_t reads = st->refFiles.Reads();
+    history(Req().all().skip(1).limit(1));
+    EXPECT_EQ(st->refFiles.Reads(), reads) << "nothing moved: the page is read from the kept view";
+    change();
+    const auto want =
+        base::Fields(git({"log", "--all", "--topo-order", "--format=%H", "--max-count=30"}));
+    EXPECT_EQ(hashesOf(history(Req().all().limit(30))), want);
+    EXPECT_EQ(st->refFiles.Reads(), reads + 1);
   }
 }
 
