@@ -158,14 +158,7 @@ void BM_GitLogGraph(benchmark::State& state) {
     bytes += chunk.size();
     return true;
   };
-  auto ctx = base::Context::Background();
-  for (auto _ : state) {
-    auto result = base::RunProcess(ctx, spec);
-    if (result.Error) {
-      state.SkipWithError(result.Error.what().c_str());
-      return;
-    }
-  }
+  bench::SpawnEachIteration(state, spec);
   benchmark::DoNotOptimize(bytes);
 }
 

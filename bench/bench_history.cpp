@@ -352,14 +352,7 @@ void BM_RawHistoryWalk(benchmark::State& state) {
     partial.append(chunk.substr(start));
     return true;
   };
-  auto ctx = base::Context::Background();
-  for (auto _ : state) {
-    auto result = base::RunProcess(ctx, spec);
-    if (result.Error) {
-      state.SkipWithError(result.Error.what().c_str());
-      return;
-    }
-  }
+  bench::SpawnEachIteration(state, spec);
   state.counters["git_max_lanes"] = static_cast<double>(widest);
 }
 
@@ -390,14 +383,7 @@ void BM_RawHistoryPages50(benchmark::State& state) {
     bytes += chunk.size();
     return true;
   };
-  auto ctx = base::Context::Background();
-  for (auto _ : state) {
-    auto result = base::RunProcess(ctx, spec);
-    if (result.Error) {
-      state.SkipWithError(result.Error.what().c_str());
-      return;
-    }
-  }
+  bench::SpawnEachIteration(state, spec);
   benchmark::DoNotOptimize(bytes);
 }
 

@@ -21,4 +21,17 @@ inline void TimeBareSpawn(benchmark::State& state, const base::ProcessSpec& spec
   }
 }
 
+// Runs spec once per iteration, its output going where spec's own handlers
+// take it (a stream read and not kept, say).
+inline void SpawnEachIteration(benchmark::State& state, const base::ProcessSpec& spec) {
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    auto result = base::RunProcess(ctx, spec);
+    if (result.Error) {
+      state.SkipWithError(result.Error.what().c_str());
+      return;
+    }
+  }
+}
+
 }  // namespace larkspire::bench
