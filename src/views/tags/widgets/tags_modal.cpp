@@ -368,7 +368,7 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   list_ = new TagList(part_, body_);
   body_->addWidget(list_);
   noTags_ = label(body_, &DesignPalette::TextMuted, kit::uiFontPx(11.5));
-  noTags_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  noTags_->setAlignment(Qt::AlignCenter);
   body_->addWidget(noTags_);
   noMatch_ = new QWidget(body_);
   auto* noMatchCol = new QVBoxLayout(noMatch_);
