@@ -63,6 +63,8 @@ struct RawRules {
   std::map<std::string, NameList> groups;
   NameList testIncludes;
   std::map<std::string, NameList> also;
+  std::vector<std::pair<std::string, NameList>> openHeaders;
+  std::map<std::string, NameList> forbidden;
 };
 
 base::Err lineError(int line, std::string_view what, std::string_view name) {
@@ -222,6 +224,29 @@ std::optional<Package> packageOfInclude(const Rules& rules, const fs::path& root
   return matchPackage(rules, parts, false);
 }
 
+// The path under src/ an include names: the file beside the including one
+// when a quoted name exists there, else the name itself.
+std::string headerPath(const fs::path& root, const fs::path& fileRel, const Include& inc) {
+  if (inc.quoted) {
+    const fs::path beside = (fileRel.parent_path() / inc.header).lexically_normal();
+    std::error_code ec;
+    if (fs::is_regular_file(root / beside, ec)) {
+      auto parts = splitPath(beside.generic_string());
+      if (parts.size() > 1 && parts[0] == "src") {
+        parts.erase(parts.begin());
+        return base::Join(parts, "/");
+      }
+    }
+  }
+  return fs::path(inc.header).lexically_normal().generic_string();
+}
+
+bool matchesAny(const std::vector<std::string>& patterns, const std::string& path) {
+  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pat) {
+    return ::fnmatch(pat.c_str(), path.c_str(), FNM_PATHNAME) == 0;
+  });
+}
+
 bool isSource(const fs::path& p) {
   static const std::set<std::string> kExtensions = {".h",   ".hh",  ".hpp", ".inc",
                                                     ".ipp", ".cpp", ".cc",  ".cxx"};
@@ -256,11 +281,24 @@ void checkFile(const Rules& rules, const fs::path& root, const fs::path& rel,
     return;
   }
   const bool test = isTestFile(rules, rel);
+  const auto forbidden = rules.forbidden.find(pkg->rule);
   for (const auto& inc : includesOf(*text)) {
     const auto target = packageOfInclude(rules, root, rel, inc);
-    if (!target || target->name == pkg->name || allows(rules, *pkg, *target)) continue;
-    if (test && rules.testIncludes.contains(target->rule)) continue;
+    if (!target) continue;
+    const std::string path = headerPath(root, rel, inc);
     const std::string header = inc.quoted ? '"' + inc.header + '"' : '<' + inc.header + '>';
+    if (forbidden != rules.forbidden.end() && target->name != pkg->name &&
+        matchesAny(forbidden->second, path)) {
+      out.push_back({file, inc.line, "package " + pkg->name + " may never include " + header});
+      continue;
+    }
+    if (target->name == pkg->name || allows(rules, *pkg, *target)) continue;
+    if (test && rules.testIncludes.contains(target->rule)) continue;
+    const bool open =
+        std::any_of(rules.openHeaders.begin(), rules.openHeaders.end(), [&](const auto& entry) {
+          return entry.second.contains(pkg->rule) && matchesAny({entry.first}, path);
+        });
+    if (open) continue;
     out.push_back({file, inc.line,
                    "package " + pkg->name + " may not include " + header + " (package " +
                        target->name + ")"});
@@ -309,6 +347,21 @@ base::Result<Rules> ParseRules(std::string_view text) {
       }
       fields.erase(fields.begin());
       list = &raw.also[name];
+    } else if (keyword == "header" || keyword == "forbid") {
+      if (fields.size() < 2) {
+        err = lineError(lineNo, keyword + " needs a name and a list, not", base::Join(fields, " "));
+        return;
+      }
+      const std::string name = fields[0];
+      fields.erase(fields.begin());
+      if (keyword == "header") {
+        list = &raw.openHeaders.emplace_back(name, NameList{}).second;
+      } else if (!validPackageName(name)) {
+        err = lineError(lineNo, "bad forbid package", name);
+        return;
+      } else {
+        list = &raw.forbidden[name];
+      }
     } else {
       err = lineError(lineNo, "unknown keyword", keyword);
       return;
@@ -338,6 +391,17 @@ base::Result<Rules> ParseRules(std::string_view text) {
                                   "also names no folder of a pattern:", name));
     }
     rules.also[name].insert(names->begin(), names->end());
+  }
+  for (const auto& [pattern, list] : raw.openHeaders) {
+    auto names = expandList(raw, list);
+    if (!names) return base::Fail(names.error());
+    rules.openHeaders.emplace_back(pattern, std::move(*names));
+  }
+  for (const auto& [name, list] : raw.forbidden) {
+    if (!rules.allowed.contains(name)) {
+      return base::Fail(lineError(list.front().line, "forbid names an unknown package", name));
+    }
+    for (const auto& header : list) rules.forbidden[name].push_back(header.name);
   }
   auto testIncludes = expandList(raw, raw.testIncludes);
   if (!testIncludes) return base::Fail(testIncludes.error());

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -31,6 +32,13 @@ struct Rules {
   // on top of its package's list.
   std::vector<std::string> testFiles;
   std::set<std::string> testIncludes;
+  // Headers (fnmatch patterns of their path under src/) that the listed
+  // packages or patterns may include whatever their lists say: a feature's
+  // declarations of what others may ask of it.
+  std::vector<std::pair<std::string, std::set<std::string>>> openHeaders;
+  // Package or pattern → headers (fnmatch patterns) it may not include
+  // although its list allows their package; test code included.
+  std::map<std::string, std::vector<std::string>> forbidden;
 };
 
 // Reads the rules text; a malformed line or a name that is neither declared

@@ -46,6 +46,9 @@ package bench        base
 package testing      base
 test-files *_test.cpp
 test-includes testing
+header views/*/requests.h views/* views/*/widgets
+forbid views/* service/api/git_api.h
+forbid views/*/widgets service/api/git_api.h
 )";
 
 struct FileCase {
@@ -109,6 +112,20 @@ TEST(IncludeRulesTest, ReportsEveryBrokenIncludeWithItsLine) {
        "#include \"service/git.h\"\n",
        {"src/views/branches/more.cpp:1: package views/branches may not include \"service/git.h\" "
         "(package service)"}},
+      // What a feature lets others ask of it is open to every feature; the
+      // whole Git service's interface is closed to them all, tests too.
+      {"src/views/history/ask.cpp",
+       "#include \"views/branches/requests.h\"\n#include \"views/branches/requests_x.h\"\n"
+       "#include \"service/api/git_api.h\"\n#include \"service/api/history_api.h\"\n",
+       {"src/views/history/ask.cpp:2: package views/history may not include "
+        "\"views/branches/requests_x.h\" (package views/branches)",
+        "src/views/history/ask.cpp:3: package views/history may never include "
+        "\"service/api/git_api.h\""}},
+      {"src/views/history/widgets/ask_test.cpp",
+       "#include \"views/branches/requests.h\"\n#include \"../../../service/api/git_api.h\"\n",
+       {"src/views/history/widgets/ask_test.cpp:2: package views/history/widgets may never "
+        "include \"../../../service/api/git_api.h\""}},
+      {"src/views/branches/requests.h", "", {}},
       // A quoted name is first looked up beside the including file.
       {"src/base/strings.cpp",
        "#include \"../git/runner.h\"\n#include \"strings.h\"\n",
@@ -158,6 +175,8 @@ TEST(IncludeRulesTest, RefusesRulesThatNameUnknownThings) {
       {"pakage git\n", "rules line 1: unknown keyword \"pakage\""},
       {"package base\nalso base base\n", "also names no folder of a pattern: \"base\""},
       {"package views/* base\nalso views/* base\n", "rules line 2: bad also folder \"views/*\""},
+      {"package base\nheader views/*/requests.h\n", "rules line 2: header needs a name and a list"},
+      {"package base\nforbid views/* git.h\n", "forbid names an unknown package \"views/*\""},
   };
   for (const auto& c : cases) {
     const auto rules = ParseRules(c.text);

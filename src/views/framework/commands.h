@@ -78,7 +78,6 @@ enum class Command {
   SplitCommit,
   // what a commit's menus ask of the features that own the action
   CreateBranchFrom,     // target: the start point
-  ResetTo,              // target: the commit; option: "soft", "mixed" or "hard"; asks first
   RestoreCommitFile,    // target: the commit; option: the path; asks first
   RewordCommit,         // target: the commit; option: its subject
   InteractiveRebase,    // list: the parents of the oldest commit rebased; asks first
@@ -110,8 +109,6 @@ enum class Command {
   Tags,  // option: the start point of a new tag, empty for HEAD
   // recovery
   LockRecovery,
-  Recovery,
-  Reflog,
   BatchRetry,
   RestoreLastSnapshot,
   SnapshotsRestored,  // list: the IDs of snapshots that came back (what they undid is undone)

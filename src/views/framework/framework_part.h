@@ -45,6 +45,7 @@
 #include "views/framework/banner_rows.h"
 #include "views/framework/banner_state.h"
 #include "views/framework/commands.h"
+#include "views/framework/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/host.h"
@@ -87,6 +88,7 @@ struct FrameworkState {
   // What the features registered: the commands other parts run in them, the
   // rows and operations of their confirmation kinds, and their dialogs.
   Commands commands;
+  Requests requests;
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
   DialogTable dialogTable;

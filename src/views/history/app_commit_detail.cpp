@@ -9,6 +9,7 @@
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
 #include "views/history/history_part.h"
+#include "views/recovery/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -244,7 +245,7 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
                            run(Command::BisectMark, {.target = hash, .option = "bad"})));
   }
   m.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
-                         run(Command::ResetTo, {.target = hash, .option = "soft"})));
+                         s.requests.asker(recovery::ResetTo{hash, recovery::ResetMode::Soft})));
   m.push_back(
       actionItem(L::WorkbenchCherryPick(), true, [&part, hash]() { part.cherryPickCommit(hash); }));
   part.revertMenu(m, hash, detail.Parents);

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/history/history_part.h"
+#include "views/recovery/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -58,11 +59,11 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
         [this, hash, shortHash, subject]() { requestUndoCommit(hash, shortHash, subject); }));
   }
   menu.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
-                            run(Command::ResetTo, {.target = hash, .option = "soft"})));
+                            s.requests.asker(recovery::ResetTo{hash, recovery::ResetMode::Soft})));
   menu.push_back(actionItem(L::WorkbenchMixedReset(), true,
-                            run(Command::ResetTo, {.target = hash, .option = "mixed"})));
+                            s.requests.asker(recovery::ResetTo{hash, recovery::ResetMode::Mixed})));
   menu.push_back(actionItem(L::WorkbenchHardReset(), true,
-                            run(Command::ResetTo, {.target = hash, .option = "hard"})));
+                            s.requests.asker(recovery::ResetTo{hash, recovery::ResetMode::Hard})));
   if (selected.size() < 2) {
     menu.push_back(
         actionItem(L::WorkbenchCherryPick(), true, [this, hash]() { cherryPickCommit(hash); }));

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/recovery/recovery_part.h"
+#include "views/recovery/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -100,7 +101,7 @@ void registerRecovery(RecoveryPart& part) {
   };
   s.bannerRows.add(300, {BannerAction::Recovery, &locales::WorkbenchRecovery, snapshotFailed, [&s] {
                            s.clearError();
-                           s.commands.run(Command::Recovery);
+                           s.requests.ask(recovery::Open{});
                          }});
   s.bannerRows.add(340, {BannerAction::RevealSnapshot, &locales::WorkbenchRevealSnapshot,
                          [&s, snapshotFailed] {
@@ -126,15 +127,24 @@ void registerRecovery(RecoveryPart& part) {
     part.closeRecoveryOverlays();
     s.clearUndoTarget();
   });
-  s.commands.add(Command::Recovery, [&part](const CommandArgs&) { part.openRecovery(); });
-  s.commands.add(Command::Reflog, [&part](const CommandArgs&) { part.openReflog(); });
+  s.requests.handle<recovery::Open>([&part](const recovery::Open&) { part.openRecovery(); });
+  s.requests.handle<recovery::OpenReflog>(
+      [&part](const recovery::OpenReflog&) { part.openReflog(); });
   s.repoEvents.onChanged([&part](const model::RepoChange& change) {
     if (change.refs && part.reflogOpen) part.reloadReflog();
   });
-  s.commands.add(Command::ResetTo, [&part](const CommandArgs& a) {
-    if (a.option == "soft") part.requestSoftReset(a.target);
-    if (a.option == "mixed") part.requestMixedReset(a.target);
-    if (a.option == "hard") part.requestHardReset(a.target);
+  s.requests.handle<recovery::ResetTo>([&part](const recovery::ResetTo& r) {
+    switch (r.mode) {
+      case recovery::ResetMode::Soft:
+        part.requestSoftReset(r.commit);
+        break;
+      case recovery::ResetMode::Mixed:
+        part.requestMixedReset(r.commit);
+        break;
+      case recovery::ResetMode::Hard:
+        part.requestHardReset(r.commit);
+        break;
+    }
   });
   s.commands.add(Command::RestoreLastSnapshot,
                  [&part](const CommandArgs&) { part.restoreLastSnapshot(); });

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
+#include "views/recovery/requests.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
 
@@ -91,7 +92,7 @@ void ReposPart::acknowledgePendingBatch() {
   if (session().pendingBatch.ID.empty()) return;
   const std::string id = shownID(session());
   session().pendingBatch = {};
-  session().commands.run(Command::Recovery);
+  session().requests.ask(recovery::Open{});
   if (!session().services.Discards()) return;
   auto discards = session().services.Discards();
   session().background(

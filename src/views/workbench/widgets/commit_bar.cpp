@@ -13,6 +13,7 @@
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
+#include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
 
 namespace larkspire::views {
@@ -242,7 +243,7 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   r->addWidget(restore_);
   recovery_ = kit::linkButton(QString(), false, recoveryHint_);
   connect(recovery_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::Recovery);
+    session_.requests.ask(recovery::Open{});
     acted();
   });
   r->addWidget(recovery_);

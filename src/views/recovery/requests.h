@@ -1,0 +1,22 @@
+#pragma once
+
+// What the other parts of a window ask of the recovery screens.
+
+#include <string>
+
+namespace larkspire::views::recovery {
+
+// The recovery list opens.
+struct Open {};
+// The reflog opens.
+struct OpenReflog {};
+
+enum class ResetMode { Soft, Mixed, Hard };
+// The current branch is reset to commit, after a confirmation that names
+// what the mode keeps.
+struct ResetTo {
+  std::string commit;
+  ResetMode mode = ResetMode::Mixed;
+};
+
+}  // namespace larkspire::views::recovery
