@@ -33,23 +33,18 @@ Host* host(FrameworkPart& fw);
 // the last. Both are dropped when a newer start, a cancel or an outdate came
 // since, or when the run's repository is no longer shown.
 template <class T>
-class Stream {
+class Stream : public NewestRun {
  public:
   using Emit = std::function<void(T)>;
   using Work = std::function<base::Err(const base::Context&, const Emit&)>;
   using OnEvent = std::function<void(T)>;
   using Done = std::function<void(const base::Err&)>;
 
-  Stream() = default;
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-
   // Runs work in the background as the task name; see the class comment. An
   // empty repoID has no repository rule.
   void start(FrameworkPart& fw, std::string name, TaskKind kind, std::string repoID, Work work,
              OnEvent onEvent, Done done) {
-    stop();
-    const uint64_t mine = ++generation_;
+    const uint64_t mine = begin();
     renew();
     fw_ = &fw;
     repoID_ = repoID;
@@ -73,47 +68,26 @@ class Stream {
     };
     DoneFunc finish = [this, &fw, mine, repoID = std::move(repoID),
                        done = std::move(done)](const base::Err& err) {
-      if (mine != generation_) return;
+      if (mine != generation()) return;
       take();  // events still waiting come before the end
-      if (mine != generation_) return;
-      running_ = false;
-      cancel_ = nullptr;
+      if (!end(mine)) return;
       if (done && (repoID.empty() || load_detail::shown(fw, repoID))) done(err);
     };
-    running_ = true;
-    if (!load_detail::run(fw, std::move(name), kind, std::move(body), std::move(finish), cancel_)) {
-      running_ = false;
-    }
+    launch(fw, std::move(name), kind, std::move(body), std::move(finish));
   }
 
   // Stops the running work; its events and completion are dropped.
   void cancel() {
-    ++generation_;
-    running_ = false;
+    NewestRun::cancel();
     renew();
-    stop();
   }
-
-  // Stops the running work but keeps its events and completion: done gets
-  // what the work returns, and running() holds until then. For a Cancel
-  // button whose run reports.
-  void interrupt() { stop(); }
 
   // Drops the running events and completion but lets the work finish: a
   // later start no longer cancels it.
   void outdate() {
-    ++generation_;
-    running_ = false;
-    cancel_ = nullptr;
+    NewestRun::outdate();
     renew();
   }
-
-  // From a start until its completion (dropped or not), a cancel or an
-  // outdate.
-  bool running() const { return running_; }
-
-  // Moves on with every start, cancel and outdate.
-  uint64_t generation() const { return generation_; }
 
  private:
   // The events handed over and not yet taken; shared with the workers.
@@ -128,7 +102,7 @@ class Stream {
   void renew() {
     std::lock_guard lock(inbox_->mu);
     inbox_->events.clear();
-    inbox_->run = generation_;
+    inbox_->run = generation();
     inbox_->posted = false;
   }
 
@@ -142,24 +116,15 @@ class Stream {
       inbox_->posted = false;
       run = inbox_->run;
     }
-    if (batch.empty() || run != generation_ || !fw_) return;
+    if (batch.empty() || run != generation() || !fw_) return;
     if (!repoID_.empty() && !load_detail::shown(*fw_, repoID_)) return;
     const OnEvent onEvent = onEvent_;  // a start inside onEvent replaces the member
     for (T& event : batch) {
-      if (run != generation_) return;
+      if (run != generation()) return;
       if (onEvent) onEvent(std::move(event));
     }
   }
 
-  void stop() {
-    CancelFunc cancel = std::move(cancel_);
-    cancel_ = nullptr;
-    if (cancel) cancel();
-  }
-
-  uint64_t generation_ = 0;
-  bool running_ = false;
-  CancelFunc cancel_;
   FrameworkPart* fw_ = nullptr;
   std::string repoID_;
   OnEvent onEvent_;
