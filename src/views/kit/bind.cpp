@@ -32,25 +32,48 @@ void bindSelect(QComboBox* box, int index) {
   box->setCurrentIndex(index);
 }
 
+namespace {
+
+// The cursor follows row (outside the rows: no cursor and no selection). A
+// quiet follow also selects a current row left unselected.
+bool followRow(QAbstractItemView* list, QItemSelectionModel* selection, int row,
+               QItemSelectionModel::SelectionFlags flags, bool quiet) {
+  if (row >= 0 && row < list->model()->rowCount()) {
+    const QModelIndex index = list->model()->index(row, 0);
+    if (selection->currentIndex() == index && (!quiet || selection->isSelected(index))) {
+      return false;
+    }
+    selection->setCurrentIndex(index, flags);
+    list->scrollTo(index);
+    return true;
+  }
+  if (!selection->currentIndex().isValid() && !(quiet && selection->hasSelection())) return false;
+  selection->clear();
+  return true;
+}
+
+}  // namespace
+
 bool bindSelection(QAbstractItemView* list, int row) {
   QItemSelectionModel* selection = list->selectionModel();
   if (!selection || !list->model()) return false;
-  QSignalBlocker block(selection);
   bool changed = false;
-  if (row >= 0 && row < list->model()->rowCount()) {
-    const QModelIndex index = list->model()->index(row, 0);
-    if (!selection->isSelected(index) || selection->currentIndex() != index) {
-      selection->setCurrentIndex(index,
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-      list->scrollTo(index);
-      changed = true;
-    }
-  } else if (selection->hasSelection() || selection->currentIndex().isValid()) {
-    selection->clear();
-    changed = true;
+  {
+    QSignalBlocker block(selection);
+    changed = followRow(list, selection, row,
+                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows, true);
   }
   if (changed) list->viewport()->update();
   return changed;
+}
+
+bool bindCursor(QAbstractItemView* list, int row, bool keepChosen) {
+  QItemSelectionModel* selection = list->selectionModel();
+  if (!selection || !list->model()) return false;
+  if (!keepChosen && selection->selectedIndexes().size() > 1) {
+    selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
+  }
+  return followRow(list, selection, row, QItemSelectionModel::ClearAndSelect, false);
 }
 
 }  // namespace larkspire::views::kit

@@ -31,4 +31,12 @@ void bindSelect(QComboBox* box, int index);
 // the selection changed.
 bool bindSelection(QAbstractItemView* list, int row);
 
+// The same for a list whose rows can be chosen several at once and whose own
+// current-row handler ignores the state's own row: the cursor follows row
+// with the view's signals on (its repaint and accessibility follow), the rows
+// chosen beside the cursor stay while keepChosen holds, and otherwise a
+// selection of several rows collapses to the cursor. True when the cursor
+// moved or the selection was cleared.
+bool bindCursor(QAbstractItemView* list, int row, bool keepChosen);
+
 }  // namespace larkspire::views::kit

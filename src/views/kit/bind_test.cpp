@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <algorithm>
+#include <vector>
 
 #include "views/kit/qt_app_fixture.h"
 
@@ -72,6 +74,46 @@ TEST_F(BindTest, SelectionFollowsTheRowQuietly) {
     EXPECT_LE(rows.size(), 1);
   }
   EXPECT_EQ(selected.count(), 0);
+}
+
+// A list of several chosen rows: the cursor follows the state's row with the
+// view told (its own handler filters the state's row), the chosen rows stay
+// while they are chosen, and collapse to the cursor once they are not.
+TEST_F(BindTest, CursorFollowsTheRowAndKeepsTheChosenRows) {
+  QListWidget list;
+  list.addItems({"a", "b", "c", "d"});
+  list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+  QSignalSpy current(list.selectionModel(), &QItemSelectionModel::currentChanged);
+  auto selectedRows = [&list] {
+    std::vector<int> rows;
+    for (const QModelIndex& i : list.selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+
+  EXPECT_TRUE(bindCursor(&list, 1, false));
+  EXPECT_EQ(current.count(), 1);
+  EXPECT_EQ(selectedRows(), std::vector<int>{1});
+  EXPECT_FALSE(bindCursor(&list, 1, false));
+
+  // The user chooses row 3 beside the cursor; the cursor stays on row 1.
+  list.selectionModel()->select(list.model()->index(3, 0), QItemSelectionModel::Select);
+  EXPECT_FALSE(bindCursor(&list, 1, true));
+  EXPECT_EQ(selectedRows(), (std::vector<int>{1, 3}));
+  // The user unselects the cursor row itself: it stays unselected while rows are chosen.
+  list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Deselect);
+  EXPECT_FALSE(bindCursor(&list, 1, true));
+  EXPECT_EQ(selectedRows(), std::vector<int>{3});
+
+  // Nothing chosen any more: the selection collapses to the cursor.
+  list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::Select);
+  EXPECT_FALSE(bindCursor(&list, 1, false));
+  EXPECT_EQ(selectedRows(), std::vector<int>{1});
+
+  EXPECT_TRUE(bindCursor(&list, 9, false));
+  EXPECT_TRUE(selectedRows().empty());
+  EXPECT_FALSE(list.selectionModel()->currentIndex().isValid());
+  EXPECT_FALSE(bindCursor(&list, -1, false));
 }
 
 }  // namespace

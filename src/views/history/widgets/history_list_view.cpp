@@ -14,6 +14,7 @@
 #include "views/history/history_list.h"
 #include "views/history/history_part.h"
 #include "views/kit/badge_paint.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -297,19 +298,7 @@ bool HistoryList::atEnd() const {
 }
 
 void HistoryList::syncSelection() {
-  const int want = part_.gitCommitSelected;
-  const QModelIndex current = currentIndex();
-  if (want == shownSelected_ && current.row() == want) return;
-  shownSelected_ = want;
-  if (want < 0 || want >= model_->rowCount()) {
-    if (current.isValid()) selectionModel()->clear();
-    return;
-  }
-  const QModelIndex index = model_->index(want);
-  if (current != index) {
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollTo(index, QAbstractItemView::EnsureVisible);
-  }
+  kit::bindCursor(this, part_.gitCommitSelected, true);
 }
 
 void HistoryList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -320,7 +309,6 @@ void HistoryList::currentChanged(const QModelIndex& current, const QModelIndex& 
   } else {
     part_.chooseHistoryRow(current.row());
   }
-  shownSelected_ = part_.gitCommitSelected;
   acted();
 }
 

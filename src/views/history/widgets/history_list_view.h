@@ -64,7 +64,6 @@ class HistoryList : public QListView {
   bool syncing_ = false;
   bool keyMoving_ = false;  // inside a key press: a cursor move waits to settle
   QTimer settle_;
-  int shownSelected_ = -2;
   std::function<void()> restoreLook_;
 };
 

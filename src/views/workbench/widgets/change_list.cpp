@@ -14,6 +14,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/kit/badge_paint.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
@@ -395,29 +396,13 @@ void ChangeList::syncHeaders() {
 void ChangeList::syncSelection() {
   // The chosen rows live in the part: once it emptied them (after staging them),
   // the list keeps no more than its current row selected.
-  if (part_.gitChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
-    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
-  }
-  const int want = part_.gitSelected;
-  const QModelIndex current = currentIndex();
-  if (want == shownSelected_ && current.row() == want) return;
-  shownSelected_ = want;
-  if (want < 0 || want >= model_->rowCount()) {
-    if (current.isValid()) selectionModel()->clear();
-    return;
-  }
-  const QModelIndex index = model_->index(want);
-  if (current != index) {
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollTo(index, QAbstractItemView::EnsureVisible);
-  }
+  kit::bindCursor(this, part_.gitSelected, !part_.gitChosen.empty());
 }
 
 void ChangeList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   RowListView::currentChanged(current, previous);
   if (syncing_ || !current.isValid() || current.row() == part_.gitSelected) return;
   part_.chooseGitRow(current.row());
-  shownSelected_ = part_.gitSelected;
   acted();
 }
 

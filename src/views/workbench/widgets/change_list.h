@@ -49,7 +49,6 @@ class ChangeList : public kit::RowListView {
   std::function<void()> acted_;
   ChangeRowsModel* model_;
   bool syncing_ = false;
-  int shownSelected_ = -2;
   std::vector<int> headerRows_;  // the group header rows of the rows shown
   // The heights of the rows shown, when they came made with the rows; the
   // rows' own heights otherwise.

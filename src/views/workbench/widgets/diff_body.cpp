@@ -15,6 +15,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
 #include "views/kit/icons.h"
@@ -299,7 +300,6 @@ void DiffList::showLayout(bool split) {
   split_ = split;
   setModel(split ? static_cast<QAbstractItemModel*>(split_model_)
                  : static_cast<QAbstractItemModel*>(unified_));
-  shownSelected_ = -2;
 }
 
 void DiffList::sync() {
@@ -364,22 +364,7 @@ void DiffList::syncSelection() {
   // The chosen rows live in the part: once it emptied them (a reload, a staged
   // plan), the list keeps no more than its cursor row selected, so what is
   // highlighted is what the keys act on.
-  if (part_.gitDiffChosen.empty() && selectionModel()->selectedIndexes().size() > 1) {
-    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
-  }
-  const int want = part_.gitDiffSelected;
-  const QModelIndex current = currentIndex();
-  if (want == shownSelected_ && current.row() == want) return;
-  shownSelected_ = want;
-  if (want < 0 || want >= model()->rowCount()) {
-    if (current.isValid()) selectionModel()->clear();
-    return;
-  }
-  const QModelIndex index = model()->index(want, 0);
-  if (current != index) {
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollTo(index, QAbstractItemView::EnsureVisible);
-  }
+  kit::bindCursor(this, part_.gitDiffSelected, !part_.gitDiffChosen.empty());
 }
 
 bool DiffList::headerRow(int row, int* hunk) const {
@@ -441,7 +426,6 @@ void DiffList::currentChanged(const QModelIndex& current, const QModelIndex& pre
   QListView::currentChanged(current, previous);
   if (syncing_ || !current.isValid() || current.row() == part_.gitDiffSelected) return;
   part_.chooseDiffRows(current.row(), part_.gitDiffChosen);
-  shownSelected_ = part_.gitDiffSelected;
   acted();
 }
 

@@ -81,7 +81,6 @@ class DiffList : public QListView {
   std::string shownFile_;       // path and side of the rows shown
   uint64_t widthSeq_ = UINT64_MAX;
   int width_ = 0;
-  int shownSelected_ = -2;
   std::function<void()> restoreLook_;
 };
 
