@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/history/history_part.h"
 #include "views/history/widgets/counted_rows.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -158,11 +159,8 @@ BlameModal::BlameModal(HistoryPart& part, App& window, QWidget* parent)
 
 void BlameModal::sync() {
   setWindowTitle(shownText(blameTitle(part_.blamePath, part_.blameRev)));
-  {
-    QSignalBlocker a(ignoreWS_), b(ignoreRevs_);
-    ignoreWS_->setChecked(part_.blameIgnoreWS);
-    ignoreRevs_->setChecked(part_.blameIgnoreRevs);
-  }
+  kit::bindSwitch(ignoreWS_, part_.blameIgnoreWS);
+  kit::bindSwitch(ignoreRevs_, part_.blameIgnoreRevs);
   ignoreRevs_->setVisible(part_.blameHasIgnoreRevs);
   // A new load (or its landing) replaces every row.
   rows_->reset(int(part_.blameLines.size()),

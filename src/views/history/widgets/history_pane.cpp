@@ -12,6 +12,7 @@
 #include "views/history/history_list.h"
 #include "views/history/history_part.h"
 #include "views/history/widgets/history_list_view.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -206,10 +207,7 @@ void HistoryPane::sync() {
 }
 
 void HistoryPane::syncFilterBar() {
-  {
-    const QSignalBlocker block(all_);
-    if (all_->isChecked() != part_.gitHistoryAll) all_->setChecked(part_.gitHistoryAll);
-  }
+  kit::bindSwitch(all_, part_.gitHistoryAll);
   const bool branchShown = part_.historyBranchSelectShown();
   historyPaneShow(branchBox_, branchShown);
   if (branchShown) {

@@ -27,6 +27,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
@@ -738,10 +739,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     if (deleteBranch_->text() != qs(L::WorkbenchPullRequestMergeDeleteBranch())) {
       deleteBranch_->setText(qs(L::WorkbenchPullRequestMergeDeleteBranch()));
     }
-    {
-      const QSignalBlocker block(deleteBranch_);
-      deleteBranch_->setChecked(part_.forgeMergeDelete);
-    }
+    kit::bindSwitch(deleteBranch_, part_.forgeMergeDelete);
     deleteBranch_->setEnabled(!part_.forgeMergeBusy() && can);
     setLabel(*merge_, qs(L::WorkbenchPullRequestMergeAction()));
     merge_->setBusy(part_.forgeMergeBusy());

@@ -574,10 +574,7 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     if (draft_->text() != qs(L::WorkbenchCreatePullRequestDraft())) {
       draft_->setText(qs(L::WorkbenchCreatePullRequestDraft()));
     }
-    {
-      const QSignalBlocker block(draft_);
-      draft_->setChecked(part_.forgeCreateDraft && drafts);
-    }
+    kit::bindSwitch(draft_, part_.forgeCreateDraft && drafts);
     draft_->setEnabled(drafts && !busy);
     setParagraph(*draftNote_,
                  drafts ? L::WorkbenchCreatePullRequestDraftHint()

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "locales/catalog_gen.h"
+#include "views/kit/bind.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -73,10 +74,7 @@ void showNumber(QSpinBox* n, int64_t value) {
 
 void showCheck(QCheckBox* c, const std::string& label, bool on) {
   if (c->text() != qs(label)) c->setText(qs(label));
-  if (c->isChecked() != on) {
-    const QSignalBlocker block(c);
-    c->setChecked(on);
-  }
+  kit::bindSwitch(c, on);
 }
 
 // A line of small text (10.5 px) in a palette colour.

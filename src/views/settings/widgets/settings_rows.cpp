@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "views/kit/bind.h"
 #include "views/kit/qt_text.h"
 #include "views/settings/widgets/settings_pages.h"
 
@@ -148,9 +149,7 @@ SettingsSwitchRow::SettingsSwitchRow(std::optional<Icon> icon, QWidget* parent)
 }
 
 void SettingsSwitchRow::setValue(bool stored) {
-  if (switch_->isChecked() == stored) return;
-  QSignalBlocker block(switch_);
-  switch_->setChecked(stored);
+  kit::bindSwitch(switch_, stored);
 }
 
 // ---- SettingsSelectRow -------------------------------------------------------

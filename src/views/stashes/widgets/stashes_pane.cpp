@@ -19,6 +19,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
@@ -193,14 +194,11 @@ void StashesPane::sync() {
   if (message_->text().toStdString() != part_.gitStashMessage) {
     message_->setText(QString::fromStdString(part_.gitStashMessage));
   }
-  {
-    QSignalBlocker a(untracked_), b(stagedOnly_);
-    untracked_->setText(qs(L::WorkbenchStashIncludeUntracked()));
-    stagedOnly_->setText(qs(L::WorkbenchStashStagedOnly()));
-    untracked_->setChecked(part_.gitStashIncludeUntracked);
-    untracked_->setEnabled(!part_.gitStashStagedOnly);
-    stagedOnly_->setChecked(part_.gitStashStagedOnly);
-  }
+  untracked_->setText(qs(L::WorkbenchStashIncludeUntracked()));
+  stagedOnly_->setText(qs(L::WorkbenchStashStagedOnly()));
+  kit::bindSwitch(untracked_, part_.gitStashIncludeUntracked);
+  untracked_->setEnabled(!part_.gitStashStagedOnly);
+  kit::bindSwitch(stagedOnly_, part_.gitStashStagedOnly);
   create_->setLabel(qs(L::WorkbenchStashCreate()));
   create_->setAllowed(part_.stashableCount() > 0);
 
@@ -460,11 +458,8 @@ void StashDetailPane::sync() {
   const size_t many = part_.selectedStashRefs().size();
   setShown(dropMany_, many >= 2);
   dropMany_->setText(kit::actionText(L::WorkbenchDropStashes(std::to_string(many))));
-  {
-    QSignalBlocker block(restoreIndex_);
-    restoreIndex_->setText(qs(L::WorkbenchStashRestoreIndex()));
-    restoreIndex_->setChecked(part_.gitStashRestoreIndex);
-  }
+  restoreIndex_->setText(qs(L::WorkbenchStashRestoreIndex()));
+  kit::bindSwitch(restoreIndex_, part_.gitStashRestoreIndex);
   restoreHint_->setText(qs(L::WorkbenchStashRestoreIndexHint()));
 
   const model::RestoreStashSelectionResult& r = part_.stashRestoreResult;

@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -25,6 +24,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/badge_paint.h"
+#include "views/kit/bind.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/icons.h"
 #include "views/kit/keyed_list_model.h"
@@ -332,10 +332,7 @@ class SubmodulesModal : public QWidget, public Syncable {
     add_->setAllowed(!busy && !base::TrimSpace(part_.gitSubmoduleURL).empty() &&
                      !base::TrimSpace(part_.gitSubmodulePath).empty());
     merge_->setText(qs(L::WorkbenchSubmoduleRemoteMerge()));
-    if (merge_->isChecked() != part_.gitSubmoduleRemoteMerge) {
-      QSignalBlocker block(merge_);
-      merge_->setChecked(part_.gitSubmoduleRemoteMerge);
-    }
+    kit::bindSwitch(merge_, part_.gitSubmoduleRemoteMerge);
     remoteHint_->setTextIfChanged(qs(L::WorkbenchSubmoduleRemoteHint()));
 
     const bool any = !all.empty();

@@ -11,6 +11,7 @@
 #include "base/time.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
 #include "views/recovery/requests.h"
@@ -327,11 +328,8 @@ void CommitBar::sync() {
   counter_->setTextIfChanged(qs(v.counter.text));
   counter_->setRole(v.counter.warn ? &DesignPalette::Warning : &DesignPalette::TextFaint);
   setTip(*counter_, qs(L::WorkbenchCommitSubjectHint()));
-  {
-    const QSignalBlocker b1(signoff_), b2(amend_);
-    signoff_->setChecked(part_.gitSignoff);
-    amend_->setChecked(part_.gitAmend);
-  }
+  kit::bindSwitch(signoff_, part_.gitSignoff);
+  kit::bindSwitch(amend_, part_.gitAmend);
   setTextOf(*signoff_, L::WorkbenchSignoff());
   setTextOf(*amend_, L::WorkbenchAmend());
   amendWarning_->setVisible(v.amendWarning);

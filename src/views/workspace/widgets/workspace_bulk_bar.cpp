@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -59,10 +60,7 @@ BulkBar::BulkBar(WorkspacePart& part, std::function<void()> acted, QWidget* pare
 }
 
 void BulkBar::sync(const std::vector<model::WorkspaceRepo>& visible) {
-  {
-    QSignalBlocker block(selectAll_);
-    selectAll_->setChecked(part_.workspaceBulkAllTicked(visible));
-  }
+  kit::bindSwitch(selectAll_, part_.workspaceBulkAllTicked(visible));
   if (selectAll_->text() != qs(L::WorkspaceBulkSelectAll())) {
     selectAll_->setText(qs(L::WorkspaceBulkSelectAll()));
   }

@@ -9,6 +9,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/kit/bind.h"
 #include "views/kit/columns.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -197,10 +198,7 @@ void OverviewTab::syncRows(const std::vector<model::WorkspaceRepo>& visible) {
       ticks_[r.Path] = tick;
     }
   }
-  for (auto& [path, tick] : ticks_) {
-    QSignalBlocker block(tick);
-    tick->setChecked(part_.bulkSelected(path));
-  }
+  for (auto& [path, tick] : ticks_) kit::bindSwitch(tick, part_.bulkSelected(path));
 }
 
 }  // namespace larkspire::views::workspace_ui

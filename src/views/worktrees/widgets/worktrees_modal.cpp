@@ -10,7 +10,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -370,10 +369,7 @@ class WorktreesModal : public QWidget, public Syncable {
     branch_->setPlaceholderText(qs(L::WorkbenchWorktreeBranchHint()));
     kit::bindText(branch_, part_.gitWorktreeBranch);
     newBranch_->setText(qs(L::WorkbenchWorktreeNewBranch()));
-    if (newBranch_->isChecked() != part_.gitWorktreeNewBranch) {
-      QSignalBlocker block(newBranch_);
-      newBranch_->setChecked(part_.gitWorktreeNewBranch);
-    }
+    kit::bindSwitch(newBranch_, part_.gitWorktreeNewBranch);
 
     moveTitle_->setTextIfChanged(qs(L::WorkbenchWorktreeMoveTo()));
     movePath_->setPlaceholderText(qs(L::WorkbenchWorktreeMoveHint()));
