@@ -123,7 +123,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->meta = Meta{std::move(version), crash, skipAutoOpenRecent};
   app->logsWidth = 240;
   app->workbenchWidth = queueWidth;
-  app->workbenchTab = 0;  // Files, until a repository's own tab is remembered
+  app->selectWorkbenchTab(0);  // Files, until a repository's own tab is remembered
   app->settings = snap;
   // Each built feature registers its commands, confirmations and dialogs.
   registerFramework(*app);

@@ -204,7 +204,7 @@ TEST(ShowWorkbenchTab, PushesTheWorkbenchAndSetsTheTab) {
   app->Navigate("/logs");
   app->showWorkbenchTab(3);
   EXPECT_EQ(app->router.Path(), "/workbench");
-  EXPECT_EQ(app->workbenchTab, 3);
+  EXPECT_EQ(app->workbenchTab(), 3);
   EXPECT_EQ(app->router.Depth(), 3u);
 }
 

@@ -239,14 +239,14 @@ TEST(Shortcuts, TheTableDrivesTheCommands) {
     FakeHost host;
     auto app = newTestApp(&host);
     app->Navigate("/logs");
-    app->workbenchTab = 4;
+    app->selectWorkbenchTab(4);
     auto it = std::find_if(windowShortcuts().begin(), windowShortcuts().end(),
                            [&](const WindowShortcut& s) { return s.keys == c.keys; });
     ASSERT_NE(it, windowShortcuts().end()) << c.keys;
     it->run(*app);
     EXPECT_EQ(app->router.Path(), c.path) << c.keys;
     if (std::string(c.keys) != "Ctrl+Shift+G") {
-      EXPECT_EQ(app->workbenchTab, c.tab) << c.keys;
+      EXPECT_EQ(app->workbenchTab(), c.tab) << c.keys;
     }
   }
   FakeHost host;

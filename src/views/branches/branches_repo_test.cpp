@@ -276,7 +276,7 @@ TEST_F(BranchesRepoTest, ALoadLandingAfterASwitchWaitsInItsRepositorysMemory) {
   other.CommitFile("o.txt", "o\n", "other");
   open(repo_.Root());
   const std::string id = app_->gitRepo->ID;
-  app_->workbenchTab = 3;
+  app_->selectWorkbenchTab(3);
   app_->previewMerge("feature");
   app_->reloadBranches();
   open(other.Root());

@@ -255,7 +255,7 @@ void FilesPart::requestDeleteSelectedFile() {
 
 void FilesPart::selectFilesPath(const std::string& path, int64_t line) {
   if (!session().gitRepo || session().gitRepo->Root.empty()) return;
-  session().workbenchTab = 0;
+  session().selectWorkbenchTab(0);
   ensureFilesState();
   if (filesRepoID != session().gitRepo->ID) {
     reloadFilesRoot();

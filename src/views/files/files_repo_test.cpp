@@ -44,7 +44,7 @@ class FilesRepoTest : public GitAppTest {
   }
   void openTree(const std::string& path) {
     open(path);
-    app_->workbenchTab = 0;
+    app_->selectWorkbenchTab(0);
     app_->reloadFilesRoot();
     host_.Drain();
   }
@@ -184,7 +184,7 @@ TEST_F(FilesRepoTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   ASSERT_TRUE(sub);
   ASSERT_EQ(sub->GitRoot, repo_.Root());
   app_->gitRepo = *sub;
-  app_->workbenchTab = 0;
+  app_->selectWorkbenchTab(0);
   app_->reloadFilesRoot();
   host_.Drain();
   EXPECT_EQ(rowPaths(), (std::vector<std::string>{"img", "readme.md"}));
@@ -202,12 +202,12 @@ TEST_F(FilesRepoTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   EXPECT_TRUE(app_->filesPreviewHasDiff());
   app_->openFilesDiff("img/a.png");
   host_.Drain();
-  EXPECT_EQ(app_->workbenchTab, 1);
+  EXPECT_EQ(app_->workbenchTab(), 1);
   EXPECT_EQ(app_->gitSelectedPath, "docs/img/a.png");
 
   // a deleted Markdown file comes from HEAD under its top-level path
   fs::remove(repo_.Path("docs/readme.md"));
-  app_->workbenchTab = 0;
+  app_->selectWorkbenchTab(0);
   app_->loadFilesPreviewFrom("readme.md", 0, false);
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;

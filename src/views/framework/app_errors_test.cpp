@@ -648,9 +648,9 @@ TEST(ErrorBanner, WhereButtonsLead) {
 
   report();
   app->pressBannerAction(A::StashCreate);
-  EXPECT_EQ(app->workbenchTab, 4);
+  EXPECT_EQ(app->workbenchTab(), 4);
   app->pressBannerAction(A::Conflicts);
-  EXPECT_EQ(app->workbenchTab, 1);
+  EXPECT_EQ(app->workbenchTab(), 1);
 
   for (auto [action, kind] :
        {std::pair{A::ForcePush, "force-push"}, std::pair{A::SetUpstream, "push-upstream"},

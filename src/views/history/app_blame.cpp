@@ -16,7 +16,7 @@ namespace {
 // loads its first page.
 void blameShowFileHistory(HistoryPart& part, std::string_view path, std::string_view ref) {
   SessionPart& s = part.session();
-  s.workbenchTab = 2;
+  s.selectWorkbenchTab(2);
   part.gitCommitSelected = 0;
   part.retargetHistory(std::string(path), std::string(ref));
   s.refresh();

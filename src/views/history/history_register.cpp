@@ -115,7 +115,7 @@ void registerHistory(HistoryPart& part) {
   // the History tab, with its details.
   s.commands.add(Command::OpenHistoryCommit, [&part, &s](const CommandArgs& a) {
     if (a.number < 0 || static_cast<size_t>(a.number) >= part.gitHistory.size()) return;
-    s.workbenchTab = 2;
+    s.selectWorkbenchTab(2);
     part.gitCommitSelected = static_cast<int>(a.number);
     part.loadCommitDetail(part.gitHistory[static_cast<size_t>(a.number)].hash());
   });

@@ -213,7 +213,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   if (auto it = s.repoMemory.find(repo.Root); it != s.repoMemory.end()) {
     const RepoRecord& m = it->second;
     if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
-      s.workbenchTab = m.Tab;
+      s.selectWorkbenchTab(m.Tab);
       if (m.Tab == 1) s.commands.run(Command::ReselectChange, {.target = m.SelectedPath});
     }
   }
@@ -221,15 +221,15 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   s.lastFetchAt = {};
 
   if (repo.Bare) {
-    s.workbenchTab = 2;
+    s.selectWorkbenchTab(2);
     s.ShowToast(locales::WorkbenchBareTitle());
   } else if (repo.Root.empty() || plainFolder(repo)) {
-    s.workbenchTab = 0;  // a plain folder: its files
+    s.selectWorkbenchTab(0);  // a plain folder: its files
   }
 
   // The history, branch, stash, worktree and remote lists load themselves
   // when the repository is shown.
-  if (s.workbenchTab == 0) s.runOnShownRepo(Command::ReloadFiles);
+  if (s.workbenchTab() == 0) s.runOnShownRepo(Command::ReloadFiles);
   reloadRecent(false);
   s.repoEvents.publishShown(repo.ID);
   s.refresh();
@@ -244,7 +244,7 @@ void ReposPart::resetRepoSession() {
   s.gitOpening = false;
   s.gitStatusWait = false;
   s.gitRepo.reset();
-  s.workbenchTab = 0;  // Files
+  s.selectWorkbenchTab(0);  // Files
   if (auto repositories = s.services.Repositories()) repositories->Activate("");
 }
 

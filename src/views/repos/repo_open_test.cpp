@@ -92,7 +92,7 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app_ = makeApp();
-    app_->workbenchTab = 1;
+    app_->selectWorkbenchTab(1);
     app_->toastMsg.clear();
     ran_.clear();
     open(c.path);
@@ -107,7 +107,7 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     EXPECT_FALSE(app_->gitOpening);
     EXPECT_EQ(app_->gitRepo->Root, real(c.root));
     EXPECT_EQ(!app_->gitRepo->GitDir.empty(), c.git);
-    EXPECT_EQ(app_->workbenchTab, c.tab);
+    EXPECT_EQ(app_->workbenchTab(), c.tab);
     EXPECT_EQ(app_->toastMsg, c.toast);
     EXPECT_TRUE(has(app_->openRepoTabs, real(c.root)));
     EXPECT_TRUE(app_->errorMsg.empty());
@@ -197,7 +197,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   b.CommitFile("b.txt", "b\n", "base");
   a.Write("a.txt", "changed\n");
   open(a.Root());
-  app_->workbenchTab = 1;
+  app_->selectWorkbenchTab(1);
   app_->gitSelectedPath = "a.txt";
   app_->gitSearch = "a.t";
   app_->gitCollapsedDirs = {"docs"};
@@ -215,7 +215,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   EXPECT_TRUE(app_->gitSearch.empty());
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitDiff.Path.empty());
-  app_->workbenchTab = 3;
+  app_->selectWorkbenchTab(3);
   // A branch list for a that finishes while b is shown waits in a's record.
   model::Branch main;
   main.Name = "main";
@@ -229,7 +229,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   ran_.clear();
   const auto reads = CountOf(host_.tasks, "git.status");
   open(a.Root());
-  EXPECT_EQ(app_->workbenchTab, 1);
+  EXPECT_EQ(app_->workbenchTab(), 1);
   EXPECT_EQ(app_->gitSelectedPath, "a.txt");
   EXPECT_TRUE(app_->restoreSelectedPath.empty()) << "used by the status read on return";
   EXPECT_EQ(app_->gitSearch, "a.t");
@@ -355,11 +355,11 @@ TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository
   app_->gitBatchBanner = true;
   app_->gitSearch = "a.txt";
   app_->tagsOpen = true;
-  app_->workbenchTab = 3;
+  app_->selectWorkbenchTab(3);
 
   app_->closeRepoTab(shown());
   EXPECT_FALSE(app_->gitRepo);
-  EXPECT_EQ(app_->workbenchTab, 0) << "the next repository starts on Files";
+  EXPECT_EQ(app_->workbenchTab(), 0) << "the next repository starts on Files";
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitStashes.empty());
   EXPECT_TRUE(app_->gitRemotes.empty());

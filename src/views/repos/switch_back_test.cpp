@@ -73,7 +73,7 @@ TEST_F(SwitchBackTest, EachTabComesBackWhole) {
        },
        {},
        [&] {
-         EXPECT_EQ(app_->workbenchTab, 0);
+         EXPECT_EQ(app_->workbenchTab(), 0);
          EXPECT_EQ(app_->filesSelectedPath, "Makefile");
          EXPECT_EQ(app_->filesPreviewBody(), 7) << "7 lines; 9 says \"Empty file.\"";
          ASSERT_EQ(app_->filesPreview.Lines.size(), 2u);

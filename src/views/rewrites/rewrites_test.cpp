@@ -105,7 +105,7 @@ TEST_F(RewritesAppTest, OpeningACommitNeedsANameAndASelectedEntry) {
   app_->rewriteEntrySelected = 0;
   app_->openSelectedRewriteEntry();
   EXPECT_FALSE(app_->rewritesOpen);
-  EXPECT_EQ(app_->workbenchTab, 2);
+  EXPECT_EQ(app_->workbenchTab(), 2);
 }
 
 TEST_F(RewritesAppTest, NothingRunsWithoutARepository) {

@@ -10,7 +10,7 @@ namespace larkspire::views {
 RepoRecord SessionPart::captureRepoRecord() {
   RepoRecord m;
   m.HasTab = true;
-  m.Tab = workbenchTab;
+  m.Tab = workbenchTab_;
   m.SelectedPath = gitSelectedPath;
   m.Ready = gitRepo && !gitRepo->Root.empty() && !gitOpening;
   m.Opening = gitOpening;
@@ -32,7 +32,7 @@ void SessionPart::restoreRepoRecord(RepoRecord m) {
   gitOpening = m.Opening;
   gitRepo = m.Repo;
   showErrorBanner(std::move(m.Banner));
-  if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) workbenchTab = m.Tab;
+  if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) workbenchTab_ = m.Tab;
 
   gitStatusWait = m.StatusWait;
   gitStatusStale = m.StatusStale;

@@ -148,7 +148,6 @@ struct SessionState {
   // The rewords queued for a paused rebase: commit hash → message, applied
   // when the rebase stops there. A commit with one waiting is not split.
   std::map<std::string, std::string> rebaseRewordPending;
-  int workbenchTab = 0;      // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
   bool gitDiffWrap = false;  // the diffs and the previews wrap their long lines
   // The Files tab's listing and search, which the queue's footer reports.
   bool filesLoading = false;
@@ -268,6 +267,12 @@ struct SessionPart : FrameworkPart, SessionState {
 
   // ---- the window on the shown repository (session_window.cpp) -------------
   void showWorkbenchTab(int tab);
+  // The workbench tab shown: 0 Files, 1 Changes, 2 History, 3 Branches,
+  // 4 Stashes. The session owns it: a screen shows a tab through
+  // showWorkbenchTab (its route and its load) or selectWorkbenchTab (the
+  // caller loads what it shows itself).
+  int workbenchTab() const { return workbenchTab_; }
+  void selectWorkbenchTab(int tab) { workbenchTab_ = tab; }
   // Loads what a workbench tab lists (nothing for Changes).
   void reloadTabData(int tab);
   // Runs a command that acts on the shown repository (its loads, push):
@@ -285,6 +290,9 @@ struct SessionPart : FrameworkPart, SessionState {
                      base::Time now = base::Time::Now());
   // Registers the banner's rows that belong to no feature.
   void addSessionBannerRows();
+
+ private:
+  int workbenchTab_ = 0;
 };
 
 // The status failures after which the window keeps waiting and retries:

@@ -34,7 +34,7 @@ SessionPart::SessionPart() {
 
 void SessionPart::showWorkbenchTab(int tab) {
   router.Push("/workbench");
-  workbenchTab = tab;
+  workbenchTab_ = tab;
   reloadTabData(tab);
   refresh();
 }

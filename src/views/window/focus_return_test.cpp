@@ -100,7 +100,7 @@ TEST_F(WelcomeFocusTest, ARepositoryOpenedAfterTheWelcomeDialogTakesFocusInItsPa
     pump();
     ASSERT_FALSE(app->onboardingOpen);
     ASSERT_TRUE(app->repoReady());
-    EXPECT_EQ(app->workbenchTab, 0) << "a new window starts on Files";
+    EXPECT_EQ(app->workbenchTab(), 0) << "a new window starts on Files";
     QWidget* focus = QApplication::focusWidget();
     auto* toolbar = view->findChild<QWidget*>("toolbar");
     ASSERT_TRUE(toolbar);

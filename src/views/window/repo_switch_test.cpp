@@ -111,7 +111,7 @@ TEST_F(RepoSwitchTest, WhatWasSetUpInOneRepositoryNeverShowsInAnother) {
     app->openRepo(repo.Root());
     pump();
     ASSERT_EQ(app->gitRepo->Root, repo.Root());
-    EXPECT_EQ(app->workbenchTab, c.tab);
+    EXPECT_EQ(app->workbenchTab(), c.tab);
     EXPECT_EQ(c.shown(), c.backInA);
   }
 }

@@ -50,8 +50,8 @@ void WorkbenchPart::setQueueWidth(bool save, float width, const workbenchRoom& r
 }
 
 void WorkbenchPart::setWorkbenchTab(int tab) {
-  if (tab != session().workbenchTab) {
-    session().workbenchTab = tab;
+  if (tab != session().workbenchTab()) {
+    session().selectWorkbenchTab(tab);
     session().reloadTabData(tab);
   }
   session().refresh();

@@ -60,7 +60,7 @@ std::vector<queueTabView> queueTabs(const WorkbenchPart& part) {
     t.label = d.label;
     t.count = d.count;
     t.showCount = d.show;
-    t.selected = s.workbenchTab == i;
+    t.selected = s.workbenchTab() == i;
     t.tooltip = d.label;
     if (d.show && d.count > 0) {
       t.tooltip.append(" · ");
@@ -222,7 +222,7 @@ std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
 queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
   const SessionPart& s = part.session();
   queueFooterView f;
-  switch (s.workbenchTab) {
+  switch (s.workbenchTab()) {
     case 0:
       f.icon = FooterIcon::Folder;
       if (s.filesSearchLoading) {
@@ -282,8 +282,8 @@ queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
 ViewerBody viewerBody(const WorkbenchPart& part) {
   const SessionPart& s = part.session();
   if (plainFolderShown(s)) return ViewerBody::NotRepo;
-  if (s.workbenchTab >= 0 && s.workbenchTab < kQueueTabCount &&
-      s.workbenchTab != static_cast<int>(QueueTab::Changes)) {
+  if (s.workbenchTab() >= 0 && s.workbenchTab() < kQueueTabCount &&
+      s.workbenchTab() != static_cast<int>(QueueTab::Changes)) {
     return ViewerBody::OtherTab;
   }
   const bool listsChanges = s.gitStatus && !s.gitStatus->Changes.empty();

@@ -77,7 +77,7 @@ TEST(QueueTabs, LabelsCountsTooltipsAndSelection) {
   for (int i = 0; i < 3; ++i) app->gitHistory.push_back({});
   app->gitStashes.resize(1);
   app->gitHistoryLoaded = app->gitBranchesLoaded = app->gitStashesLoaded = true;
-  app->workbenchTab = 2;
+  app->selectWorkbenchTab(2);
   const std::vector<queueTabView> want = {
       {0, L::WorkbenchFilesTab(), 0, false, false, L::WorkbenchFilesTab()},
       // The hidden untracked file counts too.
@@ -445,7 +445,7 @@ TEST(QueueFooter, PerTab) {
     FakeHost host;
     auto app = newTestApp(&host);
     if (c.repo) showChanges(*app, {});
-    app->workbenchTab = c.tab;
+    app->selectWorkbenchTab(c.tab);
     c.set(*app);
     EXPECT_EQ(queueFooter(*app, now), c.want);
   }

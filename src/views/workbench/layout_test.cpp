@@ -63,7 +63,7 @@ TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {
   app->gitRepo = r;
   std::vector<std::string> ran;
   recordCommands(*app, ran);
-  app->workbenchTab = 1;
+  app->selectWorkbenchTab(1);
   app->setWorkbenchTab(2);
   app->setWorkbenchTab(2);
   EXPECT_EQ(ran, (std::vector<std::string>{"ReloadHistory"}));

@@ -18,7 +18,7 @@ TEST_F(QueueTabsTest, ANewWindowOpensOnFilesAndCountsOnlyWhatWasRead) {
   repo.Write("a.txt", "changed\n");
   open(repo.Root());
   ASSERT_TRUE(app_->repoReady());
-  EXPECT_EQ(app_->workbenchTab, static_cast<int>(QueueTab::Files));
+  EXPECT_EQ(app_->workbenchTab(), static_cast<int>(QueueTab::Files));
 
   const std::vector<queueTabView> tabs = queueTabs(*app_);
   auto tab = [&](QueueTab t) { return tabs[static_cast<int>(t)]; };

@@ -230,7 +230,7 @@ void registerWorkbench(WorkbenchPart& part) {
   // file selected on its side.
   s.commands.add(Command::ShowChangeDiff, [&part, &s](const CommandArgs& a) {
     const bool staged = a.number == 1;
-    s.workbenchTab = 1;
+    s.selectWorkbenchTab(1);
     part.gitDiffStaged = staged;
     part.syncGitRows();
     part.reselectGitPath(a.target, staged);

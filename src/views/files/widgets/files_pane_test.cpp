@@ -50,7 +50,7 @@ class FilesPaneTest : public QtAppTest {
     repo_.CommitFile("notes.md", "notes\n", "seed");
     app_->openRepo(repo_.Root());
     drain();
-    app_->workbenchTab = 0;
+    app_->selectWorkbenchTab(0);
     app_->reloadFilesRoot();
     drain();
   }
@@ -263,7 +263,7 @@ class FilesEditorItemsTest : public QtAppTest {
     auto repo = svc_.git->Open(testing::ctx, repo_.Root());
     ASSERT_TRUE(repo);
     app_->gitRepo = *repo;
-    app_->workbenchTab = 0;
+    app_->selectWorkbenchTab(0);
     app_->reloadFilesRoot();
     drain();
     app_->toggleFilesDir("src");

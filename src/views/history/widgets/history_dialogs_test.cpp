@@ -50,7 +50,7 @@ TEST_F(HistoryDialogsTest, ClickingABlameLineOpensItsCommit) {
   QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, row.center());
   pump();
   EXPECT_FALSE(app->blameOpen);
-  EXPECT_EQ(app->workbenchTab, 2);
+  EXPECT_EQ(app->workbenchTab(), 2);
   // The history's first page has landed meanwhile: it selected the opened
   // commit's row and left its detail shown.
   EXPECT_TRUE(app->gitHistoryFocus.empty());

@@ -65,7 +65,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   app_->openRepo(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->workbenchTab = 2;
+  app_->selectWorkbenchTab(2);
   pane_ = std::make_unique<HistoryPane>(*app_, *app_);
   pane_->resize(420, 600);
   pane_->show();
@@ -138,7 +138,7 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   app_->openRepo(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->workbenchTab = 2;
+  app_->selectWorkbenchTab(2);
   pane_ = std::make_unique<HistoryPane>(*app_, *app_);
   pane_->show();
   const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;

@@ -60,11 +60,11 @@ TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
     return list->model()->index(i, 0).data(Qt::DisplayRole).toString().toStdString();
   };
   EXPECT_EQ(row(app->paletteSelected), L::WorkbenchUndoCommit());
-  const int tab = app->workbenchTab;
+  const int tab = app->workbenchTab();
   QTest::keyClick(field, Qt::Key_Return);
   frame();
   EXPECT_TRUE(app->paletteOpen);
-  EXPECT_EQ(app->workbenchTab, tab);
+  EXPECT_EQ(app->workbenchTab(), tab);
 
   // "view" names the View group: quick open first, then the Files tab,
   // Changes and History.
@@ -83,7 +83,7 @@ TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
   QTest::keyClick(field, Qt::Key_Return);
   frame();
   EXPECT_FALSE(app->paletteOpen);
-  EXPECT_EQ(app->workbenchTab, 2);
+  EXPECT_EQ(app->workbenchTab(), 2);
   EXPECT_FALSE(view->dialogs().panel(DialogID::CommandPalette)->isVisible());
 }
 

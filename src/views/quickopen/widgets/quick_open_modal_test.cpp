@@ -108,7 +108,7 @@ TEST_F(QuickOpenModalTest, CtrlPTypeDownEnterShowsTheFile) {
   EXPECT_FALSE(view->dialogs().panel(DialogID::QuickOpen)->isVisible());
   EXPECT_EQ(app->filesTarget, (FilesTarget{"src/config.cpp", "src/config.cpp", true, 0}));
   EXPECT_EQ(app->router.Path(), "/workbench");
-  EXPECT_EQ(app->workbenchTab, 0);
+  EXPECT_EQ(app->workbenchTab(), 0);
 
   // Reopened, the file comes first, marked recent.
   QTest::keyClick(view.get(), Qt::Key_P, Qt::ControlModifier);
@@ -136,7 +136,7 @@ TEST_F(QuickOpenModalTest, TheFilesThatArriveShowWhole) {
 }
 
 TEST_F(QuickOpenModalTest, CtrlEnterOpensOutsideAsTheFooterSays) {
-  app->workbenchTab = 1;  // Changes
+  app->selectWorkbenchTab(1);  // Changes
   app->openQuickOpen();
   frame();
   auto* field = part<QLineEdit>("quickOpenQuery");
@@ -154,7 +154,7 @@ TEST_F(QuickOpenModalTest, CtrlEnterOpensOutsideAsTheFooterSays) {
   frame();
   EXPECT_FALSE(app->quickOpen);
   EXPECT_EQ(host.openedPaths, std::vector<std::string>{"/r/src/main.cpp"});
-  EXPECT_EQ(app->workbenchTab, 1);  // the Files tab was not asked for
+  EXPECT_EQ(app->workbenchTab(), 1);  // the Files tab was not asked for
 }
 
 TEST_F(QuickOpenModalTest, EscapeCloses) {

@@ -179,9 +179,9 @@ void QueueCard::sync() {
   const std::vector<queueTabView> tabs = queueTabs(part_);
   for (const queueTabView& t : tabs) tabs_[t.tab]->set(t);
 
-  const int tab = std::clamp(session_.workbenchTab, 0, kQueueTabCount - 1);
+  const int tab = std::clamp(session_.workbenchTab(), 0, kQueueTabCount - 1);
   const bool changes = tab == static_cast<int>(QueueTab::Changes) ||
-                       session_.workbenchTab != tab;  // any other value shows the changes
+                       session_.workbenchTab() != tab;  // any other value shows the changes
   changesHeader_->setVisible(changes);
   historyHeader_->setVisible(tab == static_cast<int>(QueueTab::History));
   branchSearch_->setVisible(tab == static_cast<int>(QueueTab::Branches));

@@ -210,7 +210,7 @@ void ViewerCard::sync() {
   if (pages_->currentIndex() != static_cast<int>(page))
     pages_->setCurrentIndex(static_cast<int>(page));
   if (page == ViewerPage::OtherTab) {
-    const auto pane = tabPanes_.find(session_.workbenchTab);
+    const auto pane = tabPanes_.find(session_.workbenchTab());
     QWidget* shown = pane == tabPanes_.end() ? others_->widget(0) : pane->second;
     if (others_->currentWidget() != shown) others_->setCurrentWidget(shown);
     if (auto* s = dynamic_cast<Syncable*>(shown)) s->sync();
