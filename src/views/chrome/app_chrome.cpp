@@ -11,13 +11,8 @@ namespace larkspire::views {
 
 void ChromePart::closeRepo() {
   SessionPart& s = session();
-  if (s.gitOpenCancel) {
-    // The open's run token drops its late result.
-    CancelFunc cancel = std::move(s.gitOpenCancel);
-    s.gitOpenCancel = nullptr;
-    cancel();
-  }
-  // Its late result is dropped, and the next visit opens afresh.
+  // A running open stops; its late result is dropped, and the next visit
+  // opens afresh.
   s.commands.run(Command::CloseRepository);
   s.gitBranchTotal = 0;
   repoPopoverOpen = false;

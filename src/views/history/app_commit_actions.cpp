@@ -59,7 +59,7 @@ bool HistoryPart::canUndoHead(std::string_view hashArg) const {
 std::string HistoryPart::headCommitSubject(std::string_view hashArg) const {
   const std::string_view hash = base::TrimSpace(hashArg);
   if (hash.empty()) return {};
-  const model::Commit& last = session().gitLastCommit;
+  const model::Commit& last = session().lastCommit();
   const std::string_view lastSubject = base::TrimSpace(last.Subject);
   if (commitActionSameHash(last.Hash, hash) && !lastSubject.empty()) {
     return std::string(lastSubject);
@@ -222,7 +222,7 @@ void HistoryPart::undoLastCommit() {
   auto history = session().services.History();
   if (!commitActionRepoOpen(session()) || session().gitRepo->Bare || !history) return;
   const std::string repoID = session().gitRepo->ID;
-  std::string subject(base::TrimSpace(session().gitLastCommit.Subject));
+  std::string subject(base::TrimSpace(session().lastCommit().Subject));
   if (subject.empty() && session().gitStatus)
     subject = headCommitSubject(session().gitStatus->Head);
   session().background(
@@ -240,10 +240,7 @@ void HistoryPart::undoLastCommit() {
         // The commit bar and its last commit are the shown repository's: an
         // undo that lands after a switch leaves them to that one.
         if (commitActionShown(session(), repoID)) {
-          if (session().gitLastCommitRepo.empty() || session().gitLastCommitRepo == repoID) {
-            session().gitLastCommit = {};
-            session().gitLastCommitAt = {};
-          }
+          session().forgetLastCommit(repoID);
           session().commands.run(Command::SetCommitMessage,
                                  {.target = subject, .option = "if-blank"});
         }

@@ -109,13 +109,13 @@ class PushRepoTest : public GitAppTest {
 TEST_F(PushRepoTest, CleanPushGoesAtOnceAndEndsTheCommitHint) {
   const std::string head = repo_.CommitFile("b.txt", "b\n", "second");
   open(repo_.Root());
-  app_->gitLastCommitAt = base::Time::Now();
+  app_->noteCommit(app_->lastCommit(), app_->lastCommitRepo());
   push();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_FALSE(app_->pushPreflightOpen);
   EXPECT_EQ(tip(origin_, "refs/heads/main"), head);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchPushDone());
-  EXPECT_TRUE(app_->gitLastCommitAt.IsZero());
+  EXPECT_TRUE(app_->lastCommitAt().IsZero());
   EXPECT_FALSE(app_->pushPreflightBusy);
 }
 

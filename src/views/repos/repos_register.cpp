@@ -43,6 +43,12 @@ void registerRepos(ReposPart& part) {
                  [&part](const CommandArgs&) { part.acknowledgePendingBatch(); });
   s.commands.add(Command::ChooseRepository, [&part](const CommandArgs&) { part.openRepoDialog(); });
   s.commands.add(Command::CloseRepository, [&part, &s](const CommandArgs&) {
+    if (s.gitOpenCancel) {
+      // The open's run token drops its late result.
+      CancelFunc cancel = std::move(s.gitOpenCancel);
+      s.gitOpenCancel = nullptr;
+      cancel();
+    }
     if (s.gitRepo) part.cancelGitOpen(s.gitRepo->Root);
     part.resetRepoSession();
   });

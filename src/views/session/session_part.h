@@ -157,11 +157,6 @@ struct SessionState {
   // Decodes the pictures of the previews; set by the widget layer, without it
   // no image decodes.
   ImageDecoder imageDecoder;
-  // The last commit made in this window: the commit bar's hint and undo and
-  // the history's undo read it.
-  model::Commit gitLastCommit;
-  base::Time gitLastCommitAt;     // when it finished; zero when none
-  std::string gitLastCommitRepo;  // the repository it was made in
   // What the window remembers of each repository it has shown, by repoMemoryKey.
   RepoMemory repoMemory;
 };
@@ -273,6 +268,26 @@ struct SessionPart : FrameworkPart, SessionState {
   // caller loads what it shows itself).
   int workbenchTab() const { return workbenchTab_; }
   void selectWorkbenchTab(int tab) { workbenchTab_ = tab; }
+  // The last commit made in this window: the commit bar's hint and undo and
+  // the history's undo read it. The session keeps it: a commit notes it, an
+  // undo forgets it, a push ends its hint.
+  const model::Commit& lastCommit() const { return lastCommit_; }
+  base::Time lastCommitAt() const { return lastCommitAt_; }  // zero when none
+  const std::string& lastCommitRepo() const { return lastCommitRepo_; }
+  void noteCommit(model::Commit made, std::string repoID, base::Time at = base::Time::Now()) {
+    lastCommit_ = std::move(made);
+    lastCommitRepo_ = std::move(repoID);
+    lastCommitAt_ = at;
+  }
+  // An undo in repoID forgets the commit when it was made there, or where
+  // unknown.
+  void forgetLastCommit(const std::string& repoID) {
+    if (!lastCommitRepo_.empty() && lastCommitRepo_ != repoID) return;
+    lastCommit_ = {};
+    lastCommitAt_ = {};
+  }
+  // A push took the commit: the commit bar's hint and undo end.
+  void lastCommitPushed() { lastCommitAt_ = {}; }
   // Loads what a workbench tab lists (nothing for Changes).
   void reloadTabData(int tab);
   // Runs a command that acts on the shown repository (its loads, push):
@@ -293,6 +308,9 @@ struct SessionPart : FrameworkPart, SessionState {
 
  private:
   int workbenchTab_ = 0;
+  model::Commit lastCommit_;
+  base::Time lastCommitAt_;
+  std::string lastCommitRepo_;  // the repository it was made in
 };
 
 // The status failures after which the window keeps waiting and retries:

@@ -115,9 +115,7 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
   }
   // The banner belongs to the repository shown; it goes with a success there.
   if (here) session().clearError();
-  session().gitLastCommit = made;
-  session().gitLastCommitAt = base::Time::Now();
-  session().gitLastCommitRepo = repoID;
+  session().noteCommit(made, repoID);
   // The committed message is gone from its repository: its saved draft, and
   // the commit box while it still holds that draft (not another repository's
   // text that a switch put there).

@@ -298,8 +298,8 @@ ViewerBody viewerBody(const WorkbenchPart& part) {
 std::string cleanTreeHint(const WorkbenchPart& part) {
   const SessionPart& s = part.session();
   std::string commit = "—";
-  if (s.gitRepo && s.gitLastCommitRepo == s.gitRepo->ID && !s.gitLastCommit.Short.empty()) {
-    commit = s.gitLastCommit.Short;
+  if (s.gitRepo && s.lastCommitRepo() == s.gitRepo->ID && !s.lastCommit().Short.empty()) {
+    commit = s.lastCommit().Short;
   } else if (s.gitStatus && !s.gitStatus->Head.empty()) {
     commit = s.gitStatus->Head.substr(0, 8);
   }

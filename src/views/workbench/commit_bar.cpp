@@ -219,10 +219,10 @@ commitBarView commitBar(const WorkbenchPart& part, const base::Time& now) {
     if (!v.redrawAfter || left < *v.redrawAfter) v.redrawAfter = left;
   };
   // A commit of another repository is not this one's to undo or push.
-  const bool lastHere = s.gitRepo && s.gitLastCommitRepo == s.gitRepo->ID;
-  if (lastHere && hintShown(s.gitLastCommitAt, now)) {
-    v.commitHint = L::WorkbenchCommitDone(s.gitLastCommit.Files, s.gitLastCommit.Short);
-    soonest(hintLeft(s.gitLastCommitAt, now));
+  const bool lastHere = s.gitRepo && s.lastCommitRepo() == s.gitRepo->ID;
+  if (lastHere && hintShown(s.lastCommitAt(), now)) {
+    v.commitHint = L::WorkbenchCommitDone(s.lastCommit().Files, s.lastCommit().Short);
+    soonest(hintLeft(s.lastCommitAt(), now));
   }
   if (hintShown(s.gitSnapshotAt, now)) {
     v.recovery = recoveryHint(s.gitLastSnapshot, s.gitUndoEarlier.size());

@@ -170,9 +170,7 @@ TEST_F(CommitBarTest, CommitIsEnabledOnlyWhenEverythingHolds) {
 
 TEST_F(CommitBarTest, HintsLastSixtySecondsInTheirRepository) {
   const base::Time at = base::Time::FromUnix(1'700'000'000, 0);
-  app->gitLastCommit = {"abcdef0123", "abcdef0", "Fix", 3};
-  app->gitLastCommitAt = at;
-  app->gitLastCommitRepo = "/r";
+  app->noteCommit({"abcdef0123", "abcdef0", "Fix", 3}, "/r", at);
   app->gitLastSnapshot.Action = "reset-hard";
   app->gitSnapshotAt = at.Add(std::chrono::seconds(30));
 
@@ -193,7 +191,7 @@ TEST_F(CommitBarTest, HintsLastSixtySecondsInTheirRepository) {
   EXPECT_EQ(app->gitLastSnapshot.Action, "");
   EXPECT_FALSE(commitBar(*app, at.Add(std::chrono::seconds(91))).recovery);
 
-  app->gitLastCommitRepo = "/elsewhere";
+  app->noteCommit(app->lastCommit(), "/elsewhere", at);
   EXPECT_FALSE(commitBar(*app, at.Add(std::chrono::seconds(1))).commitHint);
 }
 

@@ -200,16 +200,16 @@ TEST_F(CommitTest, ASuccessEmptiesTheMessageAndItsDraftAndKeepsTheCommit) {
   EXPECT_FALSE(app_->commitDrafts.contains(app_->commitDraftKey));
   EXPECT_EQ(app_->gitRecentMessageRepo, "");
   EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_EQ(app_->gitLastCommit.Hash, trimmed(repo_.Head()));
-  EXPECT_EQ(app_->gitLastCommit.Files, 1);
-  EXPECT_FALSE(app_->gitLastCommitAt.IsZero());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitDone(1, app_->gitLastCommit.Short));
+  EXPECT_EQ(app_->lastCommit().Hash, trimmed(repo_.Head()));
+  EXPECT_EQ(app_->lastCommit().Files, 1);
+  EXPECT_FALSE(app_->lastCommitAt().IsZero());
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitDone(1, app_->lastCommit().Short));
   // The status was read again: nothing left staged.
   ASSERT_TRUE(app_->gitStatus);
   EXPECT_EQ(app_->gitStatus->Staged, 0);
   // The hint shows for this repository, and the clean tree names the commit.
   EXPECT_TRUE(commitBar(*app_, base::Time::Now()).commitHint);
-  EXPECT_EQ(cleanTreeHint(*app_), L::WorkbenchEmptyTreeHint(app_->gitLastCommit.Short));
+  EXPECT_EQ(cleanTreeHint(*app_), L::WorkbenchEmptyTreeHint(app_->lastCommit().Short));
 }
 
 TEST_F(CommitTest, AFailureKeepsMessageOptionsAndDraft) {
@@ -229,7 +229,7 @@ TEST_F(CommitTest, AFailureKeepsMessageOptionsAndDraft) {
   EXPECT_TRUE(app_->gitSignoff);
   EXPECT_EQ(app_->commitDrafts[app_->commitDraftKey], "Change a");
   EXPECT_FALSE(app_->gitCommitBusy);
-  EXPECT_TRUE(app_->gitLastCommitAt.IsZero());
+  EXPECT_TRUE(app_->lastCommitAt().IsZero());
   // The index was left as it was.
   EXPECT_EQ(trimmed(repo.Git({"diff", "--cached", "--name-only"})), "");
 }

@@ -169,9 +169,6 @@ void registerWorkbench(WorkbenchPart& part) {
     part.gitStageAll = part.gitStageAllByDefault;
   });
   s.repoEvents.onClosed([&part, &s] {
-    s.gitIdentityLoaded = false;
-    s.gitIdentityName.clear();
-    s.gitIdentityEmail.clear();
     part.gitRecentMessages.clear();
     part.gitRecentMessageRepo.clear();
     part.commitTemplateRepo.clear();
@@ -256,7 +253,7 @@ void registerWorkbench(WorkbenchPart& part) {
     if (a.option == "if-blank" && !base::TrimSpace(part.gitCommitMessage).empty()) return;
     part.gitCommitMessage = a.target;
   });
-  s.commands.add(Command::CommitPushed, [&s](const CommandArgs&) { s.gitLastCommitAt = {}; });
+  s.commands.add(Command::CommitPushed, [&s](const CommandArgs&) { s.lastCommitPushed(); });
   // The diff header's next and previous conflicted file.
   s.commands.add(Command::AdjacentConflict, [&part](const CommandArgs& a) {
     part.selectAdjacentConflict(a.number < 0 ? -1 : 1);
