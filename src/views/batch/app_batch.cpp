@@ -25,7 +25,7 @@ std::string retryRepo(const SessionPart& s) {
 // role that lists and clears the locks, or while a batch runs.
 bool retryRefused(const SessionPart& s) {
   return !s.gitBatchOutcome || s.gitBatchOutcome->Failed.empty() || !s.services.Recovery() ||
-         !s.gitBatchOp.empty() || retryRepo(s).empty();
+         !s.batchOp().empty() || retryRepo(s).empty();
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void BatchPart::retryBatchFailed() {
   std::vector<std::string> paths = session().gitBatchOutcome->Failed;
   session().gitBatchOpen = false;
   session().gitLocks.clear();
-  session().gitBatchOp = "retry";
+  session().beginBatchOp("retry");
 
   struct retried {
     model::BatchOutcome outcome;
@@ -101,7 +101,7 @@ void BatchPart::retryBatchFailed() {
         return nullptr;
       },
       [this, repoID, action, result](const base::Err& err) {
-        session().gitBatchOp.clear();
+        session().endBatchOp();
         if (!retryRepoShown(session(), repoID)) return;
         if (err) {
           // The earlier outcome stays for another try.

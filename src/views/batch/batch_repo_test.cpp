@@ -101,12 +101,12 @@ TEST_F(BatchRepoTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   app_->gitBatchOpen = true;
 
   // While a batch runs, neither entry point does anything.
-  app_->gitBatchOp = "stage-all";
+  app_->beginBatchOp("stage-all");
   const size_t tasks = host_.tasks.size();
   app_->prepareBatchRetry();
   app_->retryBatchFailed();
   EXPECT_EQ(host_.tasks.size(), tasks);
-  app_->gitBatchOp.clear();
+  app_->endBatchOp();
 
   app_->commands.run(Command::BatchRetry);
   host_.Drain();
@@ -123,7 +123,7 @@ TEST_F(BatchRepoTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   ASSERT_TRUE(app_->gitBatchOutcome);
   EXPECT_TRUE(app_->gitBatchOutcome->Failed.empty());
   EXPECT_EQ(app_->gitBatchOutcome->Succeeded.size(), failed);
-  EXPECT_TRUE(app_->gitBatchOp.empty());
+  EXPECT_TRUE(app_->batchOp().empty());
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty()) << "staging leaves no snapshot";
 }
 

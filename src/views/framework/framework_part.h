@@ -45,7 +45,6 @@
 #include "views/framework/banner_rows.h"
 #include "views/framework/banner_state.h"
 #include "views/framework/commands.h"
-#include "views/framework/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/host.h"
@@ -53,6 +52,7 @@
 #include "views/framework/load.h"
 #include "views/framework/palette.h"
 #include "views/framework/prompt_channel.h"
+#include "views/framework/requests.h"
 #include "views/framework/router.h"
 
 namespace larkspire::views {

@@ -105,9 +105,6 @@ struct SessionState {
   std::vector<model::Remote> gitRemotes;
   std::vector<model::WorktreeInfo> gitWorktrees;
   model::BatchJournal pendingBatch;  // an interrupted batch; empty ID when none
-  // The multi-file batch that runs ("stage-all", "discard-unstaged",
-  // "retry", ...); empty when none. One runs at a time.
-  std::string gitBatchOp;
   // The AI proposals for a conflicted file: their request runs, or one of
   // them is being applied. Both conflict views hold "Suggest with AI" back.
   bool conflictAIBusy = false;
@@ -288,6 +285,12 @@ struct SessionPart : FrameworkPart, SessionState {
   }
   // A push took the commit: the commit bar's hint and undo end.
   void lastCommitPushed() { lastCommitAt_ = {}; }
+  // The multi-file batch that runs ("stage-all", "discard-unstaged",
+  // "retry", ...); empty when none. One runs at a time: a screen begins one
+  // only while none runs, and ends its own.
+  const std::string& batchOp() const { return batchOp_; }
+  void beginBatchOp(std::string op) { batchOp_ = std::move(op); }
+  void endBatchOp() { batchOp_.clear(); }
   // Loads what a workbench tab lists (nothing for Changes).
   void reloadTabData(int tab);
   // Runs a command that acts on the shown repository (its loads, push):
@@ -311,6 +314,7 @@ struct SessionPart : FrameworkPart, SessionState {
   model::Commit lastCommit_;
   base::Time lastCommitAt_;
   std::string lastCommitRepo_;  // the repository it was made in
+  std::string batchOp_;
 };
 
 // The status failures after which the window keeps waiting and retries:

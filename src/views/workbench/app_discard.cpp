@@ -164,7 +164,7 @@ void WorkbenchPart::discardSelectedChanges() {
 }
 
 void WorkbenchPart::requestDiscardUnstaged() {
-  if (rejectIfBare() || !session().gitBatchOp.empty() || !session().gitStatus) return;
+  if (rejectIfBare() || !session().batchOp().empty() || !session().gitStatus) return;
   if (session().gitStatus->Unborn) {
     session().toastMsg = L::WorkbenchDiscardUnstagedUnborn();
     session().refresh();
@@ -195,7 +195,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
       !session().services.Discards()) {
     return;
   }
-  session().gitBatchOp = "discard-unstaged";
+  session().beginBatchOp("discard-unstaged");
   const std::string id = session().gitRepo->ID;
   auto result = std::make_shared<model::BatchDiscardResult>();
   session().background(
@@ -208,7 +208,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
         return nullptr;
       },
       [this, id, result](const base::Err& err) {
-        session().gitBatchOp.clear();
+        session().endBatchOp();
         if (!discardShown(session(), id)) return;
         if (err) {
           session().gitOpFailed(err);

@@ -87,7 +87,7 @@ const hunkCollapseMap* collapsedHunks(const WorkbenchPart& part) {
 // is not a conflict.
 void batchAll(WorkbenchPart& part, bool unstage) {
   SessionPart& s = part.session();
-  if (!s.gitRepo || s.gitRepo->Root.empty() || !s.gitBatchOp.empty() || !s.services.Staging() ||
+  if (!s.gitRepo || s.gitRepo->Root.empty() || !s.batchOp().empty() || !s.services.Staging() ||
       !s.host) {
     return;
   }
@@ -102,7 +102,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
     s.refresh();
     return;
   }
-  s.gitBatchOp = unstage ? "unstage-all" : "stage-all";
+  s.beginBatchOp(unstage ? "unstage-all" : "stage-all");
   part.gitBatchDone = 0;
   part.gitBatchTotal = paths.size();
   auto outcome = std::make_shared<model::BatchOutcome>();
@@ -113,7 +113,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
   service::BatchProgress progress = [&part, host, id](size_t done, size_t total) {
     host->OnMain([&part, id, done, total] {
       SessionPart& s = part.session();
-      if (s.gitBatchOp.empty() || !stillShown(s, id)) return;
+      if (s.batchOp().empty() || !stillShown(s, id)) return;
       part.gitBatchDone = done;
       part.gitBatchTotal = total;
       s.refresh();
@@ -129,7 +129,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
       },
       [&part, id, outcome](const base::Err& err) {
         SessionPart& s = part.session();
-        s.gitBatchOp.clear();
+        s.endBatchOp();
         part.gitBatchCancel = nullptr;
         part.gitBatchDone = part.gitBatchTotal = 0;
         if (!stillShown(s, id)) return;

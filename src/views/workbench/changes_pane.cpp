@@ -111,10 +111,10 @@ ChangesBody changesBody(const WorkbenchPart& part) {
 
 std::vector<batchButtonView> groupBatchButtons(const WorkbenchPart& part, int group) {
   const SessionPart& s = part.session();
-  const bool running = !s.gitBatchOp.empty();
+  const bool running = !s.batchOp().empty();
   auto button = [&](std::string batch, std::string label, bool danger) {
     batchButtonView b;
-    b.busy = s.gitBatchOp == batch;
+    b.busy = s.batchOp() == batch;
     b.batch = std::move(batch);
     b.label = std::move(label);
     b.danger = danger;
@@ -140,8 +140,8 @@ std::vector<batchButtonView> groupBatchButtons(const WorkbenchPart& part, int gr
 
 void runGroupBatch(WorkbenchPart& part, const std::string& batch) {
   const SessionPart& s = part.session();
-  if (!s.gitBatchOp.empty()) {
-    if (s.gitBatchOp == batch) part.cancelGroupBatch();
+  if (!s.batchOp().empty()) {
+    if (s.batchOp() == batch) part.cancelGroupBatch();
     return;
   }
   for (int group = 0; group < 2; ++group) {

@@ -224,7 +224,7 @@ TEST(GroupBatchButtons, PerGroupBusyAndDisabledWhileAnyBatchRuns) {
     SCOPED_TRACE(running);
     FakeHost host;
     auto app = newTestApp(&host);
-    app->gitBatchOp = running;
+    app->beginBatchOp(running);
     struct Want {
       std::string batch;
       std::string label;
@@ -255,12 +255,12 @@ TEST(GroupBatchButtons, ASecondBatchWaitsForTheRunningOne) {
   FakeHost host;
   auto app = newTestApp(&host);
   showChanges(*app, {fileChange("a.txt", false, true)});
-  app->gitBatchOp = "stage-all";
+  app->beginBatchOp("stage-all");
   const size_t tasks = host.tasks.size();
   for (const char* batch : {"stage-all", "unstage-all", "discard-unstaged"}) {
     runGroupBatch(*app, batch);
   }
-  EXPECT_EQ(app->gitBatchOp, "stage-all");
+  EXPECT_EQ(app->batchOp(), "stage-all");
   EXPECT_EQ(host.tasks.size(), tasks);
   EXPECT_TRUE(app->confirmKind.empty());
 }

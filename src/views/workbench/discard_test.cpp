@@ -267,10 +267,10 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   app->confirmCancel();
 
   // while the batch runs a second request is ignored
-  app->gitBatchOp = "discard-unstaged";
+  app->beginBatchOp("discard-unstaged");
   app->requestDiscardUnstaged();
   EXPECT_FALSE(app->confirmOpen);
-  app->gitBatchOp.clear();
+  app->endBatchOp();
 
   app->gitStatus->Unborn = true;
   app->requestDiscardUnstaged();
@@ -407,9 +407,9 @@ TEST_F(DiscardTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   app_->commands.run(Command::DiscardUnstaged);
   EXPECT_EQ(app_->confirmKind, "discard-unstaged");
   app_->confirmAccept();
-  EXPECT_EQ(app_->gitBatchOp, "discard-unstaged");
+  EXPECT_EQ(app_->batchOp(), "discard-unstaged");
   host_.Drain();
-  EXPECT_TRUE(app_->gitBatchOp.empty());
+  EXPECT_TRUE(app_->batchOp().empty());
   EXPECT_FALSE(fs::exists(repo_.Path("new.txt")));
   EXPECT_EQ(repo_.Read("b.txt"), "b\n");
   undo();

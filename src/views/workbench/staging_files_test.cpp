@@ -126,13 +126,13 @@ TEST_F(StageFilesTest, ChosenRowsUnstageFirstThenStageInOneTask) {
 TEST_F(StageFilesTest, StageAllAndUnstageAllRunOneBatchAtATime) {
   prepare();
   runGroupBatch(*app_, "stage-all");  // the Unstaged group's button
-  EXPECT_EQ(app_->gitBatchOp, "stage-all");
+  EXPECT_EQ(app_->batchOp(), "stage-all");
   app_->stageAllChanges();    // pressed again while the first runs
   app_->unstageAllChanges();  // any batch blocks the others
   EXPECT_EQ(CountOf(host_.tasks, "git.stage-all"), 1);
   EXPECT_EQ(CountOf(host_.tasks, "git.unstage-all"), 0);
   host_.Drain();
-  EXPECT_TRUE(app_->gitBatchOp.empty());
+  EXPECT_TRUE(app_->batchOp().empty());
   EXPECT_EQ(cached(), "n.txt\ns.txt\nu.txt\n");
   EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("2", "0", "0"));
 

@@ -261,7 +261,7 @@ void BatchModal::sync() {
 
   retry_->setVisible(!o.Failed.empty());
   retry_->setLabel(qs(o.Locked ? L::WorkbenchBatchFixLocks() : L::WorkbenchBatchRetryFailed()));
-  retry_->setAllowed(session_.gitBatchOp.empty());
+  retry_->setAllowed(session_.batchOp().empty());
 }
 
 bool BatchModal::eventFilter(QObject* watched, QEvent* event) {
