@@ -20,6 +20,7 @@
 #include "base/context.h"
 #include "base/process.h"
 #include "bench_env.h"
+#include "git/log.h"
 #include "service_repo.h"
 #include "spawn_loop.h"
 #include "views/app.h"
@@ -32,6 +33,7 @@ namespace {
 
 namespace base = larkspire::base;
 namespace bench = larkspire::bench;
+namespace git = larkspire::git;
 namespace model = larkspire::model;
 namespace service = larkspire::service;
 namespace views = larkspire::views;
@@ -143,6 +145,16 @@ void BM_GitLogGraphFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
   if (!prepare(state, s, false)) return;
   bench::TimeBareSpawn(state, gitSpec(s, {"log", "--graph", "-n", std::to_string(kPage)}));
+}
+
+// git listing the same first page in the service's own format and order
+// (git::kLogFormat, --topo-order, one commit past the page), spawned bare:
+// the floor of the same work.
+void BM_GitLogFormatFirstPage(benchmark::State& state) {
+  const bench::ServiceRepo& s = setup();
+  if (!prepare(state, s, false)) return;
+  bench::TimeBareSpawn(state, gitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order",
+                                          fmt::format("--max-count={}", kPage + 1), "--"}));
 }
 
 // A synthetic commit of the list; hashes are unique per index.
@@ -337,6 +349,13 @@ BENCHMARK(BM_ListFirstPage)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GitLogGraphFirstPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitLogFormatFirstPage)
     ->Arg(0)
     ->Arg(1)
     ->Repetitions(3)

@@ -51,55 +51,84 @@ uint64_t scramble(uint64_t z) {
 }
 
 // The stats of the ref files, summed over entries keyed by their path so
-// that the order a folder lists them in does not count.
+// that the order a folder lists them in does not count. The stats of every
+// file and folder but the loose ref files themselves are summed apart as
+// well, with the paths to take them again (see RefStat::Folders).
 class stampSum {
  public:
-  explicit stampSum(nanos now) : now_(now) {}
+  stampSum(nanos now, RefFilesMemo::Folders* folders) : now_(now), folders_(folders) {}
 
-  // The stat of name below dirFd (a path of one or more parts), following
-  // a link when follow; a missing one counts as absent.
-  bool File(int dirFd, const std::string& key, const char* name, bool follow) {
+  // The stat of name below dirFd (a path of one or more parts; rel from
+  // the Git folder base), following a link when follow; a missing one
+  // counts as absent.
+  bool File(int dirFd, const char* name, int base, const std::string& key, const std::string& rel,
+            bool follow) {
+    note(base, key, rel, follow);
     struct stat st {};
     if (::fstatat(dirFd, name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT && errno != ENOTDIR) return false;
-      absent(key);
+      absent(key, true);
       return true;
     }
-    add(key, st);
+    add(key, st, true);
     return true;
   }
 
   // The folder name below dirFd and every entry below it, a link as
   // itself and as what it names; a missing folder counts as absent.
-  bool Tree(int dirFd, const std::string& key, const char* name) {
-    return list(dirFd, key, name, [&](int fd, const std::string& entryKey, const char* entry) {
-      struct stat st {};
-      if (::fstatat(fd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-      add(entryKey, st);
-      if (S_ISDIR(st.st_mode)) return Tree(fd, entryKey + "/", entry);
-      if (S_ISLNK(st.st_mode)) return File(fd, entryKey + " ->", entry, true);
-      return true;
-    });
+  bool Tree(int dirFd, const char* name, int base, const std::string& key, const std::string& rel) {
+    return list(
+        dirFd, name, base, key, rel,
+        [&](int fd, const std::string& entryKey, const std::string& entryRel, const char* entry) {
+          struct stat st {};
+          if (::fstatat(fd, entry, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+          // A loose ref is written through a lock file renamed into place, which
+          // moves its folder: the folders alone see every write of git's.
+          const bool plainFile = S_ISREG(st.st_mode);
+          if (!plainFile) note(base, entryKey, entryRel, false);
+          add(entryKey, st, !plainFile);
+          if (S_ISDIR(st.st_mode)) return Tree(fd, entry, base, entryKey + "/", entryRel);
+          if (S_ISLNK(st.st_mode)) return File(fd, entry, base, entryKey + " ->", entryRel, true);
+          return true;
+        });
   }
 
   // The folder name below dirFd and, for each of its entries, the file
   // inside it at path (the HEAD of every linked work tree).
-  bool EachInside(int dirFd, const std::string& key, const char* name, const std::string& path) {
-    return list(dirFd, key, name, [&](int fd, const std::string& entryKey, const char* entry) {
-      return File(fd, entryKey + "/" + path, (std::string(entry) + "/" + path).c_str(), true);
-    });
+  bool EachInside(int dirFd, const char* name, int base, const std::string& key,
+                  const std::string& rel, const std::string& path) {
+    return list(
+        dirFd, name, base, key, rel,
+        [&](int fd, const std::string& entryKey, const std::string& entryRel, const char* entry) {
+          const std::string inside = std::string(entry) + "/" + path;
+          return File(fd, inside.c_str(), base, entryKey + "/" + path, entryRel + "/" + path, true);
+        });
   }
 
-  uint64_t Value() const { return scramble(sum_ ^ scramble(count_)); }
+  // Over every file and folder, and over all but the loose ref files.
+  uint64_t Value() const { return every_.value(); }
+  uint64_t FoldersValue() const { return folders_sum_.value(); }
   bool Trusted() const { return trusted_; }
 
  private:
+  struct sum {
+    uint64_t total = 0;
+    uint64_t count = 0;
+    uint64_t value() const { return scramble(total ^ scramble(count)); }
+    void add(uint64_t h) {
+      total += scramble(h);
+      ++count;
+    }
+  };
+
   template <typename Visit>
-  bool list(int dirFd, const std::string& key, const char* name, Visit&& visit) {
+  bool list(int dirFd, const char* name, int base, const std::string& key, const std::string& rel,
+            Visit&& visit) {
+    note(base, key, rel, false);
     const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno != ENOENT) return false;
-      absent(key);
+      absent(key, true);
       return true;
     }
     DIR* dir = ::fdopendir(fd);
@@ -110,7 +139,7 @@ class stampSum {
     bool ok = true;
     struct stat st {};
     if (::fstat(fd, &st) != 0) ok = false;
-    if (ok) add(key, st);
+    if (ok) add(key, st, true);
     errno = 0;
     while (ok) {
       const dirent* e = ::readdir(dir);
@@ -119,19 +148,26 @@ class stampSum {
         break;
       }
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      ok = visit(fd, key + "/" + e->d_name, e->d_name);
+      ok = visit(fd, key + "/" + e->d_name, rel + "/" + e->d_name, e->d_name);
       errno = 0;
     }
     ::closedir(dir);
     return ok;
   }
 
-  void absent(const std::string& key) {
-    sum_ += scramble(mix(mix(14695981039346656037ULL, key), "\0absent"));
-    ++count_;
+  // Records where a stat summed over the folders was taken, so that a
+  // check of the folders alone takes it again the same way.
+  void note(int base, const std::string& key, const std::string& rel, bool follow) {
+    if (folders_ != nullptr) folders_->push_back({base, key, rel, follow});
   }
 
-  void add(const std::string& key, const struct stat& st) {
+  void absent(const std::string& key, bool folders) {
+    const uint64_t h = mix(mix(14695981039346656037ULL, key), "\0absent");
+    every_.add(h);
+    if (folders) folders_sum_.add(h);
+  }
+
+  void add(const std::string& key, const struct stat& st, bool folders) {
     uint64_t h = mix(14695981039346656037ULL, key);
     h = mixValue(h, static_cast<uint64_t>(st.st_dev));
     h = mixValue(h, static_cast<uint64_t>(st.st_ino));
@@ -140,8 +176,8 @@ class stampSum {
     const nanos mtime = toNanos(st.st_mtim), ctime = toNanos(st.st_ctim);
     h = mixValue(h, mtime);
     h = mixValue(h, ctime);
-    sum_ += scramble(h);
-    ++count_;
+    every_.add(h);
+    if (folders) folders_sum_.add(h);
     const bool wholeSeconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
     if (std::max(mtime, ctime) + (wholeSeconds ? kWholeSecondTick : kTick) >= now_) {
       trusted_ = false;
@@ -149,29 +185,60 @@ class stampSum {
   }
 
   const nanos now_;
-  uint64_t sum_ = 0;
-  uint64_t count_ = 0;
+  RefFilesMemo::Folders* const folders_;
+  sum every_;
+  sum folders_sum_;
   bool trusted_ = true;
 };
 
-// The stats of every file and folder RefFilesDigest reads; none when one
-// cannot be looked at.
+constexpr int kCommon = 0;
+constexpr int kOwn = 1;
+
+// The stats of every file and folder RefFilesDigest reads, the paths of
+// those summed over the folders into folders; none when one cannot be
+// looked at.
 std::optional<stampSum> takeStamps(const std::string& gitDir, const std::string& commonDir,
-                                   nanos now) {
-  stampSum s(now);
+                                   nanos now, RefFilesMemo::Folders& folders) {
+  folders.clear();
+  stampSum s(now, &folders);
   base::UniqueFd common(::open(commonDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!common.valid()) return std::nullopt;
   const int c = common.get();
-  bool ok = s.File(c, "reftable", "reftable", true) && s.File(c, "shallow", "shallow", true) &&
-            s.File(c, "grafts", "info/grafts", true) && s.File(c, "HEAD", "HEAD", true) &&
-            s.File(c, "packed-refs", "packed-refs", true) && s.Tree(c, "refs", "refs") &&
-            s.EachInside(c, "worktrees", "worktrees", "HEAD");
+  // A file at the top of a Git folder, by its path there.
+  auto top = [&](int fd, int base, const std::string& key, const std::string& rel) {
+    return s.File(fd, rel.c_str(), base, key, rel, true);
+  };
+  bool ok = top(c, kCommon, "reftable", "reftable") && top(c, kCommon, "shallow", "shallow") &&
+            top(c, kCommon, "grafts", "info/grafts") && top(c, kCommon, "HEAD", "HEAD") &&
+            top(c, kCommon, "packed-refs", "packed-refs") &&
+            s.Tree(c, "refs", kCommon, "refs", "refs") &&
+            s.EachInside(c, "worktrees", kCommon, "worktrees", "worktrees", "HEAD");
   if (ok && gitDir != commonDir) {
     base::UniqueFd own(::open(gitDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    ok = own.valid() && s.File(own.get(), "own HEAD", "HEAD", true) &&
-         s.Tree(own.get(), "own refs", "refs");
+    ok = own.valid() && top(own.get(), kOwn, "own HEAD", "HEAD") &&
+         s.Tree(own.get(), "refs", kOwn, "own refs", "refs");
   }
   if (!ok) return std::nullopt;
+  return s;
+}
+
+// The stats summed over the folders, taken again at the paths a full take
+// recorded; none when a Git folder cannot be opened or a stat fails.
+std::optional<stampSum> takeFolderStamps(const std::string& gitDir, const std::string& commonDir,
+                                         nanos now, const RefFilesMemo::Folders& folders) {
+  stampSum s(now, nullptr);
+  base::UniqueFd common(::open(commonDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd own;
+  if (!common.valid()) return std::nullopt;
+  for (const RefFilesMemo::FolderStat& f : folders) {
+    int fd = common.get();
+    if (f.Base == kOwn) {
+      if (!own.valid()) own.reset(::open(gitDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (!own.valid()) return std::nullopt;
+      fd = own.get();
+    }
+    if (!s.File(fd, f.Rel.c_str(), f.Base, f.Key, f.Rel, f.Follow)) return std::nullopt;
+  }
   return s;
 }
 
@@ -180,16 +247,24 @@ std::optional<stampSum> takeStamps(const std::string& gitDir, const std::string&
 RefFilesMemo::RefFilesMemo(Clock clock) : clock_(std::move(clock)) {}
 
 std::optional<uint64_t> RefFilesMemo::Digest(const std::string& gitDir,
-                                             const std::string& commonDir) {
+                                             const std::string& commonDir, RefStat stat) {
   if (gitDir.empty() || commonDir.empty()) return std::nullopt;
   std::lock_guard lock(mu_);
   const nanos now =
       std::chrono::duration_cast<std::chrono::nanoseconds>(clock_().time_since_epoch()).count();
+  std::string dirs = gitDir + '\0' + commonDir;
+  // Kept stats that were all settled when taken: stats equal to them now
+  // mean nothing they cover moved since.
+  const bool kept = trusted_ && dirs == dirs_;
+  if (kept && stat == RefStat::Folders) {
+    const std::optional<stampSum> folders = takeFolderStamps(gitDir, commonDir, now, folders_);
+    if (folders && folders->FoldersValue() == folderStamps_) return digest_;
+  }
   // Taken before the files are read: a file that moves while they are read
   // stats differently on the next call.
-  const std::optional<stampSum> stamps = takeStamps(gitDir, commonDir, now);
-  std::string dirs = gitDir + '\0' + commonDir;
-  if (stamps && trusted_ && dirs == dirs_ && stamps->Value() == stamps_) return digest_;
+  Folders taken;
+  const std::optional<stampSum> stamps = takeStamps(gitDir, commonDir, now, taken);
+  if (stamps && kept && stamps->Value() == stamps_) return digest_;
 
   ++reads_;
   const std::optional<uint64_t> digest = RefFilesDigest(gitDir, commonDir);
@@ -197,6 +272,8 @@ std::optional<uint64_t> RefFilesMemo::Digest(const std::string& gitDir,
   if (!trusted_) return digest;
   dirs_ = std::move(dirs);
   stamps_ = stamps->Value();
+  folderStamps_ = stamps->FoldersValue();
+  folders_ = std::move(taken);
   trusted_ = stamps->Trusted();
   digest_ = *digest;
   return digest;

@@ -209,6 +209,124 @@ TEST_F(RefFilesDigestTest, AKeptDigestIsReadAgainAfterEveryRefFileMove) {
   }
 }
 
+// A check of the folders alone reuses a kept digest while nothing moved and
+// sees every way git changes a ref: each writes a loose ref through a lock
+// file renamed into place, or deletes one, and so moves the ref's folder.
+// The Git folders are dated an hour back before each change, so the change
+// gives every file it touches a new time however soon it follows, and the
+// memo's clock runs an hour ahead, so every stat counts as settled. A ref
+// file another program rewrites in place moves no folder: the folders miss
+// it, a check of every file does not.
+TEST_F(RefFilesDigestTest, AFolderCheckSeesEveryWayGitChangesARef) {
+  RefFilesMemo memo([] { return std::chrono::system_clock::now() + std::chrono::hours(1); });
+  testing::TempRepo remote;
+  const std::string upstream = remote.Commit("upstream");
+  repo_.Git({"remote", "add", "origin", remote.Root()});
+  repo_.Git({"fetch", "-q", "origin"});
+  repo_.Git({"branch", "side", first_});
+  repo_.Git({"branch", "old", first_});
+  repo_.Git({"tag", "gone", first_});
+  struct change {
+    std::string what;
+    std::function<void()> make;
+    std::string gitDir = {};  // the Git folder read from; the main one when empty
+    bool seenByFolders = true;
+  };
+  const std::vector<change> changes = {
+      {"update-ref moves a loose ref",
+       [&] {
+         repo_.Git({"update-ref", "refs/heads/side", second_});
+       }},
+      {"a commit moves the branch", [&] { repo_.Commit("three"); }},
+      {"fetch moves a remote-tracking ref",
+       [&] {
+         remote.Commit("upstream again");
+         repo_.Git({"fetch", "-q", "origin"});
+       }},
+      {"a new remote's refs arrive in a new folder",
+       [&] {
+         repo_.Git({"remote", "add", "second", remote.Root()});
+         repo_.Git({"fetch", "-q", "second"});
+       }},
+      {"a branch is renamed",
+       [&] {
+         repo_.Git({"branch", "-m", "old", "renamed"});
+       }},
+      {"a branch is deleted",
+       [&] {
+         repo_.Git({"branch", "-D", "renamed"});
+       }},
+      {"a tag is added",
+       [&] {
+         repo_.Git({"tag", "v1", first_});
+       }},
+      {"a tag is deleted",
+       [&] {
+         repo_.Git({"tag", "-d", "gone"});
+       }},
+      {"a ref appears two folders deep",
+       [&] {
+         repo_.Git({"update-ref", "refs/notes/deep/x", first_});
+       }},
+      {"the refs are packed",
+       [&] {
+         repo_.Git({"pack-refs", "--all"});
+       }},
+      {"a packed ref moves",
+       [&] {
+         repo_.Git({"update-ref", "refs/heads/side", first_});
+       }},
+      {"a packed ref is deleted",
+       [&] {
+         repo_.Git({"update-ref", "-d", "refs/tags/v1"});
+       }},
+      {"HEAD names another branch",
+       [&] {
+         repo_.Git({"symbolic-ref", "HEAD", "refs/heads/side"});
+       }},
+      {"HEAD is detached",
+       [&] {
+         repo_.Git({"checkout", "-q", "--detach", first_});
+       }},
+      {"the linked work tree's HEAD moves",
+       [&] {
+         testing::RunGit(linked_, {"commit", "-q", "--allow-empty", "-m", "linked"});
+       }},
+      {"a ref of the linked work tree's own is added",
+       [&] {
+         testing::RunGit(linked_, {"update-ref", "refs/bisect/bad", first_});
+       },
+       linkedDir_},
+      {"a loose ref is rewritten in place by another program",
+       [&] {
+         // Loose again since it moved after the packing, and of the same size.
+         std::ofstream(common_ + "/refs/heads/side", std::ios::binary | std::ios::trunc)
+             << second_ << "\n";
+       },
+       "", false},
+  };
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const std::string gitDir = c.gitDir.empty() ? common_ : c.gitDir;
+    testing::Backdate(common_);
+    const std::optional<uint64_t> before = memo.Digest(gitDir, common_);
+    ASSERT_TRUE(before.has_value());
+    uint64_t reads = memo.Reads();
+    EXPECT_EQ(memo.Digest(gitDir, common_, RefStat::Folders), before);
+    EXPECT_EQ(memo.Reads(), reads) << "nothing moved: the kept digest serves";
+    c.make();
+    const std::optional<uint64_t> now = RefFilesDigest(gitDir, common_);
+    ASSERT_NE(now, before) << "the change should move a ref";
+    if (c.seenByFolders) {
+      EXPECT_EQ(memo.Digest(gitDir, common_, RefStat::Folders), now);
+      EXPECT_EQ(memo.Reads(), reads + 1);
+    } else {
+      EXPECT_EQ(memo.Digest(gitDir, common_, RefStat::Folders), before);
+      EXPECT_EQ(memo.Digest(gitDir, common_), now);
+    }
+  }
+}
+
 // A lock file of a write in progress is no ref yet; a repository whose refs
 // are kept in the reftable format has none of these files to read.
 TEST_F(RefFilesDigestTest, LocksAreLeftOutAndReftableIsNotRead) {

@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "base/context.h"
@@ -49,6 +52,23 @@ TempRepo::TempRepo(bool bare) {
   } else {
     Git({"init", "-q", "-b", "main"});
   }
+}
+
+void Backdate(const std::string& path) {
+  const timespec hourAgo{::time(nullptr) - 3600, 0};
+  const timespec times[2] = {hourAgo, hourAgo};
+  auto date = [&](const std::filesystem::path& p) {
+    if (::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+      ADD_FAILURE() << "dating " << p << ": " << std::strerror(errno);
+    }
+  };
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    date(it->path());
+  }
+  if (ec) ADD_FAILURE() << "dating below " << path << ": " << ec.message();
+  date(path);
 }
 
 TempRepo::TempRepo(CopyOf from) {

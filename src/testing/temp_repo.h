@@ -31,6 +31,11 @@ struct GitRun {
 };
 
 // Runs the real git in dir; no prefix, the isolated environment.
+// Dates path and everything below it an hour back (modification and access
+// times), so that a write now gives every file it touches a time it never had:
+// a check by file times then sees it however soon it follows.
+void Backdate(const std::string& path);
+
 GitRun RunGit(const std::string& dir, const std::vector<std::string>& args,
               std::string_view stdinData = {});
 

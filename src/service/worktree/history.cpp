@@ -19,6 +19,7 @@
 #include "git/integration.h"
 #include "git/log.h"
 #include "git/ref_files.h"
+#include "git/ref_files_memo.h"
 #include "model/graph.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
@@ -100,9 +101,13 @@ std::vector<std::string> ownRefPatterns() {
 // view kept for later pages). Read from the files, so that paging costs no
 // git process; git is asked for the refs only where their files are not
 // plain (the reftable format, an unreadable file). The files are read again
-// only when their stats moved since the last page.
-std::optional<uint64_t> refsFingerprint(repoState& st, const base::Context& ctx) {
-  if (auto files = st.refFiles.Digest(st.repo.GitDir, st.repo.CommonDir)) return files;
+// only when their stats moved since the last page: for a list's first page,
+// the stats of every file; for a further page, of the folders alone, which
+// see every ref git writes (a ref file some other program rewrote in place
+// shows from the next first page, which a change on screen reloads).
+std::optional<uint64_t> refsFingerprint(repoState& st, const base::Context& ctx,
+                                        git::RefStat stat) {
+  if (auto files = st.refFiles.Digest(st.repo.GitDir, st.repo.CommonDir, stat)) return files;
   const std::optional<uint64_t> ancestry = git::AncestryFilesDigest(st.repo.CommonDir);
   if (!ancestry) return std::nullopt;
   git::Result out = st.runner.Run(ctx, {"show-ref", "--head"});
@@ -141,7 +146,8 @@ base::Result<model::HistoryPage> WorkingTree::History(const base::Context& ctx,
 
   // The refs are read before the walk, so a view is never filed under refs
   // older than the ones it walked.
-  const std::optional<uint64_t> refs = refsFingerprint(*st, ctx);
+  const std::optional<uint64_t> refs =
+      refsFingerprint(*st, ctx, skip > 0 ? git::RefStat::Folders : git::RefStat::Files);
   std::shared_ptr<HistoryView> view =
       refs ? historyViews_->Get(viewKey(req), *refs) : std::make_shared<HistoryView>();
   std::lock_guard lock(view->Mu);

@@ -583,6 +583,89 @@ TEST_F(ServiceHistoryTest, AKeptViewIsReusedUntilARefFileMoves) {
   }
 }
 
+// A further page checks the refs by their folders alone, since every ref git
+// writes moves its folder: whatever git changes between two pages, the next
+// page lists what git lists then, and while nothing moves the pages reuse
+// the kept view. The Git folder is dated an hour back before each change and
+// the files' clock runs an hour ahead, so the stats count as settled and the
+// change moves a time however soon it follows.
+TEST_F(ServiceHistoryTest, AFurtherPageSeesEveryWayGitMovesTheRefs) {
+  emptyCommits(8);
+  testing::TempDir outside;
+  const std::string clone = outside.Join("clone");
+  testing::RunGit(outside.Path(), {"clone", "-q", "file://" + repo_.Root(), clone});
+  id_ = open(clone);
+  ASSERT_OK_AND_ASSIGN(auto st, svc_.repos().state(id_));
+  st->refFiles.SetClock([] { return std::chrono::system_clock::now() + std::chrono::hours(1); });
+  auto git = [&](std::vector<std::string> args) { return testing::RunGit(clone, args).Stdout; };
+  // A new commit on no ref, child of commit: listed once a ref names it.
+  int made = 0;
+  auto dangling = [&](const std::string& commit) {
+    return Trimmed(git(
+        {"commit-tree", commit + "^{tree}", "-p", commit, "-m", "new " + std::to_string(++made)}));
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"update-ref adds a branch",
+       [&] {
+         git({"update-ref", "refs/heads/side", dangling("HEAD~3")});
+       }},
+      {"update-ref moves it",
+       [&] {
+         git({"update-ref", "refs/heads/side", dangling("side")});
+       }},
+      {"a commit moves the branch",
+       [&] {
+         git({"commit", "-q", "--allow-empty", "-m", "here"});
+       }},
+      {"fetch moves a remote-tracking ref",
+       [&] {
+         repo_.Commit("upstream");
+         git({"fetch", "-q", "origin"});
+       }},
+      {"the refs are packed and a packed ref moves",
+       [&] {
+         git({"pack-refs", "--all"});
+         git({"update-ref", "refs/heads/side", dangling("side")});
+       }},
+      {"packing drops the loose ref",
+       [&] {
+         git({"update-ref", "refs/heads/side", dangling("side")});
+         git({"pack-refs", "--all"});
+       }},
+      {"a branch is renamed",
+       [&] {
+         git({"branch", "-m", "side", "renamed"});
+       }},
+      {"a branch is deleted",
+       [&] {
+         git({"branch", "-D", "renamed"});
+       }},
+      {"a tag is added",
+       [&] {
+         git({"tag", "v1", dangling("HEAD~5")});
+       }},
+      {"HEAD is detached on a new commit",
+       [&] {
+         git({"checkout", "-q", "--detach", dangling("HEAD")});
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    testing::Backdate(clone + "/.git");
+    history(Req().all().limit(2));
+    const uint64_t reads = st->refFiles.Reads();
+    history(Req().all().skip(2).limit(2));
+    EXPECT_EQ(st->refFiles.Reads(), reads) << "nothing moved: the page is read from the kept view";
+    const std::string refs = git({"show-ref", "--head"});
+    change();
+    ASSERT_NE(git({"show-ref", "--head"}), refs) << "the change should move a ref";
+    const auto want = base::Fields(
+        git({"log", "--all", "--topo-order", "--format=%H", "--skip=4", "--max-count=30"}));
+    EXPECT_EQ(hashesOf(history(Req().all().skip(4).limit(30))), want);
+    EXPECT_EQ(st->refFiles.Reads(), reads + 1);
+  }
+}
+
 TEST_F(ServiceHistoryTest, OwnBackupRefsAreNotListed) {
   const std::string base = repo_.CommitFile("a.txt", "a\n", "base");
   repo_.Git({"switch", "-q", "--detach"});

@@ -104,7 +104,19 @@ HistoryViews::~HistoryViews() {
 
 void HistoryViews::stopIdleWalks() {
   std::unique_lock lock(mu_);
-  while (!wake_.wait_for(lock, idle_ / 4, [&] { return closing_; })) {
+  while (!closing_) {
+    wake_.wait_for(lock, idle_ / 4, [&] { return closing_ || !dropped_.empty(); });
+    if (!dropped_.empty()) {
+      // A dropped view's walk is stopped here: waiting for git to end takes
+      // a millisecond or more that no page should wait for.
+      std::vector<std::shared_ptr<HistoryView>> dropped = std::move(dropped_);
+      dropped_.clear();
+      lock.unlock();
+      dropped.clear();
+      lock.lock();
+      continue;
+    }
+    if (closing_) break;
     std::vector<std::shared_ptr<HistoryView>> views(views_.begin(), views_.end());
     lock.unlock();
     const auto now = std::chrono::steady_clock::now();
@@ -119,8 +131,8 @@ void HistoryViews::stopIdleWalks() {
 }
 
 std::shared_ptr<HistoryView> HistoryViews::Get(const std::string& key, uint64_t refs) {
-  std::vector<std::shared_ptr<HistoryView>> dropped;  // stopped once the lock is let go
-  std::lock_guard lock(mu_);
+  std::unique_lock lock(mu_);
+  const size_t wasDropped = dropped_.size();
   auto it =
       std::find_if(views_.begin(), views_.end(), [&](const auto& v) { return v->Key == key; });
   if (it != views_.end() && (*it)->Refs == refs) {
@@ -128,7 +140,7 @@ std::shared_ptr<HistoryView> HistoryViews::Get(const std::string& key, uint64_t 
     return views_.front();
   }
   if (it != views_.end()) {
-    dropped.push_back(std::move(*it));
+    dropped_.push_back(std::move(*it));
     views_.erase(it);
   }
   auto view = std::make_shared<HistoryView>();
@@ -136,9 +148,12 @@ std::shared_ptr<HistoryView> HistoryViews::Get(const std::string& key, uint64_t 
   view->Refs = refs;
   views_.push_front(view);
   if (views_.size() > kMaxViews) {
-    dropped.push_back(std::move(views_.back()));
+    dropped_.push_back(std::move(views_.back()));
     views_.pop_back();
   }
+  const bool dropping = dropped_.size() > wasDropped;
+  lock.unlock();
+  if (dropping) wake_.notify_all();
   return view;
 }
 

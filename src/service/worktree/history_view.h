@@ -90,14 +90,16 @@ class HistoryViews {
   std::shared_ptr<HistoryView> Get(const std::string& key, uint64_t refs);
 
  private:
-  // Stops the walks left unread for kIdleWalk, until the views go.
+  // Stops the walks of dropped views and those left unread for idle, until
+  // the views go.
   void stopIdleWalks();
 
   const std::chrono::milliseconds idle_;
   std::mutex mu_;
   std::condition_variable wake_;
   bool closing_ = false;
-  std::list<std::shared_ptr<HistoryView>> views_;  // most recently used first
+  std::list<std::shared_ptr<HistoryView>> views_;      // most recently used first
+  std::vector<std::shared_ptr<HistoryView>> dropped_;  // their walks stopped by reaper_
   std::thread reaper_;
 };
 
