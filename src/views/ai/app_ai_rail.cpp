@@ -14,6 +14,7 @@
 #include "model/secrets.h"
 #include "views/ai/ai_part.h"
 #include "views/framework/format.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -77,7 +78,7 @@ void AIPart::toggleAIRail() {
   aiRailOpen = !aiRailOpen;
   if (aiRailOpen) {
     s.commands.run(Command::HideQueueDrawer);
-    if (aiHistory().empty()) s.commands.run(Command::ReloadHistory, {});
+    if (aiHistory().empty()) s.requests.ask(history::Reload{});
   }
   s.refresh();
 }
@@ -346,7 +347,7 @@ void AIPart::dismissAIModal() {
 void AIPart::openAIHistoryCommit(size_t i) {
   SessionPart& s = session();
   if (i >= aiHistory().size()) return;
-  s.commands.run(Command::OpenHistoryCommit, {.number = static_cast<int64_t>(i)});
+  s.requests.ask(history::OpenCommitAt{static_cast<int>(i)});
   s.refresh();
 }
 

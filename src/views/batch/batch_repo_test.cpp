@@ -14,6 +14,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
+#include "views/batch/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/git_app_fixture.h"
 
@@ -108,7 +109,7 @@ TEST_F(BatchRepoTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   EXPECT_EQ(host_.tasks.size(), tasks);
   app_->gitBatchOp.clear();
 
-  app_->commands.run(Command::BatchRetry);
+  app_->requests.ask(batch::Retry{});
   host_.Drain();
   EXPECT_FALSE(app_->gitBatchOpen);
   ASSERT_EQ(app_->gitLocks.size(), 1u);

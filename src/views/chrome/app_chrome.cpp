@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
 #include "views/chrome/chrome_part.h"
 #include "views/session/session_part.h"
 
@@ -67,7 +68,7 @@ void ChromePart::toggleBranchPopover() {
   SessionPart& s = session();
   branchPopoverOpen = !branchPopoverOpen;
   repoPopoverOpen = false;
-  if (branchPopoverOpen) s.runOnShownRepo(Command::ReloadBranches);
+  if (branchPopoverOpen) s.askOnShownRepo(branches::Reload{});
   s.refresh();
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
 #include "views/history/history_part.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
@@ -43,7 +44,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
       actionItem(L::WorkbenchOpenCommit(), true, [this, hash]() { openCommitOnRemote(hash); }));
   menu.push_back(historyMenuSeparator());
   menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
-                            run(Command::CreateBranchFrom, {.target = hash})));
+                            s.requests.asker(branches::CreateFrom{hash})));
   menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
                             [this, hash]() { requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);

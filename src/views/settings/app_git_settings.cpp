@@ -14,6 +14,7 @@
 #include "model/admin.h"
 #include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
+#include "views/sync/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -101,7 +102,7 @@ void SettingsPart::setGitAutoFetchMinutes(double minutes) {
   const int64_t interval = wholeIn(minutes, 0, 240, session().settings.Git.AutoFetchMinutes);
   persistGitRuntimeSettings([interval](config::GitSettings& g) { g.AutoFetchMinutes = interval; });
   // A wake armed for the old interval would fetch late.
-  session().commands.run(Command::ReplanAutoFetch);
+  session().requests.ask(sync::ReplanAutoFetch{});
 }
 
 void SettingsPart::setGitPushLargeFileMB(double megabytes) {

@@ -7,6 +7,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_part.h"
 
@@ -41,7 +42,7 @@ std::vector<MenuItem> StashesPart::stashFileMenu(int row) {
   std::vector<MenuItem> menu = {
       actionItem(L::WorkbenchViewStashFile(), true,
                  [this, ref, path]() {
-                   session().commands.run(Command::ViewCommitFile, {.target = ref, .option = path});
+                   session().requests.ask(history::ViewCommitFile{ref, path});
                  }),
       actionItem(L::WorkbenchRestoreStashFile(), true,
                  [this, ref, path]() {

@@ -12,6 +12,7 @@
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 
@@ -171,8 +172,8 @@ bool StashesPart::worktreeRowOpens(int index) const {
 
 void StashesPart::openWorktreeRow(int index) {
   if (!worktreeRowOpens(index)) return;
-  session().commands.run(Command::OpenWorktreeTab,
-                         {.target = session().gitWorktrees[static_cast<size_t>(index)].Path});
+  session().requests.ask(
+      worktrees::OpenTab{session().gitWorktrees[static_cast<size_t>(index)].Path});
 }
 
 std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
@@ -183,7 +184,7 @@ std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
   // a menu item is not needed.
   return {
       actionItem(locales::WorkbenchWorktreeOpen(), true,
-                 [&s, path]() { s.commands.run(Command::OpenWorktreeTab, {.target = path}); }),
+                 s.requests.asker(worktrees::OpenTab{path})),
       actionItem(locales::WorkbenchReveal(), true,
                  [&s, path]() {
                    if (s.host) s.host->Reveal(path);

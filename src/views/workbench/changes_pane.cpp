@@ -12,6 +12,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/history/requests.h"
+#include "views/stashes/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -200,16 +202,14 @@ std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
     menu.push_back(actionItem(L::WorkbenchDiscard(), true, [&s, path]() {
       s.commands.run(Command::DiscardFile, {.target = path});
     }));
-    menu.push_back(actionItem(L::WorkbenchStashPath(), true, [&s, path]() {
-      s.commands.run(Command::StashFile, {.target = path});
-    }));
+    menu.push_back(actionItem(L::WorkbenchStashPath(), true,
+                              [&s, path]() { s.requests.ask(stashes::StashFile{path}); }));
   }
   menu.push_back(separator());
-  menu.push_back(actionItem(L::WorkbenchAIHistory(), true, [&s, path]() {
-    s.commands.run(Command::FileHistory, {.target = path});
-  }));
+  menu.push_back(actionItem(L::WorkbenchAIHistory(), true,
+                            [&s, path]() { s.requests.ask(history::FileHistory{path}); }));
   menu.push_back(actionItem(L::WorkbenchBlame(), true,
-                            [&s, path]() { s.commands.run(Command::Blame, {.target = path}); }));
+                            [&s, path]() { s.requests.ask(history::Blame{path}); }));
   menu.push_back(separator());
   menu.push_back(
       actionItem(L::WorkbenchCopyPath(), true, [&part, path]() { part.copyGitPath(path); }));

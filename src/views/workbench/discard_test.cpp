@@ -16,6 +16,7 @@
 #include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/recovery/recovery_part.h"
+#include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/diff_body.h"
 
@@ -301,7 +302,7 @@ class DiscardTest : public GitAppTest {
   void undo() {
     ASSERT_TRUE(commitBar(*app_, base::Time::Now()).recovery) << "no undo notice";
     const model::Snapshot snapshot = app_->gitLastSnapshot;
-    ASSERT_TRUE(app_->commands.run(Command::RestoreLastSnapshot));
+    ASSERT_TRUE(app_->requests.ask(recovery::RestoreLastSnapshot{}));
     host_.Drain();
     EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
     // named as the recovery list names it, never by its stored message

@@ -16,6 +16,7 @@
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
 
 namespace larkspire::views {
@@ -80,7 +81,7 @@ TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
   EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery,
             (recoveryHintView{L::WorkbenchStashFilesRestored("3"), L::WorkbenchUndoRestore()}));
 
-  app_->commands.run(Command::RestoreLastSnapshot);
+  app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(testing::TreeStateOf(repo_), before)
@@ -158,7 +159,7 @@ TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
   EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery->text,
             L::WorkbenchCommitFileRestoredSaved("a.txt"));
 
-  app_->commands.run(Command::RestoreLastSnapshot);
+  app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchRestored("a.txt"));
