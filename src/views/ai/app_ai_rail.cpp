@@ -16,6 +16,7 @@
 #include "views/framework/format.h"
 #include "views/history/requests.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -77,7 +78,7 @@ void AIPart::toggleAIRail() {
   SessionPart& s = session();
   aiRailOpen = !aiRailOpen;
   if (aiRailOpen) {
-    s.commands.run(Command::HideQueueDrawer);
+    s.requests.ask(workbench::HideQueueDrawer{});
     if (aiHistory().empty()) s.requests.ask(history::Reload{});
   }
   s.refresh();
@@ -156,7 +157,7 @@ void AIPart::measureAIScope(bool retry) {
 void AIPart::aiGenerateCommit() {
   if (!aiScopeReady) return;
   aiRailOpen = true;
-  session().commands.run(Command::HideQueueDrawer);
+  session().requests.ask(workbench::HideQueueDrawer{});
   generateAISuggestion();
 }
 
@@ -270,7 +271,7 @@ void AIPart::useAISuggestion() {
   if (a.aiPreview.empty()) return;
   std::string message = std::exchange(a.aiPreview, {});
   ++a.aiPreviewRevision;
-  a.commands.run(Command::SetCommitMessage, {.target = std::move(message)});
+  a.requests.ask(workbench::SetCommitMessage{std::move(message)});
   a.toastMsg = L::WorkbenchAIUsed();
   a.refresh();
 }

@@ -17,6 +17,7 @@
 #include "views/batch/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(BatchRepoTest, PlantedLockFilesAreListedConfirmedAndCleared) {
   open(repo_.Root());
   const std::vector<std::string> planted = {"index.lock", "HEAD.lock", "refs/heads/topic.lock"};
   for (const auto& rel : planted) repo_.Write(".git/" + rel, "");
-  app_->commands.run(Command::LockRecovery);
+  app_->requests.ask(workbench::OpenLockRecovery{});
   host_.Drain();
   ASSERT_EQ(app_->gitLocks.size(), 3u);
   for (const auto& rel : planted) {
@@ -80,7 +81,7 @@ TEST_F(BatchRepoTest, PlantedLockFilesAreListedConfirmedAndCleared) {
 
   // Nothing left: a toast and no dialog.
   app_->toastMsg.clear();
-  app_->commands.run(Command::LockRecovery);
+  app_->requests.ask(workbench::OpenLockRecovery{});
   host_.Drain();
   EXPECT_FALSE(app_->confirmOpen);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchLockNone());

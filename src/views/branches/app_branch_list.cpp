@@ -12,6 +12,7 @@
 #include "views/push/requests.h"
 #include "views/remotes/requests.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -196,7 +197,7 @@ void BranchesPart::selectBranchRow(int row) {
   gitBranchRowSelected = row;
   s.gitBranchSelected = gitBranchRows[row].Src;
   ensureBranchDetail();
-  s.commands.run(Command::CloseQueueDrawer);
+  s.requests.ask(workbench::CloseQueueDrawer{});
   s.refresh();
 }
 

@@ -7,6 +7,7 @@
 #include "views/branches/requests.h"
 #include "views/chrome/chrome_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -74,7 +75,7 @@ void ChromePart::toggleBranchPopover() {
 
 void ChromePart::toggleQueue() {
   SessionPart& s = session();
-  s.commands.run(Command::ToggleQueueDrawer);
+  s.requests.ask(workbench::ToggleQueueDrawer{});
   s.refresh();
 }
 

@@ -16,32 +16,16 @@ namespace larkspire::views {
 
 enum class Command {
   // the shown repository's loads
-  ReloadFiles,        // option "if-unlisted": only when the tree has no listing yet
-  RebuildChangeRows,  // the change list again from the last status, without reading it
-  ReselectChange,     // target: a changed path the change list selects once the next status lands
+  ReloadFiles,  // option "if-unlisted": only when the tree has no listing yet
   // named by the registry's own tests alone: fetching and pulling are asked
   // as sync::Fetch and sync::Pull
   Fetch,
   Pull,
-  // discarding
-  DiscardSelected,
-  DiscardFile,  // target: the path
-  DiscardUnstaged,
-  DiscardDiffSelection,
-  // stashes
-  StashSelectedHunks,
-  RestoreStashFile,   // target: the stash; option: the path; after a confirmation
-  RestoreStashFiles,  // target: the stash; list: the paths; after a confirmation
-  // the commit box
-  SwapCommitDraft,   // target: the repository key whose draft it shows; empty: file it and empty it
-  SetCommitMessage,  // target: the message; option "if-blank": only into a blank box
   // history and blame
-  CommitPushed,  // a push took the last commit: the commit bar drops its undo
   // target: the commit; option: its subject, shown until its details load;
   // opens the split composer when the commit can be split
   SplitCommit,
   // what a commit's menus ask of the features that own the action
-  RestoreCommitFile,    // target: the commit; option: the path; asks first
   SaveCommitPatch,      // target: the commit; option: its short hash
   CopyCommitPatch,      // target: the commit
   CopyRangePatch,       // list: the commits, in list order
@@ -52,7 +36,6 @@ enum class Command {
   CloseConflictBlocks,  // close the block resolver and its whole-file editor
   ThreeWay,             // target: the path
   ResolveConflict,      // target: the path; option: "ours", "theirs" or "both"
-  AdjacentConflict,     // number: +1 or -1
   Rerere,
   // the AI proposals for the file a conflict view has open
   PrepareConflictAI,  // target: the path a view opens; proposals of another file go
@@ -64,22 +47,12 @@ enum class Command {
   AdoptResolverWrite,  // the block resolver takes it; the status is read again
   // tags
   Tags,  // option: the start point of a new tag, empty for HEAD
-  LockRecovery,
   // rewrites, review and patches
   Rewrites,
   BranchReview,
   SaveDiff,
-  // layout
-  CloseQueueDrawer,  // a choice in the queue column closes it in the compact layout
-  // the compact layout's list button: the drawer opens, closing the AI rail, or closes
-  ToggleQueueDrawer,
   // a collapsed projects rail expands, and stays so
   ExpandRepoRail,
-  HideQueueDrawer,  // the AI rail opened: the drawer closes in every layout
-  // the workbench's diff viewer
-  ShowChangeDiff,    // target: a path relative to the top level; number: 1 for the staged side
-  ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop
-  OpenMarkdownLink,  // target: a link of a rendered Markdown document; opened when allowed
   // the AI assistant
   CancelAITurn,         // stop the running draft or explanation
   UseAISuggestion,      // the draft goes into the commit message box
@@ -90,7 +63,6 @@ enum class Command {
   CloseAIRail,       // the queue drawer opened: the rail closes
   ApplyAISettings,   // the window's settings changed: refill the AI form
   SettingsSaved,     // the settings were saved: refill the window's working fields
-  SettingsReset,     // the settings were reset to their defaults: the layout takes their sizes
   SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
   // the settings window
   OpenSettings,     // show it (loading the shown repository's identity and signing)

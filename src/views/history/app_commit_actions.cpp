@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "views/history/history_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -244,8 +245,8 @@ void HistoryPart::undoLastCommit() {
             session().gitLastCommit = {};
             session().gitLastCommitAt = {};
           }
-          session().commands.run(Command::SetCommitMessage,
-                                 {.target = subject, .option = "if-blank"});
+          session().requests.ask(
+              workbench::SetCommitMessage{.message = subject, .onlyIfBlank = true});
         }
         session().toastMsg = L::WorkbenchCommitUndone();
         session().repoWritten({.refs = true, .index = true});

@@ -13,6 +13,7 @@
 #include "views/operations/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 #include "views/worktrees/requests.h"
 
 namespace larkspire::views {
@@ -281,7 +282,8 @@ std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
   m.push_back(actionItem(L::WorkbenchViewCommitFile(), true,
                          [&part, hash, path]() { part.openCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true, run(Command::SaveCommitFile)));
-  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true, run(Command::RestoreCommitFile)));
+  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true,
+                         s.requests.asker(workbench::RestoreCommitFile{hash, path})));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
                          [&part, hash, path]() { part.openBlameRev(path, hash); }));
   m.push_back(actionItem(L::WorkbenchFileHistoryAtCommit(), true,

@@ -11,6 +11,7 @@
 #include "views/history/history_part.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -91,7 +92,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   if (!gitHistoryPath.empty()) {
     menu.push_back(
         actionItem(L::WorkbenchRestoreCommitFile(), true,
-                   run(Command::RestoreCommitFile, {.target = hash, .option = gitHistoryPath})));
+                   s.requests.asker(workbench::RestoreCommitFile{hash, gitHistoryPath})));
   }
   menu.push_back(
       actionItem(L::WorkbenchCopySHA(), true, [&s, hash]() { s.copyToClipboard(hash); }));

@@ -12,6 +12,7 @@
 #include "views/history/requests.h"
 #include "views/session/session_part.h"
 #include "views/stashes/requests.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -202,7 +203,7 @@ void SessionPart::addSessionBannerRows() {
                  [this] { askOnShownRepo(history::Reload{}); }});
   rows.add(190, {A::LockClear, &l::WorkbenchLockClear,
                  [&code, repo] { return repo() && code == "git_locked"; },
-                 [this] { commands.run(Command::LockRecovery); }});
+                 requests.asker(workbench::OpenLockRecovery{})});
   rows.add(200, {A::LockRefresh, &l::WorkbenchRefresh,
                  [&code, repo] { return repo() && code == "git_locked"; },
                  [this] {

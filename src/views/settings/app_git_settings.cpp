@@ -15,6 +15,7 @@
 #include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
 #include "views/sync/requests.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -91,7 +92,7 @@ void SettingsPart::chooseGitPullMode(std::string_view label) {
 void SettingsPart::setGitShowUntracked(bool on) {
   persistGitRuntimeSettings([on](config::GitSettings& g) { g.ShowUntracked = on; });
   // The change list follows at once, without a status read.
-  session().commands.run(Command::RebuildChangeRows);
+  session().requests.ask(workbench::RebuildChangeRows{});
 }
 
 void SettingsPart::setGitStageAllByDefault(bool on) {

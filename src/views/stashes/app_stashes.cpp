@@ -12,6 +12,7 @@
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
+#include "views/workbench/requests.h"
 #include "views/worktrees/requests.h"
 
 namespace larkspire::views {
@@ -55,7 +56,7 @@ void StashesPart::selectStashRow(int row) {
   SessionPart& s = session();
   gitStashSelected = row;
   loadStashFiles();
-  s.commands.run(Command::CloseQueueDrawer);
+  s.requests.ask(workbench::CloseQueueDrawer{});
   s.refresh();
 }
 

@@ -18,6 +18,7 @@
 #include "views/framework/git_app_fixture.h"
 #include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -263,13 +264,13 @@ TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
   app_->stashSelectedHunks();
   EXPECT_TRUE(app_->toastMsg.empty());
   app_->gitDiffStaged = false;
-  app_->commands.run(Command::StashSelectedHunks);
+  app_->requests.ask(workbench::StashSelectedHunks{});
   EXPECT_EQ(app_->toastMsg, L::WorkbenchStashSelectionEmpty());
   EXPECT_FALSE(app_->confirmOpen);
 
   // one added line and the other hunk's header: two operations
   app_->chooseDiffRows(header(1), {added("two"), header(1)});
-  app_->commands.run(Command::StashSelectedHunks);
+  app_->requests.ask(workbench::StashSelectedHunks{});
   ASSERT_EQ(app_->confirmKind, "stash-selection");
   EXPECT_EQ(app_->confirmStashHunks, 2);
   EXPECT_EQ(app_->confirmStashFiles, 1);
