@@ -13,6 +13,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -122,7 +123,7 @@ int renderStashes(const QString& folder, const char* theme, const char* language
     auto app = newRepoApp(host, theme, work.toStdString());
     app->showWorkbenchTab(4);
     drain(host);
-    app->runOnShownRepo(Command::ReloadWorktrees);
+    app->askOnShownRepo(worktrees::Reload{});
     drain(host);
     if (app->gitStashes.size() < 3) {
       std::fprintf(stderr, "%s: the stashes did not load\n", shot.name);

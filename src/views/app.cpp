@@ -7,8 +7,10 @@
 #include "views/framework/confirm.h"
 #include "views/framework/lists.h"
 #include "views/framework/routes.h"
+#include "views/push/requests.h"
 #include "views/settings_copies.h"
 #include "views/shortcuts.h"
+#include "views/sync/requests.h"
 
 namespace larkspire::views {
 
@@ -232,7 +234,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   }
   out.withdrawnToasts = takeWithdrawnToasts(app, app.mainWithdrawnSerial);
   app.settleConfirm();
-  app.commands.run(Command::AutoFetch);
+  app.requests.ask(sync::AutoFetch{});
   out.redrawAfter = app.maybeRetryGitStatus();
   app.retitleGitRows();
 
@@ -265,7 +267,7 @@ const std::vector<WindowShortcut>& windowShortcuts() {
            a.router.Push("/workbench");
            a.refresh();
          }},
-        {"Ctrl+Shift+P", [](App& a) { a.runOnShownRepo(Command::Push); }},
+        {"Ctrl+Shift+P", [](App& a) { a.askOnShownRepo(push::Push{}); }},
         {"Ctrl+Shift+F",
          [](App& a) {
            a.router.Push("/workbench");

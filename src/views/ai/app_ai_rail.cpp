@@ -14,7 +14,9 @@
 #include "model/secrets.h"
 #include "views/ai/ai_part.h"
 #include "views/framework/format.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -76,8 +78,8 @@ void AIPart::toggleAIRail() {
   SessionPart& s = session();
   aiRailOpen = !aiRailOpen;
   if (aiRailOpen) {
-    s.commands.run(Command::HideQueueDrawer);
-    if (aiHistory().empty()) s.commands.run(Command::ReloadHistory, {});
+    s.requests.ask(workbench::HideQueueDrawer{});
+    if (aiHistory().empty()) s.requests.ask(history::Reload{});
   }
   s.refresh();
 }
@@ -155,7 +157,7 @@ void AIPart::measureAIScope(bool retry) {
 void AIPart::aiGenerateCommit() {
   if (!aiScopeReady) return;
   aiRailOpen = true;
-  session().commands.run(Command::HideQueueDrawer);
+  session().requests.ask(workbench::HideQueueDrawer{});
   generateAISuggestion();
 }
 
@@ -269,7 +271,7 @@ void AIPart::useAISuggestion() {
   if (a.aiPreview.empty()) return;
   std::string message = std::exchange(a.aiPreview, {});
   ++a.aiPreviewRevision;
-  a.commands.run(Command::SetCommitMessage, {.target = std::move(message)});
+  a.requests.ask(workbench::SetCommitMessage{std::move(message)});
   a.toastMsg = L::WorkbenchAIUsed();
   a.refresh();
 }
@@ -346,7 +348,7 @@ void AIPart::dismissAIModal() {
 void AIPart::openAIHistoryCommit(size_t i) {
   SessionPart& s = session();
   if (i >= aiHistory().size()) return;
-  s.commands.run(Command::OpenHistoryCommit, {.number = static_cast<int64_t>(i)});
+  s.requests.ask(history::OpenCommitAt{static_cast<int>(i)});
   s.refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
+#include "views/batch/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -40,7 +41,7 @@ void registerBatch(BatchPart& part) {
   s.bannerRows.add(
       360, {BannerAction::BatchFixLocks, &locales::WorkbenchBatchFixLocks,
             [&s] { return s.gitBatchBanner && s.gitBatchOutcome && s.gitBatchOutcome->Locked; },
-            [&s] { s.commands.run(Command::BatchRetry); }});
+            s.requests.asker(batch::Retry{})});
   s.bannerRows.add(370, {BannerAction::BatchDetails, &locales::WorkbenchBatchDetails,
                          [&s] { return s.gitBatchBanner; },
                          [&s] {
@@ -68,7 +69,7 @@ void registerBatch(BatchPart& part) {
     s.gitBatchBanner = false;
   });
   // the batch result's retry, from its dialog and the batch error banner
-  s.commands.add(Command::BatchRetry, [&part](const CommandArgs&) { part.prepareBatchRetry(); });
+  s.requests.handle<batch::Retry>([&part](const batch::Retry&) { part.prepareBatchRetry(); });
   addConfirmRows(s);
   s.confirmActions.add("retry-batch-locks", [&part]() { part.retryBatchFailed(); });
 

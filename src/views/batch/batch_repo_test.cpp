@@ -14,8 +14,10 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
+#include "views/batch/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -56,7 +58,7 @@ TEST_F(BatchRepoTest, PlantedLockFilesAreListedConfirmedAndCleared) {
   open(repo_.Root());
   const std::vector<std::string> planted = {"index.lock", "HEAD.lock", "refs/heads/topic.lock"};
   for (const auto& rel : planted) repo_.Write(".git/" + rel, "");
-  app_->commands.run(Command::LockRecovery);
+  app_->requests.ask(workbench::OpenLockRecovery{});
   host_.Drain();
   ASSERT_EQ(app_->gitLocks.size(), 3u);
   for (const auto& rel : planted) {
@@ -79,7 +81,7 @@ TEST_F(BatchRepoTest, PlantedLockFilesAreListedConfirmedAndCleared) {
 
   // Nothing left: a toast and no dialog.
   app_->toastMsg.clear();
-  app_->commands.run(Command::LockRecovery);
+  app_->requests.ask(workbench::OpenLockRecovery{});
   host_.Drain();
   EXPECT_FALSE(app_->confirmOpen);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchLockNone());
@@ -108,7 +110,7 @@ TEST_F(BatchRepoTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   EXPECT_EQ(host_.tasks.size(), tasks);
   app_->endBatchOp();
 
-  app_->commands.run(Command::BatchRetry);
+  app_->requests.ask(batch::Retry{});
   host_.Drain();
   EXPECT_FALSE(app_->gitBatchOpen);
   ASSERT_EQ(app_->gitLocks.size(), 1u);

@@ -8,7 +8,11 @@
 #include "locales/catalog_gen.h"
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_part.h"
+#include "views/history/requests.h"
+#include "views/push/requests.h"
+#include "views/remotes/requests.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -94,7 +98,7 @@ void BranchesPart::reloadBranches() {
           }
         }
         rebuildBranchRows();
-        s.commands.run(Command::ReconcileHistoryBranch);
+        s.requests.ask(history::ReconcileBranch{});
         s.refresh();
       },
       [this, repoID](base::Result<std::vector<model::Branch>> got) {
@@ -193,7 +197,7 @@ void BranchesPart::selectBranchRow(int row) {
   gitBranchRowSelected = row;
   s.gitBranchSelected = gitBranchRows[row].Src;
   ensureBranchDetail();
-  s.commands.run(Command::CloseQueueDrawer);
+  s.requests.ask(workbench::CloseQueueDrawer{});
   s.refresh();
 }
 
@@ -247,9 +251,8 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
     add(L::WorkbenchMergeNoFF(), true,
         [this, name](SessionPart&) { mergeBranchOptions(name, true, false); });
     add(L::WorkbenchRebaseOnto(), true, [this, name](SessionPart&) { rebaseOnto(name); });
-    add(L::WorkbenchCompareWithCurrent(), true, [name](SessionPart& a) {
-      a.commands.run(Command::CompareBranchWithCurrent, {.target = name});
-    });
+    add(L::WorkbenchCompareWithCurrent(), true,
+        [name](SessionPart& a) { a.requests.ask(history::CompareBranchWithCurrent{name}); });
   };
   auto copyName = [&] {
     add(L::WorkbenchCopyBranchName(), true, [name](SessionPart& a) {
@@ -267,12 +270,10 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
     add(L::WorkbenchSetAsUpstream(), true, [this, name](SessionPart&) { setUpstreamTo(name); });
     // The forge knows the branch by its name on the remote.
     if (split) {
-      add(L::WorkbenchOpenBranchOnRemote(), true, [b = split->Branch](SessionPart& a) {
-        a.commands.run(Command::OpenBranchOnRemote, {.target = b});
-      });
-      add(L::WorkbenchCopyBranchLink(), true, [b = split->Branch](SessionPart& a) {
-        a.commands.run(Command::CopyBranchLink, {.target = b});
-      });
+      add(L::WorkbenchOpenBranchOnRemote(), true,
+          [b = split->Branch](SessionPart& a) { a.requests.ask(remotes::OpenBranchOnRemote{b}); });
+      add(L::WorkbenchCopyBranchLink(), true,
+          [b = split->Branch](SessionPart& a) { a.requests.ask(remotes::CopyBranchLink{b}); });
     } else {
       add(L::WorkbenchOpenBranchOnRemote(), false, {});
       add(L::WorkbenchCopyBranchLink(), false, {});
@@ -290,13 +291,12 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   }
 
   add(L::WorkbenchSwitchBranch(), true, [this, name](SessionPart&) { switchBranch(name); });
-  add(L::WorkbenchCreatePullRequest(), true, [name](SessionPart& a) {
-    a.commands.run(Command::OpenPullRequestForBranch, {.target = name});
-  });
+  add(L::WorkbenchCreatePullRequest(), true,
+      [name](SessionPart& a) { a.requests.ask(remotes::OpenPullRequestForBranch{name}); });
   add(L::WorkbenchOpenBranchOnRemote(), true,
-      [name](SessionPart& a) { a.commands.run(Command::OpenBranchOnRemote, {.target = name}); });
+      [name](SessionPart& a) { a.requests.ask(remotes::OpenBranchOnRemote{name}); });
   add(L::WorkbenchCopyBranchLink(), true,
-      [name](SessionPart& a) { a.commands.run(Command::CopyBranchLink, {.target = name}); });
+      [name](SessionPart& a) { a.requests.ask(remotes::CopyBranchLink{name}); });
   if (!b.Current) merges();
   add(L::WorkbenchRenameBranch(), true, [this, name](SessionPart&) { openRenameBranch(name); });
   copyName();
@@ -304,16 +304,15 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   const std::optional<upstreamSplit> split = session().splitUpstream(upstream);
   if (b.Current) {
     if (!upstream.empty()) {
-      add(L::WorkbenchPush(), true, [](SessionPart& a) { a.commands.run(Command::Push); });
+      add(L::WorkbenchPush(), true, [](SessionPart& a) { a.requests.ask(push::Push{}); });
       add(L::WorkbenchUnsetUpstream(), true, [this](SessionPart&) { unsetUpstream(); });
     } else {
       add(L::WorkbenchSetUpstreamAction(), true,
           [](SessionPart& a) { a.requestConfirm("push-upstream"); });
     }
     for (const model::Remote& r : session().gitRemotes) {
-      add(L::WorkbenchPushToRemote(r.Name), true, [remote = r.Name](SessionPart& a) {
-        a.commands.run(Command::PushToRemote, {.target = remote});
-      });
+      add(L::WorkbenchPushToRemote(r.Name), true,
+          [remote = r.Name](SessionPart& a) { a.requests.ask(push::PushToRemote{remote}); });
     }
     if (split) {
       add(L::WorkbenchDeleteRemoteBranch(), true,

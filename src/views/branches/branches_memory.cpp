@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "views/branches/branches_part.h"
+#include "views/branches/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -40,7 +41,7 @@ void registerBranchesMemory(BranchesPart& part) {
   // A repository shown without its list (opened afresh, or remembered
   // without one read) loads it.
   s.repoEvents.onShown([&s](const std::string&) {
-    if (s.gitBranches.empty() || !s.gitBranchesLoaded) s.runOnShownRepo(Command::ReloadBranches);
+    if (s.gitBranches.empty() || !s.gitBranchesLoaded) s.askOnShownRepo(branches::Reload{});
   });
 }
 

@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_part.h"
+#include "views/branches/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -87,11 +88,11 @@ void registerBranches(BranchesPart& part) {
   });
   // The list's own load replaces the chrome's: it also selects a branch and
   // loads its recent commits.
-  s.commands.add(Command::ReloadBranches, [&part](const CommandArgs&) { part.reloadBranches(); });
-  s.commands.add(Command::SwitchBranch,
-                 [&part](const CommandArgs& a) { part.switchBranch(a.target); });
-  s.commands.add(Command::CreateBranchFrom,
-                 [&part](const CommandArgs& a) { part.openCreateBranchFrom(a.target); });
+  s.requests.handle<branches::Reload>([&part](const branches::Reload&) { part.reloadBranches(); });
+  s.requests.handle<branches::Switch>(
+      [&part](const branches::Switch& r) { part.switchBranch(r.branch); });
+  s.requests.handle<branches::CreateFrom>(
+      [&part](const branches::CreateFrom& r) { part.openCreateBranchFrom(r.startPoint); });
 
   addConfirmRows(s);
   s.confirmActions.add("delete-branch", [&part, &s]() { part.deleteBranch(s.confirmBranch); });

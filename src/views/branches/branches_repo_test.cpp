@@ -12,7 +12,10 @@
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
 #include "views/branches/branches_memory.h"
+#include "views/branches/requests.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/remotes/requests.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -70,7 +73,7 @@ TEST_F(BranchesRepoTest, LoadSelectsTheCurrentBranchAndItsRecentCommits) {
   sideBranch("feature", "f.txt", "f\n");
   repo_.CommitFile("b.txt", "b\n", "second");
   open(repo_.Root());
-  app_->runOnShownRepo(Command::ReloadBranches);
+  app_->askOnShownRepo(branches::Reload{});
   host_.Drain();
   ASSERT_NE(app_->selectedBranch(), nullptr);
   EXPECT_EQ(app_->selectedBranch()->Name, "main");
@@ -151,7 +154,7 @@ TEST_F(BranchesRepoTest, SwitchRefusedForLocalChangesSetsTheDirtyBlockOnlyForThe
 TEST_F(BranchesRepoTest, UpstreamSetAndUnsetWithARemoteNamedWithASlash) {
   addRemotes();
   open(repo_.Root());
-  app_->runOnShownRepo(Command::ReloadRemotes);
+  app_->askOnShownRepo(remotes::Reload{});
   host_.Drain();
   ASSERT_EQ(app_->gitRemotes.size(), 2u);
   EXPECT_EQ(app_->splitUpstream("team/one/main"), (upstreamSplit{"team/one", "main"}));
@@ -309,7 +312,7 @@ TEST_F(BranchesRepoTest, RecentCommitsOfTheRepositoryLeftNeverLand) {
   testing::TempRepo other;
   other.CommitFile("o.txt", "o\n", "other");
   open(repo_.Root());
-  app_->runOnShownRepo(Command::ReloadBranches);
+  app_->askOnShownRepo(branches::Reload{});
   host_.Drain();
   ASSERT_EQ(app_->gitBranchRows[2].Branch.Name, "feature");
   app_->selectBranchRow(2);
@@ -365,7 +368,7 @@ TEST_F(BranchesRepoTest, LocalDeletesHonourWorktreesAndUnmergedWork) {
   const std::string wtPath = wtDir.Path() + "/held-wt";
   repo_.Git({"worktree", "add", "-q", wtPath, "held"});
   open(repo_.Root());
-  app_->runOnShownRepo(Command::ReloadWorktrees);
+  app_->askOnShownRepo(worktrees::Reload{});
   host_.Drain();
   EXPECT_EQ(app_->worktreeHoldingBranch("held"), "held-wt");
 
@@ -414,7 +417,7 @@ TEST_F(BranchesRepoTest, RemoteDeletes) {
   repo_.Git({"push", "-q", "-u", "origin", "withremote"});
   repo_.Git({"switch", "-q", "main"});
   open(repo_.Root());
-  app_->runOnShownRepo(Command::ReloadRemotes);
+  app_->askOnShownRepo(remotes::Reload{});
   host_.Drain();
 
   // one branch on the remote named with a "/"

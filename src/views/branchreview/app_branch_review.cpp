@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/branchreview/branchreview_part.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -458,8 +459,11 @@ void BranchReviewPart::openBranchReviewFinding(const model::BranchReviewFinding&
   if (!branchReviewFindingOpenable(f) || r.BaseOID.empty() || r.HeadOID.empty()) return;
   branchReviewOpen = false;
   SessionPart& s = session();
-  s.commands.run(Command::CompareRange, {.list = {r.BaseOID, shortOID(r.BaseOID), r.HeadOID,
-                                                  shortOID(r.HeadOID), f.Path}});
+  s.requests.ask(history::CompareRange{.base = r.BaseOID,
+                                       .baseLabel = shortOID(r.BaseOID),
+                                       .other = r.HeadOID,
+                                       .otherLabel = shortOID(r.HeadOID),
+                                       .path = f.Path});
   s.refresh();
 }
 
@@ -468,7 +472,7 @@ void BranchReviewPart::openBranchReviewCommit(std::string_view rev) {
   if (revision.empty()) return;
   branchReviewOpen = false;
   SessionPart& s = session();
-  s.commands.run(Command::ShowCommit, {.target = revision});
+  s.requests.ask(history::ShowCommit{revision});
   s.refresh();
 }
 

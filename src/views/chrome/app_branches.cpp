@@ -4,6 +4,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/chrome/chrome_part.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -24,7 +25,7 @@ void ChromePart::loadBranches() {
         if (got) {
           s.gitBranches = std::move(*got);
           s.gitBranchesLoaded = true;
-          s.commands.run(Command::ReconcileHistoryBranch);
+          s.requests.ask(history::ReconcileBranch{});
         }
         s.refresh();
       });

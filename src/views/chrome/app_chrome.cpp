@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
 #include "views/chrome/chrome_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -62,13 +64,13 @@ void ChromePart::toggleBranchPopover() {
   SessionPart& s = session();
   branchPopoverOpen = !branchPopoverOpen;
   repoPopoverOpen = false;
-  if (branchPopoverOpen) s.runOnShownRepo(Command::ReloadBranches);
+  if (branchPopoverOpen) s.askOnShownRepo(branches::Reload{});
   s.refresh();
 }
 
 void ChromePart::toggleQueue() {
   SessionPart& s = session();
-  s.commands.run(Command::ToggleQueueDrawer);
+  s.requests.ask(workbench::ToggleQueueDrawer{});
   s.refresh();
 }
 

@@ -6,8 +6,11 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
 #include "views/framework/format.h"
+#include "views/push/requests.h"
 #include "views/session/session_part.h"
+#include "views/sync/requests.h"
 
 namespace larkspire::views {
 namespace L = locales;
@@ -121,24 +124,22 @@ std::vector<MenuItem> syncMenu(ChromePart& part) {
   auto item = [](std::string label, std::function<void()> run) {
     return MenuItem{std::move(label), true, false, false, [run = std::move(run)]() { run(); }};
   };
-  const auto fetchAll = [&s] { s.commands.run(Command::Fetch); };
+  const auto fetchAll = s.requests.asker(sync::Fetch{});
   std::vector<MenuItem> out;
   if (s.gitRemotes.size() < 2) {
     out.push_back(item(L::WorkbenchFetch(), fetchAll));
   } else {
     out.push_back(item(L::WorkbenchFetchAll(), fetchAll));
     for (const model::Remote& r : s.gitRemotes) {
-      out.push_back(item(L::WorkbenchFetchRemote(r.Name), [&s, name = r.Name] {
-        s.commands.run(Command::Fetch, {.target = name});
-      }));
+      out.push_back(item(L::WorkbenchFetchRemote(r.Name), s.requests.asker(sync::Fetch{r.Name})));
     }
   }
   out.push_back({});
-  out.push_back(item(L::WorkbenchPull(), [&s] { s.commands.run(Command::Pull); }));
-  out.push_back(item(L::WorkbenchPullFrom(), [&s] { s.commands.run(Command::OpenPullFrom); }));
+  out.push_back(item(L::WorkbenchPull(), s.requests.asker(sync::Pull{})));
+  out.push_back(item(L::WorkbenchPullFrom(), s.requests.asker(sync::OpenPullFrom{})));
   out.push_back({});
-  out.push_back(item(L::WorkbenchPushAs(), [&s] { s.commands.run(Command::OpenPushAs); }));
-  out.push_back(item(L::WorkbenchPush(), [&s] { s.runOnShownRepo(Command::Push); }));
+  out.push_back(item(L::WorkbenchPushAs(), s.requests.asker(push::OpenPushAs{})));
+  out.push_back(item(L::WorkbenchPush(), [&s] { s.askOnShownRepo(push::Push{}); }));
   return out;
 }
 
@@ -198,7 +199,7 @@ BranchPopoverModel branchPopover(const ChromePart& part) {
     if (static_cast<int>(m.branches.size()) == PopoverBranches) break;
     PopoverRow x = row(RowIcon::Branch, b.Name, [name = b.Name](ChromePart& c) {
       c.branchPopoverOpen = false;
-      c.session().commands.run(Command::SwitchBranch, {.target = name});
+      c.session().requests.ask(branches::Switch{name});
     });
     x.subtitle = b.LastSubject;
     x.trailing = fmt::format("↑{} ↓{}", b.Ahead, b.Behind);

@@ -2,7 +2,9 @@
 // commands and the settings window's language select.
 
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
 #include "views/chrome/chrome_part.h"
+#include "views/chrome/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -19,11 +21,12 @@ void registerChrome(ChromePart& part) {
   // The popover's list is gitBranches, which the Branches tab's load fills
   // and reloads whenever the refs move; this load stands in while no tab
   // registers its own.
-  s.commands.add(Command::ReloadBranches, [&part](const CommandArgs&) { part.loadBranches(); });
-  s.commands.add(Command::CreateBranch, [&part](const CommandArgs&) { part.createBranch(); });
+  s.requests.handle<branches::Reload>([&part](const branches::Reload&) { part.loadBranches(); });
+  s.requests.handle<chrome::CreateBranch>(
+      [&part](const chrome::CreateBranch&) { part.createBranch(); });
   // The settings window's language select; an empty tag follows the system.
-  s.commands.add(Command::SetLanguage,
-                 [&part](const CommandArgs& a) { part.setLanguage(a.target); });
+  s.requests.handle<chrome::SetLanguage>(
+      [&part](const chrome::SetLanguage& r) { part.setLanguage(r.tag); });
 }
 
 }  // namespace larkspire::views

@@ -13,6 +13,7 @@
 #include "views/files/files_part.h"
 #include "views/framework/markdown_paths.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -190,7 +191,7 @@ void FilesPart::openFilesDiff(const std::string& path) {
   }
   if (!found) return;
   const bool staged = found->Staged && !found->Unstaged;
-  session().commands.run(Command::ShowChangeDiff, {.target = repoPath, .number = staged ? 1 : 0});
+  session().requests.ask(workbench::ShowChangeDiff{repoPath, staged});
 }
 
 MarkdownImageLoader FilesPart::filesMarkdownImageLoader() const {

@@ -8,6 +8,7 @@
 #include "locales/catalog_gen.h"
 #include "views/files/files_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -102,7 +103,7 @@ void FilesPart::openFilesSearchHit(const model::FileMatch& hit) {
   filesSelectedPath = hit.Path;
   filesSelectedDir = false;
   loadFilesPreviewFrom(hit.Path, hit.Line, false);
-  session().commands.run(Command::CloseQueueDrawer);
+  session().requests.ask(workbench::CloseQueueDrawer{});
   session().refresh();
 }
 

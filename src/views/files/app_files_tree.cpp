@@ -10,6 +10,7 @@
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -220,7 +221,7 @@ void FilesPart::selectFilesRow(int row) {
     clearFilesPreview();
     filesImageTooLarge = false;
   } else {
-    session().commands.run(Command::CloseQueueDrawer);
+    session().requests.ask(workbench::CloseQueueDrawer{});
     loadFilesPreviewFrom(filesSelectedPath, 0, false);
   }
   session().refresh();

@@ -12,7 +12,14 @@
 
 #include "model/repo.h"
 #include "views/app.h"
+#include "views/branches/requests.h"
 #include "views/framework/fake_host.h"
+#include "views/history/requests.h"
+#include "views/push/requests.h"
+#include "views/remotes/requests.h"
+#include "views/stashes/requests.h"
+#include "views/sync/requests.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 
@@ -21,30 +28,47 @@ namespace larkspire::views {
 inline const std::vector<std::pair<Command, std::string_view>>& watchedCommands() {
   static const std::vector<std::pair<Command, std::string_view>> list = {
       {Command::ReloadFiles, "ReloadFiles"},
-      {Command::ReloadHistory, "ReloadHistory"},
-      {Command::ReloadBranches, "ReloadBranches"},
-      {Command::ReloadStashes, "ReloadStashes"},
-      {Command::ReloadWorktrees, "ReloadWorktrees"},
-      {Command::ReloadRemotes, "ReloadRemotes"},
-      {Command::Push, "Push"},
-      {Command::ArmAutoFetchWake, "ArmAutoFetchWake"},
       {Command::QuickOpen, "QuickOpen"},
       {Command::NewRepository, "NewRepository"},
   };
   return list;
 }
 
-// Registers a recorder for each watched command: running it appends the
-// command's name to ran, which must outlive the registration.
+// Registers a recorder of R under name into *ran, or, with no ran, takes
+// R's registration away.
+template <class R>
+void watchRequest(App& app, std::vector<std::string>* ran, std::string_view name) {
+  if (!ran) {
+    app.requests.handle<R>(nullptr);
+    return;
+  }
+  app.requests.handle<R>([ran, name](const R&) { ran->emplace_back(name); });
+}
+
+// The requests of other screens the view tests watch, likewise.
+inline void watchRequests(App& app, std::vector<std::string>* ran) {
+  watchRequest<history::Reload>(app, ran, "ReloadHistory");
+  watchRequest<branches::Reload>(app, ran, "ReloadBranches");
+  watchRequest<stashes::Reload>(app, ran, "ReloadStashes");
+  watchRequest<worktrees::Reload>(app, ran, "ReloadWorktrees");
+  watchRequest<remotes::Reload>(app, ran, "ReloadRemotes");
+  watchRequest<push::Push>(app, ran, "Push");
+  watchRequest<sync::ArmAutoFetchWake>(app, ran, "ArmAutoFetchWake");
+}
+
+// Registers a recorder for each watched command and request: running it
+// appends its name to ran, which must outlive the registration.
 inline void recordCommands(App& app, std::vector<std::string>& ran) {
   for (const auto& [command, name] : watchedCommands()) {
     app.commands.add(command, [&ran, name](const CommandArgs&) { ran.emplace_back(name); });
   }
+  watchRequests(app, &ran);
 }
 
 // Takes the recorders of recordCommands away again.
 inline void forgetCommands(App& app) {
   for (const auto& [command, name] : watchedCommands()) app.commands.add(command, nullptr);
+  watchRequests(app, nullptr);
 }
 
 class CommandWatch {

@@ -17,85 +17,25 @@ namespace larkspire::views {
 enum class Command {
   // the shown repository's loads
   ReloadFiles,  // option "if-unlisted": only when the tree has no listing yet
-  ReloadHistory,
-  ReloadBranches,
-  ReloadStashes,
-  ReloadWorktrees,
-  ReloadRemotes,
-  RebuildChangeRows,  // the change list again from the last status, without reading it
-  ReselectChange,     // target: a changed path the change list selects once the next status lands
-  // synchronisation
-  Fetch,  // target: the remote; empty for the default one
+  // named by the registry's own tests alone: fetching and pulling are asked
+  // as sync::Fetch and sync::Pull
+  Fetch,
   Pull,
-  Push,         // the current branch with every option off
-  PushTags,     // through the preflight; target: the remote; option: the tag, empty for all
-  FetchTags,    // target: the remote; empty for every remote
-  PruneRemote,  // target: the remote
-  OpenPullFrom,
-  OpenPushAs,
-  PushToRemote,      // target: the remote; the current branch with every option off
-  AutoFetch,         // every frame: a due automatic fetch
-  ArmAutoFetchWake,  // plan the next automatic fetch from the interval
-  ReplanAutoFetch,   // the interval changed: drop a wake armed for the old one, plan afresh
-  // branches
-  SwitchBranch,  // target: the branch
-  CreateBranch,
-  CompareBranchWithCurrent,  // target: the branch
-  OpenBranchOnRemote,        // target: the branch's name on its remote
-  CopyBranchLink,            // target: the branch's name on its remote
-  OpenPullRequestForBranch,  // target: the local branch
-  // discarding
-  DiscardSelected,
-  DiscardFile,  // target: the path
-  DiscardUnstaged,
-  DiscardDiffSelection,
-  // stashes
-  StashFile,  // target: the path
-  StashSelectedHunks,
-  RestoreStashFile,      // target: the stash; option: the path; after a confirmation
-  RestoreStashFiles,     // target: the stash; list: the paths; after a confirmation
-  StashFilesRestored,    // files of the shown stash were restored: the detail's ticks are spent
-  StashMessageFromForm,  // the create form's typed message, if any, names the stash asked about
-  SelectStashOnReload,   // target: the stash the list's next load selects
-  FilterStashes,         // target: the stash list's filter text
-  // the commit box
-  SwapCommitDraft,   // target: the repository key whose draft it shows; empty: file it and empty it
-  SetCommitMessage,  // target: the message; option "if-blank": only into a blank box
   // history and blame
-  UndoCommit,              // the commit bar's undo of the commit it just made
-  CommitPushed,            // a push took the last commit: the commit bar drops its undo
-  ReconcileHistoryBranch,  // after a branch load: drop a history filter on a branch now gone
-  FileHistory,             // target: the path
-  FilterHistory,           // target: the history list's search text; the list is read again
-  Blame,                   // target: the path; option: the revision, empty for the working tree
-  ShowCommit,              // target: the commit, shown selected in the history tab
-  OpenHistoryCommit,       // number: the index in the loaded history, selected in its tab
-  CompareRange,            // list: base, its label, other, its label, the path to select
-  ClearCommitSelection,    // the history's selected commits were rewritten: select none
-  ViewCommitFile,          // target: the commit or stash; option: the path, previewed
   // target: the commit; option: its subject, shown until its details load;
   // opens the split composer when the commit can be split
   SplitCommit,
   // what a commit's menus ask of the features that own the action
-  CreateBranchFrom,     // target: the start point
-  RestoreCommitFile,    // target: the commit; option: the path; asks first
-  RewordCommit,         // target: the commit; option: its subject
-  InteractiveRebase,    // list: the parents of the oldest commit rebased; asks first
-  StartBisect,          // target: the bad commit; asks first
-  BisectMark,           // target: the commit; option: "good" or "bad"
   SaveCommitPatch,      // target: the commit; option: its short hash
   CopyCommitPatch,      // target: the commit
   CopyRangePatch,       // list: the commits, in list order
   ExportCommitArchive,  // target: the commit; option: its short hash
   SaveCommitFile,       // target: the commit; option: the path
-  // the operation in progress
-  ContinueOperation,
   // conflicts
   ConflictBlocks,       // target: the path
   CloseConflictBlocks,  // close the block resolver and its whole-file editor
   ThreeWay,             // target: the path
   ResolveConflict,      // target: the path; option: "ours", "theirs" or "both"
-  AdjacentConflict,     // number: +1 or -1
   Rerere,
   // the AI proposals for the file a conflict view has open
   PrepareConflictAI,  // target: the path a view opens; proposals of another file go
@@ -107,29 +47,12 @@ enum class Command {
   AdoptResolverWrite,  // the block resolver takes it; the status is read again
   // tags
   Tags,  // option: the start point of a new tag, empty for HEAD
-  // recovery
-  LockRecovery,
-  BatchRetry,
-  RestoreLastSnapshot,
-  SnapshotsRestored,  // list: the IDs of snapshots that came back (what they undid is undone)
-  // worktrees, rewrites, review and patches
-  Worktrees,
-  WorktreeAtCommit,  // target: the start point
-  OpenWorktreeTab,   // target: a worktree's folder, opened as a repository tab
+  // rewrites, review and patches
   Rewrites,
   BranchReview,
   SaveDiff,
-  // layout
-  CloseQueueDrawer,  // a choice in the queue column closes it in the compact layout
-  // the compact layout's list button: the drawer opens, closing the AI rail, or closes
-  ToggleQueueDrawer,
   // a collapsed projects rail expands, and stays so
   ExpandRepoRail,
-  HideQueueDrawer,  // the AI rail opened: the drawer closes in every layout
-  // the workbench's diff viewer
-  ShowChangeDiff,    // target: a path relative to the top level; number: 1 for the staged side
-  ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop
-  OpenMarkdownLink,  // target: a link of a rendered Markdown document; opened when allowed
   // the AI assistant
   CancelAITurn,         // stop the running draft or explanation
   UseAISuggestion,      // the draft goes into the commit message box
@@ -140,8 +63,6 @@ enum class Command {
   CloseAIRail,       // the queue drawer opened: the rail closes
   ApplyAISettings,   // the window's settings changed: refill the AI form
   SettingsSaved,     // the settings were saved: refill the window's working fields
-  SettingsReset,     // the settings were reset to their defaults: the layout takes their sizes
-  SetLanguage,       // target: the language tag; empty follows the system
   SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
   // the settings window
   OpenSettings,     // show it (loading the shown repository's identity and signing)

@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
 #include "views/health/health_part.h"
 #include "views/session/session_part.h"
+#include "views/sync/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -40,9 +41,8 @@ void registerHealth(HealthPart& part) {
   });
   addConfirmRows(s);
   s.confirmActions.add("run-gc", [&part]() { part.runRepoGC(); });
-  s.confirmActions.add("doctor-prune-remote", [&s]() {
-    s.commands.run(Command::PruneRemote, {.target = s.confirmRemote});
-  });
+  s.confirmActions.add("doctor-prune-remote",
+                       [&s]() { s.requests.ask(sync::PruneRemote{s.confirmRemote}); });
 
   // Repository health: closing keeps a running scan, whose report is
   // stored when it arrives.

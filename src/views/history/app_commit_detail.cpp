@@ -6,11 +6,15 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
 #include "views/history/history_part.h"
+#include "views/operations/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 
@@ -220,29 +224,31 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
                          [&part, hash]() { part.copyCommitLink(hash); }));
   m.push_back(commitMenuSeparator());
   m.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
-                         run(Command::CreateBranchFrom, {.target = hash})));
+                         s.requests.asker(branches::CreateFrom{hash})));
   m.push_back(actionItem(L::WorkbenchContainingBranches(), true,
                          [&part, hash]() { part.openContainingBranches(hash); }));
   m.push_back(actionItem(L::WorkbenchWorktreeAtCommit(), true,
-                         run(Command::WorktreeAtCommit, {.target = hash})));
+                         s.requests.asker(worktrees::AtCommit{hash})));
   m.push_back(actionItem(L::WorkbenchTagHere(), true, run(Command::Tags, {.option = hash})));
   m.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
                          [&part, hash]() { part.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());
   if (op.empty()) {
     m.push_back(actionItem(L::WorkbenchRewordCommit(), true,
-                           run(Command::RewordCommit, {.target = hash, .option = detail.Subject})));
+                           s.requests.asker(operations::RewordCommit{hash, detail.Subject})));
     m.push_back(actionItem(L::WorkbenchInteractiveRebase(), true,
-                           run(Command::InteractiveRebase, {.list = detail.Parents})));
+                           s.requests.asker(operations::InteractiveRebase{detail.Parents})));
   }
   if (op != "bisect") {
-    m.push_back(
-        actionItem(L::WorkbenchStartBisect(), true, run(Command::StartBisect, {.target = hash})));
+    m.push_back(actionItem(L::WorkbenchStartBisect(), true,
+                           s.requests.asker(operations::StartBisect{hash})));
   } else if (!s.bisectRunRunning) {
-    m.push_back(actionItem(L::WorkbenchBisectMarkGood(), true,
-                           run(Command::BisectMark, {.target = hash, .option = "good"})));
-    m.push_back(actionItem(L::WorkbenchBisectMarkBad(), true,
-                           run(Command::BisectMark, {.target = hash, .option = "bad"})));
+    m.push_back(actionItem(
+        L::WorkbenchBisectMarkGood(), true,
+        s.requests.asker(operations::BisectMark{hash, operations::BisectVerdict::Good})));
+    m.push_back(
+        actionItem(L::WorkbenchBisectMarkBad(), true,
+                   s.requests.asker(operations::BisectMark{hash, operations::BisectVerdict::Bad})));
   }
   m.push_back(actionItem(L::WorkbenchReflogSoftReset(), true,
                          s.requests.asker(recovery::ResetTo{hash, recovery::ResetMode::Soft})));
@@ -276,7 +282,8 @@ std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
   m.push_back(actionItem(L::WorkbenchViewCommitFile(), true,
                          [&part, hash, path]() { part.openCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true, run(Command::SaveCommitFile)));
-  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true, run(Command::RestoreCommitFile)));
+  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true,
+                         s.requests.asker(workbench::RestoreCommitFile{hash, path})));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
                          [&part, hash, path]() { part.openBlameRev(path, hash); }));
   m.push_back(actionItem(L::WorkbenchFileHistoryAtCommit(), true,

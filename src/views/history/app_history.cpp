@@ -11,6 +11,7 @@
 #include "views/history/history_memory.h"
 #include "views/history/history_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -264,7 +265,7 @@ void HistoryPart::chooseHistoryRow(int row) {
   if (row < 0 || row >= std::ssize(gitHistory)) return;
   gitCommitSelected = row;
   loadCommitDetail(gitHistory[row].hash());
-  session().commands.run(Command::CloseQueueDrawer);
+  session().requests.ask(workbench::CloseQueueDrawer{});
   session().refresh();
 }
 
@@ -282,7 +283,7 @@ void HistoryPart::moveHistoryCursor(int row) {
     gitCommitPendingDue = std::chrono::steady_clock::now() + kHistoryDetailSettle;
     gitCommitLoading = true;
   }
-  session().commands.run(Command::CloseQueueDrawer);
+  session().requests.ask(workbench::CloseQueueDrawer{});
   session().refresh();
 }
 

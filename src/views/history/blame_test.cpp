@@ -8,6 +8,7 @@
 
 #include "views/app.h"
 #include "views/history/blame_compare_fixture.h"
+#include "views/history/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -185,19 +186,19 @@ TEST_F(BlameTest, OpenCommitFromBlameShowsTheHistoryTabFocusedOnIt) {
 TEST_F(BlameTest, FileHistoryEntryPoints) {
   struct Case {
     const char* name;
-    Command command;  // or the method when path is called directly
+    bool asked;  // through the request, else the method with the revision
     std::string path, rev;
     bool shown;
     std::string wantPath, wantRef;
   };
   const Case cases[] = {
-      {"change list", Command::FileHistory, "a.txt", "", true, "a.txt", ""},
+      {"change list", true, "a.txt", "", true, "a.txt", ""},
       // file names are literal: " a.txt" is another file than "a.txt"
-      {"name with a leading blank", Command::FileHistory, " a.txt", "", true, " a.txt", ""},
-      {"commit file row", Command::ReloadFiles, "a.txt", " abc1234 ", true, "a.txt", "abc1234"},
-      {"a name of blanks is a file too", Command::FileHistory, "  ", "", true, "  ", ""},
-      {"empty path", Command::FileHistory, "", "", false, "", ""},
-      {"blank revision from a commit", Command::ReloadFiles, "a.txt", " ", false, "", ""},
+      {"name with a leading blank", true, " a.txt", "", true, " a.txt", ""},
+      {"commit file row", false, "a.txt", " abc1234 ", true, "a.txt", "abc1234"},
+      {"a name of blanks is a file too", true, "  ", "", true, "  ", ""},
+      {"empty path", true, "", "", false, "", ""},
+      {"blank revision from a commit", false, "a.txt", " ", false, "", ""},
   };
   open(repo_.Root());
   for (const Case& c : cases) {
@@ -206,8 +207,8 @@ TEST_F(BlameTest, FileHistoryEntryPoints) {
     app_->gitCommitSelected = 5;
     app_->gitHistoryPath.clear();
     app_->gitHistoryRef = "old";
-    if (c.command == Command::FileHistory) {
-      app_->commands.run(Command::FileHistory, {.target = c.path});
+    if (c.asked) {
+      app_->requests.ask(history::FileHistory{c.path});
     } else {
       app_->showFileHistoryAt(c.path, c.rev);
     }
@@ -220,7 +221,7 @@ TEST_F(BlameTest, FileHistoryEntryPoints) {
 
 TEST_F(BlameTest, BlameCommandOpensTheDialogAtTheRevision) {
   open(repo_.Root());
-  app_->commands.run(Command::Blame, {.target = "a.txt", .option = first_});
+  app_->requests.ask(history::Blame{"a.txt", first_});
   EXPECT_TRUE(app_->blameOpen);
   EXPECT_EQ(app_->blameRev, first_);
   drain();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "views/history/history_part.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -61,7 +62,7 @@ void registerHistoryMemory(HistoryPart& part) {
   s.repoEvents.onShown([&part, &s](const std::string&) {
     // A repository shown without its list (opened afresh, or remembered
     // without one) loads it.
-    if (part.gitHistory.empty()) s.runOnShownRepo(Command::ReloadHistory);
+    if (part.gitHistory.empty()) s.askOnShownRepo(history::Reload{});
     // The switch emptied the signature strip of the remembered commit.
     if (!part.gitCommitDetail.Hash.empty()) part.loadCommitSignature(part.gitCommitDetail.Hash);
   });

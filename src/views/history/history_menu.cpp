@@ -7,9 +7,11 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
 #include "views/history/history_part.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -43,7 +45,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
       actionItem(L::WorkbenchOpenCommit(), true, [this, hash]() { openCommitOnRemote(hash); }));
   menu.push_back(historyMenuSeparator());
   menu.push_back(actionItem(L::WorkbenchBranchFromCommit(), true,
-                            run(Command::CreateBranchFrom, {.target = hash})));
+                            s.requests.asker(branches::CreateFrom{hash})));
   menu.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
                             [this, hash]() { requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);
@@ -90,7 +92,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   if (!gitHistoryPath.empty()) {
     menu.push_back(
         actionItem(L::WorkbenchRestoreCommitFile(), true,
-                   run(Command::RestoreCommitFile, {.target = hash, .option = gitHistoryPath})));
+                   s.requests.asker(workbench::RestoreCommitFile{hash, gitHistoryPath})));
   }
   menu.push_back(
       actionItem(L::WorkbenchCopySHA(), true, [&s, hash]() { s.copyToClipboard(hash); }));

@@ -3,6 +3,7 @@
 #include "views/framework/lists.h"
 #include "views/history/history_memory.h"
 #include "views/history/history_part.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -103,26 +104,26 @@ void registerHistory(HistoryPart& part) {
   });
   // the history list
   s.loadedHistory = &part.gitHistory;
-  s.commands.add(Command::ReloadHistory, [&part](const CommandArgs&) { part.reloadHistory(); });
-  s.commands.add(Command::FilterHistory, [&part, &s](const CommandArgs& a) {
-    part.gitHistorySearch = a.target;
-    s.runOnShownRepo(Command::ReloadHistory);
+  s.requests.handle<history::Reload>([&part](const history::Reload&) { part.reloadHistory(); });
+  s.requests.handle<history::Filter>([&part, &s](const history::Filter& r) {
+    part.gitHistorySearch = r.text;
+    s.askOnShownRepo(history::Reload{});
   });
   s.historySummary = [&part] {
     return HistorySummary{part.gitHistory.size(), part.gitHistoryLoaded, part.gitHistorySearch};
   };
   // A commit of the loaded list (the AI rail's history block): selected in
   // the History tab, with its details.
-  s.commands.add(Command::OpenHistoryCommit, [&part, &s](const CommandArgs& a) {
-    if (a.number < 0 || static_cast<size_t>(a.number) >= part.gitHistory.size()) return;
+  s.requests.handle<history::OpenCommitAt>([&part, &s](const history::OpenCommitAt& r) {
+    if (r.index < 0 || static_cast<size_t>(r.index) >= part.gitHistory.size()) return;
     s.selectWorkbenchTab(2);
-    part.gitCommitSelected = static_cast<int>(a.number);
-    part.loadCommitDetail(part.gitHistory[static_cast<size_t>(a.number)].hash());
+    part.gitCommitSelected = r.index;
+    part.loadCommitDetail(part.gitHistory[static_cast<size_t>(r.index)].hash());
   });
-  s.commands.add(Command::ReconcileHistoryBranch,
-                 [&part](const CommandArgs&) { part.reconcileHistoryBranchFilter(); });
-  s.commands.add(Command::ClearCommitSelection,
-                 [&part](const CommandArgs&) { part.gitCommitSelection.clear(); });
+  s.requests.handle<history::ReconcileBranch>(
+      [&part](const history::ReconcileBranch&) { part.reconcileHistoryBranchFilter(); });
+  s.requests.handle<history::ClearCommitSelection>(
+      [&part](const history::ClearCommitSelection&) { part.gitCommitSelection.clear(); });
 
   // the commit actions
   addConfirmRows(s);
@@ -131,13 +132,13 @@ void registerHistory(HistoryPart& part) {
   s.confirmActions.add("undo-commit", [&part]() { part.undoLastCommit(); });
   s.confirmActions.add("checkout-detach",
                        [&part, &s]() { part.checkoutDetached(s.confirmResetHash); });
-  s.commands.add(Command::UndoCommit,
-                 [&part](const CommandArgs&) { part.requestUndoCommitHead(); });
+  s.requests.handle<history::UndoCommit>(
+      [&part](const history::UndoCommit&) { part.requestUndoCommitHead(); });
 
   // the commit detail and its dialogs (each of the History tab's dialogs
   // stops its load when closed)
-  s.commands.add(Command::ViewCommitFile,
-                 [&part](const CommandArgs& a) { part.openCommitFile(a.target, a.option); });
+  s.requests.handle<history::ViewCommitFile>(
+      [&part](const history::ViewCommitFile& r) { part.openCommitFile(r.commit, r.path); });
   s.dialogTable.add(
       DialogID::CommitFile, 60, [&part]() { return part.commitFileOpen; },
       [&part]() { part.closeCommitFile(); });
@@ -146,26 +147,27 @@ void registerHistory(HistoryPart& part) {
       [&part]() { part.closeContainingBranches(); });
 
   // blame and file history
-  s.commands.add(Command::FileHistory,
-                 [&part](const CommandArgs& a) { part.showFileHistory(a.target); });
-  s.commands.add(Command::Blame,
-                 [&part](const CommandArgs& a) { part.openBlameRev(a.target, a.option); });
+  s.requests.handle<history::FileHistory>(
+      [&part](const history::FileHistory& r) { part.showFileHistory(r.path); });
+  s.requests.handle<history::Blame>(
+      [&part](const history::Blame& r) { part.openBlameRev(r.path, r.revision); });
   // The history reload of the tab switch selects the commit's row, if
   // listed, and loads no other detail over it.
-  s.commands.add(Command::ShowCommit, [&part, &s](const CommandArgs& a) {
-    part.gitHistoryFocus = a.target;
+  s.requests.handle<history::ShowCommit>([&part, &s](const history::ShowCommit& r) {
+    part.gitHistoryFocus = r.commit;
     s.showWorkbenchTab(2);
-    part.loadCommitDetail(a.target);
+    part.loadCommitDetail(r.commit);
   });
   s.dialogTable.add(
       DialogID::Blame, 100, [&part]() { return part.blameOpen; }, [&part]() { part.closeBlame(); });
 
   // compare
-  s.commands.add(Command::CompareBranchWithCurrent,
-                 [&part](const CommandArgs& a) { part.compareBranchWithCurrent(a.target); });
-  s.commands.add(Command::CompareRange, [&part](const CommandArgs& a) {
-    if (a.list.size() != 5) return;
-    part.openCompareRange(a.list[0], a.list[1], a.list[2], a.list[3], a.list[4]);
+  s.requests.handle<history::CompareBranchWithCurrent>(
+      [&part](const history::CompareBranchWithCurrent& r) {
+        part.compareBranchWithCurrent(r.branch);
+      });
+  s.requests.handle<history::CompareRange>([&part](const history::CompareRange& r) {
+    part.openCompareRange(r.base, r.baseLabel, r.other, r.otherLabel, r.path);
   });
   s.dialogTable.add(
       DialogID::Compare, 50, [&part]() { return part.compareOpen; },

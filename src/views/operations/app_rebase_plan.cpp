@@ -12,6 +12,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/history/requests.h"
 #include "views/operations/operations_part.h"
 #include "views/session/session_part.h"
 
@@ -351,7 +352,7 @@ void OperationsPart::runInteractiveRebase() {
         session().clearError();
         session().toastMsg = L::WorkbenchInteractiveRebaseStarted();
         // the selected commits were rewritten
-        session().commands.run(Command::ClearCommitSelection);
+        session().requests.ask(history::ClearCommitSelection{});
         session().repoWritten(kRebaseMoved);
         session().refresh();
       });

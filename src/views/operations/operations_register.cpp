@@ -3,6 +3,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/operations/operations_part.h"
+#include "views/operations/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -61,16 +62,18 @@ void registerOperations(OperationsPart& part) {
   });
   // the reword modal and the rewords queued in this repository
   s.repoEvents.onClosed([&part] { part.resetOperations(); });
-  s.commands.add(Command::ContinueOperation,
-                 [&part](const CommandArgs&) { part.continueOperation(); });
-  s.commands.add(Command::RewordCommit,
-                 [&part](const CommandArgs& a) { part.openCommitReword(a.target, a.option); });
-  s.commands.add(Command::InteractiveRebase,
-                 [&part](const CommandArgs& a) { part.requestInteractiveRebase(a.list); });
-  s.commands.add(Command::StartBisect,
-                 [&part](const CommandArgs& a) { part.requestStartBisect(a.target); });
-  s.commands.add(Command::BisectMark,
-                 [&part](const CommandArgs& a) { part.bisectMarkRev(a.target, a.option); });
+  s.requests.handle<operations::Continue>(
+      [&part](const operations::Continue&) { part.continueOperation(); });
+  s.requests.handle<operations::RewordCommit>(
+      [&part](const operations::RewordCommit& r) { part.openCommitReword(r.commit, r.subject); });
+  s.requests.handle<operations::InteractiveRebase>([&part](const operations::InteractiveRebase& r) {
+    part.requestInteractiveRebase(r.parents);
+  });
+  s.requests.handle<operations::StartBisect>(
+      [&part](const operations::StartBisect& r) { part.requestStartBisect(r.commit); });
+  s.requests.handle<operations::BisectMark>([&part](const operations::BisectMark& r) {
+    part.bisectMarkRev(r.commit, r.verdict == operations::BisectVerdict::Good ? "good" : "bad");
+  });
   addConfirmRows(s, part);
   s.confirmActions.add("abort-operation", [&part]() { part.abortOperation(); });
   s.confirmActions.add("start-bisect", [&part, &s]() { part.runStartBisect(s.confirmResetHash); });

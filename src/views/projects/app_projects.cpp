@@ -6,6 +6,7 @@
 #include "locales/catalog_gen.h"
 #include "views/projects/projects_part.h"
 #include "views/session/session_part.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 
@@ -259,8 +260,7 @@ std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) {
     }));
   }
   if (shownRepoIs(s, path)) {
-    items.push_back(
-        actionItem(L::WorkbenchWorktrees(), true, [&s]() { s.commands.run(Command::Worktrees); }));
+    items.push_back(actionItem(L::WorkbenchWorktrees(), true, s.requests.asker(worktrees::Open{})));
   }
   items.push_back({});
   items.push_back(actionItem(L::WorkbenchReveal(), true, [&s, path]() {

@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "views/push/push_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -346,7 +347,7 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
         } else if (target.Kind == kind::Tags) {
           s.toastMsg = L::WorkbenchPushAllTagsDone(target.Remote);
         } else {
-          s.commands.run(Command::CommitPushed);
+          s.requests.ask(workbench::CommitPushed{});
           s.toastMsg = L::WorkbenchPushDone();
           // The replaced remote tip can be put back from the undo notice.
           s.setUndoTarget(id, {*saved});

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/push/push_part.h"
+#include "views/push/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -63,26 +64,25 @@ void registerPush(PushPart& part) {
     if (!repoOpen(s)) return;
     t.add(
         paletteGroup::Git, locales::WorkbenchPush(), PaletteIcon::Upload,
-        [&s] { s.runOnShownRepo(Command::Push); }, paletteKeys({"⌘", "⇧", "P"}));
+        [&s] { s.askOnShownRepo(push::Push{}); }, paletteKeys({"⌘", "⇧", "P"}));
     t.add(paletteGroup::Git, locales::WorkbenchForcePush(), PaletteIcon::Upload,
           [&part] { part.requestForcePush(); });
   });
   // the push-as and preflight dialogs
   s.repoEvents.onClosed([&part] { part.resetPush(); });
-  s.commands.add(Command::Push, [&part](const CommandArgs&) { part.runPush({}); });
-  s.commands.add(Command::OpenPushAs, [&part](const CommandArgs&) { part.openPushAs(); });
-  s.commands.add(Command::PushToRemote,
-                 [&part](const CommandArgs& args) { part.pushToRemote(args.target); });
-  s.commands.add(Command::PushTags, [&part, &s](const CommandArgs& args) {
-    if (!s.gitRepo || args.target.empty()) return;
+  s.requests.handle<push::Push>([&part](const push::Push&) { part.runPush({}); });
+  s.requests.handle<push::OpenPushAs>([&part](const push::OpenPushAs&) { part.openPushAs(); });
+  s.requests.handle<push::PushToRemote>(
+      [&part](const push::PushToRemote& r) { part.pushToRemote(r.remote); });
+  s.requests.handle<push::PushTags>([&part, &s](const push::PushTags& r) {
+    if (!s.gitRepo || r.remote.empty()) return;
     model::SyncRequest req;
     req.RepoID = s.gitRepo->ID;
-    req.Remote = args.target;
+    req.Remote = r.remote;
     model::PushTarget target;
-    target.Kind =
-        args.option.empty() ? model::push_target_kind::Tags : model::push_target_kind::Tag;
-    target.Remote = args.target;
-    target.Tag = args.option;
+    target.Kind = r.tag.empty() ? model::push_target_kind::Tags : model::push_target_kind::Tag;
+    target.Remote = r.remote;
+    target.Tag = r.tag;
     part.startPushPreflightTarget(std::move(req), std::move(target));
   });
   addConfirmRows(part, s);

@@ -22,6 +22,7 @@
 #include "locales/catalog_gen.h"
 #include "model/snapshot.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/remotes/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -89,7 +90,7 @@ class PushRepoTest : public GitAppTest {
   }
   void reopen() {
     app_->refreshGit();
-    app_->runOnShownRepo(Command::ReloadRemotes);
+    app_->askOnShownRepo(remotes::Reload{});
     host_.Drain();
   }
   void push() {

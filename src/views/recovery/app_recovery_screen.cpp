@@ -8,6 +8,7 @@
 #include "locales/catalog_gen.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/session_part.h"
+#include "views/stashes/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -184,7 +185,7 @@ void RecoveryPart::restoreSnapshot() {
         session().ShowToast(L::WorkbenchRecoveryRestored(recoverySnapshotLabel(snap)));
         recoveryDetail = {};
         reloadRecovery();
-        session().commands.run(Command::SnapshotsRestored, {.list = {snap.ID}});
+        session().requests.ask(stashes::SnapshotsRestored{{snap.ID}});
         session().repoWritten(kSnapshotRestored);
         session().refresh();
       });

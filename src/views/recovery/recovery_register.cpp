@@ -146,8 +146,8 @@ void registerRecovery(RecoveryPart& part) {
         break;
     }
   });
-  s.commands.add(Command::RestoreLastSnapshot,
-                 [&part](const CommandArgs&) { part.restoreLastSnapshot(); });
+  s.requests.handle<recovery::RestoreLastSnapshot>(
+      [&part](const recovery::RestoreLastSnapshot&) { part.restoreLastSnapshot(); });
 
   addConfirmRows(part, s);
   s.confirmActions.add("restore-snapshot", [&part]() { part.restoreSnapshot(); });

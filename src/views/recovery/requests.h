@@ -18,5 +18,7 @@ struct ResetTo {
   std::string commit;
   ResetMode mode = ResetMode::Mixed;
 };
+// The last snapshot taken is restored: the undo of the last action.
+struct RestoreLastSnapshot {};
 
 }  // namespace larkspire::views::recovery

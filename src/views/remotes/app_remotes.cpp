@@ -8,7 +8,9 @@
 #include "model/web_links.h"
 #include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_part.h"
+#include "views/remotes/requests.h"
 #include "views/session/session_part.h"
+#include "views/sync/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -98,7 +100,7 @@ void RemotesPart::reloadRemotes() {
 
 void RemotesPart::openRemotes() {
   remotesOpen = true;
-  session().commands.run(Command::ReloadRemotes);
+  session().requests.ask(remotes::Reload{});
   session().refresh();
 }
 
@@ -152,7 +154,7 @@ void RemotesPart::saveRemote() {
           a.clearError();
           gitRemoteURL.clear();
           if (dropsCredentials) a.ShowToast(L::WorkbenchRemoteSavedWithoutCredentials(name));
-          a.commands.run(Command::ReloadRemotes);
+          a.requests.ask(remotes::Reload{});
           a.repoWritten(kRemoteWritten);
         }
         a.refresh();
@@ -184,7 +186,7 @@ void RemotesPart::deleteRemote(const std::string& name) {
           a.reportError(err);
         } else {
           a.clearError();
-          a.commands.run(Command::ReloadRemotes);
+          a.requests.ask(remotes::Reload{});
           a.repoWritten(kRemoteWritten);
         }
         a.refresh();
@@ -194,12 +196,12 @@ void RemotesPart::deleteRemote(const std::string& name) {
 void RemotesPart::fetchRemoteTags() {
   if (session().gitRemotes.empty()) return;
   const std::optional<model::Remote> r = selectedRemote();
-  session().commands.run(Command::FetchTags, {.target = r ? r->Name : std::string()});
+  session().requests.ask(sync::FetchTags{r ? r->Name : std::string()});
 }
 
 void RemotesPart::pruneSelectedRemote() {
   if (const std::optional<model::Remote> r = selectedRemote())
-    session().commands.run(Command::PruneRemote, {.target = r->Name});
+    session().requests.ask(sync::PruneRemote{r->Name});
 }
 
 std::string RemotesPart::selectedRemoteWebURL() const {
@@ -264,7 +266,7 @@ void RemotesPart::saveRemoteRename() {
           remoteRenameTo.clear();
           gitRemoteName.clear();
           a.ShowToast(L::WorkbenchRenameRemoteDone(from, to));
-          a.commands.run(Command::ReloadRemotes);
+          a.requests.ask(remotes::Reload{});
           a.repoWritten(kRemoteWritten);
         }
         a.refresh();

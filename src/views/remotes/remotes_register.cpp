@@ -2,6 +2,7 @@
 #include "views/framework/lists.h"
 #include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_part.h"
+#include "views/remotes/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -45,14 +46,16 @@ void registerRemotes(RemotesPart& part) {
     part.resetRemotes();
     s.gitRemotes.clear();
   });
-  s.commands.add(Command::ReloadRemotes, [&part](const CommandArgs&) { part.reloadRemotes(); });
+  s.requests.handle<remotes::Reload>([&part](const remotes::Reload&) { part.reloadRemotes(); });
   // the branch menu's forge pages
-  s.commands.add(Command::OpenBranchOnRemote,
-                 [&part](const CommandArgs& a) { part.openBranchOnRemote(a.target); });
-  s.commands.add(Command::CopyBranchLink,
-                 [&part](const CommandArgs& a) { part.copyBranchLink(a.target); });
-  s.commands.add(Command::OpenPullRequestForBranch,
-                 [&part](const CommandArgs& a) { part.openPullRequestForBranch(a.target); });
+  s.requests.handle<remotes::OpenBranchOnRemote>(
+      [&part](const remotes::OpenBranchOnRemote& r) { part.openBranchOnRemote(r.branch); });
+  s.requests.handle<remotes::CopyBranchLink>(
+      [&part](const remotes::CopyBranchLink& r) { part.copyBranchLink(r.branch); });
+  s.requests.handle<remotes::OpenPullRequestForBranch>(
+      [&part](const remotes::OpenPullRequestForBranch& r) {
+        part.openPullRequestForBranch(r.branch);
+      });
   addConfirmRows(s);
   s.confirmActions.add("delete-remote", [&part, &s]() { part.deleteRemote(s.confirmRemote); });
 

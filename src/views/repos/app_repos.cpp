@@ -15,6 +15,7 @@
 #include "logging/slog.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -53,7 +54,7 @@ void ReposPart::openRepo(std::string rawPath) {
   // Every switch, also one served from the memory, files the commit box under
   // the repository it was written for: a message never follows the user into
   // another repository.
-  s.commands.run(Command::SwapCommitDraft, {.target = path});
+  s.requests.ask(workbench::SwapCommitDraft{path});
 
   if (showCachedRepo(path)) {
     logging::Default().Info("repo.switch", "via", "cache", "name", logName(path), "ready",
@@ -76,7 +77,7 @@ void ReposPart::openRepo(std::string rawPath) {
 
 void ReposPart::adoptRepoIdentity(const std::string& path) {
   SessionPart& s = session();
-  s.commands.run(Command::SwapCommitDraft, {.target = path});
+  s.requests.ask(workbench::SwapCommitDraft{path});
 
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
@@ -214,7 +215,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
     const RepoRecord& m = it->second;
     if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
       s.selectWorkbenchTab(m.Tab);
-      if (m.Tab == 1) s.commands.run(Command::ReselectChange, {.target = m.SelectedPath});
+      if (m.Tab == 1) s.requests.ask(workbench::ReselectChange{m.SelectedPath});
     }
   }
   s.repoOpenedAt = base::Time::Now();
@@ -237,7 +238,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
 
 void ReposPart::resetRepoSession() {
   SessionPart& s = session();
-  s.commands.run(Command::SwapCommitDraft);  // filed; the box is empty
+  s.requests.ask(workbench::SwapCommitDraft{});  // filed; the box is empty
   clearShownContents();
   // Every feature forgets what belonged to the repository, as on a switch.
   s.repoEvents.publishClosed();

@@ -11,6 +11,7 @@
 #include "views/framework/format.h"
 #include "views/review/review_part.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -274,7 +275,7 @@ void ReviewPart::reviewCheckFreshness() {
 
 void ReviewPart::openReviewEvidence(const std::string& path, bool staged) {
   reviewOpen = false;
-  session().commands.run(Command::ShowChangeDiff, {.target = path, .number = staged ? 1 : 0});
+  session().requests.ask(workbench::ShowChangeDiff{path, staged});
   session().refresh();
 }
 

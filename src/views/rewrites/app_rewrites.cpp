@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/history/requests.h"
 #include "views/rewrites/rewrites_part.h"
 #include "views/session/session_part.h"
 
@@ -178,7 +179,7 @@ void RewritesPart::openRewriteCommit(const std::string& name) {
   if (name.empty()) return;
   SessionPart& a = session();
   rewritesOpen = false;
-  a.commands.run(Command::ShowCommit, {.target = name});
+  a.requests.ask(history::ShowCommit{name});
   a.refresh();
 }
 

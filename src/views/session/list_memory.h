@@ -12,9 +12,10 @@
 
 namespace larkspire::views {
 
-// Share is the feature's share type, holding the list as List.
-template <class Share, class Owner, class List>
-void rememberShownList(SessionPart& s, List Owner::*list, Command reload) {
+// Share is the feature's share type, holding the list as List; reload is
+// the request that loads it.
+template <class Share, class Owner, class List, class Reload>
+void rememberShownList(SessionPart& s, List Owner::*list, Reload reload) {
   s.repoMemory.add<Share>(
       [&s, list] {
         Share m{std::move(s.*list)};
@@ -23,7 +24,7 @@ void rememberShownList(SessionPart& s, List Owner::*list, Command reload) {
       },
       [&s, list](Share m) { s.*list = std::move(m.List); });
   s.repoEvents.onShown([&s, list, reload](const std::string&) {
-    if ((s.*list).empty()) s.runOnShownRepo(reload);
+    if ((s.*list).empty()) s.askOnShownRepo(reload);
   });
 }
 

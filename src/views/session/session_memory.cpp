@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -43,7 +44,7 @@ void SessionPart::restoreRepoRecord(RepoRecord m) {
   repoMemory.restore(m);
 
   if (m.Tab == 1 && !m.SelectedPath.empty())
-    commands.run(Command::ReselectChange, {.target = m.SelectedPath});
+    requests.ask(workbench::ReselectChange{m.SelectedPath});
 }
 
 }  // namespace larkspire::views

@@ -296,6 +296,11 @@ struct SessionPart : FrameworkPart, SessionState {
   // Runs a command that acts on the shown repository (its loads, push):
   // nothing without one or while one opens. Says whether it ran.
   bool runOnShownRepo(Command command, const CommandArgs& args = {});
+  // Asks a request that acts on the shown repository, likewise.
+  template <class R>
+  bool askOnShownRepo(const R& request) {
+    return repoReady() && requests.ask(request);
+  }
   std::string RepoRoot() const;
   void OpenRepoInNewWindow(std::string_view path);
   void NewWindowWithRepository();

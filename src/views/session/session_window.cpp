@@ -8,7 +8,11 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
+#include "views/stashes/requests.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -45,13 +49,13 @@ void SessionPart::reloadTabData(int tab) {
       runOnShownRepo(Command::ReloadFiles);
       break;
     case 2:
-      runOnShownRepo(Command::ReloadHistory);
+      askOnShownRepo(history::Reload{});
       break;
     case 3:
-      runOnShownRepo(Command::ReloadBranches);
+      askOnShownRepo(branches::Reload{});
       break;
     case 4:
-      runOnShownRepo(Command::ReloadStashes);
+      askOnShownRepo(stashes::Reload{});
       break;
     default:
       break;  // Changes shows the status the window keeps fresh anyway
@@ -196,10 +200,10 @@ void SessionPart::addSessionBannerRows() {
                  [this, repo] { return repo() && gitStatusStale; }, [this] { refreshGit(); }});
   rows.add(160, {A::RefreshHistory, &l::WorkbenchRefresh,
                  [this, repo] { return repo() && gitHistoryStale; },
-                 [this] { runOnShownRepo(Command::ReloadHistory); }});
+                 [this] { askOnShownRepo(history::Reload{}); }});
   rows.add(190, {A::LockClear, &l::WorkbenchLockClear,
                  [&code, repo] { return repo() && code == "git_locked"; },
-                 [this] { commands.run(Command::LockRecovery); }});
+                 requests.asker(workbench::OpenLockRecovery{})});
   rows.add(200, {A::LockRefresh, &l::WorkbenchRefresh,
                  [&code, repo] { return repo() && code == "git_locked"; },
                  [this] {

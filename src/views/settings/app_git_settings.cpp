@@ -14,6 +14,8 @@
 #include "model/admin.h"
 #include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
+#include "views/sync/requests.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -90,7 +92,7 @@ void SettingsPart::chooseGitPullMode(std::string_view label) {
 void SettingsPart::setGitShowUntracked(bool on) {
   persistGitRuntimeSettings([on](config::GitSettings& g) { g.ShowUntracked = on; });
   // The change list follows at once, without a status read.
-  session().commands.run(Command::RebuildChangeRows);
+  session().requests.ask(workbench::RebuildChangeRows{});
 }
 
 void SettingsPart::setGitStageAllByDefault(bool on) {
@@ -101,7 +103,7 @@ void SettingsPart::setGitAutoFetchMinutes(double minutes) {
   const int64_t interval = wholeIn(minutes, 0, 240, session().settings.Git.AutoFetchMinutes);
   persistGitRuntimeSettings([interval](config::GitSettings& g) { g.AutoFetchMinutes = interval; });
   // A wake armed for the old interval would fetch late.
-  session().commands.run(Command::ReplanAutoFetch);
+  session().requests.ask(sync::ReplanAutoFetch{});
 }
 
 void SettingsPart::setGitPushLargeFileMB(double megabytes) {

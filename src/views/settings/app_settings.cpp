@@ -6,6 +6,7 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -203,7 +204,7 @@ void SettingsPart::resetSettings() {
     session().services.Updates->SetAutomaticChecks(d.Updates.AutoCheck);
     session().services.Updates->SetAutomaticDownloads(d.Updates.AutoDownload);
   }
-  session().commands.run(Command::SettingsReset);  // the queue column's width
+  session().requests.ask(workbench::SettingsReset{});  // the queue column's width
   mcpPortDraft = static_cast<double>(d.MCP.Port);
   if (session().services.MCP && !d.MCP.Enabled) {
     auto mcp = session().services.MCP;

@@ -5,6 +5,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/operations/requests.h"
 #include "views/session/session_part.h"
 #include "views/split/split_part.h"
 
@@ -282,7 +283,7 @@ void SplitPart::closeSplitCommit() {
 
 void SplitPart::continueSplitRebase() {
   closeSplitCommit();
-  session().commands.run(Command::ContinueOperation);
+  session().requests.ask(operations::Continue{});
 }
 
 }  // namespace larkspire::views

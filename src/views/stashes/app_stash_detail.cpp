@@ -7,8 +7,10 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/history/requests.h"
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -41,12 +43,11 @@ std::vector<MenuItem> StashesPart::stashFileMenu(int row) {
   std::vector<MenuItem> menu = {
       actionItem(L::WorkbenchViewStashFile(), true,
                  [this, ref, path]() {
-                   session().commands.run(Command::ViewCommitFile, {.target = ref, .option = path});
+                   session().requests.ask(history::ViewCommitFile{ref, path});
                  }),
       actionItem(L::WorkbenchRestoreStashFile(), true,
                  [this, ref, path]() {
-                   session().commands.run(Command::RestoreStashFile,
-                                          {.target = ref, .option = path});
+                   session().requests.ask(workbench::RestoreStashFile{ref, path});
                  }),
   };
   if (stashFileTakesHunks(f)) {
@@ -117,7 +118,7 @@ void StashesPart::requestRestoreChosenStashFiles() {
   const std::optional<model::Stash> s = selectedStashEntry();
   const std::vector<std::string> paths = chosenStashPaths();
   if (!s || paths.empty()) return;
-  session().commands.run(Command::RestoreStashFiles, {.target = s->Ref, .list = paths});
+  session().requests.ask(workbench::RestoreStashFiles{s->Ref, paths});
   session().refresh();
 }
 

@@ -12,6 +12,8 @@
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
+#include "views/workbench/requests.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 
@@ -54,7 +56,7 @@ void StashesPart::selectStashRow(int row) {
   SessionPart& s = session();
   gitStashSelected = row;
   loadStashFiles();
-  s.commands.run(Command::CloseQueueDrawer);
+  s.requests.ask(workbench::CloseQueueDrawer{});
   s.refresh();
 }
 
@@ -171,8 +173,8 @@ bool StashesPart::worktreeRowOpens(int index) const {
 
 void StashesPart::openWorktreeRow(int index) {
   if (!worktreeRowOpens(index)) return;
-  session().commands.run(Command::OpenWorktreeTab,
-                         {.target = session().gitWorktrees[static_cast<size_t>(index)].Path});
+  session().requests.ask(
+      worktrees::OpenTab{session().gitWorktrees[static_cast<size_t>(index)].Path});
 }
 
 std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
@@ -183,7 +185,7 @@ std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
   // a menu item is not needed.
   return {
       actionItem(locales::WorkbenchWorktreeOpen(), true,
-                 [&s, path]() { s.commands.run(Command::OpenWorktreeTab, {.target = path}); }),
+                 s.requests.asker(worktrees::OpenTab{path})),
       actionItem(locales::WorkbenchReveal(), true,
                  [&s, path]() {
                    if (s.host) s.host->Reveal(path);

@@ -12,6 +12,8 @@
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/recovery/requests.h"
+#include "views/stashes/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -111,7 +113,7 @@ TEST_F(StashRepoTest, NothingToStashAndOneUntrackedFile) {
   EXPECT_TRUE(app_->errorCode.empty());
   EXPECT_EQ(stashCount(), 0);
 
-  app_->commands.run(Command::StashFile, {.target = "u.txt"});
+  app_->requests.ask(stashes::StashFile{"u.txt"});
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(app_->toastMsg, L::WorkbenchStashPathDone("u.txt"));
@@ -137,7 +139,7 @@ TEST_F(StashRepoTest, DropIsUndoneByteForByte) {
   ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
   EXPECT_EQ(app_->gitLastSnapshot.Kind, "stash");
 
-  app_->commands.run(Command::RestoreLastSnapshot);
+  app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   ASSERT_EQ(app_->gitStashes.size(), 1u);

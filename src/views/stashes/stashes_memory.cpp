@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "views/session/session_part.h"
+#include "views/stashes/requests.h"
 #include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
@@ -34,7 +35,7 @@ void registerStashesMemory(StashesPart& part) {
   // A repository shown without its list (opened afresh, or remembered
   // without one read) loads it.
   s.repoEvents.onShown([&s](const std::string&) {
-    if (s.gitStashes.empty() || !s.gitStashesLoaded) s.runOnShownRepo(Command::ReloadStashes);
+    if (s.gitStashes.empty() || !s.gitStashesLoaded) s.askOnShownRepo(stashes::Reload{});
   });
 }
 

@@ -2,6 +2,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/lists.h"
 #include "views/session/session_part.h"
+#include "views/stashes/requests.h"
 #include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
 
@@ -58,10 +59,10 @@ void registerStashes(StashesPart& stashes) {
   });
   // the list, which follows the stashes; its filter belongs to the
   // repository left, whose memory keeps it for the way back
-  s.commands.add(Command::ReloadStashes,
-                 [&stashes](const CommandArgs&) { stashes.reloadStashes(); });
-  s.commands.add(Command::FilterStashes,
-                 [&stashes](const CommandArgs& a) { stashes.setStashSearch(a.target); });
+  s.requests.handle<stashes::Reload>(
+      [&stashes](const stashes::Reload&) { stashes.reloadStashes(); });
+  s.requests.handle<stashes::Filter>(
+      [&stashes](const stashes::Filter& r) { stashes.setStashSearch(r.text); });
   s.repoEvents.onChanged([&stashes](const model::RepoChange& change) {
     if (change.stashes) stashes.reloadStashes();
   });
@@ -78,24 +79,23 @@ void registerStashes(StashesPart& stashes) {
   });
 
   // the operations
-  s.commands.add(Command::StashFile,
-                 [&stashes](const CommandArgs& a) { stashes.createStashPath(a.target); });
-  s.commands.add(Command::StashFilesRestored,
-                 [&stashes](const CommandArgs&) { stashes.gitStashFileChosen.clear(); });
+  s.requests.handle<stashes::StashFile>(
+      [&stashes](const stashes::StashFile& r) { stashes.createStashPath(r.path); });
+  s.requests.handle<stashes::FilesRestored>(
+      [&stashes](const stashes::FilesRestored&) { stashes.gitStashFileChosen.clear(); });
   // An undo of a hunk restore: its outcome no longer describes the work tree.
-  s.commands.add(Command::SnapshotsRestored, [&stashes](const CommandArgs& a) {
+  s.requests.handle<stashes::SnapshotsRestored>([&stashes](const stashes::SnapshotsRestored& r) {
     const std::string& id = stashes.stashRestoreResult.Snapshot.ID;
-    if (!id.empty() && std::ranges::find(a.list, id) != a.list.end())
-      stashes.stashRestoreResult = {};
+    if (!id.empty() && std::ranges::find(r.ids, id) != r.ids.end()) stashes.stashRestoreResult = {};
   });
   // a stash made from the diff: the create form's message names it, and the
   // list selects it
-  s.commands.add(Command::StashMessageFromForm, [&stashes, &s](const CommandArgs&) {
+  s.requests.handle<stashes::MessageFromForm>([&stashes, &s](const stashes::MessageFromForm&) {
     const std::string typed(base::TrimSpace(stashes.gitStashMessage));
     if (!typed.empty()) s.confirmStashMessage = typed;
   });
-  s.commands.add(Command::SelectStashOnReload,
-                 [&stashes](const CommandArgs& a) { stashes.gitStashSelectRef = a.target; });
+  s.requests.handle<stashes::SelectOnReload>(
+      [&stashes](const stashes::SelectOnReload& r) { stashes.gitStashSelectRef = r.stash; });
   addConfirmRows(s, stashes);
   s.confirmActions.add("drop-stash", [&stashes, &s]() { stashes.dropStash(s.confirmStash); });
   s.confirmActions.add("drop-stashes",

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "views/session/session_part.h"
+#include "views/sync/requests.h"
 #include "views/sync/sync_part.h"
 
 namespace larkspire::views {
@@ -58,7 +59,7 @@ void SyncPart::maybeAutoFetch() {
 void SyncPart::armAutoFetchWake() {
   SessionPart& s = session();
   if (gitAutoFetchMinutes > 0 && s.gitRepo && !autoFetchWakeArmed) {
-    s.commands.run(Command::ArmAutoFetchWake);
+    s.requests.ask(sync::ArmAutoFetchWake{});
   }
 }
 

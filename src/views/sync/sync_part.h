@@ -88,9 +88,9 @@ struct SyncPart : SyncState, SessionLink {
   // Every frame: starts a due automatic fetch, else plans the next wake.
   void maybeAutoFetch();
   // Plans a wake (at most kAutoFetchMaxWake away) after which a frame comes;
-  // Command::ArmAutoFetchWake runs it.
+  // sync::ArmAutoFetchWake runs it.
   void startAutoFetchWake();
-  // Plans the next automatic fetch (Command::ArmAutoFetchWake) when an
+  // Plans the next automatic fetch (sync::ArmAutoFetchWake) when an
   // interval is set, a repository is shown and no wake is armed yet.
   void armAutoFetchWake();
 

@@ -1,6 +1,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/sync/requests.h"
 #include "views/sync/sync_part.h"
 
 namespace larkspire::views {
@@ -13,13 +14,13 @@ void registerSync(SyncPart& sync) {
                         [&s] { return s.pushRejected || s.divergedBlock; },
                         [&s] {
                           s.clearError();
-                          s.commands.run(Command::Pull);
+                          s.requests.ask(sync::Pull{});
                         }});
   s.bannerRows.add(180, {BannerAction::Fetch, &locales::WorkbenchFetch,
                          [&s] { return repoOpen(s) && s.errorCode == "git_network"; },
                          [&s] {
                            s.clearError();
-                           s.commands.run(Command::Fetch);
+                           s.requests.ask(sync::Fetch{});
                          }});
   s.paletteSources.add(220, [&sync, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
@@ -38,23 +39,25 @@ void registerSync(SyncPart& sync) {
   });
   // the pull-from modal; a busy pull's result is dropped
   s.repoEvents.onClosed([&sync] { sync.resetSync(); });
-  s.commands.add(Command::Fetch, [&sync](const CommandArgs& a) {
-    if (a.target.empty()) {
+  s.requests.handle<sync::Fetch>([&sync](const sync::Fetch& r) {
+    if (r.remote.empty()) {
       sync.syncFetch();
     } else {
-      sync.syncFetchRemote(a.target);
+      sync.syncFetchRemote(r.remote);
     }
   });
-  s.commands.add(Command::Pull, [&sync](const CommandArgs&) { sync.syncPull(); });
-  s.commands.add(Command::FetchTags, [&sync](const CommandArgs& a) { sync.fetchTags(a.target); });
-  s.commands.add(Command::PruneRemote,
-                 [&sync](const CommandArgs& a) { sync.pruneRemoteNamed(a.target); });
-  s.commands.add(Command::OpenPullFrom, [&sync](const CommandArgs&) { sync.openPullFrom(); });
-  s.commands.add(Command::AutoFetch, [&sync](const CommandArgs&) { sync.maybeAutoFetch(); });
-  s.commands.add(Command::ArmAutoFetchWake,
-                 [&sync](const CommandArgs&) { sync.startAutoFetchWake(); });
+  s.requests.handle<sync::Pull>([&sync](const sync::Pull&) { sync.syncPull(); });
+  s.requests.handle<sync::FetchTags>(
+      [&sync](const sync::FetchTags& r) { sync.fetchTags(r.remote); });
+  s.requests.handle<sync::PruneRemote>(
+      [&sync](const sync::PruneRemote& r) { sync.pruneRemoteNamed(r.remote); });
+  s.requests.handle<sync::OpenPullFrom>(
+      [&sync](const sync::OpenPullFrom&) { sync.openPullFrom(); });
+  s.requests.handle<sync::AutoFetch>([&sync](const sync::AutoFetch&) { sync.maybeAutoFetch(); });
+  s.requests.handle<sync::ArmAutoFetchWake>(
+      [&sync](const sync::ArmAutoFetchWake&) { sync.startAutoFetchWake(); });
   // A wake armed for the old interval would fetch late.
-  s.commands.add(Command::ReplanAutoFetch, [&sync](const CommandArgs&) {
+  s.requests.handle<sync::ReplanAutoFetch>([&sync](const sync::ReplanAutoFetch&) {
     sync.autoFetchWakeArmed = false;
     sync.armAutoFetchWake();
   });

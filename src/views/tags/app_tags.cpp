@@ -6,6 +6,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
+#include "views/push/requests.h"
+#include "views/remotes/requests.h"
 #include "views/session/session_part.h"
 #include "views/tags/tags_part.h"
 
@@ -106,7 +108,7 @@ void TagsPart::openTagsAt(const std::string& revision) {
   gitTagTarget = trimmed(revision);
   tagsOpen = true;
   reloadTags();
-  session().commands.run(Command::ReloadRemotes);
+  session().requests.ask(remotes::Reload{});
   session().refresh();
 }
 
@@ -485,7 +487,7 @@ void TagsPart::pushTags(const std::string& tag) {
     a.refresh();
     return;
   }
-  a.commands.run(Command::PushTags, {.target = remote, .option = tag});
+  a.requests.ask(push::PushTags{remote, tag});
   a.refresh();
 }
 

@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/stashes/requests.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -101,7 +102,7 @@ void WorkbenchPart::restoreStashFiles(std::string ref, std::vector<std::string> 
       [this, id, toast, snaps](const base::Err& err) {
         // The stash detail's ticks are spent until its files load again.
         if (!err && restoreShown(session(), id)) {
-          session().commands.run(Command::StashFilesRestored);
+          session().requests.ask(stashes::FilesRestored{});
         }
         // Every file restored is undone together, not only the last one.
         finishRestore(*this, id, err, std::move(*snaps), toast, true);

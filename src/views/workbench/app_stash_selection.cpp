@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/stashes/requests.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -67,7 +68,7 @@ void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<m
   session().confirmStashExpected = gitDiff.Fingerprint;
   // The create form's message names the stash; without one, a default.
   session().confirmStashMessage = L::WorkbenchStashSelectionDefaultMessage(std::to_string(hunks));
-  session().commands.run(Command::StashMessageFromForm);
+  session().requests.ask(stashes::MessageFromForm{});
   session().confirmStashHunks = hunks;
   session().confirmStashFiles = 1;
   session().requestConfirm("stash-selection");
@@ -110,7 +111,7 @@ void WorkbenchPart::runStashSelection() {
         session().toastMsg =
             L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref);
         // the reloaded list selects the new stash
-        session().commands.run(Command::SelectStashOnReload, {.target = result->Ref});
+        session().requests.ask(stashes::SelectOnReload{result->Ref});
         session().repoWritten({.index = true, .worktree = true, .stashes = true});
         session().refresh();
       });

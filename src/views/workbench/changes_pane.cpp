@@ -12,6 +12,9 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/history/requests.h"
+#include "views/stashes/requests.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -149,7 +152,7 @@ void runGroupBatch(WorkbenchPart& part, const std::string& batch) {
       if (b.batch != batch || !b.enabled) continue;
       if (batch == "unstage-all") part.unstageAllChanges();
       if (batch == "stage-all") part.stageAllChanges();
-      if (batch == "discard-unstaged") s.commands.run(Command::DiscardUnstaged);
+      if (batch == "discard-unstaged") s.requests.ask(workbench::DiscardUnstaged{});
       return;
     }
   }
@@ -197,19 +200,16 @@ std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
     }
     menu.push_back(open);
   } else {
-    menu.push_back(actionItem(L::WorkbenchDiscard(), true, [&s, path]() {
-      s.commands.run(Command::DiscardFile, {.target = path});
-    }));
-    menu.push_back(actionItem(L::WorkbenchStashPath(), true, [&s, path]() {
-      s.commands.run(Command::StashFile, {.target = path});
-    }));
+    menu.push_back(actionItem(L::WorkbenchDiscard(), true,
+                              [&s, path]() { s.requests.ask(workbench::DiscardFile{path}); }));
+    menu.push_back(actionItem(L::WorkbenchStashPath(), true,
+                              [&s, path]() { s.requests.ask(stashes::StashFile{path}); }));
   }
   menu.push_back(separator());
-  menu.push_back(actionItem(L::WorkbenchAIHistory(), true, [&s, path]() {
-    s.commands.run(Command::FileHistory, {.target = path});
-  }));
+  menu.push_back(actionItem(L::WorkbenchAIHistory(), true,
+                            [&s, path]() { s.requests.ask(history::FileHistory{path}); }));
   menu.push_back(actionItem(L::WorkbenchBlame(), true,
-                            [&s, path]() { s.commands.run(Command::Blame, {.target = path}); }));
+                            [&s, path]() { s.requests.ask(history::Blame{path}); }));
   menu.push_back(separator());
   menu.push_back(
       actionItem(L::WorkbenchCopyPath(), true, [&part, path]() { part.copyGitPath(path); }));
@@ -311,7 +311,7 @@ void changesKeyStage(WorkbenchPart& part) {
 }
 
 void changesKeyDiscard(WorkbenchPart& part) {
-  part.session().commands.run(Command::DiscardSelected);
+  part.session().requests.ask(workbench::DiscardSelected{});
 }
 
 std::string gitAbsPath(const SessionPart& s, std::string_view path) {

@@ -4,6 +4,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -36,7 +37,7 @@ void diffKeyStage(WorkbenchPart& part) {
 }
 
 void diffKeyDiscard(WorkbenchPart& part) {
-  part.session().commands.run(Command::DiscardDiffSelection);
+  part.session().requests.ask(workbench::DiscardDiffSelection{});
 }
 
 std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line) {
@@ -61,7 +62,7 @@ std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line)
       part.requestStashSelection(part.session().gitSelectedPath, {model::DiffOp{hunk, {line}}});
     };
     if (chosen) {
-      stash = [&part]() { part.session().commands.run(Command::StashSelectedHunks); };
+      stash = [&part]() { part.session().requests.ask(workbench::StashSelectedHunks{}); };
     }
     menu.push_back(entry(L::WorkbenchStashSelection(), std::move(stash)));
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
+#include "views/history/requests.h"
 #include "views/workbench/change_rows.h"
 
 namespace larkspire::views {
@@ -110,12 +111,10 @@ std::vector<MenuItem> diffMoreActions(WorkbenchPart& part) {
   const bool ai = !part.session().aiBusy;
   return {
       actionItem(L::WorkbenchCopyPath(), true, [&part, path]() { part.copyGitPath(path); }),
-      actionItem(
-          L::WorkbenchAIHistory(), true,
-          [&part, path]() { part.session().commands.run(Command::FileHistory, {.target = path}); }),
-      actionItem(
-          L::WorkbenchBlame(), true,
-          [&part, path]() { part.session().commands.run(Command::Blame, {.target = path}); }),
+      actionItem(L::WorkbenchAIHistory(), true,
+                 [&part, path]() { part.session().requests.ask(history::FileHistory{path}); }),
+      actionItem(L::WorkbenchBlame(), true,
+                 [&part, path]() { part.session().requests.ask(history::Blame{path}); }),
       actionItem(L::WorkbenchCopyDiff(), canCopyDiff(part), [&part]() { part.copySelectedDiff(); }),
       actionItem(L::WorkbenchAIExplain(), ai && !path.empty(),
                  [&part]() { part.session().commands.run(Command::AIExplain); }),

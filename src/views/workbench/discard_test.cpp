@@ -16,8 +16,10 @@
 #include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/recovery/recovery_part.h"
+#include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/diff_body.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -301,7 +303,7 @@ class DiscardTest : public GitAppTest {
   void undo() {
     ASSERT_TRUE(commitBar(*app_, base::Time::Now()).recovery) << "no undo notice";
     const model::Snapshot snapshot = app_->gitLastSnapshot;
-    ASSERT_TRUE(app_->commands.run(Command::RestoreLastSnapshot));
+    ASSERT_TRUE(app_->requests.ask(recovery::RestoreLastSnapshot{}));
     host_.Drain();
     EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
     // named as the recovery list names it, never by its stored message
@@ -363,7 +365,7 @@ TEST_F(DiscardTest, OneFileIsDiscardedAndItsUndoPutsEveryByteModeAndIndexEntryBa
 
   for (const std::string path : {"a.sh", "b.txt"}) {
     SCOPED_TRACE(path);
-    app_->commands.run(Command::DiscardFile, {.target = path});
+    app_->requests.ask(workbench::DiscardFile{path});
     EXPECT_TRUE(host_.tasks.empty() || host_.tasks.back() != "git.discard")
         << "no Git before accept";
     accept();
@@ -393,7 +395,7 @@ TEST_F(DiscardTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   }
   ASSERT_EQ(keys.size(), 2u);
   app_->setGitChosen(keys);
-  app_->commands.run(Command::DiscardSelected);
+  app_->requests.ask(workbench::DiscardSelected{});
   EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "c.txt"}));
   accept();
   EXPECT_TRUE(app_->gitChosen.empty());
@@ -404,7 +406,7 @@ TEST_F(DiscardTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   undo();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
 
-  app_->commands.run(Command::DiscardUnstaged);
+  app_->requests.ask(workbench::DiscardUnstaged{});
   EXPECT_EQ(app_->confirmKind, "discard-unstaged");
   app_->confirmAccept();
   EXPECT_EQ(app_->batchOp(), "discard-unstaged");
@@ -461,7 +463,7 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
       app_->gitDiffSelected = rowOf(c.kind, c.text);
     }
     const size_t tasks = host_.tasks.size();
-    app_->commands.run(Command::DiscardDiffSelection);
+    app_->requests.ask(workbench::DiscardDiffSelection{});
     if (!c.task) {
       EXPECT_EQ(host_.tasks.size(), tasks);
     } else {

@@ -16,7 +16,9 @@
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -80,7 +82,7 @@ TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
   EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery,
             (recoveryHintView{L::WorkbenchStashFilesRestored("3"), L::WorkbenchUndoRestore()}));
 
-  app_->commands.run(Command::RestoreLastSnapshot);
+  app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(testing::TreeStateOf(repo_), before)
@@ -158,7 +160,7 @@ TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
   EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery->text,
             L::WorkbenchCommitFileRestoredSaved("a.txt"));
 
-  app_->commands.run(Command::RestoreLastSnapshot);
+  app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchRestored("a.txt"));
@@ -262,13 +264,13 @@ TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
   app_->stashSelectedHunks();
   EXPECT_TRUE(app_->toastMsg.empty());
   app_->gitDiffStaged = false;
-  app_->commands.run(Command::StashSelectedHunks);
+  app_->requests.ask(workbench::StashSelectedHunks{});
   EXPECT_EQ(app_->toastMsg, L::WorkbenchStashSelectionEmpty());
   EXPECT_FALSE(app_->confirmOpen);
 
   // one added line and the other hunk's header: two operations
   app_->chooseDiffRows(header(1), {added("two"), header(1)});
-  app_->commands.run(Command::StashSelectedHunks);
+  app_->requests.ask(workbench::StashSelectedHunks{});
   ASSERT_EQ(app_->confirmKind, "stash-selection");
   EXPECT_EQ(app_->confirmStashHunks, 2);
   EXPECT_EQ(app_->confirmStashFiles, 1);

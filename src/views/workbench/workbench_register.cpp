@@ -1,6 +1,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 #include "views/workbench/workbench_memory.h"
 #include "views/workbench/workbench_part.h"
 
@@ -199,64 +200,66 @@ void registerWorkbench(WorkbenchPart& part) {
     part.closeGitMarkdownPreview();
     s.gitLocks.clear();
   });
-  s.commands.add(Command::ReselectChange,
-                 [&part](const CommandArgs& a) { part.restoreSelectedPath = a.target; });
+  s.requests.handle<workbench::ReselectChange>(
+      [&part](const workbench::ReselectChange& r) { part.restoreSelectedPath = r.path; });
   // The queue column, a drawer in the compact layout, closes after a choice in it.
-  s.commands.add(Command::CloseQueueDrawer, [&part, &s](const CommandArgs&) {
+  s.requests.handle<workbench::CloseQueueDrawer>([&part, &s](const workbench::CloseQueueDrawer&) {
     if (s.compactLayout) part.queueOpen = false;
   });
   // The compact layout's list button: the drawer opens in the AI rail's place, or closes.
-  s.commands.add(Command::ToggleQueueDrawer, [&part, &s](const CommandArgs&) {
+  s.requests.handle<workbench::ToggleQueueDrawer>([&part, &s](const workbench::ToggleQueueDrawer&) {
     part.queueOpen = !part.queueOpen;
     if (part.queueOpen) s.commands.run(Command::CloseAIRail);
   });
   // The AI rail opened: the two are never open together.
-  s.commands.add(Command::HideQueueDrawer, [&part](const CommandArgs&) { part.queueOpen = false; });
+  s.requests.handle<workbench::HideQueueDrawer>(
+      [&part](const workbench::HideQueueDrawer&) { part.queueOpen = false; });
   // The diff the viewer shows, which the AI explains.
   s.shownDiff = &part.gitDiff;
   s.shownDiffStaged = &part.gitDiffStaged;
   // Each status read the session makes brings the change list its share.
   s.statusView = [&part] { return part.statusReadShare(); };
   // The change list again from the last status, as a setting it follows changed.
-  s.commands.add(Command::RebuildChangeRows, [&part](const CommandArgs&) { part.syncGitRows(); });
+  s.requests.handle<workbench::RebuildChangeRows>(
+      [&part](const workbench::RebuildChangeRows&) { part.syncGitRows(); });
   // The settings were reset: the queue column takes their width.
-  s.commands.add(Command::SettingsReset, [&part, &s](const CommandArgs&) {
+  s.requests.handle<workbench::SettingsReset>([&part, &s](const workbench::SettingsReset&) {
     part.workbenchWidth = queueWidthFromSettings(s.settings);
   });
   // A changed file's diff asked from another screen: the Changes tab with the
   // file selected on its side.
-  s.commands.add(Command::ShowChangeDiff, [&part, &s](const CommandArgs& a) {
-    const bool staged = a.number == 1;
+  s.requests.handle<workbench::ShowChangeDiff>([&part, &s](const workbench::ShowChangeDiff& r) {
     s.selectWorkbenchTab(1);
-    part.gitDiffStaged = staged;
+    part.gitDiffStaged = r.staged;
     part.syncGitRows();
-    part.reselectGitPath(a.target, staged);
-    if (s.gitSelectedPath == a.target) part.loadGitDiff();
+    part.reselectGitPath(r.path, r.staged);
+    if (s.gitSelectedPath == r.path) part.loadGitDiff();
     s.refresh();
   });
-  s.commands.add(Command::ToggleDiffWrap,
-                 [&part](const CommandArgs&) { part.toggleGitDiffWrap(); });
-  s.commands.add(Command::OpenMarkdownLink,
-                 [&part](const CommandArgs& a) { part.openMarkdownLink(a.target); });
+  s.requests.handle<workbench::ToggleDiffWrap>(
+      [&part](const workbench::ToggleDiffWrap&) { part.toggleGitDiffWrap(); });
+  s.requests.handle<workbench::OpenMarkdownLink>(
+      [&part](const workbench::OpenMarkdownLink& r) { part.openMarkdownLink(r.url); });
   // the commit box: a switch files it under its repository; another screen
   // fills it
-  s.commands.add(Command::SwapCommitDraft, [&part](const CommandArgs& a) {
-    if (!a.target.empty()) {
-      part.swapCommitDraft(a.target);
+  s.requests.handle<workbench::SwapCommitDraft>([&part](const workbench::SwapCommitDraft& r) {
+    if (!r.repoKey.empty()) {
+      part.swapCommitDraft(r.repoKey);
       return;
     }
     part.saveCommitDraft();
     part.commitDraftKey.clear();
     part.gitCommitMessage.clear();
   });
-  s.commands.add(Command::SetCommitMessage, [&part](const CommandArgs& a) {
-    if (a.option == "if-blank" && !base::TrimSpace(part.gitCommitMessage).empty()) return;
-    part.gitCommitMessage = a.target;
+  s.requests.handle<workbench::SetCommitMessage>([&part](const workbench::SetCommitMessage& r) {
+    if (r.onlyIfBlank && !base::TrimSpace(part.gitCommitMessage).empty()) return;
+    part.gitCommitMessage = r.message;
   });
-  s.commands.add(Command::CommitPushed, [&s](const CommandArgs&) { s.lastCommitPushed(); });
+  s.requests.handle<workbench::CommitPushed>(
+      [&s](const workbench::CommitPushed&) { s.lastCommitPushed(); });
   // The diff header's next and previous conflicted file.
-  s.commands.add(Command::AdjacentConflict, [&part](const CommandArgs& a) {
-    part.selectAdjacentConflict(a.number < 0 ? -1 : 1);
+  s.requests.handle<workbench::AdjacentConflict>([&part](const workbench::AdjacentConflict& r) {
+    part.selectAdjacentConflict(r.direction == workbench::Direction::Previous ? -1 : 1);
   });
   addConfirmRows(s);
   s.confirmActions.add("skip-hooks", [&part, &s]() {
@@ -265,19 +268,20 @@ void registerWorkbench(WorkbenchPart& part) {
     part.commitWithOptions(true);
   });
   s.confirmActions.add("commit-lfs", [&part]() { part.commitConfirmed(); });
-  s.commands.add(Command::LockRecovery, [&part](const CommandArgs&) { part.openLockRecovery(); });
+  s.requests.handle<workbench::OpenLockRecovery>(
+      [&part](const workbench::OpenLockRecovery&) { part.openLockRecovery(); });
   s.confirmActions.add("clear-git-locks", [&part]() { part.clearGitLocks(); });
 
   // discarding and its undo
-  s.commands.add(Command::DiscardSelected,
-                 [&part](const CommandArgs&) { part.discardSelectedChanges(); });
-  s.commands.add(Command::DiscardFile, [&part](const CommandArgs& a) {
-    if (!part.rejectIfBare()) part.requestDiscard(a.target);
+  s.requests.handle<workbench::DiscardSelected>(
+      [&part](const workbench::DiscardSelected&) { part.discardSelectedChanges(); });
+  s.requests.handle<workbench::DiscardFile>([&part](const workbench::DiscardFile& r) {
+    if (!part.rejectIfBare()) part.requestDiscard(r.path);
   });
-  s.commands.add(Command::DiscardUnstaged,
-                 [&part](const CommandArgs&) { part.requestDiscardUnstaged(); });
-  s.commands.add(Command::DiscardDiffSelection,
-                 [&part](const CommandArgs&) { part.discardDiffSelection(); });
+  s.requests.handle<workbench::DiscardUnstaged>(
+      [&part](const workbench::DiscardUnstaged&) { part.requestDiscardUnstaged(); });
+  s.requests.handle<workbench::DiscardDiffSelection>(
+      [&part](const workbench::DiscardDiffSelection&) { part.discardDiffSelection(); });
   s.confirmActions.add("discard", [&part, &s]() {
     if (s.confirmDiscardPaths.size() < 2) {
       part.discardFiles({s.confirmDiscard});
@@ -294,19 +298,19 @@ void registerWorkbench(WorkbenchPart& part) {
     part.restoreStashFiles(s.confirmStash, s.confirmDiscardPaths);
   });
   s.confirmActions.add("restore-commit-file", [&part]() { part.restoreCommitFile(); });
-  s.commands.add(Command::RestoreStashFile, [&part](const CommandArgs& a) {
-    part.requestRestoreStashFile(a.target, a.option);
+  s.requests.handle<workbench::RestoreStashFile>([&part](const workbench::RestoreStashFile& r) {
+    part.requestRestoreStashFile(r.stash, r.path);
   });
-  s.commands.add(Command::RestoreStashFiles, [&part](const CommandArgs& a) {
-    part.requestRestoreStashFiles(a.target, a.list);
+  s.requests.handle<workbench::RestoreStashFiles>([&part](const workbench::RestoreStashFiles& r) {
+    part.requestRestoreStashFiles(r.stash, r.paths);
   });
-  s.commands.add(Command::RestoreCommitFile, [&part](const CommandArgs& a) {
-    part.requestRestoreCommitFile(a.target, a.option);
+  s.requests.handle<workbench::RestoreCommitFile>([&part](const workbench::RestoreCommitFile& r) {
+    part.requestRestoreCommitFile(r.commit, r.path);
   });
 
   // the partial stash
-  s.commands.add(Command::StashSelectedHunks,
-                 [&part](const CommandArgs&) { part.stashSelectedHunks(); });
+  s.requests.handle<workbench::StashSelectedHunks>(
+      [&part](const workbench::StashSelectedHunks&) { part.stashSelectedHunks(); });
   s.confirmActions.add("stash-selection", [&part]() { part.runStashSelection(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "apperr/error.h"
 #include "base/strings.h"
+#include "views/history/requests.h"
 #include "views/session/project_paths.h"
 #include "views/session/session_part.h"
 #include "views/workspace/workspace_part.h"
@@ -89,7 +90,7 @@ void WorkspacePart::openWorkspaceActivityCommit(const model::WorkspaceActivityCo
   if (s.gitRepo && !s.gitRepo->Root.empty() &&
       projectPathsEqual(s.gitRepo->Root, commit.RepoPath)) {
     pendingActivityCommit.reset();
-    s.commands.run(Command::ShowCommit, {.target = commit.Hash});
+    s.requests.ask(history::ShowCommit{commit.Hash});
   } else {
     pendingActivityCommit = workspaceActivityTarget{commit.RepoPath, commit.Hash, workspaceNow()};
     s.commands.run(Command::OpenRepository, {.target = commit.RepoPath});
@@ -106,7 +107,7 @@ void WorkspacePart::applyPendingActivityCommit(const std::string& path) {
   if (path.empty() || !projectPathsEqual(path, pendingActivityCommit->Path)) return;
   const std::string hash = pendingActivityCommit->Hash;
   pendingActivityCommit.reset();
-  session().commands.run(Command::ShowCommit, {.target = hash});
+  session().requests.ask(history::ShowCommit{hash});
 }
 
 }  // namespace larkspire::views

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/worktrees/requests.h"
 #include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_part.h"
 
@@ -42,15 +43,16 @@ void registerWorktrees(WorktreesPart& part) {
   s.paletteSources.add(470, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchWorktrees(), PaletteIcon::Layers,
-          [&s] { s.commands.run(Command::Worktrees); });
+          s.requests.asker(worktrees::Open{}));
   });
   s.repoEvents.onClosed([&part] { part.resetWorktrees(); });
-  s.commands.add(Command::ReloadWorktrees, [&part](const CommandArgs&) { part.reloadWorktrees(); });
-  s.commands.add(Command::Worktrees, [&part](const CommandArgs&) { part.openWorktrees(); });
-  s.commands.add(Command::OpenWorktreeTab,
-                 [&part](const CommandArgs& a) { part.openWorktreeTab(a.target); });
-  s.commands.add(Command::WorktreeAtCommit,
-                 [&part](const CommandArgs& a) { part.openWorktreeAtCommit(a.target); });
+  s.requests.handle<worktrees::Reload>(
+      [&part](const worktrees::Reload&) { part.reloadWorktrees(); });
+  s.requests.handle<worktrees::Open>([&part](const worktrees::Open&) { part.openWorktrees(); });
+  s.requests.handle<worktrees::OpenTab>(
+      [&part](const worktrees::OpenTab& r) { part.openWorktreeTab(r.folder); });
+  s.requests.handle<worktrees::AtCommit>(
+      [&part](const worktrees::AtCommit& r) { part.openWorktreeAtCommit(r.startPoint); });
   addConfirmRows(s);
   s.confirmActions.add("remove-worktree",
                        [&part, &s]() { part.removeWorktree(s.confirmWorktree); });

@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/test_fakes.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -185,7 +186,7 @@ TEST_F(WorktreesAppTest, StaleOnlyActionsAndOpeningKeepToTheirRows) {
 TEST_F(WorktreesAppTest, CommitMenuPreparesADetachedAddAndASwitchEmptiesEverything) {
   app_->gitWorktreeBranch = "old";
   app_->gitWorktreeNewBranch = true;
-  app_->commands.run(Command::WorktreeAtCommit, CommandArgs{.target = "0123456789abcdef"});
+  app_->requests.ask(worktrees::AtCommit{"0123456789abcdef"});
   EXPECT_TRUE(app_->worktreesOpen);
   EXPECT_EQ(app_->gitWorktreeTarget, "0123456789abcdef");
   EXPECT_EQ(app_->gitWorktreeBranch, "");

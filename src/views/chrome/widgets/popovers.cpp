@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "views/chrome/requests.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
 
@@ -379,7 +380,7 @@ BranchPopover::BranchPopover(ChromePart& part, QWidget* overlay)
 void BranchPopover::runCreate() {
   if (!branchPopover(part_).createEnabled) return;
   part_.branchPopoverOpen = false;
-  part_.session().commands.run(Command::CreateBranch);
+  part_.session().requests.ask(chrome::CreateBranch{});
   acted();
 }
 

@@ -12,6 +12,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
+#include "views/sync/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -118,7 +119,7 @@ Toolbar::Toolbar(ChromePart& part, App& window, QWidget* overlay, QWidget* paren
     if (s.syncCancel) {
       s.cancelSync();
     } else {
-      s.commands.run(Command::Fetch);
+      s.requests.ask(sync::Fetch{});
     }
     acted();
   });

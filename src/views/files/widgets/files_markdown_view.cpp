@@ -13,6 +13,7 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/theme.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -67,7 +68,7 @@ FilesMarkdownView::FilesMarkdownView(FilesPart& part, QWidget* parent)
   setOpenLinks(false);
   setDocument(new FilesMarkdownDocument(this));
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-    session_.commands.run(Command::OpenMarkdownLink, {.target = url.toString().toStdString()});
+    session_.requests.ask(workbench::OpenMarkdownLink{url.toString().toStdString()});
   });
 }
 

@@ -20,6 +20,7 @@
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -68,7 +69,7 @@ FilesPreviewPane::FilesPreviewPane(FilesPart& part, QWidget* parent)
   wrap_ = new ChromeChip(Icon::Wrap, header);
   wrap_->setObjectName("filesWrapChip");
   connect(wrap_, &QAbstractButton::clicked, this, [this] {
-    session_.commands.run(Command::ToggleDiffWrap);
+    session_.requests.ask(workbench::ToggleDiffWrap{});
     acted();
   });
   row->addWidget(wrap_);

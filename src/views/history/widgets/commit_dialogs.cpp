@@ -19,6 +19,7 @@
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
+#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -169,7 +170,7 @@ class CommitFileModal : public QWidget, public Syncable {
       // The confirmation takes the dialog's place.
       const std::string hash = part_.commitFileHash, path = part_.commitFilePreview.Path;
       part_.closeCommitFile();
-      part_.session().commands.run(Command::RestoreCommitFile, {.target = hash, .option = path});
+      part_.session().requests.ask(workbench::RestoreCommitFile{hash, path});
     });
     footer->addWidget(restore_);
     auto* close = kit::ghostButton(QString(), this);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/chrome/requests.h"
 #include "views/framework/format.h"
 #include "views/kit/qt_text.h"
 #include "views/session/session_part.h"
@@ -64,8 +65,7 @@ class GeneralPart : public SettingsPage {
     general_ = new SettingsSection(Icon::Gear, this);
     language_ = new SettingsSelectRow(Icon::Globe, general_->card());
     language_->onChange([this](int index) {
-      session_.commands.run(Command::SetLanguage,
-                            {.target = part_.languageOptions().valueAt(index)});
+      session_.requests.ask(chrome::SetLanguage{part_.languageOptions().valueAt(index)});
       acted();
     });
     general_->body()->addWidget(language_);

@@ -11,9 +11,11 @@
 #include "base/time.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/history/requests.h"
 #include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
+#include "views/push/requests.h"
 #include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
 
@@ -219,13 +221,13 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   h->addWidget(commitHintText_);
   undo_ = ghost(commitHint_);
   connect(undo_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::UndoCommit);
+    session_.requests.ask(history::UndoCommit{});
     acted();
   });
   h->addWidget(undo_);
   push_ = ghost(commitHint_);
   connect(push_, &QPushButton::clicked, this, [this] {
-    session_.runOnShownRepo(Command::Push);
+    session_.askOnShownRepo(push::Push{});
     acted();
   });
   h->addWidget(push_);
@@ -238,7 +240,7 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   r->addWidget(recoveryText_, 1);
   restore_ = ghost(recoveryHint_);
   connect(restore_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::RestoreLastSnapshot);
+    session_.requests.ask(recovery::RestoreLastSnapshot{});
     acted();
   });
   r->addWidget(restore_);
@@ -359,7 +361,7 @@ void CommitBar::sync() {
     setTip(*recoveryText_, qs(v.recovery->text));
     setLabelOf(*restore_, v.recovery->button);
   }
-  restore_->setAllowed(session_.commands.has(Command::RestoreLastSnapshot));
+  restore_->setAllowed(session_.requests.has<recovery::RestoreLastSnapshot>());
   setLabelOf(*recovery_, L::WorkbenchRecovery());
 
   setLabelOf(*commit_, v.commitLabel);

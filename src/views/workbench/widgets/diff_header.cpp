@@ -11,6 +11,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/workbench/requests.h"
 #include "views/workbench/widgets/queue_parts.h"
 
 namespace larkspire::views {
@@ -214,7 +215,7 @@ QWidget* DiffHeader::buildFileBar() {
 
   stash_ = tool(Icon::TabStash, &L::WorkbenchStashSelection, bar);
   connect(stash_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::StashSelectedHunks);
+    session_.requests.ask(workbench::StashSelectedHunks{});
     acted();
   });
   row->addWidget(stash_);
@@ -226,7 +227,7 @@ QWidget* DiffHeader::buildFileBar() {
   row->addWidget(save_);
   discard_ = tool(Icon::Trash, &L::WorkbenchDiscard, bar);
   connect(discard_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::DiscardFile, {.target = session_.gitSelectedPath});
+    session_.requests.ask(workbench::DiscardFile{session_.gitSelectedPath});
     acted();
   });
   row->addWidget(discard_);
@@ -304,11 +305,11 @@ QWidget* DiffHeader::buildConflictBar() {
   prevConflict_ = tool(Icon::ArrowUp, &L::WorkbenchPrevConflict, bar);
   nextConflict_ = tool(Icon::ArrowDown, &L::WorkbenchNextConflict, bar);
   connect(prevConflict_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::AdjacentConflict, {.number = -1});
+    session_.requests.ask(workbench::AdjacentConflict{workbench::Direction::Previous});
     acted();
   });
   connect(nextConflict_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::AdjacentConflict, {.number = +1});
+    session_.requests.ask(workbench::AdjacentConflict{workbench::Direction::Next});
     acted();
   });
   first->addWidget(prevConflict_);

@@ -6,13 +6,16 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/history/requests.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
+#include "views/stashes/requests.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/queue_parts.h"
+#include "views/worktrees/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -72,7 +75,7 @@ QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
   historyRow->setSpacing(4);
   historySearch_ = searchRow(&L::WorkbenchHistorySearchPlaceholder, historyHeader_,
                              [this](const std::string& text) {
-                               session_.commands.run(Command::FilterHistory, {.target = text});
+                               session_.requests.ask(history::Filter{text});
                                acted();
                              });
   historyRow->addWidget(historySearch_, 1);
@@ -103,7 +106,7 @@ QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
   col->addWidget(branchSearch_);
   stashSearch_ =
       searchRow(&L::WorkbenchStashSearchPlaceholder, this, [this](const std::string& text) {
-        session_.commands.run(Command::FilterStashes, {.target = text});
+        session_.requests.ask(stashes::Filter{text});
         acted();
       });
   col->addWidget(stashSearch_);
@@ -137,7 +140,7 @@ QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
     kit::retranslate(*worktrees, &L::WorkbenchWorktrees,
                      [worktrees](const QString& text) { worktrees->setLabel(text); });
     connect(worktrees, &QPushButton::clicked, this, [this] {
-      session_.commands.run(Command::Worktrees);
+      session_.requests.ask(worktrees::Open{});
       acted();
     });
     bare->actions()->addWidget(worktrees);

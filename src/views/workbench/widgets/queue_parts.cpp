@@ -10,6 +10,7 @@
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/sync/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -181,7 +182,7 @@ QueueFooter::QueueFooter(WorkbenchPart& part, QWidget* parent)
   kit::retranslate(*fetch_, &L::WorkbenchFetch,
                    [this](const QString& text) { setAccessible(*fetch_, text); });
   connect(fetch_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::Fetch);
+    session_.requests.ask(sync::Fetch{});
     acted();
   });
   row->addWidget(fetch_);

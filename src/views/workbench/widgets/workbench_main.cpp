@@ -15,6 +15,7 @@
 #include "views/kit/modal_frame.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/sync/requests.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_header.h"
@@ -114,7 +115,7 @@ ViewerCard::ViewerCard(WorkbenchPart& part, App& window, QWidget* parent)
   kit::retranslate(*fetch, &L::WorkbenchFetch,
                    [fetch](const QString& text) { fetch->setLabel(text); });
   connect(fetch, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::Fetch);
+    session_.requests.ask(sync::Fetch{});
     acted();
   });
   clean_->actions()->addWidget(fetch);
