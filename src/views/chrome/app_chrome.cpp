@@ -5,6 +5,8 @@
 
 #include "locales/catalog_gen.h"
 #include "views/chrome/chrome_part.h"
+#include "views/projects/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -18,7 +20,7 @@ void ChromePart::closeRepo() {
     cancel();
   }
   // Its late result is dropped, and the next visit opens afresh.
-  s.commands.run(Command::CloseRepository);
+  s.requests.ask(repos::Close{});
   s.gitBranchTotal = 0;
   repoPopoverOpen = false;
   branchPopoverOpen = false;
@@ -55,7 +57,7 @@ void ChromePart::revealRepoSwitcher() {
     // The rail lists the repositories: expand it instead (and keep it so).
     repoPopoverOpen = false;
     branchPopoverOpen = false;
-    s.commands.run(Command::ExpandRepoRail);
+    s.requests.ask(projects::ExpandRail{});
     return;
   }
   repoPopoverOpen = !repoPopoverOpen;

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "locales/catalog_gen.h"
+#include "views/conflicts/requests.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
@@ -308,7 +309,7 @@ TEST_F(ConflictRepoTest, LateCompletionsChangeNothingButTheBusyFlag) {
 TEST_F(ConflictRepoTest, ResolvingAWholeFileFromTheChangeList) {
   conflictMerge();
   open(repo_.Root());
-  app_->commands.run(Command::ResolveConflict, {.target = "f.txt", .option = "both"});
+  app_->requests.ask(conflicts::Resolve{"f.txt", conflicts::ResolveSide::Both});
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(repo_.Read("f.txt"), fileOf("ours1\ntheirs1", "ours2\ntheirs2"));
@@ -348,7 +349,7 @@ TEST_F(ConflictRepoTest, UseBothWithoutMarkersSaysWhyAndChangesNothing) {
     const std::string file = repo.Read("f.bin");
     const std::string index = repo.Git({"ls-files", "-s"});
     open(repo.Root());
-    app_->commands.run(Command::ResolveConflict, {.target = "f.bin", .option = "both"});
+    app_->requests.ask(conflicts::Resolve{"f.bin", conflicts::ResolveSide::Both});
     host_.Drain();
     EXPECT_EQ(app_->errorMsg, L::ErrorsGitConflictBoth());
     EXPECT_EQ(repo.Read("f.bin"), file);

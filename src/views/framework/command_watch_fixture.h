@@ -7,12 +7,16 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "model/repo.h"
 #include "views/app.h"
+#include "views/clone/requests.h"
+#include "views/files/requests.h"
 #include "views/framework/fake_host.h"
+#include "views/quickopen/requests.h"
 
 namespace larkspire::views {
 
@@ -20,7 +24,6 @@ namespace larkspire::views {
 // are recorded by.
 inline const std::vector<std::pair<Command, std::string_view>>& watchedCommands() {
   static const std::vector<std::pair<Command, std::string_view>> list = {
-      {Command::ReloadFiles, "ReloadFiles"},
       {Command::ReloadHistory, "ReloadHistory"},
       {Command::ReloadBranches, "ReloadBranches"},
       {Command::ReloadStashes, "ReloadStashes"},
@@ -28,23 +31,37 @@ inline const std::vector<std::pair<Command, std::string_view>>& watchedCommands(
       {Command::ReloadRemotes, "ReloadRemotes"},
       {Command::Push, "Push"},
       {Command::ArmAutoFetchWake, "ArmAutoFetchWake"},
-      {Command::QuickOpen, "QuickOpen"},
-      {Command::NewRepository, "NewRepository"},
   };
   return list;
 }
 
-// Registers a recorder for each watched command: running it appends the
-// command's name to ran, which must outlive the registration.
+// Calls f(std::type_identity<R>{}, name) for each request of other screens
+// the view tests watch, with the name it is recorded by.
+template <class F>
+void forWatchedRequests(F&& f) {
+  f(std::type_identity<files::Reload>{}, "ReloadFiles");
+  f(std::type_identity<quickopen::Open>{}, "QuickOpen");
+  f(std::type_identity<clone::NewRepository>{}, "NewRepository");
+}
+
+// Registers a recorder for each watched command and request: running it
+// appends its name to ran, which must outlive the registration.
 inline void recordCommands(App& app, std::vector<std::string>& ran) {
   for (const auto& [command, name] : watchedCommands()) {
     app.commands.add(command, [&ran, name](const CommandArgs&) { ran.emplace_back(name); });
   }
+  forWatchedRequests([&app, &ran](auto request, std::string_view name) {
+    using R = typename decltype(request)::type;
+    app.requests.handle<R>([&ran, name](const R&) { ran.emplace_back(name); });
+  });
 }
 
 // Takes the recorders of recordCommands away again.
 inline void forgetCommands(App& app) {
   for (const auto& [command, name] : watchedCommands()) app.commands.add(command, nullptr);
+  forWatchedRequests([&app](auto request, std::string_view) {
+    app.requests.handle<typename decltype(request)::type>(nullptr);
+  });
 }
 
 class CommandWatch {

@@ -16,7 +16,6 @@ namespace larkspire::views {
 
 enum class Command {
   // the shown repository's loads
-  ReloadFiles,  // option "if-unlisted": only when the tree has no listing yet
   ReloadHistory,
   ReloadBranches,
   ReloadStashes,
@@ -73,130 +72,38 @@ enum class Command {
   CompareRange,            // list: base, its label, other, its label, the path to select
   ClearCommitSelection,    // the history's selected commits were rewritten: select none
   ViewCommitFile,          // target: the commit or stash; option: the path, previewed
-  // target: the commit; option: its subject, shown until its details load;
-  // opens the split composer when the commit can be split
-  SplitCommit,
   // what a commit's menus ask of the features that own the action
-  CreateBranchFrom,     // target: the start point
-  RestoreCommitFile,    // target: the commit; option: the path; asks first
-  RewordCommit,         // target: the commit; option: its subject
-  InteractiveRebase,    // list: the parents of the oldest commit rebased; asks first
-  StartBisect,          // target: the bad commit; asks first
-  BisectMark,           // target: the commit; option: "good" or "bad"
-  SaveCommitPatch,      // target: the commit; option: its short hash
-  CopyCommitPatch,      // target: the commit
-  CopyRangePatch,       // list: the commits, in list order
-  ExportCommitArchive,  // target: the commit; option: its short hash
-  SaveCommitFile,       // target: the commit; option: the path
+  CreateBranchFrom,   // target: the start point
+  RestoreCommitFile,  // target: the commit; option: the path; asks first
+  RewordCommit,       // target: the commit; option: its subject
+  InteractiveRebase,  // list: the parents of the oldest commit rebased; asks first
+  StartBisect,        // target: the bad commit; asks first
+  BisectMark,         // target: the commit; option: "good" or "bad"
   // the operation in progress
   ContinueOperation,
   // conflicts
-  ConflictBlocks,       // target: the path
-  CloseConflictBlocks,  // close the block resolver and its whole-file editor
-  ThreeWay,             // target: the path
-  ResolveConflict,      // target: the path; option: "ours", "theirs" or "both"
-  AdjacentConflict,     // number: +1 or -1
-  Rerere,
-  // the AI proposals for the file a conflict view has open
-  PrepareConflictAI,  // target: the path a view opens; proposals of another file go
-  RecheckConflictAI,  // target: the path whose blocks a view loaded again
-  ConflictAIStale,    // target: the path a view's own write changed
-  SuggestConflictAI,  // ask the agent about the open view's blocks
-  // what the AI proposals ask of the conflict view that has their file open
-  AdoptThreeWayWrite,  // the three-way editor takes the session's conflictViewWrite
-  AdoptResolverWrite,  // the block resolver takes it; the status is read again
-  // tags
-  Tags,  // option: the start point of a new tag, empty for HEAD
+  AdjacentConflict,  // number: +1 or -1
   // recovery
   LockRecovery,
   BatchRetry,
   RestoreLastSnapshot,
   SnapshotsRestored,  // list: the IDs of snapshots that came back (what they undid is undone)
-  // worktrees, rewrites, review and patches
+  // worktrees
   Worktrees,
   WorktreeAtCommit,  // target: the start point
   OpenWorktreeTab,   // target: a worktree's folder, opened as a repository tab
-  Rewrites,
-  BranchReview,
-  SaveDiff,
   // layout
   CloseQueueDrawer,  // a choice in the queue column closes it in the compact layout
   // the compact layout's list button: the drawer opens, closing the AI rail, or closes
   ToggleQueueDrawer,
-  // a collapsed projects rail expands, and stays so
-  ExpandRepoRail,
   HideQueueDrawer,  // the AI rail opened: the drawer closes in every layout
   // the workbench's diff viewer
   ShowChangeDiff,    // target: a path relative to the top level; number: 1 for the staged side
   ToggleDiffWrap,    // wrap the long lines of the diffs and the previews, or stop
   OpenMarkdownLink,  // target: a link of a rendered Markdown document; opened when allowed
-  // the AI assistant
-  CancelAITurn,         // stop the running draft or explanation
-  UseAISuggestion,      // the draft goes into the commit message box
-  DiscardAISuggestion,  // the draft is dropped
-  AIExplain,
-  AIDraftCommit,
-  ToggleAIRail,
-  CloseAIRail,       // the queue drawer opened: the rail closes
-  ApplyAISettings,   // the window's settings changed: refill the AI form
-  SettingsSaved,     // the settings were saved: refill the window's working fields
-  SettingsReset,     // the settings were reset to their defaults: the layout takes their sizes
-  SetLanguage,       // target: the language tag; empty follows the system
-  SetForgeProvider,  // target: the forge host; option: its provider word, empty to detect it
-  // the settings window
-  OpenSettings,     // show it (loading the shown repository's identity and signing)
-  SettingsTab,      // number: the tab it shows
-  SettingsClosed,   // it closed: its revealed secrets go
-  DropForgeTokens,  // the forge tokens typed into it go
-  ExportNotes,
-  // repositories
-  OpenRepository,    // target: the folder
-  RepoChecks,        // the once-per-repository checks (LFS health, a pending batch discard)
-  ForgetRecent,      // target: the path, taken off the recent list
-  OpenFailed,        // target: a repository whose open failed; the jumps waiting for it go
-  ScanProjects,      // a stale check of the repository catalogue, as the rail makes
-  AddProjectFolder,  // pick a folder, add it to the catalogue and open its first repository
-  QuickOpen,
-  OpenFileAt,  // target: a path relative to the open repository's folder; number: the line
-  // target: an absolute path; number: the line; opened in the preferred
-  // editor, else with the system's default application
-  OpenInEditor,
-  NewRepository,
-  Clone,
-  // the folder dialog; a chosen folder is opened
-  ChooseRepository,
-  // the shown repository's open stops and nothing is shown (its tab and memory stay)
-  CloseRepository,
-  // the notice of an interrupted batch: the recovery list opens and the batch's record goes
-  AcknowledgeBatch,
-  ExportBundle,
-  ImportBundle,
-  ApplyPatch,
-  ApplyClipboardPatch,
-  ApplyMailbox,
-  // tools
-  GitOutput,  // load the Git command log into its dialog
-  OpenLogFolder,
-  OpenDataFolder,
-  ExportDiagnostics,
-  RepoDoctor,  // reload the repository doctor's findings when its panel is open
-  // submodules and hooks
-  Submodules,
-  UpdateSubmodules,            // target: the submodule's path; empty for all
-  OpenSubmodule,               // target: the submodule's path, shown as the repository
-  CopySubmoduleUpdateCommand,  // target: the submodule's path
-  Hooks,
-
-  // the administration dialogs
-  LFSPatterns,     // the LFS panel, from its patterns entry
-  LFSLocks,        // the LFS panel, from its locks entry
-  PullLFS,         // download the shown repository's LFS objects
-  GitConfig,       // the Git configuration view
-  SparseCheckout,  // the sparse-checkout dialog
-  Maintenance,     // the repository-health dialog
-  BisectRun,       // the automated bisect dialog
-  // stop the automated bisect run; its dialog reports the end
-  CancelBisectRun,
+  // settings
+  SettingsReset,  // the settings were reset to their defaults: the layout takes their sizes
+  SetLanguage,    // target: the language tag; empty follows the system
 };
 
 // What a command acts on; each command reads the fields its comment names.

@@ -38,12 +38,12 @@ TEST(Commands, RunOnlyWhatIsRegistered) {
 TEST(Commands, AHandlerMayReplaceItself) {
   Commands commands;
   std::string seen;
-  commands.add(Command::QuickOpen, [&, tag = std::string("old")](const CommandArgs&) {
-    commands.add(Command::QuickOpen, [&](const CommandArgs&) { seen += " new"; });
+  commands.add(Command::Fetch, [&, tag = std::string("old")](const CommandArgs&) {
+    commands.add(Command::Fetch, [&](const CommandArgs&) { seen += " new"; });
     seen += tag;  // the replaced handler's capture is still alive
   });
-  EXPECT_TRUE(commands.run(Command::QuickOpen));
-  EXPECT_TRUE(commands.run(Command::QuickOpen));
+  EXPECT_TRUE(commands.run(Command::Fetch));
+  EXPECT_TRUE(commands.run(Command::Fetch));
   EXPECT_EQ(seen, "old new");
 }
 

@@ -45,7 +45,6 @@
 #include "views/framework/banner_rows.h"
 #include "views/framework/banner_state.h"
 #include "views/framework/commands.h"
-#include "views/framework/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/host.h"
@@ -53,6 +52,7 @@
 #include "views/framework/load.h"
 #include "views/framework/palette.h"
 #include "views/framework/prompt_channel.h"
+#include "views/framework/requests.h"
 #include "views/framework/router.h"
 
 namespace larkspire::views {
@@ -281,18 +281,18 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 
   // ---- window and navigation commands (app_commands.cpp) -------------------
   void Navigate(std::string_view route);
-  // Opens the settings window (Command::OpenSettings).
+  // Opens the settings window (settings::Open).
   void Preferences();
   // The settings window closed: its secrets are dropped
-  // (Command::SettingsClosed, Command::DropForgeTokens).
+  // (settings::Closed, pullrequests::DropForgeTokens).
   void SettingsClosed();
   void OpenLogs();
   void ShowToast(std::string_view message);
   void ShowError(std::string_view message);
   bool WindowHostAvailable() const;
   void NewWindow();
-  // The settings feature's exports (Command::ExportNotes,
-  // Command::ExportDiagnostics).
+  // The settings feature's exports (settings::ExportNotes,
+  // settings::ExportDiagnostics).
   void ExportNotes();
   void ExportDiagnostics();
   void CheckUpdates();

@@ -9,8 +9,10 @@
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
 #include "views/history/history_part.h"
+#include "views/patches/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
+#include "views/tags/requests.h"
 
 namespace larkspire::views {
 
@@ -225,7 +227,7 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
                          [&part, hash]() { part.openContainingBranches(hash); }));
   m.push_back(actionItem(L::WorkbenchWorktreeAtCommit(), true,
                          run(Command::WorktreeAtCommit, {.target = hash})));
-  m.push_back(actionItem(L::WorkbenchTagHere(), true, run(Command::Tags, {.option = hash})));
+  m.push_back(actionItem(L::WorkbenchTagHere(), true, s.requests.asker(tags::Open{hash})));
   m.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
                          [&part, hash]() { part.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());
@@ -256,11 +258,11 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
       L::WorkbenchCopyFullMessage(), true,
       [&s, full = commitFullMessage(detail.Subject, detail.Body)]() { s.copyToClipboard(full); }));
   m.push_back(actionItem(L::WorkbenchSavePatch(), true,
-                         run(Command::SaveCommitPatch, {.target = hash, .option = shortHash})));
+                         s.requests.asker(patches::SaveCommit{hash, shortHash})));
   m.push_back(
-      actionItem(L::WorkbenchCopyPatch(), true, run(Command::CopyCommitPatch, {.target = hash})));
+      actionItem(L::WorkbenchCopyPatch(), true, s.requests.asker(patches::CopyCommit{hash})));
   m.push_back(actionItem(L::WorkbenchExportArchive(), true,
-                         run(Command::ExportCommitArchive, {.target = hash, .option = shortHash})));
+                         s.requests.asker(patches::ExportArchive{hash, shortHash})));
   return m;
 }
 
@@ -275,7 +277,8 @@ std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
   std::vector<MenuItem> m;
   m.push_back(actionItem(L::WorkbenchViewCommitFile(), true,
                          [&part, hash, path]() { part.openCommitFile(hash, path); }));
-  m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true, run(Command::SaveCommitFile)));
+  m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true,
+                         s.requests.asker(patches::SaveCommitFile{hash, path})));
   m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true, run(Command::RestoreCommitFile)));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
                          [&part, hash, path]() { part.openBlameRev(path, hash); }));

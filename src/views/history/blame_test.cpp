@@ -185,19 +185,19 @@ TEST_F(BlameTest, OpenCommitFromBlameShowsTheHistoryTabFocusedOnIt) {
 TEST_F(BlameTest, FileHistoryEntryPoints) {
   struct Case {
     const char* name;
-    Command command;  // or the method when path is called directly
+    bool command;  // Command::FileHistory, or the method when the path is called directly
     std::string path, rev;
     bool shown;
     std::string wantPath, wantRef;
   };
   const Case cases[] = {
-      {"change list", Command::FileHistory, "a.txt", "", true, "a.txt", ""},
+      {"change list", true, "a.txt", "", true, "a.txt", ""},
       // file names are literal: " a.txt" is another file than "a.txt"
-      {"name with a leading blank", Command::FileHistory, " a.txt", "", true, " a.txt", ""},
-      {"commit file row", Command::ReloadFiles, "a.txt", " abc1234 ", true, "a.txt", "abc1234"},
-      {"a name of blanks is a file too", Command::FileHistory, "  ", "", true, "  ", ""},
-      {"empty path", Command::FileHistory, "", "", false, "", ""},
-      {"blank revision from a commit", Command::ReloadFiles, "a.txt", " ", false, "", ""},
+      {"name with a leading blank", true, " a.txt", "", true, " a.txt", ""},
+      {"commit file row", false, "a.txt", " abc1234 ", true, "a.txt", "abc1234"},
+      {"a name of blanks is a file too", true, "  ", "", true, "  ", ""},
+      {"empty path", true, "", "", false, "", ""},
+      {"blank revision from a commit", false, "a.txt", " ", false, "", ""},
   };
   open(repo_.Root());
   for (const Case& c : cases) {
@@ -206,7 +206,7 @@ TEST_F(BlameTest, FileHistoryEntryPoints) {
     app_->gitCommitSelected = 5;
     app_->gitHistoryPath.clear();
     app_->gitHistoryRef = "old";
-    if (c.command == Command::FileHistory) {
+    if (c.command) {
       app_->commands.run(Command::FileHistory, {.target = c.path});
     } else {
       app_->showFileHistoryAt(c.path, c.rev);

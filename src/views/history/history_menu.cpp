@@ -8,8 +8,10 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/history/history_part.h"
+#include "views/patches/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
+#include "views/split/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -48,9 +50,8 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
                             [this, hash]() { requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);
   if (canSplitCommit(s, hash)) {
-    menu.push_back(
-        actionItem(L::WorkbenchSplitCommitMenu(), true,
-                   run(Command::SplitCommit, {.target = hash, .option = headCommitSubject(hash)})));
+    menu.push_back(actionItem(L::WorkbenchSplitCommitMenu(), true,
+                              s.requests.asker(split::SplitCommit{hash, headCommitSubject(hash)})));
   }
   menu.push_back(historyMenuSeparator());
   if (head) {
@@ -82,7 +83,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   }
   if (auto range = selectedContiguousHashes()) {
     menu.push_back(actionItem(L::WorkbenchCopyRangePatch(count), true,
-                              run(Command::CopyRangePatch, {.list = std::move(*range)})));
+                              s.requests.asker(patches::CopyRange{std::move(*range)})));
   }
   menu.push_back(historyMenuSeparator());
   menu.push_back(

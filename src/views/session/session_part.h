@@ -273,6 +273,12 @@ struct SessionPart : FrameworkPart, SessionState {
   // Runs a command that acts on the shown repository (its loads, push):
   // nothing without one or while one opens. Says whether it ran.
   bool runOnShownRepo(Command command, const CommandArgs& args = {});
+  // Asks a request that acts on the shown repository, under the same
+  // condition. Says whether it was handled.
+  template <class R>
+  bool askOnShownRepo(const R& request) {
+    return repoReady() && requests.ask(request);
+  }
   std::string RepoRoot() const;
   void OpenRepoInNewWindow(std::string_view path);
   void NewWindowWithRepository();

@@ -8,6 +8,9 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/files/requests.h"
+#include "views/gitconfig/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -42,7 +45,7 @@ void SessionPart::showWorkbenchTab(int tab) {
 void SessionPart::reloadTabData(int tab) {
   switch (tab) {
     case 0:
-      runOnShownRepo(Command::ReloadFiles);
+      askOnShownRepo(files::Reload{});
       break;
     case 2:
       runOnShownRepo(Command::ReloadHistory);
@@ -151,7 +154,7 @@ void SessionPart::addSessionBannerRows() {
   auto openOutput = [this] {
     clearError();
     outputOpen = true;
-    commands.run(Command::GitOutput);
+    requests.ask(gitconfig::ShowOutput{});
   };
   auto showTab = [this](int tab) {
     return [this, tab] {
@@ -177,7 +180,7 @@ void SessionPart::addSessionBannerRows() {
                  [this] {
                    const std::string path = forgetRecentPath;  // clearError empties the field
                    clearError();
-                   commands.run(Command::ForgetRecent, {.target = path});
+                   requests.ask(repos::ForgetRecent{path});
                  }});
   rows.add(120, {A::AISettings, &l::WorkbenchAIOpenSettings,
                  [&code] {

@@ -1,5 +1,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/requests.h"
 #include "views/session/session_part.h"
 #include "views/workbench/workbench_memory.h"
 #include "views/workbench/workbench_part.h"
@@ -211,7 +212,7 @@ void registerWorkbench(WorkbenchPart& part) {
   // The compact layout's list button: the drawer opens in the AI rail's place, or closes.
   s.commands.add(Command::ToggleQueueDrawer, [&part, &s](const CommandArgs&) {
     part.queueOpen = !part.queueOpen;
-    if (part.queueOpen) s.commands.run(Command::CloseAIRail);
+    if (part.queueOpen) s.requests.ask(ai::CloseRail{});
   });
   // The AI rail opened: the two are never open together.
   s.commands.add(Command::HideQueueDrawer, [&part](const CommandArgs&) { part.queueOpen = false; });

@@ -6,10 +6,12 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/branchreview/requests.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
+#include "views/rewrites/requests.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/queue_parts.h"
@@ -80,7 +82,7 @@ QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
   kit::retranslate(*rewrites, &L::WorkbenchRewrites,
                    [rewrites](const QString& text) { rewrites->setLabel(text); });
   connect(rewrites, &QAbstractButton::clicked, this, [this] {
-    session_.commands.run(Command::Rewrites);
+    session_.requests.ask(rewrites::Open{});
     acted();
   });
   historyRow->addWidget(rewrites);
@@ -88,7 +90,7 @@ QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
   kit::retranslate(*review, &L::WorkbenchBranchReview,
                    [review](const QString& text) { review->setLabel(text); });
   connect(review, &QAbstractButton::clicked, this, [this] {
-    session_.commands.run(Command::BranchReview);
+    session_.requests.ask(branchreview::Open{});
     acted();
   });
   historyRow->addWidget(review);
