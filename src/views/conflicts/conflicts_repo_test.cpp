@@ -320,6 +320,32 @@ TEST_F(ConflictRepoTest, ResolvingAWholeFileFromTheChangeList) {
   EXPECT_FALSE(app_->errorMsg.empty());
 }
 
+// Each side a whole-file resolve offers is the one the file keeps.
+TEST_F(ConflictRepoTest, AWholeFileResolveKeepsTheSideAsked) {
+  using conflicts::ResolveSide;
+  const struct {
+    const char* name;
+    ResolveSide side;
+    std::string want;
+  } cases[] = {
+      {"ours", ResolveSide::Ours, fileOf("ours1", "ours2")},
+      {"theirs", ResolveSide::Theirs, fileOf("theirs1", "theirs2")},
+      {"both", ResolveSide::Both, fileOf("ours1\ntheirs1", "ours2\ntheirs2")},
+  };
+  conflictMerge();
+  open(repo_.Root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->requests.ask(conflicts::Resolve{"f.txt", c.side});
+    host_.Drain();
+    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(repo_.Read("f.txt"), c.want);
+    EXPECT_FALSE(unmerged("f.txt"));
+    repo_.Git({"reset", "-q", "--hard"});
+    merge();
+  }
+}
+
 // "Use both" on a file Git wrote no markers into says so and leaves the file
 // and the index as they were.
 TEST_F(ConflictRepoTest, UseBothWithoutMarkersSaysWhyAndChangesNothing) {
