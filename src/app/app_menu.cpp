@@ -10,8 +10,11 @@
 #include "app/shell_app.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
+#include "views/bundles/requests.h"
+#include "views/clone/requests.h"
 #include "views/framework/about.h"
 #include "views/framework/extra_texts.h"
+#include "views/patches/requests.h"
 
 namespace larkspire::app {
 
@@ -148,9 +151,9 @@ std::vector<MenuItem> App::windowMenuItems() {
 std::vector<Menu> App::menu() {
   auto weak = weak_from_this();
   auto active = [&weak](ViewsAction action) { return onActive(weak, std::move(action)); };
-  // A command of the active window's features; nothing until one registers it.
-  auto command = [&active](views::Command c) {
-    return active([c](views::App& v) { views::frameworkOf(v).commands.run(c); });
+  // A request to the active window's features; nothing until one handles it.
+  auto ask = [&active](auto request) {
+    return active([request](views::App& v) { views::frameworkOf(v).requests.ask(request); });
   };
 
   Menu application{locales::AppName(),
@@ -177,18 +180,14 @@ std::vector<Menu> App::menu() {
           MenuItem::Separator(),
           MenuItem::Command(locales::WorkbenchOpenRepo(), active(views::openRepoDialogIn), true,
                             "CmdOrCtrl+O"),
-          MenuItem::Command(locales::WorkbenchNewRepository(),
-                            command(views::Command::NewRepository)),
-          MenuItem::Command(locales::WorkbenchClone(), command(views::Command::Clone)),
-          MenuItem::Command(locales::WorkbenchExportBundle(),
-                            command(views::Command::ExportBundle)),
-          MenuItem::Command(locales::WorkbenchImportBundle(),
-                            command(views::Command::ImportBundle)),
-          MenuItem::Command(locales::WorkbenchApplyPatch(), command(views::Command::ApplyPatch)),
+          MenuItem::Command(locales::WorkbenchNewRepository(), ask(views::clone::NewRepository{})),
+          MenuItem::Command(locales::WorkbenchClone(), ask(views::clone::Open{})),
+          MenuItem::Command(locales::WorkbenchExportBundle(), ask(views::bundles::Export{})),
+          MenuItem::Command(locales::WorkbenchImportBundle(), ask(views::bundles::Import{})),
+          MenuItem::Command(locales::WorkbenchApplyPatch(), ask(views::patches::ApplyFile{})),
           MenuItem::Command(locales::WorkbenchApplyClipboardPatch(),
-                            command(views::Command::ApplyClipboardPatch)),
-          MenuItem::Command(locales::WorkbenchApplyMailbox(),
-                            command(views::Command::ApplyMailbox)),
+                            ask(views::patches::ApplyClipboard{})),
+          MenuItem::Command(locales::WorkbenchApplyMailbox(), ask(views::patches::ApplyMailbox{})),
       }};
   std::vector<MenuItem> recent = recentMenuItems();
   if (!recent.empty()) {

@@ -8,6 +8,8 @@
 #include "views/framework/lists.h"
 #include "views/framework/routes.h"
 #include "views/push/requests.h"
+#include "views/quickopen/requests.h"
+#include "views/settings/requests.h"
 #include "views/settings_copies.h"
 #include "views/shortcuts.h"
 #include "views/sync/requests.h"
@@ -181,7 +183,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   // 7. the automation server's status
   if (app->services.MCP) app->mcpStatus = app->services.MCP->Status();
   // 8. the AI form
-  app->commands.run(Command::ApplyAISettings);
+  app->requests.ask(settings::ApplyAI{});
   // 9. list states
   bindLists(*app);
   // 10. quick-open recents start empty (memory only)
@@ -260,7 +262,7 @@ const std::vector<WindowShortcut>& windowShortcuts() {
   static const std::vector<WindowShortcut> table = [] {
     std::vector<WindowShortcut> t = {
         {"Ctrl+K", [](App& a) { a.openPalette(); }},
-        {"Ctrl+P", [](App& a) { a.commands.run(Command::QuickOpen); }},
+        {"Ctrl+P", [](App& a) { a.requests.ask(quickopen::Open{}); }},
         {"Ctrl+O", [](App& a) { a.openRepoDialog(); }},
         {"Ctrl+Shift+G",
          [](App& a) {

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/ai/ai_part.h"
+#include "views/ai/requests.h"
 #include "views/framework/format.h"
 #include "views/session/session_part.h"
 
@@ -34,30 +35,31 @@ void registerAI(AIPart& part) {
   s.paletteSources.add(800, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::AI, locales::WorkbenchAIGenerate(), PaletteIcon::Sparkle,
-          [&s] { s.commands.run(Command::AIDraftCommit); });
+          [&s] { s.requests.ask(ai::DraftCommit{}); });
   });
   s.paletteSources.add(830, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::AI, locales::WorkbenchAIExplain(), PaletteIcon::Sparkle,
-          [&s] { s.commands.run(Command::AIExplain); });
+          [&s] { s.requests.ask(ai::Explain{}); });
   });
   s.paletteSources.add(910, [&s](PaletteTable& t) {
     t.add(paletteGroup::AI, locales::WorkbenchAIRail(), PaletteIcon::Sparkle,
-          [&s] { s.commands.run(Command::ToggleAIRail); });
+          [&s] { s.requests.ask(ai::ToggleRail{}); });
   });
   // the explanation, the suggestion and the measured scope; a running turn
   // ends without a result
   s.repoEvents.onClosed([&part] { part.closeAIOverlays(); });
-  s.commands.add(Command::ToggleAIRail, [&part](const CommandArgs&) { part.toggleAIRail(); });
+  s.requests.handle<ai::ToggleRail>([&part](const ai::ToggleRail&) { part.toggleAIRail(); });
   // The queue drawer opened: the two are never open together.
-  s.commands.add(Command::CloseAIRail, [&part](const CommandArgs&) { part.aiRailOpen = false; });
-  s.commands.add(Command::AIDraftCommit, [&part](const CommandArgs&) { part.requestAICommit(); });
-  s.commands.add(Command::AIExplain, [&part](const CommandArgs&) { part.aiExplain(); });
+  s.requests.handle<ai::CloseRail>([&part](const ai::CloseRail&) { part.aiRailOpen = false; });
+  s.requests.handle<ai::DraftCommit>([&part](const ai::DraftCommit&) { part.requestAICommit(); });
+  s.requests.handle<ai::Explain>([&part](const ai::Explain&) { part.aiExplain(); });
   // the commit bar's AI row
-  s.commands.add(Command::CancelAITurn, [&part](const CommandArgs&) { part.cancelAITurn(); });
-  s.commands.add(Command::UseAISuggestion, [&part](const CommandArgs&) { part.useAISuggestion(); });
-  s.commands.add(Command::DiscardAISuggestion,
-                 [&part](const CommandArgs&) { part.discardAISuggestion(); });
+  s.requests.handle<ai::CancelTurn>([&part](const ai::CancelTurn&) { part.cancelAITurn(); });
+  s.requests.handle<ai::UseSuggestion>(
+      [&part](const ai::UseSuggestion&) { part.useAISuggestion(); });
+  s.requests.handle<ai::DiscardSuggestion>(
+      [&part](const ai::DiscardSuggestion&) { part.discardAISuggestion(); });
   addConfirmRows(part, s);
   s.confirmActions.add("ai-commit", [&part]() { part.aiGenerateCommit(); });
   s.confirmActions.add("ai-explain-secret", [&part]() { part.aiExplainConfirmed(); });

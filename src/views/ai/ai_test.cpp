@@ -11,6 +11,7 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "model/secrets.h"
+#include "views/ai/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/fake_host.h"
@@ -279,13 +280,13 @@ TEST_F(AIRailTest, DraftFromConfirmationToUse) {
   EXPECT_EQ(ai_->drafted, (std::vector<std::string>{"/src/one"}));
 
   // The commit bar's Use and Discard are commands.
-  app_->commands.run(Command::UseAISuggestion);
+  app_->requests.ask(ai::UseSuggestion{});
   EXPECT_EQ(app_->gitCommitMessage, "feat: add parser\n\nbody");
   EXPECT_TRUE(app_->aiPreview.empty());
   EXPECT_EQ(app_->toastMsg, L::WorkbenchAIUsed());
   app_->aiPreview = "another draft";
   ++app_->aiPreviewRevision;
-  app_->commands.run(Command::DiscardAISuggestion);
+  app_->requests.ask(ai::DiscardSuggestion{});
   EXPECT_TRUE(app_->aiPreview.empty());
   EXPECT_EQ(app_->gitCommitMessage, "feat: add parser\n\nbody") << "a discarded draft stays out";
 }
@@ -445,7 +446,7 @@ TEST_F(AIRailThreadsTest, CancelEndsTheTurnAndItsLateEventsStayOut) {
   ASSERT_TRUE(app_->aiCancel);
   // The work runs on the test's thread at the next RunOne: it plays the
   // event, then waits for the cancel, which the context's hook delivers.
-  app_->commands.run(Command::CancelAITurn);
+  app_->requests.ask(ai::CancelTurn{});
   EXPECT_EQ(app_->aiStatus, L::WorkbenchAICancelling());
   host_.Drain();
   EXPECT_FALSE(app_->aiBusy);

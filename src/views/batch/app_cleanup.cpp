@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
+#include "views/health/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -94,7 +95,7 @@ void BatchPart::deleteMergedBranches() {
         session().clearError();
         session().repoWritten({.refs = true});
         // Reloads the doctor's findings when its panel is open.
-        session().commands.run(Command::RepoDoctor);
+        session().requests.ask(health::ReloadDoctor{});
         session().refresh();
       });
 }

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/bisectrun/bisectrun_part.h"
+#include "views/bisectrun/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -9,12 +10,13 @@ void registerBisectRun(BisectRunPart& part) {
   s.paletteSources.add(290, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Git, locales::WorkbenchBisectRunAction(), PaletteIcon::Search,
-                    [&s] { s.commands.run(Command::BisectRun); });
+                    [&s] { s.requests.ask(bisectrun::Open{}); });
     if (shownRepoBare(s)) PaletteTable::refuse(c, locales::ErrorsGitBare());
   });
   s.repoEvents.onClosed([&part] { part.resetBisectRun(); });
-  s.commands.add(Command::BisectRun, [&part](const CommandArgs&) { part.openBisectRun(); });
-  s.commands.add(Command::CancelBisectRun, [&part](const CommandArgs&) { part.cancelBisectRun(); });
+  s.requests.handle<bisectrun::Open>([&part](const bisectrun::Open&) { part.openBisectRun(); });
+  s.requests.handle<bisectrun::Cancel>(
+      [&part](const bisectrun::Cancel&) { part.cancelBisectRun(); });
 
   // The automated bisect: closing leaves a run going (the operation
   // banner offers its cancel).

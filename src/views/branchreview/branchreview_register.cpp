@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/branchreview/branchreview_part.h"
+#include "views/branchreview/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -9,7 +10,7 @@ void registerBranchReview(BranchReviewPart& part) {
   s.paletteSources.add(820, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::AI, locales::WorkbenchBranchReview(), PaletteIcon::Sparkle,
-          [&s] { s.commands.run(Command::BranchReview); });
+          [&s] { s.requests.ask(branchreview::Open{}); });
   });
   // a running review is cancelled, its binding dropped
   s.repoEvents.onClosed([&part] { part.closeBranchReviewOverlays(); });
@@ -17,7 +18,8 @@ void registerBranchReview(BranchReviewPart& part) {
   s.repoEvents.onChanged([&part](const model::RepoChange& change) {
     if (change.refs) part.branchReviewRefsChanged();
   });
-  s.commands.add(Command::BranchReview, [&part](const CommandArgs&) { part.openBranchReview(); });
+  s.requests.handle<branchreview::Open>(
+      [&part](const branchreview::Open&) { part.openBranchReview(); });
   s.confirmRows.add(aiSecretConfirmRow("ai-branch-review-secret", s));
   s.confirmActions.add("ai-branch-review-secret", [&part]() { part.startBranchReview(); });
 

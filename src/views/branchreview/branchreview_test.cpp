@@ -10,6 +10,7 @@
 #include "apperr/codes.h"
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "views/branchreview/requests.h"
 #include "views/branchreview/scripted_branch_review.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
@@ -482,7 +483,7 @@ TEST(BranchReviewTexts, LocationsAndAgent) {
 }
 
 TEST_F(BranchReviewTest, TheCommandOpensIt) {
-  EXPECT_TRUE(app_->commands.run(Command::BranchReview));
+  EXPECT_TRUE(app_->requests.ask(branchreview::Open{}));
   EXPECT_TRUE(app_->branchReviewOpen);
 }
 

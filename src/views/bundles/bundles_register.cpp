@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/bundles/bundles_part.h"
+#include "views/bundles/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -9,14 +10,14 @@ void registerBundles(BundlesPart& part) {
   s.paletteSources.add(320, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Git, locales::WorkbenchExportBundle(), PaletteIcon::Archive,
-          [&s] { s.commands.run(Command::ExportBundle); });
+          [&s] { s.requests.ask(bundles::Export{}); });
     t.add(paletteGroup::Git, locales::WorkbenchImportBundle(), PaletteIcon::Archive,
-          [&s] { s.commands.run(Command::ImportBundle); });
+          [&s] { s.requests.ask(bundles::Import{}); });
   });
   // a running export, inspection or import is dropped
   s.repoEvents.onClosed([&part] { part.resetBundles(); });
-  s.commands.add(Command::ExportBundle, [&part](const CommandArgs&) { part.ExportBundle(); });
-  s.commands.add(Command::ImportBundle, [&part](const CommandArgs&) { part.ImportBundle(); });
+  s.requests.handle<bundles::Export>([&part](const bundles::Export&) { part.ExportBundle(); });
+  s.requests.handle<bundles::Import>([&part](const bundles::Import&) { part.ImportBundle(); });
 
   // The bundle dialogs: closed, the export's scope and branch and the
   // import's prefix stay until the next opening sets them.

@@ -6,6 +6,8 @@
 #include "locales/catalog_gen.h"
 #include "views/branches/requests.h"
 #include "views/chrome/chrome_part.h"
+#include "views/projects/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 #include "views/workbench/requests.h"
 
@@ -15,7 +17,7 @@ void ChromePart::closeRepo() {
   SessionPart& s = session();
   // A running open stops; its late result is dropped, and the next visit
   // opens afresh.
-  s.commands.run(Command::CloseRepository);
+  s.requests.ask(repos::Close{});
   s.gitBranchTotal = 0;
   repoPopoverOpen = false;
   branchPopoverOpen = false;
@@ -52,7 +54,7 @@ void ChromePart::revealRepoSwitcher() {
     // The rail lists the repositories: expand it instead (and keep it so).
     repoPopoverOpen = false;
     branchPopoverOpen = false;
-    s.commands.run(Command::ExpandRepoRail);
+    s.requests.ask(projects::ExpandRail{});
     return;
   }
   repoPopoverOpen = !repoPopoverOpen;

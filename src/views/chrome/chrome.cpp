@@ -7,8 +7,10 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/branches/requests.h"
+#include "views/clone/requests.h"
 #include "views/framework/format.h"
 #include "views/push/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 #include "views/sync/requests.h"
 
@@ -168,7 +170,7 @@ RepoPopoverModel repoPopover(const ChromePart& part) {
     for (const model::RecentRepo& r : s.gitRecent) {
       PopoverRow x = row(RowIcon::Folder, r.Name, [path = r.Path](ChromePart& c) {
         c.repoPopoverOpen = false;
-        c.session().commands.run(Command::OpenRepository, {.target = path});
+        c.session().requests.ask(repos::Open{path});
       });
       x.subtitle = r.Path;
       x.trailing = r.Branch;
@@ -178,11 +180,11 @@ RepoPopoverModel repoPopover(const ChromePart& part) {
   }
   m.actions.push_back(row(RowIcon::Plus, L::WorkbenchOpenRepo(), [](ChromePart& c) {
     c.repoPopoverOpen = false;
-    c.session().commands.run(Command::ChooseRepository);
+    c.session().requests.ask(repos::Choose{});
   }));
   m.actions.push_back(row(RowIcon::Download, L::WorkbenchClone(), [](ChromePart& c) {
     c.repoPopoverOpen = false;
-    c.session().commands.run(Command::Clone);
+    c.session().requests.ask(clone::Open{});
     c.session().refresh();
   }));
   m.actions.push_back(

@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/clone/clone_part.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -139,8 +140,7 @@ void ClonePart::startClone() {
           cloneDir.clear();
           cloneBranch.clear();
           a.ShowToast(L::WorkbenchCloneDone(out->Name));
-          a.commands.run(Command::OpenRepository,
-                         {.target = out->ID.empty() ? out->Root : out->ID});
+          a.requests.ask(repos::Open{out->ID.empty() ? out->Root : out->ID});
         }
         a.refresh();
       });
@@ -216,8 +216,7 @@ void ClonePart::createRepository() {
           initRepoParent.clear();
           initRepoName.clear();
           a.ShowToast(L::WorkbenchRepoCreated(out->Name));
-          a.commands.run(Command::OpenRepository,
-                         {.target = out->ID.empty() ? out->Root : out->ID});
+          a.requests.ask(repos::Open{out->ID.empty() ? out->Root : out->ID});
         }
         a.refresh();
       });

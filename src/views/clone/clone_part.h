@@ -46,7 +46,7 @@ struct CloneState {
 };
 
 struct ClonePart : CloneState, SessionLink {
-  // Shows the clone dialog (Command::Clone).
+  // Shows the clone dialog (clone::Open).
   void openClone();
   // Hides the clone dialog. A running clone goes on; its completion still
   // opens the result.

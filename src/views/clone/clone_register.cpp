@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/clone/clone_part.h"
+#include "views/clone/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -10,16 +11,17 @@ void registerClone(ClonePart& part) {
   // (with the preferences).
   s.paletteSources.add(110, [&s](PaletteTable& t) {
     t.add(paletteGroup::Repository, locales::WorkbenchClone(), PaletteIcon::Download, [&s] {
-      s.commands.run(Command::Clone);
+      s.requests.ask(clone::Open{});
       s.refresh();
     });
   });
   s.paletteSources.add(940, [&s](PaletteTable& t) {
     t.add(paletteGroup::Preferences, locales::WorkbenchNewRepository(), PaletteIcon::Plus,
-          [&s] { s.commands.run(Command::NewRepository); });
+          [&s] { s.requests.ask(clone::NewRepository{}); });
   });
-  s.commands.add(Command::Clone, [&part](const CommandArgs&) { part.openClone(); });
-  s.commands.add(Command::NewRepository, [&part](const CommandArgs&) { part.NewRepository(); });
+  s.requests.handle<clone::Open>([&part](const clone::Open&) { part.openClone(); });
+  s.requests.handle<clone::NewRepository>(
+      [&part](const clone::NewRepository&) { part.NewRepository(); });
 
   // Dismissing the clone dialog while Git runs only hides it: the clone
   // goes on and still opens its result.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/clone/requests.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
@@ -105,8 +106,8 @@ TEST_F(CloneAppTest, NewRepositoryProposesTheShownRepositorysParent) {
 }
 
 TEST_F(CloneAppTest, TheCommandsOpenTheDialogsAndASwitchLeavesThem) {
-  app_->commands.run(Command::Clone);
-  app_->commands.run(Command::NewRepository);
+  app_->requests.ask(clone::Open{});
+  app_->requests.ask(clone::NewRepository{});
   EXPECT_TRUE(app_->cloneOpen);
   EXPECT_TRUE(app_->initRepoOpen);
   app_->repoEvents.publishClosed();

@@ -1,4 +1,5 @@
 #include "views/conflictai/conflictai_part.h"
+#include "views/conflictai/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -6,14 +7,14 @@ namespace larkspire::views {
 void registerConflictAI(ConflictAIPart& part) {
   SessionPart& s = part.session();
   // what the conflict views ask of the proposals for the file they show
-  s.commands.add(Command::PrepareConflictAI,
-                 [&part](const CommandArgs& a) { part.prepareConflictAI(a.target); });
-  s.commands.add(Command::RecheckConflictAI,
-                 [&part](const CommandArgs& a) { part.recheckConflictAI(a.target); });
-  s.commands.add(Command::ConflictAIStale,
-                 [&part](const CommandArgs& a) { part.markConflictAIStale(a.target); });
-  s.commands.add(Command::SuggestConflictAI,
-                 [&part](const CommandArgs&) { part.suggestConflictWithAI(); });
+  s.requests.handle<conflictai::Prepare>(
+      [&part](const conflictai::Prepare& a) { part.prepareConflictAI(a.path); });
+  s.requests.handle<conflictai::Recheck>(
+      [&part](const conflictai::Recheck& a) { part.recheckConflictAI(a.path); });
+  s.requests.handle<conflictai::MarkStale>(
+      [&part](const conflictai::MarkStale& a) { part.markConflictAIStale(a.path); });
+  s.requests.handle<conflictai::Suggest>(
+      [&part](const conflictai::Suggest&) { part.suggestConflictWithAI(); });
   s.confirmRows.add(aiSecretConfirmRow("ai-conflict-secret", s));
   s.confirmActions.add("ai-conflict-secret", [&part]() { part.sendConflictAISecret(); });
 

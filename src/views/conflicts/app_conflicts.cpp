@@ -9,6 +9,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/conflictai/requests.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/session/session_part.h"
 
@@ -46,7 +47,7 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
   conflictInfo = {};
   conflictResolved = false;
   conflictBusy = true;
-  session().commands.run(Command::PrepareConflictAI, {.target = path});
+  session().requests.ask(conflictai::Prepare{path});
   const std::string repoID = session().gitRepo->ID;
   struct Loaded {
     std::vector<model::ConflictBlock> blocks;
@@ -78,7 +79,7 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
         conflictInfo = out->info;
         conflictDrafts.assign(conflictBlocks.size(), std::string());
         conflictResolved = conflictBlocks.empty() && !conflictInfo.Unmerged;
-        session().commands.run(Command::RecheckConflictAI, {.target = path});
+        session().requests.ask(conflictai::Recheck{path});
         session().refresh();
       });
 }
@@ -119,7 +120,7 @@ void ConflictsPart::runConflictChange(std::string op, bool& busy, bool needOpen,
         session().clearError();
         // The drafts were taken against the blocks the change started from.
         adoptConflictResult(*out, before, conflictDrafts);
-        session().commands.run(Command::ConflictAIStale, {.target = path});
+        session().requests.ask(conflictai::MarkStale{path});
         landed();
         session().repoWritten(kConflictWritten);
         session().refresh();
@@ -221,7 +222,7 @@ void ConflictsPart::resolveConflictFromModal(const std::string& choice) {
         conflictOpen = false;
         conflictInfo = {};
         conflictResolved = true;
-        session().commands.run(Command::ConflictAIStale, {.target = path});
+        session().requests.ask(conflictai::MarkStale{path});
         session().toastMsg = L::WorkbenchConflictResolved();
         session().repoWritten(kConflictWritten);
         session().refresh();

@@ -1,19 +1,36 @@
 #include "locales/catalog_gen.h"
 #include "views/conflicts/conflicts_part.h"
+#include "views/conflicts/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
+namespace {
+
+// The word the service takes for a side.
+const std::string& choiceOf(conflicts::ResolveSide side) {
+  switch (side) {
+    case conflicts::ResolveSide::Ours:
+      return model::resolve_choice::Ours;
+    case conflicts::ResolveSide::Theirs:
+      return model::resolve_choice::Theirs;
+    case conflicts::ResolveSide::Both:
+      break;
+  }
+  return model::resolve_choice::Both;
+}
+
+}  // namespace
 
 void registerConflicts(ConflictsPart& part) {
   SessionPart& s = part.session();
   // the block resolver and the whole-file editor
   s.repoEvents.onClosed([&part] { part.resetConflicts(); });
-  s.commands.add(Command::ConflictBlocks,
-                 [&part](const CommandArgs& a) { part.openConflictBlocks(a.target); });
-  s.commands.add(Command::ResolveConflict,
-                 [&part](const CommandArgs& a) { part.resolveConflictPath(a.target, a.option); });
+  s.requests.handle<conflicts::OpenBlocks>(
+      [&part](const conflicts::OpenBlocks& a) { part.openConflictBlocks(a.path); });
+  s.requests.handle<conflicts::Resolve>(
+      [&part](const conflicts::Resolve& r) { part.resolveConflictPath(r.path, choiceOf(r.side)); });
   // The three-way editor takes the place of both.
-  s.commands.add(Command::CloseConflictBlocks, [&part](const CommandArgs&) {
+  s.requests.handle<conflicts::Close>([&part](const conflicts::Close&) {
     part.closeConflictBlocks();
     part.closeConflictEditor();
   });
@@ -22,7 +39,7 @@ void registerConflicts(ConflictsPart& part) {
     if (!part.conflictOpen) return ConflictViewFile{};
     return ConflictViewFile{part.conflictPath, &part.conflictBlocks, &part.conflictDrafts};
   };
-  s.commands.add(Command::AdoptResolverWrite, [&part, &s](const CommandArgs&) {
+  s.requests.handle<conflicts::AdoptWrite>([&part, &s](const conflicts::AdoptWrite&) {
     const ConflictViewWrite& w = s.conflictViewWrite;
     part.adoptConflictResult(w.result, w.oldBlocks, w.oldDrafts);
     if (w.result.Resolved) s.toastMsg = locales::WorkbenchConflictResolved();

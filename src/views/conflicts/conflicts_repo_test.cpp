@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "locales/catalog_gen.h"
+#include "views/conflicts/requests.h"
 #include "views/framework/git_app_fixture.h"
 
 namespace larkspire::views {
@@ -308,7 +309,7 @@ TEST_F(ConflictRepoTest, LateCompletionsChangeNothingButTheBusyFlag) {
 TEST_F(ConflictRepoTest, ResolvingAWholeFileFromTheChangeList) {
   conflictMerge();
   open(repo_.Root());
-  app_->commands.run(Command::ResolveConflict, {.target = "f.txt", .option = "both"});
+  app_->requests.ask(conflicts::Resolve{"f.txt", conflicts::ResolveSide::Both});
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(repo_.Read("f.txt"), fileOf("ours1\ntheirs1", "ours2\ntheirs2"));
@@ -317,6 +318,32 @@ TEST_F(ConflictRepoTest, ResolvingAWholeFileFromTheChangeList) {
   app_->resolveConflictPath("f.txt", "both");
   host_.Drain();
   EXPECT_FALSE(app_->errorMsg.empty());
+}
+
+// Each side a whole-file resolve offers is the one the file keeps.
+TEST_F(ConflictRepoTest, AWholeFileResolveKeepsTheSideAsked) {
+  using conflicts::ResolveSide;
+  const struct {
+    const char* name;
+    ResolveSide side;
+    std::string want;
+  } cases[] = {
+      {"ours", ResolveSide::Ours, fileOf("ours1", "ours2")},
+      {"theirs", ResolveSide::Theirs, fileOf("theirs1", "theirs2")},
+      {"both", ResolveSide::Both, fileOf("ours1\ntheirs1", "ours2\ntheirs2")},
+  };
+  conflictMerge();
+  open(repo_.Root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_->requests.ask(conflicts::Resolve{"f.txt", c.side});
+    host_.Drain();
+    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_EQ(repo_.Read("f.txt"), c.want);
+    EXPECT_FALSE(unmerged("f.txt"));
+    repo_.Git({"reset", "-q", "--hard"});
+    merge();
+  }
 }
 
 // "Use both" on a file Git wrote no markers into says so and leaves the file
@@ -348,7 +375,7 @@ TEST_F(ConflictRepoTest, UseBothWithoutMarkersSaysWhyAndChangesNothing) {
     const std::string file = repo.Read("f.bin");
     const std::string index = repo.Git({"ls-files", "-s"});
     open(repo.Root());
-    app_->commands.run(Command::ResolveConflict, {.target = "f.bin", .option = "both"});
+    app_->requests.ask(conflicts::Resolve{"f.bin", conflicts::ResolveSide::Both});
     host_.Drain();
     EXPECT_EQ(app_->errorMsg, L::ErrorsGitConflictBoth());
     EXPECT_EQ(repo.Read("f.bin"), file);

@@ -5,7 +5,7 @@
 // choice is remembered in the settings and preferred from then on. The
 // Files tab shows it as a tool button with a menu and as items of its row
 // menus; quick open opens its Ctrl+Enter row through it. Other features
-// open a file with Command::OpenInEditor and take the items of a file's
+// open a file with editors::Open and take the items of a file's
 // menu from the session's editorMenu, the tool button's answers from its
 // editorButton.
 

@@ -1,4 +1,5 @@
 #include "views/editors/editors_part.h"
+#include "views/editors/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -7,8 +8,8 @@ void registerEditors(EditorsPart& part) {
   SessionPart& s = part.session();
   // Once per window: "Open in editor" needs them.
   s.repoEvents.onShown([&part](const std::string&) { part.detectEditors(); });
-  s.commands.add(Command::OpenInEditor, [&part](const CommandArgs& args) {
-    part.openPathInEditor(args.target, part.preferredEditor(), static_cast<int>(args.number));
+  s.requests.handle<editors::Open>([&part](const editors::Open& args) {
+    part.openPathInEditor(args.path, part.preferredEditor(), args.line);
   });
   s.editorMenu = [&part](const std::string& path, int line) {
     return part.fillEditorMenu(path, line);

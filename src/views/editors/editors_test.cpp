@@ -18,6 +18,7 @@
 #include "testing/fake_exec.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/editors/requests.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/framework/test_fakes.h"
@@ -210,7 +211,7 @@ TEST_F(EditorsRepoTest, AShownRepositoryDetectsTheEditorsAndTheCommandOpensAFile
     const size_t before = editors->opened().size();
     host_.openedPaths.clear();
     app_->gitExternalEditor = c.choice;
-    EXPECT_TRUE(app_->commands.run(Command::OpenInEditor, {.target = c.target, .number = 7}));
+    EXPECT_TRUE(app_->requests.ask(editors::Open{c.target, 7}));
     host_.Drain();
     const Paths all = editors->opened();
     EXPECT_EQ(Paths(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.opened);

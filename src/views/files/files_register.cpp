@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
+#include "views/files/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -23,13 +24,13 @@ void registerFiles(FilesPart& part) {
   SessionPart& s = part.session();
   registerFilesMemory(part);
   s.repoEvents.onClosed([&part] { part.filesPathDialogOpen = false; });
-  s.commands.add(Command::ReloadFiles, [&part](const CommandArgs& a) {
-    if (a.option == "if-unlisted" && !part.filesChildren.empty()) return;
+  s.requests.handle<files::Reload>([&part](const files::Reload& a) {
+    if (a.ifUnlisted && !part.filesChildren.empty()) return;
     part.reloadFilesRoot();
   });
   // a jump from another screen: the file at its line, in the tree and the preview
-  s.commands.add(Command::OpenFileAt, [&part](const CommandArgs& args) {
-    if (!args.target.empty()) part.selectFilesPath(args.target, args.number);
+  s.requests.handle<files::OpenAt>([&part](const files::OpenAt& args) {
+    if (!args.path.empty()) part.selectFilesPath(args.path, args.line);
   });
   addConfirmRows(s);
   s.confirmActions.add("delete-files", [&part, &s]() {

@@ -1,5 +1,7 @@
 #include "base/strings.h"
 #include "views/framework/framework_part.h"
+#include "views/pullrequests/requests.h"
+#include "views/settings/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -27,12 +29,12 @@ void FrameworkPart::Navigate(std::string_view route) {
 }
 
 void FrameworkPart::Preferences() {
-  commands.run(Command::OpenSettings);
+  requests.ask(settings::Open{});
 }
 
 void FrameworkPart::SettingsClosed() {
-  commands.run(Command::SettingsClosed);
-  commands.run(Command::DropForgeTokens);
+  requests.ask(settings::Closed{});
+  requests.ask(pullrequests::DropForgeTokens{});
 }
 
 void FrameworkPart::OpenLogs() {
@@ -61,11 +63,11 @@ void FrameworkPart::NewWindow() {
 }
 
 void FrameworkPart::ExportNotes() {
-  commands.run(Command::ExportNotes);
+  requests.ask(settings::ExportNotes{});
 }
 
 void FrameworkPart::ExportDiagnostics() {
-  commands.run(Command::ExportDiagnostics);
+  requests.ask(settings::ExportDiagnostics{});
 }
 
 void FrameworkPart::CheckUpdates() {

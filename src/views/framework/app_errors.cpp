@@ -12,6 +12,7 @@
 #include "model/remote.h"
 #include "service/api/credential_store_failure.h"
 #include "views/framework/framework_part.h"
+#include "views/settings/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -320,13 +321,13 @@ void FrameworkPart::showErrorBanner(BannerState b) {
 
 void FrameworkPart::openGitSettings() {
   clearError();
-  commands.run(Command::SettingsTab, {.number = 1});
+  requests.ask(settings::ShowTab{1});
   Preferences();
 }
 
 void FrameworkPart::openAISettings() {
   clearError();
-  commands.run(Command::SettingsTab, {.number = 2});
+  requests.ask(settings::ShowTab{2});
   Preferences();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // Test-only: what the window's commands did to its view state, in one line,
-// for the tables of the keyboard shortcut tests. The commands of later
+// for the tables of the keyboard shortcut tests. The requests of other
 // screens that a command reaches are seen through recorders registered in
-// their place, as their features will register their handlers.
+// their place.
 
 #include <string>
 #include <string_view>
@@ -13,26 +13,18 @@
 #include "model/repo.h"
 #include "views/app.h"
 #include "views/branches/requests.h"
+#include "views/clone/requests.h"
+#include "views/files/requests.h"
 #include "views/framework/fake_host.h"
 #include "views/history/requests.h"
 #include "views/push/requests.h"
+#include "views/quickopen/requests.h"
 #include "views/remotes/requests.h"
 #include "views/stashes/requests.h"
 #include "views/sync/requests.h"
 #include "views/worktrees/requests.h"
 
 namespace larkspire::views {
-
-// The commands of other screens the view tests watch, with the names they
-// are recorded by.
-inline const std::vector<std::pair<Command, std::string_view>>& watchedCommands() {
-  static const std::vector<std::pair<Command, std::string_view>> list = {
-      {Command::ReloadFiles, "ReloadFiles"},
-      {Command::QuickOpen, "QuickOpen"},
-      {Command::NewRepository, "NewRepository"},
-  };
-  return list;
-}
 
 // Registers a recorder of R under name into *ran, or, with no ran, takes
 // R's registration away.
@@ -45,8 +37,12 @@ void watchRequest(App& app, std::vector<std::string>* ran, std::string_view name
   app.requests.handle<R>([ran, name](const R&) { ran->emplace_back(name); });
 }
 
-// The requests of other screens the view tests watch, likewise.
+// The requests of other screens the view tests watch, with the names they
+// are recorded by.
 inline void watchRequests(App& app, std::vector<std::string>* ran) {
+  watchRequest<files::Reload>(app, ran, "ReloadFiles");
+  watchRequest<quickopen::Open>(app, ran, "QuickOpen");
+  watchRequest<clone::NewRepository>(app, ran, "NewRepository");
   watchRequest<history::Reload>(app, ran, "ReloadHistory");
   watchRequest<branches::Reload>(app, ran, "ReloadBranches");
   watchRequest<stashes::Reload>(app, ran, "ReloadStashes");
@@ -56,18 +52,14 @@ inline void watchRequests(App& app, std::vector<std::string>* ran) {
   watchRequest<sync::ArmAutoFetchWake>(app, ran, "ArmAutoFetchWake");
 }
 
-// Registers a recorder for each watched command and request: running it
-// appends its name to ran, which must outlive the registration.
+// Registers a recorder for each watched request: asking it appends its name
+// to ran, which must outlive the registration.
 inline void recordCommands(App& app, std::vector<std::string>& ran) {
-  for (const auto& [command, name] : watchedCommands()) {
-    app.commands.add(command, [&ran, name](const CommandArgs&) { ran.emplace_back(name); });
-  }
   watchRequests(app, &ran);
 }
 
 // Takes the recorders of recordCommands away again.
 inline void forgetCommands(App& app) {
-  for (const auto& [command, name] : watchedCommands()) app.commands.add(command, nullptr);
   watchRequests(app, nullptr);
 }
 

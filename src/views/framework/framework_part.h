@@ -44,7 +44,6 @@
 #include "views/framework/avatar_cache.h"
 #include "views/framework/banner_rows.h"
 #include "views/framework/banner_state.h"
-#include "views/framework/commands.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/host.h"
@@ -85,9 +84,8 @@ struct FrameworkState {
   Meta meta;
   model::SystemInfo info;  // the program's system facts, once the settings window read them
   Router router;
-  // What the features registered: the commands other parts run in them, the
+  // What the features registered: the requests other parts ask of them, the
   // rows and operations of their confirmation kinds, and their dialogs.
-  Commands commands;
   Requests requests;
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
@@ -281,18 +279,18 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 
   // ---- window and navigation commands (app_commands.cpp) -------------------
   void Navigate(std::string_view route);
-  // Opens the settings window (Command::OpenSettings).
+  // Opens the settings window (settings::Open).
   void Preferences();
   // The settings window closed: its secrets are dropped
-  // (Command::SettingsClosed, Command::DropForgeTokens).
+  // (settings::Closed, pullrequests::DropForgeTokens).
   void SettingsClosed();
   void OpenLogs();
   void ShowToast(std::string_view message);
   void ShowError(std::string_view message);
   bool WindowHostAvailable() const;
   void NewWindow();
-  // The settings feature's exports (Command::ExportNotes,
-  // Command::ExportDiagnostics).
+  // The settings feature's exports (settings::ExportNotes,
+  // settings::ExportDiagnostics).
   void ExportNotes();
   void ExportDiagnostics();
   void CheckUpdates();

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/framework_part.h"
+#include "views/settings/requests.h"
 
 namespace larkspire::views {
 
@@ -12,7 +13,7 @@ void FrameworkPart::updateSettings(const std::function<base::Err(config::Setting
     toastMsg = locales::ToastSettingsFailed();
   } else {
     settings = saved.Settings;
-    commands.run(Command::SettingsSaved);
+    requests.ask(settings::Saved{});
     if (after) after(saved.Settings);
   }
   refresh();

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/gitconfig/gitconfig_part.h"
+#include "views/gitconfig/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -33,28 +34,28 @@ void registerGitConfig(GitConfigPart& part) {
   s.paletteSources.add(500, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchSparseCheckout(), PaletteIcon::Layers,
-          [&s] { s.commands.run(Command::SparseCheckout); });
+          [&s] { s.requests.ask(gitconfig::OpenSparseCheckout{}); });
   });
   s.paletteSources.add(720, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::View, locales::WorkbenchGitOutput(), PaletteIcon::Terminal, [&s] {
       s.outputOpen = true;
-      s.commands.run(Command::GitOutput);
+      s.requests.ask(gitconfig::ShowOutput{});
       s.refresh();
     });
   });
   s.paletteSources.add(930, [&s](PaletteTable& t) {
     t.add(paletteGroup::Preferences, locales::WorkbenchGitConfig(), PaletteIcon::Settings,
-          [&s] { s.commands.run(Command::GitConfig); });
+          [&s] { s.requests.ask(gitconfig::Open{}); });
   });
   // the configuration, sparse checkout and output dialogs
   s.repoEvents.onClosed([&part] { part.resetGitConfigDialogs(); });
-  s.commands.add(Command::GitConfig, [&part](const CommandArgs&) { part.openGitConfig(); });
-  s.commands.add(Command::SparseCheckout,
-                 [&part](const CommandArgs&) { part.openSparseCheckout(); });
+  s.requests.handle<gitconfig::Open>([&part](const gitconfig::Open&) { part.openGitConfig(); });
+  s.requests.handle<gitconfig::OpenSparseCheckout>(
+      [&part](const gitconfig::OpenSparseCheckout&) { part.openSparseCheckout(); });
   // The palette, the diff header and the banner show the log and then ask
   // for its load.
-  s.commands.add(Command::GitOutput, [&part, &s](const CommandArgs&) {
+  s.requests.handle<gitconfig::ShowOutput>([&part, &s](const gitconfig::ShowOutput&) {
     s.outputOpen = true;
     part.loadOutput();
   });

@@ -8,6 +8,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
 #include "views/health/health_part.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -179,7 +180,7 @@ void HealthPart::doctorAction(const std::string& action, const std::string& ref)
   } else if (action == "fsck") {
     runRepoFSCK();
   } else if (action == "lfs-pull") {
-    session().commands.run(Command::PullLFS);
+    session().requests.ask(repos::PullLFS{});
   } else if (action == "prune-remote") {
     if (base::TrimSpace(ref).empty()) return;
     session().confirmRemote = ref;

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/health/health_part.h"
+#include "views/health/requests.h"
 #include "views/session/session_part.h"
 #include "views/sync/requests.h"
 
@@ -29,14 +30,15 @@ void registerHealth(HealthPart& part) {
   s.paletteSources.add(510, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchMaintenance(), PaletteIcon::Shield,
-          [&s] { s.commands.run(Command::Maintenance); });
+          [&s] { s.requests.ask(health::OpenMaintenance{}); });
   });
   // a running scan is cancelled
   s.repoEvents.onClosed([&part] { part.resetHealth(); });
-  s.commands.add(Command::Maintenance, [&part](const CommandArgs&) { part.openMaintenance(); });
+  s.requests.handle<health::OpenMaintenance>(
+      [&part](const health::OpenMaintenance&) { part.openMaintenance(); });
   // After a repair elsewhere (pulling LFS objects, pruning a remote,
   // deleting merged branches): a fresh scan while the dialog shows.
-  s.commands.add(Command::RepoDoctor, [&part](const CommandArgs&) {
+  s.requests.handle<health::ReloadDoctor>([&part](const health::ReloadDoctor&) {
     if (part.maintenanceOpen) part.loadRepoDoctor();
   });
   addConfirmRows(s);

@@ -11,8 +11,10 @@
 #include "views/history/commit_detail.h"
 #include "views/history/history_part.h"
 #include "views/operations/requests.h"
+#include "views/patches/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
+#include "views/tags/requests.h"
 #include "views/workbench/requests.h"
 #include "views/worktrees/requests.h"
 
@@ -208,11 +210,6 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
   const std::string hash = detail.Hash;
   const std::string shortHash = detail.Short.empty() ? hash.substr(0, 7) : detail.Short;
   const std::string& op = s.gitStatus ? s.gitStatus->Operation.Kind : std::string();
-  // The items act on what they capture; the window record handed to a menu
-  // item is not needed.
-  auto run = [&s](Command command, CommandArgs args) {
-    return [&s, command, args = std::move(args)]() { s.commands.run(command, args); };
-  };
   std::vector<MenuItem> m;
   m.push_back(actionItem(L::WorkbenchMarkCompare(), true,
                          [&part, hash, shortHash]() { part.markCompareBase(hash, shortHash); }));
@@ -229,7 +226,7 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
                          [&part, hash]() { part.openContainingBranches(hash); }));
   m.push_back(actionItem(L::WorkbenchWorktreeAtCommit(), true,
                          s.requests.asker(worktrees::AtCommit{hash})));
-  m.push_back(actionItem(L::WorkbenchTagHere(), true, run(Command::Tags, {.option = hash})));
+  m.push_back(actionItem(L::WorkbenchTagHere(), true, s.requests.asker(tags::Open{hash})));
   m.push_back(actionItem(L::WorkbenchCheckoutDetach(), true,
                          [&part, hash]() { part.requestCheckoutDetach(hash); }));
   m.push_back(commitMenuSeparator());
@@ -262,11 +259,11 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
       L::WorkbenchCopyFullMessage(), true,
       [&s, full = commitFullMessage(detail.Subject, detail.Body)]() { s.copyToClipboard(full); }));
   m.push_back(actionItem(L::WorkbenchSavePatch(), true,
-                         run(Command::SaveCommitPatch, {.target = hash, .option = shortHash})));
+                         s.requests.asker(patches::SaveCommit{hash, shortHash})));
   m.push_back(
-      actionItem(L::WorkbenchCopyPatch(), true, run(Command::CopyCommitPatch, {.target = hash})));
+      actionItem(L::WorkbenchCopyPatch(), true, s.requests.asker(patches::CopyCommit{hash})));
   m.push_back(actionItem(L::WorkbenchExportArchive(), true,
-                         run(Command::ExportCommitArchive, {.target = hash, .option = shortHash})));
+                         s.requests.asker(patches::ExportArchive{hash, shortHash})));
   return m;
 }
 
@@ -274,14 +271,11 @@ std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
                                      const std::string& path) {
   namespace L = locales;
   SessionPart& s = part.session();
-  const CommandArgs at{.target = hash, .option = path};
-  auto run = [&s, at](Command command) {
-    return [&s, command, at]() { s.commands.run(command, at); };
-  };
   std::vector<MenuItem> m;
   m.push_back(actionItem(L::WorkbenchViewCommitFile(), true,
                          [&part, hash, path]() { part.openCommitFile(hash, path); }));
-  m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true, run(Command::SaveCommitFile)));
+  m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true,
+                         s.requests.asker(patches::SaveCommitFile{hash, path})));
   m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true,
                          s.requests.asker(workbench::RestoreCommitFile{hash, path})));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,

@@ -9,8 +9,10 @@
 #include "locales/catalog_gen.h"
 #include "views/branches/requests.h"
 #include "views/history/history_part.h"
+#include "views/patches/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
+#include "views/split/requests.h"
 #include "views/workbench/requests.h"
 
 namespace larkspire::views {
@@ -31,11 +33,6 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   namespace L = locales;
 
   SessionPart& s = session();
-  // The items act on what they capture; the window record handed to a menu
-  // item is not needed.
-  auto run = [&s](Command command, CommandArgs args) {
-    return [&s, command, args = std::move(args)]() { s.commands.run(command, args); };
-  };
   std::vector<MenuItem> menu;
   menu.push_back(actionItem(L::WorkbenchMarkCompare(), true,
                             [this, hash, shortHash]() { markCompareBase(hash, shortHash); }));
@@ -50,9 +47,8 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
                             [this, hash]() { requestCheckoutDetach(hash); }));
   const bool head = canUndoHead(hash);
   if (canSplitCommit(s, hash)) {
-    menu.push_back(
-        actionItem(L::WorkbenchSplitCommitMenu(), true,
-                   run(Command::SplitCommit, {.target = hash, .option = headCommitSubject(hash)})));
+    menu.push_back(actionItem(L::WorkbenchSplitCommitMenu(), true,
+                              s.requests.asker(split::SplitCommit{hash, headCommitSubject(hash)})));
   }
   menu.push_back(historyMenuSeparator());
   if (head) {
@@ -84,7 +80,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   }
   if (auto range = selectedContiguousHashes()) {
     menu.push_back(actionItem(L::WorkbenchCopyRangePatch(count), true,
-                              run(Command::CopyRangePatch, {.list = std::move(*range)})));
+                              s.requests.asker(patches::CopyRange{std::move(*range)})));
   }
   menu.push_back(historyMenuSeparator());
   menu.push_back(

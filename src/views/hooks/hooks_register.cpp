@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/hooks/hooks_part.h"
+#include "views/hooks/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -9,10 +10,10 @@ void registerHooks(HooksPart& part) {
   s.paletteSources.add(490, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchHooks(), PaletteIcon::Terminal,
-          [&s] { s.commands.run(Command::Hooks); });
+          [&s] { s.requests.ask(hooks::Open{}); });
   });
   s.repoEvents.onClosed([&part] { part.resetHooks(); });
-  s.commands.add(Command::Hooks, [&part](const CommandArgs&) { part.openHooks(); });
+  s.requests.handle<hooks::Open>([&part](const hooks::Open&) { part.openHooks(); });
 
   s.dialogTable.add(
       DialogID::Hooks, 420, [&part]() { return part.hooksOpen; }, [&part]() { part.closeHooks(); });

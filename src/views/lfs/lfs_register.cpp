@@ -1,6 +1,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/lfs/lfs_part.h"
+#include "views/lfs/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -34,19 +36,20 @@ void registerLFS(LFSPart& part) {
   s.paletteSources.add(840, [&s](PaletteTable& t) {
     if (!repoOpen(s) || !s.lfsUsed) return;
     t.add(paletteGroup::Git, locales::WorkbenchPullLFS(), PaletteIcon::Download,
-          [&s] { s.commands.run(Command::PullLFS); });
+          [&s] { s.requests.ask(repos::PullLFS{}); });
   });
   s.paletteSources.add(340, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Git, locales::WorkbenchLFSPatterns(), PaletteIcon::Layers,
-          [&s] { s.commands.run(Command::LFSPatterns); });
+          [&s] { s.requests.ask(lfs::OpenPatterns{}); });
     t.add(paletteGroup::Git, locales::WorkbenchLFSLocks(), PaletteIcon::Layers,
-          [&s] { s.commands.run(Command::LFSLocks); });
+          [&s] { s.requests.ask(lfs::OpenLocks{}); });
   });
   // a running locks load is cancelled
   s.repoEvents.onClosed([&part] { part.resetLFSPanel(); });
-  s.commands.add(Command::LFSPatterns, [&part](const CommandArgs&) { part.openLFSPatterns(); });
-  s.commands.add(Command::LFSLocks, [&part](const CommandArgs&) { part.openLFSLocks(); });
+  s.requests.handle<lfs::OpenPatterns>(
+      [&part](const lfs::OpenPatterns&) { part.openLFSPatterns(); });
+  s.requests.handle<lfs::OpenLocks>([&part](const lfs::OpenLocks&) { part.openLFSLocks(); });
   addConfirmRows(s);
   s.confirmActions.add("lfs-unlock",
                        [&part, &s]() { part.unlockLFSLock(s.confirmLFSLock, false); });

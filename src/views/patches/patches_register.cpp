@@ -3,6 +3,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
 #include "views/patches/patches_part.h"
+#include "views/patches/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -43,28 +44,31 @@ void registerPatches(PatchesPart& part) {
   s.paletteSources.add(310, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Git, locales::WorkbenchApplyPatch(), PaletteIcon::File,
-          [&s] { s.commands.run(Command::ApplyPatch); });
+          [&s] { s.requests.ask(patches::ApplyFile{}); });
     t.add(paletteGroup::Git, locales::WorkbenchApplyClipboardPatch(), PaletteIcon::File,
-          [&s] { s.commands.run(Command::ApplyClipboardPatch); });
+          [&s] { s.requests.ask(patches::ApplyClipboard{}); });
     t.add(paletteGroup::Git, locales::WorkbenchApplyMailbox(), PaletteIcon::File,
-          [&s] { s.commands.run(Command::ApplyMailbox); });
+          [&s] { s.requests.ask(patches::ApplyMailbox{}); });
   });
-  s.commands.add(Command::ApplyPatch, [&part](const CommandArgs&) { part.ApplyPatch(); });
-  s.commands.add(Command::ApplyClipboardPatch,
-                 [&part](const CommandArgs&) { part.ApplyPatchFromClipboard(); });
-  s.commands.add(Command::ApplyMailbox, [&part](const CommandArgs&) { part.ApplyMailbox(); });
-  s.commands.add(Command::SaveDiff, [&part](const CommandArgs&) { part.saveWorktreeDiff(); });
+  s.requests.handle<patches::ApplyFile>([&part](const patches::ApplyFile&) { part.ApplyPatch(); });
+  s.requests.handle<patches::ApplyClipboard>(
+      [&part](const patches::ApplyClipboard&) { part.ApplyPatchFromClipboard(); });
+  s.requests.handle<patches::ApplyMailbox>(
+      [&part](const patches::ApplyMailbox&) { part.ApplyMailbox(); });
+  s.requests.handle<patches::SaveDiff>(
+      [&part](const patches::SaveDiff&) { part.saveWorktreeDiff(); });
   // a commit's patch, archive and files
-  s.commands.add(Command::SaveCommitPatch,
-                 [&part](const CommandArgs& a) { part.exportCommitPatch(a.target, a.option); });
-  s.commands.add(Command::CopyCommitPatch,
-                 [&part](const CommandArgs& a) { part.copyCommitPatch(a.target); });
-  s.commands.add(Command::CopyRangePatch,
-                 [&part](const CommandArgs& a) { part.copyCommitRangePatch(a.list); });
-  s.commands.add(Command::ExportCommitArchive,
-                 [&part](const CommandArgs& a) { part.exportCommitArchive(a.target, a.option); });
-  s.commands.add(Command::SaveCommitFile,
-                 [&part](const CommandArgs& a) { part.saveCommitFile(a.target, a.option); });
+  s.requests.handle<patches::SaveCommit>(
+      [&part](const patches::SaveCommit& a) { part.exportCommitPatch(a.commit, a.shortHash); });
+  s.requests.handle<patches::CopyCommit>(
+      [&part](const patches::CopyCommit& a) { part.copyCommitPatch(a.commit); });
+  s.requests.handle<patches::CopyRange>(
+      [&part](const patches::CopyRange& a) { part.copyCommitRangePatch(a.commits); });
+  s.requests.handle<patches::ExportArchive>([&part](const patches::ExportArchive& a) {
+    part.exportCommitArchive(a.commit, a.shortHash);
+  });
+  s.requests.handle<patches::SaveCommitFile>(
+      [&part](const patches::SaveCommitFile& a) { part.saveCommitFile(a.commit, a.path); });
   addConfirmRows(s, part);
   s.confirmActions.add("apply-clipboard-patch", [&part]() { part.runApplyClipboardPatch(); });
   s.confirmActions.add("apply-mailbox", [&part]() { part.runApplyMailbox(); });

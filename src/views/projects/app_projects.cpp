@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/projects/projects_part.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 #include "views/worktrees/requests.h"
 
@@ -233,7 +234,7 @@ void ProjectsPart::showProjectRepo(const std::string& path) {
   // repository is what the user wants to see: its workbench, while it opens.
   SessionPart& s = session();
   s.Navigate("/workbench");
-  s.commands.run(Command::OpenRepository, {.target = path});
+  s.requests.ask(repos::Open{path});
 }
 
 void ProjectsPart::rescanProjects() {
@@ -276,9 +277,8 @@ std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) {
   items.push_back(
       actionItem(L::WorkbenchCopyPath(), true, [&s, path]() { s.copyToClipboard(path); }));
   items.push_back({});
-  items.push_back(actionItem(L::WorkbenchForgetRecent(), true, [&s, path]() {
-    s.commands.run(Command::ForgetRecent, {.target = path});
-  }));
+  items.push_back(actionItem(L::WorkbenchForgetRecent(), true,
+                             [&s, path]() { s.requests.ask(repos::ForgetRecent{path}); }));
   return items;
 }
 

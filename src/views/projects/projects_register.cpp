@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/projects/projects_part.h"
+#include "views/projects/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -9,12 +10,12 @@ void registerProjects(ProjectsPart& part) {
   s.paletteSources.add(140, [&part](PaletteTable& t) {
     for (paletteCommand& c : part.projectPaletteCommands()) t.add(std::move(c));
   });
-  s.commands.add(Command::ScanProjects,
-                 [&part](const CommandArgs&) { part.ensureProjectCatalog(); });
-  s.commands.add(Command::AddProjectFolder,
-                 [&part](const CommandArgs&) { part.addProjectFolder(); });
-  s.commands.add(Command::ExpandRepoRail,
-                 [&part](const CommandArgs&) { part.setRepoRailCollapsed(false); });
+  s.requests.handle<projects::Scan>(
+      [&part](const projects::Scan&) { part.ensureProjectCatalog(); });
+  s.requests.handle<projects::AddFolder>(
+      [&part](const projects::AddFolder&) { part.addProjectFolder(); });
+  s.requests.handle<projects::ExpandRail>(
+      [&part](const projects::ExpandRail&) { part.setRepoRailCollapsed(false); });
 }
 
 }  // namespace larkspire::views

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "views/pullrequests/pullrequests_part.h"
 #include "views/session/session_part.h"
+#include "views/settings/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -90,7 +91,7 @@ void PullRequestsPart::setForgeProvider(int index, const std::string& provider) 
   SessionPart& a = session();
   if (!a.services.Settings || index < 0 || index >= std::ssize(forgeHosts)) return;
   const std::string host = forgeHosts[static_cast<size_t>(index)].Host;
-  a.commands.run(Command::SetForgeProvider, {.target = host, .option = provider});
+  a.requests.ask(settings::SetForgeProvider{host, provider});
   // The row takes the choice once it is saved; a failed save left the old one.
   const config::Settings saved = a.services.Settings->Snapshot();
   const auto it = saved.Git.ForgeProviders.find(host);

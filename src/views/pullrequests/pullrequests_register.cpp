@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/pullrequests/pullrequests_part.h"
+#include "views/pullrequests/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -52,7 +53,8 @@ void registerPullRequests(PullRequestsPart& part) {
   s.confirmActions.add("create-pull-request", [&part]() { part.submitCreatePullRequest(); });
   s.confirmActions.add("merge-pull-request", [&part]() { part.submitMergePullRequest(); });
   s.confirmActions.add("review-pull-request", [&part]() { part.submitPullRequestReview(); });
-  s.commands.add(Command::DropForgeTokens, [&part](const CommandArgs&) { part.dropForgeTokens(); });
+  s.requests.handle<pullrequests::DropForgeTokens>(
+      [&part](const pullrequests::DropForgeTokens&) { part.dropForgeTokens(); });
 
   // The pull request list; the create dialog opened from it lies above.
   // Dismissing the list keeps its listing and checks for the next look.

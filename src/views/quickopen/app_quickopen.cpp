@@ -5,6 +5,8 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/editors/requests.h"
+#include "views/files/requests.h"
 #include "views/quickopen/quickopen_part.h"
 #include "views/session/session_part.h"
 
@@ -165,8 +167,7 @@ void QuickOpenPart::quickOpenRun(bool inEditor) {
   settleQuickOpen();
   if (inEditor) {
     if (session().gitRepo) {
-      session().commands.run(Command::OpenInEditor,
-                             {.target = base::JoinPath(topFolder(*session().gitRepo), path)});
+      session().requests.ask(editors::Open{base::JoinPath(topFolder(*session().gitRepo), path)});
     }
   } else {
     openFilesPathAt(path, 0);
@@ -188,7 +189,7 @@ void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
   ++filesTargetRevision;
   session().showWorkbenchTab(0);
   if (target.inTree) {
-    session().commands.run(Command::OpenFileAt, {.target = target.treePath, .number = target.line});
+    session().requests.ask(files::OpenAt{target.treePath, target.line});
   }
 }
 

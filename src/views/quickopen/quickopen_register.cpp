@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/quickopen/quickopen_part.h"
+#include "views/quickopen/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -10,10 +11,10 @@ void registerQuickOpen(QuickOpenPart& part) {
     if (!repoOpen(s)) return;
     t.add(
         paletteGroup::View, locales::QuickOpenCommand(), PaletteIcon::Search,
-        [&s] { s.commands.run(Command::QuickOpen); }, paletteKeys({"⌘", "P"}));
+        [&s] { s.requests.ask(quickopen::Open{}); }, paletteKeys({"⌘", "P"}));
   });
   s.repoEvents.onClosed([&part] { part.resetQuickOpen(); });
-  s.commands.add(Command::QuickOpen, [&part](const CommandArgs&) { part.openQuickOpen(); });
+  s.requests.handle<quickopen::Open>([&part](const quickopen::Open&) { part.openQuickOpen(); });
   ListState& list = part.quickList;
   list.Selected = &part.quickSelected;
   list.Count = [&part] { return static_cast<int>(part.quickRows.size()); };

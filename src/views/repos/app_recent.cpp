@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/clone/requests.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
 
@@ -99,7 +100,7 @@ void ReposPart::dismissOnboarding(bool openFolder) {
 
 void ReposPart::onboardingNewRepository() {
   dismissOnboarding(false);
-  session().commands.run(Command::NewRepository);
+  session().requests.ask(clone::NewRepository{});
 }
 
 void ReposPart::onboardingClone() {

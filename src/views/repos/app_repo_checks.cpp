@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
+#include "views/health/requests.h"
 #include "views/recovery/requests.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
@@ -84,7 +85,7 @@ void ReposPart::pullLFS() {
         lfsRepoID.clear();
         ensureLFSHealth();
         session().repoWritten({.index = true, .worktree = true});
-        session().commands.run(Command::RepoDoctor);
+        session().requests.ask(health::ReloadDoctor{});
       });
 }
 

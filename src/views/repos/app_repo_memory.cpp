@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "views/files/requests.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
 
@@ -24,7 +25,7 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   s.gitOpening = false;
   if (s.gitRepo->Root.empty()) return true;
   // A tree brought back without any listing is listed again.
-  if (!s.gitRepo->Bare) s.runOnShownRepo(Command::ReloadFiles, {.option = "if-unlisted"});
+  if (!s.gitRepo->Bare) s.askOnShownRepo(files::Reload{.ifUnlisted = true});
   s.repoEvents.publishShown(s.gitRepo->ID);
   return true;
 }

@@ -13,9 +13,12 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "logging/slog.h"
+#include "views/clone/requests.h"
+#include "views/files/requests.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
 #include "views/workbench/requests.h"
+#include "views/workspace/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -143,7 +146,7 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
   if (path == shownRoot(s)) s.gitOpenCancel = nullptr;
 
   if (err) {
-    s.commands.run(Command::OpenFailed, {.target = path});
+    s.requests.ask(workspace::OpenFailed{path});
     RepoRecord& entry = s.repoMemory[path];
     entry.Ready = false;
     entry.Opening = false;
@@ -230,7 +233,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
 
   // The history, branch, stash, worktree and remote lists load themselves
   // when the repository is shown.
-  if (s.workbenchTab() == 0) s.runOnShownRepo(Command::ReloadFiles);
+  if (s.workbenchTab() == 0) s.askOnShownRepo(files::Reload{});
   reloadRecent(false);
   s.repoEvents.publishShown(repo.ID);
   s.refresh();
@@ -275,7 +278,7 @@ void ReposPart::OpenFile(std::string rawPath) {
 }
 
 void ReposPart::OpenClone() {
-  session().commands.run(Command::Clone);
+  session().requests.ask(clone::Open{});
   session().refresh();
 }
 

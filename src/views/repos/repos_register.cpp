@@ -3,6 +3,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/repos/repos_part.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -34,15 +35,14 @@ void registerRepos(ReposPart& part) {
                           s.clearError();
                           part.openRepoDialog();
                         }});
-  s.commands.add(Command::OpenRepository,
-                 [&part](const CommandArgs& args) { part.openRepo(args.target); });
-  s.commands.add(Command::ForgetRecent,
-                 [&part](const CommandArgs& args) { part.forgetRecent(args.target); });
-  s.commands.add(Command::PullLFS, [&part](const CommandArgs&) { part.pullLFS(); });
-  s.commands.add(Command::AcknowledgeBatch,
-                 [&part](const CommandArgs&) { part.acknowledgePendingBatch(); });
-  s.commands.add(Command::ChooseRepository, [&part](const CommandArgs&) { part.openRepoDialog(); });
-  s.commands.add(Command::CloseRepository, [&part, &s](const CommandArgs&) {
+  s.requests.handle<repos::Open>([&part](const repos::Open& args) { part.openRepo(args.folder); });
+  s.requests.handle<repos::ForgetRecent>(
+      [&part](const repos::ForgetRecent& args) { part.forgetRecent(args.path); });
+  s.requests.handle<repos::PullLFS>([&part](const repos::PullLFS&) { part.pullLFS(); });
+  s.requests.handle<repos::AcknowledgeBatch>(
+      [&part](const repos::AcknowledgeBatch&) { part.acknowledgePendingBatch(); });
+  s.requests.handle<repos::Choose>([&part](const repos::Choose&) { part.openRepoDialog(); });
+  s.requests.handle<repos::Close>([&part, &s](const repos::Close&) {
     if (s.gitOpenCancel) {
       // The open's run token drops its late result.
       CancelFunc cancel = std::move(s.gitOpenCancel);
@@ -52,7 +52,7 @@ void registerRepos(ReposPart& part) {
     if (s.gitRepo) part.cancelGitOpen(s.gitRepo->Root);
     part.resetRepoSession();
   });
-  s.commands.add(Command::RepoChecks, [&part](const CommandArgs&) {
+  s.requests.handle<repos::RunChecks>([&part](const repos::RunChecks&) {
     part.ensureLFSHealth();
     part.ensurePendingBatch();
   });

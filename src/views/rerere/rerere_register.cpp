@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/rerere/requests.h"
 #include "views/rerere/rerere_part.h"
 #include "views/session/session_part.h"
 
@@ -23,11 +24,11 @@ void registerRerere(RererePart& part) {
   s.paletteSources.add(280, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Git, locales::WorkbenchRerereOpen(), PaletteIcon::Shield,
-                    [&s] { s.commands.run(Command::Rerere); });
+                    [&s] { s.requests.ask(rerere::Open{}); });
     if (shownRepoBare(s)) PaletteTable::refuse(c, locales::ErrorsGitBare());
   });
   s.repoEvents.onClosed([&part] { part.resetRerere(); });
-  s.commands.add(Command::Rerere, [&part](const CommandArgs&) { part.openRerere(); });
+  s.requests.handle<rerere::Open>([&part](const rerere::Open&) { part.openRerere(); });
   addConfirmRows(s);
   s.confirmActions.add("rerere-forget", [&part, &s]() { part.forgetRerere(s.confirmRererePath); });
 

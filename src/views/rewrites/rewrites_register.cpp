@@ -1,6 +1,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/lists.h"
+#include "views/rewrites/requests.h"
 #include "views/rewrites/rewrites_part.h"
 #include "views/session/session_part.h"
 
@@ -24,10 +25,10 @@ void registerRewrites(RewritesPart& part) {
   s.paletteSources.add(450, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchRewrites(), PaletteIcon::History,
-          [&s] { s.commands.run(Command::Rewrites); });
+          [&s] { s.requests.ask(rewrites::Open{}); });
   });
   s.repoEvents.onClosed([&part] { part.resetRewrites(); });
-  s.commands.add(Command::Rewrites, [&part](const CommandArgs&) { part.openRewrites(); });
+  s.requests.handle<rewrites::Open>([&part](const rewrites::Open&) { part.openRewrites(); });
 
   s.dialogTable.add(
       DialogID::Rewrites, 260, [&part]() { return part.rewritesOpen; },

@@ -293,10 +293,8 @@ struct SessionPart : FrameworkPart, SessionState {
   void endBatchOp() { batchOp_.clear(); }
   // Loads what a workbench tab lists (nothing for Changes).
   void reloadTabData(int tab);
-  // Runs a command that acts on the shown repository (its loads, push):
-  // nothing without one or while one opens. Says whether it ran.
-  bool runOnShownRepo(Command command, const CommandArgs& args = {});
-  // Asks a request that acts on the shown repository, likewise.
+  // Asks a request that acts on the shown repository (its loads, push):
+  // nothing without one or while one opens. Says whether it was handled.
   template <class R>
   bool askOnShownRepo(const R& request) {
     return repoReady() && requests.ask(request);

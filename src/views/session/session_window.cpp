@@ -9,7 +9,10 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/branches/requests.h"
+#include "views/files/requests.h"
+#include "views/gitconfig/requests.h"
 #include "views/history/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 #include "views/stashes/requests.h"
 #include "views/workbench/requests.h"
@@ -46,7 +49,7 @@ void SessionPart::showWorkbenchTab(int tab) {
 void SessionPart::reloadTabData(int tab) {
   switch (tab) {
     case 0:
-      runOnShownRepo(Command::ReloadFiles);
+      askOnShownRepo(files::Reload{});
       break;
     case 2:
       askOnShownRepo(history::Reload{});
@@ -60,10 +63,6 @@ void SessionPart::reloadTabData(int tab) {
     default:
       break;  // Changes shows the status the window keeps fresh anyway
   }
-}
-
-bool SessionPart::runOnShownRepo(Command command, const CommandArgs& args) {
-  return repoReady() && commands.run(command, args);
 }
 
 std::string SessionPart::RepoRoot() const {
@@ -155,7 +154,7 @@ void SessionPart::addSessionBannerRows() {
   auto openOutput = [this] {
     clearError();
     outputOpen = true;
-    commands.run(Command::GitOutput);
+    requests.ask(gitconfig::ShowOutput{});
   };
   auto showTab = [this](int tab) {
     return [this, tab] {
@@ -181,7 +180,7 @@ void SessionPart::addSessionBannerRows() {
                  [this] {
                    const std::string path = forgetRecentPath;  // clearError empties the field
                    clearError();
-                   commands.run(Command::ForgetRecent, {.target = path});
+                   requests.ask(repos::ForgetRecent{path});
                  }});
   rows.add(120, {A::AISettings, &l::WorkbenchAIOpenSettings,
                  [&code] {

@@ -5,6 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/settings/requests.h"
 #include "views/settings/settings_part.h"
 #include "views/workbench/requests.h"
 
@@ -222,7 +223,7 @@ void SettingsPart::applySettingsState(const config::Settings& s) {
   session().settings = s;
   // The drafts the user may be editing keep their values.
   if (workingCopies.refill) workingCopies.refill(before, s);
-  session().commands.run(Command::ApplyAISettings);
+  session().requests.ask(settings::ApplyAI{});
 }
 
 }  // namespace larkspire::views

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/settings/requests.h"
 #include "views/settings/settings_part.h"
 
 namespace larkspire::views {
@@ -40,12 +41,15 @@ void registerSettings(SettingsPart& part) {
   s.confirmActions.add("clear-notes", [&part]() { part.clearNotes(); });
   s.confirmActions.add("reset-settings", [&part]() { part.resetSettings(); });
   s.confirmActions.add("delete-ai-profile", [&part]() { part.deleteAIProfile(); });
-  s.commands.add(Command::OpenLogFolder, [&part](const CommandArgs&) { part.openLogFolder(); });
-  s.commands.add(Command::OpenDataFolder, [&part](const CommandArgs&) { part.openDataFolder(); });
-  s.commands.add(Command::ExportDiagnostics,
-                 [&part](const CommandArgs&) { part.exportDiagnostics(); });
-  s.commands.add(Command::ExportNotes, [&part](const CommandArgs&) { part.exportNotes(); });
-  s.commands.add(Command::OpenSettings, [&part, &s](const CommandArgs&) {
+  s.requests.handle<settings::OpenLogFolder>(
+      [&part](const settings::OpenLogFolder&) { part.openLogFolder(); });
+  s.requests.handle<settings::OpenDataFolder>(
+      [&part](const settings::OpenDataFolder&) { part.openDataFolder(); });
+  s.requests.handle<settings::ExportDiagnostics>(
+      [&part](const settings::ExportDiagnostics&) { part.exportDiagnostics(); });
+  s.requests.handle<settings::ExportNotes>(
+      [&part](const settings::ExportNotes&) { part.exportNotes(); });
+  s.requests.handle<settings::Open>([&part, &s](const settings::Open&) {
     // A window opening now shows toasts from now on, not the last one shown.
     if (!part.settingsOpen) s.settingsToastSerial = s.handedToastSerial;
     part.settingsOpen = true;
@@ -54,21 +58,20 @@ void registerSettings(SettingsPart& part) {
     if (s.host) s.host->ShowSettings();
     s.refresh();
   });
-  s.commands.add(Command::SettingsTab, [&part](const CommandArgs& args) {
-    part.settingsTab = static_cast<int>(args.number);
-  });
-  s.commands.add(Command::SettingsClosed, [&part](const CommandArgs&) {
+  s.requests.handle<settings::ShowTab>(
+      [&part](const settings::ShowTab& args) { part.settingsTab = args.tab; });
+  s.requests.handle<settings::Closed>([&part](const settings::Closed&) {
     part.settingsOpen = false;
     part.mcpToken.clear();
     part.mcpTokenReveal = false;
   });
-  s.commands.add(Command::SettingsSaved,
-                 [&part, &s](const CommandArgs&) { part.applySettingsState(s.settings); });
-  s.commands.add(Command::ApplyAISettings,
-                 [&part, &s](const CommandArgs&) { part.applyAISettings(s.settings); });
+  s.requests.handle<settings::Saved>(
+      [&part, &s](const settings::Saved&) { part.applySettingsState(s.settings); });
+  s.requests.handle<settings::ApplyAI>(
+      [&part, &s](const settings::ApplyAI&) { part.applyAISettings(s.settings); });
   // The forge tokens section saves a host's provider choice at once.
-  s.commands.add(Command::SetForgeProvider, [&s](const CommandArgs& args) {
-    s.updateSettings([host = args.target, provider = args.option](config::Settings& stored) {
+  s.requests.handle<settings::SetForgeProvider>([&s](const settings::SetForgeProvider& args) {
+    s.updateSettings([host = args.host, provider = args.provider](config::Settings& stored) {
       if (provider.empty()) {
         stored.Git.ForgeProviders.erase(host);
       } else {

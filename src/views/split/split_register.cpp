@@ -1,4 +1,5 @@
 #include "views/session/session_part.h"
+#include "views/split/requests.h"
 #include "views/split/split_part.h"
 
 namespace larkspire::views {
@@ -7,8 +8,8 @@ void registerSplit(SplitPart& part) {
   SessionPart& s = part.session();
   // a split still running drops its result
   s.repoEvents.onClosed([&part] { part.closeSplitCommit(); });
-  s.commands.add(Command::SplitCommit, [&part](const CommandArgs& args) {
-    part.requestSplitCommit(args.target, args.option);
+  s.requests.handle<split::SplitCommit>([&part](const split::SplitCommit& args) {
+    part.requestSplitCommit(args.commit, args.subject);
   });
 
   // The split composer: its frame only hides it; its ticks and messages

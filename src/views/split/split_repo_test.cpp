@@ -10,6 +10,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/git_app_fixture.h"
+#include "views/split/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(SplitRepoTest, SplitsHeadIntoTwoCommitsAndTheRemainder) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ASSERT_TRUE(canSplitCommit(*app_, upper));
   // The caller's subject stands in for the commit's until its details load.
-  app_->commands.run(Command::SplitCommit, {.target = upper, .option = "Known subject"});
+  app_->requests.ask(split::SplitCommit{upper, "Known subject"});
   EXPECT_TRUE(app_->splitLoading);
   EXPECT_EQ(app_->splitSubject, "Known subject");
   host_.Drain();

@@ -10,6 +10,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 #include "views/submodules/submodules_part.h"
 
@@ -256,7 +257,7 @@ void SubmodulesPart::openSubmodule(const std::string& path) {
   SessionPart& a = session();
   const std::string p = trimmed(path);
   if (!a.gitRepo || a.gitRepo->Root.empty() || p.empty()) return;
-  a.commands.run(Command::OpenRepository, {.target = base::JoinPath(a.gitRepo->Root, p)});
+  a.requests.ask(repos::Open{base::JoinPath(a.gitRepo->Root, p)});
 }
 
 void SubmodulesPart::copySubmoduleUpdateCommand(const std::string& path) {

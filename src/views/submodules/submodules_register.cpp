@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/submodules/requests.h"
 #include "views/submodules/submodules_part.h"
 
 namespace larkspire::views {
@@ -23,21 +24,22 @@ void registerSubmodules(SubmodulesPart& part) {
   s.paletteSources.add(350, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Git, locales::WorkbenchUpdateSubmodules(), PaletteIcon::Refresh,
-          [&s] { s.commands.run(Command::UpdateSubmodules); });
+          [&s] { s.requests.ask(submodules::Update{}); });
   });
   s.paletteSources.add(480, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchSubmodules(), PaletteIcon::Layers,
-          [&s] { s.commands.run(Command::Submodules); });
+          [&s] { s.requests.ask(submodules::OpenList{}); });
   });
   s.repoEvents.onClosed([&part] { part.resetSubmodules(); });
-  s.commands.add(Command::Submodules, [&part](const CommandArgs&) { part.openSubmodules(); });
-  s.commands.add(Command::UpdateSubmodules,
-                 [&part](const CommandArgs& a) { part.updateSubmodule(a.target); });
-  s.commands.add(Command::OpenSubmodule,
-                 [&part](const CommandArgs& a) { part.openSubmodule(a.target); });
-  s.commands.add(Command::CopySubmoduleUpdateCommand,
-                 [&part](const CommandArgs& a) { part.copySubmoduleUpdateCommand(a.target); });
+  s.requests.handle<submodules::OpenList>(
+      [&part](const submodules::OpenList&) { part.openSubmodules(); });
+  s.requests.handle<submodules::Update>(
+      [&part](const submodules::Update& a) { part.updateSubmodule(a.path); });
+  s.requests.handle<submodules::OpenAsRepository>(
+      [&part](const submodules::OpenAsRepository& a) { part.openSubmodule(a.path); });
+  s.requests.handle<submodules::CopyUpdateCommand>(
+      [&part](const submodules::CopyUpdateCommand& a) { part.copySubmoduleUpdateCommand(a.path); });
   addConfirmRows(s);
   s.confirmActions.add("remove-submodule", [&part]() { part.removeSubmodule(); });
 

@@ -8,6 +8,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/health/requests.h"
 #include "views/session/session_part.h"
 #include "views/sync/sync_part.h"
 
@@ -142,7 +143,7 @@ void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
           session().clearError();
           session().toastMsg = L::WorkbenchRemotePruned(remote);
           session().repoWritten({.refs = true});
-          session().commands.run(Command::RepoDoctor);
+          session().requests.ask(health::ReloadDoctor{});
         }
         session().refresh();
       });

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/tags/requests.h"
 #include "views/tags/tags_part.h"
 
 namespace larkspire::views {
@@ -41,7 +42,7 @@ void registerTags(TagsPart& tags) {
   s.paletteSources.add(420, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::Branch, locales::WorkbenchTags(), PaletteIcon::Tag,
-          [&s] { s.commands.run(Command::Tags); });
+          [&s] { s.requests.ask(tags::Open{}); });
   });
   // the dialogs, form, multi-selection and verification
   s.repoEvents.onClosed([&tags] { tags.resetTags(); });
@@ -49,7 +50,8 @@ void registerTags(TagsPart& tags) {
   s.repoEvents.onChanged([&tags](const model::RepoChange& change) {
     if (change.refs && tags.tagsOpen) tags.reloadTags();
   });
-  s.commands.add(Command::Tags, [&tags](const CommandArgs& args) { tags.openTagsAt(args.option); });
+  s.requests.handle<tags::Open>(
+      [&tags](const tags::Open& args) { tags.openTagsAt(args.startPoint); });
   addConfirmRows(s);
   s.confirmActions.add("delete-tag", [&tags, &s]() { tags.deleteTag(s.confirmTag); });
   s.confirmActions.add("delete-tags", [&tags, &s]() { tags.deleteTags(s.confirmDiscardPaths); });

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
 #include "views/framework/test_fakes.h"
+#include "views/tags/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -242,7 +243,7 @@ TEST_F(TagsAppTest, RemoteActionsFallBackToTheFirstRemoteAndWithoutOneSayNoRemot
 
 TEST_F(TagsAppTest, OpeningKeepsTheTrimmedStartPointAndASwitchEmptiesTheForm) {
   // the commit menu's "Create tag here…" passes the hash as the start point
-  ASSERT_TRUE(app_->commands.run(Command::Tags, {.option = "  0123456789abcdef0123  "}));
+  ASSERT_TRUE(app_->requests.ask(tags::Open{" 0123456789abcdef0123 "}));
   EXPECT_TRUE(app_->tagsOpen);
   EXPECT_EQ(app_->gitTagTarget, "0123456789abcdef0123");
   app_->openTags();

@@ -9,7 +9,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/repo_change.h"
-#include "views/framework/commands.h"
+#include "views/conflictai/requests.h"
+#include "views/conflicts/requests.h"
 #include "views/session/session_part.h"
 #include "views/threeway/threeway_part.h"
 
@@ -70,11 +71,11 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
     return;
   resetThreeWay();
   // The editor takes the place of the block resolver and the whole-file editor.
-  session().commands.run(Command::CloseConflictBlocks);
+  session().requests.ask(conflicts::Close{});
   threeWayOpen = true;
   threeWayPath = path;
   threeWayBusy = true;
-  session().commands.run(Command::PrepareConflictAI, {.target = path});
+  session().requests.ask(conflictai::Prepare{path});
   const std::string id = session().gitRepo->ID;
   threeWayLoad.start(
       session(), "git.conflict.threeway", TaskKind::Normal, id,
@@ -119,7 +120,7 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
         threeWaySelected = 0;
         threeWayJump = !threeWayBlocks.empty();
         relocateThreeWay();
-        session().commands.run(Command::RecheckConflictAI, {.target = path});
+        session().requests.ask(conflictai::Recheck{path});
         session().refresh();
       },
       // Dropped for another repository: the busy state still ends, unless a
@@ -225,7 +226,7 @@ void ThreeWayPart::adoptThreeWayResult(const model::ConflictResult& result,
   }
   relocateThreeWay();
   // The file no longer is the one any proposals were made for.
-  session().commands.run(Command::ConflictAIStale, {.target = threeWayPath});
+  session().requests.ask(conflictai::MarkStale{threeWayPath});
   session().repoWritten(kConflictWritten);
 }
 
@@ -344,7 +345,7 @@ void ThreeWayPart::resolveThreeWaySide(const std::string& side) {
       [this] {
         threeWayOpen = false;
         threeWayResolved = true;
-        session().commands.run(Command::ConflictAIStale, {.target = threeWayPath});
+        session().requests.ask(conflictai::MarkStale{threeWayPath});
         session().toastMsg = L::WorkbenchConflictResolved();
         session().repoWritten(kConflictWritten);
       });
@@ -354,7 +355,7 @@ void ThreeWayPart::openThreeWayBlocks() {
   threeWayOpen = false;
   const std::string path = threeWayPath;
   // The block resolver registers this command when it is built.
-  session().commands.run(Command::ConflictBlocks, {.target = path});
+  session().requests.ask(conflicts::OpenBlocks{path});
   session().refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/threeway/requests.h"
 #include "views/threeway/threeway_part.h"
 
 namespace larkspire::views {
@@ -8,20 +9,20 @@ void registerThreeWay(ThreeWayPart& part) {
   SessionPart& s = part.session();
   s.paletteSources.add(300, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
-    auto& c = t.add(paletteGroup::Git, locales::WorkbenchThreeWay(), PaletteIcon::Merge, [&s] {
-      s.commands.run(Command::ThreeWay, CommandArgs{.target = s.gitSelectedPath});
-    });
+    auto& c = t.add(paletteGroup::Git, locales::WorkbenchThreeWay(), PaletteIcon::Merge,
+                    [&s] { s.requests.ask(threeway::Open{s.gitSelectedPath}); });
     if (s.gitSelectedPath.empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
   });
   // a running task's result is dropped
   s.repoEvents.onClosed([&part] { part.resetThreeWay(); });
-  s.commands.add(Command::ThreeWay, [&part](const CommandArgs& a) { part.openThreeWay(a.target); });
+  s.requests.handle<threeway::Open>(
+      [&part](const threeway::Open& a) { part.openThreeWay(a.path); });
   // The AI proposals read the open file and hand their block writes in.
   s.threeWayFile = [&part] {
     if (!part.threeWayOpen) return ConflictViewFile{};
     return ConflictViewFile{part.threeWayPath, &part.threeWayBlocks, &part.threeWayDrafts};
   };
-  s.commands.add(Command::AdoptThreeWayWrite, [&part, &s](const CommandArgs&) {
+  s.requests.handle<threeway::AdoptWrite>([&part, &s](const threeway::AdoptWrite&) {
     const ConflictViewWrite& w = s.conflictViewWrite;
     part.adoptThreeWayResult(w.result, w.oldBlocks, w.oldDrafts);
   });

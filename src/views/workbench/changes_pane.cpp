@@ -11,9 +11,12 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/conflicts/requests.h"
+#include "views/editors/requests.h"
 #include "views/framework/format.h"
 #include "views/history/requests.h"
 #include "views/stashes/requests.h"
+#include "views/threeway/requests.h"
 #include "views/workbench/requests.h"
 
 namespace larkspire::views {
@@ -183,20 +186,17 @@ std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
   menu.push_back(actionItem(r.Staged ? L::WorkbenchUnstage() : L::WorkbenchStage(), true,
                             [&part, row]() { part.stageRow(row); }));
   if (change->Conflict) {
-    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), true, [&s, path]() {
-      s.commands.run(Command::ConflictBlocks, {.target = path});
-    }));
-    menu.push_back(actionItem(L::WorkbenchThreeWay(), true, [&s, path]() {
-      s.commands.run(Command::ThreeWay, {.target = path});
-    }));
-    for (auto [label, side] :
-         {std::pair{L::WorkbenchUseOurs(), "ours"}, std::pair{L::WorkbenchUseTheirs(), "theirs"},
-          std::pair{L::WorkbenchUseBoth(), "both"}}) {
+    menu.push_back(actionItem(L::WorkbenchConflictBlocks(), true,
+                              [&s, path]() { s.requests.ask(conflicts::OpenBlocks{path}); }));
+    menu.push_back(actionItem(L::WorkbenchThreeWay(), true,
+                              [&s, path]() { s.requests.ask(threeway::Open{path}); }));
+    using conflicts::ResolveSide;
+    for (auto [label, side] : {std::pair{L::WorkbenchUseOurs(), ResolveSide::Ours},
+                               std::pair{L::WorkbenchUseTheirs(), ResolveSide::Theirs},
+                               std::pair{L::WorkbenchUseBoth(), ResolveSide::Both}}) {
       // Both sides of a binary file cannot be kept.
-      const bool can = std::string_view(side) != "both" || !part.conflictBinary(path);
-      menu.push_back(actionItem(label, can, [&s, path, side = std::string(side)]() {
-        s.commands.run(Command::ResolveConflict, {.target = path, .option = side});
-      }));
+      const bool can = side != ResolveSide::Both || !part.conflictBinary(path);
+      menu.push_back(actionItem(label, can, s.requests.asker(conflicts::Resolve{path, side})));
     }
     menu.push_back(open);
   } else {
@@ -361,11 +361,11 @@ void WorkbenchPart::revealGitPath(const std::string& path) {
 
 void WorkbenchPart::openGitPathExternal(const std::string& path) {
   const std::string abs = gitAbsPath(session(), path);
-  if (!abs.empty()) session().commands.run(Command::OpenInEditor, {.target = abs});
+  if (!abs.empty()) session().requests.ask(editors::Open{abs});
 }
 
 void WorkbenchPart::openPathExternal(const std::string& path) {
-  session().commands.run(Command::OpenInEditor, {.target = path});
+  session().requests.ask(editors::Open{path});
 }
 
 }  // namespace larkspire::views

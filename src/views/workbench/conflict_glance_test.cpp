@@ -10,6 +10,7 @@
 #include <string>
 
 #include "locales/catalog_gen.h"
+#include "views/conflicts/requests.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/diff_body.h"
@@ -126,7 +127,7 @@ TEST_F(ConflictGlanceTest, TheBodyFollowsTheBlocksUntilTheFileIsResolved) {
 TEST_F(ConflictGlanceTest, ABinaryConflictResolvesByASide) {
   select("b.bin");
   ASSERT_TRUE(app_->conflictBinary("b.bin"));
-  app_->commands.run(Command::ResolveConflict, {.target = "b.bin", .option = "theirs"});
+  app_->requests.ask(conflicts::Resolve{"b.bin", conflicts::ResolveSide::Theirs});
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(repo_.Read("b.bin"), kBinTheirs);

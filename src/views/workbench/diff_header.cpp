@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
+#include "views/ai/requests.h"
 #include "views/history/requests.h"
+#include "views/rerere/requests.h"
 #include "views/workbench/change_rows.h"
 
 namespace larkspire::views {
@@ -117,9 +119,9 @@ std::vector<MenuItem> diffMoreActions(WorkbenchPart& part) {
                  [&part, path]() { part.session().requests.ask(history::Blame{path}); }),
       actionItem(L::WorkbenchCopyDiff(), canCopyDiff(part), [&part]() { part.copySelectedDiff(); }),
       actionItem(L::WorkbenchAIExplain(), ai && !path.empty(),
-                 [&part]() { part.session().commands.run(Command::AIExplain); }),
+                 [&part]() { part.session().requests.ask(ai::Explain{}); }),
       actionItem(L::WorkbenchAIDraft(), ai,
-                 [&part]() { part.session().commands.run(Command::AIDraftCommit); }),
+                 [&part]() { part.session().requests.ask(ai::DraftCommit{}); }),
   };
 }
 
@@ -129,7 +131,7 @@ std::vector<MenuItem> conflictMoreActions(WorkbenchPart& part) {
       actionItem(L::WorkbenchOpenExternal(), true,
                  [&part, path]() { part.openGitPathExternal(path); }),
       actionItem(L::WorkbenchRerereOpen(), true,
-                 [&part]() { part.session().commands.run(Command::Rerere); }),
+                 [&part]() { part.session().requests.ask(rerere::Open{}); }),
   };
 }
 

@@ -1,5 +1,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/requests.h"
 #include "views/session/session_part.h"
 #include "views/workbench/requests.h"
 #include "views/workbench/workbench_memory.h"
@@ -209,7 +210,7 @@ void registerWorkbench(WorkbenchPart& part) {
   // The compact layout's list button: the drawer opens in the AI rail's place, or closes.
   s.requests.handle<workbench::ToggleQueueDrawer>([&part, &s](const workbench::ToggleQueueDrawer&) {
     part.queueOpen = !part.queueOpen;
-    if (part.queueOpen) s.commands.run(Command::CloseAIRail);
+    if (part.queueOpen) s.requests.ask(ai::CloseRail{});
   });
   // The AI rail opened: the two are never open together.
   s.requests.handle<workbench::HideQueueDrawer>(

@@ -5,6 +5,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/projects/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/project_paths.h"
 #include "views/session/session_part.h"
 #include "views/workspace/workspace_part.h"
@@ -73,7 +75,7 @@ std::vector<std::string> WorkspacePart::workspaceCatalogPaths() const {
 
 void WorkspacePart::prepareWorkspacePage() {
   SessionPart& s = session();
-  s.commands.run(Command::ScanProjects);
+  s.requests.ask(projects::Scan{});
   if (workspaceTab < 0 || workspaceTab > 2) workspaceTab = 0;
   if (!s.services.Workspace) return;
   if (workspaceTab == 1) {
@@ -108,7 +110,7 @@ void WorkspacePart::onWorkspaceTabChange(int tab) {
 void WorkspacePart::openWorkspaceRepo(const std::string& path) {
   SessionPart& s = session();
   s.Navigate("/workbench");
-  s.commands.run(Command::OpenRepository, {.target = path});
+  s.requests.ask(repos::Open{path});
   s.refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "views/history/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/project_paths.h"
 #include "views/session/session_part.h"
 #include "views/workspace/workspace_part.h"
@@ -93,7 +94,7 @@ void WorkspacePart::openWorkspaceActivityCommit(const model::WorkspaceActivityCo
     s.requests.ask(history::ShowCommit{commit.Hash});
   } else {
     pendingActivityCommit = workspaceActivityTarget{commit.RepoPath, commit.Hash, workspaceNow()};
-    s.commands.run(Command::OpenRepository, {.target = commit.RepoPath});
+    s.requests.ask(repos::Open{commit.RepoPath});
   }
   s.refresh();
 }

@@ -3,6 +3,8 @@
 #include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "views/files/requests.h"
+#include "views/repos/requests.h"
 #include "views/session/project_paths.h"
 #include "views/session/session_part.h"
 #include "views/workspace/workspace_part.h"
@@ -83,10 +85,10 @@ void WorkspacePart::openWorkspaceCodeMatch(const model::WorkspaceCodeMatch& matc
   if (s.gitRepo) file = workspaceFileUnder(s.gitRepo->Root, match.RepoPath, match.File);
   if (file) {
     pendingCodeMatch.reset();
-    s.commands.run(Command::OpenFileAt, CommandArgs{.target = *file, .number = match.Line});
+    s.requests.ask(files::OpenAt{*file, match.Line});
   } else {
     pendingCodeMatch = workspaceCodeTarget{match.RepoPath, match.File, match.Line, workspaceNow()};
-    s.commands.run(Command::OpenRepository, {.target = match.RepoPath});
+    s.requests.ask(repos::Open{match.RepoPath});
   }
   s.refresh();
 }
@@ -103,7 +105,7 @@ void WorkspacePart::applyPendingCodeMatch(const std::string& path) {
   if (!file) return;
   const int64_t line = pendingCodeMatch->Line;
   pendingCodeMatch.reset();
-  session().commands.run(Command::OpenFileAt, CommandArgs{.target = *file, .number = line});
+  session().requests.ask(files::OpenAt{*file, line});
 }
 
 void WorkspacePart::dropWorkspaceJumps(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/workspace/requests.h"
 #include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
@@ -22,8 +23,8 @@ void registerWorkspace(WorkspacePart& part) {
     }
     if (s.router.Path().starts_with("/workspace")) s.Navigate("/workbench");
   });
-  s.commands.add(Command::OpenFailed,
-                 [&part](const CommandArgs& a) { part.dropWorkspaceJumps(a.target); });
+  s.requests.handle<workspace::OpenFailed>(
+      [&part](const workspace::OpenFailed& a) { part.dropWorkspaceJumps(a.path); });
 
   s.confirmRows.add(
       {"workspace-bulk-pull", ConfirmIcon::Cloud, false,

@@ -12,6 +12,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "views/files/requests.h"
 #include "views/frame.h"
 #include "views/framework/test_fakes.h"
 
@@ -422,8 +423,8 @@ TEST(WorkspaceJumps, CodeMatchOpensItsFileAgainstTheSearchedFolder) {
   Fixture f;
   App& a = *f.app;
   std::vector<std::pair<std::string, int64_t>> opened;
-  a.commands.add(Command::OpenFileAt,
-                 [&](const CommandArgs& args) { opened.emplace_back(args.target, args.number); });
+  a.requests.handle<files::OpenAt>(
+      [&](const files::OpenAt& args) { opened.emplace_back(args.path, args.line); });
   a.openWorkspaceCodeMatch({.RepoPath = "/repo/sub", .File = "a.txt", .Line = 7});
   ASSERT_TRUE(a.pendingCodeMatch);
   EXPECT_TRUE(opened.empty());

@@ -11,6 +11,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 #include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_part.h"
@@ -335,7 +336,7 @@ void WorktreesPart::openSelectedWorktree() {
   if (!w || w->Current || w->Stale) return;
   const std::string path = w->Path;
   worktreesOpen = false;
-  session().commands.run(Command::OpenRepository, {.target = path});
+  session().requests.ask(repos::Open{path});
   session().refresh();
 }
 
@@ -343,7 +344,7 @@ void WorktreesPart::openWorktreeTab(const std::string& path) {
   const std::string p = trimmed(path);
   SessionPart& a = session();
   if (p.empty() || (a.gitRepo && a.gitRepo->Root == p)) return;
-  a.commands.run(Command::OpenRepository, {.target = p});
+  a.requests.ask(repos::Open{p});
 }
 
 void WorktreesPart::revealSelectedWorktreeParent() {

@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/ai/ai_part.h"
 #include "views/ai/widgets/agent_text.h"
+#include "views/branchreview/requests.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/kit/chrome_parts.h"
@@ -289,7 +290,7 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   sr->addWidget(explain_);
   review_ = secondaryButton(QString(), false, false, startRow);
   connect(review_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::BranchReview);
+    session_.requests.ask(branchreview::Open{});
     acted();
   });
   sr->addWidget(review_);
@@ -386,7 +387,7 @@ void AIRail::sync() {
     label(*explain_, L::WorkbenchAIExplain());
     explain_->setAllowed(configured && !session_.gitSelectedPath.empty());
     label(*review_, L::WorkbenchBranchReview());
-    review_->setAllowed(session_.commands.has(Command::BranchReview));
+    review_->setAllowed(session_.requests.has<branchreview::Open>());
     notConfigured_->setVisible(!configured);
     settings_->setVisible(!configured);
     notConfigured_->setTextIfChanged(qs(L::WorkbenchAINotConfigured()));

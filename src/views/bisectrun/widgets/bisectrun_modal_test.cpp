@@ -22,6 +22,7 @@
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/bisectrun/requests.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
@@ -85,7 +86,7 @@ class BisectRunModalTest : public QtAppTest {
 // The recent commits offered for the good revision arrive after the dialog
 // is shown: the dialog grows to hold them, each row at its natural height.
 TEST_F(BisectRunModalTest, RecentCommitsTakeTheirHeight) {
-  app->commands.run(Command::BisectRun);
+  app->requests.ask(bisectrun::Open{});
   view->sync();
   QApplication::processEvents();
   ASSERT_TRUE(app->bisectRunRecentBusy);
@@ -111,7 +112,7 @@ TEST_F(BisectRunModalTest, RecentCommitsTakeTheirHeight) {
 }
 
 TEST_F(BisectRunModalTest, LiveOutputAndCancel) {
-  app->commands.run(Command::BisectRun);
+  app->requests.ask(bisectrun::Open{});
   pump();
   auto* good = part<QLineEdit>("bisectRunGood");
   auto* command = part<QLineEdit>("bisectRunCommand");
@@ -180,7 +181,7 @@ TEST_F(BisectRunModalTest, LiveOutputAndCancel) {
 TEST_F(BisectRunModalTest, ASwitchCancelsTheRunAndLeavesItsBisectBehind) {
   testing::TempRepo other;
   other.CommitFile("o", "other\n", "other only");
-  app->commands.run(Command::BisectRun);
+  app->requests.ask(bisectrun::Open{});
   pump();
   QTest::keyClicks(part<QLineEdit>("bisectRunGood"), QString::fromStdString(first_));
   const std::string fifo = scratch_.Join("gate");
@@ -210,7 +211,7 @@ TEST_F(BisectRunModalTest, ASwitchCancelsTheRunAndLeavesItsBisectBehind) {
   EXPECT_TRUE(app->bisectRunResult.Good.empty());
 
   // The dialog opens on a fresh form for this repository.
-  app->commands.run(Command::BisectRun);
+  app->requests.ask(bisectrun::Open{});
   pump();
   ASSERT_TRUE(app->bisectRunOpen);
   EXPECT_EQ(app->bisectRunPanel(), BisectPanel::Form);

@@ -8,6 +8,7 @@
 #include "views/chrome/chrome.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/shown_text.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -55,13 +56,13 @@ StatusBar::StatusBar(ChromePart& part, App& window, QWidget* parent)
   row->addWidget(lfsMissing_);
   lfsPending_ = noticeButton(this, &lfsPendingText_);
   connect(lfsPending_, &QPushButton::clicked, this, [this] {
-    part_.session().commands.run(Command::PullLFS);
+    part_.session().requests.ask(repos::PullLFS{});
     acted();
   });
   row->addWidget(lfsPending_);
   batch_ = noticeButton(this, &batchText_);
   connect(batch_, &QPushButton::clicked, this, [this] {
-    part_.session().commands.run(Command::AcknowledgeBatch);
+    part_.session().requests.ask(repos::AcknowledgeBatch{});
     acted();
   });
   row->addWidget(batch_);

@@ -6,6 +6,7 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/requests.h"
 #include "views/chrome/chrome.h"
 #include "views/chrome/widgets/popovers.h"
 #include "views/framework/format.h"
@@ -145,7 +146,7 @@ Toolbar::Toolbar(ChromePart& part, App& window, QWidget* overlay, QWidget* paren
   row->addWidget(commandButton_);
   aiButton_ = kit::toolButton(Icon::Sparkle, QString(), QString(), false, this);
   connect(aiButton_, &QPushButton::clicked, this, [this] {
-    part_.session().commands.run(Command::ToggleAIRail);
+    part_.session().requests.ask(ai::ToggleRail{});
     acted();
   });
   row->addWidget(aiButton_);

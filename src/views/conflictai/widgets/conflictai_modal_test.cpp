@@ -15,6 +15,7 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/conflictai/scripted_conflict_ai.h"
+#include "views/conflicts/requests.h"
 #include "views/threeway/conflict_fixture.h"
 #include "views/window/repo_window_fixture.h"
 
@@ -52,7 +53,7 @@ TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
                                         ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
   openRepoWindow();
   app->services.AI = ai;
-  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
   pump();
   ASSERT_EQ(app->conflictBlocks.size(), 3u);
   const std::string x = app->conflictBlocks[0].ID;
@@ -109,7 +110,7 @@ TEST_F(ConflictAIModalTest, AFailedCheckOfTheFileKeepsTheProposalsStale) {
                                         ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
   openRepoWindow();
   app->services.AI = ai;
-  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
   pump();
   ASSERT_EQ(app->conflictBlocks.size(), 3u);
   const std::string x = app->conflictBlocks[0].ID;
@@ -129,7 +130,7 @@ TEST_F(ConflictAIModalTest, AFailedCheckOfTheFileKeepsTheProposalsStale) {
   // The resolver reads the file again; its digest cannot be computed.
   const base::Err gone = apperr::New(apperr::codes::IO, "ai.conflict.digest", "gone");
   ai->digest = std::unexpected(gone);
-  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
   pump();
   EXPECT_TRUE(shown("conflictAIStale")) << "a failed check cleared the marking";
   EXPECT_FALSE(in<QPushButton>(cards()[0], "conflictAIApply")->isEnabled());
@@ -139,7 +140,7 @@ TEST_F(ConflictAIModalTest, AFailedCheckOfTheFileKeepsTheProposalsStale) {
 
   // A digest that is read decides again: the receipt's own clears both.
   ai->digest = std::string("receipt-digest");
-  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
   pump();
   EXPECT_FALSE(shown("conflictAIStale"));
   EXPECT_FALSE(shown("conflictAIError"));

@@ -16,6 +16,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/conflictai/requests.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/chrome_parts.h"
@@ -453,7 +454,7 @@ class ConflictModal : public QWidget, public Syncable {
     ai_ = kit::iconAction(Icon::Sparkle, QString(), false, this);
     ai_->setObjectName("conflictSuggestAI");
     connect(ai_, &QPushButton::clicked, this,
-            [this] { session_.commands.run(Command::SuggestConflictAI); });
+            [this] { session_.requests.ask(conflictai::Suggest{}); });
     edit_ = kit::iconAction(Icon::Pencil, QString(), false, this);
     edit_->setObjectName("conflictEditFile");
     connect(edit_, &QPushButton::clicked, this, [this] { part_.openConflictEditor(); });

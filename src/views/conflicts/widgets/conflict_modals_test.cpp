@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include "locales/application.h"
+#include "views/conflicts/requests.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/held_layout_checks.h"
 #include "views/window/repo_window_fixture.h"
@@ -63,7 +64,7 @@ class ConflictModalsTest : public RepoWindowTest {
 TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
   conflictMerge("\n");
   openRepoWindow();
-  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
   pump();
   ASSERT_EQ(cards().size(), 2u);
   auto* ours = in<QPushButton>(cards()[0], "conflictUseOurs");
@@ -95,7 +96,7 @@ TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
 TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
   conflictMerge("\n");
   openRepoWindow();
-  app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
+  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
   pump();
   QWidget* panel = view->dialogs().panel(DialogID::ConflictBlocks);
   ASSERT_TRUE(panel);

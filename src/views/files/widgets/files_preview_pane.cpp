@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/editors/requests.h"
 #include "views/files/files_part.h"
 #include "views/files/widgets/files_line_view.h"
 #include "views/files/widgets/files_markdown_view.h"
@@ -133,8 +134,7 @@ FilesPreviewPane::FilesPreviewPane(FilesPart& part, QWidget* parent)
     auto* b = kit::secondaryButton(QString(), false, false, state);
     b->setObjectName("filesOpenExternal");
     connect(b, &QPushButton::clicked, this, [this] {
-      session_.commands.run(Command::OpenInEditor,
-                            {.target = part_.filesAbsPath(part_.filesSelectedPath)});
+      session_.requests.ask(editors::Open{part_.filesAbsPath(part_.filesSelectedPath)});
       acted();
     });
     state->actions()->addWidget(b);

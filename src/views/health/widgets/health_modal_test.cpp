@@ -16,6 +16,7 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/framework/test_fakes.h"
+#include "views/health/requests.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
@@ -72,7 +73,7 @@ class MaintenanceModalTest : public QtAppTest {
 };
 
 TEST_F(MaintenanceModalTest, CancelDuringTheFirstScanShowsScanCancelled) {
-  app->commands.run(Command::Maintenance);
+  app->requests.ask(health::OpenMaintenance{});
   QApplication::processEvents();
   view->sync();
   auto* cancel = part<QPushButton>("doctorCancel");

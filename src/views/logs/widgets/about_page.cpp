@@ -12,6 +12,7 @@
 #include "views/kit/kit.h"
 #include "views/logs/logs_part.h"
 #include "views/session/session_part.h"
+#include "views/settings/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -145,13 +146,13 @@ AboutPage::AboutPage(LogsPart& part, QWidget* parent)
   p.dataFolder = kit::actionButton(QString(), false, false, p.data);
   p.dataFolder->setIcon(Icon::Folder);
   connect(p.dataFolder, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::OpenDataFolder);
+    session_.requests.ask(settings::OpenDataFolder{});
     acted();
   });
   p.logFolder = kit::actionButton(QString(), false, false, p.data);
   p.logFolder->setIcon(Icon::List);
   connect(p.logFolder, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::OpenLogFolder);
+    session_.requests.ask(settings::OpenLogFolder{});
     acted();
   });
   dataRow->addWidget(p.dataFolder);

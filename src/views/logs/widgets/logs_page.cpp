@@ -26,6 +26,7 @@
 #include "views/logs/logs.h"
 #include "views/logs/logs_part.h"
 #include "views/session/session_part.h"
+#include "views/settings/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -361,9 +362,9 @@ LogsPage::LogsPage(LogsPart& part, QWidget* parent)
   };
   p.refresh = button("logsRefresh", Icon::Refresh, [this] { part_.reloadLogs(); });
   p.openFolder = button("logsOpenFolder", Icon::Folder,
-                        [this] { session_.commands.run(Command::OpenLogFolder); });
+                        [this] { session_.requests.ask(settings::OpenLogFolder{}); });
   p.exportDiag = button("logsExport", Icon::Download,
-                        [this] { session_.commands.run(Command::ExportDiagnostics); });
+                        [this] { session_.requests.ask(settings::ExportDiagnostics{}); });
   col->addLayout(header);
 
   // The split: the file list, its handle, the viewer.

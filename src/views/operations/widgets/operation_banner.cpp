@@ -9,11 +9,14 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "views/bisectrun/requests.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/operations/operations_part.h"
+#include "views/rerere/requests.h"
 #include "views/session/session_part.h"
+#include "views/split/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -288,11 +291,11 @@ OperationBanners::OperationBanners(OperationsPart& part, QWidget* parent)
   row->addSpacing(6);
   row->addWidget(conflicts_);
   conflictsButton_ = button(row, [this] { session_.showWorkbenchTab(1); });
-  rerere_ = button(row, [this] { session_.commands.run(Command::Rerere); });
+  rerere_ = button(row, [this] { session_.requests.ask(rerere::Open{}); });
   row->addStretch(1);
   runText_ = bannerText(op_, 11.5);
   row->addWidget(runText_);
-  runCancel_ = button(row, [this] { session_.commands.run(Command::CancelBisectRun); });
+  runCancel_ = button(row, [this] { session_.requests.ask(bisectrun::Cancel{}); });
   good_ = button(row, [this] { part_.bisectMark("good"); });
   bad_ = button(row, [this] { part_.bisectMark("bad"); });
   bisectSkip_ = button(row, [this] { part_.bisectMark("skip"); });
@@ -304,8 +307,7 @@ OperationBanners::OperationBanners(OperationsPart& part, QWidget* parent)
       true);
   split_ = button(row, [this] {
     if (session_.gitStatus) {
-      session_.commands.run(Command::SplitCommit,
-                            {.target = session_.gitStatus->Operation.Stopped});
+      session_.requests.ask(split::SplitCommit{.commit = session_.gitStatus->Operation.Stopped});
     }
   });
   split_->setObjectName("operationSplit");

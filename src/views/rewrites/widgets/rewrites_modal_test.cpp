@@ -18,6 +18,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/rewrites/requests.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -77,7 +78,7 @@ TEST_F(RewritesModalTest, ClickingARecordShowsItsRangeDiffAndAnEntryOpensItsComm
   const std::string id = app->gitRepo->ID;
   ASSERT_TRUE(git_->RewordCommit(ctx_, id, second_, "second, reworded").has_value());
   ASSERT_TRUE(git_->RewordCommit(ctx_, id, repo.Head(), "third, reworded").has_value());
-  app->commands.run(Command::Rewrites);
+  app->requests.ask(rewrites::Open{});
   pump();
   auto* journal = part<QListView>("rewritesJournal");
   auto* entries = part<QListView>("rewritesEntries");

@@ -22,7 +22,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/commands.h"
+#include "views/conflictai/requests.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
@@ -302,7 +302,7 @@ class ThreeWayModal : public QWidget, public Syncable {
     keys_ = label(this, kit::uiFontPx(9), &DesignPalette::TextFaint);
     prev_ = ghost("threeWayPrev", [this] { part_.threeWayPrev(); });
     next_ = ghost("threeWayNext", [this] { part_.threeWayNext(); });
-    ai_ = ghost("threeWaySuggestAI", [this] { session_.commands.run(Command::SuggestConflictAI); });
+    ai_ = ghost("threeWaySuggestAI", [this] { session_.requests.ask(conflictai::Suggest{}); });
     stage_ = kit::secondaryButton(QString(), false, false, this);
     stage_->setObjectName("threeWayStage");
     connect(stage_, &QPushButton::clicked, this, [this] { part_.stageThreeWayFile(); });

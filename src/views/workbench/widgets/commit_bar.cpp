@@ -10,6 +10,7 @@
 
 #include "base/time.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/requests.h"
 #include "views/framework/format.h"
 #include "views/history/requests.h"
 #include "views/kit/bind.h"
@@ -110,13 +111,13 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   ap->addWidget(aiPreviewText_, 1);
   aiUse_ = ghost(aiPreview_);
   connect(aiUse_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::UseAISuggestion);
+    session_.requests.ask(ai::UseSuggestion{});
     acted();
   });
   ap->addWidget(aiUse_);
   aiDiscard_ = ghost(aiPreview_);
   connect(aiDiscard_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::DiscardAISuggestion);
+    session_.requests.ask(ai::DiscardSuggestion{});
     acted();
   });
   ap->addWidget(aiDiscard_);
@@ -196,7 +197,7 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   aiDraft_ = kit::linkButton(QString(), false, actionGroup);
   aiDraft_->setObjectName("commitAIDraft");
   connect(aiDraft_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::AIDraftCommit);
+    session_.requests.ask(ai::DraftCommit{});
     acted();
   });
   a->addWidget(aiDraft_);
@@ -207,7 +208,7 @@ CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
   ab->addWidget(aiBusyText_);
   aiCancel_ = ghost(aiBusy_);
   connect(aiCancel_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::CancelAITurn);
+    session_.requests.ask(ai::CancelTurn{});
     acted();
   });
   ab->addWidget(aiCancel_);

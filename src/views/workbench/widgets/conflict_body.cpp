@@ -7,10 +7,12 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/conflicts/requests.h"
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
+#include "views/threeway/requests.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -147,7 +149,7 @@ ConflictBody::ConflictBody(WorkbenchPart& part, QWidget* parent)
   kit::retranslate(*blocks_, &L::WorkbenchConflictBlocks,
                    [this](const QString& text) { blocks_->setLabel(text); });
   connect(blocks_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::ConflictBlocks, {.target = session_.gitSelectedPath});
+    session_.requests.ask(conflicts::OpenBlocks{session_.gitSelectedPath});
     acted();
   });
   threeWay_ = kit::secondaryButton(QString(), false, false, content);
@@ -155,7 +157,7 @@ ConflictBody::ConflictBody(WorkbenchPart& part, QWidget* parent)
   kit::retranslate(*threeWay_, &L::WorkbenchThreeWay,
                    [this](const QString& text) { threeWay_->setLabel(text); });
   connect(threeWay_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::ThreeWay, {.target = session_.gitSelectedPath});
+    session_.requests.ask(threeway::Open{session_.gitSelectedPath});
     acted();
   });
   open_ = kit::secondaryButton(QString(), false, false, content);

@@ -8,9 +8,13 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
+#include "views/conflicts/requests.h"
+#include "views/gitconfig/requests.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
+#include "views/patches/requests.h"
+#include "views/threeway/requests.h"
 #include "views/workbench/requests.h"
 #include "views/workbench/widgets/queue_parts.h"
 
@@ -221,7 +225,7 @@ QWidget* DiffHeader::buildFileBar() {
   row->addWidget(stash_);
   save_ = tool(Icon::Download, &L::WorkbenchSaveDiff, bar);
   connect(save_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::SaveDiff);
+    session_.requests.ask(patches::SaveDiff{});
     acted();
   });
   row->addWidget(save_);
@@ -324,12 +328,12 @@ QWidget* DiffHeader::buildConflictBar() {
     setTip(*blocks, qs(L::WorkbenchConflictBlocks()));
   });
   connect(blocks, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::ConflictBlocks, {.target = session_.gitSelectedPath});
+    session_.requests.ask(conflicts::OpenBlocks{session_.gitSelectedPath});
     acted();
   });
   auto* threeWay = tool(Icon::Split, &L::WorkbenchThreeWay, bar);
   connect(threeWay, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::ThreeWay, {.target = session_.gitSelectedPath});
+    session_.requests.ask(threeway::Open{session_.gitSelectedPath});
     acted();
   });
   auto* copy = tool(Icon::Copy, &L::WorkbenchCopyPath, bar);
@@ -341,9 +345,11 @@ QWidget* DiffHeader::buildConflictBar() {
   second->addWidget(threeWay);
   second->addWidget(copy);
   second->addStretch(1);
-  const std::pair<kit::CatalogueText, const char*> sides[3] = {{&L::WorkbenchUseOurs, "ours"},
-                                                               {&L::WorkbenchUseTheirs, "theirs"},
-                                                               {&L::WorkbenchUseBoth, "both"}};
+  using conflicts::ResolveSide;
+  const std::pair<kit::CatalogueText, ResolveSide> sides[3] = {
+      {&L::WorkbenchUseOurs, ResolveSide::Ours},
+      {&L::WorkbenchUseTheirs, ResolveSide::Theirs},
+      {&L::WorkbenchUseBoth, ResolveSide::Both}};
   for (const auto& [label, side] : sides) {
     QPushButton* b = barGhostButton(QString(), bar);
     // Measured again with its text: made without one, it would stay 16 px wide.
@@ -352,13 +358,12 @@ QWidget* DiffHeader::buildConflictBar() {
       b->setFixedWidth(
           std::max(QFontMetrics(b->font()).horizontalAdvance(text) + 16, b->sizeHint().width()));
     });
-    connect(b, &QPushButton::clicked, this, [this, s = std::string(side)] {
-      session_.commands.run(Command::ResolveConflict,
-                            {.target = session_.gitSelectedPath, .option = s});
+    connect(b, &QPushButton::clicked, this, [this, side] {
+      session_.requests.ask(conflicts::Resolve{session_.gitSelectedPath, side});
       acted();
     });
     second->addWidget(b);
-    if (std::string_view(side) == "both") {
+    if (side == ResolveSide::Both) {
       b->setObjectName("diffConflictUseBoth");
       useBoth_ = b;
     }
@@ -400,7 +405,7 @@ QWidget* DiffHeader::buildFailStrip() {
   });
   connect(output, &QPushButton::clicked, this, [this] {
     session_.outputOpen = true;
-    session_.commands.run(Command::GitOutput);
+    session_.requests.ask(gitconfig::ShowOutput{});
     acted();
   });
   row->addWidget(output);

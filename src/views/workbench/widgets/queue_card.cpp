@@ -6,11 +6,13 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/branchreview/requests.h"
 #include "views/history/requests.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
+#include "views/rewrites/requests.h"
 #include "views/stashes/requests.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/widgets/change_list.h"
@@ -83,7 +85,7 @@ QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
   kit::retranslate(*rewrites, &L::WorkbenchRewrites,
                    [rewrites](const QString& text) { rewrites->setLabel(text); });
   connect(rewrites, &QAbstractButton::clicked, this, [this] {
-    session_.commands.run(Command::Rewrites);
+    session_.requests.ask(rewrites::Open{});
     acted();
   });
   historyRow->addWidget(rewrites);
@@ -91,7 +93,7 @@ QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
   kit::retranslate(*review, &L::WorkbenchBranchReview,
                    [review](const QString& text) { review->setLabel(text); });
   connect(review, &QAbstractButton::clicked, this, [this] {
-    session_.commands.run(Command::BranchReview);
+    session_.requests.ask(branchreview::Open{});
     acted();
   });
   historyRow->addWidget(review);

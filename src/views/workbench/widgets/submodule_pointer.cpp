@@ -9,6 +9,7 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
+#include "views/submodules/requests.h"
 #include "views/workbench/diff_header.h"
 #include "views/workbench/workbench_part.h"
 
@@ -56,15 +57,14 @@ SubmodulePointerBody::SubmodulePointerBody(WorkbenchPart& part, QWidget* parent)
   for (kit::KitButton* b : {update_, open_}) b->setFixedHeight(28);
   for (kit::KitButton* b : {update_, open_, copy_, reveal_}) row->addWidget(b);
   connect(update_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::UpdateSubmodules, {.target = session_.gitSelectedPath});
+    session_.requests.ask(submodules::Update{session_.gitSelectedPath});
     sync();
   });
   connect(open_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::OpenSubmodule, {.target = session_.gitSelectedPath});
+    session_.requests.ask(submodules::OpenAsRepository{session_.gitSelectedPath});
   });
   connect(copy_, &QPushButton::clicked, this, [this] {
-    session_.commands.run(Command::CopySubmoduleUpdateCommand,
-                          {.target = session_.gitSelectedPath});
+    session_.requests.ask(submodules::CopyUpdateCommand{session_.gitSelectedPath});
   });
   connect(reveal_, &QPushButton::clicked, this,
           [this] { part_.revealGitPath(session_.gitSelectedPath); });

@@ -21,6 +21,7 @@
 #include "locales/catalog_gen.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
+#include "views/files/requests.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
@@ -92,9 +93,8 @@ TEST_F(WorkspacePageTest, CodeMatchInAnotherRepositoryOpensItThenTheFileAtItsLin
   app = newTestApp(&host, config::Default(), std::move(services));
   app->gitRecentLoaded = true;
   std::vector<std::pair<std::string, int64_t>> opened;
-  app->commands.add(Command::OpenFileAt, [&](const CommandArgs& args) {
-    opened.emplace_back(args.target, args.number);
-  });
+  app->requests.handle<files::OpenAt>(
+      [&](const files::OpenAt& args) { opened.emplace_back(args.path, args.line); });
   view = std::make_unique<WindowView>(*app);
   view->resize(1300, 900);
   view->show();

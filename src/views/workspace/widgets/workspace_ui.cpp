@@ -10,6 +10,7 @@
 #include "locales/catalog_gen.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/projects/requests.h"
 #include "views/session/session_part.h"
 #include "views/workspace/workspace_part.h"
 
@@ -154,7 +155,7 @@ EmptyState* noReposState(SessionPart& s, QWidget* parent, const std::function<vo
   auto* add = primaryActionButton(QString(), false, true, e);
   add->setObjectName("workspaceEmptyAction");
   QObject::connect(add, &QPushButton::clicked, e, [&s, acted] {
-    s.commands.run(Command::AddProjectFolder);
+    s.requests.ask(projects::AddFolder{});
     acted();
   });
   e->actions()->addWidget(add);

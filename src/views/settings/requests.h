@@ -1,0 +1,36 @@
+#pragma once
+
+// What the other parts of a window ask of the settings feature.
+
+#include <string>
+
+namespace larkspire::views::settings {
+
+// The settings window shows, loading the shown repository's identity and
+// signing.
+struct Open {};
+// The settings window shows tab (0 the first) when it opens next.
+struct ShowTab {
+  int tab = 0;
+};
+// The settings window closed: its revealed secrets go.
+struct Closed {};
+// The settings were saved: the window's working fields are filled again.
+struct Saved {};
+// The window's settings changed: the AI form is filled again.
+struct ApplyAI {};
+// The forge host's provider is saved at once; an empty provider detects it.
+struct SetForgeProvider {
+  std::string host;
+  std::string provider{};
+};
+// The folder of the log files opens.
+struct OpenLogFolder {};
+// The folder of the application's data opens.
+struct OpenDataFolder {};
+// The diagnostics are written to a file the user picks.
+struct ExportDiagnostics {};
+// The notes are written to a file the user picks.
+struct ExportNotes {};
+
+}  // namespace larkspire::views::settings
