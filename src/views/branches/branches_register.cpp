@@ -110,13 +110,13 @@ void registerBranches(BranchesPart& part) {
 
   // The Branches tab's dialogs.
   s.dialogTable.add(
-      DialogID::BranchCreate, 130, [&s]() { return s.branchCreateOpen; },
+      kBranchCreateDialog, 130, [&s]() { return s.branchCreateOpen; },
       [&part]() { part.cancelCreateBranch(); });
   s.dialogTable.add(
-      DialogID::BranchRename, 140, [&part]() { return part.branchRenameOpen; },
+      kBranchRenameDialog, 140, [&part]() { return part.branchRenameOpen; },
       [&part]() { part.cancelRenameBranch(); });
   s.dialogTable.add(
-      DialogID::MergePreview, 150, [&part]() { return part.mergePreviewOpen; },
+      kMergePreviewDialog, 150, [&part]() { return part.mergePreviewOpen; },
       [&part]() { part.closeMergePreview(); });
 }
 

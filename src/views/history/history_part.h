@@ -16,6 +16,7 @@
 
 #include "model/diff.h"
 #include "model/history.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/list_state.h"
@@ -27,6 +28,12 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kCompareDialog{"Compare"};
+inline constexpr DialogID kCommitFileDialog{"CommitFile"};
+inline constexpr DialogID kContainingBranchesDialog{"ContainingBranches"};
+inline constexpr DialogID kBlameDialog{"Blame"};
 
 // ---- history list ------------------------------------------------------------
 

@@ -139,10 +139,10 @@ void registerHistory(HistoryPart& part) {
   s.commands.add(Command::ViewCommitFile,
                  [&part](const CommandArgs& a) { part.openCommitFile(a.target, a.option); });
   s.dialogTable.add(
-      DialogID::CommitFile, 60, [&part]() { return part.commitFileOpen; },
+      kCommitFileDialog, 60, [&part]() { return part.commitFileOpen; },
       [&part]() { part.closeCommitFile(); });
   s.dialogTable.add(
-      DialogID::ContainingBranches, 70, [&part]() { return part.containingOpen; },
+      kContainingBranchesDialog, 70, [&part]() { return part.containingOpen; },
       [&part]() { part.closeContainingBranches(); });
 
   // blame and file history
@@ -158,7 +158,7 @@ void registerHistory(HistoryPart& part) {
     part.loadCommitDetail(a.target);
   });
   s.dialogTable.add(
-      DialogID::Blame, 100, [&part]() { return part.blameOpen; }, [&part]() { part.closeBlame(); });
+      kBlameDialog, 100, [&part]() { return part.blameOpen; }, [&part]() { part.closeBlame(); });
 
   // compare
   s.commands.add(Command::CompareBranchWithCurrent,
@@ -168,7 +168,7 @@ void registerHistory(HistoryPart& part) {
     part.openCompareRange(a.list[0], a.list[1], a.list[2], a.list[3], a.list[4]);
   });
   s.dialogTable.add(
-      DialogID::Compare, 50, [&part]() { return part.compareOpen; },
+      kCompareDialog, 50, [&part]() { return part.compareOpen; },
       [&part]() { part.closeCompare(); });
 }
 

@@ -55,7 +55,7 @@ void registerLFS(LFSPart& part) {
 
   // The LFS panel's frame hides it without cancelling a locks load.
   s.dialogTable.add(
-      DialogID::LFSPanel, 440, [&part]() { return part.lfsPanelOpen; },
+      kLFSPanelDialog, 440, [&part]() { return part.lfsPanelOpen; },
       [&part]() { part.lfsPanelOpen = false; });
 }
 

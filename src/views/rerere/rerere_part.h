@@ -10,11 +10,15 @@
 #include <string>
 
 #include "model/conflict.h"
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kRerereDialog{"Rerere"};
 
 // The height in pixels of a list of count rows of row pixels each: at least
 // one row, at most 160.

@@ -32,8 +32,7 @@ void registerRerere(RererePart& part) {
   s.confirmActions.add("rerere-forget", [&part, &s]() { part.forgetRerere(s.confirmRererePath); });
 
   s.dialogTable.add(
-      DialogID::Rerere, 250, [&part]() { return part.rerereOpen; },
-      [&part]() { part.closeRerere(); });
+      kRerereDialog, 250, [&part]() { return part.rerereOpen; }, [&part]() { part.closeRerere(); });
 }
 
 }  // namespace larkspire::views

@@ -30,7 +30,7 @@ void registerRewrites(RewritesPart& part) {
   s.commands.add(Command::Rewrites, [&part](const CommandArgs&) { part.openRewrites(); });
 
   s.dialogTable.add(
-      DialogID::Rewrites, 260, [&part]() { return part.rewritesOpen; },
+      kRewritesDialog, 260, [&part]() { return part.rewritesOpen; },
       [&part]() { part.closeRewrites(); });
 }
 

@@ -42,7 +42,7 @@ void registerSubmodules(SubmodulesPart& part) {
   s.confirmActions.add("remove-submodule", [&part]() { part.removeSubmodule(); });
 
   s.dialogTable.add(
-      DialogID::Submodules, 410, [&part]() { return part.submodulesOpen; },
+      kSubmodulesDialog, 410, [&part]() { return part.submodulesOpen; },
       [&part]() { part.closeSubmodules(); });
 }
 

@@ -5,6 +5,7 @@
 // commit bar.
 
 #include "model/repo_change.h"
+#include "views/framework/banner_rows.h"
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/markdown_paths.h"
@@ -19,6 +20,10 @@ namespace larkspire::views {
 
 struct SessionPart;
 class StatusReadShare;
+
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kRefreshDiffAction{"RefreshDiff"};
+inline constexpr BannerAction kHookRetryAction{"HookRetry"};
 
 // The working Git values the workbench and the settings window's Git tab
 // share, and the workbench's layout.

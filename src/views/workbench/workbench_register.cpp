@@ -149,10 +149,10 @@ void registerWorkbench(WorkbenchPart& part) {
         [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
   });
   // The banner: a diff that failed to load, and a commit a hook stopped.
-  s.bannerRows.add(170, {BannerAction::RefreshDiff, &locales::WorkbenchRefresh,
+  s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
                          [&s] { return s.gitDiffFailed && !s.gitSelectedPath.empty(); },
                          [&part] { part.loadGitDiff(); }});
-  s.bannerRows.add(260, {BannerAction::HookRetry, &locales::WorkbenchHookRetry,
+  s.bannerRows.add(260, {kHookRetryAction, &locales::WorkbenchHookRetry,
                          [&s] { return s.errorCode == "git_hook"; },
                          [&part, &s] {
                            s.clearError();

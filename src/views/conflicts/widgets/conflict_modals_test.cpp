@@ -97,7 +97,7 @@ TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
   openRepoWindow();
   app->commands.run(Command::ConflictBlocks, {.target = "f.txt"});
   pump();
-  QWidget* panel = view->dialogs().panel(DialogID::ConflictBlocks);
+  QWidget* panel = view->dialogs().panel(kConflictBlocksDialog);
   ASSERT_TRUE(panel);
   auto* body = in<QWidget>(panel, "conflictResolverModal");
   auto* path = in<QWidget>(panel, "conflictPath");

@@ -175,7 +175,7 @@ void BlameModal::sync() {
 
 void registerBlameModal(DialogStack& stack, HistoryPart& part, App& window) {
   stack.registerDialog(
-      DialogID::Blame, [&part, &window]() { return new BlameModal(part, window); }, 780);
+      kBlameDialog, [&part, &window]() { return new BlameModal(part, window); }, 780);
 }
 
 }  // namespace larkspire::views
