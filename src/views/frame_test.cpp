@@ -216,7 +216,7 @@ TEST(Dialogs, EveryDialogHasItsOwnRankBelowTheConfirmation) {
   ASSERT_NE(confirm, nullptr);
   std::set<int> ranks;
   for (const DialogEntry& e : entries) {
-    SCOPED_TRACE(static_cast<int>(e.id));
+    SCOPED_TRACE(std::string(e.id.name));
     EXPECT_TRUE(ranks.insert(e.rank).second) << "rank " << e.rank << " taken twice";
     EXPECT_TRUE(e.isOpen && e.close);
     if (!e.prompt && e.id != kConfirmDialog) {

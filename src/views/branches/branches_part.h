@@ -72,6 +72,8 @@ struct branchDetailKey {
 };
 
 struct BranchesState {
+  // The branch a delete confirmation names (of a remote for the remote kinds).
+  std::string confirmBranch;
   std::vector<branchListRow> gitBranchRows;
   int gitBranchRowSelected = -1;
   std::set<std::string> gitBranchSelection;

@@ -641,7 +641,7 @@ TEST(ErrorBanner, PressingEachButton) {
     app->reportError(coded("git"));
     app->abortCopyCmd = "git merge --abort";
     app->pressBannerAction(c.action);
-    const int i = int(c.action);
+    const std::string_view i = c.action.name;
     EXPECT_EQ(!app->errorMsg.empty(), c.want.bannerStays) << i;
     EXPECT_EQ(host.copied.empty() ? "" : host.copied.back(), c.want.copied) << i;
     EXPECT_EQ(app->toastMsg, c.want.toast.empty() ? "" : englishText(c.want.toast)) << i;

@@ -23,7 +23,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct FrameworkPart;
 
 // A dialog's identity: the feature owning the dialog declares it beside its

@@ -204,8 +204,7 @@ std::vector<MenuItem> commitDetailMenu(HistoryPart& part, const model::CommitDet
   const std::string hash = detail.Hash;
   const std::string shortHash = detail.Short.empty() ? hash.substr(0, 7) : detail.Short;
   const std::string& op = s.gitStatus ? s.gitStatus->Operation.Kind : std::string();
-  // The items act on what they capture; the window record handed to a menu
-  // item is not needed.
+  // The items act on what they capture.
   auto run = [&s](Command command, CommandArgs args) {
     return [&s, command, args = std::move(args)]() { s.commands.run(command, args); };
   };

@@ -29,8 +29,7 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
   namespace L = locales;
 
   SessionPart& s = session();
-  // The items act on what they capture; the window record handed to a menu
-  // item is not needed.
+  // The items act on what they capture.
   auto run = [&s](Command command, CommandArgs args) {
     return [&s, command, args = std::move(args)]() { s.commands.run(command, args); };
   };

@@ -59,6 +59,8 @@ std::string graphGlyph(std::string_view cell);
 std::string historyLaneColor(int index, bool dark);
 
 struct HistoryListState {
+  // The subject of the commit the "undo-commit" confirmation names.
+  std::string confirmCommitSubject;
   HistoryRows gitHistory;
   bool gitHistoryLoaded = false;  // read for the shown repository: its count means something
   // Moves on whenever gitHistory is replaced rather than appended to: the

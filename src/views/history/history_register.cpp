@@ -11,7 +11,7 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(HistoryPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add(
       {"squash-commits", C::Warning, true, []() { return L::WorkbenchSquashCommitsTitle(); },
@@ -21,10 +21,10 @@ void addConfirmRows(SessionPart& s) {
        []() { return L::WorkbenchSquashCommitsNote(); },
        []() { return L::WorkbenchSquashCommitsAction(); }});
   s.confirmRows.add({"undo-commit", C::Undo, true, []() { return L::WorkbenchUndoCommitTitle(); },
-                     [&s]() {
-                       if (!s.confirmCommitSubject.empty()) {
+                     [&part, &s]() {
+                       if (!part.confirmCommitSubject.empty()) {
                          return L::WorkbenchUndoCommitMessageSubject(
-                             s.confirmResetHash, s.confirmCommitSubject, branchLabel(s));
+                             s.confirmResetHash, part.confirmCommitSubject, branchLabel(s));
                        }
                        return L::WorkbenchUndoCommitMessage(s.confirmResetHash, branchLabel(s));
                      },
@@ -125,10 +125,11 @@ void registerHistory(HistoryPart& part) {
                  [&part](const CommandArgs&) { part.gitCommitSelection.clear(); });
 
   // the commit actions
-  addConfirmRows(s);
+  addConfirmRows(part, s);
   s.confirmActions.add("squash-commits",
                        [&part, &s]() { part.squashCommits(s.confirmDiscardPaths); });
   s.confirmActions.add("undo-commit", [&part]() { part.undoLastCommit(); });
+  s.confirmSubjects.add([&part] { part.confirmCommitSubject.clear(); });
   s.confirmActions.add("checkout-detach",
                        [&part, &s]() { part.checkoutDetached(s.confirmResetHash); });
   s.commands.add(Command::UndoCommit,

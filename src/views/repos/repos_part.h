@@ -15,7 +15,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // This feature's dialogs (views/framework/dialogs.h).

@@ -8,11 +8,11 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(RererePart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add({"rerere-forget", C::Warning, true,
                      []() { return L::WorkbenchRerereForgetTitle(); },
-                     [&s]() { return L::WorkbenchRerereForgetMessage(s.confirmRererePath); },
+                     [&part]() { return L::WorkbenchRerereForgetMessage(part.confirmRererePath); },
                      nullptr, []() { return L::WorkbenchRerereForgetAction(); }});
 }
 
@@ -28,8 +28,8 @@ void registerRerere(RererePart& part) {
   });
   s.repoEvents.onClosed([&part] { part.resetRerere(); });
   s.commands.add(Command::Rerere, [&part](const CommandArgs&) { part.openRerere(); });
-  addConfirmRows(s);
-  s.confirmActions.add("rerere-forget", [&part, &s]() { part.forgetRerere(s.confirmRererePath); });
+  addConfirmRows(part, s);
+  s.confirmActions.add("rerere-forget", [&part]() { part.forgetRerere(part.confirmRererePath); });
 
   s.dialogTable.add(
       kRerereDialog, 250, [&part]() { return part.rerereOpen; }, [&part]() { part.closeRerere(); });

@@ -32,6 +32,9 @@ bool submoduleOffersUpdate(std::string_view status);
 bool submoduleOffersOpen(std::string_view status);
 
 struct SubmodulesState {
+  // The submodule the "remove-submodule" confirmation names; kept until the
+  // next request or a successful removal.
+  std::string confirmSubmodulePath;
   bool submodulesOpen = false;
   std::vector<model::Submodule> gitSubmodules;
   std::string gitSubmoduleURL;

@@ -8,11 +8,11 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(SubmodulesPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add(
       {"remove-submodule", C::Trash, true, []() { return L::WorkbenchRemoveSubmoduleTitle(); },
-       [&s]() { return L::WorkbenchRemoveSubmoduleMessage(s.confirmSubmodulePath); },
+       [&part]() { return L::WorkbenchRemoveSubmoduleMessage(part.confirmSubmodulePath); },
        []() { return L::WorkbenchRemoveSubmoduleNote(); }, []() { return L::WorkbenchRemove(); }});
 }
 
@@ -38,7 +38,7 @@ void registerSubmodules(SubmodulesPart& part) {
                  [&part](const CommandArgs& a) { part.openSubmodule(a.target); });
   s.commands.add(Command::CopySubmoduleUpdateCommand,
                  [&part](const CommandArgs& a) { part.copySubmoduleUpdateCommand(a.target); });
-  addConfirmRows(s);
+  addConfirmRows(part, s);
   s.confirmActions.add("remove-submodule", [&part]() { part.removeSubmodule(); });
 
   s.dialogTable.add(

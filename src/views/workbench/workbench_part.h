@@ -49,6 +49,8 @@ struct WorkbenchState {
 // loads, and fields of other screens that a switch resets or the memory
 // keeps.
 struct ChangesState {
+  // The conflicted files the "discard-unstaged" confirmation leaves out.
+  int64_t confirmConflicts = 0;
   // status engine and change list
   // The statistics pass of the shown status: a newer status cancels it.
   Load<std::vector<model::Change>> gitStatsLoad;
@@ -145,6 +147,7 @@ using MarkdownImageLoader =
 struct DiffViewState {
   Load<model::Diff> gitDiffLoad;
   bool gitDiffLoading = false;
+  bool gitDiffFailed = false;        // the last diff load failed: the banner offers a reload
   std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
   uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
   // Diff loads started so far, and the file and side of the last: a status

@@ -10,7 +10,7 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add({"skip-hooks", C::Warning, true, []() { return L::WorkbenchHookSkipTitle(); },
                      []() { return L::WorkbenchHookSkipMessage(); }, nullptr,
@@ -34,11 +34,11 @@ void addConfirmRows(SessionPart& s) {
        [&s]() {
          return L::WorkbenchDiscardUnstagedMessage(confirmCount(s.confirmDiscardPaths.size()));
        },
-       [&s]() {
+       [&part]() {
          std::string note = L::ModalSnapshotNote();
-         if (s.confirmConflicts >= 1) {
+         if (part.confirmConflicts >= 1) {
            note += ' ';
-           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(s.confirmConflicts));
+           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(part.confirmConflicts));
          }
          return note;
        },
@@ -150,7 +150,7 @@ void registerWorkbench(WorkbenchPart& part) {
   });
   // The banner: a diff that failed to load, and a commit a hook stopped.
   s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
-                         [&s] { return s.gitDiffFailed && !s.gitSelectedPath.empty(); },
+                         [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath.empty(); },
                          [&part] { part.loadGitDiff(); }});
   s.bannerRows.add(260, {kHookRetryAction, &locales::WorkbenchHookRetry,
                          [&s] { return s.errorCode == "git_hook"; },
@@ -184,7 +184,7 @@ void registerWorkbench(WorkbenchPart& part) {
     part.gitSearch.clear();
     part.gitCollapsedDirs.clear();
     part.syncGitRows();  // the rows point into the status just dropped
-    s.gitDiffFailed = false;
+    part.gitDiffFailed = false;
     part.gitDiffLoad.cancel();
     part.gitStatsLoad.cancel();
     part.cancelGroupBatch();
@@ -261,7 +261,8 @@ void registerWorkbench(WorkbenchPart& part) {
   s.commands.add(Command::AdjacentConflict, [&part](const CommandArgs& a) {
     part.selectAdjacentConflict(a.number < 0 ? -1 : 1);
   });
-  addConfirmRows(s);
+  addConfirmRows(part, s);
+  s.confirmSubjects.add([&part] { part.confirmConflicts = 0; });
   s.confirmActions.add("skip-hooks", [&part, &s]() {
     // A fresh hook failure must show a fresh banner.
     s.clearError();
