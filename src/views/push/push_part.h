@@ -19,7 +19,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 
 // This feature's dialogs (views/framework/dialogs.h).

@@ -17,7 +17,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct ProjectsPart;
 class ChromeChip;
