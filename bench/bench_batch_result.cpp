@@ -92,7 +92,7 @@ void firstPaint(benchmark::State& state, bool distinctReasons) {
     ++w.app->gitBatchRevision;
     w.app->gitBatchOpen = true;
     w.view.sync();
-    QWidget* panel = w.view.dialogs().panel(views::DialogID::BatchDetails);
+    QWidget* panel = w.view.dialogs().panel(views::kBatchDetailsDialog);
     if (!panel) {
       state.SkipWithError("the dialog did not open");
       return;

@@ -236,7 +236,7 @@ void BM_CommitDetailPaneFirstPaint(benchmark::State& state) {
     state.PauseTiming();
     ++app->gitCommitRowsRevision;
     app->gitCommitWidthKey.clear();
-    auto pane = std::make_unique<views::CommitDetailPane>(*app, *app);
+    auto pane = std::make_unique<views::CommitDetailPane>(*app);
     pane->resize(image.size());
     pane->setAttribute(Qt::WA_DontShowOnScreen);
     pane->show();

@@ -90,7 +90,7 @@ void BM_DiffBodyFirstPaint(benchmark::State& state) {
   QImage image(960, 700, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     state.PauseTiming();
-    auto body = std::make_unique<views::DiffBody>(*app, *app);
+    auto body = std::make_unique<views::DiffBody>(*app);
     body->resize(image.size());
     body->setAttribute(Qt::WA_DontShowOnScreen);
     body->show();

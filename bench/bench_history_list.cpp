@@ -307,7 +307,7 @@ struct PaneAtAMillion {
     for (int i = 0; i < kCommits; ++i) app->gitHistory.push_back(syntheticCommit(i));
     ++app->gitHistoryRevision;
     app->gitCommitSelected = 0;
-    pane = std::make_unique<views::HistoryPane>(*app, *app);
+    pane = std::make_unique<views::HistoryPane>(*app);
     pane->setAttribute(Qt::WA_DontShowOnScreen);
     pane->resize(420, 900);
     pane->show();

@@ -467,7 +467,7 @@ int main(int argc, char** argv) {
         views::WindowView view(*app);
         if (screen.dialog) {
           app->settings.Motion = "off";  // no fade-in: the grab shows the dialog as it stays
-          view.dialogs().registerDialog(views::DialogID::QuickOpen, dialogBody, 480, 0);
+          view.dialogs().registerDialog(views::kQuickOpenDialog, dialogBody, 480, 0);
           app->quickOpen = true;
         }
         if (screen.confirm) {

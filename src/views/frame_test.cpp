@@ -171,18 +171,18 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
   // its rank is lower.
   app->paletteOpen = true;
   auto order = beginFrame(*app, {1300}, {}).dialogs;
-  EXPECT_EQ(order, std::vector<DialogID>{DialogID::CommandPalette});
+  EXPECT_EQ(order, std::vector<DialogID>{kCommandPaletteDialog});
   app->confirmKind = "discard";
   app->confirmOpen = true;
   order = beginFrame(*app, {1300}, order).dialogs;
-  EXPECT_EQ(order, (std::vector<DialogID>{DialogID::CommandPalette, DialogID::Confirm}));
+  EXPECT_EQ(order, (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog}));
   // A prompt goes on top even when the others opened later.
   app->mcpApprovalOpen = true;
   order = beginFrame(*app, {1300}, order).dialogs;
   app->quickOpen = true;
   order = beginFrame(*app, {1300}, order).dialogs;
-  EXPECT_EQ(order, (std::vector<DialogID>{DialogID::CommandPalette, DialogID::Confirm,
-                                          DialogID::QuickOpen, DialogID::MCPApproval}));
+  EXPECT_EQ(order, (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog, kQuickOpenDialog,
+                                          kMCPApprovalDialog}));
   // Escape closes the top one only.
   EXPECT_TRUE(closeTopDialog(*app, order));
   EXPECT_FALSE(app->mcpApprovalOpen);
@@ -199,8 +199,7 @@ TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
   // A confirmation ranks last of the ordinary dialogs: one asked from a
   // dialog opened in the same frame lies above it.
   auto order = stackDialogs(*app, {});
-  EXPECT_EQ(order,
-            (std::vector<DialogID>{DialogID::QuickOpen, DialogID::Confirm, DialogID::Permission}));
+  EXPECT_EQ(order, (std::vector<DialogID>{kQuickOpenDialog, kConfirmDialog, kPermissionDialog}));
   EXPECT_FALSE(closeTopDialog(*app, {}));
 }
 
@@ -213,14 +212,14 @@ TEST(Dialogs, EveryDialogHasItsOwnRankBelowTheConfirmation) {
   const auto& entries = app->dialogTable.entries();
   ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(),
                              [](const auto& a, const auto& b) { return a.rank < b.rank; }));
-  const DialogEntry* confirm = dialogEntry(*app, DialogID::Confirm);
+  const DialogEntry* confirm = dialogEntry(*app, kConfirmDialog);
   ASSERT_NE(confirm, nullptr);
   std::set<int> ranks;
   for (const DialogEntry& e : entries) {
-    SCOPED_TRACE(static_cast<int>(e.id));
+    SCOPED_TRACE(std::string(e.id.name));
     EXPECT_TRUE(ranks.insert(e.rank).second) << "rank " << e.rank << " taken twice";
     EXPECT_TRUE(e.isOpen && e.close);
-    if (!e.prompt && e.id != DialogID::Confirm) {
+    if (!e.prompt && e.id != kConfirmDialog) {
       EXPECT_LT(e.rank, confirm->rank);
     }
   }

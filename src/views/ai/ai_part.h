@@ -22,6 +22,7 @@
 #include "model/diff.h"
 #include "model/history.h"
 #include "service/api/ai_api.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
 #include "views/session/history_row_store.h"
@@ -30,6 +31,9 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kAIExplainDialog{"AIExplain"};
 
 struct AIState {
   bool aiRailOpen = false;

@@ -68,7 +68,7 @@ void registerAI(AIPart& part) {
   // The agent's explanation: the frame's ×, Escape and the backdrop hide
   // it and leave a running turn going; its result still lands.
   s.dialogTable.add(
-      DialogID::AIExplain, 530, [&part]() { return part.aiOpen; },
+      kAIExplainDialog, 530, [&part]() { return part.aiOpen; },
       [&part]() { part.dismissAIModal(); });
 }
 

@@ -553,7 +553,7 @@ TEST_F(AIRailThreadsTest, TheModalsCloseButtonCancelsTheFramesDoesNot) {
   app_->gitSelectedPath = "a.txt";
   app_->aiExplain();
   ASSERT_TRUE(app_->aiOpen);
-  dialogEntry(*app_, DialogID::AIExplain)->close();  // the frame's ×
+  dialogEntry(*app_, kAIExplainDialog)->close();  // the frame's ×
   EXPECT_FALSE(app_->aiOpen);
   EXPECT_TRUE(app_->aiBusy);
   EXPECT_EQ(app_->aiStatus, "") << "not cancelled";

@@ -13,12 +13,21 @@
 #include <vector>
 
 #include "model/staging.h"
+#include "views/framework/banner_rows.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/framework_part.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kBatchDetailsDialog{"BatchDetails"};
+
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kBatchFixLocksAction{"BatchFixLocks"};
+inline constexpr BannerAction kBatchDetailsAction{"BatchDetails"};
 
 // The paths of one section that share one reason text, in their order.
 struct reasonGroup {

@@ -39,15 +39,15 @@ void registerBatch(BatchPart& part) {
   SessionPart& s = part.session();
   // The banner of a bulk run: retry after clearing locks, and its details.
   s.bannerRows.add(
-      360, {BannerAction::BatchFixLocks, &locales::WorkbenchBatchFixLocks,
+      360, {kBatchFixLocksAction, &locales::WorkbenchBatchFixLocks,
             [&s] { return s.gitBatchBanner && s.gitBatchOutcome && s.gitBatchOutcome->Locked; },
             s.requests.asker(batch::Retry{})});
-  s.bannerRows.add(370, {BannerAction::BatchDetails, &locales::WorkbenchBatchDetails,
-                         [&s] { return s.gitBatchBanner; },
-                         [&s] {
-                           s.gitBatchOpen = true;
-                           s.refresh();
-                         }});
+  s.bannerRows.add(
+      370, {kBatchDetailsAction, &locales::WorkbenchBatchDetails, [&s] { return s.gitBatchBanner; },
+            [&s] {
+              s.gitBatchOpen = true;
+              s.refresh();
+            }});
   s.paletteSources.add(330, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Git, locales::WorkbenchCleanUntracked(), PaletteIcon::Trash,
@@ -78,7 +78,7 @@ void registerBatch(BatchPart& part) {
   s.confirmActions.add("delete-merged-branches", [&part]() { part.deleteMergedBranches(); });
 
   s.dialogTable.add(
-      DialogID::BatchDetails, 80, [&s]() { return s.gitBatchOpen && s.gitBatchOutcome; },
+      kBatchDetailsDialog, 80, [&s]() { return s.gitBatchOpen && s.gitBatchOutcome; },
       [&s]() { s.gitBatchOpen = false; });
 }
 

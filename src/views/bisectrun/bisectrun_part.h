@@ -14,12 +14,16 @@
 #include "model/exchange.h"
 #include "model/history.h"
 #include "views/bisectrun/bisect_output.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/stream.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kBisectRunDialog{"BisectRun"};
 
 // The longest command the form accepts, in bytes after trimming.
 inline constexpr size_t kBisectCommandBytes = 4096;

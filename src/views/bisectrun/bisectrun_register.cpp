@@ -21,7 +21,7 @@ void registerBisectRun(BisectRunPart& part) {
   // The automated bisect: closing leaves a run going (the operation
   // banner offers its cancel).
   s.dialogTable.add(
-      DialogID::BisectRun, 490, [&part]() { return part.bisectRunOpen; },
+      kBisectRunDialog, 490, [&part]() { return part.bisectRunOpen; },
       [&part]() { part.closeBisectRun(); });
 }
 

@@ -61,7 +61,7 @@ void BranchesPart::requestDeleteBranch(std::string_view raw) {
   SessionPart& s = session();
   const std::string name(base::TrimSpace(raw));
   if (name.empty() || refuseHeldBranch(name)) return;
-  s.confirmBranch = name;
+  confirmBranch = name;
   s.requestConfirm("delete-branch");
 }
 
@@ -70,7 +70,7 @@ void BranchesPart::requestDeleteRemoteBranch(std::string_view remote, std::strin
   const std::string r(base::TrimSpace(remote)), b(base::TrimSpace(branch));
   if (r.empty() || b.empty()) return;
   s.confirmRemote = r;
-  s.confirmBranch = b;
+  confirmBranch = b;
   s.requestConfirm("delete-remote-branch");
 }
 
@@ -95,7 +95,7 @@ void BranchesPart::requestDeleteBranchAndRemote(std::string_view name, std::stri
       rb(base::TrimSpace(remoteBranch));
   if (!s.gitRepo || n.empty() || r.empty() || rb.empty()) return;
   if (refuseHeldBranch(n)) return;
-  s.confirmBranch = n;
+  confirmBranch = n;
   s.confirmRemote = r;
   s.confirmTag = rb;
   s.requestConfirm("delete-branch-and-remote");

@@ -14,6 +14,7 @@
 
 #include "model/branch.h"
 #include "model/history.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
@@ -23,6 +24,11 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kBranchCreateDialog{"BranchCreate"};
+inline constexpr DialogID kBranchRenameDialog{"BranchRename"};
+inline constexpr DialogID kMergePreviewDialog{"MergePreview"};
 
 // One drawn row of the branch list: a section header (Header set, Src -1)
 // or a branch (a copy of the record and its index in gitBranches).
@@ -66,6 +72,8 @@ struct branchDetailKey {
 };
 
 struct BranchesState {
+  // The branch a delete confirmation names (of a remote for the remote kinds).
+  std::string confirmBranch;
   std::vector<branchListRow> gitBranchRows;
   int gitBranchRowSelected = -1;
   std::set<std::string> gitBranchSelection;

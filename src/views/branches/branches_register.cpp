@@ -25,11 +25,11 @@ void bindBranchList(BranchesPart& part) {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(BranchesPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add({"delete-branch", C::Trash, true,
                      []() { return L::WorkbenchDeleteBranchTitle(); },
-                     [&s]() { return L::WorkbenchDeleteBranchMessage(s.confirmBranch); },
+                     [&part]() { return L::WorkbenchDeleteBranchMessage(part.confirmBranch); },
                      []() { return L::ModalBranchNote(); }, []() { return L::ActionDelete(); }});
   s.confirmRows.add(
       {"delete-branches", C::Trash, true, []() { return L::WorkbenchDeleteBranchesTitle(); },
@@ -40,9 +40,9 @@ void addConfirmRows(SessionPart& s) {
        []() { return L::WorkbenchDeleteBranchesAction(); }});
   s.confirmRows.add({"delete-remote-branch", C::Trash, true,
                      []() { return L::WorkbenchDeleteRemoteBranchTitle(); },
-                     [&s]() {
+                     [&part, &s]() {
                        return L::WorkbenchDeleteRemoteBranchMessage(s.confirmRemote + "/" +
-                                                                    s.confirmBranch);
+                                                                    part.confirmBranch);
                      },
                      []() { return L::WorkbenchDeleteRemoteBranchNote(); },
                      []() { return L::WorkbenchDeleteRemoteBranchConfirm(); }});
@@ -56,9 +56,9 @@ void addConfirmRows(SessionPart& s) {
                      []() { return L::WorkbenchDeleteBranchesAction(); }});
   s.confirmRows.add({"delete-branch-and-remote", C::Trash, true,
                      []() { return L::WorkbenchDeleteBranchAndRemoteTitle(); },
-                     [&s]() {
+                     [&part, &s]() {
                        return L::WorkbenchDeleteBranchAndRemoteMessage(
-                           s.confirmBranch, s.confirmRemote + "/" + s.confirmTag);
+                           part.confirmBranch, s.confirmRemote + "/" + s.confirmTag);
                      },
                      []() { return L::WorkbenchDeleteBranchAndRemoteNote(); },
                      []() { return L::WorkbenchDeleteBranchAndRemoteAction(); }});
@@ -94,30 +94,31 @@ void registerBranches(BranchesPart& part) {
   s.requests.handle<branches::CreateFrom>(
       [&part](const branches::CreateFrom& r) { part.openCreateBranchFrom(r.startPoint); });
 
-  addConfirmRows(s);
-  s.confirmActions.add("delete-branch", [&part, &s]() { part.deleteBranch(s.confirmBranch); });
+  addConfirmRows(part, s);
+  s.confirmActions.add("delete-branch", [&part]() { part.deleteBranch(part.confirmBranch); });
   s.confirmActions.add("delete-branches",
                        [&part, &s]() { part.deleteBranches(s.confirmDiscardPaths); });
   s.confirmActions.add("delete-remote-branch", [&part, &s]() {
-    part.deleteRemoteBranch(s.confirmRemote, s.confirmBranch);
+    part.deleteRemoteBranch(s.confirmRemote, part.confirmBranch);
   });
   s.confirmActions.add("delete-remote-branches",
                        [&part, &s]() { part.deleteRemoteBranches(s.confirmDiscardPaths); });
   s.confirmActions.add("delete-branch-and-remote", [&part, &s]() {
-    part.deleteBranchAndRemote(s.confirmBranch, s.confirmRemote, s.confirmTag);
+    part.deleteBranchAndRemote(part.confirmBranch, s.confirmRemote, s.confirmTag);
   });
+  s.confirmSubjects.add([&part] { part.confirmBranch.clear(); });
 
   bindBranchList(part);
 
   // The Branches tab's dialogs.
   s.dialogTable.add(
-      DialogID::BranchCreate, 130, [&s]() { return s.branchCreateOpen; },
+      kBranchCreateDialog, 130, [&s]() { return s.branchCreateOpen; },
       [&part]() { part.cancelCreateBranch(); });
   s.dialogTable.add(
-      DialogID::BranchRename, 140, [&part]() { return part.branchRenameOpen; },
+      kBranchRenameDialog, 140, [&part]() { return part.branchRenameOpen; },
       [&part]() { part.cancelRenameBranch(); });
   s.dialogTable.add(
-      DialogID::MergePreview, 150, [&part]() { return part.mergePreviewOpen; },
+      kMergePreviewDialog, 150, [&part]() { return part.mergePreviewOpen; },
       [&part]() { part.closeMergePreview(); });
 }
 

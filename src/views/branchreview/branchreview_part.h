@@ -20,6 +20,7 @@
 #include "base/context.h"
 #include "model/branch_review.h"
 #include "service/api/ai_api.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
 #include "views/session/session_link.h"
@@ -27,6 +28,9 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kBranchReviewDialog{"BranchReview"};
 
 struct BranchReviewState {
   bool branchReviewOpen = false;

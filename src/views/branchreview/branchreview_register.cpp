@@ -26,7 +26,7 @@ void registerBranchReview(BranchReviewPart& part) {
   // The branch review of the shown repository; Escape and the backdrop
   // hide it and leave a running review going (its result still lands).
   s.dialogTable.add(
-      DialogID::BranchReview, 40,
+      kBranchReviewDialog, 40,
       [&part, &s]() {
         return part.branchReviewOpen && s.gitRepo && s.gitRepo->ID == part.branchReviewRepoID;
       },

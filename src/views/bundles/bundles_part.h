@@ -12,11 +12,17 @@
 #include <vector>
 
 #include "model/exchange.h"
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kBundleExportDialog{"BundleExport"};
+inline constexpr DialogID kBundleImportDialog{"BundleImport"};
+inline constexpr DialogID kBundleImportResultDialog{"BundleImportResult"};
 
 // A file-name component: ASCII letters, digits, "-", "." and "_" kept, every
 // run of other characters one "-", "-", "." and "_" trimmed from both ends,

@@ -22,13 +22,13 @@ void registerBundles(BundlesPart& part) {
   // The bundle dialogs: closed, the export's scope and branch and the
   // import's prefix stay until the next opening sets them.
   s.dialogTable.add(
-      DialogID::BundleExport, 340, [&part]() { return part.bundleExportOpen; },
+      kBundleExportDialog, 340, [&part]() { return part.bundleExportOpen; },
       [&part]() { part.closeBundleExport(); });
   s.dialogTable.add(
-      DialogID::BundleImport, 350, [&part]() { return part.bundleImportOpen; },
+      kBundleImportDialog, 350, [&part]() { return part.bundleImportOpen; },
       [&part]() { part.closeBundleImport(); });
   s.dialogTable.add(
-      DialogID::BundleImportResult, 360,
+      kBundleImportResultDialog, 360,
       [&part]() { return part.bundleImportResultOpen && part.bundleImportResult; },
       [&part]() { part.closeBundleImportResult(); });
 }

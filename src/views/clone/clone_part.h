@@ -10,11 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kCloneDialog{"Clone"};
+inline constexpr DialogID kNewRepositoryDialog{"NewRepository"};
 
 // The folder name a clone of url gets: trailing "/" removed, then a final
 // ".git", then everything up to the last "/" or "\"; user information of a

@@ -26,9 +26,9 @@ void registerClone(ClonePart& part) {
   // Dismissing the clone dialog while Git runs only hides it: the clone
   // goes on and still opens its result.
   s.dialogTable.add(
-      DialogID::Clone, 300, [&part]() { return part.cloneOpen; }, [&part]() { part.closeClone(); });
+      kCloneDialog, 300, [&part]() { return part.cloneOpen; }, [&part]() { part.closeClone(); });
   s.dialogTable.add(
-      DialogID::NewRepository, 310, [&part]() { return part.initRepoOpen; },
+      kNewRepositoryDialog, 310, [&part]() { return part.initRepoOpen; },
       [&part]() { part.closeNewRepository(); });
 }
 

@@ -23,6 +23,7 @@
 #include "model/ai.h"
 #include "model/conflict.h"
 #include "service/api/ai_api.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
 #include "views/session/session_link.h"
@@ -30,6 +31,9 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kConflictAIDialog{"ConflictAI"};
 
 // ---- pure helpers (conflictai_rows.cpp) ----------------------------------------
 

@@ -21,7 +21,7 @@ void registerConflictAI(ConflictAIPart& part) {
   // The AI proposals lie above the conflict view that asked for them; the
   // dialog's own dismissal hides them and leaves a running request going.
   s.dialogTable.add(
-      DialogID::ConflictAI, 290, [&part]() { return part.conflictAIShown(); },
+      kConflictAIDialog, 290, [&part]() { return part.conflictAIShown(); },
       [&part]() { part.dismissConflictAIModal(); });
 }
 

@@ -22,12 +22,17 @@
 #include "base/error.h"
 #include "model/conflict.h"
 #include "views/framework/conflict_cards.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kConflictBlocksDialog{"ConflictBlocks"};
+inline constexpr DialogID kConflictEditorDialog{"ConflictEditor"};
 
 // ---- pure helpers (conflict_rows.cpp) -----------------------------------------
 

@@ -49,10 +49,10 @@ void registerConflicts(ConflictsPart& part) {
   // The block resolver's frame keeps its blocks and drafts; the editor's
   // frame closes it without going back to the resolver.
   s.dialogTable.add(
-      DialogID::ConflictBlocks, 230, [&part]() { return part.conflictOpen; },
+      kConflictBlocksDialog, 230, [&part]() { return part.conflictOpen; },
       [&part]() { part.closeConflictBlocks(); });
   s.dialogTable.add(
-      DialogID::ConflictEditor, 240, [&part]() { return part.conflictEditorOpen; },
+      kConflictEditorDialog, 240, [&part]() { return part.conflictEditorOpen; },
       [&part]() { part.closeConflictEditor(); });
 }
 

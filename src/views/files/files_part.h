@@ -22,6 +22,7 @@
 #include "model/files.h"
 #include "model/history.h"
 #include "model/status.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
@@ -32,6 +33,9 @@ namespace larkspire::views {
 struct SessionPart;
 struct ImageSource;
 class MarkdownImageCache;
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kFilesPathDialog{"FilesPath"};
+
 // The diff viewer's loader type: one image reference, decoded off the main
 // thread.
 using MarkdownImageLoader =

@@ -52,7 +52,7 @@ void registerFiles(FilesPart& part) {
 
   // The Files tab's path dialog: its draft stays for the next open.
   s.dialogTable.add(
-      DialogID::FilesPath, 200, [&part]() { return part.filesPathDialogOpen; },
+      kFilesPathDialog, 200, [&part]() { return part.filesPathDialogOpen; },
       [&part]() { part.closeFilesPathDialog(); });
 }
 

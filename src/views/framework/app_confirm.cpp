@@ -147,10 +147,9 @@ void FrameworkPart::confirmAccept() {
 
 void FrameworkPart::settleConfirm() {
   if (confirmOpen) return;
-  // The lock, submodule and recorded-resolution subjects stay until the next
-  // request overwrites them.
+  // Subjects that stay until the next request overwrites them (the lock, the
+  // submodule, the recorded resolution) are not emptied here.
   confirmKind.clear();
-  confirmBranch.clear();
   confirmStash.clear();
   confirmStashPath.clear();
   confirmStashOps.clear();
@@ -165,8 +164,7 @@ void FrameworkPart::settleConfirm() {
   confirmRemote.clear();
   confirmTag.clear();
   confirmResetHash.clear();
-  confirmCommitSubject.clear();
-  confirmConflicts = 0;
+  confirmSubjects.clear();
 }
 
 }  // namespace larkspire::views

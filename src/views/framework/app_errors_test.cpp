@@ -426,45 +426,58 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"git_auth, repository",
        code("git_auth"),
        true,
-       {A::GitSettings, A::CopySSH, A::GitOutput, A::Terminal, A::Close}},
-      {"git_auth, none", code("git_auth"), false, {A::GitSettings, A::CopySSH, A::Close}},
-      {"git_missing", code("git_missing"), false, {A::GitSettings, A::Close}},
+       {kGitSettingsAction, kCopySSHAction, kGitOutputAction, kTerminalAction, kCloseAction}},
+      {"git_auth, none",
+       code("git_auth"),
+       false,
+       {kGitSettingsAction, kCopySSHAction, kCloseAction}},
+      {"git_missing", code("git_missing"), false, {kGitSettingsAction, kCloseAction}},
       {"git_not_repo from the recent list",
        [](App& a) {
          a.errorCode = "git_not_repo";
          a.forgetRecentPath = "/gone";
        },
        false,
-       {A::ChooseOtherFolder, A::OpenHelp, A::ForgetRecent, A::Close}},
-      {"git_network", code("git_network"), true, {A::GitOutput, A::Fetch, A::Terminal, A::Close}},
-      {"git", code("git"), true, {A::GitOutput, A::Terminal, A::Close}},
+       {kChooseOtherFolderAction, kOpenHelpAction, kForgetRecentAction, kCloseAction}},
+      {"git_network",
+       code("git_network"),
+       true,
+       {kGitOutputAction, kFetchAction, kTerminalAction, kCloseAction}},
+      {"git", code("git"), true, {kGitOutputAction, kTerminalAction, kCloseAction}},
       {"git_locked, repository",
        code("git_locked"),
        true,
-       {A::LockClear, A::LockRefresh, A::GitOutput, A::Terminal, A::Close}},
-      {"git_locked, none", code("git_locked"), false, {A::Close}},
+       {kLockClearAction, kLockRefreshAction, kGitOutputAction, kTerminalAction, kCloseAction}},
+      {"git_locked, none", code("git_locked"), false, {kCloseAction}},
       {"git_locked with a stale status",
        [](App& a) {
          a.errorCode = "git_locked";
          a.gitStatusStale = true;
        },
        true,
-       {A::RefreshStatus, A::LockClear, A::LockRefresh, A::GitOutput, A::Terminal, A::Close}},
-      {"git_conflict", code("git_conflict"), false, {A::Conflicts, A::Close}},
+       {kRefreshStatusAction, kLockClearAction, kLockRefreshAction, kGitOutputAction,
+        kTerminalAction, kCloseAction}},
+      {"git_conflict", code("git_conflict"), false, {kConflictsAction, kCloseAction}},
       {"git_identity",
        code("git_identity"),
        false,
-       {A::CopyIdentityName, A::CopyIdentityEmail, A::Close}},
+       {kCopyIdentityNameAction, kCopyIdentityEmailAction, kCloseAction}},
       {"git_hook, repository",
        code("git_hook"),
        true,
-       {A::GitOutput, A::HookRetry, A::HookSkip, A::Terminal, A::Close}},
-      {"git_hook, none", code("git_hook"), false, {A::HookRetry, A::HookSkip, A::Close}},
-      {"git_undo", code("git_undo"), true, {A::UndoCopyReset, A::GitOutput, A::Terminal, A::Close}},
+       {kGitOutputAction, kHookRetryAction, kHookSkipAction, kTerminalAction, kCloseAction}},
+      {"git_hook, none",
+       code("git_hook"),
+       false,
+       {kHookRetryAction, kHookSkipAction, kCloseAction}},
+      {"git_undo",
+       code("git_undo"),
+       true,
+       {kUndoCopyResetAction, kGitOutputAction, kTerminalAction, kCloseAction}},
       {"git_snapshot without a path",
        code("git_snapshot"),
        true,
-       {A::Recovery, A::Terminal, A::Close}},
+       {kRecoveryAction, kTerminalAction, kCloseAction}},
       {"git_restore with a saved copy",
        [](App& a) {
          a.errorCode = "git_restore";
@@ -473,7 +486,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
          a.gitLastSnapshot.Path = "snap/1";
        },
        false,
-       {A::Recovery, A::RevealSnapshot, A::Close}},
+       {kRecoveryAction, kRevealSnapshotAction, kCloseAction}},
       {"git_restore of a remote tip: nothing on disk to show",
        [](App& a) {
          a.errorCode = "git_restore";
@@ -482,18 +495,18 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
          a.gitLastSnapshot.Path = "origin/main";
        },
        false,
-       {A::Recovery, A::Close}},
-      {"git_signing", code("git_signing"), false, {A::SigningSettings, A::Close}},
-      {"ai_auth", code("ai_auth"), false, {A::AISettings, A::AISignIn, A::Close}},
-      {"ai_unconfigured", code("ai_unconfigured"), false, {A::AISettings, A::Close}},
-      {"ai_protocol", code("ai_protocol"), false, {A::AISettings, A::Close}},
-      {"ai_timeout", code("ai_timeout"), false, {A::AISettings, A::Close}},
-      {"ai_denied", code("ai_denied"), false, {A::AISettings, A::Close}},
-      {"forge_no_token", code("forge_no_token"), false, {A::ForgeSettings, A::Close}},
-      {"forge_auth", code("forge_auth"), false, {A::ForgeSettings, A::Close}},
-      {"forge_forbidden", code("forge_forbidden"), false, {A::ForgeSettings, A::Close}},
-      {"forge_token", code("forge_token"), false, {A::ForgeSettings, A::Close}},
-      {"validation", code("validation"), true, {A::Terminal, A::Close}},
+       {kRecoveryAction, kCloseAction}},
+      {"git_signing", code("git_signing"), false, {kSigningSettingsAction, kCloseAction}},
+      {"ai_auth", code("ai_auth"), false, {kAISettingsAction, kAISignInAction, kCloseAction}},
+      {"ai_unconfigured", code("ai_unconfigured"), false, {kAISettingsAction, kCloseAction}},
+      {"ai_protocol", code("ai_protocol"), false, {kAISettingsAction, kCloseAction}},
+      {"ai_timeout", code("ai_timeout"), false, {kAISettingsAction, kCloseAction}},
+      {"ai_denied", code("ai_denied"), false, {kAISettingsAction, kCloseAction}},
+      {"forge_no_token", code("forge_no_token"), false, {kForgeSettingsAction, kCloseAction}},
+      {"forge_auth", code("forge_auth"), false, {kForgeSettingsAction, kCloseAction}},
+      {"forge_forbidden", code("forge_forbidden"), false, {kForgeSettingsAction, kCloseAction}},
+      {"forge_token", code("forge_token"), false, {kForgeSettingsAction, kCloseAction}},
+      {"validation", code("validation"), true, {kTerminalAction, kCloseAction}},
       {"rejected push comes first",
        [](App& a) {
          a.errorCode = "git_rejected";
@@ -501,19 +514,22 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
          a.abortCopyCmd = "git rebase --abort";
        },
        true,
-       {A::Pull, A::ForcePush, A::AbortCopy, A::Terminal, A::Close}},
+       {kPullAction, kForcePushAction, kAbortCopyAction, kTerminalAction, kCloseAction}},
       {"diverged push has no code",
        [](App& a) { a.divergedBlock = true; },
        true,
-       {A::Pull, A::ForcePush, A::Terminal, A::Close}},
+       {kPullAction, kForcePushAction, kTerminalAction, kCloseAction}},
       {"dirty switch",
        [](App& a) {
          a.errorCode = "git_dirty";
          a.branchDirtyBlock = true;
        },
        false,
-       {A::Changes, A::StashCreate, A::Close}},
-      {"no upstream", [](App& a) { a.noUpstreamBlock = true; }, false, {A::SetUpstream, A::Close}},
+       {kChangesAction, kStashCreateAction, kCloseAction}},
+      {"no upstream",
+       [](App& a) { a.noUpstreamBlock = true; },
+       false,
+       {kSetUpstreamAction, kCloseAction}},
       {"stale history and failed diff",
        [](App& a) {
          a.gitHistoryStale = true;
@@ -521,11 +537,11 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
          a.gitSelectedPath = "a.txt";
        },
        true,
-       {A::RefreshHistory, A::RefreshDiff, A::Terminal, A::Close}},
+       {kRefreshHistoryAction, kRefreshDiffAction, kTerminalAction, kCloseAction}},
       {"stale flags need a repository or a path",
        [](App& a) { a.gitStatusStale = a.gitHistoryStale = a.gitDiffFailed = true; },
        false,
-       {A::Close}},
+       {kCloseAction}},
       {"locked batch",
        [](App& a) {
          a.gitBatchBanner = true;
@@ -533,14 +549,14 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
          a.gitBatchOutcome->Locked = true;
        },
        false,
-       {A::BatchFixLocks, A::BatchDetails, A::Close}},
+       {kBatchFixLocksAction, kBatchDetailsAction, kCloseAction}},
       {"batch without lock",
        [](App& a) {
          a.gitBatchBanner = true;
          a.gitBatchOutcome = model::BatchOutcome{};
        },
        false,
-       {A::BatchDetails, A::Close}},
+       {kBatchDetailsAction, kCloseAction}},
   };
   for (const auto& c : cases) {
     FakeHost host;
@@ -565,7 +581,7 @@ TEST(ErrorBanner, LabelsAreTheCatalogueTexts) {
   // A text shown after clearError keeps only the buttons of the flags.
   app->clearError();
   app->ShowError("Something else");
-  EXPECT_EQ(actionsOf(*app), (std::vector<A>{A::Terminal, A::Close}));
+  EXPECT_EQ(actionsOf(*app), (std::vector<A>{kTerminalAction, kCloseAction}));
 }
 
 // What pressing a button did to the window.
@@ -581,42 +597,42 @@ TEST(ErrorBanner, PressingEachButton) {
     Pressed want;
   } cases[] = {
       // The pull finds no upstream here: its own banner replaces the old one.
-      {A::Pull, {true, "", ""}},
-      {A::ForcePush, {true, "", ""}},
-      {A::Changes, {false, "", ""}},
-      {A::StashCreate, {false, "", ""}},
-      {A::SetUpstream, {false, "", ""}},
-      {A::GitSettings, {false, "", ""}},
-      {A::ChooseOtherFolder, {false, "", ""}},
-      {A::OpenHelp, {true, "", ""}},
-      {A::ForgetRecent, {false, "", ""}},
-      {A::AISettings, {false, "", ""}},
-      {A::CopySSH, {true, "ssh-add -l", "workbenchAuthSSHCopied"}},
-      {A::GitOutput, {false, "", ""}},
-      {A::RefreshStatus, {true, "", ""}},
-      {A::RefreshHistory, {true, "", ""}},
-      {A::RefreshDiff, {true, "", ""}},
-      {A::Fetch, {false, "", ""}},
-      {A::LockClear, {true, "", ""}},
-      {A::LockRefresh, {false, "", ""}},
-      {A::Conflicts, {false, "", ""}},
-      {A::CopyIdentityName,
+      {kPullAction, {true, "", ""}},
+      {kForcePushAction, {true, "", ""}},
+      {kChangesAction, {false, "", ""}},
+      {kStashCreateAction, {false, "", ""}},
+      {kSetUpstreamAction, {false, "", ""}},
+      {kGitSettingsAction, {false, "", ""}},
+      {kChooseOtherFolderAction, {false, "", ""}},
+      {kOpenHelpAction, {true, "", ""}},
+      {kForgetRecentAction, {false, "", ""}},
+      {kAISettingsAction, {false, "", ""}},
+      {kCopySSHAction, {true, "ssh-add -l", "workbenchAuthSSHCopied"}},
+      {kGitOutputAction, {false, "", ""}},
+      {kRefreshStatusAction, {true, "", ""}},
+      {kRefreshHistoryAction, {true, "", ""}},
+      {kRefreshDiffAction, {true, "", ""}},
+      {kFetchAction, {false, "", ""}},
+      {kLockClearAction, {true, "", ""}},
+      {kLockRefreshAction, {false, "", ""}},
+      {kConflictsAction, {false, "", ""}},
+      {kCopyIdentityNameAction,
        {true, R"(git config --global user.name "Your Name")", "workbenchIdentityCopied"}},
-      {A::CopyIdentityEmail,
+      {kCopyIdentityEmailAction,
        {true, R"(git config --global user.email "you@example.com")", "workbenchIdentityCopied"}},
-      {A::HookRetry, {false, "", ""}},
-      {A::HookSkip, {true, "", ""}},
-      {A::UndoCopyReset, {true, "git reset --soft HEAD^1", "workbenchIdentityCopied"}},
-      {A::Recovery, {false, "", ""}},
-      {A::SigningSettings, {false, "", ""}},
-      {A::AISignIn, {false, "", ""}},
-      {A::ForgeSettings, {false, "", ""}},
-      {A::RevealSnapshot, {true, "", ""}},
-      {A::AbortCopy, {true, "git merge --abort", "workbenchIdentityCopied"}},
-      {A::BatchFixLocks, {true, "", ""}},
-      {A::BatchDetails, {true, "", ""}},
-      {A::Terminal, {true, "", ""}},
-      {A::Close, {false, "", ""}},
+      {kHookRetryAction, {false, "", ""}},
+      {kHookSkipAction, {true, "", ""}},
+      {kUndoCopyResetAction, {true, "git reset --soft HEAD^1", "workbenchIdentityCopied"}},
+      {kRecoveryAction, {false, "", ""}},
+      {kSigningSettingsAction, {false, "", ""}},
+      {kAISignInAction, {false, "", ""}},
+      {kForgeSettingsAction, {false, "", ""}},
+      {kRevealSnapshotAction, {true, "", ""}},
+      {kAbortCopyAction, {true, "git merge --abort", "workbenchIdentityCopied"}},
+      {kBatchFixLocksAction, {true, "", ""}},
+      {kBatchDetailsAction, {true, "", ""}},
+      {kTerminalAction, {true, "", ""}},
+      {kCloseAction, {false, "", ""}},
   };
   for (const auto& c : cases) {
     FakeHost host;
@@ -625,7 +641,7 @@ TEST(ErrorBanner, PressingEachButton) {
     app->reportError(coded("git"));
     app->abortCopyCmd = "git merge --abort";
     app->pressBannerAction(c.action);
-    const int i = int(c.action);
+    const std::string_view i = c.action.name;
     EXPECT_EQ(!app->errorMsg.empty(), c.want.bannerStays) << i;
     EXPECT_EQ(host.copied.empty() ? "" : host.copied.back(), c.want.copied) << i;
     EXPECT_EQ(app->toastMsg, c.want.toast.empty() ? "" : englishText(c.want.toast)) << i;
@@ -639,22 +655,22 @@ TEST(ErrorBanner, WhereButtonsLead) {
   auto report = [&] { app->reportError(coded("git_auth")); };
 
   report();
-  app->pressBannerAction(A::GitSettings);
+  app->pressBannerAction(kGitSettingsAction);
   EXPECT_TRUE(app->settingsOpen);
   EXPECT_EQ(app->settingsTab, 1);
   report();
-  app->pressBannerAction(A::AISignIn);
+  app->pressBannerAction(kAISignInAction);
   EXPECT_EQ(app->settingsTab, 2);
 
   report();
-  app->pressBannerAction(A::StashCreate);
+  app->pressBannerAction(kStashCreateAction);
   EXPECT_EQ(app->workbenchTab(), 4);
-  app->pressBannerAction(A::Conflicts);
+  app->pressBannerAction(kConflictsAction);
   EXPECT_EQ(app->workbenchTab(), 1);
 
   for (auto [action, kind] :
-       {std::pair{A::ForcePush, "force-push"}, std::pair{A::SetUpstream, "push-upstream"},
-        std::pair{A::HookSkip, "skip-hooks"}}) {
+       {std::pair{kForcePushAction, "force-push"}, std::pair{kSetUpstreamAction, "push-upstream"},
+        std::pair{kHookSkipAction, "skip-hooks"}}) {
     app->confirmOpen = false;
     app->confirmKind.clear();
     app->pressBannerAction(action);
@@ -662,21 +678,21 @@ TEST(ErrorBanner, WhereButtonsLead) {
     EXPECT_EQ(app->confirmKind, kind);
   }
 
-  app->pressBannerAction(A::GitOutput);
+  app->pressBannerAction(kGitOutputAction);
   EXPECT_TRUE(app->outputOpen);
-  app->pressBannerAction(A::BatchDetails);
+  app->pressBannerAction(kBatchDetailsAction);
   EXPECT_TRUE(app->gitBatchOpen);
-  app->pressBannerAction(A::OpenHelp);
+  app->pressBannerAction(kOpenHelpAction);
   ASSERT_EQ(host.openedURLs.size(), 1u);
   EXPECT_TRUE(host.openedURLs[0].starts_with("https://"));
-  app->pressBannerAction(A::Terminal);
+  app->pressBannerAction(kTerminalAction);
   EXPECT_EQ(host.terminals, std::vector<std::string>{"/r"});
 }
 
 TEST(ErrorBanner, ForcePushNeedsARepository) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->pressBannerAction(A::ForcePush);
+  app->pressBannerAction(kForcePushAction);
   EXPECT_FALSE(app->confirmOpen);
 }
 
@@ -707,7 +723,7 @@ TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
     app->recoveryDetail.ID = "1";
     app->recoveryDetail.Kind = c.kind;
     app->recoveryDetail.SourcePath = c.source;
-    app->pressBannerAction(A::RevealSnapshot);
+    app->pressBannerAction(kRevealSnapshotAction);
     EXPECT_EQ(host.revealed,
               c.revealed ? std::vector<std::string>{c.source} : std::vector<std::string>{})
         << c.kind << " " << c.source;
@@ -726,7 +742,7 @@ TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
   app->recoveryDetail.ID = "2";
   app->recoveryDetail.Kind = "patch";
   app->recoveryDetail.SourcePath = "/data/trash/2.patch";
-  app->pressBannerAction(A::RevealSnapshot);
+  app->pressBannerAction(kRevealSnapshotAction);
   EXPECT_EQ(host.revealed, std::vector<std::string>{"/data/trash/2.patch"});
   app->reportError(coded("git_snapshot"));
   EXPECT_EQ(app->bannerSnapshot().ID, "1");
@@ -741,7 +757,7 @@ TEST(ErrorBanner, TerminalFailureReplacesTheMessage) {
   auto app = newTestApp(&host);
   app->gitRepo = repoAt("/r");
   app->reportError(coded("git_rejected"));
-  app->pressBannerAction(A::Terminal);
+  app->pressBannerAction(kTerminalAction);
   EXPECT_EQ(app->errorCode, "editor");
   EXPECT_EQ(app->errorMsg, englishText("errorsEditor"));
   EXPECT_FALSE(app->pushRejected);

@@ -123,7 +123,7 @@ TEST_F(PromptsTest, ClosingAPromptRejectsOrDeniesAndShowsTheNext) {
   auto a = askApproval("a1");
   auto a2 = askApproval("a2");
   auto order = beginFrame(*app, {1300}, {}).dialogs;
-  ASSERT_EQ(order, (std::vector<DialogID>{DialogID::Permission, DialogID::MCPApproval}));
+  ASSERT_EQ(order, (std::vector<DialogID>{kPermissionDialog, kMCPApprovalDialog}));
   ASSERT_TRUE(closeTopDialog(*app, order));  // the approval
   EXPECT_EQ(a.get(), false);
   EXPECT_EQ(app->mcpApprovalReq.ID, "a2");

@@ -10,48 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "views/framework/handle.h"
+
 namespace larkspire::views {
 
-// The recovery actions the error banner can offer, one per row of its table
-// (a label shown by several rows with different effects has one value each).
-enum class BannerAction {
-  Pull,
-  ForcePush,
-  Changes,
-  StashCreate,
-  SetUpstream,
-  PushOwnName,  // a branch tracking another name: push it under its own
-  PushTracked,  // ... or onto the tracked branch, after a confirmation
-  GitSettings,
-  ChooseOtherFolder,
-  OpenHelp,
-  ForgetRecent,
-  AISettings,
-  CopySSH,
-  GitOutput,
-  RefreshStatus,
-  RefreshHistory,
-  RefreshDiff,
-  Fetch,
-  LockClear,
-  LockRefresh,
-  Conflicts,
-  CopyIdentityName,
-  CopyIdentityEmail,
-  HookRetry,
-  HookSkip,
-  UndoCopyReset,
-  Recovery,
-  SigningSettings,
-  AISignIn,
-  ForgeSettings,
-  RevealSnapshot,
-  AbortCopy,
-  BatchFixLocks,
-  BatchDetails,
-  Terminal,
-  Close,
-};
+// A banner button's identity: the feature owning the button's row declares
+// it beside its part; a label shown by several rows with different effects
+// has one handle each.
+using BannerAction = Handle<struct BannerTag>;
 
 // One button of the error banner: its action and the accessor of its label.
 struct BannerButton {

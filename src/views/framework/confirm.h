@@ -2,8 +2,9 @@
 
 // The confirmation registry: every destructive, history-rewriting,
 // publishing or sending action is confirmed in one dialog. A screen stores
-// the subject in the confirmation fields of App and calls requestConfirm with
-// the kind's name. The feature owning a kind registers, in its registerX, the
+// the subject (in its own part, or in the framework's ConfirmState when
+// several features' kinds share the field) and calls requestConfirm with the
+// kind's name. The feature owning a kind registers, in its registerX, the
 // kind's row (icon, tone and texts, in App::confirmRows) and its operation
 // (in App::confirmActions), which App::confirmAccept runs. A kind without a
 // registered operation shows its action disabled; one without a row is not
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/time.h"
@@ -22,7 +24,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct FrameworkPart;
 
 // The badge icons of the confirmations (drawn by the widgets from the icon set).
@@ -88,6 +89,19 @@ class ConfirmActions {
 
  private:
   std::map<std::string, Operation, std::less<>> operations_;
+};
+
+// How the features empty the subject fields they keep in their own parts
+// once a confirmation has closed (settleConfirm runs them all).
+class ConfirmSubjects {
+ public:
+  void add(std::function<void()> clear) { clears_.push_back(std::move(clear)); }
+  void clear() const {
+    for (const auto& c : clears_) c();
+  }
+
+ private:
+  std::vector<std::function<void()>> clears_;
 };
 
 // Whether the given window draws a dialog now: one is pending, its kind has a

@@ -305,7 +305,7 @@ TEST(Confirm, ClosingClearsTheSubjectButKeepsLockSubmoduleAndRerere) {
   app->confirmRererePath = "r.txt";
   app->requestConfirm("discard");
   auto order = beginFrame(*app, {1300}, {}).dialogs;
-  ASSERT_EQ(order, std::vector<DialogID>{DialogID::Confirm});
+  ASSERT_EQ(order, std::vector<DialogID>{kConfirmDialog});
   EXPECT_EQ(app->confirmDiscardPaths.size(), 2u);  // pending: untouched
 
   EXPECT_TRUE(closeTopDialog(*app, order));  // Escape

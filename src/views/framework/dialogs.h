@@ -19,70 +19,20 @@
 #include <utility>
 #include <vector>
 
+#include "views/framework/handle.h"
+
 namespace larkspire::views {
 
-struct App;
 struct FrameworkPart;
 
-enum class DialogID : int {
-  Confirm = 3,
-  Reflog = 8,
-  Recovery = 11,
-  Review = 12,
-  BranchReview = 13,
-  Compare = 18,
-  BatchDetails = 20,
-  CommitFile = 42,
-  ContainingBranches = 43,
-  Blame = 50,
-  Onboarding = 49,
-  CommandPalette = 55,
-  QuickOpen = 56,
-  Permission = 57,
-  MCPApproval = 58,
-  BranchCreate = 60,
-  BranchRename = 61,
-  MergePreview = 62,
-  StashBranch = 70,
-  StashHunks = 71,
-  PushAs = 90,
-  PushPreflight = 91,
-  PullFrom = 80,
-  Reword = 100,
-  ConflictBlocks = 130,
-  ConflictEditor = 131,
-  Rerere = 150,
-  Rewrites = 151,
-  SplitCommit = 160,
-  ThreeWay = 140,
-  ConflictAI = 141,
-  Clone = 170,
-  NewRepository = 171,
-  Remotes = 172,
-  RemoteRename = 173,
-  BundleExport = 210,
-  BundleImport = 211,
-  BundleImportResult = 212,
-  Tags = 180,
-  TagRename = 181,
-  Worktrees = 190,
-  WorktreeRepair = 191,
-  Submodules = 195,
-  Hooks = 200,
-  HookEditor = 201,
-  LFSPanel = 220,
-  GitConfig = 221,
-  Sparse = 222,
-  GitOutput = 223,
-  Maintenance = 230,
-  BisectRun = 231,
-  AIExplain = 240,
-  WorkspaceBulkResult = 260,
-  FilesPath = 250,
-  PullRequests = 261,
-  CreatePullRequest = 262,
-  PullRequestDetail = 263,
-};
+// A dialog's identity: the feature owning the dialog declares it beside its
+// part (in its requests.h when other features name it).
+using DialogID = Handle<struct DialogTag>;
+
+// The framework's own dialogs.
+inline constexpr DialogID kConfirmDialog{"Confirm"};
+inline constexpr DialogID kPermissionDialog{"Permission"};
+inline constexpr DialogID kMCPApprovalDialog{"MCPApproval"};
 
 struct DialogEntry {
   DialogID id;

@@ -56,8 +56,6 @@
 
 namespace larkspire::views {
 
-struct App;
-
 using Services = service::Services;
 
 // Facts about the run handed to the view state when it is made.
@@ -85,10 +83,12 @@ struct FrameworkState {
   model::SystemInfo info;  // the program's system facts, once the settings window read them
   Router router;
   // What the features registered: the requests other parts ask of them, the
-  // rows and operations of their confirmation kinds, and their dialogs.
+  // rows, operations and subjects of their confirmation kinds, and their
+  // dialogs.
   Requests requests;
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
+  ConfirmSubjects confirmSubjects;
   DialogTable dialogTable;
   std::string lastRoute;
   bool routeChanged = false;
@@ -169,13 +169,18 @@ struct FrameworkState {
   CancelFunc workspaceCodeCancel;
 };
 
-// Fields of other screens that the error banner reads to offer its recovery
-// actions; those screens set them.
+// What the error banner's rows read that several parts write or read: the
+// session's rows and the framework's banner steps read them beside the
+// screens that set them. A field only one feature and its own banner rows use
+// lives in that feature's part.
 struct BannerInputs {
-  bool gitStatusStale = false;   // the last status read failed
-  bool gitHistoryStale = false;  // the last history load failed
-  bool gitDiffFailed = false;    // the last diff load failed
-  std::string gitSelectedPath;   // the path whose diff is shown
+  bool gitStatusStale = false;   // the last status read failed (the session's read)
+  bool gitHistoryStale = false;  // the last history load failed (the session's refresh row)
+  // The path whose diff is shown: the changes, the AI rail, the patches and
+  // the three-way view read it, the repository memory keeps it.
+  std::string gitSelectedPath;
+  // The undo target: the framework's undo and the banner's reveal, the
+  // commit bar, the recovery screens and the session's rows read it.
   model::Snapshot gitLastSnapshot;
   base::Time gitSnapshotAt;  // when gitLastSnapshot was taken; zero when none
   // The older snapshots of the action that left gitLastSnapshot (several stash
@@ -184,13 +189,17 @@ struct BannerInputs {
   // The snapshot the banner's reveal shows instead of the undo target: the
   // one a failed restore named. Emptied with the banner.
   model::Snapshot gitRevealSnapshot;
+  // A batch's outcome, kept by the framework's reportBatch; the batch
+  // report's dialog and rows and the change list read it.
   std::optional<model::BatchOutcome> gitBatchOutcome;
   // Moves on whenever gitBatchOutcome is replaced, so the dialog rebuilds
   // its rows only then.
   uint64_t gitBatchRevision = 0;
   bool gitBatchOpen = false;  // the batch details dialog
-  bool outputOpen = false;    // the Git output dialog
-  BannerRows bannerRows;      // the banner's buttons, as the features registered them
+  // The Git output dialog (drawn by the Git settings feature), opened by the
+  // session's banner rows and the diff header.
+  bool outputOpen = false;
+  BannerRows bannerRows;  // the banner's buttons, as the features registered them
 };
 
 // The agent permission and automation approval prompts. The flags
@@ -225,22 +234,32 @@ struct PromptState {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-// The subject of the pending confirmation (see views/framework/confirm.h), and the
-// inputs of other screens that the confirmation texts read.
+// The subject fields of the pending confirmation (see views/framework/confirm.h)
+// that several features' kinds share. A field only one feature's kinds use
+// lives in that feature's part, which registers how to empty it
+// (confirmSubjects).
 struct ConfirmState {
-  std::string confirmDiscard;                    // one path
-  std::vector<std::string> confirmDiscardPaths;  // the subjects of a many-item kind
-  std::string confirmStash;                      // a stash ref, or a commit ref
-  std::string confirmBranch;
+  // One path and the subjects of a many-item kind: the discards and restores
+  // of the changes, the files tree's delete, the deletes of branches, tags,
+  // stashes and worktrees, the squash of commits.
+  std::string confirmDiscard;
+  std::vector<std::string> confirmDiscardPaths;
+  // A stash ref, or a commit ref: the stash list's drop and hunk restore, the
+  // changes' restore of a stash's or a commit's file.
+  std::string confirmStash;
+  // The remote of the deletes of remotes, remote branches and remote tags,
+  // and of the doctor's prune.
   std::string confirmRemote;
-  std::string confirmTag;  // a tag, or the remote branch of "delete-branch-and-remote"
+  // A tag, or the remote branch of "delete-branch-and-remote".
+  std::string confirmTag;
+  // The commit of the history's undo and detached checkout, the reflog's
+  // resets and the start of a bisect.
   std::string confirmResetHash;
-  std::string confirmCommitSubject;
-  int64_t confirmConflicts = 0;  // conflicted files "discard-unstaged" leaves out
+  // Asked by the worktree list and by a stash's worktree menu.
   std::string confirmWorktree;
-  std::string confirmSubmodulePath;
-  std::string confirmRererePath;
-  model::LFSLock confirmLFSLock;
+  // A selection of hunks to stash or restore: the changes' "stash-selection"
+  // and the stash list's hunk restore; the stash form writes the message the
+  // changes' kind uses.
   int64_t confirmStashHunks = 0;
   int64_t confirmStashFiles = 0;
   std::string confirmStashMessage;
@@ -248,10 +267,12 @@ struct ConfirmState {
   std::vector<model::DiffOp> confirmStashOps;
   std::string confirmStashExpected;
   // The files an AI request would send whose text looks like it holds a
-  // secret: the "ai-…-secret" kinds name them.
+  // secret: the "ai-…-secret" kinds of several features name them through
+  // the framework's aiSecretConfirmRow.
   std::vector<std::string> confirmSecretPaths;
 
-  // read by the kinds' texts; owned by other screens
+  // The lock files the changes' and the batch report's lock kinds list; both
+  // features read and refresh them.
   std::vector<model::GitLock> gitLocks;
 };
 

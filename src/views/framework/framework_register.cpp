@@ -8,15 +8,15 @@ void registerFramework(FrameworkPart& fw) {
   // so when it opens in the same frame as the dialog that asked, it lies
   // above it. Settings-window kinds are not drawn here.
   fw.dialogTable.add(
-      DialogID::Confirm, 1000, [&fw]() { return confirmDrawnBy(fw, false); },
+      kConfirmDialog, 1000, [&fw]() { return confirmDrawnBy(fw, false); },
       [&fw]() { fw.confirmCancel(); });
   // Dismissing a prompt answers it: rejected, denied.
-  fw.dialogTable.add({DialogID::Permission, 1010, true, [&fw]() { return fw.permissionOpen; },
+  fw.dialogTable.add({kPermissionDialog, 1010, true, [&fw]() { return fw.permissionOpen; },
                       [&fw]() {
                         fw.permissionOpen = false;
                         fw.settlePrompts();
                       }});
-  fw.dialogTable.add({DialogID::MCPApproval, 1020, true, [&fw]() { return fw.mcpApprovalOpen; },
+  fw.dialogTable.add({kMCPApprovalDialog, 1020, true, [&fw]() { return fw.mcpApprovalOpen; },
                       [&fw]() {
                         fw.mcpApprovalOpen = false;
                         fw.settlePrompts();

@@ -9,8 +9,6 @@
 
 namespace larkspire::views {
 
-struct App;
-
 // One item of a menu: a separator when label is empty.
 struct MenuItem {
   std::string label;

@@ -14,11 +14,17 @@
 
 #include "model/admin.h"
 #include "model/repo.h"
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kGitConfigDialog{"GitConfig"};
+inline constexpr DialogID kSparseDialog{"Sparse"};
+inline constexpr DialogID kGitOutputDialog{"GitOutput"};
 
 // The entries whose lower-cased key, else value, else origin contains the
 // trimmed, lower-cased filter, in their order; all for a blank filter.

@@ -64,13 +64,13 @@ void registerGitConfig(GitConfigPart& part) {
   s.confirmActions.add("disable-sparse", [&part]() { part.runSparseDisable(); });
 
   s.dialogTable.add(
-      DialogID::GitConfig, 450, [&part]() { return part.gitConfigOpen; },
+      kGitConfigDialog, 450, [&part]() { return part.gitConfigOpen; },
       [&part]() { part.closeGitConfig(); });
   s.dialogTable.add(
-      DialogID::Sparse, 460, [&part]() { return part.sparseOpen; },
+      kSparseDialog, 460, [&part]() { return part.sparseOpen; },
       [&part]() { part.closeSparseCheckout(); });
   s.dialogTable.add(
-      DialogID::GitOutput, 470, [&s]() { return s.outputOpen; }, [&part]() { part.closeOutput(); });
+      kGitOutputDialog, 470, [&s]() { return s.outputOpen; }, [&part]() { part.closeOutput(); });
 }
 
 }  // namespace larkspire::views

@@ -14,12 +14,16 @@
 #include "base/time.h"
 #include "model/admin.h"
 #include "model/doctor.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kMaintenanceDialog{"Maintenance"};
 
 // ---- pure helpers (health_texts.cpp) ---------------------------------------------
 

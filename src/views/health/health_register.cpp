@@ -49,7 +49,7 @@ void registerHealth(HealthPart& part) {
   // Repository health: closing keeps a running scan, whose report is
   // stored when it arrives.
   s.dialogTable.add(
-      DialogID::Maintenance, 480, [&part]() { return part.maintenanceOpen; },
+      kMaintenanceDialog, 480, [&part]() { return part.maintenanceOpen; },
       [&part]() { part.closeMaintenance(); });
 }
 

@@ -211,7 +211,7 @@ void HistoryPart::requestUndoCommit(const std::string& hashArg, const std::strin
   if (hash.empty() && session().gitStatus) hash = base::TrimSpace(session().gitStatus->Head);
   if (!canUndoHead(hash)) return;
   session().confirmResetHash = shortHash.empty() ? hash.substr(0, 7) : shortHash;
-  session().confirmCommitSubject = subject.empty() ? headCommitSubject(hash) : subject;
+  confirmCommitSubject = subject.empty() ? headCommitSubject(hash) : subject;
   session().requestConfirm("undo-commit");
 }
 

@@ -16,6 +16,7 @@
 
 #include "model/diff.h"
 #include "model/history.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/list_state.h"
@@ -27,6 +28,12 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kCompareDialog{"Compare"};
+inline constexpr DialogID kCommitFileDialog{"CommitFile"};
+inline constexpr DialogID kContainingBranchesDialog{"ContainingBranches"};
+inline constexpr DialogID kBlameDialog{"Blame"};
 
 // ---- history list ------------------------------------------------------------
 
@@ -52,6 +59,8 @@ std::string graphGlyph(std::string_view cell);
 std::string historyLaneColor(int index, bool dark);
 
 struct HistoryListState {
+  // The subject of the commit the "undo-commit" confirmation names.
+  std::string confirmCommitSubject;
   HistoryRows gitHistory;
   bool gitHistoryLoaded = false;  // read for the shown repository: its count means something
   // Moves on whenever gitHistory is replaced rather than appended to: the

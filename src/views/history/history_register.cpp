@@ -12,7 +12,7 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(HistoryPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add(
       {"squash-commits", C::Warning, true, []() { return L::WorkbenchSquashCommitsTitle(); },
@@ -22,10 +22,10 @@ void addConfirmRows(SessionPart& s) {
        []() { return L::WorkbenchSquashCommitsNote(); },
        []() { return L::WorkbenchSquashCommitsAction(); }});
   s.confirmRows.add({"undo-commit", C::Undo, true, []() { return L::WorkbenchUndoCommitTitle(); },
-                     [&s]() {
-                       if (!s.confirmCommitSubject.empty()) {
+                     [&part, &s]() {
+                       if (!part.confirmCommitSubject.empty()) {
                          return L::WorkbenchUndoCommitMessageSubject(
-                             s.confirmResetHash, s.confirmCommitSubject, branchLabel(s));
+                             s.confirmResetHash, part.confirmCommitSubject, branchLabel(s));
                        }
                        return L::WorkbenchUndoCommitMessage(s.confirmResetHash, branchLabel(s));
                      },
@@ -126,10 +126,11 @@ void registerHistory(HistoryPart& part) {
       [&part](const history::ClearCommitSelection&) { part.gitCommitSelection.clear(); });
 
   // the commit actions
-  addConfirmRows(s);
+  addConfirmRows(part, s);
   s.confirmActions.add("squash-commits",
                        [&part, &s]() { part.squashCommits(s.confirmDiscardPaths); });
   s.confirmActions.add("undo-commit", [&part]() { part.undoLastCommit(); });
+  s.confirmSubjects.add([&part] { part.confirmCommitSubject.clear(); });
   s.confirmActions.add("checkout-detach",
                        [&part, &s]() { part.checkoutDetached(s.confirmResetHash); });
   s.requests.handle<history::UndoCommit>(
@@ -140,10 +141,10 @@ void registerHistory(HistoryPart& part) {
   s.requests.handle<history::ViewCommitFile>(
       [&part](const history::ViewCommitFile& r) { part.openCommitFile(r.commit, r.path); });
   s.dialogTable.add(
-      DialogID::CommitFile, 60, [&part]() { return part.commitFileOpen; },
+      kCommitFileDialog, 60, [&part]() { return part.commitFileOpen; },
       [&part]() { part.closeCommitFile(); });
   s.dialogTable.add(
-      DialogID::ContainingBranches, 70, [&part]() { return part.containingOpen; },
+      kContainingBranchesDialog, 70, [&part]() { return part.containingOpen; },
       [&part]() { part.closeContainingBranches(); });
 
   // blame and file history
@@ -159,7 +160,7 @@ void registerHistory(HistoryPart& part) {
     part.loadCommitDetail(r.commit);
   });
   s.dialogTable.add(
-      DialogID::Blame, 100, [&part]() { return part.blameOpen; }, [&part]() { part.closeBlame(); });
+      kBlameDialog, 100, [&part]() { return part.blameOpen; }, [&part]() { part.closeBlame(); });
 
   // compare
   s.requests.handle<history::CompareBranchWithCurrent>(
@@ -170,7 +171,7 @@ void registerHistory(HistoryPart& part) {
     part.openCompareRange(r.base, r.baseLabel, r.other, r.otherLabel, r.path);
   });
   s.dialogTable.add(
-      DialogID::Compare, 50, [&part]() { return part.compareOpen; },
+      kCompareDialog, 50, [&part]() { return part.compareOpen; },
       [&part]() { part.closeCompare(); });
 }
 

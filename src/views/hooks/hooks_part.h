@@ -12,11 +12,16 @@
 #include <vector>
 
 #include "model/admin.h"
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kHooksDialog{"Hooks"};
+inline constexpr DialogID kHookEditorDialog{"HookEditor"};
 
 // A sample's name without ".sample" (a name of at least 7 characters ending
 // so), else the name itself.

@@ -16,11 +16,11 @@ void registerHooks(HooksPart& part) {
   s.requests.handle<hooks::Open>([&part](const hooks::Open&) { part.openHooks(); });
 
   s.dialogTable.add(
-      DialogID::Hooks, 420, [&part]() { return part.hooksOpen; }, [&part]() { part.closeHooks(); });
+      kHooksDialog, 420, [&part]() { return part.hooksOpen; }, [&part]() { part.closeHooks(); });
   // The editor's frame only hides it: its name and text stay until the
   // next read replaces them.
   s.dialogTable.add(
-      DialogID::HookEditor, 430, [&part]() { return part.hookEditorOpen; },
+      kHookEditorDialog, 430, [&part]() { return part.hookEditorOpen; },
       [&part]() { part.closeHookEditor(); });
 }
 

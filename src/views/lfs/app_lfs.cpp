@@ -280,7 +280,7 @@ void LFSPart::lockLFSPath() {
 void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
   SessionPart& a = session();
   if (lock.Path.empty() || lfsLocksBusy || !a.services.LFS()) return;
-  a.confirmLFSLock = lock;
+  confirmLFSLock = lock;
   a.requestConfirm(lock.Mine ? "lfs-unlock" : "lfs-unlock-force");
   a.refresh();
 }

@@ -12,12 +12,16 @@
 
 #include "base/error.h"
 #include "model/admin.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kLFSPanelDialog{"LFSPanel"};
 
 // The picker lists at most this many of the repository's files.
 inline constexpr size_t lfsLockFilesCap = 200;
@@ -27,6 +31,8 @@ inline constexpr size_t lfsLockFilesCap = 200;
 std::string lfsLockOwnerLine(const model::LFSLock& lock, const base::Time& now);
 
 struct LFSState {
+  // The lock the unlock confirmations name; kept until the next request.
+  model::LFSLock confirmLFSLock;
   bool lfsPanelOpen = false;
   bool lfsPanelBusy = false;  // a patterns task runs: load, track, untrack
   std::vector<std::string> lfsPatterns;

@@ -11,21 +11,22 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(LFSPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add({"lfs-unlock", C::Warning, false, []() { return L::WorkbenchLFSUnlockTitle(); },
-                     [&s]() { return L::WorkbenchLFSUnlockMessage(s.confirmLFSLock.Path); },
+                     [&part]() { return L::WorkbenchLFSUnlockMessage(part.confirmLFSLock.Path); },
                      nullptr, []() { return L::WorkbenchLFSUnlock(); }});
-  s.confirmRows.add(
-      {"lfs-unlock-force", C::Warning, true, []() { return L::WorkbenchLFSForceUnlockTitle(); },
-       [&s]() {
-         std::string owner(base::TrimSpace(s.confirmLFSLock.Owner));
-         if (owner.empty()) {
-           return L::WorkbenchLFSForceUnlockUnknownOwner(s.confirmLFSLock.Path);
-         }
-         return L::WorkbenchLFSForceUnlockMessage(s.confirmLFSLock.Path, owner);
-       },
-       [&s]() { return s.confirmLFSLock.Path; }, []() { return L::WorkbenchLFSForceUnlock(); }});
+  s.confirmRows.add({"lfs-unlock-force", C::Warning, true,
+                     []() { return L::WorkbenchLFSForceUnlockTitle(); },
+                     [&part]() {
+                       std::string owner(base::TrimSpace(part.confirmLFSLock.Owner));
+                       if (owner.empty()) {
+                         return L::WorkbenchLFSForceUnlockUnknownOwner(part.confirmLFSLock.Path);
+                       }
+                       return L::WorkbenchLFSForceUnlockMessage(part.confirmLFSLock.Path, owner);
+                     },
+                     [&part]() { return part.confirmLFSLock.Path; },
+                     []() { return L::WorkbenchLFSForceUnlock(); }});
 }
 
 }  // namespace
@@ -50,15 +51,14 @@ void registerLFS(LFSPart& part) {
   s.requests.handle<lfs::OpenPatterns>(
       [&part](const lfs::OpenPatterns&) { part.openLFSPatterns(); });
   s.requests.handle<lfs::OpenLocks>([&part](const lfs::OpenLocks&) { part.openLFSLocks(); });
-  addConfirmRows(s);
-  s.confirmActions.add("lfs-unlock",
-                       [&part, &s]() { part.unlockLFSLock(s.confirmLFSLock, false); });
+  addConfirmRows(part, s);
+  s.confirmActions.add("lfs-unlock", [&part]() { part.unlockLFSLock(part.confirmLFSLock, false); });
   s.confirmActions.add("lfs-unlock-force",
-                       [&part, &s]() { part.unlockLFSLock(s.confirmLFSLock, true); });
+                       [&part]() { part.unlockLFSLock(part.confirmLFSLock, true); });
 
   // The LFS panel's frame hides it without cancelling a locks load.
   s.dialogTable.add(
-      DialogID::LFSPanel, 440, [&part]() { return part.lfsPanelOpen; },
+      kLFSPanelDialog, 440, [&part]() { return part.lfsPanelOpen; },
       [&part]() { part.lfsPanelOpen = false; });
 }
 

@@ -10,11 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kRewordDialog{"Reword"};
 
 // ---- pure helpers (plan_rows.cpp) --------------------------------------------
 

@@ -80,7 +80,7 @@ void registerOperations(OperationsPart& part) {
   s.confirmActions.add("interactive-rebase", [&part]() { part.runInteractiveRebase(); });
 
   s.dialogTable.add(
-      DialogID::Reword, 220, [&part]() { return part.rebaseRewordOpen; },
+      kRewordDialog, 220, [&part]() { return part.rebaseRewordOpen; },
       [&part]() { part.closeRewordModal(); });
 }
 

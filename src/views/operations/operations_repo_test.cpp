@@ -168,9 +168,8 @@ TEST_F(OperationsRepoTest, FailedAbortOffersTheCommandAndNoRefresh) {
   refresh();
   EXPECT_EQ(app_->abortCopyCmd, "git cherry-pick --abort");
   const auto buttons = app_->errorBannerButtons();
-  EXPECT_NE(std::ranges::find(buttons, BannerAction::AbortCopy, &BannerButton::Action),
-            buttons.end());
-  app_->pressBannerAction(BannerAction::AbortCopy);
+  EXPECT_NE(std::ranges::find(buttons, kAbortCopyAction, &BannerButton::Action), buttons.end());
+  app_->pressBannerAction(kAbortCopyAction);
   ASSERT_FALSE(host_.copied.empty());
   EXPECT_EQ(host_.copied.back(), "git cherry-pick --abort");
 }

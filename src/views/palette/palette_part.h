@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/palette.h"
 #include "views/session/session_link.h"
@@ -18,6 +19,9 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kCommandPaletteDialog{"CommandPalette"};
 
 // One row of the palette's list: a group title (header set, never
 // selectable) or a command.

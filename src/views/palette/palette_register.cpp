@@ -20,7 +20,7 @@ void registerPalette(PalettePart& part) {
   };
 
   s.dialogTable.add(
-      DialogID::CommandPalette, 110, [&s]() { return s.paletteOpen; },
+      kCommandPaletteDialog, 110, [&s]() { return s.paletteOpen; },
       [&s]() { s.paletteOpen = false; });
 }
 

@@ -14,12 +14,18 @@
 #include "base/error.h"
 #include "model/forge.h"
 #include "model/remote.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kPullRequestsDialog{"PullRequests"};
+inline constexpr DialogID kCreatePullRequestDialog{"CreatePullRequest"};
+inline constexpr DialogID kPullRequestDetailDialog{"PullRequestDetail"};
 
 // The display name of a provider word; empty for one we do not know.
 std::string forgeProviderName(std::string_view provider);

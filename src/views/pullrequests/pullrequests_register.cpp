@@ -59,15 +59,15 @@ void registerPullRequests(PullRequestsPart& part) {
   // The pull request list; the create dialog opened from it lies above.
   // Dismissing the list keeps its listing and checks for the next look.
   s.dialogTable.add(
-      DialogID::PullRequests, 500, [&part]() { return part.forgeOpen; },
+      kPullRequestsDialog, 500, [&part]() { return part.forgeOpen; },
       [&part]() { part.forgeOpen = false; });
   // The detail dialog, opened from a row, lies above the list; its frame
   // only hides it, and the next opening starts it over.
   s.dialogTable.add(
-      DialogID::PullRequestDetail, 510, [&part]() { return part.forgeDetailOpen; },
+      kPullRequestDetailDialog, 510, [&part]() { return part.forgeDetailOpen; },
       [&part]() { part.forgeDetailOpen = false; });
   s.dialogTable.add(
-      DialogID::CreatePullRequest, 520, [&part]() { return part.forgeCreateOpen; },
+      kCreatePullRequestDialog, 520, [&part]() { return part.forgeCreateOpen; },
       [&part]() { part.closeCreatePullRequest(); });
 }
 

@@ -13,12 +13,25 @@
 
 #include "model/push_safety.h"
 #include "model/sync.h"
+#include "views/framework/banner_rows.h"
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kPushAsDialog{"PushAs"};
+inline constexpr DialogID kPushPreflightDialog{"PushPreflight"};
+
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kForcePushAction{"ForcePush"};
+inline constexpr BannerAction kSetUpstreamAction{"SetUpstream"};
+inline constexpr BannerAction kPushOwnNameAction{
+    "PushOwnName"};  // a branch tracking another name: push it under its own
+inline constexpr BannerAction kPushTrackedAction{
+    "PushTracked"};  // ... or onto the tracked branch, after a confirmation
 
 // ---- the preflight dialog's rows (push_rows.cpp) ------------------------------
 

@@ -33,22 +33,22 @@ void registerPush(PushPart& part) {
   SessionPart& s = part.session();
   // The banner: a force push after a rejection; the upstream and the name a
   // push should use.
-  s.bannerRows.add(20, {BannerAction::ForcePush, &locales::WorkbenchForcePush,
+  s.bannerRows.add(20, {kForcePushAction, &locales::WorkbenchForcePush,
                         [&s] { return s.pushRejected || s.divergedBlock; },
                         [&part] { part.requestForcePush(); }});
-  s.bannerRows.add(50, {BannerAction::SetUpstream, &locales::WorkbenchSetUpstreamAction,
+  s.bannerRows.add(50, {kSetUpstreamAction, &locales::WorkbenchSetUpstreamAction,
                         [&s] { return s.noUpstreamBlock; },
                         [&s] {
                           s.clearError();
                           s.requestConfirm("push-upstream");
                         }});
-  s.bannerRows.add(60, {BannerAction::PushOwnName, &locales::WorkbenchPushOwnName,
+  s.bannerRows.add(60, {kPushOwnNameAction, &locales::WorkbenchPushOwnName,
                         [&s] { return s.pushOtherNameBlock; },
                         [&part, &s] {
                           s.clearError();
                           part.pushOwnName();
                         }});
-  s.bannerRows.add(70, {BannerAction::PushTracked, &locales::WorkbenchPushTracked,
+  s.bannerRows.add(70, {kPushTrackedAction, &locales::WorkbenchPushTracked,
                         [&s] { return s.pushOtherNameBlock; },
                         [&s] {
                           s.clearError();
@@ -96,10 +96,9 @@ void registerPush(PushPart& part) {
 
   // The push dialogs: the preflight's own close keeps its plan.
   s.dialogTable.add(
-      DialogID::PushAs, 180, [&part]() { return part.pushAsOpen; },
-      [&part]() { part.closePushAs(); });
+      kPushAsDialog, 180, [&part]() { return part.pushAsOpen; }, [&part]() { part.closePushAs(); });
   s.dialogTable.add(
-      DialogID::PushPreflight, 190, [&part]() { return part.pushPreflightOpen; },
+      kPushPreflightDialog, 190, [&part]() { return part.pushPreflightOpen; },
       [&part]() { part.closePushPreflight(); });
 }
 

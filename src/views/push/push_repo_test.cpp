@@ -181,8 +181,8 @@ TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
   auto offers = [&] {
     std::string out;
     for (const BannerButton& b : app_->errorBannerButtons()) {
-      if (b.Action == BannerAction::PushOwnName) out += "own ";
-      if (b.Action == BannerAction::PushTracked) out += "tracked ";
+      if (b.Action == kPushOwnNameAction) out += "own ";
+      if (b.Action == kPushTrackedAction) out += "tracked ";
     }
     return out;
   };
@@ -196,7 +196,7 @@ TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
   EXPECT_TRUE(tip(origin_, "refs/heads/clean").empty());
 
   // under its own name
-  app_->pressBannerAction(BannerAction::PushOwnName);
+  app_->pressBannerAction(kPushOwnNameAction);
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(tip(origin_, "refs/heads/clean"), first);
@@ -207,7 +207,7 @@ TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
   reopen();
   push();
   ASSERT_EQ(offers(), "own tracked ");
-  app_->pressBannerAction(BannerAction::PushTracked);
+  app_->pressBannerAction(kPushTrackedAction);
   EXPECT_EQ(app_->confirmKind, "push-tracked");
   EXPECT_EQ(tip(origin_, "refs/heads/main"), main) << "nothing before consent";
   accept();
@@ -294,10 +294,10 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   EXPECT_EQ(tip(origin_, "refs/heads/main"), theirs);
   bool forceOffered = false;
   for (const BannerButton& b : app_->errorBannerButtons()) {
-    forceOffered = forceOffered || b.Action == BannerAction::ForcePush;
+    forceOffered = forceOffered || b.Action == kForcePushAction;
   }
   ASSERT_TRUE(forceOffered);
-  app_->pressBannerAction(BannerAction::ForcePush);
+  app_->pressBannerAction(kForcePushAction);
   EXPECT_EQ(app_->confirmKind, "force-push");
   accept();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
@@ -468,8 +468,8 @@ TEST_F(PushRepoTest, OnlyANonFastForwardOffersPullAndForcePush) {
   auto offers = [&] {
     std::string out;
     for (const BannerButton& b : app_->errorBannerButtons()) {
-      if (b.Action == BannerAction::Pull) out += "pull ";
-      if (b.Action == BannerAction::ForcePush) out += "force ";
+      if (b.Action == kPullAction) out += "pull ";
+      if (b.Action == kForcePushAction) out += "force ";
     }
     return out;
   };

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
@@ -23,6 +24,9 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kQuickOpenDialog{"QuickOpen"};
 
 // The repository's file list as the file service holds it: one list per
 // repository, shared by everything that reads it.

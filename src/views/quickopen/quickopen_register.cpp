@@ -22,8 +22,7 @@ void registerQuickOpen(QuickOpenPart& part) {
   list.LabelOf = [&part](int i) { return part.quickRows[static_cast<size_t>(i)].Path; };
 
   s.dialogTable.add(
-      DialogID::QuickOpen, 120, [&s]() { return s.quickOpen; },
-      [&part]() { part.closeQuickOpen(); });
+      kQuickOpenDialog, 120, [&s]() { return s.quickOpen; }, [&part]() { part.closeQuickOpen(); });
 }
 
 }  // namespace larkspire::views

@@ -13,6 +13,8 @@
 #include "model/history.h"
 #include "model/repo_change.h"
 #include "model/snapshot.h"
+#include "views/framework/banner_rows.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
@@ -20,6 +22,14 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kReflogDialog{"Reflog"};
+inline constexpr DialogID kRecoveryDialog{"Recovery"};
+
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kRecoveryAction{"Recovery"};
+inline constexpr BannerAction kRevealSnapshotAction{"RevealSnapshot"};
 
 // What restoring a snapshot may write back, whatever its kind: a branch or
 // HEAD, the staging area, files, a stopped operation, a stash.

@@ -99,11 +99,11 @@ void registerRecovery(RecoveryPart& part) {
   auto snapshotFailed = [&s] {
     return s.errorCode == "git_snapshot" || s.errorCode == "git_restore";
   };
-  s.bannerRows.add(300, {BannerAction::Recovery, &locales::WorkbenchRecovery, snapshotFailed, [&s] {
+  s.bannerRows.add(300, {kRecoveryAction, &locales::WorkbenchRecovery, snapshotFailed, [&s] {
                            s.clearError();
                            s.requests.ask(recovery::Open{});
                          }});
-  s.bannerRows.add(340, {BannerAction::RevealSnapshot, &locales::WorkbenchRevealSnapshot,
+  s.bannerRows.add(340, {kRevealSnapshotAction, &locales::WorkbenchRevealSnapshot,
                          [&s, snapshotFailed] {
                            const model::Snapshot& shot = s.bannerSnapshot();
                            return snapshotFailed() && recoveryHasSavedCopy(shot.Kind) &&
@@ -164,10 +164,9 @@ void registerRecovery(RecoveryPart& part) {
 
   // The recovery and reflog screens: their loads stay with their lists.
   s.dialogTable.add(
-      DialogID::Reflog, 10, [&part]() { return part.reflogOpen; },
-      [&part]() { part.closeReflog(); });
+      kReflogDialog, 10, [&part]() { return part.reflogOpen; }, [&part]() { part.closeReflog(); });
   s.dialogTable.add(
-      DialogID::Recovery, 20, [&part]() { return part.recoveryOpen; },
+      kRecoveryDialog, 20, [&part]() { return part.recoveryOpen; },
       [&part]() { part.closeRecovery(); });
 }
 

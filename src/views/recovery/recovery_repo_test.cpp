@@ -243,8 +243,8 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   // The banner shows the saved copy of the snapshot the screen restored.
   const auto buttons = app_->errorBannerButtons();
   ASSERT_TRUE(std::ranges::any_of(
-      buttons, [](const BannerButton& b) { return b.Action == BannerAction::RevealSnapshot; }));
-  app_->pressBannerAction(BannerAction::RevealSnapshot);
+      buttons, [](const BannerButton& b) { return b.Action == kRevealSnapshotAction; }));
+  app_->pressBannerAction(kRevealSnapshotAction);
   host_.Drain();
   EXPECT_EQ(host_.revealed, std::vector<std::string>{source});
   // The screen's own reveal shows the same copy.

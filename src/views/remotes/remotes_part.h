@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/remote.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
@@ -17,6 +18,10 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kRemotesDialog{"Remotes"};
+inline constexpr DialogID kRemoteRenameDialog{"RemoteRename"};
 
 // Positions in remotes, in order, whose name, fetch URL or push URL holds
 // the trimmed filter, compared lower-cased; all of them for an empty one.

@@ -60,10 +60,10 @@ void registerRemotes(RemotesPart& part) {
   s.confirmActions.add("delete-remote", [&part, &s]() { part.deleteRemote(s.confirmRemote); });
 
   s.dialogTable.add(
-      DialogID::Remotes, 320, [&part]() { return part.remotesOpen; },
+      kRemotesDialog, 320, [&part]() { return part.remotesOpen; },
       [&part]() { part.closeRemotes(); });
   s.dialogTable.add(
-      DialogID::RemoteRename, 330, [&part]() { return part.remoteRenameOpen; },
+      kRemoteRenameDialog, 330, [&part]() { return part.remoteRenameOpen; },
       [&part]() { part.cancelRemoteRename(); });
 }
 

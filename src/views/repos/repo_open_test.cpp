@@ -317,7 +317,7 @@ TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetI
   ASSERT_TRUE(app_->repoMemory.contains(gonePath));
   EXPECT_FALSE(app_->repoMemory[gonePath].Ready || app_->repoMemory[gonePath].Opening);
 
-  app_->pressBannerAction(BannerAction::ForgetRecent);
+  app_->pressBannerAction(kForgetRecentAction);
   host_.Drain();
   EXPECT_EQ(app_->toastMsg, locales::WorkbenchForgotRecent());
   EXPECT_FALSE(std::any_of(app_->gitRecent.begin(), app_->gitRecent.end(),

@@ -6,6 +6,8 @@
 
 #include "model/projects.h"
 #include "model/repo.h"
+#include "views/framework/banner_rows.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
@@ -13,8 +15,13 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kOnboardingDialog{"Onboarding"};
+
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kChooseOtherFolderAction{"ChooseOtherFolder"};
 
 // The repositories of the window: the shown one, its tabs and the projects
 // rail, and the session of the shown one: the open road, the

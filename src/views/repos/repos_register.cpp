@@ -29,7 +29,7 @@ void registerRepos(ReposPart& part) {
     }
   });
   // The banner: a folder that is not a repository offers another.
-  s.bannerRows.add(90, {BannerAction::ChooseOtherFolder, &locales::WorkbenchChooseOtherFolder,
+  s.bannerRows.add(90, {kChooseOtherFolderAction, &locales::WorkbenchChooseOtherFolder,
                         [&s] { return s.errorCode == "git_not_repo"; },
                         [&part, &s] {
                           s.clearError();
@@ -73,7 +73,7 @@ void registerRepos(ReposPart& part) {
   // Its own close (×, Escape, the backdrop) is not a dismissal: the
   // dialog comes back at the next start.
   s.dialogTable.add(
-      DialogID::Onboarding, 90, [&part]() { return part.onboardingOpen; },
+      kOnboardingDialog, 90, [&part]() { return part.onboardingOpen; },
       [&part]() { part.onboardingOpen = false; });
 }
 

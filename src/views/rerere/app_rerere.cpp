@@ -175,7 +175,7 @@ void RererePart::requestForgetRerere(const std::string& path) {
   const std::string trimmed(base::TrimSpace(path));
   if (trimmed.empty()) return;
   SessionPart& a = session();
-  a.confirmRererePath = trimmed;
+  confirmRererePath = trimmed;
   a.requestConfirm("rerere-forget");
   a.refresh();
 }

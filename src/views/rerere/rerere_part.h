@@ -10,17 +10,24 @@
 #include <string>
 
 #include "model/conflict.h"
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
 
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kRerereDialog{"Rerere"};
+
 // The height in pixels of a list of count rows of row pixels each: at least
 // one row, at most 160.
 int rerereListHeight(int count, int row);
 
 struct RerereState {
+  // The path the "rerere-forget" confirmation names; kept until the next
+  // request.
+  std::string confirmRererePath;
   bool rerereOpen = false;
   bool rerereBusy = false;           // one conflict-memory task at a time
   model::RerereStatus rerereStatus;  // as last loaded

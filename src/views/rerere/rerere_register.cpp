@@ -9,11 +9,11 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(RererePart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add({"rerere-forget", C::Warning, true,
                      []() { return L::WorkbenchRerereForgetTitle(); },
-                     [&s]() { return L::WorkbenchRerereForgetMessage(s.confirmRererePath); },
+                     [&part]() { return L::WorkbenchRerereForgetMessage(part.confirmRererePath); },
                      nullptr, []() { return L::WorkbenchRerereForgetAction(); }});
 }
 
@@ -29,12 +29,11 @@ void registerRerere(RererePart& part) {
   });
   s.repoEvents.onClosed([&part] { part.resetRerere(); });
   s.requests.handle<rerere::Open>([&part](const rerere::Open&) { part.openRerere(); });
-  addConfirmRows(s);
-  s.confirmActions.add("rerere-forget", [&part, &s]() { part.forgetRerere(s.confirmRererePath); });
+  addConfirmRows(part, s);
+  s.confirmActions.add("rerere-forget", [&part]() { part.forgetRerere(part.confirmRererePath); });
 
   s.dialogTable.add(
-      DialogID::Rerere, 250, [&part]() { return part.rerereOpen; },
-      [&part]() { part.closeRerere(); });
+      kRerereDialog, 250, [&part]() { return part.rerereOpen; }, [&part]() { part.closeRerere(); });
 }
 
 }  // namespace larkspire::views

@@ -21,6 +21,7 @@
 #include "model/ai.h"
 #include "model/status.h"
 #include "service/api/ai_api.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/framework/stream.h"
 #include "views/session/session_link.h"
@@ -28,6 +29,9 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kReviewDialog{"Review"};
 
 // One row of the file list: a folder header before the first change of
 // each run of changes in one folder, or a change. change indexes

@@ -20,7 +20,7 @@ void registerReview(ReviewPart& part) {
   // The change review: its frame only hides it; a running review goes
   // on and its outcome still lands.
   s.dialogTable.add(
-      DialogID::Review, 30, [&part]() { return part.reviewOpen; },
+      kReviewDialog, 30, [&part]() { return part.reviewOpen; },
       [&part]() { part.dismissReview(); });
 }
 

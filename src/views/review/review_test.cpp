@@ -498,7 +498,7 @@ TEST_F(ReviewTest, CloseCancelsTheFrameOnlyHides) {
   app_->reviewAsk();
   ASSERT_TRUE(app_->reviewBusy);
 
-  const DialogEntry* entry = dialogEntry(*app_, DialogID::Review);
+  const DialogEntry* entry = dialogEntry(*app_, kReviewDialog);
   ASSERT_NE(entry, nullptr);
   EXPECT_TRUE(entry->isOpen());
   entry->close();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/rewrite.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
@@ -18,6 +19,9 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kRewritesDialog{"Rewrites"};
 
 // The label of a rewrite kind; an unknown kind is shown as it is.
 std::string rewriteKindLabel(const std::string& kind);

@@ -31,7 +31,7 @@ void registerRewrites(RewritesPart& part) {
   s.requests.handle<rewrites::Open>([&part](const rewrites::Open&) { part.openRewrites(); });
 
   s.dialogTable.add(
-      DialogID::Rewrites, 260, [&part]() { return part.rewritesOpen; },
+      kRewritesDialog, 260, [&part]() { return part.rewritesOpen; },
       [&part]() { part.closeRewrites(); });
 }
 

@@ -31,6 +31,7 @@
 #include "model/snapshot.h"
 #include "model/stash.h"
 #include "model/status.h"
+#include "views/framework/banner_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
@@ -41,6 +42,32 @@
 namespace larkspire::views {
 
 class HistoryRows;
+
+// The error banner's buttons that belong to no feature (addSessionBannerRows); a label shown by
+// several rows with different effects has one handle each.
+inline constexpr BannerAction kChangesAction{"Changes"};
+inline constexpr BannerAction kStashCreateAction{"StashCreate"};
+inline constexpr BannerAction kGitSettingsAction{"GitSettings"};
+inline constexpr BannerAction kOpenHelpAction{"OpenHelp"};
+inline constexpr BannerAction kForgetRecentAction{"ForgetRecent"};
+inline constexpr BannerAction kAISettingsAction{"AISettings"};
+inline constexpr BannerAction kCopySSHAction{"CopySSH"};
+inline constexpr BannerAction kGitOutputAction{"GitOutput"};
+inline constexpr BannerAction kRefreshStatusAction{"RefreshStatus"};
+inline constexpr BannerAction kRefreshHistoryAction{"RefreshHistory"};
+inline constexpr BannerAction kLockClearAction{"LockClear"};
+inline constexpr BannerAction kLockRefreshAction{"LockRefresh"};
+inline constexpr BannerAction kConflictsAction{"Conflicts"};
+inline constexpr BannerAction kCopyIdentityNameAction{"CopyIdentityName"};
+inline constexpr BannerAction kCopyIdentityEmailAction{"CopyIdentityEmail"};
+inline constexpr BannerAction kHookSkipAction{"HookSkip"};
+inline constexpr BannerAction kUndoCopyResetAction{"UndoCopyReset"};
+inline constexpr BannerAction kSigningSettingsAction{"SigningSettings"};
+inline constexpr BannerAction kAISignInAction{"AISignIn"};
+inline constexpr BannerAction kForgeSettingsAction{"ForgeSettings"};
+inline constexpr BannerAction kAbortCopyAction{"AbortCopy"};
+inline constexpr BannerAction kTerminalAction{"Terminal"};
+inline constexpr BannerAction kCloseAction{"Close"};
 
 // A decoded picture, the widget layer's (views/workbench/image_source.h), and
 // the function that makes one from a file's bytes off the main thread.

@@ -139,7 +139,6 @@ void registerSession(SessionPart& s) {
 // The banner's rows that belong to no feature: the settings, the help, the
 // Git output, the commands to copy, the terminal and Close.
 void SessionPart::addSessionBannerRows() {
-  using A = BannerAction;
   namespace l = locales;
   const std::string& code = errorCode;
   auto repo = [this] { return !RepoRoot().empty(); };
@@ -163,100 +162,101 @@ void SessionPart::addSessionBannerRows() {
     };
   };
   BannerRows& rows = bannerRows;
-  rows.add(30, {A::Changes, &l::WorkbenchChanges, [this] { return branchDirtyBlock; }, showTab(1)});
-  rows.add(40, {A::StashCreate, &l::WorkbenchStashCreate, [this] { return branchDirtyBlock; },
+  rows.add(30,
+           {kChangesAction, &l::WorkbenchChanges, [this] { return branchDirtyBlock; }, showTab(1)});
+  rows.add(40, {kStashCreateAction, &l::WorkbenchStashCreate, [this] { return branchDirtyBlock; },
                 showTab(4)});
-  rows.add(80, {A::GitSettings, &l::WorkbenchAuthOpenSettings,
+  rows.add(80, {kGitSettingsAction, &l::WorkbenchAuthOpenSettings,
                 [&code] {
                   return oneOf(code, {"git_missing", "git_auth"});
                 },
                 [this] { openGitSettings(); }});
-  rows.add(100, {A::OpenHelp, &l::WorkbenchOpenHelp, [&code] { return code == "git_not_repo"; },
+  rows.add(100, {kOpenHelpAction, &l::WorkbenchOpenHelp, [&code] { return code == "git_not_repo"; },
                  [this] {
                    if (host) (void)host->OpenURL(kHelpURL);
                  }});
-  rows.add(110, {A::ForgetRecent, &l::WorkbenchForgetRecent,
+  rows.add(110, {kForgetRecentAction, &l::WorkbenchForgetRecent,
                  [this] { return !forgetRecentPath.empty(); },
                  [this] {
                    const std::string path = forgetRecentPath;  // clearError empties the field
                    clearError();
                    requests.ask(repos::ForgetRecent{path});
                  }});
-  rows.add(120, {A::AISettings, &l::WorkbenchAIOpenSettings,
+  rows.add(120, {kAISettingsAction, &l::WorkbenchAIOpenSettings,
                  [&code] {
                    return oneOf(code, {"ai_unconfigured", "ai_protocol", "ai_timeout", "ai_denied",
                                        "ai_auth"});
                  },
                  [this] { openAISettings(); }});
-  rows.add(130, {A::CopySSH, &l::WorkbenchAuthCopySSH, [&code] { return code == "git_auth"; },
+  rows.add(130, {kCopySSHAction, &l::WorkbenchAuthCopySSH, [&code] { return code == "git_auth"; },
                  copy("ssh-add -l", &l::WorkbenchAuthSSHCopied)});
-  rows.add(140, {A::GitOutput, &l::WorkbenchGitOutput,
+  rows.add(140, {kGitOutputAction, &l::WorkbenchGitOutput,
                  [&code, repo] {
                    return repo() && oneOf(code, {"git_auth", "git_network", "git"});
                  },
                  openOutput});
-  rows.add(150, {A::RefreshStatus, &l::WorkbenchRefresh,
+  rows.add(150, {kRefreshStatusAction, &l::WorkbenchRefresh,
                  [this, repo] { return repo() && gitStatusStale; }, [this] { refreshGit(); }});
-  rows.add(160, {A::RefreshHistory, &l::WorkbenchRefresh,
+  rows.add(160, {kRefreshHistoryAction, &l::WorkbenchRefresh,
                  [this, repo] { return repo() && gitHistoryStale; },
                  [this] { askOnShownRepo(history::Reload{}); }});
-  rows.add(190, {A::LockClear, &l::WorkbenchLockClear,
+  rows.add(190, {kLockClearAction, &l::WorkbenchLockClear,
                  [&code, repo] { return repo() && code == "git_locked"; },
                  requests.asker(workbench::OpenLockRecovery{})});
-  rows.add(200, {A::LockRefresh, &l::WorkbenchRefresh,
+  rows.add(200, {kLockRefreshAction, &l::WorkbenchRefresh,
                  [&code, repo] { return repo() && code == "git_locked"; },
                  [this] {
                    clearError();
                    refreshGit();
                  }});
-  rows.add(210, {A::GitOutput, &l::WorkbenchGitOutput,
+  rows.add(210, {kGitOutputAction, &l::WorkbenchGitOutput,
                  [&code, repo] { return repo() && code == "git_locked"; }, openOutput});
   rows.add(220,
-           {A::Conflicts, &l::WorkbenchConflicts,
+           {kConflictsAction, &l::WorkbenchConflicts,
             [this, &code] { return code == "git_conflict" && !conflictNothingLeft; }, showTab(1)});
   rows.add(230,
-           {A::CopyIdentityName, &l::WorkbenchIdentityCopyName,
+           {kCopyIdentityNameAction, &l::WorkbenchIdentityCopyName,
             [&code] { return code == "git_identity"; },
             copy(R"(git config --global user.name "Your Name")", &l::WorkbenchIdentityCopied)});
-  rows.add(240, {A::CopyIdentityEmail, &l::WorkbenchIdentityCopyEmail,
+  rows.add(240, {kCopyIdentityEmailAction, &l::WorkbenchIdentityCopyEmail,
                  [&code] { return code == "git_identity"; },
                  copy(R"(git config --global user.email "you@example.com")",
                       &l::WorkbenchIdentityCopied)});
-  rows.add(250, {A::GitOutput, &l::WorkbenchGitOutput,
+  rows.add(250, {kGitOutputAction, &l::WorkbenchGitOutput,
                  [&code, repo] { return repo() && code == "git_hook"; }, openOutput});
-  rows.add(270, {A::HookSkip, &l::WorkbenchHookSkip, [&code] { return code == "git_hook"; },
+  rows.add(270, {kHookSkipAction, &l::WorkbenchHookSkip, [&code] { return code == "git_hook"; },
                  [this] { requestConfirm("skip-hooks"); }});
-  rows.add(280,
-           {A::UndoCopyReset, &l::WorkbenchUndoCopyReset, [&code] { return code == "git_undo"; },
-            copy("git reset --soft HEAD^1", &l::WorkbenchIdentityCopied)});
-  rows.add(290, {A::GitOutput, &l::WorkbenchGitOutput,
+  rows.add(280, {kUndoCopyResetAction, &l::WorkbenchUndoCopyReset,
+                 [&code] { return code == "git_undo"; },
+                 copy("git reset --soft HEAD^1", &l::WorkbenchIdentityCopied)});
+  rows.add(290, {kGitOutputAction, &l::WorkbenchGitOutput,
                  [&code, repo] { return repo() && code == "git_undo"; }, openOutput});
-  rows.add(310, {A::SigningSettings, &l::SettingsGit, [&code] { return code == "git_signing"; },
+  rows.add(310, {kSigningSettingsAction, &l::SettingsGit, [&code] { return code == "git_signing"; },
                  [this] { openGitSettings(); }});
-  rows.add(320, {A::AISignIn, &l::SettingsAISignIn, [&code] { return code == "ai_auth"; },
+  rows.add(320, {kAISignInAction, &l::SettingsAISignIn, [&code] { return code == "ai_auth"; },
                  [this] { openAISettings(); }});
   rows.add(
       330,
-      {A::ForgeSettings, &l::SettingsGit,
+      {kForgeSettingsAction, &l::SettingsGit,
        [&code] {
          return oneOf(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"});
        },
        [this] { openGitSettings(); }});
-  rows.add(350,
-           {A::AbortCopy, &l::WorkbenchAbortCopyCommand, [this] { return !abortCopyCmd.empty(); },
-            [this] {
-              if (host) host->Copy(abortCopyCmd);
-              toastMsg = locales::WorkbenchIdentityCopied();
-              refresh();
-            }});
-  rows.add(380, {A::Terminal, &l::WorkbenchTerminal, repo, [this] {
+  rows.add(350, {kAbortCopyAction, &l::WorkbenchAbortCopyCommand,
+                 [this] { return !abortCopyCmd.empty(); },
+                 [this] {
+                   if (host) host->Copy(abortCopyCmd);
+                   toastMsg = locales::WorkbenchIdentityCopied();
+                   refresh();
+                 }});
+  rows.add(380, {kTerminalAction, &l::WorkbenchTerminal, repo, [this] {
                    if (!host) return;
                    if (auto err = host->OpenTerminal(RepoRoot())) {
                      reportError(err);
                      refresh();
                    }
                  }});
-  rows.add(390, {A::Close, &l::ActionClose, nullptr, [this] {
+  rows.add(390, {kCloseAction, &l::ActionClose, nullptr, [this] {
                    clearError();
                    refresh();
                  }});

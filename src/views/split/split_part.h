@@ -15,11 +15,15 @@
 #include "model/diff.h"
 #include "model/history.h"
 #include "model/rewrite.h"
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kSplitCommitDialog{"SplitCommit"};
 
 // One row of the composer.
 //   Kind 0: header of a file split by hunks (Path, Added, Deleted of the

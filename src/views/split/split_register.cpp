@@ -15,7 +15,7 @@ void registerSplit(SplitPart& part) {
   // The split composer: its frame only hides it; its ticks and messages
   // stay until it is opened again or cancelled.
   s.dialogTable.add(
-      DialogID::SplitCommit, 270, [&part]() { return part.splitOpen; },
+      kSplitCommitDialog, 270, [&part]() { return part.splitOpen; },
       [&part]() { part.splitOpen = false; });
 }
 

@@ -38,8 +38,7 @@ std::vector<MenuItem> StashesPart::stashFileMenu(int row) {
   const model::CommitFile& f = gitStashFiles[static_cast<size_t>(row)];
   const std::string ref = s->Ref;
   const std::string path = f.Path;
-  // The items act on what they capture; the window record handed to a menu
-  // item is not needed.
+  // The items act on what they capture.
   std::vector<MenuItem> menu = {
       actionItem(L::WorkbenchViewStashFile(), true,
                  [this, ref, path]() {

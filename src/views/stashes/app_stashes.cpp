@@ -181,8 +181,7 @@ std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
   if (!worktreeRowOpens(index)) return {};
   SessionPart& s = session();
   const std::string path = s.gitWorktrees[static_cast<size_t>(index)].Path;
-  // The items act on the session they capture; the window record handed to
-  // a menu item is not needed.
+  // The items act on the session they capture.
   return {
       actionItem(locales::WorkbenchWorktreeOpen(), true,
                  s.requests.asker(worktrees::OpenTab{path})),

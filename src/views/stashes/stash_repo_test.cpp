@@ -51,8 +51,8 @@ class StashRepoTest : public GitAppTest {
   }
 
   bool offersConflicts() const {
-    return std::ranges::count(app_->bannerRows.buttons(), BannerAction::Conflicts,
-                              &BannerButton::Action) > 0;
+    return std::ranges::count(app_->bannerRows.buttons(), kConflictsAction, &BannerButton::Action) >
+           0;
   }
 
   testing::TempRepo repo_;

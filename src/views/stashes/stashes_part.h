@@ -17,6 +17,7 @@
 #include "model/history.h"
 #include "model/stash.h"
 #include "model/stash_selection.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
@@ -25,6 +26,10 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kStashBranchDialog{"StashBranch"};
+inline constexpr DialogID kStashHunksDialog{"StashHunks"};
 
 // ---- pure helpers (stash_rows.cpp) -------------------------------------------
 

@@ -107,10 +107,10 @@ void registerStashes(StashesPart& stashes) {
 
   // The stash detail's modals: closed, their fields stay for the next open.
   s.dialogTable.add(
-      DialogID::StashBranch, 160, [&stashes]() { return stashes.stashBranchOpen; },
+      kStashBranchDialog, 160, [&stashes]() { return stashes.stashBranchOpen; },
       [&stashes]() { stashes.closeStashBranch(); });
   s.dialogTable.add(
-      DialogID::StashHunks, 170, [&stashes]() { return stashes.stashHunksOpen; },
+      kStashHunksDialog, 170, [&stashes]() { return stashes.stashHunksOpen; },
       [&stashes]() { stashes.closeStashHunks(); });
 }
 

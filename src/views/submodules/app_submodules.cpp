@@ -138,14 +138,14 @@ void SubmodulesPart::requestRemoveSubmodule(const std::string& path) {
   const std::string p = trimmed(path);
   if (p.empty()) return;
   SessionPart& a = session();
-  a.confirmSubmodulePath = p;
+  confirmSubmodulePath = p;
   a.requestConfirm("remove-submodule");
   a.refresh();
 }
 
 void SubmodulesPart::removeSubmodule() {
   SessionPart& a = session();
-  const std::string path = trimmed(a.confirmSubmodulePath);
+  const std::string path = trimmed(confirmSubmodulePath);
   const std::string id = submoduleRepoID(a);
   if (path.empty() || id.empty()) return;
   a.submodulesBusy = true;
@@ -163,7 +163,7 @@ void SubmodulesPart::removeSubmodule() {
           a.reportError(err);
         } else {
           a.clearError();
-          a.confirmSubmodulePath.clear();
+          confirmSubmodulePath.clear();
           a.toastMsg = L::WorkbenchSubmoduleRemoved();
           reloadSubmodules();
           a.repoWritten(kSubmoduleWritten);
@@ -274,7 +274,7 @@ void SubmodulesPart::revealSubmoduleParent() {
 void SubmodulesPart::resetSubmodules() {
   static_cast<SubmodulesState&>(*this) = SubmodulesState{};
   session().submodulesBusy = false;
-  session().confirmSubmodulePath.clear();
+  confirmSubmodulePath.clear();
 }
 
 }  // namespace larkspire::views

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "model/admin.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kSubmodulesDialog{"Submodules"};
 
 // The status's label: "Conflict", "Modified", "Not initialized", else "Up to date".
 std::string submoduleStatusLabel(std::string_view status);
@@ -28,6 +32,9 @@ bool submoduleOffersUpdate(std::string_view status);
 bool submoduleOffersOpen(std::string_view status);
 
 struct SubmodulesState {
+  // The submodule the "remove-submodule" confirmation names; kept until the
+  // next request or a successful removal.
+  std::string confirmSubmodulePath;
   bool submodulesOpen = false;
   std::vector<model::Submodule> gitSubmodules;
   std::string gitSubmoduleURL;

@@ -9,11 +9,11 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(SubmodulesPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add(
       {"remove-submodule", C::Trash, true, []() { return L::WorkbenchRemoveSubmoduleTitle(); },
-       [&s]() { return L::WorkbenchRemoveSubmoduleMessage(s.confirmSubmodulePath); },
+       [&part]() { return L::WorkbenchRemoveSubmoduleMessage(part.confirmSubmodulePath); },
        []() { return L::WorkbenchRemoveSubmoduleNote(); }, []() { return L::WorkbenchRemove(); }});
 }
 
@@ -40,11 +40,11 @@ void registerSubmodules(SubmodulesPart& part) {
       [&part](const submodules::OpenAsRepository& a) { part.openSubmodule(a.path); });
   s.requests.handle<submodules::CopyUpdateCommand>(
       [&part](const submodules::CopyUpdateCommand& a) { part.copySubmoduleUpdateCommand(a.path); });
-  addConfirmRows(s);
+  addConfirmRows(part, s);
   s.confirmActions.add("remove-submodule", [&part]() { part.removeSubmodule(); });
 
   s.dialogTable.add(
-      DialogID::Submodules, 410, [&part]() { return part.submodulesOpen; },
+      kSubmodulesDialog, 410, [&part]() { return part.submodulesOpen; },
       [&part]() { part.closeSubmodules(); });
 }
 

@@ -15,11 +15,20 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/time.h"
+#include "views/framework/banner_rows.h"
+#include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kPullFromDialog{"PullFrom"};
+
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kPullAction{"Pull"};
+inline constexpr BannerAction kFetchAction{"Fetch"};
 
 // The longest a single wake of the automatic fetch sleeps.
 inline constexpr std::chrono::seconds kAutoFetchMaxWake{30};

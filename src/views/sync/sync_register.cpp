@@ -10,13 +10,13 @@ void registerSync(SyncPart& sync) {
   SessionPart& s = sync.session();
   // The banner: a rejected or diverged push offers a pull; a network failure
   // a fetch.
-  s.bannerRows.add(10, {BannerAction::Pull, &locales::WorkbenchPull,
-                        [&s] { return s.pushRejected || s.divergedBlock; },
-                        [&s] {
-                          s.clearError();
-                          s.requests.ask(sync::Pull{});
-                        }});
-  s.bannerRows.add(180, {BannerAction::Fetch, &locales::WorkbenchFetch,
+  s.bannerRows.add(
+      10, {kPullAction, &locales::WorkbenchPull, [&s] { return s.pushRejected || s.divergedBlock; },
+           [&s] {
+             s.clearError();
+             s.requests.ask(sync::Pull{});
+           }});
+  s.bannerRows.add(180, {kFetchAction, &locales::WorkbenchFetch,
                          [&s] { return repoOpen(s) && s.errorCode == "git_network"; },
                          [&s] {
                            s.clearError();
@@ -64,7 +64,7 @@ void registerSync(SyncPart& sync) {
 
   // The pull-from modal: closed, its fields stay for the next open.
   s.dialogTable.add(
-      DialogID::PullFrom, 210, [&sync]() { return sync.pullFromOpen; },
+      kPullFromDialog, 210, [&sync]() { return sync.pullFromOpen; },
       [&sync]() { sync.closePullFrom(); });
 }
 

@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "model/remote.h"
 #include "model/tag.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
@@ -23,6 +24,10 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kTagsDialog{"Tags"};
+inline constexpr DialogID kTagRenameDialog{"TagRename"};
 
 // The indexes of tags, in list order, whose lower-cased name holds the
 // trimmed, lower-cased search; all of them for a blank search.

@@ -59,10 +59,10 @@ void registerTags(TagsPart& tags) {
                        [&tags, &s]() { tags.deleteRemoteTag(s.confirmRemote, s.confirmTag); });
 
   s.dialogTable.add(
-      DialogID::Tags, 370, [&tags]() { return tags.tagsOpen; }, [&tags]() { tags.closeTags(); });
+      kTagsDialog, 370, [&tags]() { return tags.tagsOpen; }, [&tags]() { tags.closeTags(); });
   // The rename dialog does not depend on the Tags dialog being open.
   s.dialogTable.add(
-      DialogID::TagRename, 380, [&tags]() { return tags.tagRenameOpen; },
+      kTagRenameDialog, 380, [&tags]() { return tags.tagRenameOpen; },
       [&tags]() {
         if (!tags.tagRenameBusy) tags.closeTagRename();
       });

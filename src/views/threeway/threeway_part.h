@@ -17,12 +17,16 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "model/conflict.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
 
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kThreeWayDialog{"ThreeWay"};
 
 // ---- pure helpers (threeway_rows.cpp) -------------------------------------------
 

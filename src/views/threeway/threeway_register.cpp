@@ -28,7 +28,7 @@ void registerThreeWay(ThreeWayPart& part) {
   });
 
   s.dialogTable.add(
-      DialogID::ThreeWay, 280, [&part]() { return part.threeWayOpen; },
+      kThreeWayDialog, 280, [&part]() { return part.threeWayOpen; },
       [&part]() { part.closeThreeWay(); });
 }
 

@@ -170,7 +170,7 @@ SettingsView::SettingsView(App& app, QWidget* parent)
   p.dialogs = new DialogStack(app_, this);
   p.dialogs->setOnClosed(acted);
   p.dialogs->registerDialog(
-      DialogID::Confirm, [this] { return new ConfirmDialog(app_, true); }, 460, 0, true);
+      kConfirmDialog, [this] { return new ConfirmDialog(app_, true); }, 460, 0, true);
 
   // Escape leaves the window; while a confirmation is shown the stack's own
   // Escape closes it instead (this one is off, so the two never compete).
@@ -265,7 +265,7 @@ void SettingsView::sync() {
   }
   for (const std::string& id : out.withdrawnToasts) p.toasts->withdraw(id);
   p.dialogs->setAnimated(!out.finishAnimations);
-  p.dialogs->sync(out.confirm ? std::vector<DialogID>{DialogID::Confirm} : std::vector<DialogID>{});
+  p.dialogs->sync(out.confirm ? std::vector<DialogID>{kConfirmDialog} : std::vector<DialogID>{});
   p.escape->setEnabled(p.dialogs->shown().empty());
 }
 

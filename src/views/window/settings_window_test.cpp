@@ -82,7 +82,7 @@ TEST_F(SettingsWindowTest, EscapeClosesTheConfirmationFirstThenTheWindow) {
   view->sync();
   app->askResetSettings();
   view->sync();
-  ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::Confirm});
+  ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{kConfirmDialog});
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   settle();

@@ -71,7 +71,7 @@ TEST_F(WindowShellTest, EveryShortcutReachesItsCommand) {
 
 TEST_F(WindowShellTest, NoShortcutActsWhileADialogIsOpen) {
   QLineEdit* field = nullptr;
-  view->dialogs().registerDialog(DialogID::QuickOpen, [&]() {
+  view->dialogs().registerDialog(kQuickOpenDialog, [&]() {
     auto* body = new QWidget;
     body->setWindowTitle("Quick open");
     field = new QLineEdit(body);
@@ -196,7 +196,7 @@ TEST_F(WindowShellTest, CollapsingTheRailMovesTheTitleRowUnderTheDialogs) {
     EXPECT_EQ(placeOf(*view, "projectsRail").width(), collapsed ? 52 : 220);
   }
   // A dialog's backdrop still covers the title row after its move.
-  view->dialogs().registerDialog(DialogID::QuickOpen, []() { return new QWidget; });
+  view->dialogs().registerDialog(kQuickOpenDialog, []() { return new QWidget; });
   app->quickOpen = true;
   view->sync();
   settle();

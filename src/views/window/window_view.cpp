@@ -194,7 +194,7 @@ struct WindowView::Parts {
     auto* repoLayout = new QHBoxLayout(repoRow);
     repoLayout->setContentsMargins(0, 0, 0, 0);
     repoLayout->setSpacing(0);
-    workbenchMain = new WorkbenchMain(view.app(), view.app(), &view, repoRow);
+    workbenchMain = new WorkbenchMain(view.app(), &view, repoRow);
     repoLayout->addWidget(workbenchMain, 1);
     aiRailSlot = new QWidget(repoRow);
     auto* slotLayout = new QVBoxLayout(aiRailSlot);
@@ -208,29 +208,29 @@ struct WindowView::Parts {
     // The tabs' panes are made where they are placed.
     QWidget* panes = workbenchMain->viewer()->paneParent();
     QWidget* lists = workbenchMain->queueCard()->pageParent();
-    auto* commitDetail = new CommitDetailPane(view.app(), view.app(), panes);
+    auto* commitDetail = new CommitDetailPane(view.app(), panes);
     commitDetail->setOnActed(acted);
     workbenchMain->viewer()->setTabPane(2, commitDetail);
-    auto* history = new HistoryPane(view.app(), view.app(), lists);
+    auto* history = new HistoryPane(view.app(), lists);
     history->setOnActed(acted);
     workbenchMain->queueCard()->setTabPage(2, history);
     auto* branchDetail = new BranchDetailPane(view.app(), panes);
     branchDetail->setOnActed(acted);
     workbenchMain->viewer()->setTabPane(3, branchDetail);
-    auto* branches = new BranchesPane(view.app(), view.app(), lists);
+    auto* branches = new BranchesPane(view.app(), lists);
     branches->setOnActed(acted);
     workbenchMain->queueCard()->setTabPage(3, branches);
-    auto* stashDetail = new StashDetailPane(view.app(), view.app(), panes);
+    auto* stashDetail = new StashDetailPane(view.app(), panes);
     stashDetail->setOnActed(acted);
     workbenchMain->viewer()->setTabPane(4, stashDetail);
-    auto* stashes = new StashesPane(view.app(), view.app(), lists);
+    auto* stashes = new StashesPane(view.app(), lists);
     stashes->setOnActed(acted);
     workbenchMain->queueCard()->setTabPage(4, stashes);
     auto* filesPreview = new FilesPreviewPane(view.app(), panes);
     filesPreview->setOnActed(acted);
     filesPreview->setImageOf(qtImageOf);
     workbenchMain->viewer()->setTabPane(0, filesPreview);
-    auto* files = new FilesPane(view.app(), view.app(), lists);
+    auto* files = new FilesPane(view.app(), lists);
     files->setOnActed(acted);
     workbenchMain->queueCard()->setTabPage(0, files);
     auto* operations = new OperationBanners(view.app(), workbenchMain);
@@ -310,9 +310,9 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   auto* railCol = new QVBoxLayout(p.rail);
   railCol->setContentsMargins(6, 8, 6, 0);
   railCol->setSpacing(0);
-  p.projectRail = new ProjectRail(app_, app_, p.rail);
+  p.projectRail = new ProjectRail(app_, p.rail);
   p.projectRail->setOnActed([this] { requestSync(); });
-  p.repoTabs = new RepoTabs(app_, app_, p.projectRail);
+  p.repoTabs = new RepoTabs(app_, p.projectRail);
   p.repoTabs->setOnActed([this] { requestSync(); });
   p.projectRail->setTabStrip(p.repoTabs);
   railCol->addWidget(p.projectRail);
@@ -333,7 +333,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.titleRow->setOnTick([this] { requestSync(); });
   col->addWidget(p.titleRow);
 
-  p.toolbar = new Toolbar(app_, app_, this, shell);
+  p.toolbar = new Toolbar(app_, this, shell);
   p.toolbar->setOnActed([this] { requestSync(); });
   col->addWidget(p.toolbar);
 
@@ -346,7 +346,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.workbench = new QStackedWidget(p.pages);
   p.workbench->setObjectName("workbenchPage");
   p.workbench->addWidget(new kit::PaneSpinner(p.workbench));
-  p.welcome = new WorkbenchWelcome(app_, app_, p.workbench);
+  p.welcome = new WorkbenchWelcome(app_, p.workbench);
   p.welcome->setOnActed([this] { requestSync(); });
   p.workbench->addWidget(p.welcome);
   // The repository's screens are made when a repository is first shown
@@ -361,7 +361,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.pages->addWidget(p.placeholder(p.pages, &locales::ErrorsNotFound, &locales::ErrorsNotFound));
   col->addWidget(p.pages, 1);
 
-  p.statusBar = new StatusBar(app_, app_, shell);
+  p.statusBar = new StatusBar(app_, shell);
   p.statusBar->setOnActed([this] { requestSync(); });
   col->addWidget(p.statusBar);
 
@@ -380,7 +380,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   registerPrompts(*p.dialogs);
   registerOnboarding(*p.dialogs, app_);
   registerCommitDetailDialogs(*p.dialogs, app_);
-  registerBlameModal(*p.dialogs, app_, app_);
+  registerBlameModal(*p.dialogs, app_);
   registerCompareModal(*p.dialogs, app_);
   registerRecoveryModal(*p.dialogs, app_);
   registerReflogModal(*p.dialogs, app_);

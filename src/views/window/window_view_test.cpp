@@ -156,10 +156,9 @@ TEST_F(WindowViewTest, APageFirstShownLaterTakesTheThemeAndLanguageOfTheMoment) 
 TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
   Body* palette = nullptr;
   Body* confirm = nullptr;
-  view->dialogs().registerDialog(DialogID::CommandPalette,
+  view->dialogs().registerDialog(kCommandPaletteDialog,
                                  [&]() { return palette = new Body("Palette"); });
-  view->dialogs().registerDialog(DialogID::Confirm,
-                                 [&]() { return confirm = new Body("Confirm"); });
+  view->dialogs().registerDialog(kConfirmDialog, [&]() { return confirm = new Body("Confirm"); });
 
   // Opened as its key would, once the palette's screen binds it.
   app->openPalette();
@@ -176,7 +175,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
   view->sync();
   ASSERT_TRUE(confirm);
   EXPECT_EQ(view->dialogs().shown(),
-            (std::vector<DialogID>{DialogID::CommandPalette, DialogID::Confirm}));
+            (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog}));
   EXPECT_EQ(QApplication::focusWidget(), confirm->first);
 
   // Tab stays inside the top panel: the two fields and ×.
@@ -185,14 +184,14 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
   press(QKeySequence(Qt::Key_Tab));
   ASSERT_TRUE(QApplication::focusWidget());
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "dialogClose");
-  EXPECT_TRUE(view->dialogs().panel(DialogID::Confirm)->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_TRUE(view->dialogs().panel(kConfirmDialog)->isAncestorOf(QApplication::focusWidget()));
   press(QKeySequence(Qt::Key_Tab));
   EXPECT_EQ(QApplication::focusWidget(), confirm->first);
 
   press(QKeySequence(Qt::Key_Escape));
   EXPECT_FALSE(app->confirmOpen);
   EXPECT_TRUE(app->paletteOpen);
-  EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::CommandPalette});
+  EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{kCommandPaletteDialog});
   EXPECT_FALSE(confirm->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), palette->second);
 
@@ -203,7 +202,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
 
 TEST_F(WindowViewTest, RequestsFoldIntoOneSyncAndADuringSyncRequestRearms) {
   Body* body = nullptr;
-  view->dialogs().registerDialog(DialogID::QuickOpen, [&]() { return body = new Body("Q"); });
+  view->dialogs().registerDialog(kQuickOpenDialog, [&]() { return body = new Body("Q"); });
   app->quickOpen = true;
   view->sync();
   ASSERT_TRUE(body);
@@ -225,12 +224,11 @@ TEST_F(WindowViewTest, RequestsFoldIntoOneSyncAndADuringSyncRequestRearms) {
 // name in the frame it is synced in.
 TEST_F(WindowViewTest, APanelTakesTheTitleItsBodySetsInThatSync) {
   Body* body = nullptr;
-  view->dialogs().registerDialog(DialogID::QuickOpen,
-                                 [&]() { return body = new Body("New file"); });
+  view->dialogs().registerDialog(kQuickOpenDialog, [&]() { return body = new Body("New file"); });
   app->quickOpen = true;
   view->sync();
   ASSERT_TRUE(body);
-  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(DialogID::QuickOpen));
+  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(kQuickOpenDialog));
   EXPECT_EQ(panel->title(), "New file");
   body->onSync = [&] { body->setWindowTitle("Rename"); };
   view->sync();
@@ -252,8 +250,7 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
   auto* field = new QLineEdit(view->pages().currentWidget());
   field->show();
   Body* body = nullptr;
-  view->dialogs().registerDialog(DialogID::QuickOpen,
-                                 [&]() { return body = new Body("Quick open"); });
+  view->dialogs().registerDialog(kQuickOpenDialog, [&]() { return body = new Body("Quick open"); });
 
   for (bool byEscape : {true, false}) {
     SCOPED_TRACE(byEscape ? "Escape" : "backdrop");
@@ -261,7 +258,7 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
     app->quickOpen = true;
     view->sync();
     ASSERT_TRUE(body);
-    EXPECT_TRUE(view->dialogs().panel(DialogID::QuickOpen)->graphicsEffect());  // fading in
+    EXPECT_TRUE(view->dialogs().panel(kQuickOpenDialog)->graphicsEffect());  // fading in
 
     // A toast raised meanwhile stays under the dialog, also after the layer's timer ran.
     app->ShowToast(byEscape ? "Saved" : "Copied");
@@ -274,7 +271,7 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
     if (byEscape) {
       press(QKeySequence(Qt::Key_Escape));
     } else {
-      QWidget* panel = view->dialogs().panel(DialogID::QuickOpen);
+      QWidget* panel = view->dialogs().panel(kQuickOpenDialog);
       QWidget* backdrop = view->dialogs().childAt(panel->geometry().topLeft() - QPoint(5, 5));
       ASSERT_TRUE(backdrop);
       EXPECT_NE(backdrop, panel);
@@ -296,8 +293,7 @@ TEST_F(WindowViewTest, AFadingDialogShowsKeysAtOnceAndEndsShowingTheWindowAsItIs
   under->setGeometry(24, 24, 240, 24);
   under->show();
   Body* body = nullptr;
-  view->dialogs().registerDialog(DialogID::QuickOpen,
-                                 [&]() { return body = new Body("Quick open"); });
+  view->dialogs().registerDialog(kQuickOpenDialog, [&]() { return body = new Body("Quick open"); });
   settle();
   app->quickOpen = true;
   view->sync();
@@ -309,7 +305,7 @@ TEST_F(WindowViewTest, AFadingDialogShowsKeysAtOnceAndEndsShowingTheWindowAsItIs
   ASSERT_TRUE(fade);
   fade->pause();  // held halfway
   fade->setCurrentTime(fade->duration() / 2);
-  QWidget* panel = view->dialogs().panel(DialogID::QuickOpen);
+  QWidget* panel = view->dialogs().panel(kQuickOpenDialog);
   ASSERT_TRUE(panel->graphicsEffect());
   const QRect at = panel->geometry().translated(view->dialogs().pos());
   const QImage typedBefore = view->grab(at).toImage();
@@ -331,12 +327,12 @@ TEST_F(WindowViewTest, AFadingDialogShowsKeysAtOnceAndEndsShowingTheWindowAsItIs
 
 TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
   view->dialogs().registerDialog(
-      DialogID::QuickOpen, []() { return new Body("Quick open"); }, 560, 600);
+      kQuickOpenDialog, []() { return new Body("Quick open"); }, 560, 600);
   view->resize(800, 500);
   app->settings.Motion = "off";
   app->quickOpen = true;
   view->sync();
-  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(DialogID::QuickOpen));
+  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(kQuickOpenDialog));
   ASSERT_TRUE(panel);
   EXPECT_FALSE(panel->graphicsEffect());      // no fade: shown whole at once
   EXPECT_EQ(panel->size(), QSize(560, 440));  // 88% of the height
@@ -360,12 +356,12 @@ TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
 TEST_F(WindowViewTest, AnOpenDialogGrowsToItsContentAndNeverShrinks) {
   Body* body = nullptr;
   view->dialogs().registerDialog(
-      DialogID::QuickOpen, [&]() { return body = new Body("Tags"); }, 480);
+      kQuickOpenDialog, [&]() { return body = new Body("Tags"); }, 480);
   app->settings.Motion = "off";
   app->quickOpen = true;
   view->sync();
   ASSERT_TRUE(body);
-  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(DialogID::QuickOpen));
+  auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(kQuickOpenDialog));
   const QSize opened = panel->size();
 
   auto* more = new QLabel("one\ntwo\nthree\nfour\nfive\nsix", body);

@@ -82,7 +82,7 @@ void WorkbenchPart::selectGitRow(int index) {
   gitSelected = index;
   session().gitSelectedPath = row.Path;
   gitDiffStaged = row.Staged;
-  session().gitDiffFailed = false;
+  gitDiffFailed = false;
   loadGitDiff();
 }
 

@@ -92,7 +92,7 @@ void WorkbenchPart::releaseHeldDiff(bool show) {
 void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<model::Diff> got) {
   gitDiffLoading = false;
   if (!got) {
-    session().gitDiffFailed = true;
+    gitDiffFailed = true;
     session().reportError(got.error());
     if (!keepsOwnDiffBanner(session().errorCode)) {
       session().errorMsg = locales::WorkbenchDiffReload();
@@ -106,14 +106,14 @@ void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<mo
   // says that the diff was reloaded.
   const bool staleShown = session().errorCode == apperr::codes::GitStale &&
                           gitDiffStaleFile == diffFileKey(req.Path, req.Staged);
-  if (session().gitDiffFailed && session().errorCode == "git" &&
+  if (gitDiffFailed && session().errorCode == "git" &&
       session().errorMsg == locales::WorkbenchDiffReload()) {
     session().errorMsg.clear();
     session().errorCode.clear();
   } else if (!staleShown && !session().keepsErrorBanner()) {
     session().clearError();
   }
-  session().gitDiffFailed = false;
+  gitDiffFailed = false;
   gitDiffShownIgnoreWS = req.IgnoreWhitespace;
   gitDiff = std::move(*got);
   gitCollapsedHunks.clear();

@@ -186,7 +186,7 @@ void WorkbenchPart::requestDiscardUnstaged() {
   }
   session().confirmDiscard.clear();
   session().confirmDiscardPaths = std::move(paths);
-  session().confirmConflicts = conflicts;
+  confirmConflicts = conflicts;
   session().requestConfirm("discard-unstaged");
 }
 

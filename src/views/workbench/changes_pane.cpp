@@ -178,8 +178,7 @@ std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
   SessionPart& s = part.session();
   const workbenchRow& r = part.gitRows[static_cast<size_t>(row)];
   const std::string path = change->Path;
-  // The items act on what they capture; the window record handed to a menu
-  // item is not needed.
+  // The items act on what they capture.
   const auto open = actionItem(L::WorkbenchOpenExternal(), true,
                                [&part, path]() { part.openGitPathExternal(path); });
   std::vector<MenuItem> menu;

@@ -44,8 +44,7 @@ std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line)
   namespace L = locales;
   if (hunk < 0 || line < 0) return {};
   const bool chosen = part.gitDiffChosen.size() >= 2;
-  // The items act on the part they capture; the window record handed to a
-  // menu item is not needed.
+  // The items act on the part they capture.
   auto entry = [](std::string label, std::function<void()> run) {
     return MenuItem{std::move(label), true, false, false, std::move(run)};
   };

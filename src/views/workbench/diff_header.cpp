@@ -136,7 +136,7 @@ std::vector<MenuItem> conflictMoreActions(WorkbenchPart& part) {
 }
 
 diffFailStripView diffFailStrip(const WorkbenchPart& part) {
-  return {part.session().gitDiffFailed, part.session().gitDiffFailed && repoOpen(part.session())};
+  return {part.gitDiffFailed, part.gitDiffFailed && repoOpen(part.session())};
 }
 
 diffFindBarView diffFindBar(WorkbenchPart& part) {

@@ -5,6 +5,7 @@
 // commit bar.
 
 #include "model/repo_change.h"
+#include "views/framework/banner_rows.h"
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/markdown_paths.h"
@@ -19,6 +20,10 @@ namespace larkspire::views {
 
 struct SessionPart;
 class StatusReadShare;
+
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kRefreshDiffAction{"RefreshDiff"};
+inline constexpr BannerAction kHookRetryAction{"HookRetry"};
 
 // The working Git values the workbench and the settings window's Git tab
 // share, and the workbench's layout.
@@ -44,6 +49,8 @@ struct WorkbenchState {
 // loads, and fields of other screens that a switch resets or the memory
 // keeps.
 struct ChangesState {
+  // The conflicted files the "discard-unstaged" confirmation leaves out.
+  int64_t confirmConflicts = 0;
   // status engine and change list
   // The statistics pass of the shown status: a newer status cancels it.
   Load<std::vector<model::Change>> gitStatsLoad;
@@ -140,6 +147,7 @@ using MarkdownImageLoader =
 struct DiffViewState {
   Load<model::Diff> gitDiffLoad;
   bool gitDiffLoading = false;
+  bool gitDiffFailed = false;        // the last diff load failed: the banner offers a reload
   std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
   uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
   // Diff loads started so far, and the file and side of the last: a status

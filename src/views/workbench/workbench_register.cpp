@@ -12,7 +12,7 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s) {
+void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add({"skip-hooks", C::Warning, true, []() { return L::WorkbenchHookSkipTitle(); },
                      []() { return L::WorkbenchHookSkipMessage(); }, nullptr,
@@ -36,11 +36,11 @@ void addConfirmRows(SessionPart& s) {
        [&s]() {
          return L::WorkbenchDiscardUnstagedMessage(confirmCount(s.confirmDiscardPaths.size()));
        },
-       [&s]() {
+       [&part]() {
          std::string note = L::ModalSnapshotNote();
-         if (s.confirmConflicts >= 1) {
+         if (part.confirmConflicts >= 1) {
            note += ' ';
-           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(s.confirmConflicts));
+           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(part.confirmConflicts));
          }
          return note;
        },
@@ -151,10 +151,10 @@ void registerWorkbench(WorkbenchPart& part) {
         [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
   });
   // The banner: a diff that failed to load, and a commit a hook stopped.
-  s.bannerRows.add(170, {BannerAction::RefreshDiff, &locales::WorkbenchRefresh,
-                         [&s] { return s.gitDiffFailed && !s.gitSelectedPath.empty(); },
+  s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
+                         [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath.empty(); },
                          [&part] { part.loadGitDiff(); }});
-  s.bannerRows.add(260, {BannerAction::HookRetry, &locales::WorkbenchHookRetry,
+  s.bannerRows.add(260, {kHookRetryAction, &locales::WorkbenchHookRetry,
                          [&s] { return s.errorCode == "git_hook"; },
                          [&part, &s] {
                            s.clearError();
@@ -183,7 +183,7 @@ void registerWorkbench(WorkbenchPart& part) {
     part.gitSearch.clear();
     part.gitCollapsedDirs.clear();
     part.syncGitRows();  // the rows point into the status just dropped
-    s.gitDiffFailed = false;
+    part.gitDiffFailed = false;
     part.gitDiffLoad.cancel();
     part.gitStatsLoad.cancel();
     part.cancelGroupBatch();
@@ -262,7 +262,8 @@ void registerWorkbench(WorkbenchPart& part) {
   s.requests.handle<workbench::AdjacentConflict>([&part](const workbench::AdjacentConflict& r) {
     part.selectAdjacentConflict(r.direction == workbench::Direction::Previous ? -1 : 1);
   });
-  addConfirmRows(s);
+  addConfirmRows(part, s);
+  s.confirmSubjects.add([&part] { part.confirmConflicts = 0; });
   s.confirmActions.add("skip-hooks", [&part, &s]() {
     // A fresh hook failure must show a fresh banner.
     s.clearError();

@@ -18,6 +18,7 @@
 
 #include "base/time.h"
 #include "model/workspace.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/format.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
@@ -25,6 +26,9 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kWorkspaceBulkResultDialog{"WorkspaceBulkResult"};
 
 // ---- pure helpers (workspace_rows.cpp) -------------------------------------
 

@@ -37,7 +37,7 @@ void registerWorkspace(WorkspacePart& part) {
     part.runWorkspaceBulk(model::bulk_sync_op::Pull, part.bulkSyncPending);
   });
   s.dialogTable.add(
-      DialogID::WorkspaceBulkResult, 540,
+      kWorkspaceBulkResultDialog, 540,
       [&part]() { return part.bulkSyncOpen && part.bulkSyncReport.has_value(); },
       [&part]() { part.closeWorkspaceBulkResult(); });
 }

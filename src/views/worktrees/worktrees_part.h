@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/admin.h"
+#include "views/framework/dialogs.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
 #include "views/session/session_link.h"
@@ -21,6 +22,10 @@
 namespace larkspire::views {
 
 struct SessionPart;
+
+// This feature's dialogs (views/framework/dialogs.h).
+inline constexpr DialogID kWorktreesDialog{"Worktrees"};
+inline constexpr DialogID kWorktreeRepairDialog{"WorktreeRepair"};
 
 // The lock reason of every lock taken from the dialog.
 inline constexpr const char* kWorktreeLockReason = "Larkspire";

@@ -60,11 +60,11 @@ void registerWorktrees(WorktreesPart& part) {
                        [&part, &s]() { part.removeWorktrees(s.confirmDiscardPaths); });
 
   s.dialogTable.add(
-      DialogID::Worktrees, 390, [&part]() { return part.worktreesOpen; },
+      kWorktreesDialog, 390, [&part]() { return part.worktreesOpen; },
       [&part]() { part.closeWorktrees(); });
   // The repair dialog, opened from the Worktrees dialog, lies above it.
   s.dialogTable.add(
-      DialogID::WorktreeRepair, 400, [&part]() { return part.worktreeRepairOpen; },
+      kWorktreeRepairDialog, 400, [&part]() { return part.worktreeRepairOpen; },
       [&part]() { part.closeWorktreeRepair(); });
 }
 

@@ -529,7 +529,7 @@ class AIModal : public QWidget, public Syncable {
 
 void registerAIModal(DialogStack& stack, AIPart& part) {
   stack.registerDialog(
-      DialogID::AIExplain, [&part]() { return new AIModal(part); }, 680);
+      kAIExplainDialog, [&part]() { return new AIModal(part); }, 680);
 }
 
 }  // namespace larkspire::views

@@ -289,7 +289,7 @@ void BatchModal::copySelection() {
 
 void registerBatchModal(DialogStack& stack, BatchPart& part) {
   stack.registerDialog(
-      DialogID::BatchDetails, [&part]() { return new BatchModal(part); }, 760);
+      kBatchDetailsDialog, [&part]() { return new BatchModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

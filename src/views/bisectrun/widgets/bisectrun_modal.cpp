@@ -519,7 +519,7 @@ class BisectRunModal : public QWidget, public Syncable {
 
 void registerBisectRunModal(DialogStack& stack, BisectRunPart& part) {
   stack.registerDialog(
-      DialogID::BisectRun, [&part]() { return new BisectRunModal(part); }, 660);
+      kBisectRunDialog, [&part]() { return new BisectRunModal(part); }, 660);
 }
 
 }  // namespace larkspire::views

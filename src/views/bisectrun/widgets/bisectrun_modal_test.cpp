@@ -69,7 +69,7 @@ class BisectRunModalTest : public QtAppTest {
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(DialogID::BisectRun);
+    QWidget* panel = view->dialogs().panel(kBisectRunDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 
@@ -95,7 +95,7 @@ TEST_F(BisectRunModalTest, RecentCommitsTakeTheirHeight) {
   view->sync();  // the one sync of the answer; then only the event loop runs
   QApplication::processEvents();
   QApplication::processEvents();
-  QWidget* panel = view->dialogs().panel(DialogID::BisectRun);
+  QWidget* panel = view->dialogs().panel(kBisectRunDialog);
   ASSERT_TRUE(panel);
   const QList<QPushButton*> uses = panel->findChildren<QPushButton*>("bisectRunUse");
   ASSERT_EQ(uses.size(), 6);

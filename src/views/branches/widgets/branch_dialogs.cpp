@@ -317,11 +317,11 @@ class MergePreviewModal : public QWidget, public Syncable {
 
 void registerBranchDialogs(DialogStack& stack, BranchesPart& part) {
   stack.registerDialog(
-      DialogID::BranchCreate, [&part]() { return new BranchCreateModal(part); }, 420);
+      kBranchCreateDialog, [&part]() { return new BranchCreateModal(part); }, 420);
   stack.registerDialog(
-      DialogID::BranchRename, [&part]() { return new BranchRenameModal(part); }, 420);
+      kBranchRenameDialog, [&part]() { return new BranchRenameModal(part); }, 420);
   stack.registerDialog(
-      DialogID::MergePreview, [&part]() { return new MergePreviewModal(part); }, 520);
+      kMergePreviewDialog, [&part]() { return new MergePreviewModal(part); }, 520);
 }
 
 }  // namespace larkspire::views

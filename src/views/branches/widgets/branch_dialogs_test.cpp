@@ -57,7 +57,7 @@ TEST_F(MergePreviewTest, EveryConflictingFileCanBeReached) {
     app->previewMerge("clash");
     pump();
     ASSERT_EQ(app->mergePreview.Conflicts.size(), paths.size());
-    QWidget* panel = view->dialogs().panel(DialogID::MergePreview);
+    QWidget* panel = view->dialogs().panel(kMergePreviewDialog);
     ASSERT_TRUE(panel && panel->isVisible());
     auto* area = panel->findChild<QScrollArea*>("mergePreviewPaths");
     ASSERT_TRUE(area && area->isVisible());

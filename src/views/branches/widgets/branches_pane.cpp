@@ -160,11 +160,10 @@ QVariant BranchModel::data(const QModelIndex& index, int role) const {
 
 // ---- the list ----------------------------------------------------------------------
 
-BranchList::BranchList(BranchesPart& part, App& window, QWidget* parent)
+BranchList::BranchList(BranchesPart& part, QWidget* parent)
     : QListView(parent),
       part_(part),
       session_(part.session()),
-      window_(window),
       model_(new BranchModel(part, this)) {
   setObjectName("branchList");
   setModel(model_);
@@ -243,13 +242,13 @@ void BranchList::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- the pane ----------------------------------------------------------------------
 
-BranchesPane::BranchesPane(BranchesPart& part, App& window, QWidget* parent)
+BranchesPane::BranchesPane(BranchesPart& part, QWidget* parent)
     : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("branchesPane");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   body_ = new QStackedWidget(this);
-  list_ = new BranchList(part_, window, body_);
+  list_ = new BranchList(part_, body_);
   list_->setOnActed([this] {
     if (acted_) acted_();
   });

@@ -18,7 +18,6 @@ class QVBoxLayout;
 
 namespace larkspire::views {
 
-struct App;
 struct BranchesPart;
 struct SessionPart;
 namespace kit {
@@ -49,7 +48,7 @@ class BranchModel : public QAbstractListModel {
 class BranchList : public QListView {
  public:
   // window is handed to the row menu's items.
-  BranchList(BranchesPart& part, App& window, QWidget* parent = nullptr);
+  BranchList(BranchesPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
 
@@ -65,7 +64,6 @@ class BranchList : public QListView {
   }
   BranchesPart& part_;
   SessionPart& session_;
-  App& window_;  // handed to the menu's items
   std::function<void()> acted_;
   BranchModel* model_;
   bool syncing_ = false;
@@ -74,7 +72,7 @@ class BranchList : public QListView {
 
 class BranchesPane : public QWidget, public Syncable {
  public:
-  BranchesPane(BranchesPart& part, App& window, QWidget* parent = nullptr);
+  BranchesPane(BranchesPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   BranchList* list() const { return list_; }

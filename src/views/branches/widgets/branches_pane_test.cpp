@@ -53,7 +53,7 @@ TEST_F(BranchesPaneTest, EnterOnABranchRowSwitchesToIt) {
   app_->showWorkbenchTab(3);
   while (host_.Drain() > 0) {
   }
-  pane_ = std::make_unique<BranchesPane>(*app_, *app_);
+  pane_ = std::make_unique<BranchesPane>(*app_);
   pane_->resize(320, 400);
   pane_->show();
   pump();

@@ -541,8 +541,8 @@ class BranchReviewModal : public QWidget, public Syncable {
 
 void registerBranchReviewModal(DialogStack& stack, BranchReviewPart& part) {
   stack.registerDialog(
-      DialogID::BranchReview, [&part]() { return new BranchReviewModal(part); }, 860, 720, true);
-  stack.frameDialog(DialogID::BranchReview, QMargins(20, 16, 20, 14), 94, 90);
+      kBranchReviewDialog, [&part]() { return new BranchReviewModal(part); }, 860, 720, true);
+  stack.frameDialog(kBranchReviewDialog, QMargins(20, 16, 20, 14), 94, 90);
 }
 
 }  // namespace larkspire::views

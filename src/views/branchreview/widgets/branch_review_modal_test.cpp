@@ -113,7 +113,7 @@ TEST_F(BranchReviewModalTest, FromTheChipToAFindingInTheCompareView) {
   pump();
   click(chip());
   ASSERT_TRUE(app->branchReviewOpen);
-  EXPECT_TRUE(view->dialogs().shown() == std::vector<DialogID>{DialogID::BranchReview});
+  EXPECT_TRUE(view->dialogs().shown() == std::vector<DialogID>{kBranchReviewDialog});
   auto* base = find<QComboBox>("branchReviewBase");
   ASSERT_TRUE(base && base->isVisible());
   EXPECT_EQ(base->count(), 4);
@@ -150,7 +150,7 @@ TEST_F(BranchReviewModalTest, FromTheChipToAFindingInTheCompareView) {
   ASSERT_TRUE(app->compareOpen);
   EXPECT_EQ(app->compareOld, ai->baseOID);
   EXPECT_EQ(app->compareNew, ai->headOID);
-  EXPECT_TRUE(view->dialogs().shown() == std::vector<DialogID>{DialogID::Compare});
+  EXPECT_TRUE(view->dialogs().shown() == std::vector<DialogID>{kCompareDialog});
 }
 
 TEST_F(BranchReviewModalTest, NoBaseDisablesAsk) {

@@ -294,11 +294,11 @@ class BundleImportResultModal : public QWidget, public Syncable {
 
 void registerBundleModals(DialogStack& stack, BundlesPart& part) {
   stack.registerDialog(
-      DialogID::BundleExport, [&part]() { return new BundleExportModal(part); }, 500);
+      kBundleExportDialog, [&part]() { return new BundleExportModal(part); }, 500);
   stack.registerDialog(
-      DialogID::BundleImport, [&part]() { return new BundleImportModal(part); }, 560);
+      kBundleImportDialog, [&part]() { return new BundleImportModal(part); }, 560);
   stack.registerDialog(
-      DialogID::BundleImportResult, [&part]() { return new BundleImportResultModal(part); }, 560);
+      kBundleImportResultDialog, [&part]() { return new BundleImportResultModal(part); }, 560);
 }
 
 }  // namespace larkspire::views

@@ -32,8 +32,7 @@ RowButton* noticeButton(QWidget* parent, kit::TextLabel** label) {
 
 }  // namespace
 
-StatusBar::StatusBar(ChromePart& part, App& window, QWidget* parent)
-    : QFrame(parent), part_(part), window_(window) {
+StatusBar::StatusBar(ChromePart& part, QWidget* parent) : QFrame(parent), part_(part) {
   setObjectName("statusBar");
   setAttribute(Qt::WA_StyledBackground);
   setFixedHeight(27);

@@ -12,7 +12,6 @@ class QMenu;
 
 namespace larkspire::views {
 
-struct App;
 struct ChromePart;
 class ElidedLabel;
 class RowButton;
@@ -25,7 +24,7 @@ class TextLabel;
 class StatusBar : public QFrame {
  public:
   // window: the whole window's record, handed to the language menu's items.
-  StatusBar(ChromePart& part, App& window, QWidget* parent = nullptr);
+  StatusBar(ChromePart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -46,7 +45,6 @@ class StatusBar : public QFrame {
     if (acted_) acted_();
   }
   ChromePart& part_;
-  App& window_;
   std::function<void()> acted_;
   StateDot* dot_;
   ElidedLabel* state_;

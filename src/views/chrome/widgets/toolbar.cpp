@@ -48,8 +48,8 @@ void showIf(QWidget* w, bool shown) {
 
 }  // namespace
 
-Toolbar::Toolbar(ChromePart& part, App& window, QWidget* overlay, QWidget* parent)
-    : QFrame(parent), part_(part), window_(window) {
+Toolbar::Toolbar(ChromePart& part, QWidget* overlay, QWidget* parent)
+    : QFrame(parent), part_(part) {
   setObjectName("toolbar");
   setAttribute(Qt::WA_StyledBackground);
   setFixedHeight(48);

@@ -16,7 +16,6 @@ class QPushButton;
 
 namespace larkspire::views {
 
-struct App;
 struct ChromePart;
 class BranchPopover;
 class ElidedLabel;
@@ -32,7 +31,7 @@ class TextLabel;
 class Toolbar : public QFrame {
  public:
   // window: the whole window's record, handed to the Sync menu's items.
-  Toolbar(ChromePart& part, App& window, QWidget* overlay, QWidget* parent = nullptr);
+  Toolbar(ChromePart& part, QWidget* overlay, QWidget* parent = nullptr);
   void sync();
   // Runs after a click changed the view state, so the window redraws.
   void setOnActed(std::function<void()> acted);
@@ -64,7 +63,6 @@ class Toolbar : public QFrame {
   template <typename P>
   void makePopover(P*& popover, QWidget* anchor);
   ChromePart& part_;
-  App& window_;
   std::function<void()> acted_;
   kit::KitButton* listButton_;
   RowButton* repoButton_;

@@ -286,10 +286,10 @@ class NewRepositoryModal : public QWidget, public Syncable {
 
 void registerCloneModals(DialogStack& stack, ClonePart& part) {
   stack.registerDialog(
-      DialogID::Clone, [&part]() { return new CloneModal(part); }, 560, 0, true);
-  stack.frameDialog(DialogID::Clone, QMargins(20, 18, 20, 16), 90, 90);
+      kCloneDialog, [&part]() { return new CloneModal(part); }, 560, 0, true);
+  stack.frameDialog(kCloneDialog, QMargins(20, 18, 20, 16), 90, 90);
   stack.registerDialog(
-      DialogID::NewRepository, [&part]() { return new NewRepositoryModal(part); }, 520);
+      kNewRepositoryDialog, [&part]() { return new NewRepositoryModal(part); }, 520);
 }
 
 }  // namespace larkspire::views

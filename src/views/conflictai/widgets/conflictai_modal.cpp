@@ -439,8 +439,8 @@ class ConflictAIModal : public QWidget, public Syncable {
 
 void registerConflictAIModal(DialogStack& stack, ConflictAIPart& part) {
   stack.registerDialog(
-      DialogID::ConflictAI, [&part]() { return new ConflictAIModal(part); }, 820, 700, true);
-  stack.frameDialog(DialogID::ConflictAI, QMargins(20, 16, 20, 14), 94, 90);
+      kConflictAIDialog, [&part]() { return new ConflictAIModal(part); }, 820, 700, true);
+  stack.frameDialog(kConflictAIDialog, QMargins(20, 16, 20, 14), 94, 90);
 }
 
 }  // namespace larkspire::views

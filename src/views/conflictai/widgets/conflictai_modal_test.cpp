@@ -73,7 +73,7 @@ TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
   pump();
   ASSERT_NE(modal(), nullptr);
   ASSERT_TRUE(modal()->isVisible());
-  EXPECT_EQ(view->dialogs().shown().back(), DialogID::ConflictAI) << "above the resolver";
+  EXPECT_EQ(view->dialogs().shown().back(), kConflictAIDialog) << "above the resolver";
   ASSERT_EQ(cards().size(), 2u);
   EXPECT_TRUE(shown("conflictAIReceipt"));
   EXPECT_FALSE(shown("conflictAIStale"));
@@ -102,7 +102,7 @@ TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
   modal()->findChild<QPushButton*>("conflictAIClose")->click();
   pump();
   EXPECT_FALSE(app->conflictAIOpen);
-  EXPECT_TRUE(view->dialogs().shown().back() == DialogID::ConflictBlocks);
+  EXPECT_TRUE(view->dialogs().shown().back() == kConflictBlocksDialog);
 }
 
 TEST_F(ConflictAIModalTest, AFailedCheckOfTheFileKeepsTheProposalsStale) {

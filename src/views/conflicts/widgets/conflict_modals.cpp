@@ -694,9 +694,9 @@ class ConflictEditorModal : public QWidget, public Syncable {
 
 void registerConflictModals(DialogStack& stack, ConflictsPart& part) {
   stack.registerDialog(
-      DialogID::ConflictBlocks, [&part]() { return new ConflictModal(part); }, 860);
+      kConflictBlocksDialog, [&part]() { return new ConflictModal(part); }, 860);
   stack.registerDialog(
-      DialogID::ConflictEditor, [&part]() { return new ConflictEditorModal(part); }, 900);
+      kConflictEditorDialog, [&part]() { return new ConflictEditorModal(part); }, 900);
 }
 
 }  // namespace larkspire::views

@@ -98,7 +98,7 @@ TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
   openRepoWindow();
   app->requests.ask(conflicts::OpenBlocks{"f.txt"});
   pump();
-  QWidget* panel = view->dialogs().panel(DialogID::ConflictBlocks);
+  QWidget* panel = view->dialogs().panel(kConflictBlocksDialog);
   ASSERT_TRUE(panel);
   auto* body = in<QWidget>(panel, "conflictResolverModal");
   auto* path = in<QWidget>(panel, "conflictPath");

@@ -124,12 +124,10 @@ class FilesMatchDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-FilesMatchView::FilesMatchView(FilesPart& part, App& window, std::function<void()> acted,
-                               QWidget* parent)
+FilesMatchView::FilesMatchView(FilesPart& part, std::function<void()> acted, QWidget* parent)
     : QListView(parent),
       part_(part),
       session_(part.session()),
-      window_(window),
       acted_(std::move(acted)),
       rows_(new FilesMatchModel(part, this)) {
   setObjectName("filesMatches");

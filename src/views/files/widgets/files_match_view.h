@@ -10,7 +10,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct FilesPart;
 class FilesMatchModel;
@@ -18,7 +17,7 @@ class FilesMatchModel;
 class FilesMatchView : public QListView {
  public:
   // window is the record the result menu hands to its items.
-  FilesMatchView(FilesPart& part, App& window, std::function<void()> acted, QWidget* parent);
+  FilesMatchView(FilesPart& part, std::function<void()> acted, QWidget* parent);
   // A new result list resets the rows and scrolls to the top.
   void sync();
 
@@ -30,7 +29,6 @@ class FilesMatchView : public QListView {
   void open(int row);
   FilesPart& part_;
   SessionPart& session_;
-  App& window_;
   std::function<void()> acted_;
   FilesMatchModel* rows_;
   uint64_t shownRevision_ = ~uint64_t(0);

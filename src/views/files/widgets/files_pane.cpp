@@ -30,8 +30,8 @@ using kit::shownText;
 
 }  // namespace
 
-FilesPane::FilesPane(FilesPart& part, App& window, QWidget* parent)
-    : QWidget(parent), part_(part), session_(part.session()), window_(window) {
+FilesPane::FilesPane(FilesPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("filesPane");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +117,7 @@ FilesPane::FilesPane(FilesPart& part, App& window, QWidget* parent)
   treeCol->setContentsMargins(0, 0, 0, 0);
   treeCol->setSpacing(4);
   tree_ = new FilesTreeView(
-      part_, window_, [this] { acted(); }, treePage);
+      part_, [this] { acted(); }, treePage);
   treeCol->addWidget(tree_, 1);
   truncated_ = filesLabel(treePage, kit::uiFontPx(11.5));
   truncated_->setWordWrap(true);
@@ -168,7 +168,7 @@ FilesPane::FilesPane(FilesPart& part, App& window, QWidget* parent)
   matchesTruncated_ = filesLabel(listPage, kit::uiFontPx(11.5));
   matchesTruncated_->setWordWrap(true);
   matches_ = new FilesMatchView(
-      part_, window_, [this] { acted(); }, listPage);
+      part_, [this] { acted(); }, listPage);
   listCol->addWidget(matchesHeader_);
   listCol->addWidget(matchesTruncated_);
   listCol->addWidget(matches_, 1);

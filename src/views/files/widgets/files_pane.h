@@ -21,7 +21,6 @@ class QTimer;
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct FilesPart;
 class FilesTreeView;
@@ -35,7 +34,7 @@ class QueueSearchField;
 class FilesPane : public QWidget, public Syncable {
  public:
   // window is the record the menus hand to their items.
-  FilesPane(FilesPart& part, App& window, QWidget* parent = nullptr);
+  FilesPane(FilesPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   // The tree list.
@@ -50,7 +49,6 @@ class FilesPane : public QWidget, public Syncable {
   }
   FilesPart& part_;
   SessionPart& session_;
-  App& window_;  // handed to the menus' items
   std::function<void()> acted_;
   kit::QueueSearchField* search_;
   QPushButton* modeChip_;

@@ -132,7 +132,7 @@ TEST_F(FilesPaneTest, TabIndentedCodeShowsItsIndentation) {
   app_->runFilesSearch();
   drain();
   ASSERT_EQ(app_->filesMatches.size(), 1u) << app_->filesSearchError;
-  FilesPane queue(*app_, *app_);
+  FilesPane queue(*app_);
   queue.resize(320, 600);
   queue.show();
   queue.sync();
@@ -143,7 +143,7 @@ TEST_F(FilesPaneTest, TabIndentedCodeShowsItsIndentation) {
 }
 
 TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
-  FilesPane pane(*app_, *app_);
+  FilesPane pane(*app_);
   pane.setOnActed([&] {
     drain();
     pane.sync();

@@ -16,8 +16,6 @@ class QWidget;
 
 namespace larkspire::views {
 
-struct App;
-
 // A label that shows its text as plain text, in font.
 QLabel* filesLabel(QWidget* parent, const QFont& font);
 

@@ -94,7 +94,7 @@ class FilesPathModal : public QWidget, public Syncable {
 
 void registerFilesDialogs(DialogStack& stack, FilesPart& part) {
   stack.registerDialog(
-      DialogID::FilesPath, [&part]() { return new FilesPathModal(part); }, 480);
+      kFilesPathDialog, [&part]() { return new FilesPathModal(part); }, 480);
 }
 
 }  // namespace larkspire::views

@@ -143,11 +143,9 @@ QVariant FilesTreeModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-FilesTreeView::FilesTreeView(FilesPart& part, App& window, std::function<void()> acted,
-                             QWidget* parent)
+FilesTreeView::FilesTreeView(FilesPart& part, std::function<void()> acted, QWidget* parent)
     : QListView(parent),
       part_(part),
-      window_(window),
       acted_(std::move(acted)),
       rows_(new FilesTreeModel(part, this)) {
   setObjectName("filesTree");

@@ -10,7 +10,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct FilesPart;
 
 // The list of the tree's rows: the model resets only when the part rebuilt the
@@ -33,7 +32,7 @@ class FilesTreeModel : public QAbstractListModel {
 class FilesTreeView : public QListView {
  public:
   // window is the record the row menu hands to its items.
-  FilesTreeView(FilesPart& part, App& window, std::function<void()> acted, QWidget* parent);
+  FilesTreeView(FilesPart& part, std::function<void()> acted, QWidget* parent);
   FilesTreeModel* rows() const { return rows_; }
   void sync();
 
@@ -46,7 +45,6 @@ class FilesTreeView : public QListView {
 
  private:
   FilesPart& part_;
-  App& window_;
   std::function<void()> acted_;
   FilesTreeModel* rows_;
   bool syncing_ = false;

@@ -184,8 +184,8 @@ void ConfirmDialog::sync() {
 
 void registerConfirmDialog(DialogStack& stack) {
   stack.registerDialog(
-      DialogID::Confirm, [&fw = stack.framework()]() { return new ConfirmDialog(fw, false); }, 460,
-      0, true);
+      kConfirmDialog, [&fw = stack.framework()]() { return new ConfirmDialog(fw, false); }, 460, 0,
+      true);
 }
 
 }  // namespace larkspire::views

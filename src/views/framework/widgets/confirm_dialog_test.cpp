@@ -26,7 +26,7 @@ class ConfirmDialogTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     view->dialogs().setAnimated(false);
-    view->dialogs().registerDialog(DialogID::CommandPalette, []() {
+    view->dialogs().registerDialog(kCommandPaletteDialog, []() {
       auto* body = new QWidget;
       body->setWindowTitle("Palette");
       (new QVBoxLayout(body))->addWidget(new QLineEdit(body));
@@ -36,7 +36,7 @@ class ConfirmDialogTest : public WindowTest {
   }
 
   ConfirmDialog* dialog() {
-    QWidget* panel = view->dialogs().panel(DialogID::Confirm);
+    QWidget* panel = view->dialogs().panel(kConfirmDialog);
     // No Q_OBJECT: found by name, not by findChild's cast.
     return panel ? dynamic_cast<ConfirmDialog*>(panel->findChild<QWidget*>("confirmDialog"))
                  : nullptr;
@@ -59,12 +59,12 @@ TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
     app->requestConfirm("delete-tag");
     view->sync();
     EXPECT_EQ(view->dialogs().shown(),
-              (std::vector<DialogID>{DialogID::CommandPalette, DialogID::Confirm}));
+              (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog}));
     ASSERT_TRUE(dialog());
-    EXPECT_EQ(panelOnTop(), view->dialogs().panel(DialogID::Confirm));
+    EXPECT_EQ(panelOnTop(), view->dialogs().panel(kConfirmDialog));
     // Its own layout: no header, no ×.
     EXPECT_FALSE(
-        view->dialogs().panel(DialogID::Confirm)->findChild<QWidget*>("dialogHeader")->isVisible());
+        view->dialogs().panel(kConfirmDialog)->findChild<QWidget*>("dialogHeader")->isVisible());
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
@@ -72,7 +72,7 @@ TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
     EXPECT_FALSE(app->confirmOpen);
     EXPECT_EQ(app->confirmTag, "");
     EXPECT_TRUE(app->paletteOpen);
-    EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::CommandPalette});
+    EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{kCommandPaletteDialog});
     app->paletteOpen = false;
     view->sync();
   }
@@ -144,7 +144,7 @@ TEST_F(ConfirmDialogTest, LaidOutWholeBeforeItsFirstPaint) {
     view->sync();
     ConfirmDialog* d = dialog();
     ASSERT_TRUE(d);
-    QWidget* panel = view->dialogs().panel(DialogID::Confirm);
+    QWidget* panel = view->dialogs().panel(kConfirmDialog);
     auto geometry = [&] {
       std::vector<QRect> out = {panel->geometry()};
       for (QWidget* w :

@@ -385,11 +385,10 @@ class MCPApprovalModal : public QWidget, public Syncable {
 
 void registerPrompts(DialogStack& dialogs) {
   dialogs.registerDialog(
-      DialogID::Permission, [&fw = dialogs.framework()]() { return new PermissionModal(fw); }, 620,
-      0);
+      kPermissionDialog, [&fw = dialogs.framework()]() { return new PermissionModal(fw); }, 620, 0);
   dialogs.registerDialog(
-      DialogID::MCPApproval, [&fw = dialogs.framework()]() { return new MCPApprovalModal(fw); },
-      560, 0);
+      kMCPApprovalDialog, [&fw = dialogs.framework()]() { return new MCPApprovalModal(fw); }, 560,
+      0);
 }
 
 }  // namespace larkspire::views

@@ -91,8 +91,8 @@ TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   app->mcpApprovalWait = wait;
   app->mcpApprovalOpen = true;
   view->sync();
-  ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::MCPApproval});
-  auto row = buttons(DialogID::MCPApproval);
+  ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{kMCPApprovalDialog});
+  auto row = buttons(kMCPApprovalDialog);
   ASSERT_EQ(row.size(), 2u);
   kit::KitButton* deny = row[0];
   kit::KitButton* approve = row[1];
@@ -111,7 +111,7 @@ TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
 
   // Approve by a click; the next request takes its place at once and a
   // second click, meant for the first, does not approve it.
-  waitForHold(DialogID::MCPApproval);
+  waitForHold(kMCPApprovalDialog);
   auto next = std::make_shared<OneSlot<bool>>();
   app->mcpApprovalQueue.push_back({{"a2", "git.fetch", "r1", "", "", ""}, next});
   QTest::mouseClick(approve, Qt::LeftButton);
@@ -125,7 +125,7 @@ TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   EXPECT_EQ(QApplication::focusWidget(), deny);
 
   // Once it takes input, Enter on the focused Deny denies.
-  waitForHold(DialogID::MCPApproval);
+  waitForHold(kMCPApprovalDialog);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   settle();
   ASSERT_TRUE(next->Full());
@@ -138,7 +138,7 @@ TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   app->mcpApprovalWait = third;
   app->mcpApprovalOpen = true;
   view->sync();
-  waitForHold(DialogID::MCPApproval);
+  waitForHold(kMCPApprovalDialog);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   settle();
   ASSERT_TRUE(third->Full());
@@ -173,9 +173,8 @@ TEST_F(PromptsViewTest, ApprovalSummaryFollowsTheInterfaceLanguage) {
       app->mcpApprovalOpen = true;
       view->sync();
       const std::string want = shownLanguage == "en" ? c.en : c.zh;
-      EXPECT_THAT(labels(DialogID::MCPApproval), ::testing::Contains(want));
-      EXPECT_THAT(labels(DialogID::MCPApproval),
-                  ::testing::Not(::testing::Contains(c.req.Summary)));
+      EXPECT_THAT(labels(kMCPApprovalDialog), ::testing::Contains(want));
+      EXPECT_THAT(labels(kMCPApprovalDialog), ::testing::Not(::testing::Contains(c.req.Summary)));
     }
   }
   locales::SetLocaleProvider(nullptr);
@@ -197,12 +196,12 @@ TEST_F(PromptsViewTest, AHugePermissionRequestKeepsItsButtonsOnScreen) {
   app->permissionOpen = true;
   view->sync();
   settle();
-  auto* frame = view->dialogs().panel(DialogID::Permission);
+  auto* frame = view->dialogs().panel(kPermissionDialog);
   ASSERT_TRUE(frame);
   const QRect window = view->rect();
   EXPECT_TRUE(window.contains(QRect(frame->mapTo(view.get(), QPoint()), frame->size())))
       << "the panel is " << frame->width() << "×" << frame->height();
-  auto row = buttons(DialogID::Permission);
+  auto row = buttons(kPermissionDialog);
   ASSERT_EQ(row.size(), 7u);  // Reject and the first six options
   EXPECT_EQ(row[0]->label().toStdString(), locales::WorkbenchPermissionReject());
   for (auto* b : row) {
@@ -211,14 +210,14 @@ TEST_F(PromptsViewTest, AHugePermissionRequestKeepsItsButtonsOnScreen) {
         << b->label().left(20).toStdString();
   }
   size_t longest = 0;
-  for (const auto& text : labels(DialogID::Permission)) longest = std::max(longest, text.size());
+  for (const auto& text : labels(kPermissionDialog)) longest = std::max(longest, text.size());
   EXPECT_LE(longest, 2000u);
-  EXPECT_THAT(labels(DialogID::Permission),
+  EXPECT_THAT(labels(kPermissionDialog),
               ::testing::Contains(locales::WorkbenchPermissionMoreOptions(2994)));
-  EXPECT_THAT(labels(DialogID::Permission),
+  EXPECT_THAT(labels(kPermissionDialog),
               ::testing::Contains(locales::WorkbenchPermissionMoreLocations(995)));
   // The options shown still answer with their own ids.
-  waitForHold(DialogID::Permission);
+  waitForHold(kPermissionDialog);
   QTest::mouseClick(row[6], Qt::LeftButton);
   EXPECT_EQ(app->permissionWait, nullptr);
 }
@@ -232,7 +231,7 @@ TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   app->permissionWait = wait;
   app->permissionOpen = true;
   view->sync();
-  auto row = buttons(DialogID::Permission);
+  auto row = buttons(kPermissionDialog);
   ASSERT_EQ(row.size(), 3u);
   EXPECT_EQ(row[0]->label().toStdString(), locales::WorkbenchPermissionReject());
   EXPECT_EQ(row[1]->label(), "Allow");
@@ -242,7 +241,7 @@ TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   settle();
   EXPECT_FALSE(wait->Full());  // typed as it appeared
-  waitForHold(DialogID::Permission);
+  waitForHold(kPermissionDialog);
   QTest::mouseClick(row[2], Qt::LeftButton);
   EXPECT_FALSE(app->permissionOpen);
   ASSERT_TRUE(wait->Full());
@@ -267,9 +266,9 @@ TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
   app->mcpApprovalOpen = true;
   view->sync();
   const Case cases[] = {
-      {DialogID::Permission,
+      {kPermissionDialog,
        {"rm -rf /⟨U+000D⟩live", "photo⟨U+202E⟩txt.exe", "a.txt⟨U+000A⟩Repository /home/me/bank"}},
-      {DialogID::MCPApproval,
+      {kMCPApprovalDialog,
        {"r1⟨U+2066⟩", "a.txt⟨U+2028⟩Path /home/me/bank⟨U+200B⟩",
         "Stage a.txt⟨U+2028⟩Path /home/me/bank⟨U+200B⟩"}},
   };
@@ -287,7 +286,7 @@ TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
       EXPECT_EQ(text.find("\u200B"), std::string::npos) << text;
     }
   }
-  auto row = buttons(DialogID::Permission);
+  auto row = buttons(kPermissionDialog);
   ASSERT_EQ(row.size(), 2u);
   EXPECT_EQ(row[1]->label().toStdString(), "photo⟨U+202E⟩txt.exe");
 }

@@ -434,11 +434,11 @@ class OutputModal : public QWidget, public Syncable {
 
 void registerGitConfigModals(DialogStack& stack, GitConfigPart& part) {
   stack.registerDialog(
-      DialogID::GitConfig, [&part]() { return new GitConfigModal(part); }, 760);
+      kGitConfigDialog, [&part]() { return new GitConfigModal(part); }, 760);
   stack.registerDialog(
-      DialogID::Sparse, [&part]() { return new SparseModal(part); }, 720);
+      kSparseDialog, [&part]() { return new SparseModal(part); }, 720);
   stack.registerDialog(
-      DialogID::GitOutput, [&part]() { return new OutputModal(part); }, 760);
+      kGitOutputDialog, [&part]() { return new OutputModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

@@ -437,7 +437,7 @@ class MaintenanceModal : public QWidget, public Syncable {
 
 void registerMaintenanceModal(DialogStack& stack, HealthPart& part) {
   stack.registerDialog(
-      DialogID::Maintenance, [&part]() { return new MaintenanceModal(part); }, 780);
+      kMaintenanceDialog, [&part]() { return new MaintenanceModal(part); }, 780);
 }
 
 }  // namespace larkspire::views

@@ -59,7 +59,7 @@ class MaintenanceModalTest : public QtAppTest {
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(DialogID::Maintenance);
+    QWidget* panel = view->dialogs().panel(kMaintenanceDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 

@@ -66,8 +66,7 @@ class BlameLineDelegate : public QStyledItemDelegate {
 
 class BlameList : public QListView {
  public:
-  BlameList(HistoryPart& part, App& window, QWidget* parent)
-      : QListView(parent), part_(part), window_(window) {}
+  BlameList(HistoryPart& part, QWidget* parent) : QListView(parent), part_(part) {}
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override {
@@ -80,7 +79,6 @@ class BlameList : public QListView {
 
  private:
   HistoryPart& part_;
-  App& window_;  // handed to the menu's items
 };
 
 }  // namespace
@@ -90,8 +88,7 @@ std::string blameTitle(const std::string& path, const std::string& rev) {
   return locales::WorkbenchBlameTitleAt(path, rev.substr(0, 12));
 }
 
-BlameModal::BlameModal(HistoryPart& part, App& window, QWidget* parent)
-    : QWidget(parent), part_(part) {
+BlameModal::BlameModal(HistoryPart& part, QWidget* parent) : QWidget(parent), part_(part) {
   setObjectName("blameModal");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +108,7 @@ BlameModal::BlameModal(HistoryPart& part, App& window, QWidget* parent)
   auto* spinLayout = new QHBoxLayout(spinBox);
   spinner_ = new Spinner(&DesignPalette::TextMuted, 16, spinBox);
   spinLayout->addWidget(spinner_, 0, Qt::AlignCenter);
-  list_ = new BlameList(part_, window, body_);
+  list_ = new BlameList(part_, body_);
   list_->setObjectName("blameLines");
   list_->setUniformItemSizes(true);
   list_->setMouseTracking(true);
@@ -171,9 +168,9 @@ void BlameModal::sync() {
   if (body_->currentWidget() != page) body_->setCurrentWidget(page);
 }
 
-void registerBlameModal(DialogStack& stack, HistoryPart& part, App& window) {
+void registerBlameModal(DialogStack& stack, HistoryPart& part) {
   stack.registerDialog(
-      DialogID::Blame, [&part, &window]() { return new BlameModal(part, window); }, 780);
+      kBlameDialog, [&part]() { return new BlameModal(part); }, 780);
 }
 
 }  // namespace larkspire::views

@@ -14,7 +14,6 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
 struct HistoryPart;
 class CountedRows;
 namespace kit {
@@ -29,7 +28,7 @@ std::string blameTitle(const std::string& path, const std::string& rev);
 class BlameModal : public QWidget, public Syncable {
  public:
   // window is handed to the items of the lines' menu.
-  BlameModal(HistoryPart& part, App& window, QWidget* parent = nullptr);
+  BlameModal(HistoryPart& part, QWidget* parent = nullptr);
   void sync() override;
 
   QListView* lines() const { return list_; }
@@ -48,6 +47,6 @@ class BlameModal : public QWidget, public Syncable {
 
 // Registers the blame dialog with the window's stack (780 wide); window is
 // handed to the items of the lines' menu.
-void registerBlameModal(DialogStack& stack, HistoryPart& part, App& window);
+void registerBlameModal(DialogStack& stack, HistoryPart& part);
 
 }  // namespace larkspire::views

@@ -184,9 +184,9 @@ class CommitRowDelegate : public QStyledItemDelegate {
 // The list of rows: a file row's context menu is the file menu.
 class CommitRowsView : public QListView {
  public:
-  CommitRowsView(HistoryPart& part, App& window, CommitRowsModel& model,
-                 std::function<void()> acted, QWidget* parent)
-      : QListView(parent), part_(part), window_(window), model_(model), acted_(std::move(acted)) {}
+  CommitRowsView(HistoryPart& part, CommitRowsModel& model, std::function<void()> acted,
+                 QWidget* parent)
+      : QListView(parent), part_(part), model_(model), acted_(std::move(acted)) {}
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override {
@@ -209,7 +209,6 @@ class CommitRowsView : public QListView {
 
  private:
   HistoryPart& part_;
-  App& window_;  // handed to the menu's items
   CommitRowsModel& model_;
   std::function<void()> acted_;
 };
@@ -223,8 +222,8 @@ kit::TextLabel* paneLabel(const QString& text, kit::Role role, QFont font, QWidg
 
 }  // namespace
 
-CommitDetailPane::CommitDetailPane(HistoryPart& part, App& window, QWidget* parent)
-    : QWidget(parent), part_(part), session_(part.session()), window_(window) {
+CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("commitDetailPane");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -357,7 +356,7 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, App& window, QWidget* pare
 
   model_ = new CommitRowsModel(part_, this);
   list_ = new CommitRowsView(
-      part_, window_, *model_, [this] { acted(); }, page);
+      part_, *model_, [this] { acted(); }, page);
   list_->setObjectName("commitDetailRows");
   list_->setModel(model_);
   list_->setItemDelegate(new CommitRowDelegate(part_, *this, *model_));

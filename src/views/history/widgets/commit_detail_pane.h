@@ -22,7 +22,6 @@ class QPushButton;
 
 namespace larkspire::views {
 
-struct App;
 struct HistoryPart;
 struct SessionPart;
 class CommitRowsModel;
@@ -38,7 +37,7 @@ class HeaderScroll;
 class CommitDetailPane : public QWidget, public Syncable {
  public:
   // window is handed to the items of the commit's and the files' menus.
-  CommitDetailPane(HistoryPart& part, App& window, QWidget* parent = nullptr);
+  CommitDetailPane(HistoryPart& part, QWidget* parent = nullptr);
   void sync() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -59,7 +58,6 @@ class CommitDetailPane : public QWidget, public Syncable {
 
   HistoryPart& part_;
   SessionPart& session_;
-  App& window_;  // handed to the menus' items
   std::function<void()> acted_;
   QStackedWidget* stack_;  // spinner, empty state, detail
   kit::EmptyState* empty_;

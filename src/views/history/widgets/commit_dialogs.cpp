@@ -222,10 +222,9 @@ class CommitFileModal : public QWidget, public Syncable {
 
 void registerCommitDetailDialogs(DialogStack& stack, HistoryPart& part) {
   stack.registerDialog(
-      DialogID::ContainingBranches, [&part]() { return new ContainingBranchesModal(part); }, 520,
-      0);
+      kContainingBranchesDialog, [&part]() { return new ContainingBranchesModal(part); }, 520, 0);
   stack.registerDialog(
-      DialogID::CommitFile, [&part]() { return new CommitFileModal(part); }, 900, 0);
+      kCommitFileDialog, [&part]() { return new CommitFileModal(part); }, 900, 0);
 }
 
 }  // namespace larkspire::views

@@ -257,7 +257,7 @@ void CompareModal::sync() {
 
 void registerCompareModal(DialogStack& stack, HistoryPart& part) {
   stack.registerDialog(
-      DialogID::Compare, [&part]() { return new CompareModal(part); }, 760);
+      kCompareDialog, [&part]() { return new CompareModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

@@ -263,8 +263,8 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
 
 // ---- the view ----------------------------------------------------------------------
 
-HistoryList::HistoryList(HistoryPart& part, App& window, QWidget* parent)
-    : QListView(parent), part_(part), window_(window), model_(new HistoryModel(part, this)) {
+HistoryList::HistoryList(HistoryPart& part, QWidget* parent)
+    : QListView(parent), part_(part), model_(new HistoryModel(part, this)) {
   setObjectName("historyList");
   setModel(model_);
   setItemDelegate(new HistoryRowDelegate(part_, this));

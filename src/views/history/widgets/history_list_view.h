@@ -13,7 +13,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct HistoryPart;
 
 class HistoryModel : public QAbstractListModel {
@@ -34,7 +33,7 @@ class HistoryModel : public QAbstractListModel {
 class HistoryList : public QListView {
  public:
   // window is handed to the items of the rows' menu.
-  HistoryList(HistoryPart& part, App& window, QWidget* parent = nullptr);
+  HistoryList(HistoryPart& part, QWidget* parent = nullptr);
   ~HistoryList() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
@@ -58,7 +57,6 @@ class HistoryList : public QListView {
   void settleDetail();
 
   HistoryPart& part_;
-  App& window_;  // handed to the menu's items
   std::function<void()> acted_;
   HistoryModel* model_;
   bool syncing_ = false;

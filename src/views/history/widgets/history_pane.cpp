@@ -45,7 +45,7 @@ void historyPaneShow(QWidget* w, bool on) {
 
 }  // namespace
 
-HistoryPane::HistoryPane(HistoryPart& part, App& window, QWidget* parent)
+HistoryPane::HistoryPane(HistoryPart& part, QWidget* parent)
     : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("historyPane");
   auto* col = new QVBoxLayout(this);
@@ -135,7 +135,7 @@ HistoryPane::HistoryPane(HistoryPart& part, App& window, QWidget* parent)
 
   // The list or its empty states.
   body_ = new QStackedWidget(this);
-  list_ = new HistoryList(part_, window, body_);
+  list_ = new HistoryList(part_, body_);
   list_->setOnActed([this] { acted(); });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     const bool wasLoading = part_.gitHistoryLoadingMore;

@@ -17,7 +17,6 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
 struct HistoryPart;
 struct SessionPart;
 class ElidedLabel;
@@ -31,7 +30,7 @@ class TextLabel;
 class HistoryPane : public QWidget, public Syncable {
  public:
   // window is handed to the items of the list's menu.
-  HistoryPane(HistoryPart& part, App& window, QWidget* parent = nullptr);
+  HistoryPane(HistoryPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   HistoryList* list() const { return list_; }

@@ -66,7 +66,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   while (host_.Drain() > 0) {
   }
   app_->selectWorkbenchTab(2);
-  pane_ = std::make_unique<HistoryPane>(*app_, *app_);
+  pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->resize(420, 600);
   pane_->show();
   pump();
@@ -139,7 +139,7 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   while (host_.Drain() > 0) {
   }
   app_->selectWorkbenchTab(2);
-  pane_ = std::make_unique<HistoryPane>(*app_, *app_);
+  pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->show();
   const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
   // The first width leaves the lanes their natural width with a graph wider

@@ -289,9 +289,9 @@ class HookEditorModal : public QWidget, public Syncable {
 
 void registerHooksModals(DialogStack& stack, HooksPart& part) {
   stack.registerDialog(
-      DialogID::Hooks, [&part]() { return new HooksModal(part); }, 620);
+      kHooksDialog, [&part]() { return new HooksModal(part); }, 620);
   stack.registerDialog(
-      DialogID::HookEditor, [&part]() { return new HookEditorModal(part); }, 780);
+      kHookEditorDialog, [&part]() { return new HookEditorModal(part); }, 780);
 }
 
 }  // namespace larkspire::views

@@ -420,7 +420,7 @@ class LFSModal : public QWidget, public Syncable {
 
 void registerLFSModal(DialogStack& stack, LFSPart& part) {
   stack.registerDialog(
-      DialogID::LFSPanel, [&part]() { return new LFSModal(part); }, 660);
+      kLFSPanelDialog, [&part]() { return new LFSModal(part); }, 660);
 }
 
 }  // namespace larkspire::views

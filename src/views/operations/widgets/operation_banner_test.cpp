@@ -146,8 +146,8 @@ TEST_F(OperationBannerTest, RewordModalTextsByModeAndSaveOnlyWithAMessage) {
   registerRewordModal(stack, *app_);
   window.show();
   app_->openRebaseReword(1, "pick abc123 Subject");
-  stack.sync({DialogID::Reword});
-  QWidget* panel = stack.panel(DialogID::Reword);
+  stack.sync({kRewordDialog});
+  QWidget* panel = stack.panel(kRewordDialog);
   ASSERT_TRUE(panel);
   auto* text = panel->findChild<QPlainTextEdit*>("rewordText");
   auto* save = panel->findChild<kit::KitButton*>("rewordSave");
@@ -168,19 +168,19 @@ TEST_F(OperationBannerTest, RewordModalTextsByModeAndSaveOnlyWithAMessage) {
   EXPECT_TRUE(save->isEnabled());
   // another plan edit still waiting for its status: no queued save
   app_->rebasePlanEditing = true;
-  stack.sync({DialogID::Reword});
+  stack.sync({kRewordDialog});
   EXPECT_FALSE(save->isEnabled());
   app_->rebasePlanEditing = false;
 
   app_->closeRewordModal();
   app_->openCommitReword("abc123", "Subject");
-  stack.sync({DialogID::Reword});
+  stack.sync({kRewordDialog});
   EXPECT_TRUE(hinted(L::WorkbenchRewordCommitHint()));
   EXPECT_EQ(text->toPlainText().toStdString(), "Subject");
   EXPECT_EQ(save->label().toStdString(), L::WorkbenchRewordCommitAction());
   EXPECT_TRUE(save->isEnabled());
   app_->rebaseRewordBusy = true;
-  stack.sync({DialogID::Reword});
+  stack.sync({kRewordDialog});
   EXPECT_FALSE(text->isEnabled());
 }
 

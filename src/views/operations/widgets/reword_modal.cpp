@@ -84,7 +84,7 @@ class RewordModal : public QWidget, public Syncable {
 
 void registerRewordModal(DialogStack& stack, OperationsPart& part) {
   stack.registerDialog(
-      DialogID::Reword, [&part]() { return new RewordModal(part); }, 520);
+      kRewordDialog, [&part]() { return new RewordModal(part); }, 520);
 }
 
 }  // namespace larkspire::views

@@ -335,8 +335,8 @@ class CommandPalette : public QWidget, public Syncable {
 
 void registerCommandPalette(DialogStack& stack, PalettePart& part) {
   stack.registerDialog(
-      DialogID::CommandPalette, [&part]() { return new CommandPalette(part); }, 560, 0, true);
-  stack.hangDialog(DialogID::CommandPalette, 72, 86);
+      kCommandPaletteDialog, [&part]() { return new CommandPalette(part); }, 560, 0, true);
+  stack.hangDialog(kCommandPaletteDialog, 72, 86);
 }
 
 }  // namespace larkspire::views

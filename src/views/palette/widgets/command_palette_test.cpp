@@ -38,7 +38,7 @@ class CommandPaletteTest : public WindowTest {
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(DialogID::CommandPalette);
+    QWidget* panel = view->dialogs().panel(kCommandPaletteDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 };
@@ -84,7 +84,7 @@ TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
   frame();
   EXPECT_FALSE(app->paletteOpen);
   EXPECT_EQ(app->workbenchTab(), 2);
-  EXPECT_FALSE(view->dialogs().panel(DialogID::CommandPalette)->isVisible());
+  EXPECT_FALSE(view->dialogs().panel(kCommandPaletteDialog)->isVisible());
 }
 
 // A query that leaves fewer rows shrinks the dialog to them: the first row
@@ -95,7 +95,7 @@ TEST_F(CommandPaletteTest, FewerRowsLeaveNoGapAboveTheFirst) {
   auto* field = part<QLineEdit>("paletteQuery");
   auto* list = part<QListView>("paletteList");
   ASSERT_TRUE(field && list);
-  QWidget* panel = view->dialogs().panel(DialogID::CommandPalette);
+  QWidget* panel = view->dialogs().panel(kCommandPaletteDialog);
   const int full = panel->height();
   QTest::keyClicks(field, "undo");
   frame();

@@ -204,8 +204,8 @@ bool RailCountChip::event(QEvent* e) {
 
 // ---- the list ----------------------------------------------------------------------
 
-ProjectList::ProjectList(ProjectsPart& part, App& window, QWidget* parent)
-    : QListView(parent), part_(part), window_(window), model_(new ProjectRowsModel(part, this)) {
+ProjectList::ProjectList(ProjectsPart& part, QWidget* parent)
+    : QListView(parent), part_(part), model_(new ProjectRowsModel(part, this)) {
   setObjectName("projectList");
   setModel(model_);
   setItemDelegate(new ProjectRowDelegate(part_, collapsed_, this));
@@ -278,7 +278,7 @@ void ProjectList::acted() {
 
 // ---- the rail ----------------------------------------------------------------------
 
-ProjectRail::ProjectRail(ProjectsPart& part, App& window, QWidget* parent)
+ProjectRail::ProjectRail(ProjectsPart& part, QWidget* parent)
     : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("projectRail");
   auto* col = new QVBoxLayout(this);
@@ -374,7 +374,7 @@ ProjectRail::ProjectRail(ProjectsPart& part, App& window, QWidget* parent)
   fil->addWidget(treeMode_);
   col->addWidget(filters_);
 
-  list_ = new ProjectList(part_, window, this);
+  list_ = new ProjectList(part_, this);
   list_->setOnActed([this] { acted(); });
   col->addWidget(list_, 1);
 

@@ -17,7 +17,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct ProjectsPart;
 class ChromeChip;
@@ -59,7 +58,7 @@ class RailCountChip : public QAbstractButton {
 class ProjectList : public QListView {
  public:
   // window is handed to the menus' items.
-  ProjectList(ProjectsPart& part, App& window, QWidget* parent = nullptr);
+  ProjectList(ProjectsPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   ProjectRowsModel* rowsModel() const { return model_; }
@@ -73,7 +72,6 @@ class ProjectList : public QListView {
  private:
   void acted();
   ProjectsPart& part_;
-  App& window_;  // handed to the menus' items
   ProjectRowsModel* model_;
   std::function<void()> acted_;
   std::function<void()> restoreLook_;
@@ -84,7 +82,7 @@ class ProjectList : public QListView {
 
 class ProjectRail : public QWidget {
  public:
-  ProjectRail(ProjectsPart& part, App& window, QWidget* parent = nullptr);
+  ProjectRail(ProjectsPart& part, QWidget* parent = nullptr);
   // The repository tab strip, shown under the header while expanded.
   void setTabStrip(QWidget* strip);
   void sync();

@@ -53,7 +53,7 @@ TEST_F(ProjectRailTest, ASnapshotKeepsScrollAndSelection) {
   app_->ApplyProjectSnapshot(snapshot(1, 5000));
   app_->gitRepo = model::Repo{};
   app_->gitRepo->ID = app_->gitRepo->Root = "/code/repo03000";
-  ProjectRail rail(*app_, *app_);
+  ProjectRail rail(*app_);
   rail.resize(220, 700);
   rail.show();
   rail.sync();
@@ -78,7 +78,7 @@ TEST_F(ProjectRailTest, ChipsEmptyNoticeAndCollapsedStrip) {
   model::ProjectSnapshot snap = snapshot(1, 3);
   snap.Scanning = true;
   app_->ApplyProjectSnapshot(snap);
-  ProjectRail rail(*app_, *app_);
+  ProjectRail rail(*app_);
   rail.resize(220, 500);
   rail.show();
   rail.sync();
@@ -126,7 +126,7 @@ TEST_F(ProjectRailTest, RawNamesStayOnOneLine) {
   snap.Version = 1;
   snap.Repos.push_back({"/code/x", std::string("bad\nname\xff"), "", "", {}});
   app_->ApplyProjectSnapshot(snap);
-  ProjectRail rail(*app_, *app_);
+  ProjectRail rail(*app_);
   rail.show();
   rail.sync();
   const QString shown = rail.list()->model()->index(0, 0).data(Qt::DisplayRole).toString();

@@ -810,8 +810,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
 void registerPullRequestDetail(DialogStack& stack, PullRequestsPart& part) {
   stack.registerDialog(
-      DialogID::PullRequestDetail, [&part]() { return new PullRequestDetailModal(part); }, 760,
-      780);
+      kPullRequestDetailDialog, [&part]() { return new PullRequestDetailModal(part); }, 760, 780);
 }
 
 }  // namespace larkspire::views

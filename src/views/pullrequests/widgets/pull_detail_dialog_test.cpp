@@ -127,7 +127,7 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
   ASSERT_TRUE(app->forgeDetailOpen);
   EXPECT_EQ(app->forgeDetailFor, 7);
   EXPECT_EQ(view->dialogs().shown(),
-            (std::vector<DialogID>{DialogID::PullRequests, DialogID::PullRequestDetail}));
+            (std::vector<DialogID>{kPullRequestsDialog, kPullRequestDetailDialog}));
   QWidget* modal = shown<QWidget>("pullRequestDetailModal");
   ASSERT_NE(modal, nullptr);
   EXPECT_EQ(modal->windowTitle().toStdString(), locales::WorkbenchPullRequestDetailTitle("7"));
@@ -171,13 +171,13 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
   EXPECT_EQ(merges(), 0u);
 
   // Escape closes the top dialog only: the confirmation, then the detail.
-  EXPECT_EQ(view->dialogs().shown().back(), DialogID::Confirm);
+  EXPECT_EQ(view->dialogs().shown().back(), kConfirmDialog);
   escape();
   EXPECT_FALSE(app->confirmOpen);
   EXPECT_EQ(view->dialogs().shown(),
-            (std::vector<DialogID>{DialogID::PullRequests, DialogID::PullRequestDetail}));
+            (std::vector<DialogID>{kPullRequestsDialog, kPullRequestDetailDialog}));
   escape();
-  EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::PullRequests});
+  EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{kPullRequestsDialog});
   EXPECT_FALSE(app->forgeDetailOpen);
   EXPECT_TRUE(app->forgeOpen);
   EXPECT_EQ(merges(), 0u);
@@ -217,7 +217,7 @@ TEST_F(PullDetailDialogTest, EachReviewButtonAsksThenSendsItsAction) {
     ASSERT_TRUE(app->confirmOpen);
     EXPECT_EQ(app->confirmKind, "review-pull-request");
     EXPECT_EQ(app->forgeReviewEvent, c.event);
-    EXPECT_EQ(view->dialogs().shown().back(), DialogID::Confirm);
+    EXPECT_EQ(view->dialogs().shown().back(), kConfirmDialog);
     EXPECT_EQ(reviews().size(), sentReviews) << "nothing before the confirmation";
 
     auto* accept = shown<QPushButton>("confirmAction");

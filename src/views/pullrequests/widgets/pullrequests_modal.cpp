@@ -610,9 +610,9 @@ class CreatePullRequestModal : public QWidget, public Syncable {
 
 void registerPullRequestsModals(DialogStack& stack, PullRequestsPart& part) {
   stack.registerDialog(
-      DialogID::PullRequests, [&part]() { return new PullRequestsModal(part); }, 760);
+      kPullRequestsDialog, [&part]() { return new PullRequestsModal(part); }, 760);
   stack.registerDialog(
-      DialogID::CreatePullRequest, [&part]() { return new CreatePullRequestModal(part); }, 560);
+      kCreatePullRequestDialog, [&part]() { return new CreatePullRequestModal(part); }, 560);
 }
 
 }  // namespace larkspire::views

@@ -155,11 +155,11 @@ TEST_F(PullRequestsModalTest, ListChecksAndTheCreateDialogThroughTheWidgets) {
 
   // The create dialog lies above the list; Escape closes the top one only.
   EXPECT_EQ(view->dialogs().shown(),
-            (std::vector<DialogID>{DialogID::PullRequests, DialogID::CreatePullRequest}));
+            (std::vector<DialogID>{kPullRequestsDialog, kCreatePullRequestDialog}));
   QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
   QTest::keySequence(focus, QKeySequence(Qt::Key_Escape));
   pump();
-  EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::PullRequests});
+  EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{kPullRequestsDialog});
   EXPECT_FALSE(app->forgeCreateOpen);
   EXPECT_TRUE(app->forgeOpen);
   EXPECT_NE(shown<QWidget>("pullRequestsModal"), nullptr);

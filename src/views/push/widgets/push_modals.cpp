@@ -316,9 +316,9 @@ class PushPreflightModal : public QWidget, public Syncable {
 
 void registerPushModals(DialogStack& stack, PushPart& part) {
   stack.registerDialog(
-      DialogID::PushAs, [&part]() { return new PushAsModal(part); }, 460);
+      kPushAsDialog, [&part]() { return new PushAsModal(part); }, 460);
   stack.registerDialog(
-      DialogID::PushPreflight, [&part]() { return new PushPreflightModal(part); }, 580);
+      kPushPreflightDialog, [&part]() { return new PushPreflightModal(part); }, 580);
 }
 
 }  // namespace larkspire::views

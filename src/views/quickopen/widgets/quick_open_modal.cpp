@@ -285,8 +285,8 @@ class QuickOpenModal : public QWidget, public Syncable {
 
 void registerQuickOpenModal(DialogStack& stack, QuickOpenPart& part) {
   stack.registerDialog(
-      DialogID::QuickOpen, [&part]() { return new QuickOpenModal(part); }, 620, 0, true);
-  stack.hangDialog(DialogID::QuickOpen, 80, 88);
+      kQuickOpenDialog, [&part]() { return new QuickOpenModal(part); }, 620, 0, true);
+  stack.hangDialog(kQuickOpenDialog, 80, 88);
 }
 
 }  // namespace larkspire::views

@@ -58,7 +58,7 @@ class QuickOpenModalTest : public QtAppTest {
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(DialogID::QuickOpen);
+    QWidget* panel = view->dialogs().panel(kQuickOpenDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
   std::string row(int i) {
@@ -80,12 +80,11 @@ TEST_F(QuickOpenModalTest, CtrlPTypeDownEnterShowsTheFile) {
   ASSERT_TRUE(field);
   EXPECT_TRUE(field->hasFocus());
   EXPECT_EQ(field->accessibleName().toStdString(), L::QuickOpenTitle());
-  auto* loading =
-      view->dialogs().panel(DialogID::QuickOpen)->findChild<QWidget*>("quickOpenLoading");
+  auto* loading = view->dialogs().panel(kQuickOpenDialog)->findChild<QWidget*>("quickOpenLoading");
   ASSERT_TRUE(loading);
-  EXPECT_TRUE(loading->isVisibleTo(view->dialogs().panel(DialogID::QuickOpen)));
+  EXPECT_TRUE(loading->isVisibleTo(view->dialogs().panel(kQuickOpenDialog)));
   frame();
-  EXPECT_FALSE(loading->isVisibleTo(view->dialogs().panel(DialogID::QuickOpen)));
+  EXPECT_FALSE(loading->isVisibleTo(view->dialogs().panel(kQuickOpenDialog)));
 
   QTest::keyClicks(field, "config");
   frame();
@@ -105,7 +104,7 @@ TEST_F(QuickOpenModalTest, CtrlPTypeDownEnterShowsTheFile) {
   QTest::keyClick(field, Qt::Key_Return);
   frame();
   EXPECT_FALSE(app->quickOpen);
-  EXPECT_FALSE(view->dialogs().panel(DialogID::QuickOpen)->isVisible());
+  EXPECT_FALSE(view->dialogs().panel(kQuickOpenDialog)->isVisible());
   EXPECT_EQ(app->filesTarget, (FilesTarget{"src/config.cpp", "src/config.cpp", true, 0}));
   EXPECT_EQ(app->router.Path(), "/workbench");
   EXPECT_EQ(app->workbenchTab(), 0);
@@ -127,7 +126,7 @@ TEST_F(QuickOpenModalTest, TheFilesThatArriveShowWhole) {
   auto* list = part<QListView>("quickOpenList");
   ASSERT_TRUE(list && list->isVisible());
   ASSERT_EQ(list->model()->rowCount(), 4);
-  QWidget* panel = view->dialogs().panel(DialogID::QuickOpen);
+  QWidget* panel = view->dialogs().panel(kQuickOpenDialog);
   const QRect last = list->visualRect(list->model()->index(3, 0));
   EXPECT_TRUE(list->viewport()->rect().contains(last));
   EXPECT_LT(list->viewport()->mapTo(panel, last.bottomLeft()).y(), panel->height());
@@ -142,7 +141,7 @@ TEST_F(QuickOpenModalTest, CtrlEnterOpensOutsideAsTheFooterSays) {
   auto* field = part<QLineEdit>("quickOpenQuery");
   ASSERT_TRUE(field);
   QStringList footer;
-  for (auto* label : view->dialogs().panel(DialogID::QuickOpen)->findChildren<QLabel*>()) {
+  for (auto* label : view->dialogs().panel(kQuickOpenDialog)->findChildren<QLabel*>()) {
     if (label->isVisible()) footer << label->text();
   }
   EXPECT_TRUE(footer.contains(QStringLiteral("Ctrl+Enter")));

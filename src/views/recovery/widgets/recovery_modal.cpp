@@ -333,7 +333,7 @@ void RecoveryModal::syncPreview() {
 
 void registerRecoveryModal(DialogStack& stack, RecoveryPart& part) {
   stack.registerDialog(
-      DialogID::Recovery, [&part]() { return new RecoveryModal(part); }, 760);
+      kRecoveryDialog, [&part]() { return new RecoveryModal(part); }, 760);
 }
 
 }  // namespace larkspire::views

@@ -181,7 +181,7 @@ void ReflogModal::sync() {
 
 void registerReflogModal(DialogStack& stack, RecoveryPart& part) {
   stack.registerDialog(
-      DialogID::Reflog, [&part]() { return new ReflogModal(part); }, 680);
+      kReflogDialog, [&part]() { return new ReflogModal(part); }, 680);
 }
 
 }  // namespace larkspire::views

@@ -312,9 +312,9 @@ class RemoteRenameModal : public QWidget, public Syncable {
 
 void registerRemotesModals(DialogStack& stack, RemotesPart& part) {
   stack.registerDialog(
-      DialogID::Remotes, [&part]() { return new RemotesModal(part); }, 680);
+      kRemotesDialog, [&part]() { return new RemotesModal(part); }, 680);
   stack.registerDialog(
-      DialogID::RemoteRename, [&part]() { return new RemoteRenameModal(part); }, 460);
+      kRemoteRenameDialog, [&part]() { return new RemoteRenameModal(part); }, 460);
 }
 
 }  // namespace larkspire::views

@@ -83,7 +83,7 @@ TEST_F(RemotesModalTest, DeletingTheLastRemoteLeavesTheRoomAboveTheActions) {
   openRepoWindow();
   app->openRemotes();
   pump();
-  QWidget* panel = view->dialogs().panel(DialogID::Remotes);
+  QWidget* panel = view->dialogs().panel(kRemotesDialog);
   ASSERT_TRUE(panel);
   auto* body = shown<QWidget>("remotesModal");
   auto* name = shown<QWidget>("remoteName");

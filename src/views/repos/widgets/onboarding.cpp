@@ -121,7 +121,7 @@ void OnboardingDialog::sync() {
 
 void registerOnboarding(DialogStack& stack, ReposPart& part) {
   stack.registerDialog(
-      DialogID::Onboarding, [&part]() { return new OnboardingDialog(part); }, 560, 0);
+      kOnboardingDialog, [&part]() { return new OnboardingDialog(part); }, 560, 0);
 }
 
 }  // namespace larkspire::views

@@ -216,8 +216,7 @@ void RepoTabsSplitter::stepped(int direction) {
 
 // ---- the strip ---------------------------------------------------------------
 
-RepoTabs::RepoTabs(ReposPart& part, App& window, QWidget* parent)
-    : QWidget(parent), part_(part), window_(window) {
+RepoTabs::RepoTabs(ReposPart& part, QWidget* parent) : QWidget(parent), part_(part) {
   setObjectName("repoTabs");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 2);

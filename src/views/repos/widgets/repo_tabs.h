@@ -23,7 +23,6 @@ class QVBoxLayout;
 
 namespace larkspire::views {
 
-struct App;
 struct ReposPart;
 struct SessionPart;
 class ElidedLabel;
@@ -99,7 +98,7 @@ class RepoTabsSplitter : public kit::SplitHandle {
 class RepoTabs : public QWidget {
  public:
   // window runs the menus' items.
-  RepoTabs(ReposPart& part, App& window, QWidget* parent = nullptr);
+  RepoTabs(ReposPart& part, QWidget* parent = nullptr);
   void sync();
   // Runs after a click changed the view state, so the window redraws.
   void setOnActed(std::function<void()> acted);
@@ -123,7 +122,6 @@ class RepoTabs : public QWidget {
  private:
   void acted();
   ReposPart& part_;
-  App& window_;
   std::function<void()> acted_;
   kit::TextLabel* title_;
   kit::TextLabel* count_;

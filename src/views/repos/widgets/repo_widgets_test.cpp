@@ -251,7 +251,7 @@ TEST_F(RepoScreensTest, TheSplitterResizesTheListWithinTheHeightRuleAndSavesWhen
 
 TEST_F(RepoScreensTest, OnboardingButtonsDismissForGoodWhileTheFrameOnlyCloses) {
   auto dialog = [this]() -> OnboardingDialog* {
-    QWidget* panel = view->dialogs().panel(DialogID::Onboarding);
+    QWidget* panel = view->dialogs().panel(kOnboardingDialog);
     return panel ? dynamic_cast<OnboardingDialog*>(panel->findChild<QWidget*>("onboardingDialog"))
                  : nullptr;
   };
@@ -265,8 +265,7 @@ TEST_F(RepoScreensTest, OnboardingButtonsDismissForGoodWhileTheFrameOnlyCloses) 
       {"Open a repository", [](auto&, OnboardingDialog* d) { click(d->openButton()); }, true, true},
       {"×",
        [](RepoScreensTest& t, OnboardingDialog*) {
-         click(static_cast<ModalFrame*>(t.view->dialogs().panel(DialogID::Onboarding))
-                   ->closeButton());
+         click(static_cast<ModalFrame*>(t.view->dialogs().panel(kOnboardingDialog))->closeButton());
        },
        false, false},
       {"Escape",
@@ -282,7 +281,7 @@ TEST_F(RepoScreensTest, OnboardingButtonsDismissForGoodWhileTheFrameOnlyCloses) 
     open(withProjects(), false);
     app->MaybeShowOnboarding();
     view->sync();
-    ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::Onboarding});
+    ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{kOnboardingDialog});
     OnboardingDialog* d = dialog();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->rowTexts()[3].toStdString(), onboardingLoopText());

@@ -113,8 +113,8 @@ HoverRow* recentRow(const model::RecentRepo& r, QWidget* parent) {
 
 }  // namespace
 
-WorkbenchWelcome::WorkbenchWelcome(ReposPart& part, App& window, QWidget* parent)
-    : QWidget(parent), part_(part), window_(window) {
+WorkbenchWelcome::WorkbenchWelcome(ReposPart& part, QWidget* parent)
+    : QWidget(parent), part_(part) {
   setObjectName("workbenchWelcome");
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(28, 24, 28, 24);

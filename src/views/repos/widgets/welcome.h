@@ -19,7 +19,6 @@ class QVBoxLayout;
 
 namespace larkspire::views {
 
-struct App;
 struct ReposPart;
 class HoverRow;
 namespace kit {
@@ -30,7 +29,7 @@ class TextLabel;
 class WorkbenchWelcome : public QWidget {
  public:
   // window runs the menus' items.
-  WorkbenchWelcome(ReposPart& part, App& window, QWidget* parent = nullptr);
+  WorkbenchWelcome(ReposPart& part, QWidget* parent = nullptr);
   void sync();
   // Runs after a click changed the view state, so the window redraws.
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
@@ -54,7 +53,6 @@ class WorkbenchWelcome : public QWidget {
   void rebuildRows();
   void fitCard();
   ReposPart& part_;
-  App& window_;
   std::function<void()> acted_;
   QWidget* card_;
   QLabel* logo_;

@@ -288,7 +288,7 @@ class RerereModal : public QWidget, public Syncable {
 
 void registerRerereModal(DialogStack& stack, RererePart& part) {
   stack.registerDialog(
-      DialogID::Rerere, [&part]() { return new RerereModal(part); }, 680);
+      kRerereDialog, [&part]() { return new RerereModal(part); }, 680);
 }
 
 }  // namespace larkspire::views

@@ -50,7 +50,7 @@ TEST_F(RerereModalTest, TheLastResolutionForgottenLeavesTheRoomAboveTheFooter) {
   app->rerereStatus.Recorded = {"src/a.txt", "src/b.txt", "src/c.txt"};
   app->rerereOpen = true;
   pump();
-  QWidget* panel = view->dialogs().panel(DialogID::Rerere);
+  QWidget* panel = view->dialogs().panel(kRerereDialog);
   ASSERT_TRUE(panel);
   QWidget* modal = panel->findChild<QWidget*>("rerereModal");
   QWidget* close = panel->findChild<QWidget*>("rerereClose");

@@ -370,7 +370,7 @@ class ReviewModal : public QWidget, public Syncable {
 
 void registerReviewModal(DialogStack& stack, ReviewPart& part) {
   stack.registerDialog(
-      DialogID::Review, [&part]() { return new ReviewModal(part); }, 820);
+      kReviewDialog, [&part]() { return new ReviewModal(part); }, 820);
 }
 
 }  // namespace larkspire::views

@@ -102,7 +102,7 @@ TEST_F(ReviewModalTest, PickAskReadAndOpenTheEvidence) {
   ASSERT_NO_FATAL_FAILURE(openWindow());
   app->openReview();
   pump();
-  ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{DialogID::Review});
+  ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{kReviewDialog});
   auto* list = shown<QListView>("reviewFileList");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->model()->rowCount(), 5);  // "/", top.txt, "docs", a.md, .env

@@ -418,7 +418,7 @@ void RewritesModal::sync() {
 
 void registerRewritesModal(DialogStack& stack, RewritesPart& part) {
   stack.registerDialog(
-      DialogID::Rewrites, [&part]() { return new RewritesModal(part); }, 900);
+      kRewritesDialog, [&part]() { return new RewritesModal(part); }, 900);
 }
 
 }  // namespace larkspire::views

@@ -58,7 +58,7 @@ class RewritesModalTest : public QtAppTest {
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(DialogID::Rewrites);
+    QWidget* panel = view->dialogs().panel(kRewritesDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 

@@ -484,7 +484,7 @@ QRect splitTickRect(const QRect& rowRect, int kind, int commit) {
 
 void registerSplitCommitModal(DialogStack& stack, SplitPart& part) {
   stack.registerDialog(
-      DialogID::SplitCommit, [&part]() { return new SplitCommitModal(part); }, 780, 640);
+      kSplitCommitDialog, [&part]() { return new SplitCommitModal(part); }, 780, 640);
 }
 
 }  // namespace larkspire::views

@@ -291,11 +291,9 @@ bool StashFilesModel::setData(const QModelIndex& index, const QVariant& value, i
   return true;
 }
 
-StashFilesView::StashFilesView(StashesPart& part, App& window, std::function<void()> acted,
-                               QWidget* parent)
+StashFilesView::StashFilesView(StashesPart& part, std::function<void()> acted, QWidget* parent)
     : QListView(parent),
       part_(part),
-      window_(window),
       acted_(std::move(acted)),
       files_(new StashFilesModel(part, this)) {
   setObjectName("stashFiles");

@@ -11,7 +11,6 @@
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct StashesPart;
 
@@ -66,7 +65,7 @@ class StashFilesModel : public QAbstractListModel {
 class StashFilesView : public QListView {
  public:
   // window is the record the kit's menu hands to its items.
-  StashFilesView(StashesPart& part, App& window, std::function<void()> acted, QWidget* parent);
+  StashFilesView(StashesPart& part, std::function<void()> acted, QWidget* parent);
   StashFilesModel* files() const { return files_; }
   // The link's rectangle in the row at index, empty when it has none.
   QRect hunksLinkRect(const QModelIndex& index) const;
@@ -77,7 +76,6 @@ class StashFilesView : public QListView {
 
  private:
   StashesPart& part_;
-  App& window_;  // handed to the menu's items
   std::function<void()> acted_;
   StashFilesModel* files_;
 };

@@ -202,9 +202,9 @@ class StashHunksModal : public QWidget, public Syncable {
 
 void registerStashModals(DialogStack& stack, StashesPart& part) {
   stack.registerDialog(
-      DialogID::StashBranch, [&part]() { return new StashBranchModal(part); }, 460);
+      kStashBranchDialog, [&part]() { return new StashBranchModal(part); }, 460);
   stack.registerDialog(
-      DialogID::StashHunks, [&part]() { return new StashHunksModal(part); }, 580);
+      kStashHunksDialog, [&part]() { return new StashHunksModal(part); }, 580);
 }
 
 }  // namespace larkspire::views

@@ -92,8 +92,8 @@ class WorktreeRow : public QAbstractButton {
 
 // ---- the list column --------------------------------------------------------------
 
-StashesPane::StashesPane(StashesPart& part, App& window, QWidget* parent)
-    : QWidget(parent), part_(part), session_(part.session()), window_(window) {
+StashesPane::StashesPane(StashesPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("stashesPane");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
@@ -286,7 +286,7 @@ void StashesPane::syncWorktrees() {
 
 // ---- the detail -------------------------------------------------------------------
 
-StashDetailPane::StashDetailPane(StashesPart& part, App& window, QWidget* parent)
+StashDetailPane::StashDetailPane(StashesPart& part, QWidget* parent)
     : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("stashDetailPane");
   auto* outer = new QVBoxLayout(this);
@@ -403,7 +403,7 @@ StashDetailPane::StashDetailPane(StashesPart& part, App& window, QWidget* parent
   ic->addWidget(filesHint_);
   filesBody_ = new QStackedWidget(inner);
   files_ = new StashFilesView(
-      part_, window, [this] { acted(); }, filesBody_);
+      part_, [this] { acted(); }, filesBody_);
   fileRows_ = files_->files();
   fileRows_->onChanged = [this] { acted(); };
   filesBody_->addWidget(files_);

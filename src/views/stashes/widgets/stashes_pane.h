@@ -22,7 +22,6 @@ class QVBoxLayout;
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct StashesPart;
 namespace kit {
@@ -35,7 +34,7 @@ class TextLabel;
 class StashesPane : public QWidget, public Syncable {
  public:
   // window is the record the kit's menus hand to their items.
-  StashesPane(StashesPart& part, App& window, QWidget* parent = nullptr);
+  StashesPane(StashesPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   QListView* list() const { return list_; }
@@ -50,7 +49,6 @@ class StashesPane : public QWidget, public Syncable {
 
   StashesPart& part_;
   SessionPart& session_;
-  App& window_;  // handed to the menus' items
   std::function<void()> acted_;
   QLineEdit* message_;
   QCheckBox* untracked_;
@@ -69,7 +67,7 @@ class StashesPane : public QWidget, public Syncable {
 
 class StashDetailPane : public QWidget, public Syncable {
  public:
-  StashDetailPane(StashesPart& part, App& window, QWidget* parent = nullptr);
+  StashDetailPane(StashesPart& part, QWidget* parent = nullptr);
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   // 0 the stash, 1 loading, 2 empty state.

@@ -47,7 +47,7 @@ class StashesPaneTest : public QtAppTest {
 };
 
 TEST_F(StashesPaneTest, AThousandStashesScrollInAFixedListAndKeepTheRow) {
-  StashesPane pane(*app_, *app_);
+  StashesPane pane(*app_);
   pane.resize(320, 700);
   pane.show();
   pane.sync();
@@ -70,7 +70,7 @@ TEST_F(StashesPaneTest, AThousandStashesScrollInAFixedListAndKeepTheRow) {
 }
 
 TEST_F(StashesPaneTest, DetailOffersRestoreOfTickedFilesAndSeveralDrops) {
-  StashDetailPane detail(*app_, *app_);
+  StashDetailPane detail(*app_);
   detail.resize(700, 600);
   detail.show();
   app_->gitStashFiles = {{"src/a.txt", "M", 1, 1, false}, {"b.bin", "M", 0, 0, true}};
@@ -100,7 +100,7 @@ TEST_F(StashesPaneTest, TheHunksLinkOpensThePickerOnlyForFilesThatTakeHunks) {
   model::Repo repo;
   repo.ID = repo.Root = "/home/me/src/larkspire";
   app_->gitRepo = repo;
-  StashDetailPane detail(*app_, *app_);
+  StashDetailPane detail(*app_);
   detail.resize(700, 600);
   detail.show();
   app_->gitStashFiles = {
@@ -153,7 +153,7 @@ TEST_F(WorktreeRowsTest, AClickOnALinkedWorktreeOpensItInATab) {
   drain();
   ASSERT_EQ(app_->gitWorktrees.size(), 2u);
 
-  StashesPane pane(*app_, *app_);
+  StashesPane pane(*app_);
   pane.resize(320, 700);
   pane.show();
   pane.sync();

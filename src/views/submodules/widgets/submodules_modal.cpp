@@ -379,7 +379,7 @@ class SubmodulesModal : public QWidget, public Syncable {
 
 void registerSubmodulesModal(DialogStack& stack, SubmodulesPart& part) {
   stack.registerDialog(
-      DialogID::Submodules, [&part]() { return new SubmodulesModal(part); }, 620);
+      kSubmodulesDialog, [&part]() { return new SubmodulesModal(part); }, 620);
 }
 
 }  // namespace larkspire::views

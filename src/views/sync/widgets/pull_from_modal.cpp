@@ -121,7 +121,7 @@ class PullFromModal : public QWidget, public Syncable {
 
 void registerSyncModals(DialogStack& stack, SyncPart& part) {
   stack.registerDialog(
-      DialogID::PullFrom, [&part]() { return new PullFromModal(part); }, 460);
+      kPullFromDialog, [&part]() { return new PullFromModal(part); }, 460);
 }
 
 }  // namespace larkspire::views

@@ -36,7 +36,7 @@ class PullFromModalTest : public WindowTest {
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(DialogID::PullFrom);
+    QWidget* panel = view->dialogs().panel(kPullFromDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 };

@@ -30,7 +30,7 @@ class TagsDialogSizeTest : public RepoWindowTest {
 
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(DialogID::Tags);
+    QWidget* panel = view->dialogs().panel(kTagsDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 
@@ -45,7 +45,7 @@ class TagsDialogSizeTest : public RepoWindowTest {
     }
   };
   Placement placement() {
-    QWidget* panel = view->dialogs().panel(DialogID::Tags);
+    QWidget* panel = view->dialogs().panel(kTagsDialog);
     const auto at = [&](QWidget* w) {
       return QRect(w->mapTo(view.get(), QPoint(0, 0)), w->size());
     };
@@ -70,7 +70,7 @@ class TagsDialogSizeTest : public RepoWindowTest {
 TEST_F(TagsDialogSizeTest, CreatingSelectingAndVerifyingLeaveTheDialogAsItWas) {
   app->openTagsAt("HEAD");
   pump();
-  ASSERT_TRUE(view->dialogs().panel(DialogID::Tags));
+  ASSERT_TRUE(view->dialogs().panel(kTagsDialog));
   ASSERT_TRUE(part<QWidget>("tagTarget")->isVisible());
   const Placement opened = placement();
 

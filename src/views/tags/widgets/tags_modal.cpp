@@ -693,9 +693,9 @@ class TagRenameModal : public QWidget, public Syncable {
 
 void registerTagsModals(DialogStack& stack, TagsPart& part) {
   stack.registerDialog(
-      DialogID::Tags, [&part]() { return new TagsModal(part); }, 620, kTagsHeight);
+      kTagsDialog, [&part]() { return new TagsModal(part); }, 620, kTagsHeight);
   stack.registerDialog(
-      DialogID::TagRename, [&part]() { return new TagRenameModal(part); }, 460);
+      kTagRenameDialog, [&part]() { return new TagRenameModal(part); }, 460);
 }
 
 }  // namespace larkspire::views

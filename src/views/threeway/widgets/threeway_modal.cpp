@@ -699,8 +699,8 @@ void ThreeWayChipStrip::paintEvent(QPaintEvent* event) {
 
 void registerThreeWayModal(DialogStack& stack, ThreeWayPart& part) {
   stack.registerDialog(
-      DialogID::ThreeWay, [&part]() { return new ThreeWayModal(part); }, 1240, 880, true);
-  stack.frameDialog(DialogID::ThreeWay, QMargins(20, 16, 20, 14), 96, 92);
+      kThreeWayDialog, [&part]() { return new ThreeWayModal(part); }, 1240, 880, true);
+  stack.frameDialog(kThreeWayDialog, QMargins(20, 16, 20, 14), 96, 92);
 }
 
 }  // namespace larkspire::views

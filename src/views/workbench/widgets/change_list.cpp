@@ -319,8 +319,8 @@ class GroupHeaderRow : public QFrame {
 
 // ---- the view ------------------------------------------------------------------
 
-ChangeList::ChangeList(WorkbenchPart& part, App& window, QWidget* parent)
-    : RowListView(parent), part_(part), window_(window), model_(new ChangeRowsModel(this)) {
+ChangeList::ChangeList(WorkbenchPart& part, QWidget* parent)
+    : RowListView(parent), part_(part), model_(new ChangeRowsModel(this)) {
   setObjectName("changeList");
   setModel(model_);
   setItemDelegate(new ChangeRowDelegate(part_, *model_, this));

@@ -15,13 +15,12 @@
 
 namespace larkspire::views {
 
-struct App;
 struct WorkbenchPart;
 class ChangeRowsModel;
 
 class ChangeList : public kit::RowListView {
  public:
-  ChangeList(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
+  ChangeList(WorkbenchPart& part, QWidget* parent = nullptr);
   ~ChangeList() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // Applies the rows when they moved on, then the selection and the group
@@ -45,7 +44,6 @@ class ChangeList : public kit::RowListView {
   void syncSelection();
 
   WorkbenchPart& part_;
-  App& window_;  // what a menu item is handed
   std::function<void()> acted_;
   ChangeRowsModel* model_;
   bool syncing_ = false;

@@ -70,8 +70,8 @@ constexpr size_t kPreviewTipBytes = 4096;
 
 }  // namespace
 
-CommitBar::CommitBar(WorkbenchPart& part, App& window, QWidget* parent)
-    : QFrame(parent), part_(part), session_(part.session()), window_(window) {
+CommitBar::CommitBar(WorkbenchPart& part, QWidget* parent)
+    : QFrame(parent), part_(part), session_(part.session()) {
   setObjectName("commitBar");
   setProperty("kind", "card");
   setAttribute(Qt::WA_StyledBackground);

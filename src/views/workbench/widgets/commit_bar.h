@@ -24,7 +24,6 @@ class QTimer;
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct WorkbenchPart;
 class StateDot;
@@ -32,7 +31,7 @@ class ElidedLabel;
 
 class CommitBar : public QFrame {
  public:
-  CommitBar(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
+  CommitBar(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -69,7 +68,6 @@ class CommitBar : public QFrame {
   void syncBare();
   WorkbenchPart& part_;
   SessionPart& session_;
-  App& window_;  // what a menu item is handed
   std::function<void()> acted_;
   std::function<base::Time()> clock_;
 

@@ -266,11 +266,10 @@ class DiffRowDelegate : public QStyledItemDelegate {
 
 // ---- the list ------------------------------------------------------------------
 
-DiffList::DiffList(WorkbenchPart& part, App& window, QWidget* parent)
+DiffList::DiffList(WorkbenchPart& part, QWidget* parent)
     : QListView(parent),
       part_(part),
       session_(part.session()),
-      window_(window),
       unified_(new DiffRowsModel(this)),
       split_model_(new SplitRowsModel(this)) {
   setObjectName("diffList");
@@ -545,13 +544,12 @@ void DiffList::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- the body --------------------------------------------------------------------
 
-DiffBody::DiffBody(WorkbenchPart& part, App& window, QWidget* parent)
-    : QWidget(parent), part_(part) {
+DiffBody::DiffBody(WorkbenchPart& part, QWidget* parent) : QWidget(parent), part_(part) {
   setObjectName("diffBody");
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  list_ = new DiffList(part_, window, this);
+  list_ = new DiffList(part_, this);
   col->addWidget(list_, 1);
 
   footer_ = new QWidget(this);

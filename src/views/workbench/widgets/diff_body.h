@@ -19,7 +19,6 @@ class QPushButton;
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct WorkbenchPart;
 class DiffRowsModel;
@@ -31,7 +30,7 @@ class TextLabel;
 class DiffList : public QListView {
  public:
   // window is the record the line menu's items are handed.
-  DiffList(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
+  DiffList(WorkbenchPart& part, QWidget* parent = nullptr);
   ~DiffList() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
@@ -70,7 +69,6 @@ class DiffList : public QListView {
 
   WorkbenchPart& part_;
   SessionPart& session_;
-  App& window_;
   std::function<void()> acted_;
   DiffRowsModel* unified_;
   SplitRowsModel* split_model_;
@@ -87,7 +85,7 @@ class DiffList : public QListView {
 // The list and, for a truncated diff, the footer with "Load all".
 class DiffBody : public QWidget {
  public:
-  DiffBody(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
+  DiffBody(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted);
   DiffList* list() const { return list_; }

@@ -114,8 +114,8 @@ void Pill::paintEvent(QPaintEvent*) {
 
 // ---- header --------------------------------------------------------------------
 
-DiffHeader::DiffHeader(WorkbenchPart& part, App& window, QWidget* parent)
-    : QWidget(parent), part_(part), session_(part.session()), window_(window) {
+DiffHeader::DiffHeader(WorkbenchPart& part, QWidget* parent)
+    : QWidget(parent), part_(part), session_(part.session()) {
   setObjectName("diffHeader");
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* col = new QVBoxLayout(this);

@@ -17,7 +17,6 @@ class QMenu;
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct WorkbenchPart;
 class ChromeChip;
@@ -56,7 +55,7 @@ class Pill : public QWidget {
 
 class DiffHeader : public QWidget {
  public:
-  DiffHeader(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
+  DiffHeader(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted);
 
@@ -94,7 +93,6 @@ class DiffHeader : public QWidget {
 
   WorkbenchPart& part_;
   SessionPart& session_;
-  App& window_;  // what a menu item is handed
   std::function<void()> acted_;
   // file bar
   QWidget* pathRow_ = nullptr;

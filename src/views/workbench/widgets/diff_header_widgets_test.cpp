@@ -29,7 +29,7 @@ class DiffHeaderWidgetsTest : public QtAppTest {
     app->gitSelectedPath = d.Path;
     app->gitDiff = d;
     app->setGitDiffRows(buildDiffRows(nullptr, d));
-    header = std::make_unique<DiffHeader>(*app, *app);
+    header = std::make_unique<DiffHeader>(*app);
     header->setOnActed([this] { header->sync(); });
     header->resize(900, 200);
     header->show();

@@ -40,7 +40,7 @@ kit::QueueSearchField* searchRow(kit::CatalogueText placeholder, QWidget* parent
 
 }  // namespace
 
-QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
+QueueCard::QueueCard(WorkbenchPart& part, QWidget* parent)
     : QFrame(parent), part_(part), session_(part.session()) {
   setObjectName("queueCard");
   setProperty("kind", "queueCard");
@@ -121,7 +121,7 @@ QueueCard::QueueCard(WorkbenchPart& part, App& window, QWidget* parent)
       continue;
     }
     changesBody_ = new QStackedWidget(content_);
-    list_ = new ChangeList(part_, window, changesBody_);
+    list_ = new ChangeList(part_, changesBody_);
     list_->setOnActed([this] { acted(); });
     changesBody_->addWidget(list_);
     changesBody_->addWidget(new kit::PaneSpinner(changesBody_));

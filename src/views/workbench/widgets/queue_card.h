@@ -12,7 +12,6 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 struct WorkbenchPart;
 class ChangeList;
@@ -26,7 +25,7 @@ class QueueSearchField;
 
 class QueueCard : public QFrame {
  public:
-  QueueCard(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
+  QueueCard(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // Shows page as the list of tab (not the Changes tab), synced while shown

@@ -81,7 +81,7 @@ void QueueSplitter::stepped(int direction) {
 
 // ---- viewer ----------------------------------------------------------------------
 
-ViewerCard::ViewerCard(WorkbenchPart& part, App& window, QWidget* parent)
+ViewerCard::ViewerCard(WorkbenchPart& part, QWidget* parent)
     : QFrame(parent), part_(part), session_(part.session()) {
   setObjectName("viewerCard");
   setProperty("kind", "card");
@@ -126,7 +126,7 @@ ViewerCard::ViewerCard(WorkbenchPart& part, App& window, QWidget* parent)
   auto* fileCol = new QVBoxLayout(file_);
   fileCol->setContentsMargins(0, 0, 0, 0);
   fileCol->setSpacing(0);
-  header_ = new DiffHeader(part_, window, file_);
+  header_ = new DiffHeader(part_, file_);
   fileCol->addWidget(header_);
   bodies_ = new QStackedWidget(file_);
   fileCol->addWidget(bodies_, 1);
@@ -140,7 +140,7 @@ ViewerCard::ViewerCard(WorkbenchPart& part, App& window, QWidget* parent)
   bodies_->addWidget(image_);
   submodule_ = new SubmodulePointerBody(part_, bodies_);
   bodies_->addWidget(submodule_);
-  body_ = new DiffBody(part_, window, bodies_);
+  body_ = new DiffBody(part_, bodies_);
   bodies_->addWidget(body_);
   noDiff_ = kit::emptyState(QString(), QString(), bodies_);
   kit::retranslate(*noDiff_, &L::WorkbenchNoDiff,
@@ -252,8 +252,7 @@ void ViewerCard::sync() {
 
 // ---- the workbench ----------------------------------------------------------------
 
-WorkbenchMain::WorkbenchMain(WorkbenchPart& part, App& window, QWidget* overlayParent,
-                             QWidget* parent)
+WorkbenchMain::WorkbenchMain(WorkbenchPart& part, QWidget* overlayParent, QWidget* parent)
     : QWidget(parent), part_(part), session_(part.session()), overlay_(overlayParent) {
   setObjectName("workbenchMain");
   // The window's own minimum rules; the page squeezes rather than forcing
@@ -271,7 +270,7 @@ WorkbenchMain::WorkbenchMain(WorkbenchPart& part, App& window, QWidget* overlayP
   column_->setObjectName("queueColumn");
   auto* columnLayout = new QVBoxLayout(column_);
   columnLayout->setContentsMargins(0, 0, 0, 0);
-  card_ = new QueueCard(part_, window, column_);
+  card_ = new QueueCard(part_, column_);
   card_->setOnActed([this] { acted(); });
   columnLayout->addWidget(card_);
   row->addWidget(column_);
@@ -280,13 +279,13 @@ WorkbenchMain::WorkbenchMain(WorkbenchPart& part, App& window, QWidget* overlayP
   splitter_->setOnActed([this] { acted(); });
   row->addWidget(splitter_);
 
-  viewer_ = new ViewerCard(part_, window, this);
+  viewer_ = new ViewerCard(part_, this);
   viewer_->setOnActed([this] { acted(); });
   viewer_->setMinimumWidth(280);
   row->addWidget(viewer_, 1);
 
   // Under the whole working row, across the full width.
-  commitBar_ = new CommitBar(part_, window, this);
+  commitBar_ = new CommitBar(part_, this);
   commitBar_->setOnActed([this] { acted(); });
   col->addWidget(commitBar_);
 

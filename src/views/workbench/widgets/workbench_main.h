@@ -16,7 +16,6 @@ class QStackedWidget;
 
 namespace larkspire::views {
 
-struct App;
 struct SessionPart;
 class QueueCard;
 class CommitBar;
@@ -67,7 +66,7 @@ class QueueSplitter : public kit::SplitHandle {
 // placed by the window (setTabPane).
 class ViewerCard : public QFrame {
  public:
-  ViewerCard(WorkbenchPart& part, App& window, QWidget* parent = nullptr);
+  ViewerCard(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
   // Shows pane while tab (not the Changes tab) is shown, synced while shown
   // when it is a Syncable. The card takes it over; a pane made under
@@ -112,8 +111,7 @@ class WorkbenchMain : public QWidget {
  public:
   // overlayParent: the window's widget the drawer lies over.
   // window: what the menu items of the workbench's widgets are handed.
-  WorkbenchMain(WorkbenchPart& part, App& window, QWidget* overlayParent,
-                QWidget* parent = nullptr);
+  WorkbenchMain(WorkbenchPart& part, QWidget* overlayParent, QWidget* parent = nullptr);
   // room: what the window leaves the workbench beside its rails.
   void sync(const workbenchRoom& room);
   // The drawer hides with the page (another route, no repository).

@@ -161,7 +161,7 @@ class WorkspaceBulkResultModal : public QWidget, public Syncable {
 
 void registerWorkspaceModals(DialogStack& stack, WorkspacePart& part) {
   stack.registerDialog(
-      DialogID::WorkspaceBulkResult, [&part]() { return new WorkspaceBulkResultModal(part); }, 620);
+      kWorkspaceBulkResultDialog, [&part]() { return new WorkspaceBulkResultModal(part); }, 620);
 }
 
 }  // namespace larkspire::views

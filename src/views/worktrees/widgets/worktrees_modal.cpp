@@ -545,9 +545,9 @@ class WorktreeRepairModal : public QWidget, public Syncable {
 
 void registerWorktreeModals(DialogStack& stack, WorktreesPart& part) {
   stack.registerDialog(
-      DialogID::Worktrees, [&part]() { return new WorktreesModal(part); }, 680);
+      kWorktreesDialog, [&part]() { return new WorktreesModal(part); }, 680);
   stack.registerDialog(
-      DialogID::WorktreeRepair, [&part]() { return new WorktreeRepairModal(part); }, 560);
+      kWorktreeRepairDialog, [&part]() { return new WorktreeRepairModal(part); }, 560);
 }
 
 }  // namespace larkspire::views
