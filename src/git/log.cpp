@@ -1,10 +1,12 @@
 #include "git/log.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <tuple>
 
+#include "base/output_reader.h"
 #include "base/strings.h"
 #include "git/args.h"
 #include "git/parse_util.h"
@@ -292,40 +294,9 @@ CommitDetail ParseCommitMeta(std::string_view out) {
 }
 
 std::vector<Diff> ParseDiffFiles(std::string_view patch) {
-  // A section starts at every line that opens a file's diff ("diff --git ",
-  // or "diff --cc " of a merge) and ends before the line feed that precedes
-  // the next one. Text before the first section (none in an empty patch)
-  // belongs to no file.
-  std::vector<size_t> starts;
-  for (size_t at = 0; at < patch.size();) {
-    const size_t lf = patch.find('\n', at);
-    const std::string_view line = patch.substr(at, lf == std::string_view::npos ? lf : lf - at);
-    if (line.starts_with("diff --git ") || line.starts_with("diff --cc ") ||
-        line.starts_with("diff --combined ")) {
-      starts.push_back(at);
-    }
-    if (lf == std::string_view::npos) break;
-    at = lf + 1;
-  }
-  std::vector<Diff> diffs;
-  size_t joinedFrom = std::string_view::npos;  // where the last record's text starts
-  for (size_t i = 0; i < starts.size(); ++i) {
-    const size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : patch.size();
-    Diff d = ParseDiff(patch.substr(starts[i], end - starts[i]));
-    // Git writes a type change as the deletion of the path and its
-    // addition: the two sections make one record.
-    if (!diffs.empty() && diffs.back().DeletedFile && d.NewFile && !diffs.back().TypeChange &&
-        diffs.back().Path == d.Path) {
-      Diff joined = ParseDiff(patch.substr(joinedFrom, end - joinedFrom));
-      if (joined.TypeChange) {
-        diffs.back() = std::move(joined);
-        continue;
-      }
-    }
-    joinedFrom = starts[i];
-    diffs.push_back(std::move(d));
-  }
-  return diffs;
+  PatchParser parser;
+  parser.Feed(patch);
+  return parser.Finish();
 }
 
 bool ParseLogRecords(std::string_view text, const std::function<bool(LogEntry&)>& onEntry) {
@@ -412,23 +383,51 @@ base::Result<std::vector<std::string>> RecentMessages(const Runner& runner,
 base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Context& ctx,
                                             std::string_view revision, bool ignoreWhitespace) {
   TRY(RefuseOptionLike("revision", revision));
+  if (auto err = ctx.Err()) return base::Fail(err);
   const std::string rev(revision);
-  std::string meta = TRY(
-      runner.Output(ctx, {"show", "-s", std::string(kShowFormat), "--end-of-options", rev, "--"}));
-
+  const std::vector<std::string> metaArgs = {
+      "show", "-s", std::string(kShowFormat), "--end-of-options", rev, "--"};
   // The patch is read as stored: no text conversion, no external diff
   // program, so it can be parsed and applied again. A merge shows what it
   // brought against its first parent: the combined diff git shows by default
   // is empty for a clean merge, which would list no files at all.
-  std::vector<std::string> args = {"show",          "--format=",     "--patch",        "--no-color",
-                                   "--no-ext-diff", "--no-textconv", "--find-renames", "-m",
-                                   "--first-parent"};
-  if (ignoreWhitespace) args.emplace_back("-w");
-  args.insert(args.end(), {"--end-of-options", rev, "--"});
-  std::string patch = TRY(runner.Output(ctx, args));
+  std::vector<std::string> patchArgs = {
+      "show",          "--format=",      "--patch", "--no-color",    "--no-ext-diff",
+      "--no-textconv", "--find-renames", "-m",      "--first-parent"};
+  if (ignoreWhitespace) patchArgs.emplace_back("-w");
+  patchArgs.insert(patchArgs.end(), {"--end-of-options", rev, "--"});
+
+  // The metadata command runs beside the patch, which is parsed as it
+  // streams in; its few lines wait in the pipe until the patch has ended.
+  // Leaving early kills whichever of the two still runs.
+  std::unique_ptr<base::OutputReader> metaReader = TRY(runner.Start(metaArgs));
+  PatchParser patch;
+  const base::Err patchErr = runner.StreamChunks(
+      ctx,
+      [&](std::string_view chunk) {
+        patch.Feed(chunk);
+        return true;
+      },
+      [] {}, patchArgs);
+  std::string meta;
+  base::Err metaErr;
+  for (;;) {
+    auto more = metaReader->Read(ctx, meta);
+    if (!more) {
+      metaErr = more.error();
+      break;
+    }
+    if (!*more) {
+      metaErr = runner.Finished(ctx, metaArgs, *metaReader);
+      break;
+    }
+  }
+  // The metadata's failure comes first, as it did when it ran first.
+  if (metaErr) return base::Fail(metaErr);
+  if (patchErr) return base::Fail(patchErr);
 
   CommitDetail detail = ParseCommitMeta(meta);
-  detail.Diffs = ParseDiffFiles(patch);
+  detail.Diffs = patch.Finish();
   detail.Files = filesOf(detail.Diffs);
   return detail;
 }
