@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "base/strings.h"
@@ -337,6 +338,11 @@ class diffParser {
       }
       if (piece.front() == '+') readRange(range, hunk_.NewStart, hunk_.NewLines);
     }
+    // Room for the lines the header counts, within reason: the counts come
+    // from outside, and a hunk that claims more grows as its lines come.
+    constexpr int64_t kMostReserved = 4096;
+    hunk_.Lines.reserve(static_cast<size_t>(
+        std::clamp(satAdd(hunk_.OldLines, hunk_.NewLines), int64_t{0}, kMostReserved)));
     oldNo_ = hunk_.OldStart;
     newNo_ = hunk_.NewStart;
     oldEnd_ = satAdd(hunk_.OldStart, hunk_.OldLines);
@@ -454,10 +460,20 @@ Diff ParseDiff(std::string_view text) {
 // Each section is parsed as it ends; the last one waits for the next, which
 // may be the other half of its type change.
 struct PatchParser::State {
+  std::function<void(Diff&)> onDiff;
   std::string partial;  // the start of a line whose end has not come yet
   std::optional<diffParser> section;
   std::optional<Diff> last;  // the section before, not finished yet
-  std::vector<Diff> diffs;
+  std::vector<Diff> diffs;   // without onDiff
+
+  void done(Diff raw) {
+    Diff d = diffParser::Finished(std::move(raw));
+    if (onDiff) {
+      onDiff(d);
+    } else {
+      diffs.push_back(std::move(d));
+    }
+  }
 
   void line(std::string_view text) {
     if (startsSection(text)) {
@@ -472,16 +488,18 @@ struct PatchParser::State {
     Diff read = std::move(section->Sections()[0]);
     section.reset();
     if (last && diffParser::JoinTypeChange(*last, read)) {
-      diffs.push_back(diffParser::Finished(std::move(*last)));
+      done(std::move(*last));
       last.reset();
       return;
     }
-    if (last) diffs.push_back(diffParser::Finished(std::move(*last)));
+    if (last) done(std::move(*last));
     last = std::move(read);
   }
 };
 
-PatchParser::PatchParser() : state_(std::make_unique<State>()) {}
+PatchParser::PatchParser(std::function<void(Diff&)> onDiff) : state_(std::make_unique<State>()) {
+  state_->onDiff = std::move(onDiff);
+}
 
 PatchParser::~PatchParser() = default;
 
@@ -508,7 +526,7 @@ std::vector<Diff> PatchParser::Finish() {
   st.line(st.partial);
   st.partial.clear();
   st.closeSection();
-  if (st.last) st.diffs.push_back(diffParser::Finished(std::move(*st.last)));
+  if (st.last) st.done(std::move(*st.last));
   st.last.reset();
   return std::move(st.diffs);
 }

@@ -6,6 +6,7 @@
 // it skips.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,14 +124,17 @@ Diff ParseDiff(std::string_view text);
 // file, so an empty patch yields none.
 class PatchParser {
  public:
-  PatchParser();
+  // Each Diff goes to onDiff as soon as it is whole, in patch order, for the
+  // callee to keep or move away; without onDiff Finish returns them.
+  explicit PatchParser(std::function<void(Diff&)> onDiff = {});
   PatchParser(const PatchParser&) = delete;
   PatchParser& operator=(const PatchParser&) = delete;
   ~PatchParser();
 
   // Takes the next bytes of the patch.
   void Feed(std::string_view bytes);
-  // The diffs of everything fed, in patch order; the parser is spent.
+  // Ends the patch: the diffs of everything fed, in patch order (none when
+  // onDiff took them); the parser is spent.
   std::vector<Diff> Finish();
 
  private:

@@ -382,6 +382,16 @@ base::Result<std::vector<std::string>> RecentMessages(const Runner& runner,
 
 base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Context& ctx,
                                             std::string_view revision, bool ignoreWhitespace) {
+  std::vector<Diff> diffs;
+  CommitDetail detail = TRY(ReadCommitDetail(runner, ctx, revision, ignoreWhitespace,
+                                             [&](Diff& d) { diffs.push_back(std::move(d)); }));
+  detail.Diffs = std::move(diffs);
+  return detail;
+}
+
+base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Context& ctx,
+                                            std::string_view revision, bool ignoreWhitespace,
+                                            const std::function<void(Diff&)>& onDiff) {
   TRY(RefuseOptionLike("revision", revision));
   if (auto err = ctx.Err()) return base::Fail(err);
   const std::string rev(revision);
@@ -401,7 +411,11 @@ base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Co
   // streams in; its few lines wait in the pipe until the patch has ended.
   // Leaving early kills whichever of the two still runs.
   std::unique_ptr<base::OutputReader> metaReader = TRY(runner.Start(metaArgs));
-  PatchParser patch;
+  std::vector<CommitFile> files;
+  PatchParser patch([&](Diff& d) {
+    files.push_back(fileOf(d));
+    onDiff(d);
+  });
   const base::Err patchErr = runner.StreamChunks(
       ctx,
       [&](std::string_view chunk) {
@@ -426,9 +440,9 @@ base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Co
   if (metaErr) return base::Fail(metaErr);
   if (patchErr) return base::Fail(patchErr);
 
+  patch.Finish();
   CommitDetail detail = ParseCommitMeta(meta);
-  detail.Diffs = patch.Finish();
-  detail.Files = filesOf(detail.Diffs);
+  detail.Files = std::move(files);
   return detail;
 }
 
