@@ -97,6 +97,21 @@ std::vector<std::string> decorations(std::string_view text) {
   return refs;
 }
 
+// The parent names of a record, split at white space. Git writes them in
+// ASCII, one space apart, so ASCII white space is all there is to split at;
+// the list is made with room for all of them at once.
+std::vector<std::string> parentNames(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
+  for (size_t at = text.find_first_not_of(kSpace); at != std::string_view::npos;) {
+    const size_t end = std::min(text.find_first_of(kSpace, at), text.size());
+    names.emplace_back(text.substr(at, end - at));
+    at = text.find_first_not_of(kSpace, end);
+  }
+  return names;
+}
+
 // Fills the fields a log record and a commit record share: hash, short hash,
 // author, e-mail, time, parents and subject (f holds at least seven).
 void fillEntry(LogEntry& e, std::span<const std::string_view> f) {
@@ -105,7 +120,7 @@ void fillEntry(LogEntry& e, std::span<const std::string_view> f) {
   e.Author = f[2];
   e.Email = f[3];
   e.Time = localTime(f[4]);
-  if (!f[5].empty()) e.Parents = base::Fields(f[5]);
+  if (!f[5].empty()) e.Parents = parentNames(f[5]);
   e.Subject = f[6];
 }
 
@@ -191,9 +206,18 @@ base::Err streamLog(const Runner& runner, const base::Context& ctx,
       ctx, [&](std::string_view line) { return parseLogRecords(line, onEntry); }, args);
 }
 
+// The records a paged read may list: room for them is made at once, so that
+// a long page is not moved again and again as it grows (a huge maximum gets
+// the room of a long history and grows from there).
+size_t pageRoom(const LogOptions& opts) {
+  constexpr int64_t kMostRoom = 1 << 18;
+  return static_cast<size_t>(std::min(opts.Max > 0 ? opts.Max : kDefaultPage, kMostRoom));
+}
+
 base::Result<std::vector<LogEntry>> readLog(const Runner& runner, const base::Context& ctx,
-                                            const std::vector<std::string>& args) {
+                                            const std::vector<std::string>& args, size_t room) {
   std::vector<LogEntry> entries;
+  entries.reserve(room);
   TRY(streamLog(runner, ctx, args, [&](LogEntry& e) {
     entries.push_back(std::move(e));
     return true;
@@ -311,15 +335,15 @@ base::Result<std::vector<std::string>> LogWalkArgs(std::string_view revision, st
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
                                         std::string_view revision, const LogOptions& opts) {
   auto args = TRY(logArgs(kLogFormat, revision, std::nullopt, opts, true));
-  return readLog(runner, ctx, args);
+  return readLog(runner, ctx, args, pageRoom(opts));
 }
 
 base::Result<LogEntry> HeadCommit(const Runner& runner, const base::Context& ctx) {
   // --no-walk: the one commit named, without the walk a topological order
   // makes over the whole history where no commit-graph file helps.
-  auto entries =
-      TRY(readLog(runner, ctx,
-                  {"log", std::string(kLogFormat), "--no-walk", "--end-of-options", "HEAD", "--"}));
+  auto entries = TRY(
+      readLog(runner, ctx,
+              {"log", std::string(kLogFormat), "--no-walk", "--end-of-options", "HEAD", "--"}, 1));
   if (entries.empty()) return base::Fail(base::New("HEAD names no commit"));
   return std::move(entries.front());
 }
@@ -328,7 +352,7 @@ base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Co
                                             std::string_view revision, std::string_view path,
                                             const LogOptions& opts) {
   auto args = TRY(logArgs(kLogFormat, revision, path, opts, true));
-  return readLog(runner.Literal(), ctx, args);
+  return readLog(runner.Literal(), ctx, args, pageRoom(opts));
 }
 
 base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx, std::string_view revision,
