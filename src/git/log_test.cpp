@@ -573,7 +573,8 @@ TEST(GitCommitDetailTest, AFailureOfEitherCommandIsReported) {
   // The patch goes on streaming after the metadata command failed, and the
   // metadata is read after the patch failed.
   const std::string patchText = "printf 'diff --git a/f b/f\\nnew file mode 100644\\n'";
-  const std::string afterMeta = "while [ ! -f meta.done ]; do sleep 0.01; done";
+  const std::string afterMeta =
+      "i=0; while [ ! -f meta.done ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i + 1)); done";
   struct Case {
     std::string name, meta, patch;
     std::string wantArg;  // an argument of the command whose error is reported
