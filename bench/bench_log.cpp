@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/context.h"
+#include "base/file.h"
 #include "base/process.h"
 #include "bench_env.h"
 #include "git/log.h"
@@ -70,23 +71,30 @@ const Setup& setup() {
   return s;
 }
 
-// The arguments of a whole-history page, as the layer builds them.
+// The command of a whole-history page as the layer builds it: its format,
+// its order (which makes git walk the history before it writes a record)
+// and the page's counts.
 std::vector<std::string> logArgs() {
-  return {"log", std::string(git::kLogFormat), "--skip=0", fmt::format("--max-count={}", kCommits),
-          "--"};
+  auto args = git::LogWalkArgs("", "", {});
+  if (!args) return {};
+  args->insert(args->end() - 1, {"--skip=0", fmt::format("--max-count={}", kCommits)});
+  return std::move(*args);
 }
 
-void BM_LayerLog(benchmark::State& state) {
-  const Setup& s = setup();
-  if (!s.Error.empty()) {
-    state.SkipWithError(s.Error.c_str());
-    return;
-  }
-  git::Runner runner;
-  runner.Path = s.Git;
-  runner.Dir = s.Repo;
-  runner.GitDir = s.Repo + "/.git";
-  runner.WorkTree = s.Repo;
+// program spawned bare in the repository with our environment as it is.
+base::ProcessSpec bareSpec(const std::string& program, std::vector<std::string> args) {
+  base::ProcessSpec spec;
+  spec.Path = program;
+  spec.Args = {program};
+  for (std::string& arg : args) spec.Args.push_back(std::move(arg));
+  spec.Env = base::Environ();
+  spec.Dir = setup().Repo;
+  return spec;
+}
+
+// Reads the whole history through the layer once per iteration, checking
+// the count.
+void timeLayerLog(benchmark::State& state, const git::Runner& runner) {
   auto ctx = base::Context::Background();
   for (auto _ : state) {
     auto log = git::Log(runner, ctx, "", {.Max = kCommits});
@@ -102,19 +110,84 @@ void BM_LayerLog(benchmark::State& state) {
   }
 }
 
+void BM_LayerLog(benchmark::State& state) {
+  const Setup& s = setup();
+  if (!s.Error.empty()) {
+    state.SkipWithError(s.Error.c_str());
+    return;
+  }
+  git::Runner runner;
+  runner.Path = s.Git;
+  runner.Dir = s.Repo;
+  runner.GitDir = s.Repo + "/.git";
+  runner.WorkTree = s.Repo;
+  timeLayerLog(state, runner);
+}
+
 void BM_RawLog(benchmark::State& state) {
   const Setup& s = setup();
   if (!s.Error.empty()) {
     state.SkipWithError(s.Error.c_str());
     return;
   }
-  base::ProcessSpec spec;
-  spec.Path = s.Git;
-  spec.Args = {s.Git};
-  for (std::string& arg : logArgs()) spec.Args.push_back(std::move(arg));
-  spec.Env = base::Environ();
-  spec.Dir = s.Repo;
-  bench::TimeBareSpawn(state, spec);
+  bench::TimeBareSpawn(state, bareSpec(s.Git, logArgs()));
+}
+
+// The layer's read with git's part taken out: the output of the whole
+// history, captured once untimed, is replayed by a stand-in for git that
+// copies it to its output, so what is timed is the layer's own work (the
+// stream, the lines, the parse into records) against the same copy
+// collected bare.
+struct Replay {
+  std::string Script;  // the stand-in, which ignores its arguments
+  std::string Error;
+};
+
+const Replay& replay() {
+  static const Replay r = [] {
+    Replay made;
+    const Setup& s = setup();
+    if (!s.Error.empty()) {
+      made.Error = s.Error;
+      return made;
+    }
+    auto out = base::RunProcess(base::Context::Background(), bareSpec(s.Git, logArgs()));
+    if (out.Error) {
+      made.Error = "git log: " + out.Error.what();
+      return made;
+    }
+    const std::string captured = s.Scratch->Path() + "/log.out";
+    made.Script = s.Scratch->Path() + "/replay-git";
+    if (auto err = base::WriteFileAtomic(captured, out.Stdout)) {
+      made.Error = "captured log: " + err.what();
+    } else if (auto err = base::WriteFileAtomic(
+                   made.Script, fmt::format("#!/bin/sh\nexec cat '{}'\n", captured), 0700)) {
+      made.Error = "replay script: " + err.what();
+    }
+    return made;
+  }();
+  return r;
+}
+
+void BM_LayerLogReplayed(benchmark::State& state) {
+  const Replay& r = replay();
+  if (!r.Error.empty()) {
+    state.SkipWithError(r.Error.c_str());
+    return;
+  }
+  git::Runner runner;
+  runner.Path = r.Script;
+  runner.Dir = setup().Repo;
+  timeLayerLog(state, runner);
+}
+
+void BM_RawLogReplayed(benchmark::State& state) {
+  const Replay& r = replay();
+  if (!r.Error.empty()) {
+    state.SkipWithError(r.Error.c_str());
+    return;
+  }
+  bench::TimeBareSpawn(state, bareSpec(r.Script, {}));
 }
 
 // Wall time, not CPU time: most of the work happens in the git child.
@@ -124,6 +197,8 @@ void ConfigureRead(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_LayerLog)->Apply(ConfigureRead);
 BENCHMARK(BM_RawLog)->Apply(ConfigureRead);
+BENCHMARK(BM_LayerLogReplayed)->Apply(ConfigureRead);
+BENCHMARK(BM_RawLogReplayed)->Apply(ConfigureRead);
 
 }  // namespace
 

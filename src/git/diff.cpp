@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "base/strings.h"
@@ -102,20 +103,30 @@ class diffParser {
     header(line);
   }
 
-  Diff Finish() {
+  // The sections read, as they were written; at least one.
+  std::vector<Diff> Sections() {
     closeHunk();
     sections_.push_back(std::move(d_));
-    Diff d = std::move(sections_[0]);
-    if (sections_.size() > 1 && typeChangeHalves(d, sections_[1])) {
-      Diff& added = sections_[1];
-      d.TypeChange = true;
-      d.DeletedFile = false;
-      d.NewMode = added.NewMode;
-      d.NewOID = added.NewOID;
-      d.Binary = d.Binary || added.Binary;
-      d.Submodule = d.Submodule || added.Submodule;
-      for (Hunk& h : added.Hunks) d.Hunks.push_back(std::move(h));
-    }
+    return std::move(sections_);
+  }
+
+  // Makes deleted and added one record when they are the two halves of a
+  // type change; false (both untouched) when they are not.
+  static bool JoinTypeChange(Diff& deleted, Diff& added) {
+    if (!typeChangeHalves(deleted, added)) return false;
+    deleted.TypeChange = true;
+    deleted.DeletedFile = false;
+    deleted.NewMode = std::move(added.NewMode);
+    deleted.NewOID = std::move(added.NewOID);
+    deleted.Binary = deleted.Binary || added.Binary;
+    deleted.Submodule = deleted.Submodule || added.Submodule;
+    for (Hunk& h : added.Hunks) deleted.Hunks.push_back(std::move(h));
+    return true;
+  }
+
+  // A section (or a joined pair) made a finished record: its path, line
+  // ends and submodule names worked out.
+  static Diff Finished(Diff d) {
     d.Path = d.NewPath.empty() ? d.OldPath : d.NewPath;
     d.CRLF = anyCRLF(d);
     submodule(d);
@@ -327,6 +338,11 @@ class diffParser {
       }
       if (piece.front() == '+') readRange(range, hunk_.NewStart, hunk_.NewLines);
     }
+    // Room for the lines the header counts, within reason: the counts come
+    // from outside, and a hunk that claims more grows as its lines come.
+    constexpr int64_t kMostReserved = 4096;
+    hunk_.Lines.reserve(static_cast<size_t>(
+        std::clamp(satAdd(hunk_.OldLines, hunk_.NewLines), int64_t{0}, kMostReserved)));
     oldNo_ = hunk_.OldStart;
     newNo_ = hunk_.NewStart;
     oldEnd_ = satAdd(hunk_.OldStart, hunk_.OldLines);
@@ -431,16 +447,88 @@ bool Diff::Truncate(int64_t maxLines) {
 
 Diff ParseDiff(std::string_view text) {
   diffParser parser;
-  while (true) {
-    size_t lf = text.find('\n');
-    if (lf == std::string_view::npos) {
-      parser.Line(text);
-      break;
-    }
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
     parser.Line(text.substr(0, lf));
     text.remove_prefix(lf + 1);
   }
-  return parser.Finish();
+  parser.Line(text);
+  std::vector<Diff> sections = parser.Sections();
+  if (sections.size() > 1) diffParser::JoinTypeChange(sections[0], sections[1]);
+  return diffParser::Finished(std::move(sections[0]));
+}
+
+// Each section is parsed as it ends; the last one waits for the next, which
+// may be the other half of its type change.
+struct PatchParser::State {
+  std::function<void(Diff&)> onDiff;
+  std::string partial;  // the start of a line whose end has not come yet
+  std::optional<diffParser> section;
+  std::optional<Diff> last;  // the section before, not finished yet
+  std::vector<Diff> diffs;   // without onDiff
+
+  void done(Diff raw) {
+    Diff d = diffParser::Finished(std::move(raw));
+    if (onDiff) {
+      onDiff(d);
+    } else {
+      diffs.push_back(std::move(d));
+    }
+  }
+
+  void line(std::string_view text) {
+    if (startsSection(text)) {
+      closeSection();
+      section.emplace();
+    }
+    if (section) section->Line(text);
+  }
+
+  void closeSection() {
+    if (!section) return;
+    Diff read = std::move(section->Sections()[0]);
+    section.reset();
+    if (last && diffParser::JoinTypeChange(*last, read)) {
+      done(std::move(*last));
+      last.reset();
+      return;
+    }
+    if (last) done(std::move(*last));
+    last = std::move(read);
+  }
+};
+
+PatchParser::PatchParser(std::function<void(Diff&)> onDiff) : state_(std::make_unique<State>()) {
+  state_->onDiff = std::move(onDiff);
+}
+
+PatchParser::~PatchParser() = default;
+
+void PatchParser::Feed(std::string_view bytes) {
+  State& st = *state_;
+  if (!st.partial.empty()) {
+    const size_t lf = bytes.find('\n');
+    st.partial.append(bytes.substr(0, lf));
+    if (lf == std::string_view::npos) return;
+    st.line(st.partial);
+    st.partial.clear();
+    bytes.remove_prefix(lf + 1);
+  }
+  for (size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n')) {
+    st.line(bytes.substr(0, lf));
+    bytes.remove_prefix(lf + 1);
+  }
+  st.partial.assign(bytes);
+}
+
+std::vector<Diff> PatchParser::Finish() {
+  State& st = *state_;
+  // The text after the last line feed is a line of its own, even when empty.
+  st.line(st.partial);
+  st.partial.clear();
+  st.closeSection();
+  if (st.last) st.done(std::move(*st.last));
+  st.last.reset();
+  return std::move(st.diffs);
 }
 
 std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel) {

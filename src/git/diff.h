@@ -6,6 +6,8 @@
 // it skips.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,6 +115,32 @@ inline constexpr int64_t kUntrackedDiffMaxBytes = 2 * 1024 * 1024;
 // sections for the path, which make one Diff; a section of another file is
 // skipped.
 Diff ParseDiff(std::string_view text);
+
+// Reads a patch of many files as it arrives, in pieces of any size, and cuts
+// it into one Diff per file: a section starts at every line that opens a
+// file's diff ("diff --git ", or "diff --cc " and "diff --combined " of a
+// combined diff) and is parsed as ParseDiff parses it; the two sections of a
+// type change make one Diff. Text before the first section belongs to no
+// file, so an empty patch yields none.
+class PatchParser {
+ public:
+  // Each Diff goes to onDiff as soon as it is whole, in patch order, for the
+  // callee to keep or move away; without onDiff Finish returns them.
+  explicit PatchParser(std::function<void(Diff&)> onDiff = {});
+  PatchParser(const PatchParser&) = delete;
+  PatchParser& operator=(const PatchParser&) = delete;
+  ~PatchParser();
+
+  // Takes the next bytes of the patch.
+  void Feed(std::string_view bytes);
+  // Ends the patch: the diffs of everything fed, in patch order (none when
+  // onDiff took them); the parser is spent.
+  std::vector<Diff> Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The all-added diff of an untracked file at rel below the work-tree root;
 // nothing when it cannot be shown as text (missing, a folder, a special file,

@@ -1,10 +1,12 @@
 #include "git/log.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <tuple>
 
+#include "base/output_reader.h"
 #include "base/strings.h"
 #include "git/args.h"
 #include "git/parse_util.h"
@@ -95,6 +97,21 @@ std::vector<std::string> decorations(std::string_view text) {
   return refs;
 }
 
+// The parent names of a record, split at white space. Git writes them in
+// ASCII, one space apart, so ASCII white space is all there is to split at;
+// the list is made with room for all of them at once.
+std::vector<std::string> parentNames(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1);
+  for (size_t at = text.find_first_not_of(kSpace); at != std::string_view::npos;) {
+    const size_t end = std::min(text.find_first_of(kSpace, at), text.size());
+    names.emplace_back(text.substr(at, end - at));
+    at = text.find_first_not_of(kSpace, end);
+  }
+  return names;
+}
+
 // Fills the fields a log record and a commit record share: hash, short hash,
 // author, e-mail, time, parents and subject (f holds at least seven).
 void fillEntry(LogEntry& e, std::span<const std::string_view> f) {
@@ -103,7 +120,7 @@ void fillEntry(LogEntry& e, std::span<const std::string_view> f) {
   e.Author = f[2];
   e.Email = f[3];
   e.Time = localTime(f[4]);
-  if (!f[5].empty()) e.Parents = base::Fields(f[5]);
+  if (!f[5].empty()) e.Parents = parentNames(f[5]);
   e.Subject = f[6];
 }
 
@@ -189,9 +206,18 @@ base::Err streamLog(const Runner& runner, const base::Context& ctx,
       ctx, [&](std::string_view line) { return parseLogRecords(line, onEntry); }, args);
 }
 
+// The records a paged read may list: room for them is made at once, so that
+// a long page is not moved again and again as it grows (a huge maximum gets
+// the room of a long history and grows from there).
+size_t pageRoom(const LogOptions& opts) {
+  constexpr int64_t kMostRoom = 1 << 18;
+  return static_cast<size_t>(std::min(opts.Max > 0 ? opts.Max : kDefaultPage, kMostRoom));
+}
+
 base::Result<std::vector<LogEntry>> readLog(const Runner& runner, const base::Context& ctx,
-                                            const std::vector<std::string>& args) {
+                                            const std::vector<std::string>& args, size_t room) {
   std::vector<LogEntry> entries;
+  entries.reserve(room);
   TRY(streamLog(runner, ctx, args, [&](LogEntry& e) {
     entries.push_back(std::move(e));
     return true;
@@ -292,40 +318,9 @@ CommitDetail ParseCommitMeta(std::string_view out) {
 }
 
 std::vector<Diff> ParseDiffFiles(std::string_view patch) {
-  // A section starts at every line that opens a file's diff ("diff --git ",
-  // or "diff --cc " of a merge) and ends before the line feed that precedes
-  // the next one. Text before the first section (none in an empty patch)
-  // belongs to no file.
-  std::vector<size_t> starts;
-  for (size_t at = 0; at < patch.size();) {
-    const size_t lf = patch.find('\n', at);
-    const std::string_view line = patch.substr(at, lf == std::string_view::npos ? lf : lf - at);
-    if (line.starts_with("diff --git ") || line.starts_with("diff --cc ") ||
-        line.starts_with("diff --combined ")) {
-      starts.push_back(at);
-    }
-    if (lf == std::string_view::npos) break;
-    at = lf + 1;
-  }
-  std::vector<Diff> diffs;
-  size_t joinedFrom = std::string_view::npos;  // where the last record's text starts
-  for (size_t i = 0; i < starts.size(); ++i) {
-    const size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : patch.size();
-    Diff d = ParseDiff(patch.substr(starts[i], end - starts[i]));
-    // Git writes a type change as the deletion of the path and its
-    // addition: the two sections make one record.
-    if (!diffs.empty() && diffs.back().DeletedFile && d.NewFile && !diffs.back().TypeChange &&
-        diffs.back().Path == d.Path) {
-      Diff joined = ParseDiff(patch.substr(joinedFrom, end - joinedFrom));
-      if (joined.TypeChange) {
-        diffs.back() = std::move(joined);
-        continue;
-      }
-    }
-    joinedFrom = starts[i];
-    diffs.push_back(std::move(d));
-  }
-  return diffs;
+  PatchParser parser;
+  parser.Feed(patch);
+  return parser.Finish();
 }
 
 bool ParseLogRecords(std::string_view text, const std::function<bool(LogEntry&)>& onEntry) {
@@ -340,15 +335,15 @@ base::Result<std::vector<std::string>> LogWalkArgs(std::string_view revision, st
 base::Result<std::vector<LogEntry>> Log(const Runner& runner, const base::Context& ctx,
                                         std::string_view revision, const LogOptions& opts) {
   auto args = TRY(logArgs(kLogFormat, revision, std::nullopt, opts, true));
-  return readLog(runner, ctx, args);
+  return readLog(runner, ctx, args, pageRoom(opts));
 }
 
 base::Result<LogEntry> HeadCommit(const Runner& runner, const base::Context& ctx) {
   // --no-walk: the one commit named, without the walk a topological order
   // makes over the whole history where no commit-graph file helps.
-  auto entries =
-      TRY(readLog(runner, ctx,
-                  {"log", std::string(kLogFormat), "--no-walk", "--end-of-options", "HEAD", "--"}));
+  auto entries = TRY(
+      readLog(runner, ctx,
+              {"log", std::string(kLogFormat), "--no-walk", "--end-of-options", "HEAD", "--"}, 1));
   if (entries.empty()) return base::Fail(base::New("HEAD names no commit"));
   return std::move(entries.front());
 }
@@ -357,7 +352,7 @@ base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Co
                                             std::string_view revision, std::string_view path,
                                             const LogOptions& opts) {
   auto args = TRY(logArgs(kLogFormat, revision, path, opts, true));
-  return readLog(runner.Literal(), ctx, args);
+  return readLog(runner.Literal(), ctx, args, pageRoom(opts));
 }
 
 base::Err ForEachLogEntry(const Runner& runner, const base::Context& ctx, std::string_view revision,
@@ -411,25 +406,67 @@ base::Result<std::vector<std::string>> RecentMessages(const Runner& runner,
 
 base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Context& ctx,
                                             std::string_view revision, bool ignoreWhitespace) {
-  TRY(RefuseOptionLike("revision", revision));
-  const std::string rev(revision);
-  std::string meta = TRY(
-      runner.Output(ctx, {"show", "-s", std::string(kShowFormat), "--end-of-options", rev, "--"}));
+  std::vector<Diff> diffs;
+  CommitDetail detail = TRY(ReadCommitDetail(runner, ctx, revision, ignoreWhitespace,
+                                             [&](Diff& d) { diffs.push_back(std::move(d)); }));
+  detail.Diffs = std::move(diffs);
+  return detail;
+}
 
+base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Context& ctx,
+                                            std::string_view revision, bool ignoreWhitespace,
+                                            const std::function<void(Diff&)>& onDiff) {
+  TRY(RefuseOptionLike("revision", revision));
+  if (auto err = ctx.Err()) return base::Fail(err);
+  const std::string rev(revision);
+  const std::vector<std::string> metaArgs = {
+      "show", "-s", std::string(kShowFormat), "--end-of-options", rev, "--"};
   // The patch is read as stored: no text conversion, no external diff
   // program, so it can be parsed and applied again. A merge shows what it
   // brought against its first parent: the combined diff git shows by default
   // is empty for a clean merge, which would list no files at all.
-  std::vector<std::string> args = {"show",          "--format=",     "--patch",        "--no-color",
-                                   "--no-ext-diff", "--no-textconv", "--find-renames", "-m",
-                                   "--first-parent"};
-  if (ignoreWhitespace) args.emplace_back("-w");
-  args.insert(args.end(), {"--end-of-options", rev, "--"});
-  std::string patch = TRY(runner.Output(ctx, args));
+  std::vector<std::string> patchArgs = {
+      "show",          "--format=",      "--patch", "--no-color",    "--no-ext-diff",
+      "--no-textconv", "--find-renames", "-m",      "--first-parent"};
+  if (ignoreWhitespace) patchArgs.emplace_back("-w");
+  patchArgs.insert(patchArgs.end(), {"--end-of-options", rev, "--"});
 
+  // The metadata command runs beside the patch, which is parsed as it
+  // streams in; its few lines wait in the pipe until the patch has ended.
+  // Leaving early kills whichever of the two still runs.
+  std::unique_ptr<base::OutputReader> metaReader = TRY(runner.Start(metaArgs));
+  std::vector<CommitFile> files;
+  PatchParser patch([&](Diff& d) {
+    files.push_back(fileOf(d));
+    onDiff(d);
+  });
+  const base::Err patchErr = runner.StreamChunks(
+      ctx,
+      [&](std::string_view chunk) {
+        patch.Feed(chunk);
+        return true;
+      },
+      [] {}, patchArgs);
+  std::string meta;
+  base::Err metaErr;
+  for (;;) {
+    auto more = metaReader->Read(ctx, meta);
+    if (!more) {
+      metaErr = more.error();
+      break;
+    }
+    if (!*more) {
+      metaErr = runner.Finished(ctx, metaArgs, *metaReader);
+      break;
+    }
+  }
+  // The metadata's failure comes first, as it did when it ran first.
+  if (metaErr) return base::Fail(metaErr);
+  if (patchErr) return base::Fail(patchErr);
+
+  patch.Finish();
   CommitDetail detail = ParseCommitMeta(meta);
-  detail.Diffs = ParseDiffFiles(patch);
-  detail.Files = filesOf(detail.Diffs);
+  detail.Files = std::move(files);
   return detail;
 }
 

@@ -169,6 +169,13 @@ base::Result<std::vector<std::string>> RecentMessages(const Runner& runner,
 base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Context& ctx,
                                             std::string_view revision, bool ignoreWhitespace);
 
+// The same, handing each file's diff to onDiff as soon as it is parsed,
+// while git still writes the rest (onDiff may move it away); the result's
+// Diffs stays empty, its Files are listed.
+base::Result<CommitDetail> ReadCommitDetail(const Runner& runner, const base::Context& ctx,
+                                            std::string_view revision, bool ignoreWhitespace,
+                                            const std::function<void(Diff&)>& onDiff);
+
 // The newest count entries of the reflog of HEAD (40 when not positive, at
 // most 200).
 base::Result<std::vector<ReflogEntry>> Reflog(const Runner& runner, const base::Context& ctx,

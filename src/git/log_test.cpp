@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
+#include "base/file.h"
 #include "base/strings.h"
 #include "testing/fake_exec.h"
 #include "testing/git_runner.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/test_helpers.h"
+#include "testing/wait.h"
 
 // Filters name only the fields a case sets; GCC 12 would warn about every
 // field a designated initializer leaves out.
@@ -516,6 +520,136 @@ TEST_F(GitLogTest, CommitDetailOfUnknownRevisionFails) {
   auto d = ReadCommitDetail(runner, ctx, "nosuch", false);
   ASSERT_FALSE(d);
   EXPECT_TRUE(base::As<CommandError>(d.error())) << d.error().what();
+}
+
+// A fake git whose metadata command ("show -s") and patch command run the
+// given scripts; each first notes its pid in <kind>.pid of dir.
+Runner fakeShow(const testing::TempDir& dir, const std::string& meta, const std::string& patch) {
+  const std::string body =
+      "kind=patch; for a in \"$@\"; do [ \"$a\" = -s ] && kind=meta; done\n"
+      "echo $$ > \"" +
+      dir.Path() +
+      "/$kind.pid\"\n"
+      "if [ $kind = meta ]; then\n" +
+      meta + "\nelse\n" + patch + "\nfi\n";
+  Runner r;
+  r.Path = testing::FakeExecutable(dir.Path(), "git", body);
+  r.Dir = dir.Path();
+  return r;
+}
+
+// The pid a fake git command noted, once it has.
+pid_t notedPid(const testing::TempDir& dir, std::string_view kind) {
+  pid_t pid = 0;
+  testing::WaitUntil([&] {
+    auto text = base::ReadFile(dir.Join(std::string(kind) + ".pid"));
+    return text && (pid = static_cast<pid_t>(std::atoi(text->c_str()))) > 0;
+  });
+  return pid;
+}
+
+TEST(GitCommitDetailTest, CancelStopsTheMetadataAndThePatchCommands) {
+  testing::TempDir dir;
+  Runner r = fakeShow(dir, "exec sleep 60", "printf 'diff --git a/f b/f\\n'; exec sleep 60");
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  pid_t meta = 0, patch = 0;
+  std::thread watcher([&, cancel = cancel] {
+    // Both run at once: the metadata does not wait for the patch.
+    meta = notedPid(dir, "meta");
+    patch = notedPid(dir, "patch");
+    cancel();
+  });
+  auto d = ReadCommitDetail(r, ctx, "HEAD", false);
+  watcher.join();
+  ASSERT_FALSE(d);
+  EXPECT_TRUE(base::Is(d.error(), base::Canceled)) << d.error().what();
+  ASSERT_GT(meta, 0);
+  ASSERT_GT(patch, 0);
+  EXPECT_TRUE(testing::WaitUntil([&] { return testing::ProcessGone(meta); }));
+  EXPECT_TRUE(testing::WaitUntil([&] { return testing::ProcessGone(patch); }));
+}
+
+TEST(GitCommitDetailTest, AFailureOfEitherCommandIsReported) {
+  // The patch goes on streaming after the metadata command failed, and the
+  // metadata is read after the patch failed.
+  const std::string patchText = "printf 'diff --git a/f b/f\\nnew file mode 100644\\n'";
+  const std::string afterMeta =
+      "i=0; while [ ! -f meta.done ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i + 1)); done";
+  struct Case {
+    std::string name, meta, patch;
+    std::string wantArg;  // an argument of the command whose error is reported
+    std::string wantStderr;
+  };
+  const std::vector<Case> cases = {
+      {"metadata", "echo 'fatal: bad metadata' >&2; touch meta.done; exit 128",
+       patchText + "; " + afterMeta + "; " + patchText, "-s", "fatal: bad metadata\n"},
+      {"patch", "printf 'h\\037s\\037a\\037e\\0371\\037\\037subject\\036\\n'",
+       patchText + "; echo 'fatal: bad patch' >&2; exit 128", "--patch", "fatal: bad patch\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    auto d = ReadCommitDetail(fakeShow(dir, c.meta, c.patch), base::Context::Background(), "HEAD",
+                              false);
+    ASSERT_FALSE(d);
+    auto ce = base::As<CommandError>(d.error());
+    ASSERT_TRUE(ce) << d.error().what();
+    EXPECT_EQ(ce->ExitCode, 128);
+    EXPECT_EQ(ce->Stderr, c.wantStderr);
+    EXPECT_NE(std::find(ce->Args.begin(), ce->Args.end(), c.wantArg), ce->Args.end());
+  }
+}
+
+TEST(GitParseDiffFilesTest, APatchFedInPiecesOfAnySizeParsesAsAWhole) {
+  testing::TempRepo repo;
+  repo.Write("a.txt", "gone\n");
+  repo.Write("b", "x\ny\n");
+  repo.Write("c.txt", "one\r\ntwo\r\n");
+  repo.Write("d.txt", "keep\nlast");
+  repo.Write("e.txt", "moved content\nline two\nline three\n");
+  repo.Commit("base");
+  repo.Git({"rm", "-q", "a.txt"});
+  ASSERT_EQ(::unlink(repo.Path("b").c_str()), 0);
+  ASSERT_EQ(::symlink("target", repo.Path("b").c_str()), 0);
+  repo.Write("c.txt", "one\r\nTWO\r\n");
+  repo.Write("d.txt", "keep\nlast line");
+  repo.Git({"mv", "e.txt", "f.txt"});
+  repo.Write("g.txt", "added\n");
+  repo.Git({"add", "-A"});
+  repo.Commit("every kind");
+  auto show = testing::RunGit(repo.Root(), {"show", "--format=", "--find-renames", "HEAD"});
+  ASSERT_EQ(show.ExitStatus, 0) << show.Stderr;
+  const std::string patch = "preamble\n" + show.Stdout;
+
+  // The deleted file and the type change that follows it stay apart; the
+  // two halves of the type change make one diff.
+  const std::vector<Diff> whole = ParseDiffFiles(patch);
+  std::vector<std::string> paths;
+  for (const Diff& d : whole) paths.push_back(d.Path);
+  ASSERT_EQ(paths, (std::vector<std::string>{"a.txt", "b", "c.txt", "d.txt", "f.txt", "g.txt"}));
+  EXPECT_TRUE(whole[0].DeletedFile);
+  EXPECT_TRUE(whole[1].TypeChange);
+  EXPECT_TRUE(whole[2].CRLF);
+  EXPECT_EQ(whole[4].OldPath, "e.txt");
+  // Each diff parses as git's own diff of that one file.
+  for (const Diff& d : whole) {
+    SCOPED_TRACE(d.Path);
+    auto one = testing::RunGit(
+        repo.Root(), {"show", "--format=", "--find-renames", "HEAD", "--", d.OldPath, d.NewPath});
+    ASSERT_EQ(one.ExitStatus, 0) << one.Stderr;
+    std::string text = one.Stdout;
+    if (&d != &whole.back()) text.pop_back();
+    EXPECT_EQ(d, ParseDiff(text));
+  }
+
+  for (size_t size : {1, 2, 3, 7, 64, 4096}) {
+    SCOPED_TRACE(size);
+    PatchParser parser;
+    for (size_t at = 0; at < patch.size(); at += size) {
+      parser.Feed(std::string_view(patch).substr(at, size));
+    }
+    EXPECT_EQ(parser.Finish(), whole);
+  }
 }
 
 TEST(GitParseDiffFilesTest, PiecesOfRealPatches) {

@@ -66,6 +66,13 @@ class streamLineReader {
     while (!chunk.empty()) {
       size_t lf = chunk.find('\n');
       std::string_view piece = chunk.substr(0, lf);
+      if (pending_.empty() && !dropping_ && lf != std::string_view::npos &&
+          piece.size() <= kMaxStreamLine) {
+        // A line whole in the chunk goes out as it is, without a copy.
+        chunk.remove_prefix(lf + 1);
+        if (!onLine_(trimLineEnd(piece))) return false;
+        continue;
+      }
       if (!dropping_) {
         size_t room = kMaxStreamLine - pending_.size();
         pending_.append(piece.substr(0, room));
@@ -84,10 +91,13 @@ class streamLineReader {
   }
 
  private:
-  bool emit() {
-    std::string_view line = pending_;
+  static std::string_view trimLineEnd(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    bool more = onLine_(line);
+    return line;
+  }
+
+  bool emit() {
+    bool more = onLine_(trimLineEnd(pending_));
     pending_.clear();
     return more;
   }

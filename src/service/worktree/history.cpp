@@ -68,24 +68,24 @@ model::ReflogEntry toModelReflogEntry(git::ReflogEntry&& e) {
                             std::move(e.Message), e.Time};
 }
 
-// The commit in the data model's form. Each file's diff keeps at most the
+// A file's diff of a commit in the data model's form: it keeps at most the
 // diff line limit, so one huge file cannot flood the screen; the file's line
 // counts were taken before the cut and stay whole.
-model::CommitDetail toModelCommitDetail(git::CommitDetail&& d) {
-  model::CommitDetail out;
+model::Diff toModelCommitDiff(git::Diff& diff) {
+  const bool cut = diff.Truncate(git::kDiffLineLimit);
+  model::Diff md = toModelDiff(std::move(diff));
+  md.Truncated = cut;
+  return md;
+}
+
+// The rest of the commit in the data model's form, beside its diffs.
+void copyCommitDetail(git::CommitDetail&& d, model::CommitDetail& out) {
   out.Body = std::move(d.Body);
   out.Signature = std::move(d.Signature);
   out.Signer = std::move(d.Signer);
   out.Files.reserve(d.Files.size());
   for (const git::CommitFile& f : d.Files) out.Files.push_back(toModelCommitFile(f));
-  out.Diffs.reserve(d.Diffs.size());
-  for (git::Diff& diff : d.Diffs) {
-    const bool cut = diff.Truncate(git::kDiffLineLimit);
-    model::Diff& md = out.Diffs.emplace_back(toModelDiff(std::move(diff)));
-    md.Truncated = cut;
-  }
   copyCommitFields(std::move(d), out);
-  return out;
 }
 
 // Refs of this program that history never shows: the backup of a branch
@@ -206,9 +206,14 @@ base::Result<model::CommitDetail> WorkingTree::CommitDetailWhitespace(const base
                                                                       bool ignoreWhitespace) {
   auto st = TRY(state(id));
   TRY(RefuseOptionLike(kDetailOp, revision, kInvalidRevision));
-  auto detail = git::ReadCommitDetail(st->runner, ctx, revision, ignoreWhitespace);
+  // Each diff is converted as it is read, while git still writes the rest.
+  model::CommitDetail out;
+  auto detail =
+      git::ReadCommitDetail(st->runner, ctx, revision, ignoreWhitespace,
+                            [&](git::Diff& diff) { out.Diffs.push_back(toModelCommitDiff(diff)); });
   if (!detail) return base::Fail(classify(ctx, kDetailOp, detail.error()));
-  return toModelCommitDetail(std::move(*detail));
+  copyCommitDetail(std::move(*detail), out);
+  return out;
 }
 
 base::Result<std::vector<model::ReflogEntry>> WorkingTree::Reflog(const base::Context& ctx,
