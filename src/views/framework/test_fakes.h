@@ -4,6 +4,8 @@
 // several features or the whole record (the App fixture). A feature's own
 // tests build its part alone (views/session/part_fixture.h).
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "views/app.h"
@@ -18,5 +20,14 @@ inline std::unique_ptr<App> newTestApp(Host* host, config::Settings s = config::
   services.Settings = std::make_shared<FakeSettings>(std::move(s));
   return New(host, "1.0.0", false, false, std::move(services));
 }
+
+// The whole window over a fake host and the default settings.
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest() : app_(newTestApp(&host_)) {}
+
+  FakeHost host_;
+  std::unique_ptr<App> app_;
+};
 
 }  // namespace larkspire::views
