@@ -21,6 +21,16 @@ inline std::unique_ptr<App> newTestApp(Host* host, config::Settings s = config::
   return New(host, "1.0.0", false, false, std::move(services));
 }
 
+// The window a fixture written once for both records builds: the whole one
+// (one part on the session is PartWindow, views/session/part_fixture.h).
+struct WholeWindow {
+  using Record = App;
+  static std::unique_ptr<App> make(Host* host, config::Settings settings = config::Default(),
+                                   service::Services services = {}) {
+    return newTestApp(host, std::move(settings), std::move(services));
+  }
+};
+
 // The whole window over a fake host and the default settings.
 class AppTest : public ::testing::Test {
  protected:

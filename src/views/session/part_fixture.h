@@ -83,6 +83,30 @@ inline bool showOpenedRepo(SessionPart& s, const std::string& path) {
   return true;
 }
 
+// Opens path in a record: through the repositories feature where the record
+// holds it (the whole window), else as a finished open does. For fixtures
+// written once for both records.
+template <class Record>
+bool openIn(Record& record, const std::string& path) {
+  if constexpr (requires { record.openRepo(path); }) {
+    record.openRepo(path);
+    return true;
+  } else {
+    return showOpenedRepo(record, path);
+  }
+}
+
+// The window a fixture written once for both records builds: this one part
+// on the session (the whole window's is WholeWindow, views/framework/test_fakes.h).
+template <class Part, void (*Register)(Part&)>
+struct PartWindow {
+  using Record = OnePart<Part>;
+  static std::unique_ptr<Record> make(Host* host, config::Settings settings = config::Default(),
+                                      service::Services services = {}) {
+    return newOnePart(host, Register, std::move(settings), std::move(services));
+  }
+};
+
 // One feature part over a fake host and the default settings.
 template <class Part, void (*Register)(Part&)>
 class PartTest : public ::testing::Test {
