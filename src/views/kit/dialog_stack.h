@@ -21,7 +21,6 @@ class QLabel;
 
 namespace larkspire::views {
 
-struct App;
 struct FrameworkPart;
 
 // A dialog body that brings itself in line with the view state on every sync.
