@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
+#include "views/gitconfig/gitconfig_part.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<GitConfigPart>;
 
 namespace L = locales;
 
@@ -57,7 +61,7 @@ TEST(GitConfigFilter, CopiesKeyEqualsValueOrTheBareKey) {
 
 TEST(GitConfigFilter, CopyAllCopiesTheFilteredLinesAndNothingWhenNoneIsKept) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerGitConfig);
   app->gitConfigEntries = entries;
   app->gitConfigSearch = "core.";
   app->copyGitConfig();
