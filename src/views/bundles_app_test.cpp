@@ -1,5 +1,5 @@
-// Bundles in the whole window: an exported bundle inspected and imported under a prefix, as the
-// branches feature lists the imported refs.
+// Bundles in the whole window: an exported bundle inspected and imported
+// under a prefix, as the branches feature lists the imported refs.
 
 #include <gtest/gtest.h>
 

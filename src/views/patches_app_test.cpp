@@ -1,5 +1,5 @@
-// Patches in the whole window: a mailbox that conflicts stops after its first patch, as the history
-// lists it.
+// Patches in the whole window: a mailbox that conflicts stops after its
+// first patch, as the history lists it.
 
 #include <gtest/gtest.h>
 

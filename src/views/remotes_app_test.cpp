@@ -1,5 +1,6 @@
-// The Remotes dialog in the whole window: loads and renames that land after a repository switch
-// stay with their repository.
+// The Remotes dialog in the whole window: a rename and a delete are told so
+// that the branches feature's list follows, and loads and renames landing
+// after a repository switch stay with their repository.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// The rewrites screen in the whole window: an entry opens its commit in the history feature.
+// The rewrites screen in the whole window: an entry opens its commit in the
+// history feature.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // The Stashes tab in the whole window: a late files load dropped by a
-// repository switch, a hunk restore undone through the window's undo, and
-// the restores and the queue drawer reaching their owners, and a drop undone
-// through the window's undo.
+// repository switch, a hunk restore and a drop undone through the recovery
+// feature, and the restores and the queue drawer reaching their owners.
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-// Fetch and pull in the whole window: a fetch or a failing pull landing after a repository switch,
-// the automatic fetch of a repository without remotes as the remotes feature loads them, and a
-// fetch of tags and a prune as the Tags dialog shows them.
+// Fetch and pull in the whole window, over the remotes the remotes feature
+// loads: the automatic fetch's wakes, the Pull from modal, a fetch or a
+// failing pull landing after a repository switch, and a fetch of tags and a
+// prune as the Tags dialog shows them.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The three-way editor in the whole window: it takes the block resolver's place (the conflicts
-// feature's) and their writes are read back.
+// The three-way editor in the whole window: it takes the place of the block
+// resolver (the conflicts feature's) and their writes are read back.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,9 @@
-// The workbench in the whole window:
+// The workbench in the whole window: what crosses into other features or
+// the repositories feature's open road: closing and switching repositories
+// under the change list, the diff, the status engine and the commit box's
+// drafts, the template and the amend prefill; the queue tabs' counts and the
+// chips' saves through the settings; discards undone through the recovery
+// feature; a binary conflict resolved through the conflicts feature.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

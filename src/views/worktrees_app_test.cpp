@@ -1,5 +1,5 @@
-// The worktrees dialog in the whole window: a load and every change landing after a repository
-// switch go to that repository's memory.
+// The worktrees dialog in the whole window: a load and every change landing
+// after a repository switch go to that repository's memory.
 
 #include <gtest/gtest.h>
 
