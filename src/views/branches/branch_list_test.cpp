@@ -15,9 +15,6 @@
 namespace larkspire::views {
 namespace {
 
-// The feature's part on the session alone.
-using Record = OnePart<BranchesPart>;
-
 namespace L = locales;
 
 // "H:<header>:<count>" for a header row, the name for a branch row.

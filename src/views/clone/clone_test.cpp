@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/session/part_fixture.h"
 #include "views/clone/clone_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {

@@ -11,9 +11,6 @@
 namespace larkspire::views {
 namespace {
 
-// The feature's part on the session alone.
-using Record = OnePart<ConflictsPart>;
-
 namespace L = locales;
 
 model::ConflictBlock block(std::string id, std::string ours = "a", std::string theirs = "b") {

@@ -18,9 +18,9 @@
 #include "testing/fake_exec.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/editors/editors_part.h"
 #include "views/framework/fake_host.h"
 #include "views/session/part_fixture.h"
-#include "views/editors/editors_part.h"
 
 namespace larkspire::views {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/session/part_fixture.h"
 #include "views/gitconfig/gitconfig_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {

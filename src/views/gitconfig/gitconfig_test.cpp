@@ -6,14 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/session/part_fixture.h"
 #include "views/gitconfig/gitconfig_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
-
-// The feature's part on the session alone.
-using Record = OnePart<GitConfigPart>;
 
 namespace L = locales;
 

@@ -16,9 +16,6 @@
 namespace larkspire::views {
 namespace {
 
-// The feature's part on the session alone.
-using Record = OnePart<HealthPart>;
-
 namespace L = locales;
 
 model::DoctorFinding finding(std::string check, std::string severity, std::string code,

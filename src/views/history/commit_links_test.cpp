@@ -13,9 +13,6 @@
 namespace larkspire::views {
 namespace {
 
-// The feature's part on the session alone.
-using Record = OnePart<HistoryPart>;
-
 namespace L = locales;
 
 class CommitLinksTest : public CommitLinksTestOn<BlameCompareTest> {};

@@ -19,9 +19,6 @@
 namespace larkspire::views {
 namespace {
 
-// The feature's part on the session alone.
-using Record = OnePart<HooksPart>;
-
 namespace L = locales;
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/session/part_fixture.h"
 #include "views/recovery/recovery_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {

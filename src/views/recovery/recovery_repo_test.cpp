@@ -17,8 +17,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
-#include "views/session/part_fixture.h"
 #include "views/recovery/recovery_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {

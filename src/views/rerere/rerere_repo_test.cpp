@@ -10,14 +10,11 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/session/part_fixture.h"
 #include "views/rerere/rerere_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
-
-// The feature's part on the session alone.
-using Record = OnePart<RererePart>;
 
 namespace L = locales;
 

@@ -20,9 +20,6 @@
 namespace larkspire::views {
 namespace {
 
-// The feature's part on the session alone.
-using Record = OnePart<SubmodulesPart>;
-
 namespace L = locales;
 namespace fs = std::filesystem;
 

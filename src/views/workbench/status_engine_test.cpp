@@ -19,9 +19,6 @@
 namespace larkspire::views {
 namespace {
 
-// The feature's part on the session alone.
-using Record = OnePart<WorkbenchPart>;
-
 using testing::CountOf;
 
 class StatusEngineTest : public StatusEngineTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {

@@ -23,9 +23,6 @@
 namespace larkspire::views {
 namespace {
 
-// The feature's part on the session alone.
-using Record = OnePart<WorktreesPart>;
-
 namespace L = locales;
 namespace fs = std::filesystem;
 
