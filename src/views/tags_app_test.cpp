@@ -14,26 +14,6 @@ namespace {
 
 namespace L = locales;
 
-std::vector<model::Tag> tagsNamed(std::initializer_list<const char*> names) {
-  std::vector<model::Tag> out;
-  for (const char* n : names) {
-    model::Tag t;
-    t.Name = n;
-    out.push_back(t);
-  }
-  return out;
-}
-
-std::vector<model::Remote> remotesNamed(std::initializer_list<const char*> names) {
-  std::vector<model::Remote> out;
-  for (const char* n : names) {
-    model::Remote r;
-    r.Name = n;
-    out.push_back(r);
-  }
-  return out;
-}
-
 class TagsAppTest : public ::testing::Test {
  protected:
   void SetUp() override { app_ = newTestApp(&host_); }

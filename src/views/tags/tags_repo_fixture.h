@@ -1,17 +1,41 @@
 #pragma once
 
-// Test-only: the Tags dialog's helpers over a real repository, on the feature
-// alone (GitPartTest) or in the whole window (GitAppTest) alike.
+// Test-only: the Tags dialog's helpers, over a real repository or lists of
+// names, on the feature alone (GitPartTest) or in the whole window
+// (GitAppTest) alike.
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "model/remote.h"
 #include "model/tag.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::views {
+
+// Tags and remotes of these names, as the lists read them.
+inline std::vector<model::Tag> tagsNamed(std::initializer_list<const char*> names) {
+  std::vector<model::Tag> out;
+  for (const char* n : names) {
+    model::Tag t;
+    t.Name = n;
+    out.push_back(t);
+  }
+  return out;
+}
+
+inline std::vector<model::Remote> remotesNamed(std::initializer_list<const char*> names) {
+  std::vector<model::Remote> out;
+  for (const char* n : names) {
+    model::Remote r;
+    r.Name = n;
+    out.push_back(r);
+  }
+  return out;
+}
 
 template <class Base>
 class TagsRepoFixture : public Base {

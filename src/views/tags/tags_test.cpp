@@ -12,31 +12,12 @@
 #include "model/web_links.h"
 #include "views/session/part_fixture.h"
 #include "views/tags/tags_part.h"
+#include "views/tags/tags_repo_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
-
-std::vector<model::Tag> tagsNamed(std::initializer_list<const char*> names) {
-  std::vector<model::Tag> out;
-  for (const char* n : names) {
-    model::Tag t;
-    t.Name = n;
-    out.push_back(t);
-  }
-  return out;
-}
-
-std::vector<model::Remote> remotesNamed(std::initializer_list<const char*> names) {
-  std::vector<model::Remote> out;
-  for (const char* n : names) {
-    model::Remote r;
-    r.Name = n;
-    out.push_back(r);
-  }
-  return out;
-}
 
 TEST(TagFilter, KeepsListOrderAndMatchesNamesLowerCased) {
   const auto tags = tagsNamed({"v1.0", "V1.1-RC", "release-2", "v2.0", "Ünïcode"});
