@@ -304,10 +304,6 @@ void bindLists(App& app) {
       app.logList, app.logs, app.logSelected, nullptr,
       [](const model::LogFile& f) { return f.Name; },
       [](const model::LogFile& f) { return f.Name; });
-  bindRows(
-      app.gitChangeList, app.gitRows, app.gitSelected, &app.gitChosen,
-      [](const workbenchRow& r) { return r.key(); },
-      [](const workbenchRow& r) { return r.label(); });
 }
 
 }  // namespace larkspire::views

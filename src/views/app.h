@@ -110,8 +110,9 @@ float repoRailWidth(const App& app);
 // places: the projects rail, and the AI rail when it is drawn inline.
 workbenchRoom workbenchRoomIn(const App& app, float windowWidth);
 
-// Binds every list state of the window to its rows, selection and identity
-// and label callbacks (the notes and logs lists included).
+// Binds the list states whose owners do not bind them when they register
+// (the notes and the log files) to their rows, selection and identity and
+// label callbacks.
 void bindLists(App& app);
 
 // Builds the view state of one window; main thread, before its first frame.

@@ -8,27 +8,14 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/branches/branch_list_fixture.h"
+#include "views/branches/branches_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
-
-model::Branch local(std::string name, bool current = false, std::string upstream = "") {
-  model::Branch b;
-  b.Name = std::move(name);
-  b.Current = current;
-  b.Upstream = std::move(upstream);
-  return b;
-}
-
-model::Branch remote(std::string name) {
-  model::Branch b;
-  b.Name = std::move(name);
-  b.Remote = true;
-  return b;
-}
 
 // "H:<header>:<count>" for a header row, the name for a branch row.
 std::vector<std::string> shape(const std::vector<branchListRow>& rows) {
@@ -44,13 +31,6 @@ std::vector<std::string> labels(const std::vector<MenuItem>& menu) {
   for (const MenuItem& m : menu) out.push_back(m.label + (m.enabled ? "" : " (off)"));
   return out;
 }
-
-const std::vector<model::Branch> kBranches = {local("main", true, "origin/main"),
-                                              local("feature/x"),
-                                              local("fix"),
-                                              remote("origin/Feat-2"),
-                                              remote("origin/main"),
-                                              remote("team/sub/y")};
 
 TEST(BranchRows, FilterTable) {
   const std::string Lh = L::WorkbenchLocalBranches(), Rh = L::WorkbenchRemoteBranches();
@@ -113,28 +93,7 @@ TEST(BranchRows, LineTextFlattensControlCharacters) {
   EXPECT_EQ(branchLineText("<b>分支</b> \u202Eabc"), "<b>分支</b> \u202Eabc");
 }
 
-class BranchListTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    app_ = newTestApp(&host_);
-    model::Repo repo;
-    repo.ID = repo.Root = "/tmp/repo";
-    repo.Branch = "main";
-    app_->gitRepo = repo;
-    app_->gitBranches = kBranches;
-    app_->gitRemotes = {{"origin", "", ""}, {"team", "", ""}};
-    app_->gitBranchSelected = 1;  // feature/x
-    app_->rebuildBranchRows();
-  }
-  int rowOf(const std::string& name) const {
-    for (int i = 0; i < std::ssize(app_->gitBranchRows); ++i) {
-      if (!app_->gitBranchRows[i].header() && app_->gitBranchRows[i].Branch.Name == name) return i;
-    }
-    return -1;
-  }
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-};
+class BranchListTest : public BranchListOn<PartTest<BranchesPart, registerBranches>> {};
 
 TEST_F(BranchListTest, FilterKeepsTheSelectedBranchForTheDetailPane) {
   EXPECT_EQ(app_->gitBranchRowSelected, rowOf("feature/x"));
@@ -220,27 +179,6 @@ TEST_F(BranchListTest, MenuTables) {
   for (const auto& l : labels(app_->branchRowMenu(rowOf("fix")))) {
     EXPECT_NE(l, L::WorkbenchPreviewMergeInto(""));
   }
-}
-
-// The entries that act in other features reach them: the remotes have no
-// web address, so each forge page says so; the compare takes HEAD as its base.
-TEST_F(BranchListTest, MenuEntriesOfOtherFeaturesReachThem) {
-  const std::string forge[] = {L::WorkbenchCreatePullRequest(), L::WorkbenchOpenBranchOnRemote(),
-                               L::WorkbenchCopyBranchLink()};
-  for (const std::string& label : forge) {
-    app_->toastMsg.clear();
-    const auto menu = app_->branchRowMenu(rowOf("fix"));
-    auto it = std::ranges::find_if(menu, [&](const MenuItem& m) { return m.label == label; });
-    ASSERT_NE(it, menu.end()) << label;
-    it->run();
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing()) << label;
-  }
-  const auto menu = app_->branchRowMenu(rowOf("fix"));
-  auto compare = std::ranges::find_if(
-      menu, [](const MenuItem& m) { return m.label == L::WorkbenchCompareWithCurrent(); });
-  ASSERT_NE(compare, menu.end());
-  compare->run();
-  EXPECT_EQ(app_->gitCompareBase, "HEAD");
 }
 
 TEST_F(BranchListTest, BatchEntriesFollowTheMultiSelection) {

@@ -5,8 +5,9 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/bundles/bundles_part.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -147,7 +148,7 @@ TEST(BundleNames, RefTextListsTwelveAndCountsTheRest) {
 
 TEST(BundleNames, WhenExportAndImportCanRun) {
   FakeHost host;
-  auto app = newTestApp(&host, config::Default(), {});
+  auto app = newOnePart(&host, registerBundles, config::Default(), {});
   struct Export {
     const char* scope;
     const char* branch;

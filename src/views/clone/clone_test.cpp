@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/clone/clone_part.h"
 #include "views/clone/requests.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<ClonePart>;
 
 namespace L = locales;
 
@@ -53,9 +57,9 @@ TEST(InitRepoName, OnlyAPlainFolderName) {
 
 class CloneAppTest : public ::testing::Test {
  protected:
-  void SetUp() override { app_ = newTestApp(&host_); }
+  void SetUp() override { app_ = newOnePart(&host_, registerClone); }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(CloneAppTest, ChoosingAFolderMakesItTheParentOfTheClone) {

@@ -11,11 +11,15 @@
 #include <functional>
 
 #include "locales/catalog_gen.h"
+#include "views/conflicts/conflicts_part.h"
 #include "views/conflicts/requests.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<ConflictsPart>;
 
 namespace L = locales;
 
@@ -29,7 +33,7 @@ std::string fileOf(const std::string& a, const std::string& b, const std::string
   return out;
 }
 
-class ConflictRepoTest : public GitAppTest {
+class ConflictRepoTest : public GitPartTest<ConflictsPart, registerConflicts> {
  protected:
   // f.txt changed on both sides in two places, merged: two blocks.
   void conflictMerge(const std::string& nl = "\n", const std::string& oursA = "ours1",
@@ -265,12 +269,12 @@ TEST_F(ConflictRepoTest, LateCompletionsChangeNothingButTheBusyFlag) {
   open(repo_.Root());
   struct Case {
     std::string name;
-    std::function<void(App&)> moveOn;
+    std::function<void(Record&)> moveOn;
   };
   const std::vector<Case> cases = {
-      {"closed", [](App& a) { a.closeConflictBlocks(); }},
-      {"other path", [](App& a) { a.conflictPath = "other.txt"; }},
-      {"other repository", [](App& a) { a.gitRepo->ID = "elsewhere"; }},
+      {"closed", [](Record& a) { a.closeConflictBlocks(); }},
+      {"other path", [](Record& a) { a.conflictPath = "other.txt"; }},
+      {"other repository", [](Record& a) { a.gitRepo->ID = "elsewhere"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/conflicts/conflicts_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -122,44 +123,14 @@ TEST(ConflictRows, CardShowsEightLinesWithoutCRAndTheBaseByItsSection) {
 
 // A window's state with a repository shown and no Git service: only the
 // rules that need no task.
-class ConflictAppTest : public ::testing::Test {
+class ConflictAppTest : public PartTest<ConflictsPart, registerConflicts> {
  protected:
-  ConflictAppTest() : app_(newTestApp(&host_)) {
+  ConflictAppTest() {
     model::Repo repo;
     repo.ID = "r1";
     repo.Root = "/tmp/r1";
     app_->gitRepo = repo;
   }
-  // Status changes and change-list rows: paths with a conflict flag; a
-  // header row first.
-  void rows(const std::vector<std::pair<std::string, bool>>& changes, std::vector<int> shown) {
-    model::Worktree s;
-    for (const auto& [path, conflict] : changes) {
-      model::Change c;
-      c.Path = path;
-      c.Conflict = conflict;
-      s.Changes.push_back(c);
-    }
-    app_->gitStatus = s;
-    app_->gitRows.clear();
-    workbenchRow header;
-    header.Header = "Conflicts";
-    header.Path = "group:2";
-    app_->gitRows.push_back(header);
-    for (int i : shown) {
-      workbenchRow r;
-      r.Path = changes[static_cast<size_t>(i)].first;
-      r.Change = i;
-      app_->gitRows.push_back(r);
-    }
-  }
-  std::string selected() const {
-    if (app_->gitSelected < 0) return "";
-    return app_->gitRows[static_cast<size_t>(app_->gitSelected)].Path;
-  }
-
-  FakeHost host_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(ConflictAppTest, AppendingLinesBuildsTheDraft) {
@@ -169,49 +140,6 @@ TEST_F(ConflictAppTest, AppendingLinesBuildsTheDraft) {
   EXPECT_EQ(app_->conflictDrafts, (std::vector<std::string>{"", "", "first"}));
   app_->appendConflictLine(2, "second");
   EXPECT_EQ(app_->conflictDrafts[2], "first\nsecond");
-}
-
-TEST_F(ConflictAppTest, AdjacentConflictWrapsAndSkipsHiddenRows) {
-  // changes 0 and 2 and 3 are conflicted; 1 is not
-  rows({{"a", true}, {"b", false}, {"c", true}, {"d", true}}, {0, 1, 2, 3});
-  struct Case {
-    std::string from;  // selected path, "" none
-    int delta;
-    std::string want;
-  };
-  const std::vector<Case> cases = {
-      {"", +1, "a"},  {"", -1, "a"},  {"a", +1, "c"}, {"d", +1, "a"},
-      {"a", -1, "d"}, {"c", -1, "a"}, {"b", -1, "a"},
-  };
-  for (const Case& c : cases) {
-    app_->gitSelected = -1;
-    app_->gitSelectedPath.clear();
-    for (size_t i = 0; i < app_->gitRows.size(); ++i) {
-      if (!c.from.empty() && app_->gitRows[i].Path == c.from) {
-        app_->gitSelected = static_cast<int>(i);
-        app_->gitSelectedPath = c.from;
-      }
-    }
-    app_->selectAdjacentConflict(c.delta);
-    EXPECT_EQ(selected(), c.want) << c.from << " " << c.delta;
-  }
-  // the header row selected counts as nothing selected
-  app_->gitSelected = 0;
-  app_->gitSelectedPath.clear();
-  app_->selectAdjacentConflict(-1);
-  EXPECT_EQ(selected(), "a");
-  // the target hidden (filtered out): the selection stays
-  rows({{"a", true}, {"b", false}, {"c", true}}, {0, 1});
-  app_->gitSelected = 1;
-  app_->gitSelectedPath = "a";
-  app_->selectAdjacentConflict(+1);
-  EXPECT_EQ(selected(), "a");
-  // no conflicted change: nothing
-  rows({{"a", false}}, {0});
-  app_->gitSelected = 1;
-  app_->gitSelectedPath = "a";
-  app_->selectAdjacentConflict(+1);
-  EXPECT_EQ(selected(), "a");
 }
 
 TEST_F(ConflictAppTest, OpeningNeedsAPathAndARepository) {

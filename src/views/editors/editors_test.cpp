@@ -18,20 +18,23 @@
 #include "testing/fake_exec.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/editors/editors_part.h"
 #include "views/editors/requests.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<EditorsPart>;
 
 namespace L = locales;
 using Paths = std::vector<std::string>;
 
 struct EditorsApp {
   explicit EditorsApp(service::Services s = {}) {
-    app = newTestApp(&host, config::Default(), std::move(s));
+    app = newOnePart(&host, registerEditors, config::Default(), std::move(s));
     model::Repo r;
     r.ID = r.Root = root.Path();
     r.GitRoot = root.Path();
@@ -47,7 +50,7 @@ struct EditorsApp {
   }
   testing::TempDir root;
   FakeHost host;
-  std::unique_ptr<App> app;
+  std::unique_ptr<Record> app;
 };
 
 TEST(EditorMenu, ThePreferredEditorLabelsTheButtonAndIsTicked) {
@@ -176,14 +179,14 @@ TEST(EditorMenu, PathsAreJoinedToTheOpenedFolderAndAnEmptyOneIgnored) {
 
 // A repository shown in the window starts the detection once; other
 // features open a file through the command, in the preferred editor.
-class EditorsRepoTest : public GitAppTest {};
+class EditorsRepoTest : public GitPartTest<EditorsPart, registerEditors> {};
 
 TEST_F(EditorsRepoTest, AShownRepositoryDetectsTheEditorsAndTheCommandOpensAFile) {
   auto editors = std::make_shared<FakeEditors>(std::vector<model::Editor>{{"zed", "Zed"}});
   service::Services services;
   services.Git = svc_.git;
   services.Editors = editors;
-  app_ = newTestApp(&host_, config::Default(), services);
+  app_ = newOnePart(&host_, registerEditors, config::Default(), services);
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "base");
   EXPECT_FALSE(app_->editorsDetected);
@@ -245,7 +248,7 @@ class OurEditorTest : public ::testing::Test {
         << "[Desktop Entry]\nType=Application\nName=Zed\nExec=" << program << " %F\n";
     service::Services s;
     s.Editors = std::make_shared<appsvc::Editors>();
-    app_ = newTestApp(&host_, config::Default(), s);
+    app_ = newOnePart(&host_, registerEditors, config::Default(), s);
     model::Repo r;
     r.ID = r.Root = r.GitRoot = repo_.Path();
     app_->gitRepo = r;
@@ -274,7 +277,7 @@ class OurEditorTest : public ::testing::Test {
   testing::ScopedEnv dirs_{"XDG_DATA_DIRS", data_.Join("none").c_str()};
   testing::ScopedEnv path_{"PATH", bin_.Path().c_str()};
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(OurEditorTest, TheChosenEditorOpensTheFileAtItsLine) {

@@ -28,6 +28,6 @@ void bindRows(ListState& list, const Rows& rows, int& selected, std::set<std::st
 }
 
 // The window binds the lists whose owners do not bind them themselves yet
-// (the notes, the log files and the change list: bindLists, views/app.h).
+// (the notes and the log files: bindLists, views/app.h).
 
 }  // namespace larkspire::views

@@ -11,14 +11,15 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/gitconfig/gitconfig_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class GitConfigRepoTest : public GitAppTest {
+class GitConfigRepoTest : public GitPartTest<GitConfigPart, registerGitConfig> {
  protected:
   testing::TempRepo repo_;
 };

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/gitconfig/gitconfig_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -57,7 +58,7 @@ TEST(GitConfigFilter, CopiesKeyEqualsValueOrTheBareKey) {
 
 TEST(GitConfigFilter, CopyAllCopiesTheFilteredLinesAndNothingWhenNoneIsKept) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerGitConfig);
   app->gitConfigEntries = entries;
   app->gitConfigSearch = "core.";
   app->copyGitConfig();

@@ -9,7 +9,9 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/format.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/health/health_fixture.h"
+#include "views/health/health_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -121,18 +123,7 @@ TEST(DoctorStale, AScanGoesStaleAfterFiveMinutesOrAFailure) {
   }
 }
 
-class HealthAppTest : public GitAppTest {
- protected:
-  void SetUp() override {
-    repo_.CommitFile("a.txt", "a\n", "first");
-    open(repo_.Root());
-    ASSERT_TRUE(app_->gitRepo);
-  }
-  size_t started(const std::string& name) const {
-    return std::count(host_.tasks.begin(), host_.tasks.end(), name);
-  }
-  testing::TempRepo repo_;
-};
+class HealthAppTest : public HealthAppTestOn<GitPartTest<HealthPart, registerHealth>> {};
 
 TEST_F(HealthAppTest, EachMaintenanceTaskCountsUntilItsOwnCompletion) {
   app_->openMaintenance();
@@ -214,26 +205,6 @@ TEST_F(HealthAppTest, RepairActionsAskOrRunAndWaitForBusyTasks) {
   }
 }
 
-TEST_F(HealthAppTest, AMergedBranchFindingIsRepairedAndTheScanRepeats) {
-  repo_.Git({"branch", "done"});
-  repo_.CommitFile("b.txt", "b\n", "second");
-  app_->openMaintenance();
-  host_.Drain();
-  const auto& fs = app_->doctorReport.Findings;
-  auto merged =
-      std::find_if(fs.begin(), fs.end(), [](const auto& f) { return f.Code == "branches.merged"; });
-  ASSERT_NE(merged, fs.end());
-  ASSERT_EQ(merged->Action, "delete-merged");
-
-  app_->doctorAction(merged->Action, merged->ActionRef);
-  EXPECT_EQ(app_->confirmKind, "delete-merged-branches");
-  app_->confirmAccept();
-  host_.Drain();
-  EXPECT_EQ(repo_.Git({"branch", "--list", "done"}), "");
-  EXPECT_GE(started("git.doctor.scan"), 2u);
-  for (const auto& f : app_->doctorReport.Findings) EXPECT_NE(f.Code, "branches.merged");
-}
-
 TEST_F(HealthAppTest, SwitchingRepositoryDropsALateScanAndTheCount) {
   app_->openMaintenance();
   app_->repoEvents.publishClosed();
@@ -255,53 +226,6 @@ TEST_F(HealthAppTest, AScanThatLandsForAnotherRepositoryIsDropped) {
   host_.Drain();
   EXPECT_FALSE(app_->doctorLoaded) << "no scan of the other repository shows";
   EXPECT_TRUE(app_->doctorErr.empty());
-}
-
-class DeferredHealthTest : public ::testing::Test {
- protected:
-  DeferredHealthTest()
-      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()), host_(FakeHost::Run::Deferred) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-    host_.Drain();
-  }
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-  testing::TempRepo repo_;
-};
-
-TEST_F(DeferredHealthTest, CancellingTheFirstScanShowsScanCancelledThenRetryScans) {
-  repo_.CommitFile("a.txt", "a\n", "first");
-  app_->openRepo(repo_.Root());
-  host_.Drain();
-  app_->openMaintenance();
-  app_->cancelDoctorScan();
-  EXPECT_TRUE(app_->doctorBusy);  // until the cancelled task reports
-  host_.Drain();
-  EXPECT_FALSE(app_->doctorBusy);
-  EXPECT_EQ(app_->doctorErr, L::WorkbenchDoctorCancelled());
-  EXPECT_EQ(app_->doctorBody(), DoctorBody::Nothing);
-  EXPECT_EQ(app_->doctorHeader(), DoctorHeader::None);
-  EXPECT_FALSE(app_->doctorStale);
-
-  app_->refreshDoctor();  // Retry
-  host_.Drain();
-  EXPECT_TRUE(app_->doctorErr.empty());
-  EXPECT_EQ(app_->doctorBody(), DoctorBody::Clean);
-
-  // A cancelled re-scan keeps the findings, marked stale.
-  app_->loadRepoDoctor();
-  app_->cancelDoctorScan();
-  host_.Drain();
-  EXPECT_EQ(app_->doctorBody(), DoctorBody::Clean);
-  EXPECT_EQ(app_->doctorHeader(), DoctorHeader::Stale);
-  EXPECT_EQ(app_->doctorErr, L::WorkbenchDoctorCancelled());
 }
 
 }  // namespace

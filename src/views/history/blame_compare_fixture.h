@@ -1,8 +1,9 @@
 #pragma once
 
-// Test-only: a window over the real Git service whose host can hold back
+// Test-only: the history over the real Git service whose host can hold back
 // the completion of a chosen task, so that a test lets an older load finish
-// after a newer one, as a slow read does.
+// after a newer one, as a slow read does; on the feature alone
+// (BlameCompareTest) or in the whole window (BlameCompareOn<WholeWindow>).
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
+#include "views/framework/fake_host.h"
+#include "views/history/history_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 
@@ -49,13 +52,14 @@ class HoldingHost : public FakeHost {
   std::vector<std::function<void()>> held_;
 };
 
-class BlameCompareTest : public ::testing::Test {
+template <class Window>
+class BlameCompareOn : public ::testing::Test {
  protected:
-  BlameCompareTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
+  BlameCompareOn() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
     svc_ = service::NewTestService(nullptr, nullptr, {});
     service::Services services;
     services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
+    app_ = Window::make(&host_, config::Default(), services);
     svc_.git->SetOnRepoChange({});
     host_.Drain();
     identity(repo_);
@@ -67,7 +71,7 @@ class BlameCompareTest : public ::testing::Test {
   }
 
   void open(const std::string& path) {
-    app_->openRepo(path);
+    ASSERT_TRUE(openIn(*app_, path)) << path;
     drain();
   }
 
@@ -80,8 +84,10 @@ class BlameCompareTest : public ::testing::Test {
   testing::ScopedEnv runtime_;
   service::TestService svc_;
   HoldingHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<typename Window::Record> app_;
   testing::TempRepo repo_;
 };
+
+using BlameCompareTest = BlameCompareOn<PartWindow<HistoryPart, registerHistory>>;
 
 }  // namespace larkspire::views

@@ -10,91 +10,17 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/history/commit_actions_repo_fixture.h"
+#include "views/history/history_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class CommitActionsRepoTest : public GitAppTest {
- protected:
-  CommitActionsRepoTest() {
-    repo_.Git({"config", "user.name", "Tester"});
-    repo_.Git({"config", "user.email", "tester@example.com"});
-    base_ = repo_.CommitFile("base.txt", "base\n", "base");
-  }
-  void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
-    app_->confirmAccept();
-    host_.Drain();
-  }
-  std::string git(std::initializer_list<std::string_view> args) {
-    return std::string(base::TrimSpace(repo_.Git(args)));
-  }
-  // The subjects of the newest n commits of HEAD, newest first.
-  std::string subjects(int n) { return git({"log", "--format=%s", "-" + std::to_string(n)}); }
-  void select(std::initializer_list<std::string> hashes) {
-    app_->gitCommitSelection = std::set<std::string>(hashes);
-  }
-  // Runs the entry of the row menu of hash labelled label.
-  void runMenu(const std::string& hash, const std::string& label) {
-    const int row = app_->historyRowOf(hash);
-    ASSERT_GE(row, 0);
-    for (const MenuItem& m : app_->historyRowMenu(row)) {
-      if (m.label == label) {
-        ASSERT_TRUE(m.enabled && m.run) << label;
-        m.run();
-        host_.Drain();
-        return;
-      }
-    }
-    FAIL() << "no entry " << label;
-  }
-
-  testing::TempRepo repo_;
-  std::string base_;
-};
-
-// Undo keeps the changes staged and gives the empty message box the undone
-// subject; with text in the box the text stays.
-TEST_F(CommitActionsRepoTest, UndoCommitKeepsChangesAndRestoresTheMessage) {
-  repo_.CommitFile("a.txt", "a\n", "add a");
-  const std::string head = repo_.CommitFile("b.txt", "b\n", "add b");
-  open(repo_.Root());
-  runMenu(head, L::WorkbenchUndoCommitMenu());
-  EXPECT_EQ(app_->confirmCommitSubject, "add b");
-  accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitUndone());
-  EXPECT_EQ(subjects(1), "add a");
-  EXPECT_EQ(git({"diff", "--cached", "--name-only"}), "b.txt");
-  EXPECT_EQ(app_->gitCommitMessage, "add b");
-
-  app_->gitCommitMessage = "my own words";
-  app_->requestUndoCommitHead();
-  accept();
-  EXPECT_EQ(subjects(1), "base");
-  EXPECT_EQ(app_->gitCommitMessage, "my own words");
-}
-
-// An undo that lands after another repository became current leaves that
-// one's message box alone.
-TEST_F(CommitActionsRepoTest, AnUndoLandingAfterASwitchLeavesTheOtherMessage) {
-  testing::TempRepo other;
-  other.CommitFile("o.txt", "o\n", "other");
-  repo_.CommitFile("a.txt", "a\n", "add a");
-  open(other.Root());
-  open(repo_.Root());
-  const std::string repoID = app_->gitRepo->ID;
-  app_->requestUndoCommitHead();
-  ASSERT_TRUE(app_->confirmOpen);
-  app_->confirmAccept();         // the work runs; its completion waits
-  app_->openRepo(other.Root());  // served from memory: shown at once
-  ASSERT_NE(app_->gitRepo->ID, repoID);
-  host_.Drain();
-  EXPECT_EQ(subjects(1), "base");
-  EXPECT_EQ(app_->gitCommitMessage, "");
-}
+class CommitActionsRepoTest
+    : public CommitActionsRepoTestOn<GitPartTest<HistoryPart, registerHistory>> {};
 
 // A failing undo always shows as the undo failure, whatever the cause.
 TEST_F(CommitActionsRepoTest, AFailedUndoIsAnUndoFailure) {

@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/history/history_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<HistoryPart>;
 
 namespace L = locales;
 
 class CommitActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = newTestApp(&host_);
+    app_ = newOnePart(&host_, registerHistory);
     model::Repo repo;
     repo.ID = repo.Root = "/r";
     app_->gitRepo = repo;
@@ -36,7 +40,7 @@ class CommitActionsTest : public ::testing::Test {
     app_->gitStatus = st;
   }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 // Rows chosen in any order, one no longer listed: the list order, newest
@@ -80,16 +84,16 @@ TEST_F(CommitActionsTest, RevertMenuHasOneEntryPerMergeParent) {
 TEST_F(CommitActionsTest, OnlyHeadOfAQuietNonBareRepositoryMayBeUndone) {
   struct Case {
     const char* name;
-    std::function<void(App&)> set;
+    std::function<void(Record&)> set;
     std::string hash;
     bool want;
   } cases[] = {
-      {"head, any case, blanks", [](App&) {}, "  h5 ", true},
-      {"another row", [](App&) {}, "h4", false},
-      {"blank", [](App&) {}, "  ", false},
-      {"during a rebase", [](App& a) { a.gitStatus->Operation.Kind = "rebase"; }, "h5", false},
-      {"bare", [](App& a) { a.gitRepo->Bare = true; }, "h5", false},
-      {"no repository", [](App& a) { a.gitRepo.reset(); }, "h5", false},
+      {"head, any case, blanks", [](Record&) {}, "  h5 ", true},
+      {"another row", [](Record&) {}, "h4", false},
+      {"blank", [](Record&) {}, "  ", false},
+      {"during a rebase", [](Record& a) { a.gitStatus->Operation.Kind = "rebase"; }, "h5", false},
+      {"bare", [](Record& a) { a.gitRepo->Bare = true; }, "h5", false},
+      {"no repository", [](Record& a) { a.gitRepo.reset(); }, "h5", false},
   };
   for (const auto& c : cases) {
     SetUp();

@@ -13,8 +13,10 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/history/commit_detail_fixture.h"
 #include "views/history/commit_signature.h"
+#include "views/history/history_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -25,42 +27,7 @@ std::string trimmed(const std::string& s) {
   return std::string(base::TrimSpace(s));
 }
 
-class CommitDetailTest : public GitAppTest {
- protected:
-  CommitDetailTest() {
-    repo_.Git({"config", "user.name", "Tester"});
-    repo_.Git({"config", "user.email", "tester@example.com"});
-    root_ = repo_.CommitFile("a.txt", "one\ntwo\n", "Add a");
-  }
-
-  void drain() {
-    while (host_.Drain() > 0) {
-    }
-  }
-
-  void openRepo() {
-    open(repo_.Root());
-    drain();
-    ASSERT_TRUE(app_->gitRepo);
-  }
-
-  // Loads hash into the pane and lets it and its signature check finish.
-  void show(const std::string& hash) {
-    app_->loadCommitDetail(hash);
-    drain();
-  }
-
-  std::vector<std::string> labels(const std::vector<MenuItem>& menu, bool enabledOnly) {
-    std::vector<std::string> out;
-    for (const MenuItem& m : menu) {
-      if (!enabledOnly || m.enabled) out.push_back(m.label);
-    }
-    return out;
-  }
-
-  testing::TempRepo repo_;
-  std::string root_;
-};
+class CommitDetailTest : public CommitDetailTestOn<GitPartTest<HistoryPart, registerHistory>> {};
 
 // Kinds and file rows of the flattened patch, as "kind:text" strings.
 std::vector<std::string> rowShape(const model::CommitDetail& detail,
@@ -400,89 +367,6 @@ TEST_F(CommitDetailTest, SuccessfulLoadClearsOnlyAPlainBanner) {
   show("0123456789abcdef0123456789abcdef01234567");
   EXPECT_NE(app_->errorMsg, "");
   EXPECT_EQ(app_->gitCommitDetail.Hash, root_);
-}
-
-TEST_F(CommitDetailTest, MenusFollowTheOperationInProgress) {
-  openRepo();
-  show(root_);
-  ASSERT_TRUE(app_->gitStatus);
-  struct Case {
-    std::string op;
-    std::vector<std::string> present, absent;
-    bool run = false;  // an automated bisect runs
-  };
-  const std::vector<Case> cases = {
-      {"",
-       {L::WorkbenchRewordCommit(), L::WorkbenchInteractiveRebase(), L::WorkbenchStartBisect()},
-       {L::WorkbenchBisectMarkGood(), L::WorkbenchBisectMarkBad()}},
-      {"merge",
-       {L::WorkbenchStartBisect()},
-       {L::WorkbenchRewordCommit(), L::WorkbenchInteractiveRebase(), L::WorkbenchBisectMarkGood()}},
-      {"bisect",
-       {L::WorkbenchBisectMarkGood(), L::WorkbenchBisectMarkBad()},
-       {L::WorkbenchRewordCommit(), L::WorkbenchStartBisect()}},
-      {"bisect",
-       {},
-       {L::WorkbenchBisectMarkGood(), L::WorkbenchBisectMarkBad(), L::WorkbenchStartBisect()},
-       true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.op);
-    app_->gitStatus->Operation.Kind = c.op;
-    app_->bisectRunRunning = c.run;
-    const std::vector<std::string> all =
-        labels(commitDetailMenu(*app_, app_->gitCommitDetail), false);
-    for (const std::string& p : c.present) EXPECT_NE(std::ranges::find(all, p), all.end()) << p;
-    for (const std::string& a : c.absent) EXPECT_EQ(std::ranges::find(all, a), all.end()) << a;
-    // What runs now: the comparison, web links, a new branch there, containing
-    // branches, a worktree and a tag there, the detached checkout, rewording and
-    // bisecting as the operation allows, the soft reset, cherry-pick, revert and copies.
-    std::vector<std::string> enabled = {L::WorkbenchMarkCompare(),
-                                        L::WorkbenchCompareWithMarked(),
-                                        L::WorkbenchOpenCommit(),
-                                        L::WorkbenchCopyCommitLink(),
-                                        "",
-                                        L::WorkbenchBranchFromCommit(),
-                                        L::WorkbenchContainingBranches(),
-                                        L::WorkbenchWorktreeAtCommit(),
-                                        L::WorkbenchTagHere(),
-                                        L::WorkbenchCheckoutDetach(),
-                                        ""};
-    enabled.insert(enabled.end(), c.present.begin(), c.present.end());
-    for (const std::string& tail :
-         {L::WorkbenchReflogSoftReset(), L::WorkbenchCherryPick(), L::WorkbenchRevertCommit(),
-          std::string(), L::WorkbenchCopyMessage(), L::WorkbenchCopyFullMessage(),
-          L::WorkbenchSavePatch(), L::WorkbenchCopyPatch(), L::WorkbenchExportArchive()}) {
-      enabled.push_back(tail);
-    }
-    EXPECT_EQ(labels(commitDetailMenu(*app_, app_->gitCommitDetail), true), enabled);
-  }
-
-  app_->bisectRunRunning = false;
-
-  // The file menu: restore asks to restore that file of that commit; copy
-  // path copies.
-  std::vector<MenuItem> files = commitFileMenu(*app_, root_, "a.txt");
-  ASSERT_EQ(files.size(), 6u);
-  ASSERT_TRUE(files[2].enabled);
-  files[2].run();
-  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
-  EXPECT_EQ(app_->confirmStash, root_);
-  EXPECT_EQ(app_->confirmDiscard, "a.txt");
-  app_->confirmCancel();
-  files[5].run();
-  EXPECT_EQ(host_.copied.back(), "a.txt");
-  files[0].run();
-  drain();
-  EXPECT_EQ(app_->commitFilePreview.Content, "one\ntwo\n");
-
-  // Copy full message of the menu copies subject and body.
-  repo_.Git({"commit", "-q", "--allow-empty", "-m", "Subject", "-m", "Body text"});
-  show(trimmed(repo_.Head()));
-  for (MenuItem& m : commitDetailMenu(*app_, app_->gitCommitDetail)) {
-    if (m.label == L::WorkbenchCopyFullMessage()) m.run();
-  }
-  EXPECT_EQ(host_.copied.back(), "Subject\n\nBody text");
 }
 
 TEST_F(CommitDetailTest, RepositorySwitchEmptiesThePaneAndDialogs) {

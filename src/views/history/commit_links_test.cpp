@@ -7,30 +7,15 @@
 #include <string>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/history/blame_compare_fixture.h"
+#include "views/history/commit_links_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class CommitLinksTest : public BlameCompareTest {
- protected:
-  CommitLinksTest() {
-    c1_ = repo_.CommitFile("a.txt", "a\n", "Add a");
-    c2_ = repo_.CommitFile("dir/b.txt", "b\n", "Add b");
-  }
-
-  static std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  std::string c1_, c2_;
-};
+class CommitLinksTest : public CommitLinksTestOn<BlameCompareTest> {};
 
 TEST_F(CommitLinksTest, WebPagesByForge) {
   struct Case {
@@ -104,67 +89,6 @@ TEST_F(CommitLinksTest, WebPagesByForge) {
       EXPECT_EQ(host_.copied, (std::vector<std::string>{c.commitURL}));
     }
   }
-}
-
-TEST_F(CommitLinksTest, PatchesOnTheClipboard) {
-  open(repo_.Root());
-  app_->copyCommitPatch(c2_);
-  drain();
-  ASSERT_EQ(host_.copied.size(), 1u);
-  EXPECT_NE(host_.copied[0].find("Subject: [PATCH] Add b"), std::string::npos);
-  EXPECT_EQ(host_.copied[0].find("Add a"), std::string::npos);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchCopied());
-
-  // Hashes come newest first; the patch runs from the oldest.
-  app_->copyCommitRangePatch({c2_, c1_});
-  drain();
-  ASSERT_EQ(host_.copied.size(), 2u);
-  const std::string& range = host_.copied[1];
-  const size_t a = range.find("Add a"), b = range.find("Add b");
-  ASSERT_NE(a, std::string::npos);
-  ASSERT_NE(b, std::string::npos);
-  EXPECT_LT(a, b);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchRangeCopied("2"));
-
-  app_->copyCommitRangePatch({c2_});  // one commit is no range
-  drain();
-  EXPECT_EQ(host_.copied.size(), 2u);
-}
-
-TEST_F(CommitLinksTest, ExportsGoWhereTheSaveDialogSays) {
-  open(repo_.Root());
-  struct Case {
-    const char* name;
-    std::function<void(App&)> run;
-    std::string file, task, toast;
-  };
-  const std::string c2 = c2_;
-  const Case cases[] = {
-      {"patch", [c2](App& a) { a.exportCommitPatch(c2, "abc1234"); }, "one.patch",
-       "git.patch.export", L::WorkbenchPatchSaved()},
-      {"archive", [c2](App& a) { a.exportCommitArchive(c2, ""); }, "one.zip", "git.patch.archive",
-       L::WorkbenchArchiveSaved()},
-      {"file at commit", [c2](App& a) { a.saveCommitFile(c2, "dir/b.txt"); }, "b-copy.txt",
-       "git.file.commit", L::WorkbenchFileVersionSaved("b.txt")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Cancelled: nothing runs.
-    host_.saveFileAnswer = std::string();
-    host_.tasks.clear();
-    c.run(*app_);
-    drain();
-    EXPECT_TRUE(host_.tasks.empty());
-
-    const std::string dest = scratch_.Join(c.file);
-    host_.saveFileAnswer = dest;
-    c.run(*app_);
-    drain();
-    EXPECT_EQ(host_.tasks, (std::vector<std::string>{c.task}));
-    EXPECT_EQ(app_->toastMsg, c.toast);
-    EXPECT_FALSE(readFile(dest).empty());
-  }
-  EXPECT_EQ(readFile(scratch_.Join("b-copy.txt")), "b\n");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/history/history_list_fixture.h"
+#include "views/history/history_part.h"
+#include "views/session/part_fixture.h"
 #include "views/session/repo_memory.h"
 
 namespace larkspire::views {
@@ -23,54 +25,7 @@ namespace {
 
 namespace L = locales;
 
-// Commits n changes of file on top of the checked-out branch, through one
-// fast-import.
-void addCommits(const testing::TempRepo& repo, int n, std::string_view file = "f.txt",
-                std::string_view prefix = "commit") {
-  const std::string branch(base::TrimSpace(repo.Git({"symbolic-ref", "HEAD"})));
-  const auto tip = testing::RunGit(repo.Root(), {"rev-parse", "-q", "--verify", "HEAD"});
-  std::string stream;
-  for (int i = 1; i <= n; ++i) {
-    const std::string msg = std::string(prefix) + " " + std::to_string(i);
-    const std::string body = msg + "\n";
-    stream += "commit " + branch + "\ncommitter Tester <t@example.com> " +
-              std::to_string(1700000000 + i) + " +0000\ndata " + std::to_string(msg.size()) + "\n" +
-              msg + "\n";
-    if (i == 1 && tip.ExitStatus == 0)
-      stream += "from " + std::string(base::TrimSpace(tip.Stdout)) + "\n";
-    stream += "M 644 inline " + std::string(file) + "\ndata " + std::to_string(body.size()) + "\n" +
-              body + "\n";
-  }
-  auto run = testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream);
-  ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
-  repo.Git({"reset", "-q", "--hard"});
-}
-
-std::vector<std::string> labelsOf(const std::vector<MenuItem>& menu) {
-  std::vector<std::string> out;
-  for (const auto& item : menu) out.push_back(item.label.empty() ? "-" : item.label);
-  return out;
-}
-
-class HistoryListTest : public GitAppTest {
- protected:
-  void drain() {
-    while (host_.Drain() > 0) {
-    }
-  }
-  size_t tasksNamed(std::string_view name) const {
-    return static_cast<size_t>(std::count(host_.tasks.begin(), host_.tasks.end(), name));
-  }
-  bool hashesUnique() const {
-    std::set<std::string> seen;
-    for (const auto& c : app_->gitHistory) {
-      if (!seen.insert(c.hash()).second) return false;
-    }
-    return true;
-  }
-
-  testing::TempRepo repo_;
-};
+class HistoryListTest : public HistoryListTestOn<GitPartTest<HistoryPart, registerHistory>> {};
 
 TEST(HistoryFilterTest, SplitsTheSearchText) {
   struct Case {
@@ -195,31 +150,6 @@ TEST_F(HistoryListTest, FailuresHoldTheList) {
   drain();
   EXPECT_FALSE(app_->gitHistoryStale);
   EXPECT_EQ(app_->gitHistory.size(), 50u);
-}
-
-// A first page that finishes after the switch to another repository fills
-// that repository's memory; switching back shows it without a new read.
-TEST_F(HistoryListTest, LateFirstPageFillsItsRepositoryMemory) {
-  addCommits(repo_, 3);
-  testing::TempRepo other;
-  addCommits(other, 2);
-  open(repo_.Root());
-  open(other.Root());
-  open(repo_.Root());
-  addCommits(repo_, 1, "g.txt", "late");
-  app_->reloadHistory();  // its completion waits in the queue
-  app_->openRepo(other.Root());
-  drain();
-  ASSERT_EQ(app_->gitRepo->ID, other.Root());
-  EXPECT_EQ(app_->gitHistory.front().subject(), "commit 2");
-  const size_t reads = tasksNamed("git.history");
-  open(repo_.Root());
-  EXPECT_EQ(tasksNamed("git.history"), reads);
-  ASSERT_EQ(app_->gitHistory.size(), 4u);
-  EXPECT_EQ(app_->gitHistory.front().subject(), "late 1");
-  EXPECT_TRUE(app_->gitHistoryLoaded);
-  EXPECT_FALSE(app_->gitHistoryReloading);
-  EXPECT_EQ(app_->gitCommitSelected, 0);
 }
 
 // Commits made between two pages shift the next page onto rows already
@@ -371,30 +301,6 @@ TEST_F(HistoryListTest, AnotherFileLoadsWithoutTheOldRows) {
   }
 }
 
-// The branch select lists the local branches; a filter on a branch that is
-// deleted falls back to the current branch and reloads.
-TEST_F(HistoryListTest, BranchFilter) {
-  addCommits(repo_, 2);
-  repo_.Git({"branch", "topic", "HEAD~1"});
-  open(repo_.Root());
-  EXPECT_EQ(app_->historyBranchLabels(),
-            (std::vector<std::string>{L::WorkbenchHistoryCurrentBranch(), "main", "topic"}));
-  EXPECT_TRUE(app_->historyBranchSelectShown());
-  app_->chooseHistoryBranch("topic");
-  drain();
-  EXPECT_EQ(app_->gitHistoryBranch, "topic");
-  EXPECT_EQ(app_->historyBranchLabelShown(), "topic");
-  EXPECT_EQ(app_->gitHistory.size(), 1u);
-  repo_.Git({"branch", "-D", "topic"});
-  app_->loadBranches();
-  drain();
-  EXPECT_TRUE(app_->gitHistoryBranch.empty());
-  EXPECT_EQ(app_->historyBranchLabelShown(), L::WorkbenchHistoryCurrentBranch());
-  EXPECT_EQ(app_->gitHistory.size(), 2u);
-  app_->gitHistoryAll = true;
-  EXPECT_FALSE(app_->historyBranchSelectShown());
-}
-
 TEST_F(HistoryListTest, EmptyStates) {
   open(repo_.Root());
   EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::NoCommits);
@@ -409,125 +315,6 @@ TEST_F(HistoryListTest, EmptyStates) {
   app_->reloadHistory();
   drain();
   EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::None);
-}
-
-// The row menu for one row, by what is selected and what the row is.
-TEST_F(HistoryListTest, RowMenu) {
-  addCommits(repo_, 4);
-  repo_.Git({"checkout", "-q", "-b", "side", "HEAD~2"});
-  addCommits(repo_, 1, "s.txt", "side");
-  repo_.Git({"checkout", "-q", "main"});
-  repo_.Git({"merge", "-q", "--no-ff", "-m", "Merge side", "side"});
-  open(repo_.Root());
-  ASSERT_EQ(app_->gitHistory.front().parents().size(), 2u);
-  const auto hash = [&](int row) { return app_->gitHistory[row].hash(); };
-  const std::string p1 = app_->gitHistory[0].parents()[0].substr(0, 12);
-  const std::string p2 = app_->gitHistory[0].parents()[1].substr(0, 12);
-  const std::vector<std::string> head = {
-      L::WorkbenchMarkCompare(),      L::WorkbenchCompareWithMarked(),
-      L::WorkbenchOpenCommit(),       "-",
-      L::WorkbenchBranchFromCommit(), L::WorkbenchCheckoutDetach()};
-  const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  const std::vector<std::string> resets = {L::WorkbenchReflogSoftReset(), L::WorkbenchMixedReset(),
-                                           L::WorkbenchHardReset()};
-  const std::vector<std::string> copies = {"-", L::WorkbenchCopyMessage(), L::WorkbenchCopySHA(),
-                                           L::WorkbenchCopyCommitLink()};
-  struct Case {
-    const char* name;
-    int row;
-    std::vector<int> selected;
-    std::vector<std::string> want;
-  };
-  const std::vector<Case> cases = {
-      // HEAD offers the split; the dialog says why a merge cannot be split.
-      {"the merge at HEAD",
-       0,
-       {},
-       join(join(join(head, {L::WorkbenchSplitCommitMenu(), "-", L::WorkbenchUndoCommitMenu()}),
-                 resets),
-            join({L::WorkbenchCherryPick(), L::WorkbenchRevertMergeParent("1", p1),
-                  L::WorkbenchRevertMergeParent("2", p2)},
-                 copies))},
-      {"an older commit",
-       3,
-       {3},
-       join(join(join(head, {"-"}), resets),
-            join({L::WorkbenchCherryPick(), L::WorkbenchRevertCommit()}, copies))},
-      {"two adjacent rows",
-       1,
-       {2, 1},
-       join(join(join(head, {"-"}), resets),
-            join({L::WorkbenchSquashSelected("2"), L::WorkbenchCherryPickSelected("2"),
-                  L::WorkbenchRevertSelected("2"), L::WorkbenchCompareSelected(),
-                  L::WorkbenchCopyRangePatch("2")},
-                 copies))},
-      {"two rows apart",
-       1,
-       {1, 4},
-       join(join(join(head, {"-"}), resets),
-            join({L::WorkbenchSquashSelected("2"), L::WorkbenchCherryPickSelected("2"),
-                  L::WorkbenchRevertSelected("2"), L::WorkbenchCompareSelected()},
-                 copies))},
-      {"three adjacent rows",
-       2,
-       {1, 2, 3},
-       join(join(join(head, {"-"}), resets),
-            join({L::WorkbenchSquashSelected("3"), L::WorkbenchCherryPickSelected("3"),
-                  L::WorkbenchRevertSelected("3"), L::WorkbenchCopyRangePatch("3")},
-                 copies))},
-  };
-  for (const auto& c : cases) {
-    app_->gitCommitSelection.clear();
-    for (int row : c.selected) app_->gitCommitSelection.insert(hash(row));
-    EXPECT_EQ(labelsOf(app_->historyRowMenu(c.row)), c.want) << c.name;
-  }
-  EXPECT_TRUE(app_->historyRowMenu(99).empty());
-
-  // The commit actions run; copying works.
-  app_->gitCommitSelection.clear();
-  auto menu = app_->historyRowMenu(2);
-  // Each reset asks for its own confirmation with the commit cut to 12.
-  const std::map<std::string, std::string> resetKinds = {
-      {L::WorkbenchReflogSoftReset(), "reflog-soft-reset"},
-      {L::WorkbenchMixedReset(), "history-mixed-reset"},
-      {L::WorkbenchHardReset(), "history-hard-reset"}};
-  size_t resetsRun = 0;
-  for (const auto& item : menu) {
-    const bool action =
-        item.label == L::WorkbenchCheckoutDetach() || item.label == L::WorkbenchCherryPick();
-    if (action) {
-      EXPECT_TRUE(item.enabled && item.run) << item.label;
-    }
-    if (auto reset = resetKinds.find(item.label); reset != resetKinds.end()) {
-      EXPECT_TRUE(item.enabled);
-      item.run();
-      EXPECT_EQ(app_->confirmKind, reset->second) << item.label;
-      EXPECT_EQ(app_->confirmResetHash, hash(2).substr(0, 12));
-      app_->confirmCancel();
-      ++resetsRun;
-    }
-    if (item.label == L::WorkbenchCopySHA() || item.label == L::WorkbenchCopyMessage()) {
-      EXPECT_TRUE(item.enabled);
-      item.run();
-    }
-  }
-  EXPECT_EQ(resetsRun, resetKinds.size());
-  EXPECT_EQ(host_.copied,
-            (std::vector<std::string>{std::string(app_->gitHistory[2].subject()), hash(2)}));
-
-  // In file history the restore entry joins the copies.
-  app_->gitHistoryPath = "f.txt";
-  EXPECT_EQ(labelsOf(app_->historyRowMenu(2)).end()[-3], L::WorkbenchRestoreCommitFile());
-  // it asks to restore that file as the row's commit has it
-  app_->historyRowMenu(2).end()[-3].run();
-  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
-  EXPECT_EQ(app_->confirmStash, hash(2));
-  EXPECT_EQ(app_->confirmDiscard, "f.txt");
-  app_->confirmCancel();
-  EXPECT_EQ(app_->selectedContiguousHashes(), std::nullopt);
 }
 
 }  // namespace

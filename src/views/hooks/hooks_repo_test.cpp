@@ -12,7 +12,9 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/hooks/hooks_part.h"
+#include "views/hooks/hooks_repo_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -20,41 +22,7 @@ namespace {
 namespace L = locales;
 namespace fs = std::filesystem;
 
-class HooksRepoTest : public GitAppTest {
- protected:
-  void SetUp() override {
-    repo_.CommitFile("a.txt", "a\n", "a");
-    hooks_ = repo_.Path(".git/hooks");
-    fs::create_directories(hooks_);
-    for (const auto& e : fs::directory_iterator(hooks_)) fs::remove(e.path());
-    write("pre-commit", "#!/bin/sh\r\nexit 0\r\n", 0755);
-    write("pre-push.sample", "#!/bin/sh\nexit 0\n", 0644);
-    write("commit-msg.sample", "#!/bin/sh\nexit 0\n", 0600);
-    write(".DS_Store", "x", 0644);
-    open(repo_.Root());
-    app_->openHooks();
-    host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  }
-  void write(const std::string& name, const std::string& text, mode_t mode) {
-    repo_.Write(".git/hooks/" + name, text);
-    ::chmod((hooks_ + "/" + name).c_str(), mode);
-  }
-  mode_t mode(const std::string& name) {
-    struct stat st {};
-    ::lstat((hooks_ + "/" + name).c_str(), &st);
-    return st.st_mode & 07777;
-  }
-  model::Hook hook(const std::string& name) {
-    for (const auto& h : app_->gitHooks) {
-      if (h.Name == name) return h;
-    }
-    return {name, hooks_ + "/" + name, false};
-  }
-
-  testing::TempRepo repo_;
-  std::string hooks_;
-};
+class HooksRepoTest : public HooksRepoTestOn<GitPartTest<HooksPart, registerHooks>> {};
 
 TEST_F(HooksRepoTest, ListToggleAndInstallASample) {
   ASSERT_EQ(app_->gitHooks.size(), 1u);
@@ -141,47 +109,6 @@ TEST_F(HooksRepoTest, AReadForAClosedDialogOpensNoEditor) {
   host_.Drain();
   EXPECT_FALSE(app_->hookEditorOpen);
   EXPECT_FALSE(app_->hooksBusy);
-}
-
-TEST_F(HooksRepoTest, EveryCompletionIsDroppedForARepositoryNoLongerShown) {
-  testing::TempRepo other;
-  other.CommitFile("b.txt", "b\n", "b");
-  testing::TempRepo gone;  // its Git folder goes before the load
-  gone.CommitFile("c.txt", "c\n", "c");
-  const struct {
-    const char* name;
-    std::function<void(App&)> start;
-  } cases[] = {
-      {"load",
-       [&](App& a) {
-         fs::remove_all(gone.Path(".git"));
-         a.reloadHooks();
-       }},
-      {"toggle", [&](App& a) { a.toggleHook(hook("no-such")); }},
-      {"install", [&](App& a) { a.installHookSample("no-such.sample"); }},
-      {"read", [&](App& a) { a.openHookEditor(hook("no-such")); }},
-      {"save",
-       [&](App& a) {
-         a.hookEditorOpen = true;
-         a.hookEditorName = "no-such";
-         a.hookEditorText = "x";
-         a.saveHookEditor();
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    open(std::string(c.name) == "load" ? gone.Root() : repo_.Root());
-    app_->openHooks();
-    host_.Drain();
-    app_->clearError();
-    c.start(*app_);
-    app_->openRepo(other.Root());
-    host_.Drain();
-    EXPECT_EQ(app_->errorMsg, "");
-    EXPECT_FALSE(app_->hooksBusy);
-    EXPECT_FALSE(app_->hookEditorBusy);
-    EXPECT_FALSE(app_->hookEditorOpen);
-  }
 }
 
 }  // namespace

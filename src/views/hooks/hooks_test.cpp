@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/test_fakes.h"
+#include "views/hooks/hooks_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -48,7 +49,7 @@ TEST(HookEditorText, RoundTripsLineEndsAndTheFinalNewline) {
 
 TEST(HookEditorText, AnEditKeepsTheScriptsLineEnds) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerHooks);
   app->hookEditorText = "#!/bin/sh\r\necho hi\r\n";
   app->setHookEditorShown("#!/bin/sh\necho hello\nexit 0\n");
   EXPECT_EQ(app->hookEditorText, "#!/bin/sh\r\necho hello\r\nexit 0\r\n");
@@ -59,7 +60,7 @@ TEST(HookEditorText, AnEditKeepsTheScriptsLineEnds) {
 
 TEST(HooksState, ASwitchClosesBothDialogsAndEmptiesThem) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerHooks);
   app->hooksOpen = app->hooksBusy = app->hookEditorOpen = app->hookEditorBusy = true;
   app->gitHooks = {{"pre-commit", "/r/.git/hooks/pre-commit", true}};
   app->gitHookSamples = {"pre-push.sample"};

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/operations/operations_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<OperationsPart>;
 
 namespace L = locales;
 
@@ -87,7 +91,7 @@ TEST(OperationRules, PlanLineFieldsKeysAndSizes) {
 
 class OperationsAppTest : public ::testing::Test {
  protected:
-  OperationsAppTest() : app_(newTestApp(&host_)) {
+  OperationsAppTest() : app_(newOnePart(&host_, registerOperations)) {
     model::Repo repo;
     repo.ID = "r1";
     repo.Root = "/tmp/r1";
@@ -98,7 +102,7 @@ class OperationsAppTest : public ::testing::Test {
   model::Operation& op() { return app_->gitStatus->Operation; }
 
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(OperationsAppTest, HintFollowsTheFirstMatchingCase) {

@@ -13,10 +13,15 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/patches/patches_part.h"
+#include "views/patches/patches_repo_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<PatchesPart>;
 
 namespace L = locales;
 
@@ -27,19 +32,7 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-class PatchesRepoTest : public GitAppTest {
- protected:
-  // The same first commit in both repositories, so patches of one apply to
-  // the other.
-  PatchesRepoTest() {
-    base_ = repo_.CommitFile("a.txt", "one\ntwo\nthree\n", "base");
-    other_.CommitFile("a.txt", "one\ntwo\nthree\n", "base");
-  }
-
-  testing::TempRepo repo_;
-  testing::TempRepo other_;
-  std::string base_;
-};
+class PatchesRepoTest : public PatchesRepoTestOn<GitPartTest<PatchesPart, registerPatches>> {};
 
 TEST_F(PatchesRepoTest, ASavedPatchAppliesToAnotherRepositorysWorkTree) {
   const std::string change = repo_.CommitFile("a.txt", "one\nTWO\nthree\n", "Shout two");
@@ -122,44 +115,6 @@ TEST_F(PatchesRepoTest, TheClipboardIsCheckedBeforeItsConfirmation) {
   EXPECT_EQ(other_.Read("a.txt"), "one\n2\nthree\n");
 }
 
-TEST_F(PatchesRepoTest, AMailboxThatConflictsStopsAfterItsFirstPatch) {
-  // Two patches on a side branch: a new file, then a change to a.txt that
-  // main changes differently.
-  repo_.Git({"checkout", "-q", "-b", "side"});
-  repo_.CommitFile("b.txt", "b\n", "Add b");
-  repo_.CommitFile("a.txt", "one\nside\nthree\n", "Side two");
-  const std::string mbox = scratch_.Join("series.mbox");
-  {
-    std::ofstream out(mbox, std::ios::binary);
-    out << repo_.Git({"format-patch", "--stdout", base_ + "..side"});
-  }
-  repo_.Git({"checkout", "-q", "main"});
-  repo_.CommitFile("a.txt", "one\nmain\nthree\n", "Main two");
-  open(repo_.Root());
-
-  // A cancelled pick asks nothing.
-  host_.pickFileAnswer = std::string();
-  app_->ApplyMailbox();
-  EXPECT_FALSE(app_->confirmOpen);
-
-  host_.pickFileAnswer = mbox;
-  app_->ApplyMailbox();
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "apply-mailbox");
-  EXPECT_EQ(app_->pendingMailboxPath, mbox);
-  app_->confirmAccept();
-  EXPECT_TRUE(app_->pendingMailboxPath.empty());
-  host_.Drain();
-
-  // The conflict's banner outlives the status read that shows the am.
-  EXPECT_EQ(app_->errorCode, "git_conflict");
-  EXPECT_TRUE(app_->toastMsg.empty());
-  ASSERT_TRUE(app_->gitStatus);
-  EXPECT_EQ(app_->gitStatus->Operation.Kind, "am") << "left for the operation banner";
-  ASSERT_FALSE(app_->gitHistory.empty());
-  EXPECT_EQ(app_->gitHistory.front().subject(), "Add b") << "the reloaded history";
-}
-
 TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
   repo_.Write("a.txt", "one\nchanged\nthree\n");
   repo_.Write("c.txt", "new\n");
@@ -168,7 +123,7 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
 
   struct Case {
     const char* name;
-    std::function<void(App&)> run;
+    std::function<void(Record&)> run;
     std::string title, proposed, task, toast;
     std::vector<std::string> exts;
     std::function<void(const std::string&)> check;
@@ -176,7 +131,7 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
   const std::string base = base_;
   const Case cases[] = {
       {"archive",
-       [base](App& a) { a.exportCommitArchive(base, ""); },
+       [base](Record& a) { a.exportCommitArchive(base, ""); },
        L::WorkbenchExportArchiveTitle(),
        "commit.zip",
        "git.patch.archive",
@@ -184,7 +139,7 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
        {"zip"},
        [](const std::string& bytes) { EXPECT_TRUE(bytes.starts_with("PK")); }},
       {"all uncommitted changes, none selected",
-       [](App& a) {
+       [](Record& a) {
          a.gitSelectedPath.clear();
          a.saveWorktreeDiff();
        },
@@ -198,7 +153,7 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
          EXPECT_NE(bytes.find("+new"), std::string::npos);
        }},
       {"the selected path's changes",
-       [](App& a) {
+       [](Record& a) {
          a.gitSelectedPath = "c.txt";
          a.saveWorktreeDiff();
        },

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/push/push_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<PushPart>;
 
 namespace L = locales;
 using model::PushPreflightIssue;
@@ -110,7 +114,7 @@ TEST(PushRows, PhraseIsPushInAnyCaseBetweenBlanks) {
 
 class PushAppTest : public ::testing::Test {
  protected:
-  PushAppTest() : app_(newTestApp(&host_)) {
+  PushAppTest() : app_(newOnePart(&host_, registerPush)) {
     model::Repo r;
     r.ID = r.Root = "/tmp/repo";
     r.Branch = "main";
@@ -144,7 +148,7 @@ class PushAppTest : public ::testing::Test {
     app_->pushPreflightOpen = true;
   }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(PushAppTest, RouteOfTheCurrentBranch) {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/recovery/recovery_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -148,7 +149,7 @@ TEST(RecoveryLabels, AWorkTreeSnapshotOfOneFileExportsUnderItsName) {
 
 TEST(RecoveryScreen, FilterMatchesEveryFieldAndClampsTheSelection) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRecovery);
   app->recovery = {
       snap("1700000000000000001", "src/a.c", "file", "discard-file"),
       snap("1700000000000000002", "larkspire: discard 7 files", "abort", "discard-batch", 7),
@@ -198,7 +199,7 @@ TEST(RecoveryScreen, FilterMatchesEveryFieldAndClampsTheSelection) {
 
 TEST(RecoveryScreen, ConfirmationsNameTheSnapshotAndItsKind) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRecovery);
   app->recovery = {snap("1", "origin/main", "ref", "force-push"),
                    snap("2", "feature/x", "ref", "branch-delete"),
                    snap("3", "larkspire: discard 2 files", "abort", "discard-batch", 2)};
@@ -233,7 +234,7 @@ TEST(RecoveryScreen, ConfirmationsNameTheSnapshotAndItsKind) {
 
 TEST(Reflog, FilterSelectionAndResetRequests) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRecovery);
   const std::string full = "0123456789abcdef0123456789abcdef01234567";
   app->gitReflog = {
       {full, "0123456", "HEAD@{0}", "reset: moving to HEAD~1", {}},
@@ -266,11 +267,11 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
 
   // The history's requests cut a revision to 12 characters; blank asks nothing.
   const struct {
-    void (App::*request)(const std::string&);
+    void (RecoveryPart::*request)(const std::string&);
     std::string kind;
-  } kinds[] = {{&App::requestSoftReset, "reflog-soft-reset"},
-               {&App::requestMixedReset, "history-mixed-reset"},
-               {&App::requestHardReset, "history-hard-reset"}};
+  } kinds[] = {{&RecoveryPart::requestSoftReset, "reflog-soft-reset"},
+               {&RecoveryPart::requestMixedReset, "history-mixed-reset"},
+               {&RecoveryPart::requestHardReset, "history-hard-reset"}};
   for (const auto& k : kinds) {
     ((*app).*k.request)("  " + full + "\n");
     EXPECT_TRUE(app->confirmOpen) << k.kind;
@@ -300,7 +301,7 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
 
 TEST(RecoveryScreen, ASwitchOfRepositoryClosesBothScreens) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRecovery);
   app->recoveryOpen = app->reflogOpen = true;
   app->recovery = {snap("1", "a", "file", "discard-file")};
   app->recoverySelected = 0;

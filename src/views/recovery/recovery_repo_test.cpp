@@ -17,7 +17,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/recovery/recovery_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -32,7 +33,7 @@ std::string readAll(const std::string& path) {
   return out.str();
 }
 
-class RecoveryRepoTest : public GitAppTest {
+class RecoveryRepoTest : public GitPartTest<RecoveryPart, registerRecovery> {
  protected:
   // Two commits, then uncommitted work of every kind: a staged change
   // changed again, an unstaged change, a mode change and a staged new file.

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/remotes/remotes_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<RemotesPart>;
 
 namespace L = locales;
 
@@ -36,11 +40,11 @@ TEST(FilteredRemoteIndexes, NameAndBothURLsLowerCased) {
 class RemotesAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = newTestApp(&host_);
+    app_ = newOnePart(&host_, registerRemotes);
     app_->gitRemotes = kRemotes;
   }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(RemotesAppTest, AFilterEditClampsTheSelectionToItsRows) {
@@ -110,9 +114,9 @@ TEST_F(RemotesAppTest, BranchLinksComeFromThePreferredRemote) {
 
   // without a web address every action says so
   app_->gitRemotes = {{"origin", "ssh://git@host/app.git", ""}};
-  for (auto run :
-       {+[](App& a) { a.openBranchOnRemote("main"); }, +[](App& a) { a.copyBranchLink("main"); },
-        +[](App& a) { a.openPullRequestForBranch("main"); }}) {
+  for (auto run : {+[](Record& a) { a.openBranchOnRemote("main"); },
+                   +[](Record& a) { a.copyBranchLink("main"); },
+                   +[](Record& a) { a.openPullRequestForBranch("main"); }}) {
     app_->toastMsg.clear();
     run(*app_);
     EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing());

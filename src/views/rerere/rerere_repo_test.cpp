@@ -10,14 +10,15 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/rerere/rerere_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class RerereRepoTest : public GitAppTest {
+class RerereRepoTest : public GitPartTest<RererePart, registerRerere> {
  protected:
   // main and side both change a.txt from "base": merging side conflicts.
   void divergedBranches() {

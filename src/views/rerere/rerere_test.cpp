@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/rerere/rerere_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<RererePart>;
 
 namespace L = locales;
 
@@ -26,9 +30,9 @@ TEST(RerereListHeight, OneRowAtLeastAndAtMost160) {
 
 class RerereAppTest : public ::testing::Test {
  protected:
-  void SetUp() override { app_ = newTestApp(&host_); }
+  void SetUp() override { app_ = newOnePart(&host_, registerRerere); }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(RerereAppTest, ForgetAsksWithTheTrimmedPathAndIgnoresABlankOne) {

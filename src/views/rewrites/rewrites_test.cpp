@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/rewrites/rewrites_fixture.h"
+#include "views/rewrites/rewrites_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<RewritesPart>;
 
 namespace L = locales;
 
@@ -44,28 +49,7 @@ TEST(RewriteRows, PositionsNamesAndTheCommitAnEntryOpens) {
   }
 }
 
-class RewritesAppTest : public ::testing::Test {
- protected:
-  void SetUp() override { app_ = newTestApp(&host_); }
-  void withRecords() {
-    model::Rewrite r;
-    r.ID = 4;
-    r.Kind = "amend";
-    app_->rewrites = {r};
-    app_->rewriteSelected = 0;
-    app_->rewriteDetailID = 4;
-    app_->rewriteDiffLoading = false;
-    app_->rewriteDetail.Raw = "1:  aaa ! 1:  bbb s\n";
-    model::RangeDiffEntry e;
-    e.Status = "!";
-    e.OldHash = "aaa";
-    e.NewHash = "bbb";
-    app_->rewriteDetail.Entries = {e};
-    app_->rewriteEntrySelected = 0;
-  }
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-};
+class RewritesAppTest : public RewritesOn<PartTest<RewritesPart, registerRewrites>> {};
 
 TEST_F(RewritesAppTest, ButtonsFollowSelectionLoadingAndContent) {
   withRecords();
@@ -77,14 +61,14 @@ TEST_F(RewritesAppTest, ButtonsFollowSelectionLoadingAndContent) {
 
   const struct {
     const char* name;
-    std::function<void(App&)> change;
+    std::function<void(Record&)> change;
     bool copy, open;
   } cases[] = {
-      {"loading", [](App& a) { a.rewriteDiffLoading = true; }, false, false},
-      {"no record selected", [](App& a) { a.rewriteSelected = -1; }, false, false},
-      {"no detail record", [](App& a) { a.rewriteDetailID = 0; }, false, false},
-      {"empty output", [](App& a) { a.rewriteDetail.Raw.clear(); }, false, true},
-      {"no entries", [](App& a) { a.rewriteDetail.Entries.clear(); }, true, false},
+      {"loading", [](Record& a) { a.rewriteDiffLoading = true; }, false, false},
+      {"no record selected", [](Record& a) { a.rewriteSelected = -1; }, false, false},
+      {"no detail record", [](Record& a) { a.rewriteDetailID = 0; }, false, false},
+      {"empty output", [](Record& a) { a.rewriteDetail.Raw.clear(); }, false, true},
+      {"no entries", [](Record& a) { a.rewriteDetail.Entries.clear(); }, true, false},
   };
   for (const auto& c : cases) {
     withRecords();
@@ -92,20 +76,6 @@ TEST_F(RewritesAppTest, ButtonsFollowSelectionLoadingAndContent) {
     EXPECT_EQ(app_->rewriteCanCopyRaw(), c.copy) << c.name;
     EXPECT_EQ(app_->rewriteCanOpenCommit(), c.open) << c.name;
   }
-}
-
-TEST_F(RewritesAppTest, OpeningACommitNeedsANameAndASelectedEntry) {
-  withRecords();
-  app_->rewritesOpen = true;
-  app_->openRewriteCommit("");
-  EXPECT_TRUE(app_->rewritesOpen);
-  app_->rewriteEntrySelected = -1;
-  app_->openSelectedRewriteEntry();
-  EXPECT_TRUE(app_->rewritesOpen);
-  app_->rewriteEntrySelected = 0;
-  app_->openSelectedRewriteEntry();
-  EXPECT_FALSE(app_->rewritesOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
 }
 
 TEST_F(RewritesAppTest, NothingRunsWithoutARepository) {

@@ -32,7 +32,7 @@ TEST(StatusReadCallersTest, FeaturesTellTheirWritesInsteadOfReadingTheStatus) {
     const fs::path& p = entry.path();
     const std::string rel = fs::relative(p, views).generic_string();
     if (!entry.is_regular_file() || rel.starts_with("session/") || rel.ends_with("_test.cpp") ||
-        (p.extension() != ".cpp" && p.extension() != ".h")) {
+        rel.ends_with("_fixture.h") || (p.extension() != ".cpp" && p.extension() != ".h")) {
       continue;
     }
     const auto text = base::ReadFile(p.string());

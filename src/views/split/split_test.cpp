@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
+#include "views/split/split_part.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<SplitPart>;
 
 namespace L = locales;
 
@@ -107,7 +111,7 @@ TEST(SplitRows, WholeReasonsFollowTheirOrderAndHunkFilesGetHeaders) {
 
 // A repository that is never read: the rules here look only at the
 // window's state.
-class SplitAppTest : public GitAppTest {
+class SplitAppTest : public GitPartTest<SplitPart, registerSplit> {
  protected:
   SplitAppTest() {
     app_->gitRepo = model::Repo{};
@@ -280,17 +284,17 @@ TEST_F(SplitAppTest, EligibilityOfTheHeadAndOfARebaseStop) {
 
   struct Case {
     std::string name;
-    std::function<void(App&)> change;
+    std::function<void(Record&)> change;
   };
   const std::vector<Case> refused = {
-      {"not an edit stop", [](App& a) { a.gitStatus->Operation.EditStop = false; }},
-      {"a merge", [](App& a) { a.gitStatus->Operation.Kind = "merge"; }},
-      {"a conflict", [](App& a) { a.gitStatus->Conflicts = 1; }},
-      {"HEAD moved", [](App& a) { a.gitStatus->Head = "def456"; }},
-      {"a reword queued", [](App& a) { a.rebaseRewordPending["abc123"] = "new"; }},
-      {"bare", [](App& a) { a.gitRepo->Bare = true; }},
-      {"no repository", [](App& a) { a.gitRepo.reset(); }},
-      {"no Git service", [](App& a) { a.services.Git = nullptr; }},
+      {"not an edit stop", [](Record& a) { a.gitStatus->Operation.EditStop = false; }},
+      {"a merge", [](Record& a) { a.gitStatus->Operation.Kind = "merge"; }},
+      {"a conflict", [](Record& a) { a.gitStatus->Conflicts = 1; }},
+      {"HEAD moved", [](Record& a) { a.gitStatus->Head = "def456"; }},
+      {"a reword queued", [](Record& a) { a.rebaseRewordPending["abc123"] = "new"; }},
+      {"bare", [](Record& a) { a.gitRepo->Bare = true; }},
+      {"no repository", [](Record& a) { a.gitRepo.reset(); }},
+      {"no Git service", [](Record& a) { a.services.Git = nullptr; }},
   };
   for (const Case& c : refused) {
     const auto repo = app_->gitRepo;

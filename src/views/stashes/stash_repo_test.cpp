@@ -11,52 +11,18 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
-#include "views/framework/git_app_fixture.h"
 #include "views/recovery/requests.h"
+#include "views/session/part_fixture.h"
 #include "views/stashes/requests.h"
+#include "views/stashes/stash_repo_fixture.h"
+#include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class StashRepoTest : public GitAppTest {
- protected:
-  void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
-    app_->confirmAccept();
-    host_.Drain();
-  }
-  void reload() {
-    app_->reloadStashes();
-    host_.Drain();
-  }
-  int stashCount() {
-    const std::string list = repo_.Git({"stash", "list"});
-    return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
-  }
-  // a.txt committed; a staged change of a.txt, an unstaged b.txt change and
-  // an untracked u.txt.
-  void dirtyTree() {
-    repo_.CommitFile("a.txt", "a\n", "a");
-    repo_.CommitFile("b.txt", "b\n", "b");
-    repo_.Write("a.txt", "a staged\n");
-    repo_.Git({"add", "a.txt"});
-    repo_.Write("b.txt", "b unstaged\n");
-    repo_.Write("u.txt", "untracked\n");
-  }
-  void stashAs(const std::string& file, const std::string& text, const std::string& msg) {
-    repo_.Write(file, text);
-    repo_.Git({"stash", "push", "-q", "-m", msg});
-  }
-
-  bool offersConflicts() const {
-    return std::ranges::count(app_->bannerRows.buttons(), kConflictsAction, &BannerButton::Action) >
-           0;
-  }
-
-  testing::TempRepo repo_;
-};
+class StashRepoTest : public StashRepoTestOn<GitPartTest<StashesPart, registerStashes>> {};
 
 TEST_F(StashRepoTest, StashWithStagedAndUntrackedPartsAppliesAndPopsBack) {
   dirtyTree();
@@ -121,32 +87,6 @@ TEST_F(StashRepoTest, NothingToStashAndOneUntrackedFile) {
   EXPECT_EQ(app_->gitStashes.at(0).Message.find(L::WorkbenchStashPathMessage("u.txt")) !=
                 std::string::npos,
             true);
-}
-
-TEST_F(StashRepoTest, DropIsUndoneByteForByte) {
-  repo_.CommitFile("a.txt", "a\n", "a");
-  stashAs("a.txt", "a stashed\n", "keep me");
-  open(repo_.Root());
-  reload();
-  const testing::TreeState clean = testing::TreeStateOf(repo_);
-  app_->gitStashSelected = 0;
-  app_->requestDropStash();
-  EXPECT_EQ(app_->confirmKind, "drop-stash");
-  accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(stashCount(), 0);
-  EXPECT_TRUE(app_->gitStashes.empty());
-  ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
-  EXPECT_EQ(app_->gitLastSnapshot.Kind, "stash");
-
-  app_->requests.ask(recovery::RestoreLastSnapshot{});
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  ASSERT_EQ(app_->gitStashes.size(), 1u);
-  EXPECT_NE(app_->gitStashes[0].Message.find("keep me"), std::string::npos);
-  EXPECT_EQ(testing::TreeStateOf(repo_), clean);
-  repo_.Git({"stash", "pop", "-q"});
-  EXPECT_EQ(repo_.Read("a.txt"), "a stashed\n");
 }
 
 TEST_F(StashRepoTest, ARefRenumberedFromATerminalIsRefused) {
@@ -225,70 +165,6 @@ TEST_F(StashRepoTest, StashToBranch) {
   EXPECT_EQ(repo_.Git({"rev-parse", "--abbrev-ref", "HEAD"}), "topic\n");
   EXPECT_EQ(repo_.Read("a.txt"), "a on branch\n");
   EXPECT_EQ(stashCount(), 0);
-}
-
-// Quick selections: only the last stash's files land, and a load ending
-// late never frees the busy flag of the one running; a switch drops a files
-// load still running, even one that ends before anything of the next
-// repository.
-TEST_F(StashRepoTest, OnlyTheLastSelectionsFilesLandAndASwitchDropsThem) {
-  repo_.CommitFile("a.txt", "a\n", "a");
-  repo_.CommitFile("b.txt", "b\n", "b");
-  stashAs("a.txt", "a2\n", "first");   // stash@{1}
-  stashAs("b.txt", "b2\n", "second");  // stash@{0}
-  testing::TempRepo other;
-  other.CommitFile("o.txt", "o\n", "other");
-  open(repo_.Root());
-  reload();
-  auto paths = [this] {
-    std::vector<std::string> out;
-    for (const model::CommitFile& f : app_->gitStashFiles) out.push_back(f.Path);
-    return out;
-  };
-  ASSERT_EQ(app_->gitStashes.size(), 2u);
-  ASSERT_EQ(paths(), (std::vector<std::string>{"b.txt"}));
-
-  app_->selectStashRow(1);
-  app_->selectStashRow(0);
-  ASSERT_TRUE(host_.RunOne());  // stash@{1}'s files end first
-  EXPECT_TRUE(app_->gitStashLoading);
-  EXPECT_EQ(paths(), (std::vector<std::string>{"b.txt"}));
-  host_.Drain();
-  EXPECT_FALSE(app_->gitStashLoading);
-  EXPECT_EQ(paths(), (std::vector<std::string>{"b.txt"}));
-
-  app_->selectStashRow(1);
-  app_->openRepo(other.Root());
-  ASSERT_TRUE(host_.RunOne());
-  EXPECT_TRUE(paths().empty());
-  EXPECT_FALSE(app_->gitStashLoading);
-  host_.Drain();
-  EXPECT_TRUE(paths().empty());
-}
-
-// Undoing a hunk restore takes its outcome off the stash's pane: the work
-// tree no longer holds what it names.
-TEST_F(StashRepoTest, UndoingAHunkRestoreTakesItsOutcomeAway) {
-  repo_.CommitFile("n.txt", "one\ntwo\n", "n");
-  stashAs("n.txt", "one\nTWO\n", "one hunk");
-  open(repo_.Root());
-  reload();
-  app_->gitStashSelected = 0;
-  app_->loadStashFiles();
-  host_.Drain();
-  app_->openStashHunks("stash@{0}", "n.txt");
-  host_.Drain();
-  app_->requestRestoreStashHunks();
-  accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  ASSERT_EQ(app_->stashRestoreResult.Ref, "stash@{0}");
-  ASSERT_EQ(app_->gitLastSnapshot.ID, app_->stashRestoreResult.Snapshot.ID);
-
-  app_->restoreLastSnapshot();
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(repo_.Read("n.txt"), "one\ntwo\n");
-  EXPECT_EQ(app_->stashRestoreResult.Ref, "") << "no card for a restore undone";
 }
 
 // A file of twenty lines whose stash changes line 2 and line 18: two hunks.

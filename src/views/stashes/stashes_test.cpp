@@ -8,16 +8,17 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/fake_stashes.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
+#include "views/stashes/stash_list_fixture.h"
+#include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
 namespace {
 
-namespace L = locales;
+// The feature's part on the session alone.
+using Record = OnePart<StashesPart>;
 
-model::Stash st(std::string ref, std::string msg, int64_t sec = 100) {
-  return {std::move(ref), std::move(msg), base::Time::FromUnix(sec, 0)};
-}
+namespace L = locales;
 
 TEST(StashRefIndex, ParsesPositionsOnly) {
   const std::vector<std::pair<std::string, int>> cases = {
@@ -70,15 +71,7 @@ TEST(StashRows, ListHeightAndHunkRules) {
   EXPECT_EQ(preview[1], "-1");
 }
 
-class StashAppTest : public ::testing::Test {
- protected:
-  StashAppTest() : app_(newTestApp(&host_)) {
-    app_->gitStashes = {st("stash@{0}", "WIP login form"), st("stash@{1}", "Refactor"),
-                        st("stash@{2}", "wip Parser"), st("stash@{3}", "docs")};
-  }
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-};
+class StashAppTest : public StashListOn<PartTest<StashesPart, registerStashes>> {};
 
 TEST_F(StashAppTest, FilterMatchesMessageOrRefAndClampsThePosition) {
   const std::vector<std::pair<std::string, std::vector<int>>> cases = {
@@ -182,7 +175,7 @@ TEST(StashReload, SelectsTheAskedStashAndReadsCountsOncePerList) {
   stashes->files["stash@{2}"] = {{"README.md", "M", 2, 1, false}, {"guide.md", "A", 4, 0, false}};
   service::Services services;
   services.SetRole<service::StashesAPI>(stashes);
-  auto app = newTestApp(&host, config::Default(), services);
+  auto app = newOnePart(&host, registerStashes, config::Default(), services);
   model::Repo repo;
   repo.ID = repo.Root = "/home/me/src/larkspire";
   app->gitRepo = repo;
@@ -213,7 +206,7 @@ TEST(StashReload, SelectsTheAskedStashAndReadsCountsOncePerList) {
 }
 
 // The menus list their items by label; an item's run is checked where it
-// changes something the App shows.
+// changes something the Record shows.
 std::vector<std::string> labels(const std::vector<MenuItem>& menu) {
   std::vector<std::string> out;
   for (const MenuItem& m : menu) out.push_back(m.label);
@@ -232,32 +225,6 @@ TEST_F(StashAppTest, FileMenuOffersTheHunkPickerOnlyForFilesThatTakeHunks) {
   EXPECT_EQ(labels(app_->stashFileMenu(1)), whole);
   EXPECT_EQ(labels(app_->stashFileMenu(2)), whole);
   EXPECT_TRUE(app_->stashFileMenu(3).empty());
-}
-
-// The restores are the workbench's and the queue drawer is the window's
-// layout: the tab reaches them through commands, which must arrive.
-TEST_F(StashAppTest, RestoresAndTheQueueDrawerReachTheirOwners) {
-  app_->gitStashSelected = 1;
-  app_->gitStashFiles = {{"a.txt", "M", 2, 1, false}, {"b.txt", "M", 1, 0, false}};
-  app_->stashFileMenu(1)[1].run();
-  EXPECT_EQ(app_->confirmKind, "restore-stash-file");
-  EXPECT_EQ(app_->confirmStash, "stash@{1}");
-  EXPECT_EQ(app_->confirmDiscard, "b.txt");
-  app_->confirmCancel();
-  app_->settleConfirm();
-
-  app_->gitStashFileChosen = {true, true};
-  app_->requestRestoreChosenStashFiles();
-  EXPECT_EQ(app_->confirmKind, "restore-stash-files");
-  EXPECT_EQ(app_->confirmStash, "stash@{1}");
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "b.txt"}));
-
-  for (bool compact : {false, true}) {
-    app_->compactLayout = compact;
-    app_->queueOpen = true;
-    app_->selectStashRow(2);
-    EXPECT_EQ(app_->queueOpen, !compact) << "compact " << compact;
-  }
 }
 
 TEST_F(StashAppTest, WorktreeMenuOnlyForLinkedWorktreesThatExist) {

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
+#include "views/submodules/submodules_part.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<SubmodulesPart>;
 
 namespace L = locales;
 
@@ -60,9 +64,9 @@ TEST(SubmoduleUpdateCommand, ThePathIsOneShellWord) {
 
 class SubmodulesAppTest : public ::testing::Test {
  protected:
-  void SetUp() override { app_ = newTestApp(&host_); }
+  void SetUp() override { app_ = newOnePart(&host_, registerSubmodules); }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(SubmodulesAppTest, CopyingTheCommandQuotesThePathAndToasts) {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
+#include "views/sync/sync_part.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<SyncPart>;
 
 namespace L = locales;
 using std::chrono::milliseconds;
@@ -45,7 +49,7 @@ TEST(PullBranchRefusal, TakesBranchNamesOnly) {
 
 class SyncAppTest : public ::testing::Test {
  protected:
-  void SetUp() override { app_ = newTestApp(&host_); }
+  void SetUp() override { app_ = newOnePart(&host_, registerSync); }
   void show(std::vector<std::string> remotes, std::string upstream = "",
             std::string branch = "main") {
     model::Repo repo;
@@ -63,7 +67,7 @@ class SyncAppTest : public ::testing::Test {
     app_->gitStatus = st;
   }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(SyncAppTest, IntervalFromTheWindowElseTheSettings) {

@@ -1,8 +1,9 @@
 // The Tags dialog over the real Git service: an annotated tag made at a
 // start point, an option-like name refused with the form kept, a rename, a
 // delete of several with one failure, release notes, a tag signed and
-// verified with a throwaway SSH key, a push to and a delete from a local
-// bare remote, and a tag list that lands after another repository was shown.
+// verified with a throwaway SSH key, and a tag list that lands after another
+// repository was shown. The push to a remote is the window's
+// (views/tags_app_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
+#include "views/tags/tags_part.h"
+#include "views/tags/tags_repo_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -23,39 +26,7 @@ std::string trimmed(const std::string& s) {
   return std::string(base::TrimSpace(s));
 }
 
-class TagsRepoTest : public GitAppTest {
- protected:
-  void openDialog(const std::string& at = "") {
-    app_->openTagsAt(at);
-    host_.Drain();
-    ASSERT_TRUE(app_->tagsOpen);
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const model::Tag& t : app_->gitTags) out.push_back(t.Name);
-    return out;
-  }
-  const model::Tag* find(const std::string& name) const {
-    for (const model::Tag& t : app_->gitTags) {
-      if (t.Name == name) return &t;
-    }
-    return nullptr;
-  }
-  void select(const std::string& name) {
-    app_->setTagSearch("");
-    const std::vector<int> rows = app_->filteredTagIndexes();
-    for (int i = 0; i < std::ssize(rows); ++i) {
-      if (app_->gitTags[static_cast<size_t>(rows[static_cast<size_t>(i)])].Name == name) {
-        app_->selectTagRow(i);
-        return;
-      }
-    }
-    FAIL() << "no tag " << name;
-  }
-
-  testing::TempRepo repo_;
-};
+class TagsRepoTest : public TagsRepoFixture<GitPartTest<TagsPart, registerTags>> {};
 
 TEST_F(TagsRepoTest, AnAnnotatedTagAtAStartPointKeepsAnnotatedAndClearsTheRest) {
   const std::string first = trimmed(repo_.CommitFile("a.txt", "a\n", "first"));
@@ -249,46 +220,6 @@ TEST_F(TagsRepoTest, ASignedTagVerifiesGoodAndAnUnsignedOneSaysSo) {
   select("light");
   EXPECT_FALSE(app_->selectedTag()->Annotated);
   EXPECT_EQ(app_->tagVerifyName, "plain");
-}
-
-TEST_F(TagsRepoTest, PushAndDeleteOnALocalBareRemote) {
-  testing::TempRepo origin(true);
-  repo_.CommitFile("a.txt", "a\n", "first");
-  repo_.Git({"remote", "add", "origin", origin.Root()});
-  repo_.Git({"push", "-q", "origin", "main"});
-  repo_.Git({"tag", "-a", "-m", "one", "v1"});
-  repo_.Git({"tag", "v2"});
-  open(repo_.Root());
-  openDialog();
-  ASSERT_EQ(app_->gitRemotes.size(), 1u);
-  auto remoteTags = [&] {
-    return origin.Git({"for-each-ref", "--format=%(refname)", "refs/tags"});
-  };
-
-  select("v1");
-  app_->gitTagRemote = "gone";
-  app_->pushSelectedTag();
-  EXPECT_EQ(app_->gitTagRemote, "origin") << "a gone remote falls back to the first";
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(remoteTags(), "refs/tags/v1\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushTagDone("v1", "origin"));
-
-  app_->pushAllTags();
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(remoteTags(), "refs/tags/v1\nrefs/tags/v2\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushAllTagsDone("origin"));
-
-  select("v2");
-  app_->requestDeleteRemoteTag();
-  ASSERT_EQ(app_->confirmKind, "delete-remote-tag");
-  app_->confirmAccept();
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(remoteTags(), "refs/tags/v1\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDeleteRemoteTagDone("v2", "origin"));
-  EXPECT_NE(find("v2"), nullptr) << "the local tag stays";
 }
 
 TEST_F(TagsRepoTest, ATagListForARepositoryNoLongerShownIsDropped) {

@@ -10,33 +10,15 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 #include "views/tags/requests.h"
+#include "views/tags/tags_part.h"
+#include "views/tags/tags_repo_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
-
-std::vector<model::Tag> tagsNamed(std::initializer_list<const char*> names) {
-  std::vector<model::Tag> out;
-  for (const char* n : names) {
-    model::Tag t;
-    t.Name = n;
-    out.push_back(t);
-  }
-  return out;
-}
-
-std::vector<model::Remote> remotesNamed(std::initializer_list<const char*> names) {
-  std::vector<model::Remote> out;
-  for (const char* n : names) {
-    model::Remote r;
-    r.Name = n;
-    out.push_back(r);
-  }
-  return out;
-}
 
 TEST(TagFilter, KeepsListOrderAndMatchesNamesLowerCased) {
   const auto tags = tagsNamed({"v1.0", "V1.1-RC", "release-2", "v2.0", "Ünïcode"});
@@ -151,16 +133,13 @@ TEST(TagDeleteMany, TriesEveryNameCountsAndKeepsTheFirstError) {
   }
 }
 
-class TagsAppTest : public ::testing::Test {
+class TagsAppTest : public PartTest<TagsPart, registerTags> {
  protected:
-  void SetUp() override { app_ = newTestApp(&host_); }
   void showRepo() {
     model::Repo repo;
     repo.ID = repo.Root = "/r";
     app_->gitRepo = repo;
   }
-  FakeHost host_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(TagsAppTest, CreateNeedsANameAndASignedTagAMessage) {
@@ -212,33 +191,6 @@ TEST_F(TagsAppTest, MultiSelectedNamesFollowTheListAndDropTagsNoLongerListed) {
   EXPECT_TRUE(app_->confirmOpen);
   EXPECT_EQ(app_->confirmKind, "delete-tags");
   EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"b", "d"}));
-}
-
-TEST_F(TagsAppTest, RemoteActionsFallBackToTheFirstRemoteAndWithoutOneSayNoRemotes) {
-  showRepo();
-  app_->gitTags = tagsNamed({"v1"});
-  app_->gitTagSelected = 0;
-  app_->gitTagRemote = "deleted";
-  app_->gitRemotes = remotesNamed({"upstream", "origin"});
-  app_->requestDeleteRemoteTag();
-  EXPECT_EQ(app_->gitTagRemote, "upstream");
-  EXPECT_EQ(app_->confirmKind, "delete-remote-tag");
-  EXPECT_EQ(app_->confirmRemote, "upstream");
-  EXPECT_EQ(app_->confirmTag, "v1");
-  app_->confirmCancel();
-  app_->settleConfirm();
-
-  app_->gitRemotes.clear();
-  app_->requestDeleteRemoteTag();
-  EXPECT_FALSE(app_->confirmOpen) << "no remote: nothing to ask";
-  EXPECT_EQ(app_->gitTagRemote, "");
-  for (auto push : {&App::pushSelectedTag, &App::pushAllTags}) {
-    app_->clearError();
-    (app_.get()->*push)();
-    EXPECT_EQ(app_->errorMsg, L::WorkbenchNoRemotes());
-    EXPECT_EQ(app_->errorCode, "");
-    EXPECT_FALSE(app_->pushPreflightBusy);
-  }
 }
 
 TEST_F(TagsAppTest, OpeningKeepsTheTrimmedStartPointAndASwitchEmptiesTheForm) {

@@ -11,41 +11,20 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/threeway/conflict_fixture.h"
+#include "views/threeway/threeway_part.h"
+#include "views/threeway/threeway_repo_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
+// The feature's part on the session alone.
+using Record = OnePart<ThreeWayPart>;
+
 namespace L = locales;
 
-class ThreeWayRepoTest : public GitAppTest {
- protected:
-  void openFile(const std::string& path) {
-    open(repo().Root());
-    app_->openThreeWay(path);
-    EXPECT_TRUE(app_->threeWayBusy);
-    host_.Drain();
-    EXPECT_FALSE(app_->threeWayBusy);
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  }
-  void run(const std::function<void()>& fn) {
-    fn();
-    host_.Drain();
-    EXPECT_FALSE(app_->threeWayBusy);
-  }
-  bool unmerged(const std::string& path) {
-    return !repo().Git({"ls-files", "-u", "--", path}).empty();
-  }
-  size_t tasks(const std::string& name) {
-    return static_cast<size_t>(std::count(host_.tasks.begin(), host_.tasks.end(), name));
-  }
-
-  testing::TempRepo& repo() { return *repo_; }
-  void fresh() { repo_ = std::make_unique<testing::TempRepo>(); }
-
-  std::unique_ptr<testing::TempRepo> repo_ = std::make_unique<testing::TempRepo>();
-};
+class ThreeWayRepoTest : public ThreeWayRepoTestOn<GitPartTest<ThreeWayPart, registerThreeWay>> {};
 
 TEST_F(ThreeWayRepoTest, ChoicesAndDraftsFollowTheirBlocksUntilTheFileIsStaged) {
   mergeConflict(repo(), "f.txt", ThreeBlocks::base(), ThreeBlocks::side("-ours"),
@@ -114,25 +93,6 @@ TEST_F(ThreeWayRepoTest, ChoicesAndDraftsFollowTheirBlocksUntilTheFileIsStaged) 
   EXPECT_TRUE(app_->threeWayOpen) << "staging leaves the dialog open";
   EXPECT_EQ(repo().Read("f.txt"),
             "1\nx-theirs\n2\n3\n4\n5\n6\ny-ours\n7\n8\n9\n10\n11\n\nz by hand\n\n12\n");
-}
-
-TEST_F(ThreeWayRepoTest, ItTakesTheBlockResolversPlaceAndItsWritesAreReadBack) {
-  mergeConflict(repo(), "f.txt", ThreeBlocks::base(), ThreeBlocks::side("-ours"),
-                ThreeBlocks::side("-theirs"));
-  open(repo().Root());
-  app_->openConflictBlocks("f.txt");
-  host_.Drain();
-  ASSERT_TRUE(app_->conflictOpen);
-  app_->conflictEditorOpen = true;
-  app_->openThreeWay("f.txt");
-  EXPECT_FALSE(app_->conflictOpen);
-  EXPECT_FALSE(app_->conflictEditorOpen);
-  host_.Drain();
-  ASSERT_EQ(app_->threeWayBlocks.size(), 3u);
-
-  const size_t reads = tasks("git.status");
-  run([&] { app_->chooseThreeWayBlock("ours"); });
-  EXPECT_EQ(tasks("git.status"), reads + 1) << "the write is read back once";
 }
 
 TEST_F(ThreeWayRepoTest, BaseSectionsOfDiff3AndZdiff3AreAChoice) {
@@ -248,25 +208,25 @@ TEST_F(ThreeWayRepoTest, EveryTaskDropsAStaleResult) {
   struct Task {
     const char* name;
     const char* path;
-    std::function<void(App&)> start;
+    std::function<void(Record&)> start;
   } taskList[] = {
-      {"open", "f.txt", [](App& a) { a.openThreeWay("f.txt"); }},
-      {"choice", "f.txt", [](App& a) { a.chooseThreeWayBlock("ours"); }},
+      {"open", "f.txt", [](Record& a) { a.openThreeWay("f.txt"); }},
+      {"choice", "f.txt", [](Record& a) { a.chooseThreeWayBlock("ours"); }},
       {"result", "f.txt",
-       [](App& a) {
+       [](Record& a) {
          a.setThreeWayDraft("hand");
          a.applyThreeWayDraft();
        }},
-      {"stage", "clean.txt", [](App& a) { a.stageThreeWayFile(); }},
-      {"side", "f.txt", [](App& a) { a.resolveThreeWaySide("theirs"); }},
+      {"stage", "clean.txt", [](Record& a) { a.stageThreeWayFile(); }},
+      {"side", "f.txt", [](Record& a) { a.resolveThreeWaySide("theirs"); }},
   };
   struct Change {
     const char* name;
-    std::function<void(App&)> apply;
+    std::function<void(Record&)> apply;
   } changes[] = {
-      {"another repository", [](App& a) { a.gitRepo->ID += "-elsewhere"; }},
-      {"another path", [](App& a) { a.threeWayPath = "g.txt"; }},
-      {"closed", [](App& a) { a.closeThreeWay(); }},
+      {"another repository", [](Record& a) { a.gitRepo->ID += "-elsewhere"; }},
+      {"another path", [](Record& a) { a.threeWayPath = "g.txt"; }},
+      {"closed", [](Record& a) { a.closeThreeWay(); }},
   };
   for (const Task& t : taskList) {
     for (const Change& c : changes) {

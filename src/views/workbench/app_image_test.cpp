@@ -9,7 +9,8 @@
 
 #include "service/files/files.h"
 #include "views/framework/fake_files.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -28,7 +29,7 @@ std::shared_ptr<const ImageSource> testDecode(std::string_view bytes) {
   return image;
 }
 
-class ImagePreviewTest : public GitAppTest {
+class ImagePreviewTest : public GitPartTest<WorkbenchPart, registerWorkbench> {
  protected:
   ImagePreviewTest() {
     repo_.CommitFile("logo.png", png("old"), "base");
@@ -36,7 +37,7 @@ class ImagePreviewTest : public GitAppTest {
     service::Services services;
     services.Git = svc_.git;
     services.Files = files_;
-    app_ = newTestApp(&host_, config::Default(), services);
+    app_ = newOnePart(&host_, registerWorkbench, config::Default(), services);
     app_->imageDecoder = testDecode;
     host_.Drain();
     open(repo_.Root());
@@ -354,14 +355,14 @@ TEST_F(MarkdownPreviewTest, ASwitchOfRepositoryClosesIt) {
 }
 
 // The Markdown preview over the real file service of the window.
-class RealFilesMarkdownTest : public GitAppTest {
+class RealFilesMarkdownTest : public GitPartTest<WorkbenchPart, registerWorkbench> {
  protected:
   RealFilesMarkdownTest() {
     repo_.CommitFile("README.md", "# Title\n", "base");
     service::Services services;
     services.Git = svc_.git;
     services.Files = std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
-    app_ = newTestApp(&host_, config::Default(), services);
+    app_ = newOnePart(&host_, registerWorkbench, config::Default(), services);
     host_.Drain();
     open(repo_.Root());
     app_->gitSelectedPath = "README.md";

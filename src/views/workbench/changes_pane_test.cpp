@@ -11,47 +11,17 @@
 
 #include "base/path.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
+#include "views/workbench/changes_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
 
+// The feature's part on the session alone.
+using Record = OnePart<WorkbenchPart>;
+
 namespace L = locales;
-
-// A change as the status reads it; the group follows from the flags.
-model::Change fileChange(std::string path, bool staged, bool unstaged, bool untracked = false,
-                         bool conflict = false) {
-  model::Change c;
-  c.Path = std::move(path);
-  c.Staged = staged;
-  c.Unstaged = unstaged;
-  c.Untracked = untracked;
-  c.Conflict = conflict;
-  c.StatusLetter = conflict ? "U" : untracked ? "?" : "M";
-  return c;
-}
-
-// Shows a repository at /r with these changes and builds the rows.
-void showChanges(App& app, std::vector<model::Change> changes) {
-  model::Repo r;
-  r.ID = r.Root = "/r";
-  r.GitDir = "/r/.git";
-  app.gitRepo = r;
-  model::Worktree w;
-  w.RepoID = "/r";
-  w.Changes = std::move(changes);
-  app.gitStatus = std::move(w);
-  app.syncGitRows();
-}
-
-int rowOf(const App& app, std::string_view key) {
-  for (size_t i = 0; i < app.gitRows.size(); ++i) {
-    if (app.gitRows[i].key() == key) return static_cast<int>(i);
-  }
-  ADD_FAILURE() << "no row " << key;
-  return -1;
-}
 
 std::vector<std::string> labels(const std::vector<MenuItem>& menu) {
   std::vector<std::string> out;
@@ -59,49 +29,20 @@ std::vector<std::string> labels(const std::vector<MenuItem>& menu) {
   return out;
 }
 
-// Counts the writes that reach the settings service.
-class CountingSettings : public FakeSettings {
- public:
-  int updates = 0;
-  config::Updated Update(const Edit& edit) override {
-    ++updates;
-    return FakeSettings::Update(edit);
-  }
-};
-
-TEST(QueueTabs, LabelsCountsTooltipsAndSelection) {
+// The change list's state is bound when the workbench registers, without
+// the rest of the window: its rows, selection and multiple selection.
+TEST(ChangeList, TheWorkbenchBindsItsListWhenItRegisters) {
   FakeHost host;
-  auto app = newTestApp(&host);
-  app->gitShowUntracked = false;
-  showChanges(*app, {fileChange("a.txt", false, true), fileChange("new.txt", false, true, true)});
-  for (int i = 0; i < 3; ++i) app->gitHistory.push_back({});
-  app->gitStashes.resize(1);
-  app->gitHistoryLoaded = app->gitBranchesLoaded = app->gitStashesLoaded = true;
-  app->selectWorkbenchTab(2);
-  const std::vector<queueTabView> want = {
-      {0, L::WorkbenchFilesTab(), 0, false, false, L::WorkbenchFilesTab()},
-      // The hidden untracked file counts too.
-      {1, L::WorkbenchChanges(), 2, true, false, L::WorkbenchChanges() + " · 2"},
-      {2, L::WorkbenchHistory(), 3, true, true, L::WorkbenchHistory() + " · 3"},
-      {3, L::WorkbenchBranches(), 0, true, false, L::WorkbenchBranches()},
-      {4, L::WorkbenchStashTab(), 1, true, false, L::WorkbenchStashTab() + " · 1"},
-  };
-  EXPECT_EQ(queueTabs(*app), want);
-
-  // Without a status the Changes tab still shows its 0, with the bare label.
-  app->gitStatus.reset();
-  const queueTabView changes = queueTabs(*app)[1];
-  EXPECT_TRUE(changes.showCount);
-  EXPECT_EQ(changes.count, 0);
-  EXPECT_EQ(changes.tooltip, L::WorkbenchChanges());
-
-  // A list not read for this repository shows no count at all.
-  app->gitHistoryLoaded = app->gitBranchesLoaded = app->gitStashesLoaded = false;
-  for (int tab : {2, 3, 4}) {
-    const queueTabView unread = queueTabs(*app)[tab];
-    EXPECT_FALSE(unread.showCount) << tab;
-    EXPECT_EQ(unread.tooltip, unread.label) << tab;
+  auto app = newOnePart(&host, registerWorkbench);
+  showChanges(*app, {fileChange("a.txt", false, true), fileChange("b.txt", true, false)});
+  ASSERT_TRUE(app->gitChangeList.Count);
+  ASSERT_EQ(app->gitChangeList.Count(), static_cast<int>(app->gitRows.size()));
+  for (int i = 0; i < app->gitChangeList.Count(); ++i) {
+    EXPECT_EQ(app->gitChangeList.KeyOf(i), app->gitRows[static_cast<size_t>(i)].key());
+    EXPECT_EQ(app->gitChangeList.LabelOf(i), app->gitRows[static_cast<size_t>(i)].label());
   }
+  EXPECT_EQ(app->gitChangeList.Selected, &app->gitSelected);
+  EXPECT_EQ(app->gitChangeList.Chosen, &app->gitChosen);
 }
 
 TEST(ChangesChips, OnByModeAndTheTreeChipNamesItsMode) {
@@ -119,7 +60,7 @@ TEST(ChangesChips, OnByModeAndTheTreeChipNamesItsMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sort);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     app->gitSortMode = c.sort;
     app->gitShowUntracked = c.untracked;
     app->gitTreeMode = c.tree;
@@ -133,85 +74,50 @@ TEST(ChangesChips, OnByModeAndTheTreeChipNamesItsMode) {
   }
 }
 
-TEST(ChangesChips, PressingSavesWhatChangesAndNothingElse) {
-  FakeHost host;
-  auto settings = std::make_shared<CountingSettings>();
-  service::Services services;
-  services.Settings = settings;
-  auto app = New(&host, "1.0.0", false, false, services);
-  showChanges(*app, {fileChange("a.txt", false, true), fileChange("new.txt", false, true, true)});
-  ASSERT_TRUE(app->gitShowUntracked);
-  const size_t withUntracked = app->gitRows.size();
-
-  pressChangesChip(*app, ChangesChip::SortStatus);
-  EXPECT_EQ(app->gitSortMode, 1);
-  EXPECT_EQ(settings->Snapshot().Git.ChangesSortMode, 1);
-  const int writes = settings->updates;
-  pressChangesChip(*app, ChangesChip::SortStatus);
-  EXPECT_EQ(app->gitSortMode, 1);
-  EXPECT_EQ(settings->updates, writes) << "the chip already on changes nothing";
-
-  pressChangesChip(*app, ChangesChip::Untracked);
-  EXPECT_FALSE(app->gitShowUntracked);
-  EXPECT_FALSE(settings->Snapshot().Git.ShowUntracked);
-  EXPECT_FALSE(app->settings.Git.ShowUntracked);
-  EXPECT_EQ(app->gitRows.size(), withUntracked - 1);
-  pressChangesChip(*app, ChangesChip::Untracked);
-  EXPECT_TRUE(app->gitShowUntracked);
-  EXPECT_TRUE(settings->Snapshot().Git.ShowUntracked);
-  EXPECT_EQ(app->gitRows.size(), withUntracked);
-
-  pressChangesChip(*app, ChangesChip::Tree);
-  EXPECT_TRUE(app->gitTreeMode);
-  EXPECT_TRUE(settings->Snapshot().Git.ChangesTreeMode);
-  EXPECT_EQ(changesChips(*app)[4].label, L::WorkbenchTree());
-  pressChangesChip(*app, ChangesChip::Tree);
-  EXPECT_FALSE(app->gitTreeMode);
-  EXPECT_FALSE(settings->Snapshot().Git.ChangesTreeMode);
-  EXPECT_EQ(changesChips(*app)[4].label, L::WorkbenchFlat());
-}
-
 TEST(ChangesBody, RowsFirstThenLoadingBareSearchAndClean) {
   struct Case {
     const char* name;
     std::vector<model::Change> changes;
-    std::function<void(App&)> set;
+    std::function<void(Record&)> set;
     ChangesBody want;
   } cases[] = {
-      {"rows", {fileChange("a.txt", false, true)}, [](App&) {}, ChangesBody::Rows},
+      {"rows", {fileChange("a.txt", false, true)}, [](Record&) {}, ChangesBody::Rows},
       {"rows even while stale",
        {fileChange("a.txt", false, true)},
-       [](App& a) { a.gitStatusStale = true; },
+       [](Record& a) { a.gitStatusStale = true; },
        ChangesBody::Rows},
       {"awaiting the first status",
        {},
-       [](App& a) { a.gitStatusWait = true; },
+       [](Record& a) { a.gitStatusWait = true; },
        ChangesBody::Loading},
-      {"the last read failed", {}, [](App& a) { a.gitStatusStale = true; }, ChangesBody::Loading},
+      {"the last read failed",
+       {},
+       [](Record& a) { a.gitStatusStale = true; },
+       ChangesBody::Loading},
       {"loading before a search matching nothing",
        {fileChange("a.txt", false, true)},
-       [](App& a) {
+       [](Record& a) {
          a.gitStatusWait = true;
          a.gitSearch = "zzz";
        },
        ChangesBody::Loading},
-      {"a bare repository", {}, [](App& a) { a.gitRepo->Bare = true; }, ChangesBody::Bare},
-      {"a bare snapshot", {}, [](App& a) { a.gitStatus->Bare = true; }, ChangesBody::Bare},
+      {"a bare repository", {}, [](Record& a) { a.gitRepo->Bare = true; }, ChangesBody::Bare},
+      {"a bare snapshot", {}, [](Record& a) { a.gitStatus->Bare = true; }, ChangesBody::Bare},
       {"a search matching nothing",
        {fileChange("a.txt", false, true)},
-       [](App& a) { a.gitSearch = "zzz"; },
+       [](Record& a) { a.gitSearch = "zzz"; },
        ChangesBody::SearchEmpty},
-      {"a blank search is none", {}, [](App& a) { a.gitSearch = " \t "; }, ChangesBody::Clean},
-      {"clean", {}, [](App&) {}, ChangesBody::Clean},
+      {"a blank search is none", {}, [](Record& a) { a.gitSearch = " \t "; }, ChangesBody::Clean},
+      {"clean", {}, [](Record&) {}, ChangesBody::Clean},
       {"a folder that is not a repository",
        {fileChange("a.txt", false, true)},
-       [](App& a) { a.gitRepo->GitDir.clear(); },
+       [](Record& a) { a.gitRepo->GitDir.clear(); },
        ChangesBody::NotRepo},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     showChanges(*app, c.changes);
     c.set(*app);
     app->syncGitRows();
@@ -223,7 +129,7 @@ TEST(GroupBatchButtons, PerGroupBusyAndDisabledWhileAnyBatchRuns) {
   for (const std::string running : {"", "stage-all", "unstage-all", "discard-unstaged", "retry"}) {
     SCOPED_TRACE(running);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     app->beginBatchOp(running);
     struct Want {
       std::string batch;
@@ -253,7 +159,7 @@ TEST(GroupBatchButtons, PerGroupBusyAndDisabledWhileAnyBatchRuns) {
 
 TEST(GroupBatchButtons, ASecondBatchWaitsForTheRunningOne) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerWorkbench);
   showChanges(*app, {fileChange("a.txt", false, true)});
   app->beginBatchOp("stage-all");
   const size_t tasks = host.tasks.size();
@@ -287,14 +193,14 @@ TEST(ChangeRowTooltip, ThePathAndTheLineCountsOnceCounted) {
 class ChangeRowMenuTest : public ::testing::Test {
  protected:
   ChangeRowMenuTest() {
-    app_ = newTestApp(&host_);
+    app_ = newOnePart(&host_, registerWorkbench);
     showChanges(*app_, {fileChange("s.txt", true, false), fileChange("dir/u.txt", false, true),
                         fileChange("c.txt", true, true, false, true)});
     app_->gitRepo->GitRoot = "/top";
   }
 
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(ChangeRowMenuTest, TheOrderForEachKindOfFile) {
@@ -350,107 +256,6 @@ TEST_F(ChangeRowMenuTest, NoMenuOffAFileRow) {
   EXPECT_TRUE(changeRowMenu(*app_, 1).empty()) << "rows left over from a dropped status";
 }
 
-TEST(QueueFooter, PerTab) {
-  const base::Time now = base::Time::Now();
-  const queueFooterView changesRepo{FooterIcon::Cloud, L::StatusFetched(), false, false, true};
-  auto with = [](queueFooterView v, auto&& edit) {
-    edit(v);
-    return v;
-  };
-  auto outcome = [](std::vector<std::string> failed, std::vector<std::string> skipped) {
-    model::BatchOutcome o;
-    o.Succeeded = {"ok.txt"};
-    o.Failed = std::move(failed);
-    o.Skipped = std::move(skipped);
-    return o;
-  };
-  struct Case {
-    const char* name;
-    int tab;
-    bool repo;
-    std::function<void(App&)> set;
-    queueFooterView want;
-  } cases[] = {
-      {"files: a search runs",
-       0,
-       true,
-       [](App& a) {
-         a.filesSearchLoading = true;
-         a.filesQuery = "x";
-       },
-       {FooterIcon::Folder, L::WorkbenchFilesSearching(), true}},
-      {"files: the matches",
-       0,
-       true,
-       [](App& a) {
-         a.filesQuery = "x";
-         a.filesMatches.resize(2);
-         a.filesLoading = true;
-       },
-       {FooterIcon::Folder, L::WorkbenchFilesMatches(2), false}},
-      {"files: a blank search while the tree loads",
-       0,
-       true,
-       [](App& a) {
-         a.filesQuery = "  ";
-         a.filesLoading = true;
-       },
-       {FooterIcon::Folder, "", true}},
-      {"history",
-       2,
-       true,
-       [](App& a) {
-         for (int i = 0; i < 2; ++i) a.gitHistory.push_back({});
-         a.gitStatus->Branch = "main";
-       },
-       {FooterIcon::Branch, "2 · main"}},
-      {"branches",
-       3,
-       true,
-       [](App& a) {
-         for (int i = 0; i < 8; ++i) {
-           model::Branch b;
-           b.Remote = i >= 3;
-           a.gitBranches.push_back(b);
-         }
-         a.gitWorktrees.resize(1);
-       },
-       {FooterIcon::Branch, "3 " + L::WorkbenchLocal() + " · 1 " + L::WorkbenchWorktrees()}},
-      {"stashes",
-       4,
-       true,
-       [](App& a) { a.gitStashes.resize(2); },
-       {FooterIcon::Folder, "2 " + L::WorkbenchStashes()}},
-      {"changes without a repository",
-       1,
-       false,
-       [](App&) {},
-       {FooterIcon::Cloud, L::StatusNoRepo(), false, false, false}},
-      {"changes before a fetch", 1, true, [](App&) {}, changesRepo},
-      {"changes after a fetch", 1, true,
-       [&](App& a) { a.lastFetchAt = now.Add(std::chrono::minutes(-5)); },
-       with(changesRepo, [](queueFooterView& v) { v.text += " " + L::TimeMinutesAgo("5"); })},
-      {"a report with failed paths", 1, true,
-       [&](App& a) { a.gitBatchOutcome = outcome({"f.txt"}, {}); },
-       with(changesRepo, [](queueFooterView& v) { v.details = true; })},
-      {"a report with skipped paths", 1, true,
-       [&](App& a) { a.gitBatchOutcome = outcome({}, {"s.txt"}); },
-       with(changesRepo, [](queueFooterView& v) { v.details = true; })},
-      {"a report that all went well", 1, true, [&](App& a) { a.gitBatchOutcome = outcome({}, {}); },
-       changesRepo},
-      {"any other tab is the Changes footer", 7, true, [](App&) {}, changesRepo},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeHost host;
-    auto app = newTestApp(&host);
-    if (c.repo) showChanges(*app, {});
-    app->selectWorkbenchTab(c.tab);
-    c.set(*app);
-    EXPECT_EQ(queueFooter(*app, now), c.want);
-  }
-}
-
 TEST(GitAbsPath, BlankAbsoluteAndRelativePaths) {
   struct Case {
     const char* name;
@@ -470,7 +275,7 @@ TEST(GitAbsPath, BlankAbsoluteAndRelativePaths) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     showChanges(*app, {});
     app->gitRepo->GitRoot = c.gitRoot;
     EXPECT_EQ(gitAbsPath(*app, c.path), c.want);
@@ -479,7 +284,7 @@ TEST(GitAbsPath, BlankAbsoluteAndRelativePaths) {
 
 TEST(ChangesSearch, SelectsTheFirstMatchingFileAndClearingTheFirstOfAll) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerWorkbench);
   showChanges(*app, {fileChange("a.txt", false, true), fileChange("b/readme.md", false, true),
                      fileChange("c.txt", false, true)});
   app->setGitSearch("README");
@@ -498,7 +303,7 @@ TEST(ChangesSearch, ChoosingARowClosesOnlyTheNarrowDrawer) {
   for (bool compact : {false, true}) {
     SCOPED_TRACE(compact);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     showChanges(*app, {fileChange("a.txt", false, true), fileChange("b.txt", false, true)});
     app->compactLayout = compact;
     app->queueOpen = true;
@@ -510,7 +315,7 @@ TEST(ChangesSearch, ChoosingARowClosesOnlyTheNarrowDrawer) {
 
 TEST(ChangeRowsRevision, EveryRebuildMovesIt) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerWorkbench);
   const uint64_t before = app->gitRowsRevision;
   app->syncGitRows();  // without a status
   EXPECT_EQ(app->gitRowsRevision, before + 1);
@@ -518,57 +323,6 @@ TEST(ChangeRowsRevision, EveryRebuildMovesIt) {
   EXPECT_EQ(app->gitRowsRevision, before + 2);
   app->syncGitRows();  // the same rows again
   EXPECT_EQ(app->gitRowsRevision, before + 3);
-}
-
-// Closing and switching over real repositories and the real Git service.
-class ChangesRepoTest : public GitAppTest {
- protected:
-  ChangesRepoTest() {
-    repo_.CommitFile("a.txt", "a\n", "base");
-    repo_.Write("a.txt", "changed\n");
-    repo_.Write("new.txt", "new\n");
-    other_.CommitFile("o.txt", "o\n", "base");
-  }
-
-  // Opens the changed repository and chooses its rows.
-  void openChanged() {
-    open(repo_.Root());
-    ASSERT_TRUE(app_->gitStatus);
-    ASSERT_EQ(app_->gitStatus->Changes.size(), 2u);
-    ASSERT_FALSE(app_->gitRows.empty());
-    app_->setGitChosen({"1:a.txt", "1:new.txt"});
-  }
-
-  testing::TempRepo repo_;
-  testing::TempRepo other_;
-};
-
-TEST_F(ChangesRepoTest, ClosingDropsTheRows) {
-  ASSERT_NO_FATAL_FAILURE(openChanged());
-  const uint64_t revision = app_->gitRowsRevision;
-  app_->closeRepo();
-  EXPECT_TRUE(app_->gitRows.empty());
-  EXPECT_TRUE(app_->gitChosen.empty());
-  EXPECT_GT(app_->gitRowsRevision, revision);
-}
-
-TEST_F(ChangesRepoTest, SwitchingKeepsNoRowsOfTheRepositoryLeft) {
-  ASSERT_NO_FATAL_FAILURE(openChanged());
-  const uint64_t revision = app_->gitRowsRevision;
-  app_->openRepo(other_.Root());  // its status waits for the drain
-  EXPECT_FALSE(app_->gitStatus);
-  EXPECT_TRUE(app_->gitRows.empty());
-  EXPECT_TRUE(app_->gitChosen.empty());
-  EXPECT_GT(app_->gitRowsRevision, revision);
-  EXPECT_EQ(changesBody(*app_), ChangesBody::Loading);
-  EXPECT_TRUE(changeRowMenu(*app_, 1).empty());
-  host_.Drain();
-  EXPECT_EQ(app_->gitRepo->Root, base::EvalSymlinks(other_.Root()).value());
-  EXPECT_TRUE(app_->gitRows.empty());
-
-  // Back to the first: its rows come back from its memory.
-  open(repo_.Root());
-  EXPECT_EQ(app_->gitRows.size(), 3u);
 }
 
 }  // namespace

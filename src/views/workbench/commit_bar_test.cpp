@@ -9,10 +9,14 @@
 #include <functional>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<WorkbenchPart>;
 
 namespace L = locales;
 
@@ -71,7 +75,7 @@ TEST(CommitSubject, RecentLabelsCutAt64CharactersWithoutSplittingOne) {
 
 // A window showing /r with an empty status; changes are added by hand.
 struct Bar {
-  Bar() : app(newTestApp(&host)) {
+  Bar() : app(newOnePart(&host, registerWorkbench)) {
     model::Repo r;
     r.ID = r.Root = "/r";
     app->gitRepo = r;
@@ -93,7 +97,7 @@ struct Bar {
   }
 
   FakeHost host;
-  std::unique_ptr<App> app;
+  std::unique_ptr<Record> app;
 };
 
 class CommitBarTest : public ::testing::Test, public Bar {};
@@ -119,41 +123,41 @@ TEST_F(CommitBarTest, SummaryCountsStagedLinesOrWhatStageAllTakes) {
 TEST_F(CommitBarTest, CommitIsEnabledOnlyWhenEverythingHolds) {
   struct Case {
     const char* name;
-    std::function<void(App&)> set;
+    std::function<void(Record&)> set;
     bool enabled;
   } cases[] = {
-      {"staged with a message", [](App&) {}, true},
-      {"blank message", [](App& a) { a.gitCommitMessage = " \n "; }, false},
-      {"nothing staged", [](App& a) { a.gitStatus->Staged = 0; }, false},
+      {"staged with a message", [](Record&) {}, true},
+      {"blank message", [](Record& a) { a.gitCommitMessage = " \n "; }, false},
+      {"nothing staged", [](Record& a) { a.gitStatus->Staged = 0; }, false},
       {"nothing staged, stage-all",
-       [](App& a) {
+       [](Record& a) {
          a.gitStatus->Staged = 0;
          a.gitStageAll = true;
        },
        true},
       {"nothing staged, amend",
-       [](App& a) {
+       [](Record& a) {
          a.gitStatus->Staged = 0;
          a.gitAmend = true;
        },
        true},
-      {"operation in progress", [](App& a) { a.gitStatus->Operation.Kind = "merge"; }, false},
+      {"operation in progress", [](Record& a) { a.gitStatus->Operation.Kind = "merge"; }, false},
       {"identity loaded without an e-mail",
-       [](App& a) {
+       [](Record& a) {
          a.gitIdentityLoaded = true;
          a.gitIdentityName = "Ada";
          a.gitIdentityEmail = "  ";
        },
        false},
       {"identity loaded and whole",
-       [](App& a) {
+       [](Record& a) {
          a.gitIdentityLoaded = true;
          a.gitIdentityName = "Ada";
          a.gitIdentityEmail = "ada@example.com";
        },
        true},
-      {"identity not loaded yet", [](App& a) { a.gitIdentityLoaded = false; }, true},
-      {"repository still opening", [](App& a) { a.gitOpening = true; }, false},
+      {"identity not loaded yet", [](Record& a) { a.gitIdentityLoaded = false; }, true},
+      {"repository still opening", [](Record& a) { a.gitOpening = true; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,10 +10,12 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/session/repo_memory.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/commit_bar.h"
+#include "views/workbench/commit_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -25,49 +27,7 @@ constexpr const char* kLFSPointer =
     "oid sha256:4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\n"
     "size 12345\n";
 
-void identity(const testing::TempRepo& repo) {
-  repo.Git({"config", "user.name", "Tester"});
-  repo.Git({"config", "user.email", "tester@example.com"});
-}
-
-std::string trimmed(const std::string& s) {
-  return std::string(base::TrimSpace(s));
-}
-
-int commitCount(const testing::TempRepo& repo) {
-  return std::stoi(trimmed(repo.Git({"rev-list", "--count", "HEAD"})));
-}
-
-std::string headMessage(const testing::TempRepo& repo) {
-  return trimmed(repo.Git({"log", "-1", "--format=%B"}));
-}
-
-class CommitTest : public GitAppTest {
- protected:
-  CommitTest() {
-    identity(repo_);
-    repo_.CommitFile("a.txt", "a\n", "Add a\n\nThe first file.");
-  }
-
-  void drain() {
-    while (host_.Drain() > 0) {
-    }
-  }
-
-  // Opens repo with the message typed into the bar.
-  void openWith(const testing::TempRepo& repo, std::string message) {
-    open(repo.Root());
-    ASSERT_TRUE(app_->repoReady());
-    ASSERT_TRUE(app_->gitStatus);
-    app_->gitCommitMessage = std::move(message);
-  }
-
-  size_t tasksNamed(std::string_view name) const {
-    return static_cast<size_t>(std::count(host_.tasks.begin(), host_.tasks.end(), name));
-  }
-
-  testing::TempRepo repo_;
-};
+class CommitTest : public CommitTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {};
 
 // Every refusal sets only the banner's text; the code of a banner already
 // shown stays. The commits that may run do, with nothing staged.
@@ -177,118 +137,6 @@ TEST_F(CommitTest, LFSPointersAskForConfirmation) {
   EXPECT_EQ(commitCount(repo_), 2);
 }
 
-TEST_F(CommitTest, ASuccessEmptiesTheMessageAndItsDraftAndKeepsTheCommit) {
-  repo_.Write("b.txt", "b\n");
-  repo_.Git({"add", "b.txt"});
-  ASSERT_NO_FATAL_FAILURE(openWith(repo_, "  Add b\n\nWith a body.  \n"));
-  app_->saveCommitDraft();
-  ASSERT_TRUE(app_->commitDrafts.contains(app_->commitDraftKey));
-  app_->gitRecentMessageRepo = app_->gitRepo->ID;
-  app_->gitAmend = false;
-  app_->errorMsg = "an old failure";
-  app_->errorCode = "git_hook";
-
-  app_->commitWithOptions(false);
-  EXPECT_TRUE(app_->gitCommitBusy);
-  app_->commitWithOptions(false);  // a second press while it runs
-  drain();
-  EXPECT_EQ(tasksNamed("git.commit"), 1u);
-
-  EXPECT_FALSE(app_->gitCommitBusy);
-  EXPECT_EQ(headMessage(repo_), "Add b\n\nWith a body.");
-  EXPECT_EQ(app_->gitCommitMessage, "");
-  EXPECT_FALSE(app_->commitDrafts.contains(app_->commitDraftKey));
-  EXPECT_EQ(app_->gitRecentMessageRepo, "");
-  EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_EQ(app_->lastCommit().Hash, trimmed(repo_.Head()));
-  EXPECT_EQ(app_->lastCommit().Files, 1);
-  EXPECT_FALSE(app_->lastCommitAt().IsZero());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitDone(1, app_->lastCommit().Short));
-  // The status was read again: nothing left staged.
-  ASSERT_TRUE(app_->gitStatus);
-  EXPECT_EQ(app_->gitStatus->Staged, 0);
-  // The hint shows for this repository, and the clean tree names the commit.
-  EXPECT_TRUE(commitBar(*app_, base::Time::Now()).commitHint);
-  EXPECT_EQ(cleanTreeHint(*app_), L::WorkbenchEmptyTreeHint(app_->lastCommit().Short));
-}
-
-TEST_F(CommitTest, AFailureKeepsMessageOptionsAndDraft) {
-  testing::TempRepo repo;  // no identity
-  repo.CommitFile("a.txt", "a\n", "Add a");
-  repo.Write("a.txt", "changed\n");
-  ASSERT_NO_FATAL_FAILURE(openWith(repo, "Change a"));
-  app_->saveCommitDraft();
-  app_->gitStageAll = true;
-  app_->gitAmend = false;
-  app_->gitSignoff = true;
-  app_->commit();
-  drain();
-  EXPECT_EQ(app_->errorCode, "git_identity");
-  EXPECT_EQ(app_->errorMsg, L::ErrorsGitIdentity());
-  EXPECT_EQ(app_->gitCommitMessage, "Change a");
-  EXPECT_TRUE(app_->gitSignoff);
-  EXPECT_EQ(app_->commitDrafts[app_->commitDraftKey], "Change a");
-  EXPECT_FALSE(app_->gitCommitBusy);
-  EXPECT_TRUE(app_->lastCommitAt().IsZero());
-  // The index was left as it was.
-  EXPECT_EQ(trimmed(repo.Git({"diff", "--cached", "--name-only"})), "");
-}
-
-// A commit started in one repository finishes after a switch to another:
-// the other repository's text and draft stay; the committed message's own
-// draft goes, and the commit box is emptied only while it holds that draft.
-TEST_F(CommitTest, ASwitchWhileCommittingClearsOnlyTheCommittedDraft) {
-  for (bool remembered : {false, true}) {
-    SCOPED_TRACE(remembered ? "switch from the memory" : "switch to a fresh open");
-    testing::TempRepo a, b;
-    identity(a);
-    a.CommitFile("a.txt", "a\n", "Add a");
-    b.CommitFile("b.txt", "b\n", "Add b");
-    if (remembered) {
-      open(b.Root());
-      app_->gitCommitMessage = "draft for b";
-    }
-    a.Write("a.txt", "changed\n");
-    a.Git({"add", "a.txt"});
-    ASSERT_NO_FATAL_FAILURE(openWith(a, "Change a"));
-    const std::string keyA = app_->commitDraftKey;
-    const std::string keyB = repoMemoryKey(b.Root());
-    app_->commitDrafts[keyB] = "draft for b";
-
-    app_->commit();  // the work ran; its completion waits
-    app_->openRepo(b.Root());
-    // Either way of switching shows b's own draft.
-    EXPECT_EQ(app_->gitCommitMessage, "draft for b");
-    drain();
-
-    EXPECT_EQ(commitCount(a), 2);
-    EXPECT_FALSE(app_->commitDrafts.contains(keyA));
-    EXPECT_EQ(app_->commitDrafts[keyB], "draft for b");
-    EXPECT_EQ(app_->gitCommitMessage, "draft for b");
-    // Another repository's commit offers no undo here.
-    EXPECT_FALSE(commitBar(*app_, base::Time::Now()).commitHint);
-    app_->closeRepo();
-    app_->commitDrafts.clear();
-  }
-}
-
-// The box is filed under the folder asked for until the open resolves the
-// repository's top level; the draft then belongs to that repository.
-TEST_F(CommitTest, ADraftTypedWhileASubfolderOpensStaysWithItsRepository) {
-  testing::TempRepo other;
-  other.CommitFile("b.txt", "b\n", "Add b");
-  repo_.CommitFile("src/c.txt", "c\n", "Add c");
-  app_->openRepo(repo_.Path("src"));  // the open runs; its completion waits
-  app_->gitCommitMessage = "typed while opening";
-  drain();
-  ASSERT_TRUE(app_->repoReady());
-  EXPECT_EQ(app_->commitDraftKey, repoMemoryKey(repo_.Root()));
-  open(other.Root());
-  EXPECT_EQ(app_->gitCommitMessage, "");
-  open(repo_.Root());
-  EXPECT_EQ(app_->gitCommitMessage, "typed while opening");
-}
-
 TEST_F(CommitTest, AmendFillsABlankMessageFromHeadOnceAndNeverOverwrites) {
   ASSERT_NO_FATAL_FAILURE(openWith(repo_, ""));
   app_->setGitAmend(true);
@@ -309,55 +157,6 @@ TEST_F(CommitTest, AmendFillsABlankMessageFromHeadOnceAndNeverOverwrites) {
   app_->gitAmend = false;
   app_->setGitAmend(true);
   app_->setGitAmend(false);
-  drain();
-  EXPECT_EQ(app_->gitCommitMessage, "");
-}
-
-// The prefill asked in one repository never fills another one's box, from
-// a fresh open or from the memory.
-TEST_F(CommitTest, AmendPrefillOfASwitchedAwayRepositoryIsDropped) {
-  for (bool remembered : {false, true}) {
-    SCOPED_TRACE(remembered ? "switch from the memory" : "switch to a fresh open");
-    testing::TempRepo b;
-    b.CommitFile("b.txt", "b\n", "Add b");
-    if (remembered) open(b.Root());
-    ASSERT_NO_FATAL_FAILURE(openWith(repo_, ""));
-    app_->setGitAmend(true);  // the work ran; its completion waits
-    app_->openRepo(b.Root());
-    drain();
-    EXPECT_EQ(app_->gitCommitMessage, "");
-    app_->closeRepo();
-    app_->gitAmend = false;
-  }
-}
-
-TEST_F(CommitTest, TheTemplateFillsOnlyABlankMessageOncePerRepository) {
-  repo_.Write("template.txt", "Subject\n\n# Why:\n");
-  repo_.Git({"config", "commit.template", "template.txt"});
-  ASSERT_NO_FATAL_FAILURE(openWith(repo_, ""));
-  app_->ensureCommitTemplate();
-  app_->ensureCommitTemplate();
-  drain();
-  EXPECT_EQ(tasksNamed("git.commit-template"), 1u);
-  EXPECT_EQ(app_->gitCommitMessage, "Subject\n\n# Why:\n");  // as written
-
-  // A message typed before the template arrives is kept.
-  testing::TempRepo other;
-  other.CommitFile("o.txt", "o\n", "Add o");
-  other.Write("t.txt", "From the template\n");
-  other.Git({"config", "commit.template", "t.txt"});
-  open(other.Root());
-  app_->gitCommitMessage = "typed";
-  app_->ensureCommitTemplate();
-  drain();
-  EXPECT_EQ(app_->gitCommitMessage, "typed");
-
-  // The answer of a repository switched away from is dropped.
-  app_->gitCommitMessage.clear();
-  app_->commitTemplateRepo.clear();
-  app_->ensureCommitTemplate();
-  app_->openRepo(repo_.Root());
-  app_->gitCommitMessage.clear();
   drain();
   EXPECT_EQ(app_->gitCommitMessage, "");
 }

@@ -11,57 +11,20 @@
 
 #include "locales/catalog_gen.h"
 #include "views/conflicts/requests.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/workbench/changes_pane.h"
+#include "views/workbench/conflict_glance_fixture.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_header.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-const std::string kBase = "l1\nA\nl3\nl4\nl5\nl6\nl7\nB\nl9\n";
-const std::string kOurs = "l1\nours1\nl3\nl4\nl5\nl6\nl7\nours2\nl9\n";
-const std::string kTheirs = "l1\ntheirs1\nl3\nl4\nl5\nl6\nl7\ntheirs2\nl9\n";
-const std::string kBinBase("base\0", 5), kBinOurs("ours\0", 5), kBinTheirs("theirs\0", 7);
-
-class ConflictGlanceTest : public GitAppTest {
- protected:
-  // f.txt (two blocks) and b.bin (binary) changed on both sides, merged.
-  void SetUp() override {
-    repo_.Write("f.txt", kBase);
-    repo_.CommitFile("b.bin", kBinBase, "base");
-    repo_.Git({"checkout", "-q", "-b", "topic"});
-    repo_.Write("f.txt", kTheirs);
-    repo_.CommitFile("b.bin", kBinTheirs, "theirs");
-    repo_.Git({"checkout", "-q", "-"});
-    repo_.Write("f.txt", kOurs);
-    repo_.CommitFile("b.bin", kBinOurs, "ours");
-    ASSERT_NE(testing::RunGit(repo_.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
-    open(repo_.Root());
-  }
-  int rowOf(const std::string& path) {
-    for (size_t i = 0; i < app_->gitRows.size(); ++i) {
-      if (app_->gitRows[i].file() && app_->gitRows[i].Path == path) return static_cast<int>(i);
-    }
-    ADD_FAILURE() << "no row " << path;
-    return -1;
-  }
-  void select(const std::string& path) {
-    app_->selectGitRow(rowOf(path));
-    host_.Drain();
-  }
-  const MenuItem* menuItem(const std::vector<MenuItem>& menu, const std::string& label) {
-    for (const MenuItem& m : menu) {
-      if (m.label == label) return &m;
-    }
-    ADD_FAILURE() << "no item " << label;
-    return nullptr;
-  }
-
-  testing::TempRepo repo_;
-};
+class ConflictGlanceTest
+    : public ConflictGlanceTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {};
 
 TEST_F(ConflictGlanceTest, TheSelectedConflictShowsWhatIsLeftAndTheChoicesThatRemain) {
   struct Case {
@@ -106,33 +69,6 @@ TEST_F(ConflictGlanceTest, TheSelectedConflictShowsWhatIsLeftAndTheChoicesThatRe
   EXPECT_EQ(text.cards[0].ours.lines, std::vector<std::string>{"ours1"});
   EXPECT_EQ(text.cards[0].theirs.lines, std::vector<std::string>{"theirs1"});
   EXPECT_EQ(text.cards[1].ours.lines, std::vector<std::string>{"ours2"});
-}
-
-TEST_F(ConflictGlanceTest, TheBodyFollowsTheBlocksUntilTheFileIsResolved) {
-  select("f.txt");
-  app_->openConflictBlocks("f.txt");
-  host_.Drain();
-  ASSERT_EQ(app_->conflictBlocks.size(), 2u);
-  app_->chooseConflictBlock(app_->conflictBlocks[0], "theirs");
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(conflictBodyView(*app_).title, L::WorkbenchConflictBlocksLeft(1));
-  app_->chooseConflictBlock(app_->conflictBlocks[0], "ours");
-  host_.Drain();
-  ASSERT_TRUE(app_->conflictResolved);
-  EXPECT_NE(diffBodyCase(*app_), DiffBodyCase::Conflict);
-  EXPECT_TRUE(app_->gitConflict.path.empty());
-}
-
-TEST_F(ConflictGlanceTest, ABinaryConflictResolvesByASide) {
-  select("b.bin");
-  ASSERT_TRUE(app_->conflictBinary("b.bin"));
-  app_->requests.ask(conflicts::Resolve{"b.bin", conflicts::ResolveSide::Theirs});
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(repo_.Read("b.bin"), kBinTheirs);
-  EXPECT_TRUE(repo_.Git({"ls-files", "-u", "--", "b.bin"}).empty());
-  EXPECT_FALSE(app_->conflictBinary("b.bin"));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -43,7 +44,7 @@ TEST(DiffBodyCaseTest, FirstMatchingCaseWins) {
   };
   for (const Case& c : cases) {
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     app->gitSelectedPath = "a.txt";
     if (c.preview) app->gitMarkdownPath = "a.txt";
     app->gitDiffLoading = c.loading;
@@ -62,7 +63,7 @@ TEST(DiffBodyCaseTest, FirstMatchingCaseWins) {
 
 TEST(DiffSelectionTextTest, ChosenRowsElseTheCursorRowInTheLayoutShown) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerWorkbench);
   app->gitDiff = bodyTextDiff();
   app->setGitDiffRows(buildDiffRows(nullptr, app->gitDiff));
   EXPECT_EQ(diffSelectionText(*app), "") << "no cursor";

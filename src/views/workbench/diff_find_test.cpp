@@ -1,15 +1,19 @@
 // The find bar: hits inside a line in any script and with bytes that are not
-// UTF-8, the styled runs, and the match list's cache and stepping on App.
+// UTF-8, the styled runs, and the match list's cache and stepping on Record.
 
 #include "views/workbench/diff_find.h"
 
 #include <gtest/gtest.h>
 
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 #include "views/workbench/diff_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<WorkbenchPart>;
 
 using Ranges = std::vector<findRange>;
 
@@ -78,7 +82,7 @@ TEST(DiffFindSpansTest, CutsAtWordsAndHitsAndCoversTheLine) {
 
 class DiffFindAppTest : public ::testing::Test {
  protected:
-  DiffFindAppTest() : app_(newTestApp(&host_)) {
+  DiffFindAppTest() : app_(newOnePart(&host_, registerWorkbench)) {
     model::Diff d;
     d.Path = "a.txt";
     model::Hunk h1;
@@ -93,7 +97,7 @@ class DiffFindAppTest : public ::testing::Test {
     app_->setGitDiffRows(buildDiffRows(nullptr, d));
   }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(DiffFindAppTest, MatchesFollowTheLayoutAndTheCollapseState) {

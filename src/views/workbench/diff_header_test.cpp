@@ -1,4 +1,4 @@
-// The diff header's texts, menu and strips, and the copy command, on App
+// The diff header's texts, menu and strips, and the copy command, on Record
 // alone.
 
 #include "views/workbench/diff_header.h"
@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 #include "views/workbench/diff_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<WorkbenchPart>;
 
 model::Diff textDiff() {
   model::Diff d;
@@ -32,7 +36,7 @@ model::Change change(std::string path, bool conflict, std::string letter = "M") 
 
 class DiffHeaderTest : public ::testing::Test {
  protected:
-  DiffHeaderTest() : app_(newTestApp(&host_)) {
+  DiffHeaderTest() : app_(newOnePart(&host_, registerWorkbench)) {
     app_->gitSelectedPath = "src/ui/main.cpp";
     app_->gitDiff = textDiff();
     app_->setGitDiffRows(buildDiffRows(nullptr, app_->gitDiff));
@@ -48,7 +52,7 @@ class DiffHeaderTest : public ::testing::Test {
     return menu_.front();
   }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
   std::vector<MenuItem> menu_;
 };
 

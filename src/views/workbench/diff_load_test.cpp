@@ -9,48 +9,19 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "testing/test_helpers.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
+#include "views/workbench/diff_load_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
 
+// The feature's part on the session alone.
+using Record = OnePart<WorkbenchPart>;
+
 using testing::CountOf;
 
-std::string numbered(int from, int to, std::string_view changedAt = {}) {
-  std::string out;
-  for (int i = from; i <= to; ++i) {
-    out += std::to_string(i) == changedAt ? "changed" : "line " + std::to_string(i);
-    out += '\n';
-  }
-  return out;
-}
-
-class DiffLoadTest : public GitAppTest {
- protected:
-  DiffLoadTest() {
-    repo_.CommitFile("a.txt", "a\n", "base");
-    repo_.CommitFile("b.txt", numbered(1, 30), "base");
-    repo_.Write("a.txt", "a  \n");  // a whitespace-only change
-    // Two hunks: line 1 and line 30 changed.
-    std::string b = numbered(1, 30, "1");
-    b.replace(b.rfind("line 30"), 7, "changed");
-    repo_.Write("b.txt", b);
-    open(repo_.Root());
-  }
-
-  // Shows path's unstaged diff and lets the load finish.
-  void show(const std::string& path) {
-    app_->gitSelectedPath = path;
-    app_->gitDiffStaged = false;
-    app_->loadGitDiff();
-    host_.Drain();
-  }
-
-  // A done step of the current load.
-  void finish(const base::Err& err) { app_->finishGitDiff({}, std::unexpected(err)); }
-
-  testing::TempRepo repo_;
-};
+class DiffLoadTest : public DiffLoadTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {};
 
 TEST_F(DiffLoadTest, OnlyTheLatestLoadApplies) {
   app_->gitSelectedPath = "a.txt";
@@ -117,24 +88,24 @@ TEST_F(DiffLoadTest, AFailureKeepsTheDiffUnderTheBannerOfItsCode) {
 TEST_F(DiffLoadTest, ASuccessClearsOnlyBannersThatDoNotOutliveIt) {
   struct Case {
     std::string name;
-    std::function<void(App&)> raise;
+    std::function<void(Record&)> raise;
     bool cleared;
   } cases[] = {
       {"the reload banner of a failed load",
-       [](App& a) { a.finishGitDiff({}, std::unexpected(apperr::New("git", "git.diff", "x"))); },
+       [](Record& a) { a.finishGitDiff({}, std::unexpected(apperr::New("git", "git.diff", "x"))); },
        true},
       {"an ordinary failure of another operation",
-       [](App& a) { a.reportError(apperr::New("io", "files.read", "x")); }, true},
-      {"a rejected push", [](App& a) { a.reportError(apperr::New("git_rejected", "push", "x")); },
-       false},
+       [](Record& a) { a.reportError(apperr::New("io", "files.read", "x")); }, true},
+      {"a rejected push",
+       [](Record& a) { a.reportError(apperr::New("git_rejected", "push", "x")); }, false},
       {"the stale status banner",
-       [](App& a) {
+       [](Record& a) {
          a.errorMsg = locales::WorkbenchStatusStale();
          a.errorCode = "git";
        },
        false},
-      {"a locked repository", [](App& a) { a.reportError(apperr::New("git_locked", "op", "x")); },
-       false},
+      {"a locked repository",
+       [](Record& a) { a.reportError(apperr::New("git_locked", "op", "x")); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,17 +187,6 @@ TEST_F(DiffLoadTest, IgnoringWhitespaceIsSavedAndReloads) {
   const config::Settings saved = app_->services.Settings->Snapshot();
   EXPECT_TRUE(saved.Git.DiffWrap && saved.Git.DiffSplit);
   EXPECT_TRUE(app_->gitDiffWrap && app_->gitDiffSplit);
-}
-
-TEST_F(DiffLoadTest, ClosingTheRepositoryDropsTheRowsAndALateLoad) {
-  show("b.txt");
-  app_->loadGitDiff();  // its completion waits
-  app_->closeRepo();
-  EXPECT_TRUE(app_->gitDiffRows.empty());
-  EXPECT_FALSE(app_->gitDiffLoading);
-  host_.Drain();
-  EXPECT_TRUE(app_->gitDiff.Hunks.empty());
-  EXPECT_TRUE(app_->gitDiffRows.empty());
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
-#include "views/framework/git_app_fixture.h"
 #include "views/recovery/recovery_part.h"
 #include "views/recovery/requests.h"
+#include "views/session/part_fixture.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/diff_body.h"
+#include "views/workbench/discard_fixture.h"
 #include "views/workbench/requests.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -100,7 +102,7 @@ TEST(UndoNotice, EachActionGetsItsOwnLineAndButton) {
 
 TEST(UndoNotice, ShownForSixtySecondsAndForgottenAfter) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerWorkbench);
   model::Repo repo;
   repo.ID = repo.Root = "/r";
   app->gitRepo = repo;
@@ -188,7 +190,7 @@ TEST(ChosenChangePaths, RowOrderOncePerPathNoConflictsNoHeaders) {
   };
   for (const ChosenCase& c : cases) {
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     model::Worktree wt;
     wt.Changes = c.changes;
     app->gitStatus = wt;
@@ -218,7 +220,7 @@ TEST(RequestDiscard, ChosenRowsDecideTheDialogAndNoGitRunsBeforeAccept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     model::Worktree wt;
     wt.Changes = {discardChange("a"), discardChange("b"), discardChange("c", true),
                   discardChange("d", true)};
@@ -240,7 +242,7 @@ TEST(RequestDiscard, ChosenRowsDecideTheDialogAndNoGitRunsBeforeAccept) {
 
 TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerWorkbench);
   model::Repo repo;
   repo.ID = repo.Root = "/r";
   app->gitRepo = repo;
@@ -288,135 +290,7 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
 
 // ---- real repositories ---------------------------------------------------------
 
-class DiscardTest : public GitAppTest {
- protected:
-  void SetUp() override { repo_.Git({"config", "core.fileMode", "true"}); }
-
-  // Accepts the open confirmation and runs what it started.
-  void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
-    app_->confirmAccept();
-    host_.Drain();
-  }
-
-  // The commit bar's undo, run to its end.
-  void undo() {
-    ASSERT_TRUE(commitBar(*app_, base::Time::Now()).recovery) << "no undo notice";
-    const model::Snapshot snapshot = app_->gitLastSnapshot;
-    ASSERT_TRUE(app_->requests.ask(recovery::RestoreLastSnapshot{}));
-    host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-    // named as the recovery list names it, never by its stored message
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchRestored(recoverySnapshotLabel(snapshot)));
-    EXPECT_EQ(app_->toastMsg.find("larkspire:"), std::string::npos) << app_->toastMsg;
-    EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
-    EXPECT_FALSE(commitBar(*app_, base::Time::Now()).recovery);
-  }
-
-  void show(const std::string& path, bool split = false) {
-    app_->gitSelectedPath = path;
-    app_->gitDiffStaged = false;
-    app_->gitDiffSplit = split;
-    app_->loadGitDiff();
-    host_.Drain();
-    ASSERT_FALSE(app_->gitDiff.Hunks.empty()) << path;
-  }
-
-  // The row of the layout shown holding a changed line; the split layout
-  // looks in the cell of that kind. 'H' with a hunk number names a header.
-  int rowOf(char kind, std::string_view text) {
-    if (app_->gitDiffSplit) {
-      const auto rows = buildSplitRows(nullptr, app_->gitDiff);
-      for (size_t i = 0; i < rows.size(); ++i) {
-        if (kind == 'H') {
-          if (rows[i].header() && std::to_string(rows[i].Index) == text) return static_cast<int>(i);
-          continue;
-        }
-        const model::DiffLine& l = kind == '-' ? rows[i].Left : rows[i].Right;
-        if (!rows[i].header() && l.Kind == kind && l.Text == text) return static_cast<int>(i);
-      }
-    } else {
-      for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-        const diffRow& r = app_->gitDiffRows[i];
-        if (kind == 'H') {
-          if (r.header() && std::to_string(r.Index) == text) return static_cast<int>(i);
-          continue;
-        }
-        if (!r.header() && r.Line.Kind == kind && r.Line.Text == text) return static_cast<int>(i);
-      }
-    }
-    ADD_FAILURE() << "no row " << kind << text;
-    return -1;
-  }
-
-  testing::TempRepo repo_;
-};
-
-TEST_F(DiscardTest, OneFileIsDiscardedAndItsUndoPutsEveryByteModeAndIndexEntryBack) {
-  repo_.CommitFile("a.sh", "#!/bin/sh\necho a\n", "a");
-  repo_.CommitFile("b.txt", "b\n", "b");
-  repo_.Write("a.sh", "#!/bin/sh\necho changed\n");
-  ASSERT_EQ(::chmod(repo_.Path("a.sh").c_str(), 0755), 0);
-  repo_.Write("b.txt", "b staged\n");
-  repo_.Git({"add", "b.txt"});
-  repo_.Write("b.txt", "b staged then edited\n");
-  open(repo_.Root());
-  const testing::TreeState before = testing::TreeStateOf(repo_);
-
-  for (const std::string path : {"a.sh", "b.txt"}) {
-    SCOPED_TRACE(path);
-    app_->requests.ask(workbench::DiscardFile{path});
-    EXPECT_TRUE(host_.tasks.empty() || host_.tasks.back() != "git.discard")
-        << "no Git before accept";
-    accept();
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded(path));
-    EXPECT_EQ(app_->gitLastSnapshot.RepoID, app_->gitRepo->ID);
-    EXPECT_NE(testing::TreeStateOf(repo_), before);
-    undo();
-    EXPECT_EQ(testing::TreeStateOf(repo_), before);
-  }
-}
-
-TEST_F(DiscardTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
-  repo_.CommitFile("a.txt", "a\n", "a");
-  repo_.CommitFile("b.txt", "b\n", "b");
-  repo_.CommitFile("c.txt", "c\n", "c");
-  repo_.Write("a.txt", "a2\n");
-  repo_.Write("b.txt", "b2\n");
-  repo_.Write("c.txt", "c2\n");
-  repo_.Write("new.txt", "untracked\n");
-  open(repo_.Root());
-  const testing::TreeState before = testing::TreeStateOf(repo_);
-
-  // two chosen rows: the argument of the key is ignored
-  std::set<std::string> keys;
-  for (const workbenchRow& r : app_->gitRows) {
-    if (r.file() && (r.Path == "a.txt" || r.Path == "c.txt")) keys.insert(r.key());
-  }
-  ASSERT_EQ(keys.size(), 2u);
-  app_->setGitChosen(keys);
-  app_->requests.ask(workbench::DiscardSelected{});
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "c.txt"}));
-  accept();
-  EXPECT_TRUE(app_->gitChosen.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("2", "0", "0"));
-  EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery->text, L::WorkbenchBatchDiscardSaved("2"));
-  EXPECT_EQ(repo_.Read("a.txt"), "a\n");
-  EXPECT_EQ(repo_.Read("b.txt"), "b2\n");
-  undo();
-  EXPECT_EQ(testing::TreeStateOf(repo_), before);
-
-  app_->requests.ask(workbench::DiscardUnstaged{});
-  EXPECT_EQ(app_->confirmKind, "discard-unstaged");
-  app_->confirmAccept();
-  EXPECT_EQ(app_->batchOp(), "discard-unstaged");
-  host_.Drain();
-  EXPECT_TRUE(app_->batchOp().empty());
-  EXPECT_FALSE(fs::exists(repo_.Path("new.txt")));
-  EXPECT_EQ(repo_.Read("b.txt"), "b\n");
-  undo();
-  EXPECT_EQ(testing::TreeStateOf(repo_), before);
-}
+class DiscardTest : public DiscardTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {};
 
 TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
   // hunk 0 replaces line 2; hunk 1 removes line 15 and adds "extra" after 16
@@ -474,53 +348,6 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
     EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
     EXPECT_EQ(repo_.Read("a.txt"), c.after);
   }
-}
-
-TEST_F(DiscardTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
-  const std::string work =
-      testing::NumberedLines(30, {{2, "two"}, {15, ""}, {16, "line 16\nextra"}, {29, "29!"}});
-  repo_.CommitFile("a.txt", testing::NumberedLines(30), "base");
-  repo_.Write("a.txt", work);
-  open(repo_.Root());
-  const testing::TreeState before = testing::TreeStateOf(repo_);
-
-  // a whole hunk from its header button, then a line from the line menu
-  show("a.txt");
-  app_->discardHunk(0);
-  host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded("a.txt"));
-  EXPECT_EQ(app_->gitLastSnapshot.Action, "discard-hunk");
-  undo();
-  EXPECT_EQ(testing::TreeStateOf(repo_), before);
-
-  show("a.txt");
-  app_->discardLine(1, app_->gitDiffRows[static_cast<size_t>(rowOf('+', "extra"))].LineIndex);
-  host_.Drain();
-  EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, "two"}, {15, ""}, {29, "29!"}}));
-  undo();
-  EXPECT_EQ(testing::TreeStateOf(repo_), before);
-
-  // whole hunk 0 and one line of hunk 2: one lines task, the hunk first
-  show("a.txt");
-  app_->chooseDiffRows(rowOf('H', "0"), {rowOf('H', "0"), rowOf('-', "line 29")});
-  app_->discardDiffSelection();
-  EXPECT_EQ(host_.tasks.back(), "git.discard-lines");
-  host_.Drain();
-  EXPECT_TRUE(app_->gitDiffChosen.empty());
-  EXPECT_EQ(repo_.Read("a.txt"),
-            testing::NumberedLines(30, {{15, ""}, {16, "line 16\nextra"}, {29, "line 29\n29!"}}));
-  undo();
-  EXPECT_EQ(testing::TreeStateOf(repo_), before);
-
-  // only headers chosen: the whole-hunk plan
-  show("a.txt");
-  app_->chooseDiffRows(rowOf('H', "0"), {rowOf('H', "0"), rowOf('H', "2")});
-  app_->discardDiffSelection();
-  EXPECT_EQ(host_.tasks.back(), "git.discard-plan");
-  host_.Drain();
-  EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{15, ""}, {16, "line 16\nextra"}}));
-  undo();
-  EXPECT_EQ(testing::TreeStateOf(repo_), before);
 }
 
 TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {

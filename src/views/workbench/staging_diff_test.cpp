@@ -13,8 +13,10 @@
 #include "locales/catalog_gen.h"
 #include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/workbench/diff_body.h"
+#include "views/workbench/staging_diff_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -23,53 +25,7 @@ using testing::CountOf;
 
 namespace L = locales;
 
-class StageDiffTest : public GitAppTest {
- protected:
-  // Shows path's diff on one side and lets the load finish.
-  void show(const std::string& path, bool staged, bool split = false) {
-    app_->gitSelectedPath = path;
-    app_->gitDiffStaged = staged;
-    app_->gitDiffSplit = split;
-    app_->loadGitDiff();
-    host_.Drain();
-    ASSERT_FALSE(app_->gitDiff.Hunks.empty()) << path;
-  }
-
-  // The row of the layout shown holding the changed line text of kind; the
-  // split layout looks in the cell of that kind.
-  int rowOf(char kind, std::string_view text) {
-    if (app_->gitDiffSplit) {
-      const auto rows = buildSplitRows(nullptr, app_->gitDiff);
-      for (size_t i = 0; i < rows.size(); ++i) {
-        const model::DiffLine& l = kind == '-' ? rows[i].Left : rows[i].Right;
-        if (!rows[i].header() && l.Kind == kind && l.Text == text) return static_cast<int>(i);
-      }
-    } else {
-      for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-        const diffRow& r = app_->gitDiffRows[i];
-        if (!r.header() && r.Line.Kind == kind && r.Line.Text == text) return static_cast<int>(i);
-      }
-    }
-    ADD_FAILURE() << "no row " << kind << text;
-    return -1;
-  }
-
-  int headerRow(int hunk) {
-    for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-      if (app_->gitDiffRows[i].header() && app_->gitDiffRows[i].Index == hunk) {
-        return static_cast<int>(i);
-      }
-    }
-    ADD_FAILURE() << "no header of hunk " << hunk;
-    return -1;
-  }
-
-  std::string index(const std::string& path) {
-    return repo_.Git({"cat-file", "blob", ":0:" + path});
-  }
-
-  testing::TempRepo repo_;
-};
+class StageDiffTest : public StageDiffTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {};
 
 TEST_F(StageDiffTest, TheLineAtTheCursorMovesAloneInEitherLayoutAndDirection) {
   struct Case {
@@ -378,53 +334,6 @@ TEST_F(StageDiffTest, AFileChangedSinceItWasShownIsRefusedAndReloaded) {
     EXPECT_TRUE(app_->gitDiffChosen.empty());
     app_->clearError();
   }
-}
-
-TEST_F(StageDiffTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
-  repo_.CommitFile("a.txt", "a\nb\nc\n", "base");
-  repo_.Write("a.txt", "a\n  b\nc\nd\n");  // a whitespace change, then an addition
-  open(repo_.Root());
-
-  // Hiding whitespace changes leaves other hunks and lines than the file's diff.
-  app_->gitDiffIgnoreWS = true;
-  show("a.txt", false);
-  app_->gitDiffSelected = rowOf('+', "d");
-  size_t tasks = host_.tasks.size();
-  app_->stageDiffSelection();
-  app_->stageHunk(0);
-  EXPECT_EQ(host_.tasks.size(), tasks);
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
-
-  // The repository's memory keeps how its diff was loaded: back from another
-  // one whose diff shows whitespace, the remembered rows are still refused.
-  testing::TempRepo other;
-  other.CommitFile("b.txt", "b\n", "base");
-  other.Write("b.txt", "B\n");
-  open(other.Root());
-  app_->gitDiffIgnoreWS = false;
-  show("b.txt", false);
-  app_->clearError();
-  app_->openRepo(repo_.Root());  // shown from the memory; its refresh still waits
-  ASSERT_EQ(app_->gitSelectedPath, "a.txt");
-  app_->gitDiffSelected = rowOf('+', "d");
-  app_->stageDiffSelection();
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
-  EXPECT_EQ(CountOf(host_.tasks, "git.stage-line"), 0);
-  host_.Drain();
-
-  // Without a fingerprint the diff is reloaded as a stale one.
-  app_->clearError();
-  show("a.txt", false);
-  app_->gitDiff.Fingerprint.clear();
-  app_->gitDiffSelected = rowOf('+', "d");
-  tasks = host_.tasks.size();
-  app_->stageDiffSelection();
-  ASSERT_EQ(host_.tasks.size(), tasks + 1);
-  EXPECT_EQ(host_.tasks.back(), "git.diff");
-  host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_stale");
-  EXPECT_FALSE(app_->gitDiff.Fingerprint.empty());
-  EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "");
 }
 
 TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {

@@ -8,8 +8,9 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/test_helpers.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/workbench/changes_pane.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -18,7 +19,7 @@ using testing::CountOf;
 
 namespace L = locales;
 
-class StageFilesTest : public GitAppTest {
+class StageFilesTest : public GitPartTest<WorkbenchPart, registerWorkbench> {
  protected:
   // Opens the repository with s.txt staged, u.txt changed, n.txt untracked
   // and, when asked, c.txt in conflict after a merge.
@@ -158,7 +159,8 @@ TEST_F(StageFilesTest, ABareRepositoryRefusesEveryStagingAction) {
   testing::TempRepo bare(true);
   open(bare.Root());
   ASSERT_TRUE(app_->gitRepo && app_->gitRepo->Bare);
-  for (auto action : {&App::stageSelected, &App::stageChosenChanges, &App::stageDiffSelection}) {
+  for (auto action : {&WorkbenchPart::stageSelected, &WorkbenchPart::stageChosenChanges,
+                      &WorkbenchPart::stageDiffSelection}) {
     app_->clearError();
     const size_t tasks = host_.tasks.size();
     (app_.get()->*action)();
@@ -199,7 +201,7 @@ TEST(ReportBatchTest, AToastForAnyPathAndTheBannerForAFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerWorkbench);
     app->reportBatch(c.outcome);
     EXPECT_EQ(app->toastMsg, c.toast);
     EXPECT_EQ(app->gitBatchOutcome.has_value(), !c.toast.empty());

@@ -12,28 +12,16 @@
 #include "base/path.h"
 #include "locales/catalog_gen.h"
 #include "testing/test_helpers.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
+#include "views/workbench/status_engine_fixture.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
 
 using testing::CountOf;
 
-class StatusEngineTest : public GitAppTest {
- protected:
-  StatusEngineTest() {
-    repo_.CommitFile("a.txt", "a\n", "base");
-    repo_.CommitFile("b.txt", "b\n", "base");
-  }
-
-  // Completes a read of the shown repository with a failure of code.
-  void failWith(const std::string& code) {
-    app_->gitStatusInflight.store(1);
-    app_->finishGitStatus(app_->gitRepo->ID, false,
-                          std::unexpected(apperr::New(code, "git.status", "failed")));
-  }
-
-  testing::TempRepo repo_;
+class StatusEngineTest : public StatusEngineTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {
 };
 
 TEST_F(StatusEngineTest, RequestsDuringAReadBecomeOneMoreRead) {
@@ -51,24 +39,6 @@ TEST_F(StatusEngineTest, RequestsDuringAReadBecomeOneMoreRead) {
   app_->gitOpening = true;
   app_->refreshGit();
   EXPECT_EQ(CountOf(host_.tasks, "git.status"), before + 2);
-}
-
-TEST_F(StatusEngineTest, AReadOfARepositoryNoLongerShownLandsInItsMemory) {
-  testing::TempRepo other;
-  other.CommitFile("o.txt", "o\n", "base");
-  open(repo_.Root());
-  repo_.Write("a.txt", "changed\n");
-  app_->refreshGit();  // its completion waits
-  app_->openRepo(other.Root());
-  host_.Drain();
-  const std::string id = base::EvalSymlinks(repo_.Root()).value();
-  EXPECT_EQ(app_->gitRepo->Root, base::EvalSymlinks(other.Root()).value());
-  EXPECT_TRUE(!app_->gitStatus || app_->gitStatus->Changes.empty());
-  const RepoRecord& m = app_->repoMemory[id];
-  ASSERT_TRUE(m.Status);
-  ASSERT_EQ(m.Status->Changes.size(), 1u);
-  EXPECT_EQ(m.Status->Changes[0].Path, "a.txt");
-  EXPECT_FALSE(m.StatusStale || m.StatusWait);
 }
 
 TEST_F(StatusEngineTest, AFailureByCodeWaitsBannersAndRetries) {

@@ -1,6 +1,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/ai/requests.h"
+#include "views/framework/lists.h"
 #include "views/session/session_part.h"
 #include "views/workbench/requests.h"
 #include "views/workbench/workbench_memory.h"
@@ -75,6 +76,10 @@ void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
 
 void registerWorkbench(WorkbenchPart& part) {
   SessionPart& s = part.session();
+  bindRows(
+      part.gitChangeList, part.gitRows, part.gitSelected, &part.gitChosen,
+      [](const workbenchRow& r) { return r.key(); },
+      [](const workbenchRow& r) { return r.label(); });
   // The palette: staging, discarding, committing, the refresh and the
   // workbench's tabs.
   s.paletteSources.add(200, [&part, &s](PaletteTable& t) {

@@ -15,8 +15,10 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/worktrees/worktrees_memory.h"
+#include "views/worktrees/worktrees_part.h"
+#include "views/worktrees/worktrees_repo_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -24,64 +26,8 @@ namespace {
 namespace L = locales;
 namespace fs = std::filesystem;
 
-class WorktreesRepoTest : public GitAppTest {
- protected:
-  void SetUp() override {
-    first_ = repo_.CommitFile("a.txt", "one\n", "one");
-    repo_.CommitFile("a.txt", "two\n", "two");
-    open(repo_.Root());
-    app_->openWorktrees();
-    host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  }
-
-  // The row of path in the filtered list, selected; -1 when missing.
-  int select(const std::string& path) {
-    const std::vector<int> rows = app_->filteredWorktreeIndexes();
-    for (int i = 0; i < std::ssize(rows); ++i) {
-      std::error_code ec;
-      if (app_->gitWorktrees[rows[i]].Path == path ||
-          fs::equivalent(app_->gitWorktrees[rows[i]].Path, path, ec)) {
-        app_->gitWorktreeSelected = i;
-        return i;
-      }
-    }
-    return -1;
-  }
-  const model::WorktreeInfo* find(const std::string& path) {
-    for (const auto& w : app_->gitWorktrees) {
-      std::error_code ec;
-      if (w.Path == path || fs::equivalent(w.Path, path, ec)) return &w;
-    }
-    return nullptr;
-  }
-  void add(const std::string& path, const std::string& branch, bool newBranch,
-           const std::string& target = {}) {
-    app_->gitWorktreePath = path;
-    app_->gitWorktreeBranch = branch;
-    app_->gitWorktreeNewBranch = newBranch;
-    app_->gitWorktreeTarget = target;
-    app_->createWorktree();
-    host_.Drain();
-  }
-  void accept(const std::string& kind) {
-    ASSERT_TRUE(app_->confirmOpen);
-    ASSERT_EQ(app_->confirmKind, kind);
-    app_->confirmAccept();
-    host_.Drain();
-  }
-  std::string porcelain() {
-    return testing::RunGit(repo_.Root(), {"worktree", "list", "--porcelain"}).Stdout;
-  }
-  bool currentSelected() {
-    const model::WorktreeInfo* w = app_->selectedWorktree();
-    return w && w->Current;
-  }
-
-  testing::TempRepo repo_;
-  testing::TempDir dir_;
-  std::string first_;
-};
+class WorktreesRepoTest
+    : public WorktreesRepoTestOn<GitPartTest<WorktreesPart, registerWorktrees>> {};
 
 TEST_F(WorktreesRepoTest, AddOnANewBranchAndDetachedAtAStartPoint) {
   ASSERT_EQ(app_->gitWorktrees.size(), 1u);
@@ -225,78 +171,6 @@ TEST_F(WorktreesRepoTest, AMissingFolderIsStaleThenRepairedOrPruned) {
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_EQ(find(gonePath), nullptr);
   EXPECT_EQ(app_->gitWorktrees.size(), 2u);
-}
-
-TEST_F(WorktreesRepoTest, ALoadLandingAfterASwitchGoesToItsRepositorysMemory) {
-  add(dir_.Join("wt"), "", false);
-  testing::TempRepo other;
-  other.CommitFile("b.txt", "b\n", "b");
-  const std::string id = app_->gitRepo->ID;
-  app_->reloadWorktrees();       // runs now; its completion waits
-  app_->openRepo(other.Root());  // the switch comes first
-  host_.Drain();
-  EXPECT_EQ(app_->gitWorktrees.size(), 1u);  // the other repository's own
-  bool filed = false;
-  for (const auto& [key, m] : app_->repoMemory) {
-    const WorktreesMemory* w = app_->repoMemory.slot<WorktreesMemory>().find(m);
-    if (m.Repo.ID == id || key == id) filed = w && w->List.size() == 2;
-  }
-  EXPECT_TRUE(filed);
-}
-
-TEST_F(WorktreesRepoTest, EveryChangeIsDroppedForARepositoryNoLongerShown) {
-  testing::TempRepo other;
-  other.CommitFile("b.txt", "b\n", "b");
-  model::WorktreeInfo bogus;
-  bogus.Path = dir_.Join("no-such-worktree");
-  bogus.Head = first_;
-  const struct {
-    const char* name;
-    std::function<void(App&)> start;  // fails in Git
-  } cases[] = {
-      {"add",
-       [&](App& a) {
-         a.gitWorktreePath = dir_.Join("x");
-         a.gitWorktreeBranch = "no-such-branch";
-         a.createWorktree();
-       }},
-      {"move",
-       [&](App& a) {
-         a.gitWorktrees.push_back(bogus);
-         a.gitWorktreeSelected = static_cast<int>(a.gitWorktrees.size()) - 1;
-         a.gitWorktreeMovePath = dir_.Join("y");
-         a.moveWorktree();
-       }},
-      {"lock",
-       [&](App& a) {
-         a.gitWorktrees.push_back(bogus);
-         a.gitWorktreeSelected = static_cast<int>(a.gitWorktrees.size()) - 1;
-         a.toggleWorktreeLock();
-       }},
-      {"remove", [&](App& a) { a.removeWorktree(bogus.Path); }},
-      {"remove several",
-       [&](App& a) {
-         a.removeWorktrees({bogus.Path, bogus.Path + "2"});
-       }},
-      {"repair",
-       [&](App& a) {
-         a.worktreeRepairOpen = true;
-         a.worktreeRepairPath = dir_.Join("no-such-folder");
-         a.repairWorktree();
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    open(repo_.Root());
-    app_->clearError();
-    app_->toastMsg.clear();
-    c.start(*app_);
-    app_->openRepo(other.Root());
-    host_.Drain();
-    EXPECT_EQ(app_->errorMsg, "");
-    EXPECT_EQ(app_->toastMsg, "");
-    EXPECT_FALSE(app_->worktreeRepairBusy);
-  }
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 #include "views/worktrees/requests.h"
+#include "views/worktrees/worktrees_part.h"
 
 namespace larkspire::views {
 namespace {
+
+// The feature's part on the session alone.
+using Record = OnePart<WorktreesPart>;
 
 namespace L = locales;
 
@@ -74,11 +78,11 @@ TEST(WorktreeRefLine, BranchElseEightCharactersOfHead) {
 class WorktreesAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_ = newTestApp(&host_);
+    app_ = newOnePart(&host_, registerWorktrees);
     app_->gitWorktrees = sample();
   }
   FakeHost host_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<Record> app_;
 };
 
 TEST_F(WorktreesAppTest, MultiSelectionCountsNeitherTheCurrentNorAStaleWorktree) {

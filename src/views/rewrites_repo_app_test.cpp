@@ -3,6 +3,8 @@
 // compared by git range-diff, only the newest range diff lands, forgetting
 // clamps the selection, an entry opens its commit in the history, and a
 // repository switch closes the dialog and drops what was running.
+// The repository opens and the commit shows through the repositories and
+// history features, so these run in the whole window.
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // diff, over the real Git service and snapshot store: what lands in the work
 // tree, what the undo notice offers, and that its undo puts every byte, mode
 // and index entry back, all snapshots of a several-file restore included.
+// The undo is the recovery feature's and the partial stash the stashes
+// feature's: these run in the whole window.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

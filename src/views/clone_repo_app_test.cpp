@@ -4,6 +4,8 @@
 // form; a failing clone's banner and toast never show the URL's password;
 // the create dialog refuses names that are not one folder and opens what it
 // made.
+// The dialog opens the result through the repositories feature, so these
+// run in the whole window.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>

@@ -1,5 +1,7 @@
 // The change queue's tabs over a real repository: a new window opens it on
-// Files, and a tab shows its count only once its list was read.
+// Files, and a tab shows its count only once its list was read: the lists
+// are the branches', the history's and the stashes' features, so this runs
+// in the whole window.
 
 #include <gtest/gtest.h>
 

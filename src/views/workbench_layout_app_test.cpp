@@ -1,5 +1,6 @@
-// The queue column's width at the clamps and the room rules, and the tab
-// strip's reloads.
+// The queue column's width at the clamps and the room the window's rails
+// leave, and the tab strip's reloads of other features' lists: the whole
+// window's layout.
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 // snapshot, planted findings confirmed through the dialog, a private key
 // that cannot be pushed, a shallow clone's incomplete scan, and results of
 // a repository no longer shown; a remote refusing credentials and one
-// that never answers, stopped by the toolbar's cancel.
+// that never answers, stopped by the toolbar's cancel. The road reads the
+// remotes the remotes feature loads, so these run in the whole window.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
