@@ -60,7 +60,7 @@ base::Err build(Fixture& f) {
   TRY(bench::GenerateRepo(ctx, opts));
 
   f.Service = service::Git::NewGit(nullptr, nullptr, {});
-  f.Service->SetOnRepoChange([&f](const std::string&, const model::RepoChange&) {
+  f.Service->SetOnRepoChange([&f](const std::string&, const model::WatchedRepoChange&) {
     std::lock_guard lock(f.Mu);
     ++f.Calls;
     f.LastCall = Clock::now();

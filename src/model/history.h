@@ -38,6 +38,7 @@ struct HistoryRequest {
   std::string Content;  // text whose number of occurrences a commit changes
   std::string Since;    // date bounds in any form Git accepts
   std::string Until;
+  friend bool operator==(const HistoryRequest&, const HistoryRequest&) = default;
 };
 
 // One page of history.

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <utility>
@@ -61,13 +63,24 @@ int64_t systemWatchLimit() {
 }  // namespace
 
 void BatchBuilder::Add(FileWatchEvent event) {
-  if (collapsed_) return;
+  // An event merged into one before it keeps the newer time: a repeat may
+  // be someone else's write just after.
+  auto merge = [&event](FileWatchEvent& into) { into.At = std::max(into.At, event.At); };
+  if (collapsed_) {
+    merge(events_.front());
+    return;
+  }
   auto last = lastOf_.find(event.Path);
-  if (last != lastOf_.end() && events_[last->second] == event) return;
+  if (last != lastOf_.end() && events_[last->second] == event) {
+    merge(events_[last->second]);
+    return;
+  }
   if (events_.size() >= limit_) {
+    auto newest = event.At;
+    for (const FileWatchEvent& e : events_) newest = std::max(newest, e.At);
     events_.clear();
     lastOf_.clear();
-    events_.push_back(FileWatchEvent{std::string(kHint), "", "", true});
+    events_.push_back(FileWatchEvent{std::string(kHint), "", "", true, newest});
     collapsed_ = true;
     return;
   }
@@ -258,16 +271,20 @@ void InotifyTree::movedOut(const std::string& rel, bool isDir) {
 
 void InotifyTree::report(std::string_view op, const std::string& rel, bool isDir,
                          const std::string& oldRel) {
+  // Decoded as soon as it was read: now is just after it happened.
+  const auto now = std::chrono::steady_clock::now();
   if (!options_.HintsOnly) {
-    batch_.Add(FileWatchEvent{std::string(op), rel, oldRel, isDir});
+    batch_.Add(FileWatchEvent{std::string(op), rel, oldRel, isDir, now});
     return;
   }
-  batch_.Add(FileWatchEvent{std::string(kHint), parentOf(rel), "", true});
-  if (!oldRel.empty()) batch_.Add(FileWatchEvent{std::string(kHint), parentOf(oldRel), "", true});
+  batch_.Add(FileWatchEvent{std::string(kHint), parentOf(rel), "", true, now});
+  if (!oldRel.empty()) {
+    batch_.Add(FileWatchEvent{std::string(kHint), parentOf(oldRel), "", true, now});
+  }
 }
 
 void InotifyTree::overflow() {
-  batch_.Add(FileWatchEvent{std::string(kHint), "", "", true});
+  batch_.Add(FileWatchEvent{std::string(kHint), "", "", true, std::chrono::steady_clock::now()});
   // Lost events may have announced new folders: look for folders without a
   // watch, so that changes in them are seen from now on.
   (void)watchTree(nullptr, "", false, true);

@@ -39,8 +39,14 @@ struct FileWatchEvent {
   std::string Path;     // relative to the watched folder; "" is the folder itself
   std::string OldPath;  // the former path of a rename; empty otherwise
   bool IsDir = false;
+  // When the watcher read it from the system, just after it happened; for
+  // events merged into one, the newest. Not part of what happened: equality
+  // leaves it out.
+  std::chrono::steady_clock::time_point At{};
 
-  friend bool operator==(const FileWatchEvent&, const FileWatchEvent&) = default;
+  friend bool operator==(const FileWatchEvent& a, const FileWatchEvent& b) {
+    return a.Op == b.Op && a.Path == b.Path && a.OldPath == b.OldPath && a.IsDir == b.IsDir;
+  }
 };
 
 // Path relative to the watched folder and whether it is a folder → true to

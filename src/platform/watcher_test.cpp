@@ -463,6 +463,53 @@ void appendRecord(std::vector<std::byte>& buf, int wd, uint32_t mask, uint32_t c
   buf.resize(buf.size() + header.len - name.size(), std::byte{0});
 }
 
+// An event carries when it was read: after it happened, before it reached
+// the reader. A repeat merged into an earlier event, or events collapsed
+// into one hint, keep the newest time: a repeat may be a later write by
+// someone else.
+TEST(FileWatcherTest, EventsCarryTheNewestTimeTheyWereRead) {
+  testing::TempDir dir;
+  ASSERT_OK_AND_ASSIGN(auto w, start(dir.Path()));
+  const auto before = std::chrono::steady_clock::now();
+  writeFile(dir.Join("a.txt"), "one");
+  const Events got = readUntilSeen(*w, ev(op::Create, "a.txt"));
+  const auto after = std::chrono::steady_clock::now();
+  ASSERT_FALSE(got.empty());
+  for (const FileWatchEvent& e : got) {
+    EXPECT_LE(before, e.At) << e.Path;
+    EXPECT_LE(e.At, after) << e.Path;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point t1 = Clock::time_point{} + 1s, t2 = t1 + 1s;
+  auto at = [](FileWatchEvent e, Clock::time_point t) {
+    e.At = t;
+    return e;
+  };
+  detail::BatchBuilder repeats(10);
+  repeats.Add(at(ev(op::Write, "index"), t2));
+  repeats.Add(at(ev(op::Write, "index"), t1));
+  repeats.Add(at(ev(op::Write, "HEAD"), t1));
+  repeats.Add(at(ev(op::Write, "index"), t2));
+  const Events merged = repeats.Take();
+  ASSERT_EQ(merged, (Events{ev(op::Write, "index"), ev(op::Write, "HEAD")}));
+  EXPECT_EQ(merged[0].At, t2);
+  EXPECT_EQ(merged[1].At, t1);
+
+  detail::BatchBuilder collapsing(2);
+  collapsing.Add(at(ev(op::Write, "a"), t2));
+  collapsing.Add(at(ev(op::Write, "b"), t1));
+  collapsing.Add(at(ev(op::Write, "c"), t1));
+  const Events one = collapsing.Take();
+  ASSERT_EQ(one, Events{ev(op::Hint, "", true)});
+  EXPECT_EQ(one[0].At, t2) << "the newest of those collapsed";
+  collapsing.Add(at(ev(op::Write, "a"), t1));
+  collapsing.Add(at(ev(op::Write, "b"), t1));
+  collapsing.Add(at(ev(op::Write, "c"), t1));
+  collapsing.Add(at(ev(op::Write, "d"), t2));
+  EXPECT_EQ(collapsing.Take()[0].At, t2) << "and of those after";
+}
+
 TEST(FileWatcherDecodeTest, OverflowBecomesOneHintOnTheRootAndWatchesWhatWasMissed) {
   testing::TempDir dir;
   makeDirs(dir.Join("a"));

@@ -99,10 +99,10 @@ void registerRepoChangeHook(App& app) {
   App* self = &app;
   // Runs on the watcher's thread: touches nothing but the host's OnMain.
   repositories->SetOnRepoChange(
-      [host, alive, self](const std::string& id, const model::RepoChange& change) {
+      [host, alive, self](const std::string& id, const model::WatchedRepoChange& seen) {
         if (!host) return;
-        host->OnMain([alive, self, id, change] {
-          if (alive.lock()) self->repoChanged(id, change);
+        host->OnMain([alive, self, id, seen] {
+          if (alive.lock()) self->repoChanged(id, seen);
         });
       });
 }

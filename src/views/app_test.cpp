@@ -169,7 +169,7 @@ TEST(RepoChange, RefreshesOnlyTheShownRepositoryWhenNotOpening) {
     auto app = newTestApp(&host);
     if (c.open) app->gitRepo = repoAt("/r");
     app->gitOpening = c.opening;
-    EXPECT_EQ(app->repoChanged(c.id, model::RepoChange::All()), c.want) << c.id;
+    EXPECT_EQ(app->repoChanged(c.id, {model::RepoChange::All()}), c.want) << c.id;
   }
 }
 

@@ -20,9 +20,10 @@ namespace larkspire::service {
 class RepositoriesAPI {
  public:
   // Called with the id of the repository that changed and what the change
-  // touched, on the watcher's thread, with no lock of the service held.
+  // touched, each kind with the time of its newest event, on the watcher's
+  // thread, with no lock of the service held.
   using RepoChangeFunc =
-      std::function<void(const std::string& repoID, const model::RepoChange& change)>;
+      std::function<void(const std::string& repoID, const model::WatchedRepoChange& seen)>;
 
   virtual ~RepositoriesAPI() = default;
 

@@ -224,7 +224,7 @@ void Registry::SetOnRepoChange(RepoChangeFunc onChange) {
   sink_->onChange = std::move(onChange);
 }
 
-void Registry::changeSink::call(const std::string& id, const model::RepoChange& change) {
+void Registry::changeSink::call(const std::string& id, const model::WatchedRepoChange& seen) {
   RepoChangeFunc fn;
   std::shared_ptr<repoState> st;
   {
@@ -234,8 +234,9 @@ void Registry::changeSink::call(const std::string& id, const model::RepoChange& 
     st = state.lock();
   }
   if (!fn) return;
-  const model::RepoChange left = st ? st->unseen(change) : change;
-  if (left.Any()) fn(id, left);
+  model::WatchedRepoChange left = seen;
+  if (st) left.change = st->unseen(seen.change);
+  if (left.change.Any()) fn(id, left);
 }
 
 void Registry::wantWatch(std::string id) {
@@ -303,8 +304,8 @@ void Registry::followRepo(const std::string& want, const std::shared_ptr<repoSta
   std::weak_ptr<changeSink> sink = sink_;
   auto started = repoWatch::newRepoWatch(
       st->repo.Root, st->repo.GitDir, want,
-      [sink](const std::string& id, const model::RepoChange& change) {
-        if (auto s = sink.lock()) s->call(id, change);
+      [sink](const std::string& id, const model::WatchedRepoChange& seen) {
+        if (auto s = sink.lock()) s->call(id, seen);
       },
       logger_);
   if (!started) {

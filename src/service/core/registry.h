@@ -86,7 +86,7 @@ class Registry {
     RepoChangeFunc onChange;
     // Passes what the change touched that no status read has shown yet on
     // to the callback; nothing when that is nothing.
-    void call(const std::string& id, const model::RepoChange& change);
+    void call(const std::string& id, const model::WatchedRepoChange& seen);
   };
 
   // Asks the watch thread to have the watcher follow id (none: stop it);

@@ -44,6 +44,29 @@ bool atOrBelow(std::string_view path, std::string_view folder) {
          (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
 }
 
+// Adds what one event touched to into, each kind it touched with the
+// event's time when that is the newest. An event of unknown time counts as
+// one of now.
+void noteEvent(model::WatchedRepoChange& into, const model::RepoChange& touched,
+               const platform::FileWatchEvent& event) {
+  if (!touched.Any()) return;
+  const auto at =
+      event.At == model::RepoChangeClock::time_point{} ? model::RepoChangeClock::now() : event.At;
+  for (size_t i = 0; i < model::kRepoChangeKinds.size(); ++i) {
+    if (!(touched.*model::kRepoChangeKinds[i])) continue;
+    into.change.*model::kRepoChangeKinds[i] = true;
+    into.newest[i] = std::max(into.newest[i], at);
+  }
+}
+
+// Adds the kinds of from to into, each with the newer of their times.
+void mergeWatched(model::WatchedRepoChange& into, const model::WatchedRepoChange& from) {
+  into.change |= from.change;
+  for (size_t i = 0; i < into.newest.size(); ++i) {
+    into.newest[i] = std::max(into.newest[i], from.newest[i]);
+  }
+}
+
 // Waits for a platform watcher to end: it ends soon after Close, and the
 // loop owns nothing else it could be waiting for.
 void waitEnded(platform::FileWatcher& watcher) {
@@ -208,11 +231,12 @@ void repoWatch::readWorktree() {
   for (;;) {
     auto batch = worktree_->Next(bg);
     if (!batch) return;
-    // One relevant event is enough; the rest of the batch changes nothing.
-    model::RepoChange touched;
-    touched.worktree = std::ranges::any_of(*batch, [](const platform::FileWatchEvent& e) {
-      return !watchWorktreeIgnored(e.Path, e.IsDir);
-    });
+    // Any relevant event touches the work tree; the newest of them tells
+    // when.
+    model::WatchedRepoChange touched;
+    for (const platform::FileWatchEvent& e : *batch) {
+      if (!watchWorktreeIgnored(e.Path, e.IsDir)) noteEvent(touched, {.worktree = true}, e);
+    }
     took(progress_.worktree, *batch, touched);
   }
 }
@@ -237,22 +261,22 @@ void repoWatch::readGit() {
   for (;;) {
     auto batch = git_->Next(bg);
     if (!batch) return;
-    model::RepoChange touched;
-    for (const platform::FileWatchEvent& e : *batch) touched |= gitEventChange(e);
+    model::WatchedRepoChange touched;
+    for (const platform::FileWatchEvent& e : *batch) noteEvent(touched, gitEventChange(e), e);
     took(progress_.git, *batch, touched);
   }
 }
 
 void repoWatch::took(repoWatchProgress::Reads& reads,
                      const std::vector<platform::FileWatchEvent>& batch,
-                     const model::RepoChange& touched) {
+                     const model::WatchedRepoChange& touched) {
   // Noted under the same lock as the debounce: progress never shows a
   // relevant batch read without its call due.
   std::lock_guard lock(mu_);
   reads.events += batch.size();
   if (!batch.empty()) reads.lastPath = batch.back().Path;
-  if (!touched.Any()) return;
-  change_ |= touched;
+  if (!touched.change.Any()) return;
+  mergeWatched(change_, touched);
   pending_ = true;
   due_ = std::chrono::steady_clock::now() + kRepoWatchDebounce;
   cv_.notify_all();
@@ -279,7 +303,7 @@ void repoWatch::timer() {
     }
     pending_ = false;
     calling_ = true;
-    const model::RepoChange change = std::exchange(change_, {});
+    const model::WatchedRepoChange change = std::exchange(change_, {});
     RepoChangeFunc onChange = onChange_;
     lock.unlock();
     // The callback may call back into the service, even stop this watcher.

@@ -26,10 +26,10 @@
 namespace larkspire::service {
 
 // Called with the repository id and what the events since the last call
-// touched; runs on the watcher's timer thread with no lock of the service
-// held.
+// touched, each kind with the time of its newest event; runs on the
+// watcher's timer thread with no lock of the service held.
 using RepoChangeFunc =
-    std::function<void(const std::string& repoID, const model::RepoChange& change)>;
+    std::function<void(const std::string& repoID, const model::WatchedRepoChange& seen)>;
 
 // How long the watcher waits after the last relevant event.
 inline constexpr std::chrono::milliseconds kRepoWatchDebounce{300};
@@ -101,7 +101,7 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
   // Notes a batch read into reads (a part of progress_) and, when it
   // touched anything, adds that to the next call and (re)starts the debounce.
   void took(repoWatchProgress::Reads& reads, const std::vector<platform::FileWatchEvent>& batch,
-            const model::RepoChange& touched);
+            const model::WatchedRepoChange& touched);
   // The debounce timer's thread: calls the callback once the events pause.
   void timer();
   // One end (path or former path) of a Git-folder event is left out.
@@ -121,8 +121,8 @@ class repoWatch : public std::enable_shared_from_this<repoWatch> {
   std::mutex mu_;
   std::condition_variable cv_;
   bool pending_ = false;
-  model::RepoChange change_;  // what the events of the pending call touched
-  bool calling_ = false;      // the timer thread is in the callback
+  model::WatchedRepoChange change_;  // what the events of the pending call touched
+  bool calling_ = false;             // the timer thread is in the callback
   repoWatchProgress progress_;
   std::chrono::steady_clock::time_point due_;
   bool loopEnded_ = false;   // both platform watchers have stopped

@@ -188,7 +188,7 @@ class ServiceWatchTest : public ::testing::Test {
     svc_ = NewTestService(nullptr, nullptr, {});
     git_ = svc_.git;
     git_->SetOnRepoChange(
-        [this](const std::string& id, const model::RepoChange& c) { count(id, c); });
+        [this](const std::string& id, const model::WatchedRepoChange& c) { count(id, c.change); });
     id_ = open(repo_.Root());
   }
 
@@ -505,7 +505,7 @@ TEST_F(ServiceWatchTest, TheIndexAStatusReadShowedIsNotReportedAgain) {
 
 TEST_F(ServiceWatchTest, ALaterCallbackIsTheOneCalled) {
   std::atomic<int> later{0};
-  git_->SetOnRepoChange([&](const std::string&, const model::RepoChange&) { ++later; });
+  git_->SetOnRepoChange([&](const std::string&, const model::WatchedRepoChange&) { ++later; });
   repo_.Write("a.txt", "changed");
   EXPECT_TRUE(testing::WaitUntil([&] { return later.load() == 1; }, 5s));
   EXPECT_EQ(calls(id_), 0);
@@ -516,7 +516,7 @@ TEST_F(ServiceWatchTest, StopDoesNotWaitForABusyCallback) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> inCallback{false};
-  git_->SetOnRepoChange([&, released](const std::string&, const model::RepoChange&) {
+  git_->SetOnRepoChange([&, released](const std::string&, const model::WatchedRepoChange&) {
     inCallback = true;
     released.wait();
   });

@@ -47,23 +47,38 @@ bool historyKeepsOwnBanner(std::string_view code) {
 }  // namespace
 
 void HistoryPart::reloadHistory() {
-  loadHistoryFirstPage(false);
+  loadHistoryFirstPage(false, false);
+}
+
+void HistoryPart::rereadHistory() {
+  loadHistoryFirstPage(false, true);
 }
 
 void HistoryPart::reloadHistoryKeepingPlace() {
   // A list never read waits for its first showing; one still loading may
   // have read the refs before they moved.
   if (!gitHistoryLoaded && !gitHistoryReloading) return;
-  loadHistoryFirstPage(true);
+  loadHistoryFirstPage(true, false);
 }
 
-void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
+bool HistoryPart::historyAnswers(const model::HistoryRequest& req) const {
+  constexpr size_t kRefs = model::RepoChangeKindIndex(&model::RepoChange::refs);
+  const auto never = model::RepoChangeClock::time_point{};
+  return gitHistoryReadAt != never && gitHistoryFocus.empty() && req == gitHistoryReadReq &&
+         (gitHistoryReloading || gitHistoryLoaded) &&
+         gitHistoryReadAt > session().repoToldAt[kRefs];
+}
+
+void HistoryPart::loadHistoryFirstPage(bool keepPlace, bool force) {
   if (!historyRepoShown(session()) || !session().services.History()) return;
+  const model::HistoryRequest req = historyRequestOf(*this, 0);
+  if (!force && historyAnswers(req)) return;
   gitHistoryReloading = true;
   gitHistoryLoadingMore = false;
   gitHistoryLoadMoreFailed = false;
   gitHistoryMoreLoad.cancel();  // a further page of the old list means nothing now
-  const model::HistoryRequest req = historyRequestOf(*this, 0);
+  gitHistoryReadReq = req;
+  gitHistoryReadAt = model::RepoChangeClock::now();
   // The commit to select again, where the new page still lists it.
   std::string keep;
   if (keepPlace && gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
@@ -76,6 +91,7 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace) {
       [this, req, keepPlace, keep](base::Result<model::HistoryPage> got) {
         gitHistoryReloading = false;
         if (!got) {
+          gitHistoryReadAt = {};
           session().gitHistoryStale = true;
           const base::Err err = got.error();
           session().reportError(err);
@@ -172,7 +188,7 @@ void HistoryPart::appendHistoryPage(model::HistoryPage page) {
     if (gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
       gitHistoryFocus = gitHistory[gitCommitSelected].hash();
     }
-    reloadHistory();
+    rereadHistory();
     return;
   }
   // Lanes arrive continued from the page before: append them as they are.

@@ -93,6 +93,11 @@ struct HistoryListState {
   // further one.
   Load<model::HistoryPage> gitHistoryLoad;
   Load<model::HistoryPage> gitHistoryMoreLoad;
+  // The request of the newest first page and when its load began; the zero
+  // time when none ran, it failed or the list was left. With nothing told of
+  // the refs since, the list (or the load running) is the current answer.
+  model::HistoryRequest gitHistoryReadReq;
+  model::RepoChangeClock::time_point gitHistoryReadAt{};
 
   // The commit the keyboard cursor moved to last, whose detail loads once
   // the cursor has rested there until gitCommitPendingDue (see
@@ -254,8 +259,13 @@ struct CompareState {
 
 struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareState, SessionLink {
   // ---- history list (app_history.cpp) ---------------------------------------
-  // Loads the first page anew ("git.history").
+  // Loads the first page ("git.history"), unless the list shown or loading
+  // already answers it: the same request, begun after the refs last moved as
+  // the window was told, with no commit to jump to.
   void reloadHistory();
+  // Loads the first page anew, whatever the list holds: the user's Refresh,
+  // a further page that found the refs moved.
+  void rereadHistory();
   // The refs moved: the first page is read again with the same filters and
   // the selected commit stays selected where it is still listed (else the
   // first row is). Nothing for a list not read yet.
@@ -407,8 +417,11 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
 
  private:
   // Starts the first page; keepPlace selects the selected commit again and
-  // repeats no file-history toast.
-  void loadHistoryFirstPage(bool keepPlace);
+  // repeats no file-history toast; without force, nothing when the list
+  // already answers (historyAnswers).
+  void loadHistoryFirstPage(bool keepPlace, bool force);
+  // The list shown, or the load running, answers req.
+  bool historyAnswers(const model::HistoryRequest& req) const;
 };
 
 // Registers the History tab's commands and confirmation kinds.

@@ -83,6 +83,7 @@ void registerHistory(HistoryPart& part) {
     // brought back from the memory restores its own state.
     part.gitHistoryLoadingMore = part.gitHistoryLoadMoreFailed = false;
     part.gitHistoryLoad.outdate();
+    part.gitHistoryReadAt = {};
     part.gitHistoryMoreLoad.cancel();
     part.gitHistoryFocus.clear();
     part.gitHistory.clear();

@@ -12,8 +12,14 @@ bool SessionPart::repoReady() const {
 
 void SessionPart::repoWritten(const model::RepoChange& change) {
   if (!repoReady() || !change.Any()) return;
+  // Noted before the reloads begin: each of them reads what was there then.
+  model::NoteKinds(repoToldAt, change, model::RepoChangeClock::now());
   if (change.Status()) refreshGit();
   repoEvents.publishChanged(change);
+}
+
+void SessionPart::repoChangeSeen(const model::WatchedRepoChange& seen) {
+  repoWritten(model::UnshownChange(seen, repoToldAt));
 }
 
 void SessionPart::repoWrittenAfter(const base::Err& err, const model::RepoChange& change) {

@@ -237,6 +237,14 @@ struct SessionPart : FrameworkPart, SessionState {
   // the change once. Nothing happens while no repository is shown or one
   // opens.
   void repoWritten(const model::RepoChange& change);
+  // What the watcher saw in the shown repository: told as repoWritten, less
+  // the kinds whose newest event came before the screens last reloaded that
+  // kind (repoToldAt). The program's own write, told as it finished, comes
+  // back as nothing; a write by anyone after that still counts.
+  void repoChangeSeen(const model::WatchedRepoChange& seen);
+  // When repoWritten last had the screens reload each kind of the shown
+  // repository; never, for a repository just shown.
+  model::RepoChangeTimes repoToldAt{};
   // ---- the status read (app_status_read.cpp) --------------------------------
   // Reads the status of the shown repository again without a write to tell:
   // a repository shown, the user's Refresh, a failed operation, a retry. At

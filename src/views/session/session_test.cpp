@@ -58,9 +58,9 @@ TEST_F(SessionTest, NothingIsToldWithoutAShownRepositoryOrForAnEmptyChange) {
   app_->gitOpening = false;
 
   // The watcher's report for another repository is not the shown one's.
-  EXPECT_FALSE(app_->repoChanged("/elsewhere", model::RepoChange::All()));
+  EXPECT_FALSE(app_->repoChanged("/elsewhere", {model::RepoChange::All()}));
   EXPECT_TRUE(heard_.empty());
-  EXPECT_TRUE(app_->repoChanged(app_->gitRepo->ID, {.refs = true}));
+  EXPECT_TRUE(app_->repoChanged(app_->gitRepo->ID, {{.refs = true}}));
   host_.Drain();
   ASSERT_EQ(heard_.size(), 1u);
   EXPECT_TRUE(heard_[0].refs);

@@ -115,6 +115,7 @@ void registerSession(SessionPart& s) {
   // over, a read in flight landing in its memory.
   s.repoEvents.onShown([&s](const std::string&) { s.refreshGit(); });
   s.repoEvents.onClosed([&s] {
+    s.repoToldAt = {};
     s.gitStatusRetryN = 0;
     s.gitStatusRetryAt = {};
     s.gitStatusLoad.outdate();

@@ -11,9 +11,9 @@
 
 namespace larkspire::views {
 
-bool WorkbenchPart::repoChanged(std::string_view id, const model::RepoChange& change) {
+bool WorkbenchPart::repoChanged(std::string_view id, const model::WatchedRepoChange& seen) {
   if (!session().gitRepo || session().gitRepo->ID != id || session().gitOpening) return false;
-  session().repoWritten(change);
+  session().repoChangeSeen(seen);
   return true;
 }
 

@@ -271,10 +271,9 @@ struct WorkbenchPart : WorkbenchState,
 
   // ---- checks the other parts share (app_workbench.cpp) --------------------
   // The main-thread half of the repository-change hook: when id is the shown
-  // repository and none is being opened, the change is told to the session
-  // (the status is read again, each feature reloads what it draws). True
-  // when it was told.
-  bool repoChanged(std::string_view id, const model::RepoChange& change);
+  // repository and none is being opened, what the watcher saw is told to the
+  // session (repoChangeSeen). True when it was told.
+  bool repoChanged(std::string_view id, const model::WatchedRepoChange& seen);
 
   // ---- diff viewer: loading and rows (app_diff.cpp) ---------------------------
   // Loads the selected file's diff in the background; a result overtaken by a

@@ -42,7 +42,7 @@ class BranchDetailReadsTest : public RepoWindowTest {
     changed({.refs = true, .index = true, .worktree = true});
   }
   void changed(const model::RepoChange& change) {
-    ASSERT_TRUE(app->repoChanged(app->gitRepo->ID, change));
+    ASSERT_TRUE(app->repoChanged(app->gitRepo->ID, {change}));
     pump();
   }
 

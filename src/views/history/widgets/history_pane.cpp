@@ -110,7 +110,7 @@ HistoryPane::HistoryPane(HistoryPart& part, QWidget* parent)
   staleLine->addWidget(staleText, 1);
   auto* refresh = historyPaneGhost(&L::WorkbenchRefresh, staleRow_);
   connect(refresh, &QPushButton::clicked, this, [this] {
-    part_.reloadHistory();
+    part_.rereadHistory();
     acted();
   });
   staleLine->addWidget(refresh);

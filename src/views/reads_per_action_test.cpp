@@ -1,0 +1,200 @@
+// The git processes one user action starts, counted end to end: the window
+// over the real Git service, its watcher running, every git process logged
+// through a wrapper. Each action reads what the screens shown need once: no
+// command line twice, no second round when the watcher reports the program's
+// own write back, while an outside write right after ours is still seen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "service/service_fixture.h"
+#include "testing/git_command_log.h"
+#include "testing/matchers.h"
+#include "testing/scoped_env.h"
+#include "testing/temp_repo.h"
+#include "testing/wait.h"
+#include "views/framework/test_fakes.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A lock file in a folder of its own in the Git folder: touching it is one
+// event of the Git folder's watcher, read after every earlier one, and no
+// change the watcher reports.
+constexpr std::string_view kGitProbe = ".git/probe/HEAD.lock";
+
+// The commands of lines that ran more than once.
+std::vector<std::string> repeated(const std::vector<std::string>& lines) {
+  std::map<std::string, int> seen;
+  for (const auto& l : lines) ++seen[l];
+  std::vector<std::string> out;
+  for (const auto& [line, n] : seen) {
+    if (n > 1) out.push_back(std::to_string(n) + "x " + line);
+  }
+  return out;
+}
+
+size_t historyWalks(const std::vector<std::string>& lines) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [](const std::string& l) { return l.find("--topo-order") != l.npos; });
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += "\n  " + l;
+  return out;
+}
+
+class ReadsPerActionTest : public ::testing::Test {
+ protected:
+  ReadsPerActionTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
+    // main and other differ in a file; origin has a commit main has not seen.
+    repo_.CommitFile("a.txt", "a\n", "base");
+    repo_.Git({"branch", "other"});
+    repo_.Git({"switch", "-q", "other"});
+    repo_.CommitFile("b.txt", "b\n", "other");
+    repo_.Git({"switch", "-q", "main"});
+    repo_.Git({"remote", "add", "origin", remote_.Root()});
+    repo_.Git({"push", "-q", "origin", "main", "other"});
+    repo_.Git({"branch", "-q", "--set-upstream-to=origin/main"});
+    testing::TempRepo ahead(testing::TempRepo::CopyOf{repo_});
+    ahead.CommitFile("c.txt", "c\n", "on origin");
+    ahead.Git({"push", "-q", "origin", "main"});
+    repo_.Write(kGitProbe, "");
+
+    svc_ = service::NewTestService(nullptr, nullptr, {});
+    service::Services services;
+    services.Git = svc_.git;
+    app_ = newTestApp(&host_, config::Default(), services);
+    host_.Drain();
+  }
+
+  ~ReadsPerActionTest() override { app_.reset(); }
+
+  // Opens the repository with the History tab shown.
+  void open() {
+    app_->openRepo(repo_.Root());
+    settle();
+    app_->showWorkbenchTab(2);
+    settle();
+  }
+
+  // Waits until the watcher has read every event of what happened so far
+  // (treeEvents: the work tree's watcher read at least that many), and with
+  // idle until it has made every call those events cause.
+  void readAll(uint64_t treeEvents, bool idle) {
+    auto watch = svc_.repos().settledWatch();
+    ASSERT_TRUE(watch) << "the shown repository is watched";
+    const uint64_t before = watch->progress().git.events;
+    const std::string probe = repo_.Path(kGitProbe);
+    fs::last_write_time(probe, fs::last_write_time(probe) + std::chrono::seconds(1));
+    ASSERT_TRUE(testing::WaitUntil([&] {
+      const service::repoWatchProgress p = watch->progress();
+      return p.git.events > before && p.git.lastPath == "probe/HEAD.lock" &&
+             p.worktree.events >= treeEvents && (!idle || !p.busy);
+    })) << "the watcher never read the probe";
+  }
+
+  // An action's work has run (the fake host runs it at once): the watcher
+  // reads its writes, as it does long before the completion reaches the
+  // window's thread; then the completion and everything the watcher tells
+  // run, until nothing more comes.
+  void settle(uint64_t treeEvents = 0) {
+    readAll(treeEvents, false);
+    for (int round = 0; round < 10; ++round) {
+      host_.Drain();
+      readAll(treeEvents, true);
+      if (host_.Posted() == 0) return;
+    }
+    FAIL() << "the window kept being told of changes";
+  }
+
+  // The commands logged since from: none twice, one History walk, at most
+  // most of them.
+  void expectEachReadOnce(size_t from, size_t most) {
+    const auto ran = log_.since(from);
+    EXPECT_EQ(repeated(ran), std::vector<std::string>{}) << joined(ran);
+    EXPECT_EQ(historyWalks(ran), 1u) << joined(ran);
+    EXPECT_LE(ran.size(), most) << joined(ran);
+  }
+
+  uint64_t treeEvents() { return svc_.repos().settledWatch()->progress().worktree.events; }
+
+  testing::TempDir scratch_;
+  testing::ScopedEnv runtime_;
+  testing::GitCommandLog log_;
+  testing::TempRepo remote_{true};
+  testing::TempRepo repo_;
+  service::TestService svc_;
+  FakeHost host_;
+  std::unique_ptr<App> app_;
+};
+
+// What the open needs: finding the repository (4), the status, the History
+// list, the identity (2), the branches with the upstream's counts (2), the
+// stashes, remotes and worktrees, and the first commit's detail (4).
+TEST_F(ReadsPerActionTest, StartReadsEachOnce) {
+  const size_t from = log_.count();
+  open();
+  expectEachReadOnce(from, 17);
+}
+
+TEST_F(ReadsPerActionTest, SwitchReadsEachOnce) {
+  open();
+  const size_t from = log_.count();
+  const uint64_t tree = treeEvents();
+  app_->switchBranch("other");
+  settle(tree + 1);
+  ASSERT_EQ(app_->gitStatus->Branch, "other");
+  // The switch, the status, the History list, the branches and the
+  // upstream's counts.
+  expectEachReadOnce(from, 5);
+}
+
+TEST_F(ReadsPerActionTest, FetchReadsEachOnce) {
+  open();
+  const size_t from = log_.count();
+  app_->syncFetch();
+  settle();
+  ASSERT_EQ(app_->gitStatus->Behind, 1);
+  // The remotes and the fetch, then the status, the History list, the
+  // branches and the upstream's counts.
+  expectEachReadOnce(from, 6);
+}
+
+// Another program writes right after the switch was told, while the
+// watcher's report of the switch is still due: the one report then holds
+// both, and what the other program wrote is read.
+TEST_F(ReadsPerActionTest, AnOutsideWriteRightAfterOursIsStillSeen) {
+  open();
+  app_->selectWorkbenchTab(3);  // the Branches pane lists the branches
+  const uint64_t tree = treeEvents();
+  app_->switchBranch("other");
+  readAll(tree + 1, false);
+  const uint64_t calls = svc_.repos().settledWatch()->progress().calls;
+  host_.Drain();
+  repo_.Write("outside.txt", "x\n");
+  repo_.Git({"branch", "outside"});
+  settle(tree + 2);
+  EXPECT_EQ(svc_.repos().settledWatch()->progress().calls, calls + 1)
+      << "the switch and the outside write came in one report";
+
+  ASSERT_TRUE(app_->gitStatus);
+  EXPECT_EQ(app_->gitStatus->Branch, "other");
+  EXPECT_TRUE(std::ranges::any_of(app_->gitStatus->Changes, [](const model::Change& c) {
+    return c.Path == "outside.txt";
+  })) << "the new file is listed";
+  EXPECT_TRUE(std::ranges::any_of(app_->gitBranches, [](const model::Branch& b) {
+    return b.Name == "outside";
+  })) << "the new branch is listed";
+}
+
+}  // namespace
+}  // namespace larkspire::views
