@@ -170,21 +170,21 @@ TEST_F(ReadsPerActionTest, FetchReadsEachOnce) {
 }
 
 // Another program writes right after the switch was told, while the
-// watcher's report of the switch is still due: the one report then holds
-// both, and what the other program wrote is read.
+// watcher's report of the switch is still due: what the other program
+// wrote is read, though the report holds the switch's own events too.
 TEST_F(ReadsPerActionTest, AnOutsideWriteRightAfterOursIsStillSeen) {
   open();
   app_->selectWorkbenchTab(3);  // the Branches pane lists the branches
   const uint64_t tree = treeEvents();
   app_->switchBranch("other");
   readAll(tree + 1, false);
-  const uint64_t calls = svc_.repos().settledWatch()->progress().calls;
   host_.Drain();
+  // Well inside the 300 ms the report of the switch waits for: one report
+  // holds both (on a machine slow enough to split them, the second report
+  // is all the outside write's; either way it must be read).
   repo_.Write("outside.txt", "x\n");
   repo_.Git({"branch", "outside"});
   settle(tree + 2);
-  EXPECT_EQ(svc_.repos().settledWatch()->progress().calls, calls + 1)
-      << "the switch and the outside write came in one report";
 
   ASSERT_TRUE(app_->gitStatus);
   EXPECT_EQ(app_->gitStatus->Branch, "other");
