@@ -65,7 +65,7 @@ bool HistoryPart::historyAnswers(const model::HistoryRequest& req) const {
   constexpr size_t kRefs = model::RepoChangeKindIndex(&model::RepoChange::refs);
   const auto never = model::RepoChangeClock::time_point{};
   return gitHistoryReadAt != never && gitHistoryFocus.empty() && req == gitHistoryReadReq &&
-         (gitHistoryReloading || gitHistoryLoaded) &&
+         (gitHistoryLoad.running() || gitHistoryLoaded) &&
          gitHistoryReadAt > session().repoToldAt[kRefs];
 }
 
@@ -73,6 +73,11 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace, bool force) {
   if (!historyRepoShown(session()) || !session().services.History()) return;
   const model::HistoryRequest req = historyRequestOf(*this, 0);
   if (!force && historyAnswers(req)) return;
+  if (!force && gitHistoryLoad.running() && req == gitHistoryReadReq && gitHistoryFocus.empty()) {
+    gitHistoryRereadQueued = true;
+    return;
+  }
+  gitHistoryRereadQueued = false;
   gitHistoryReloading = true;
   gitHistoryLoadingMore = false;
   gitHistoryLoadMoreFailed = false;
@@ -90,51 +95,10 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace, bool force) {
       [history, req](const base::Context& ctx) { return history->History(ctx, req); },
       [this, req, keepPlace, keep](base::Result<model::HistoryPage> got) {
         gitHistoryReloading = false;
-        if (!got) {
-          gitHistoryReadAt = {};
-          session().gitHistoryStale = true;
-          const base::Err err = got.error();
-          session().reportError(err);
-          if (!historyKeepsOwnBanner(apperr::CodeOf(err))) {
-            session().errorMsg = locales::WorkbenchHistoryStale();
-            session().errorCode = "git";
-          }
-          session().refresh();
-          return;
-        }
-        session().gitHistoryStale = false;
-        gitHistoryLoaded = true;
-        gitHistory.assign(got->Commits);
-        ++gitHistoryRevision;
-        gitHistoryHasMore = got->HasMore;
-        const std::string focus = std::exchange(gitHistoryFocus, {});
-        const int kept = keep.empty() ? -1 : historyRowOf(keep);
-        gitCommitSelected = -1;
-        if (!focus.empty()) {
-          // The jump shows its own commit's detail: select its row only.
-          gitCommitSelected = historyRowOf(focus);
-        } else if (kept >= 0) {
-          // The same commit, with the refs that point at it now.
-          gitCommitSelected = kept;
-          if (sameGitRev(gitCommitDetail.Hash, keep)) {
-            gitCommitDetail.Refs = gitHistory[kept].refs();
-          } else {
-            loadCommitDetail(keep);
-          }
-        } else if (!gitHistory.empty()) {
-          gitCommitSelected = 0;
-          loadCommitDetail(gitHistory.front().hash());
-        } else {
-          gitCommitDetail = {};
-          gitCommitRows.clear();
-          ++gitCommitRowsRevision;
-        }
-        if (!keepPlace && !req.Path.empty() && !gitHistory.empty()) {
-          const std::string n = std::to_string(gitHistory.size());
-          session().toastMsg = gitHistoryHasMore ? locales::WorkbenchFileHistoryToastMany(n)
-                                                 : locales::WorkbenchFileHistoryToast(n);
-        }
-        session().refresh();
+        takeHistoryFirstPage(req, keepPlace, keep, std::move(got));
+        // The refs moved while it ran: once more, from where this page left
+        // the list.
+        if (std::exchange(gitHistoryRereadQueued, false)) reloadHistoryKeepingPlace();
       },
       [this, req](base::Result<model::HistoryPage> got) {
         // Superseded in its own repository, or cancelled: nothing to keep.
@@ -151,6 +115,56 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace, bool force) {
           if (m.History.empty()) m.CommitDetail = {};
         });
       });
+  session().refresh();
+}
+
+void HistoryPart::takeHistoryFirstPage(const model::HistoryRequest& req, bool keepPlace,
+                                       const std::string& keep,
+                                       base::Result<model::HistoryPage> got) {
+  if (!got) {
+    gitHistoryReadAt = {};
+    session().gitHistoryStale = true;
+    const base::Err err = got.error();
+    session().reportError(err);
+    if (!historyKeepsOwnBanner(apperr::CodeOf(err))) {
+      session().errorMsg = locales::WorkbenchHistoryStale();
+      session().errorCode = "git";
+    }
+    session().refresh();
+    return;
+  }
+  session().gitHistoryStale = false;
+  gitHistoryLoaded = true;
+  gitHistory.assign(got->Commits);
+  ++gitHistoryRevision;
+  gitHistoryHasMore = got->HasMore;
+  const std::string focus = std::exchange(gitHistoryFocus, {});
+  const int kept = keep.empty() ? -1 : historyRowOf(keep);
+  gitCommitSelected = -1;
+  if (!focus.empty()) {
+    // The jump shows its own commit's detail: select its row only.
+    gitCommitSelected = historyRowOf(focus);
+  } else if (kept >= 0) {
+    // The same commit, with the refs that point at it now.
+    gitCommitSelected = kept;
+    if (sameGitRev(gitCommitDetail.Hash, keep)) {
+      gitCommitDetail.Refs = gitHistory[kept].refs();
+    } else {
+      loadCommitDetail(keep);
+    }
+  } else if (!gitHistory.empty()) {
+    gitCommitSelected = 0;
+    loadCommitDetail(gitHistory.front().hash());
+  } else {
+    gitCommitDetail = {};
+    gitCommitRows.clear();
+    ++gitCommitRowsRevision;
+  }
+  if (!keepPlace && !req.Path.empty() && !gitHistory.empty()) {
+    const std::string n = std::to_string(gitHistory.size());
+    session().toastMsg = gitHistoryHasMore ? locales::WorkbenchFileHistoryToastMany(n)
+                                           : locales::WorkbenchFileHistoryToast(n);
+  }
   session().refresh();
 }
 

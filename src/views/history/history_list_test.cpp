@@ -174,6 +174,32 @@ TEST_F(HistoryListTest, RefsMovedBetweenPagesReloadKeepingTheSelection) {
   EXPECT_TRUE(hashesUnique());
 }
 
+// The refs move again while the page read for their first move loads: that
+// load is not stopped; once it is taken in, the page is read once more,
+// keeping the selected commit. Asked again with nothing moved since, the
+// list reads nothing.
+TEST_F(HistoryListTest, RefsMovedWhileAPageLoadsReadItOnceMoreAfterIt) {
+  addCommits(repo_, 3);
+  open(repo_.Root());
+  app_->chooseHistoryRow(1);
+  const std::string chosen = app_->gitHistory[1].hash();
+  const size_t reads = tasksNamed("git.history");
+  addCommits(repo_, 1, "g.txt", "newer");
+  app_->repoWritten({.refs = true});  // its completion waits in the queue
+  addCommits(repo_, 1, "g.txt", "newest");
+  app_->repoWritten({.refs = true});
+  EXPECT_EQ(tasksNamed("git.history"), reads + 1) << "the running load is not stopped";
+  drain();
+  EXPECT_EQ(tasksNamed("git.history"), reads + 2) << "read once more after it";
+  EXPECT_EQ(app_->gitHistory.front().subject(), "newest 1");
+  ASSERT_EQ(app_->gitCommitSelected, 3);
+  EXPECT_EQ(app_->gitHistory[3].hash(), chosen);
+
+  app_->reloadHistory();
+  app_->showWorkbenchTab(2);
+  EXPECT_EQ(tasksNamed("git.history"), reads + 2) << "the list answers them";
+}
+
 // Keys held over the list (PageDown, End, a run of arrows) select every row
 // they pass; only the row the cursor rests on loads its detail, and a load
 // still running for a row passed over never lands.

@@ -98,6 +98,10 @@ struct HistoryListState {
   // the refs since, the list (or the load running) is the current answer.
   model::HistoryRequest gitHistoryReadReq;
   model::RepoChangeClock::time_point gitHistoryReadAt{};
+  // The refs moved while that load ran: it finishes, and the first page is
+  // read once more after it, keeping the place (the service answers from
+  // the walk it kept when the refs it walked are still the refs).
+  bool gitHistoryRereadQueued = false;
 
   // The commit the keyboard cursor moved to last, whose detail loads once
   // the cursor has rested there until gitCommitPendingDue (see
@@ -261,7 +265,8 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // ---- history list (app_history.cpp) ---------------------------------------
   // Loads the first page ("git.history"), unless the list shown or loading
   // already answers it: the same request, begun after the refs last moved as
-  // the window was told, with no commit to jump to.
+  // the window was told, with no commit to jump to. The same request while
+  // its load runs, the refs moved since, reads once more after that load.
   void reloadHistory();
   // Loads the first page anew, whatever the list holds: the user's Refresh,
   // a further page that found the refs moved.
@@ -422,6 +427,10 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   void loadHistoryFirstPage(bool keepPlace, bool force);
   // The list shown, or the load running, answers req.
   bool historyAnswers(const model::HistoryRequest& req) const;
+  // Takes in the first page a load of req got; keep is the commit to select
+  // again.
+  void takeHistoryFirstPage(const model::HistoryRequest& req, bool keepPlace,
+                            const std::string& keep, base::Result<model::HistoryPage> got);
 };
 
 // Registers the History tab's commands and confirmation kinds.

@@ -84,6 +84,7 @@ void registerHistory(HistoryPart& part) {
     part.gitHistoryLoadingMore = part.gitHistoryLoadMoreFailed = false;
     part.gitHistoryLoad.outdate();
     part.gitHistoryReadAt = {};
+    part.gitHistoryRereadQueued = false;
     part.gitHistoryMoreLoad.cancel();
     part.gitHistoryFocus.clear();
     part.gitHistory.clear();
