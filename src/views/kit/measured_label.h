@@ -1,6 +1,6 @@
 #pragma once
 
-// A label that remembers the heights it measured for the last few widths. A
+// A label that remembers the heights it measured for the last widths. A
 // word-wrapped label lays its text out again each time a layout asks its
 // height for a width, and one layout pass of a window asks each label many
 // times (a stacked page is asked for its minimum, its hint and its height);
@@ -45,7 +45,7 @@ class MeasuredLabel : public QLabel {
   void forget() const;
 
   mutable Shape shape_;
-  mutable std::array<Measure, 4> measures_{};
+  mutable std::array<Measure, 16> measures_{};
   mutable size_t next_ = 0;  // the measure the next new width replaces
 };
 
