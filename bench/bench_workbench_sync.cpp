@@ -104,11 +104,15 @@ bool showsEveryRow(benchmark::State& state, Window& w) {
 
 // One status refresh as the window takes it: the new status applied (with the
 // rows the read built beside it, when given), the window synced and the event
-// loop's turn (layout, paint).
-void update(Window& w, model::Worktree status, views::preparedChangeRows rows = {}) {
+// loop's turn (layout). Offscreen the window's frame is asked for on a timer
+// that this turn does not reach; painted, the whole window is painted at
+// once, as the first frame after a status that changed most of it would be.
+void update(Window& w, model::Worktree status, views::preparedChangeRows rows = {},
+            bool painted = false) {
   w.app->applyWorktree(std::move(status), std::move(rows));
   w.view.sync();
   QApplication::processEvents();
+  if (painted) w.view.repaint();
 }
 
 void BM_WindowSyncAfterRefresh(benchmark::State& state) {
@@ -132,7 +136,7 @@ void BM_WindowSyncAfterRefresh(benchmark::State& state) {
     model::Worktree next = useB ? b : a;
     views::preparedChangeRows rows = rowsOf(next);
     state.ResumeTiming();
-    update(w, std::move(next), std::move(rows));
+    update(w, std::move(next), std::move(rows), state.range(3) != 0);
     state.PauseTiming();
     w.settle();
     useB = !useB;
@@ -141,8 +145,9 @@ void BM_WindowSyncAfterRefresh(benchmark::State& state) {
   showsEveryRow(state, w);
 }
 BENCHMARK(BM_WindowSyncAfterRefresh)
-    ->ArgsProduct({{kChanges}, {0, 1}, {0, 1}})
-    ->ArgNames({"", "tree", "prepared"})
+    ->ArgsProduct({{kChanges}, {0, 1}, {0, 1}, {0}})
+    ->Args({kChanges, 0, 1, 1})
+    ->ArgNames({"", "tree", "prepared", "painted"})
     ->MinTime(2)  // steady state: the first passes only pay for fresh pages
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
@@ -150,7 +155,9 @@ BENCHMARK(BM_WindowSyncAfterRefresh)
     ->Unit(benchmark::kMillisecond);
 
 // From a shown window with no status yet to the first sync with every row:
-// the list model filled and laid out for the first time.
+// the main thread's share of the first status of a fresh window (the status
+// taken, the rows, the list model filled and laid out for the first time, the
+// widgets that show only beside changes shown, and, painted, the frame).
 void BM_FirstShow(benchmark::State& state) {
   const model::Worktree status =
       statusOf(bench::SyntheticChanges(static_cast<int>(state.range(0))));
@@ -162,7 +169,7 @@ void BM_FirstShow(benchmark::State& state) {
     if (state.range(1) != 0)
       rows = views::prepareChangeRows(next.Changes, w->app->gitRowSettings());
     state.ResumeTiming();
-    update(*w, std::move(next), std::move(rows));
+    update(*w, std::move(next), std::move(rows), state.range(2) != 0);
     state.PauseTiming();
     w->settle();
     const bool shown = showsEveryRow(state, *w);
@@ -172,8 +179,9 @@ void BM_FirstShow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstShow)
-    ->ArgsProduct({{kChanges}, {0, 1}})
-    ->ArgNames({"", "prepared"})
+    ->ArgsProduct({{kChanges}, {0, 1}, {0}})
+    ->Args({kChanges, 1, 1})
+    ->ArgNames({"", "prepared", "painted"})
     ->Iterations(3)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

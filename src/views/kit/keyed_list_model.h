@@ -207,8 +207,12 @@ class KeyedListModel : public KeyedListModelBase {
     }
     for (const auto& [first, last] : p.inserted) {
       beginInsertRows({}, first, last);
-      rows_.insert(rows_.begin() + first, std::make_move_iterator(rows.begin() + first),
-                   std::make_move_iterator(rows.begin() + last + 1));
+      if (rows_.empty() && first == 0 && static_cast<size_t>(last) + 1 == rows.size()) {
+        rows_.swap(rows);  // every row is new (the first rows shown): taken whole
+      } else {
+        rows_.insert(rows_.begin() + first, std::make_move_iterator(rows.begin() + first),
+                     std::make_move_iterator(rows.begin() + last + 1));
+      }
       endInsertRows();
     }
     for (int j : changed) rows_[static_cast<size_t>(j)] = std::move(rows[static_cast<size_t>(j)]);

@@ -22,6 +22,7 @@
 
 #include "views/framework/avatar_cache.h"
 #include "views/kit/icons.h"
+#include "views/kit/measured_label.h"
 #include "views/kit/theme.h"
 
 class QAbstractItemView;
@@ -91,7 +92,7 @@ class IconView : public QWidget {
 };
 
 // A one-line label in a palette colour.
-class TextLabel : public QLabel {
+class TextLabel : public MeasuredLabel {
  public:
   TextLabel(const QString& text, Role colour, QWidget* parent = nullptr);
   void setTextIfChanged(const QString& text);

@@ -166,7 +166,7 @@ void IconView::paintEvent(QPaintEvent*) {
 // ---- TextLabel ---------------------------------------------------------------
 
 TextLabel::TextLabel(const QString& text, Role colour, QWidget* parent)
-    : QLabel(text, parent), role_(colour) {
+    : MeasuredLabel(text, parent), role_(colour) {
   setTextFormat(Qt::PlainText);
   // Inside a button a label would inherit the button's ButtonText role.
   setForegroundRole(QPalette::WindowText);
@@ -184,12 +184,12 @@ void TextLabel::setRole(Role colour) {
 }
 
 void TextLabel::changeEvent(QEvent* e) {
-  QLabel::changeEvent(e);
+  MeasuredLabel::changeEvent(e);
   if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ParentChange) applyColour();
 }
 
 void TextLabel::showEvent(QShowEvent* e) {
-  QLabel::showEvent(e);
+  MeasuredLabel::showEvent(e);
   watchTheme(this);
   applyColour();
 }
@@ -202,7 +202,7 @@ void TextLabel::paintEvent(QPaintEvent* e) {
   // A style sheet applied to an ancestor puts back the palette a label had
   // before it; the colour it paints with is checked here, where it counts.
   applyColour();
-  QLabel::paintEvent(e);
+  MeasuredLabel::paintEvent(e);
 }
 
 void TextLabel::applyColour() {

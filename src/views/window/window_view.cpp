@@ -140,7 +140,7 @@ struct WindowView::Parts {
   std::unique_ptr<kit::QueuedCall> syncCall;
 
   QLabel* label(QWidget* parent, const char* object, TextFn text) {
-    auto* l = new QLabel(parent);
+    auto* l = new kit::MeasuredLabel(parent);
     l->setObjectName(object);
     texts.emplace_back(l, text);
     return l;
