@@ -57,6 +57,25 @@ TEST_F(SyncRepoWindowTest, AFetchLandingAfterASwitchLeavesTheShownRepository) {
   EXPECT_FALSE(app_->autoFetchInflight);
 }
 
+// The fetch time belongs to its repository: another one shown afterwards
+// says nothing of it, and the way back shows it again.
+TEST_F(SyncRepoWindowTest, TheFetchTimeGoesAndComesBackWithItsRepository) {
+  testing::TempRepo other;
+  other.CommitFile("o.txt", "o\n", "other");
+  open(work_.Root());
+  publish("main", "b.txt");
+  app_->syncFetch();
+  settle();
+  const base::Time fetched = app_->lastFetchAt;
+  ASSERT_FALSE(fetched.IsZero());
+  open(other.Root());
+  EXPECT_TRUE(app_->lastFetchAt.IsZero());
+  open(work_.Root());  // served from memory
+  EXPECT_EQ(app_->lastFetchAt, fetched);
+  open(other.Root());
+  EXPECT_TRUE(app_->lastFetchAt.IsZero());
+}
+
 // A pull that fails after another repository became current leaves that
 // one's banner.
 TEST_F(SyncRepoWindowTest, APullFailingAfterASwitchLeavesTheShownBanner) {

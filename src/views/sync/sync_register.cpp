@@ -6,8 +6,30 @@
 
 namespace larkspire::views {
 
+namespace {
+
+// When the repository was last fetched and became current: its status line
+// and its automatic fetch read them, so they go and come back with it.
+struct FetchTimes {
+  base::Time lastFetchAt;
+  base::Time repoOpenedAt;
+};
+
+}  // namespace
+
 void registerSync(SyncPart& sync) {
   SessionPart& s = sync.session();
+  s.repoMemory.add<FetchTimes>(
+      [&s] {
+        FetchTimes m{s.lastFetchAt, s.repoOpenedAt};
+        s.lastFetchAt = {};
+        s.repoOpenedAt = {};
+        return m;
+      },
+      [&s](FetchTimes m) {
+        s.lastFetchAt = m.lastFetchAt;
+        s.repoOpenedAt = m.repoOpenedAt;
+      });
   // The banner: a rejected or diverged push offers a pull; a network failure
   // a fetch.
   s.bannerRows.add(
