@@ -193,21 +193,9 @@ class StallingServer {
   int port_ = 0;
 };
 
-class CloneCancelTest : public ::testing::Test {
+class CloneCancelTest : public GitAppTest {
  protected:
-  CloneCancelTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-    host_.Drain();
-  }
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_{FakeHost::Run::Threads};
-  std::unique_ptr<App> app_;
+  CloneCancelTest() : GitAppTest(FakeHost::Run::Threads) {}
   testing::TempDir dest_;
 };
 

@@ -19,22 +19,9 @@ namespace {
 
 namespace L = locales;
 
-class DeferredHealthTest : public ::testing::Test {
+class DeferredHealthTest : public GitAppTest {
  protected:
-  DeferredHealthTest()
-      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()), host_(FakeHost::Run::Deferred) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-    host_.Drain();
-  }
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
+  DeferredHealthTest() : GitAppTest(FakeHost::Run::Deferred) {}
   testing::TempRepo repo_;
 };
 

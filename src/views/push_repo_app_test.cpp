@@ -511,21 +511,9 @@ TEST_F(PushRepoTest, RemoteRefusingCredentialsGivesTheAuthBanner) {
 }
 
 // The push runs on a thread of its own, so the test can cancel it.
-class PushCancelTest : public ::testing::Test {
+class PushCancelTest : public GitAppTest {
  protected:
-  PushCancelTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-    host_.Drain();
-  }
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_{FakeHost::Run::Threads};
-  std::unique_ptr<App> app_;
+  PushCancelTest() : GitAppTest(FakeHost::Run::Threads) {}
 };
 
 TEST_F(PushCancelTest, RemoteThatNeverAnswersIsStoppedByCancelSync) {

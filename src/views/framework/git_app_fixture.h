@@ -17,7 +17,10 @@ namespace larkspire::views {
 
 class GitAppTest : public ::testing::Test {
  protected:
-  GitAppTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
+  // run: how the fake host runs background work (inline, deferred until the
+  // test drains, or on threads of its own for tests that cancel it).
+  explicit GitAppTest(FakeHost::Run run = FakeHost::Run::Inline)
+      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()), host_(run) {
     svc_ = service::NewTestService(nullptr, nullptr, {});
     service::Services services;
     services.Git = svc_.git;
