@@ -158,7 +158,7 @@ TEST_F(HistoryListWindowTest, BranchFilter) {
   EXPECT_EQ(app_->historyBranchLabelShown(), "topic");
   EXPECT_EQ(app_->gitHistory.size(), 1u);
   repo_.Git({"branch", "-D", "topic"});
-  app_->loadBranches();
+  app_->reloadBranches();
   drain();
   EXPECT_TRUE(app_->gitHistoryBranch.empty());
   EXPECT_EQ(app_->historyBranchLabelShown(), L::WorkbenchHistoryCurrentBranch());

@@ -62,7 +62,10 @@ TEST_F(SyncRepoWindowTest, AFetchLandingAfterASwitchLeavesTheShownRepository) {
 TEST_F(SyncRepoWindowTest, TheFetchTimeGoesAndComesBackWithItsRepository) {
   testing::TempRepo other;
   other.CommitFile("o.txt", "o\n", "other");
+  const base::Time before = base::Time::Now();
   open(work_.Root());
+  const base::Time opened = app_->repoOpenedAt;
+  EXPECT_GE(opened, before) << "a finished open is current from then";
   publish("main", "b.txt");
   app_->syncFetch();
   settle();
@@ -70,8 +73,10 @@ TEST_F(SyncRepoWindowTest, TheFetchTimeGoesAndComesBackWithItsRepository) {
   ASSERT_FALSE(fetched.IsZero());
   open(other.Root());
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
+  EXPECT_GE(app_->repoOpenedAt, opened) << "the new one from its own open";
   open(work_.Root());  // served from memory
   EXPECT_EQ(app_->lastFetchAt, fetched);
+  EXPECT_EQ(app_->repoOpenedAt, opened);
   open(other.Root());
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
 }

@@ -279,7 +279,7 @@ TEST_F(BatchRepoTest, DeletesOnlyMergedBranchesButTheCurrentAndOnesInUse) {
   testing::TempDir other;
   repo_.Git({"worktree", "add", "-q", other.Join("wt"), "in-worktree"});
   open(repo_.Root());
-  app_->loadBranches();
+  app_->reloadBranches();
   host_.Drain();
   ASSERT_FALSE(app_->gitBranches.empty());
 

@@ -81,6 +81,32 @@ void BranchesPart::createNewBranch() {
       });
 }
 
+void BranchesPart::createBranchAtHead() {
+  SessionPart& s = session();
+  auto branches = s.services.Branches();
+  const std::string name(base::TrimSpace(s.gitNewBranch));
+  if (!branches || name.empty() || !s.repoReady()) return;
+  model::BranchRequest req;
+  req.RepoID = s.gitRepo->ID;
+  req.Name = name;
+  req.Start = "HEAD";
+  s.background(
+      "git.branch.create", TaskKind::Normal,
+      [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
+      [this, req](const base::Err& err) {
+        SessionPart& s = session();
+        if (err) {
+          s.gitOpFailed(err);
+          return;
+        }
+        if (!repoStillShown(s, req.RepoID)) return;
+        s.gitNewBranch.clear();
+        s.toastMsg = L::WorkbenchBranchCreated(req.Name);
+        // The list is read again on the refs' change.
+        s.repoWritten({.refs = true});
+      });
+}
+
 void BranchesPart::switchBranch(std::string_view raw) {
   SessionPart& s = session();
   auto branches = s.services.Branches();

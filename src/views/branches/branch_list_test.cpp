@@ -10,6 +10,7 @@
 #include "locales/catalog_gen.h"
 #include "views/branches/branch_list_fixture.h"
 #include "views/branches/branches_part.h"
+#include "views/branches/requests.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -104,6 +105,10 @@ TEST_F(BranchListTest, FilterKeepsTheSelectedBranchForTheDetailPane) {
   EXPECT_EQ(app_->selectedBranch()->Name, "feature/x");
   app_->setBranchSearch("");
   EXPECT_EQ(app_->gitBranchRowSelected, rowOf("feature/x"));
+  // The queue drawer's filter asks the list, which rebuilds its rows at once.
+  app_->requests.ask(branches::Search{"fix"});
+  EXPECT_EQ(app_->gitBranchSearch, "fix");
+  EXPECT_EQ(app_->gitBranchRowSelected, -1);
 }
 
 TEST_F(BranchListTest, HeaderRowsAreNeitherSelectedNorSubmitted) {

@@ -136,6 +136,9 @@ struct BranchesPart : BranchesState, SessionLink {
   // Creates (and switches to) the branch typed in the create dialog at
   // gitNewBranchStart, or HEAD.
   void createNewBranch();
+  // Creates the branch named in gitNewBranch at HEAD without the dialog (the
+  // branch popover's Create); a failure is told in the banner.
+  void createBranchAtHead();
   void cancelCreateBranch();
   void switchBranch(std::string_view name);
   void setUpstreamTo(std::string_view upstream);

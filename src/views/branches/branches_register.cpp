@@ -80,19 +80,30 @@ void registerBranches(BranchesPart& part) {
     // The filter was typed for the branches of the repository left, whose
     // memory keeps it for the way back.
     s.gitBranchSearch.clear();
+    s.branchCreateOpen = false;
   });
   // The list (the tab's and the branch popover's) shows every branch and
   // where it points.
   s.repoEvents.onChanged([&part](const model::RepoChange& change) {
     if (change.refs) part.reloadBranches();
   });
-  // The list's own load replaces the chrome's: it also selects a branch and
-  // loads its recent commits.
+  // The list, which the branch popover shows too: its load also selects a
+  // branch and loads its recent commits.
   s.requests.handle<branches::Reload>([&part](const branches::Reload&) { part.reloadBranches(); });
   s.requests.handle<branches::Switch>(
       [&part](const branches::Switch& r) { part.switchBranch(r.branch); });
   s.requests.handle<branches::CreateFrom>(
       [&part](const branches::CreateFrom& r) { part.openCreateBranchFrom(r.startPoint); });
+  s.requests.handle<branches::OpenCreate>([&s](const branches::OpenCreate&) {
+    s.branchCreateOpen = true;
+    s.refresh();
+  });
+  s.requests.handle<branches::SetNewName>(
+      [&s](const branches::SetNewName& r) { s.gitNewBranch = r.name; });
+  s.requests.handle<branches::CreateAtHead>(
+      [&part](const branches::CreateAtHead&) { part.createBranchAtHead(); });
+  s.requests.handle<branches::Search>(
+      [&part](const branches::Search& r) { part.setBranchSearch(r.text); });
 
   addConfirmRows(part, s);
   s.confirmActions.add("delete-branch", [&part]() { part.deleteBranch(part.confirmBranch); });

@@ -51,6 +51,38 @@ TEST_F(BranchesRepoTest, LoadSelectsTheCurrentBranchAndItsRecentCommits) {
   EXPECT_EQ(app_->gitBranchCommits[0].Subject, "feature work");
 }
 
+// The chrome's branch popover and toolbar ask for what they show: the name
+// typed in the popover's field, its Create at HEAD, the dialog as it was left.
+TEST_F(BranchesRepoTest, ThePopoversRequestsCreateAtHeadAndKeepTheTypedName) {
+  sideBranch("feature", "f.txt", "f\n");
+  open(repo_.Root());
+  app_->requests.ask(branches::SetNewName{"  popped "});
+  app_->requests.ask(branches::OpenCreate{});
+  EXPECT_TRUE(app_->branchCreateOpen);
+  EXPECT_EQ(app_->gitNewBranch, "  popped ") << "the dialog shows the name typed in the popover";
+  app_->cancelCreateBranch();
+
+  app_->requests.ask(branches::CreateAtHead{});
+  host_.Drain();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(headBranch(), "popped");
+  EXPECT_EQ(repo_.Git({"rev-parse", "popped"}), repo_.Git({"rev-parse", "main"}));
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchBranchCreated("popped"));
+  EXPECT_TRUE(app_->gitNewBranch.empty());
+
+  const std::string before = refs();
+  app_->requests.ask(branches::SetNewName{"a..b"});
+  app_->requests.ask(branches::CreateAtHead{});
+  host_.Drain();
+  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_EQ(app_->gitNewBranch, "a..b");
+  EXPECT_EQ(refs(), before);
+
+  app_->requests.ask(branches::OpenCreate{});
+  app_->repoEvents.publishClosed();
+  EXPECT_FALSE(app_->branchCreateOpen) << "the dialog belongs to the repository it was opened in";
+}
+
 TEST_F(BranchesRepoTest, CreateSwitchesAndBadNamesChangeNothing) {
   open(repo_.Root());
   app_->openCreateBranchFrom("");

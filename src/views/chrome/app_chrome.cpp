@@ -18,7 +18,6 @@ void ChromePart::closeRepo() {
   // A running open stops; its late result is dropped, and the next visit
   // opens afresh.
   s.requests.ask(repos::Close{});
-  s.gitBranchTotal = 0;
   repoPopoverOpen = false;
   branchPopoverOpen = false;
   s.refresh();

@@ -34,16 +34,10 @@ struct ChromePart : ChromeState, SessionLink {
   void toggleBranchPopover();
   // The compact layout's list button: toggles the change queue drawer.
   void toggleQueue();
-
-  // ---- branches (app_branches.cpp) ------------------------------------------
-  // Loads the shown repository's branches into gitBranches.
-  void loadBranches();
-  // Creates the branch named in gitNewBranch at HEAD and switches to it.
-  void createBranch();
 };
 
-// Registers what the chrome owns: its palette entry and its commands (loading
-// and creating branches, the language) (chrome_register.cpp).
+// Registers what the chrome owns: its palette entry and the language
+// (chrome_register.cpp).
 void registerChrome(ChromePart& part);
 
 // The toolbar shows the repository and sync controls on "/workbench" and

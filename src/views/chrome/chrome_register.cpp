@@ -1,8 +1,7 @@
-// What the chrome registers: the palette's language entry, its branch
-// commands and the settings window's language select.
+// What the chrome registers: the palette's language entry and the settings
+// window's language select.
 
 #include "locales/catalog_gen.h"
-#include "views/branches/requests.h"
 #include "views/chrome/chrome_part.h"
 #include "views/chrome/requests.h"
 #include "views/session/session_part.h"
@@ -17,13 +16,6 @@ void registerChrome(ChromePart& part) {
     t.add(paletteGroup::Preferences, L::SettingsLanguage(), PaletteIcon::Globe,
           [&part] { part.toggleLocale(); });
   });
-  s.repoEvents.onClosed([&s] { s.branchCreateOpen = false; });
-  // The popover's list is gitBranches, which the Branches tab's load fills
-  // and reloads whenever the refs move; this load stands in while no tab
-  // registers its own.
-  s.requests.handle<branches::Reload>([&part](const branches::Reload&) { part.loadBranches(); });
-  s.requests.handle<chrome::CreateBranch>(
-      [&part](const chrome::CreateBranch&) { part.createBranch(); });
   // The settings window's language select; an empty tag follows the system.
   s.requests.handle<chrome::SetLanguage>(
       [&part](const chrome::SetLanguage& r) { part.setLanguage(r.tag); });

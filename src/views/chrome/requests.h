@@ -6,8 +6,6 @@
 
 namespace larkspire::views::chrome {
 
-// The branch popover's create form.
-struct CreateBranch {};
 // The language of the tag; an empty one follows the system.
 struct SetLanguage {
   std::string tag{};

@@ -23,7 +23,11 @@ void addConfirmRows(SessionPart& s) {
 void registerFiles(FilesPart& part) {
   SessionPart& s = part.session();
   registerFilesMemory(part);
-  s.repoEvents.onClosed([&part] { part.filesPathDialogOpen = false; });
+  s.repoEvents.onClosed([&part, &s] {
+    part.filesPathDialogOpen = false;
+    s.filesLoading = false;
+  });
+  s.requests.handle<files::ShowLoading>([&s](const files::ShowLoading&) { s.filesLoading = true; });
   s.requests.handle<files::Reload>([&part](const files::Reload& a) {
     if (a.ifUnlisted && !part.filesChildren.empty()) return;
     part.reloadFilesRoot();

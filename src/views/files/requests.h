@@ -12,6 +12,9 @@ namespace larkspire::views::files {
 struct Reload {
   bool ifUnlisted = false;
 };
+// A repository is being opened: the tree shows that it loads until its
+// first listing.
+struct ShowLoading {};
 // The file at path (relative to the repository's folder) is selected in the
 // tree and previewed at line.
 struct OpenAt {

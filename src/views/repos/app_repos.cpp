@@ -17,6 +17,7 @@
 #include "views/files/requests.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
+#include "views/sync/requests.h"
 #include "views/workbench/requests.h"
 #include "views/workspace/requests.h"
 
@@ -96,7 +97,7 @@ void ReposPart::adoptRepoIdentity(const std::string& path) {
   s.gitStatusWait = true;
   s.gitStatusStale = false;
   s.gitRepo = std::move(provisional);
-  s.filesLoading = true;
+  s.requests.ask(files::ShowLoading{});
 }
 
 void ReposPart::startGitOpen(const std::string& path, const std::string& previousRoot) {
@@ -221,8 +222,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
       if (m.Tab == 1) s.requests.ask(workbench::ReselectChange{m.SelectedPath});
     }
   }
-  s.repoOpenedAt = base::Time::Now();
-  s.lastFetchAt = {};
+  s.requests.ask(sync::RepoOpened{});
 
   if (repo.Bare) {
     s.selectWorkbenchTab(2);
@@ -286,7 +286,6 @@ void ReposPart::clearShownContents() {
   SessionPart& s = session();
   s.gitSelectedPath.clear();
   s.gitStatus.reset();
-  s.filesLoading = false;
 }
 
 }  // namespace larkspire::views

@@ -17,13 +17,13 @@
 #include <utility>
 
 #include "base/context.h"
-#include "base/time.h"
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/fake_services.h"
 #include "views/session/session_part.h"
+#include "views/sync/requests.h"
 
 namespace larkspire::views {
 
@@ -76,8 +76,7 @@ inline bool showOpenedRepo(SessionPart& s, const std::string& path) {
   s.gitStatusWait = true;
   s.gitRepo = *opened;
   repositories->Activate(opened->ID);
-  s.repoOpenedAt = base::Time::Now();
-  s.lastFetchAt = {};
+  s.requests.ask(sync::RepoOpened{});
   if (opened->Bare) s.selectWorkbenchTab(2);
   s.repoEvents.publishShown(opened->ID);
   return true;

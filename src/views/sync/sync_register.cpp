@@ -1,4 +1,5 @@
 #include "base/strings.h"
+#include "base/time.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/sync/requests.h"
@@ -61,6 +62,10 @@ void registerSync(SyncPart& sync) {
   });
   // the pull-from modal; a busy pull's result is dropped
   s.repoEvents.onClosed([&sync] { sync.resetSync(); });
+  s.requests.handle<sync::RepoOpened>([&s](const sync::RepoOpened&) {
+    s.repoOpenedAt = base::Time::Now();
+    s.lastFetchAt = {};
+  });
   s.requests.handle<sync::Fetch>([&sync](const sync::Fetch& r) {
     if (r.remote.empty()) {
       sync.syncFetch();

@@ -11,7 +11,7 @@
 #include "base/strings.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/chrome/requests.h"
+#include "views/branches/requests.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
 
@@ -362,7 +362,7 @@ BranchPopover::BranchPopover(ChromePart& part, QWidget* overlay)
   line->addWidget(create_);
   create->addLayout(line);
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    part_.session().gitNewBranch = text.toStdString();
+    part_.session().requests.ask(branches::SetNewName{text.toStdString()});
     acted();
   });
   connect(name_, &QLineEdit::returnPressed, this, [this] { runCreate(); });
@@ -380,7 +380,7 @@ BranchPopover::BranchPopover(ChromePart& part, QWidget* overlay)
 void BranchPopover::runCreate() {
   if (!branchPopover(part_).createEnabled) return;
   part_.branchPopoverOpen = false;
-  part_.session().requests.ask(chrome::CreateBranch{});
+  part_.session().requests.ask(branches::CreateAtHead{});
   acted();
 }
 

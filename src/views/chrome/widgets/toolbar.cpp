@@ -7,6 +7,7 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/ai/requests.h"
+#include "views/branches/requests.h"
 #include "views/chrome/chrome.h"
 #include "views/chrome/widgets/popovers.h"
 #include "views/framework/format.h"
@@ -104,8 +105,7 @@ Toolbar::Toolbar(ChromePart& part, QWidget* overlay, QWidget* parent)
   newBranch_->setObjectName("newBranchButton");
   newBranch_->setFont(kit::uiFontPx(11.5, 500));
   connect(newBranch_, &QPushButton::clicked, this, [this] {
-    part_.session().branchCreateOpen = true;
-    part_.session().refresh();
+    part_.session().requests.ask(branches::OpenCreate{});
     acted();
   });
   row->addWidget(newBranch_);

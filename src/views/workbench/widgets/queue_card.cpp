@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/branches/requests.h"
 #include "views/branchreview/requests.h"
 #include "views/history/requests.h"
 #include "views/kit/chrome_parts.h"
@@ -102,7 +103,7 @@ QueueCard::QueueCard(WorkbenchPart& part, QWidget* parent)
 
   branchSearch_ =
       searchRow(&L::WorkbenchBranchSearchPlaceholder, this, [this](const std::string& text) {
-        session_.gitBranchSearch = text;
+        session_.requests.ask(branches::Search{text});
         acted();
       });
   col->addWidget(branchSearch_);
