@@ -106,9 +106,12 @@ struct PartWindow {
   }
 };
 
-// One feature part over a fake host and the default settings.
-template <class Part, void (*Register)(Part&)>
-class PartTest : public ::testing::Test {
+// One feature part over a fake host and the default settings. Base is the
+// test's own base: a widget's test passes the Qt application's
+// (views/kit/qt_app_fixture.h's QtAppTest) and builds the part's widget over
+// app_.
+template <class Part, void (*Register)(Part&), class Base = ::testing::Test>
+class PartTest : public Base {
  protected:
   PartTest() : app_(newOnePart<Part>(&host_, Register)) {}
 
@@ -119,9 +122,9 @@ class PartTest : public ::testing::Test {
 };
 
 // One feature part over the real Git service, with a per-test runtime
-// folder, for tests that open real repositories.
-template <class Part, void (*Register)(Part&)>
-class GitPartTest : public ::testing::Test {
+// folder, for tests that open real repositories (Base as for PartTest).
+template <class Part, void (*Register)(Part&), class Base = ::testing::Test>
+class GitPartTest : public Base {
  protected:
   GitPartTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
     svc_ = service::NewTestService(nullptr, nullptr, {});

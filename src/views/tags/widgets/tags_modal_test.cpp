@@ -20,29 +20,19 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "service/service_fixture.h"
-#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/qt_text.h"
+#include "views/session/part_fixture.h"
+#include "views/tags/tags_part.h"
 
 namespace larkspire::views {
 namespace {
 
 constexpr int kTags = 10'000;
 
-class TagsModalTest : public QtAppTest {
+class TagsModalTest : public GitPartTest<TagsPart, registerTags, QtAppTest> {
  protected:
-  TagsModalTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-    host_.Drain();
-  }
-
   // 10,000 lightweight tags "t00000" … at HEAD, written in one update-ref.
   void manyTags() {
     repo_.CommitFile("a.txt", "a\n", "first");
@@ -67,18 +57,12 @@ class TagsModalTest : public QtAppTest {
     QApplication::processEvents();
   }
 
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
   testing::TempRepo repo_;
 };
 
 TEST_F(TagsModalTest, TenThousandTagsKeepTheSelectedTagAndTheScrollThroughReloads) {
   manyTags();
-  app_->openRepo(repo_.Root());
-  host_.Drain();
+  open(repo_.Root());
   app_->openTags();
   host_.Drain();
   ASSERT_EQ(app_->gitTags.size(), size_t(kTags));
@@ -191,8 +175,7 @@ TEST_F(TagsModalTest, ADeletedTagsVerificationGoesWithIt) {
   repo_.CommitFile("a.txt", "a\n", "first");
   repo_.Git({"tag", "-a", "-m", "one", "v1"});
   repo_.Git({"tag", "-a", "-m", "two", "v2"});
-  app_->openRepo(repo_.Root());
-  host_.Drain();
+  open(repo_.Root());
   app_->openTags();
   host_.Drain();
   TagsModal modal(*app_);
