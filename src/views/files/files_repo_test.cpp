@@ -1,9 +1,8 @@
-// The Files tab over the window's real file service and real repositories:
-// relisted folders and late listings, badges and the diff jump below a
-// subfolder, the newest preview and the HEAD copy of a deleted Markdown file,
-// results that land for another repository,
-// the search debounce on a hand-moved clock, the path dialog and its
-// refusals, copy, cut and paste, pasted pictures and delete.
+// The Files tab on its own over the real file service and real
+// repositories: relisted folders, the newest preview and its highlight,
+// results that land for another repository, the search debounce on a
+// hand-moved clock, the path dialog and its refusals, copy, cut and paste,
+// pasted pictures and delete.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,8 @@
 #include "apperr/codes.h"
 #include "locales/catalog_gen.h"
 #include "service/files/files.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/files/files_repo_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -24,53 +24,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-class FilesRepoTest : public GitAppTest {
- protected:
-  FilesRepoTest() {
-    service::Services services;
-    services.Git = svc_.git;
-    services.Files = std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
-    app_ = newTestApp(&host_, config::Default(), services);
-    host_.Drain();
-  }
-  // docs/readme.md, docs/img/a.png, src/main.cpp, notes.md committed.
-  void seed(testing::TempRepo& repo) {
-    repo.Write("docs/readme.md", "# Docs\n\n![a](img/a.png)\n");
-    repo.Write("docs/img/a.png", std::string("\x89PNG\r\n\x1a\n", 8));
-    repo.Write("src/main.cpp", "int main() {\n  return 0;\n}\n");
-    repo.Write("notes.md", "notes\n");
-    repo.Git({"add", "-A"});
-    repo.Commit("seed");
-  }
-  void openTree(const std::string& path) {
-    open(path);
-    app_->selectWorkbenchTab(0);
-    app_->reloadFilesRoot();
-    host_.Drain();
-  }
-  std::vector<std::string> rowPaths() const {
-    std::vector<std::string> out;
-    for (const fileTreeRow& r : app_->filesRows) out.push_back(r.Path);
-    return out;
-  }
-  int rowOf(const std::string& path) const {
-    for (size_t i = 0; i < app_->filesRows.size(); ++i) {
-      if (app_->filesRows[i].Path == path) return static_cast<int>(i);
-    }
-    return -1;
-  }
-  long tasksNamed(const std::string& name) const {
-    return std::count(host_.tasks.begin(), host_.tasks.end(), name);
-  }
-  void select(const std::string& path) {
-    const int row = rowOf(path);
-    ASSERT_GE(row, 0) << path;
-    app_->selectFilesRow(row);
-    host_.Drain();
-  }
-
-  testing::TempRepo repo_;
-};
+using FilesRepoTest = FilesRepoOn<GitPartTest<FilesPart, registerFiles>>;
 
 TEST_F(FilesRepoTest, FoldersAreListedOncePerGenerationAndStayOpenAcrossARefresh) {
   seed(repo_);
@@ -119,43 +73,6 @@ TEST_F(FilesRepoTest, AListingOfAnOlderGenerationIsDropped) {
   EXPECT_TRUE(app_->filesRows.empty());
 }
 
-TEST_F(FilesRepoTest, AListingThatLandsAfterASwitchIsFiledIntoItsRepositorysMemory) {
-  seed(repo_);
-  testing::TempRepo other;
-  other.CommitFile("other.txt", "o\n", "o");
-  open(other.Root());
-  openTree(repo_.Root());
-  app_->filesExpanded["src"] = true;
-  app_->loadFilesDir("src");  // completes only after the switch
-  app_->openRepo(other.Root());
-  host_.Drain();
-  EXPECT_EQ(rowOf("src/main.cpp"), -1);
-  app_->openRepo(repo_.Root());
-  // back from the memory, with the late listing in place and nothing listed
-  const long before = tasksNamed("files.list");
-  EXPECT_EQ(rowOf("src/main.cpp"), 2) << ::testing::PrintToString(rowPaths());
-  EXPECT_FALSE(app_->filesDirLoading.count("src"));
-  host_.Drain();
-  EXPECT_EQ(tasksNamed("files.list"), before);
-}
-
-TEST_F(FilesRepoTest, AListingThatLandsAfterASwitchAndBackFillsTheTree) {
-  seed(repo_);
-  testing::TempRepo other;
-  other.CommitFile("other.txt", "o\n", "o");
-  open(other.Root());
-  openTree(repo_.Root());
-  app_->filesExpanded["src"] = true;
-  app_->loadFilesDir("src");  // completes only once the repository is shown again
-  app_->openRepo(other.Root());
-  app_->openRepo(repo_.Root());
-  const long before = tasksNamed("files.list");
-  host_.Drain();
-  EXPECT_EQ(rowOf("src/main.cpp"), 2) << ::testing::PrintToString(rowPaths());
-  EXPECT_FALSE(app_->filesLoading);
-  EXPECT_EQ(tasksNamed("files.list"), before) << "nothing listed again";
-}
-
 TEST_F(FilesRepoTest, APreviewOrASearchThatLandsForAnotherRepositoryIsDropped) {
   seed(repo_);
   testing::TempRepo other;
@@ -173,47 +90,6 @@ TEST_F(FilesRepoTest, APreviewOrASearchThatLandsForAnotherRepositoryIsDropped) {
   EXPECT_TRUE(app_->filesPreview.Lines.empty());
   EXPECT_TRUE(app_->filesMatches.empty());
   EXPECT_FALSE(app_->filesSearchFailed);
-}
-
-TEST_F(FilesRepoTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
-  seed(repo_);
-  // The window opens a folder inside a work tree at its top level; the
-  // service opens it where it is, as other roads do.
-  open(repo_.Root());
-  auto sub = svc_.git->Open(base::Context::Background(), repo_.Path("docs"));
-  ASSERT_TRUE(sub);
-  ASSERT_EQ(sub->GitRoot, repo_.Root());
-  app_->gitRepo = *sub;
-  app_->selectWorkbenchTab(0);
-  app_->reloadFilesRoot();
-  host_.Drain();
-  EXPECT_EQ(rowPaths(), (std::vector<std::string>{"img", "readme.md"}));
-  repo_.Write("docs/img/a.png", std::string("\x89PNG\r\n\x1a\nchanged", 15));
-  repo_.Write("notes.md", "changed\n");
-  app_->refreshGit();
-  host_.Drain();
-  app_->ensureFilesBadges();
-  EXPECT_EQ(app_->filesBadges, (FilesBadgeMap{{"img", "M"}, {"img/a.png", "M"}}));
-
-  // the diff of a tree path is the top-level path's
-  app_->toggleFilesDir("img");
-  host_.Drain();
-  select("img/a.png");
-  EXPECT_TRUE(app_->filesPreviewHasDiff());
-  app_->openFilesDiff("img/a.png");
-  host_.Drain();
-  EXPECT_EQ(app_->workbenchTab(), 1);
-  EXPECT_EQ(app_->gitSelectedPath, "docs/img/a.png");
-
-  // a deleted Markdown file comes from HEAD under its top-level path
-  fs::remove(repo_.Path("docs/readme.md"));
-  app_->selectWorkbenchTab(0);
-  app_->loadFilesPreviewFrom("readme.md", 0, false);
-  host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_TRUE(app_->filesPreviewDeleted);
-  EXPECT_EQ(app_->filesPreview.Lines.front(), "# Docs");
-  EXPECT_EQ(app_->filesSelectedPath, "readme.md");
 }
 
 TEST_F(FilesRepoTest, OnlyTheLatestPreviewAndItsHighlightLand) {
@@ -322,7 +198,7 @@ TEST_F(FilesRepoTest, TheSearchStartsOnce240msAfterTheLastEdit) {
   EXPECT_EQ(tasksNamed("files.search"), 2);
 
   // a new window starts in the saved mode
-  auto again = newTestApp(&host_, app_->settings, app_->services);
+  auto again = newOnePart<FilesPart>(&host_, registerFiles, app_->settings, app_->services);
   again->ensureFilesState();
   EXPECT_TRUE(again->filesSearchContent);
 }

@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "views/app.h"
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/files.h"
+#include "model/history.h"
+#include "model/status.h"
+#include "views/files/files_part.h"
 
 namespace larkspire::views {
 namespace {

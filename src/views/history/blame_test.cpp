@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "views/app.h"
 #include "views/history/blame_compare_fixture.h"
 #include "views/history/requests.h"
 

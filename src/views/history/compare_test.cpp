@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/history/blame_compare_fixture.h"
+#include "views/history/history_part.h"
 
 namespace larkspire::views {
 namespace {

@@ -1,12 +1,15 @@
 // The rail's rows without Qt: which entries a hidden list covers, the
 // search, the recency order, the folder tree and its collapsed folders,
-// and the rows App rebuilds from its snapshot.
+// and the rows the rail rebuilds from its snapshot.
 
 #include <gtest/gtest.h>
 
 #include "base/path.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/framework/fake_host.h"
+#include "views/framework/fake_services.h"
+#include "views/projects/projects_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -149,7 +152,7 @@ class RailRows : public ::testing::Test {
   RailRows() {
     service::Services s;
     s.Projects = std::make_shared<FakeProjects>();
-    app = newTestApp(&host, config::Default(), s);
+    app = newOnePart<ProjectsPart>(&host, registerProjects, config::Default(), s);
     model::ProjectSnapshot snap;
     snap.Version = 3;
     snap.Repos = {pr("/Users/me/code/b"), pr("/Users/me/code/a"), pr("/Users/me/work/c"),
@@ -165,7 +168,7 @@ class RailRows : public ::testing::Test {
     return out;
   }
   FakeHost host;
-  std::unique_ptr<App> app;
+  std::unique_ptr<OnePart<ProjectsPart>> app;
 };
 
 TEST_F(RailRows, ListFollowsRecencyTreeIgnoresIt) {

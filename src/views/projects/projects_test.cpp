@@ -1,54 +1,23 @@
-// The rail's operations on App without Qt: the staleness check on a fake
-// clock, collapsing, adding a folder over a real tree, the context menus,
-// the palette's entries and snapshots.
+// The rail's operations on its own, without Qt: the staleness check on a
+// fake clock, folders of the tree, the context menus, the tooltips and
+// snapshots.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "locales/catalog_gen.h"
-#include "projects/discovery.h"
-#include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
+#include "views/projects/projects_rail_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
-namespace fs = std::filesystem;
 
-model::ProjectRepo entry(std::string path, std::string name = "") {
-  if (name.empty()) name = path.substr(path.rfind('/') + 1);
-  return {std::move(path), std::move(name), "", "", {}};
-}
-
-std::vector<std::string> labels(const std::vector<MenuItem>& items) {
-  std::vector<std::string> out;
-  for (const auto& i : items) out.push_back(i.label.empty() ? "-" : i.label);
-  return out;
-}
-
-const MenuItem& item(const std::vector<MenuItem>& items, const std::string& label) {
-  auto it =
-      std::find_if(items.begin(), items.end(), [&](const MenuItem& i) { return i.label == label; });
-  EXPECT_NE(it, items.end()) << label;
-  return *it;
-}
-
-class RailApp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    service::Services s;
-    s.Projects = projects;
-    app = newTestApp(&host, config::Default(), s);
-    app->projNow = [this] { return now; };
-  }
-  FakeHost host;
-  std::shared_ptr<FakeProjects> projects = std::make_shared<FakeProjects>();
-  std::unique_ptr<App> app;
-  base::Time now = base::Time::FromUnix(1'000'000, 0);
-};
+using RailApp = RailAppOn<PartWindow<ProjectsPart, registerProjects>>;
 
 TEST_F(RailApp, StaleCheckAsksOncePer300Seconds) {
   app->ensureProjectCatalog();
@@ -83,16 +52,6 @@ TEST_F(RailApp, CollapsedRailOverAnOpenRepositoryWithoutQueryNeverAsks) {
   EXPECT_EQ(projects->calls.size(), 2u);
 }
 
-TEST_F(RailApp, CollapsingIsSavedInTheSettings) {
-  app->setRepoRailCollapsed(true);
-  EXPECT_TRUE(app->projRailCollapsed);
-  EXPECT_TRUE(app->services.Settings->Snapshot().Git.RepoRailCollapsed);
-  app->revealRepoSwitcher();  // the switcher expands a collapsed rail
-  EXPECT_FALSE(app->projRailCollapsed);
-  EXPECT_FALSE(app->services.Settings->Snapshot().Git.RepoRailCollapsed);
-  EXPECT_FALSE(app->repoPopoverOpen);
-}
-
 TEST_F(RailApp, ToggleFolderFlipsAndKeepsItsEntry) {
   app->projListKey = "k";
   app->toggleProjectDir("/a/");
@@ -100,49 +59,6 @@ TEST_F(RailApp, ToggleFolderFlipsAndKeepsItsEntry) {
   EXPECT_TRUE(app->projListKey.empty());
   app->toggleProjectDir("/a/");
   EXPECT_FALSE(app->projCollapsed.at("/a/"));
-}
-
-TEST_F(RailApp, AddFolderAddsRootAndEntryThenOpensTheFirstRepositoryFound) {
-  testing::TempDir tree;
-  const fs::path root = tree.Path();
-  for (const char* repo : {"b/deep/z", "c", "a/nested"}) {
-    fs::create_directories(root / repo);
-    ASSERT_EQ(testing::RunGit((root / repo).string(), {"init", "-q"}).ExitStatus, 0);
-  }
-  fs::create_directories(root / "a" / "plain");
-  projects->firstRepo = [](std::string_view p) { return projects::FirstRepo(p); };
-  host.pickFolderAnswer = root.string();
-  app->addProjectFolder();
-  EXPECT_EQ(host.pickFolderTitles, std::vector<std::string>{L::ProjectsAdd()});
-  host.Drain();
-  EXPECT_EQ(projects->calls,
-            (std::vector<std::string>{"root " + root.string(), "repo " + root.string(),
-                                      "first " + root.string()}));
-  ASSERT_TRUE(app->gitRepo);
-  EXPECT_EQ(app->gitRepo->Root, (root / "c").string()) << "breadth first: c before a/nested";
-}
-
-TEST_F(RailApp, AddFolderStopsOnACancelledOrFailedPicker) {
-  for (base::Result<std::string> answer :
-       {base::Result<std::string>(""), base::Result<std::string>("   "),
-        base::Result<std::string>(std::unexpected(base::New("portal gone")))}) {
-    host.pickFolderAnswer = answer;
-    app->addProjectFolder();
-    host.Drain();
-  }
-  EXPECT_TRUE(projects->calls.empty());
-  EXPECT_FALSE(app->gitRepo);
-}
-
-TEST_F(RailApp, AddFolderOfAClosedWindowOpensNothing) {
-  FakeHost threaded(FakeHost::Run::Threads);
-  app->host = &threaded;
-  threaded.pickFolderAnswer = std::string("/picked");
-  app->addProjectFolder();
-  threaded.Close();
-  threaded.Drain();
-  EXPECT_FALSE(app->gitRepo);
-  app->host = &host;
 }
 
 TEST_F(RailApp, RepositoryMenuPerState) {
@@ -205,57 +121,6 @@ TEST_F(RailApp, TooltipNamesPathAndBranchWhenKnown) {
   EXPECT_EQ(app->projectRowTip(row), "web\n/r/web\nmain");
   row.Repo.Branch.clear();
   EXPECT_EQ(app->projectRowTip(row), "/r/web");
-}
-
-TEST_F(RailApp, PaletteListsEntriesOnlyForAQueryAtMostEightVisibleOnes) {
-  for (int i = 0; i < 12; ++i) app->projSnap.Repos.push_back(entry("/r/web" + std::to_string(i)));
-  app->projSnap.Repos.push_back(entry("/r/other"));
-  app->projSnap.Hidden = {"/r/web0", "/r/web1"};
-  auto cmds = app->projectPaletteCommands();
-  ASSERT_EQ(cmds.size(), 2u) << "no query: Scan and Add only";
-  EXPECT_EQ(cmds[0].label, L::ProjectsPaletteScan());
-  EXPECT_EQ(cmds[1].label, L::ProjectsPaletteAdd());
-  for (const auto& c : cmds) {
-    EXPECT_EQ(c.group, paletteGroup::Repository);
-    EXPECT_TRUE(c.run && c.reason.empty());
-  }
-  app->paletteQuery = "WEB";
-  cmds = app->projectPaletteCommands();
-  ASSERT_EQ(cmds.size(), 10u);
-  EXPECT_EQ(cmds[2].label, "web2") << "hidden ones are left out, catalogue order";
-  EXPECT_EQ(cmds[9].label, "web9");
-  EXPECT_EQ(cmds[2].icon, PaletteIcon::Branch);
-  cmds[2].run();
-  ASSERT_TRUE(app->gitRepo);
-  EXPECT_EQ(app->gitRepo->Root, "/r/web2");
-
-  cmds[0].run();
-  EXPECT_EQ(projects->calls, (std::vector<std::string>{"stale 300", "scan"}));
-
-  // The window's palette lists them among its own commands.
-  const auto table = app->paletteCommands();
-  EXPECT_TRUE(std::any_of(table.begin(), table.end(),
-                          [](const paletteCommand& c) { return c.label == "web3"; }));
-
-  App bare;  // without a catalogue: nothing
-  EXPECT_TRUE(bare.projectPaletteCommands().empty());
-}
-
-TEST_F(RailApp, RowClickOpensRepositoryOrFlipsFolder) {
-  app->projSnap.Repos = {entry("/Users/me/code/a"), entry("/Users/me/work/c")};
-  app->projSnap.Version = 1;
-  app->setProjectTree(true);
-  app->prepareProjectRail();
-  ASSERT_EQ(app->projRows.size(), 5u);
-  app->activateProjectRow(1);  // code/
-  EXPECT_TRUE(app->projCollapsed.at("/Users/me/code/"));
-  app->prepareProjectRail();
-  EXPECT_EQ(app->projRows.size(), 4u);
-  app->activateProjectRow(3);  // c
-  ASSERT_TRUE(app->gitRepo);
-  EXPECT_EQ(app->gitRepo->Root, "/Users/me/work/c");
-  app->prepareProjectRail();
-  EXPECT_EQ(app->projSelected, 3);
 }
 
 // A snapshot may keep its version while its entries change (a hidden entry):

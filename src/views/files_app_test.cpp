@@ -1,0 +1,102 @@
+// The Files tab in the whole window: a listing that lands after a switch
+// through the repositories feature is filed into that repository's memory and
+// comes back with it, and the diff jump below a subfolder goes through the
+// workbench's Changes tab.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "views/files/files_repo_fixture.h"
+#include "views/framework/git_app_fixture.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesRepoWindowTest : public FilesRepoOn<GitAppTest> {};
+
+TEST_F(FilesRepoWindowTest, AListingThatLandsAfterASwitchIsFiledIntoItsRepositorysMemory) {
+  seed(repo_);
+  testing::TempRepo other;
+  other.CommitFile("other.txt", "o\n", "o");
+  open(other.Root());
+  openTree(repo_.Root());
+  app_->filesExpanded["src"] = true;
+  app_->loadFilesDir("src");  // completes only after the switch
+  app_->openRepo(other.Root());
+  host_.Drain();
+  EXPECT_EQ(rowOf("src/main.cpp"), -1);
+  app_->openRepo(repo_.Root());
+  // back from the memory, with the late listing in place and nothing listed
+  const long before = tasksNamed("files.list");
+  EXPECT_EQ(rowOf("src/main.cpp"), 2) << ::testing::PrintToString(rowPaths());
+  EXPECT_FALSE(app_->filesDirLoading.count("src"));
+  host_.Drain();
+  EXPECT_EQ(tasksNamed("files.list"), before);
+}
+
+TEST_F(FilesRepoWindowTest, AListingThatLandsAfterASwitchAndBackFillsTheTree) {
+  seed(repo_);
+  testing::TempRepo other;
+  other.CommitFile("other.txt", "o\n", "o");
+  open(other.Root());
+  openTree(repo_.Root());
+  app_->filesExpanded["src"] = true;
+  app_->loadFilesDir("src");  // completes only once the repository is shown again
+  app_->openRepo(other.Root());
+  app_->openRepo(repo_.Root());
+  const long before = tasksNamed("files.list");
+  host_.Drain();
+  EXPECT_EQ(rowOf("src/main.cpp"), 2) << ::testing::PrintToString(rowPaths());
+  EXPECT_FALSE(app_->filesLoading);
+  EXPECT_EQ(tasksNamed("files.list"), before) << "nothing listed again";
+}
+
+TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
+  seed(repo_);
+  // The window opens a folder inside a work tree at its top level; the
+  // service opens it where it is, as other roads do.
+  open(repo_.Root());
+  auto sub = svc_.git->Open(base::Context::Background(), repo_.Path("docs"));
+  ASSERT_TRUE(sub);
+  ASSERT_EQ(sub->GitRoot, repo_.Root());
+  app_->gitRepo = *sub;
+  app_->selectWorkbenchTab(0);
+  app_->reloadFilesRoot();
+  host_.Drain();
+  EXPECT_EQ(rowPaths(), (std::vector<std::string>{"img", "readme.md"}));
+  repo_.Write("docs/img/a.png", std::string("\x89PNG\r\n\x1a\nchanged", 15));
+  repo_.Write("notes.md", "changed\n");
+  app_->refreshGit();
+  host_.Drain();
+  app_->ensureFilesBadges();
+  EXPECT_EQ(app_->filesBadges, (FilesBadgeMap{{"img", "M"}, {"img/a.png", "M"}}));
+
+  // the diff of a tree path is the top-level path's
+  app_->toggleFilesDir("img");
+  host_.Drain();
+  select("img/a.png");
+  EXPECT_TRUE(app_->filesPreviewHasDiff());
+  app_->openFilesDiff("img/a.png");
+  host_.Drain();
+  EXPECT_EQ(app_->workbenchTab(), 1);
+  EXPECT_EQ(app_->gitSelectedPath, "docs/img/a.png");
+
+  // a deleted Markdown file comes from HEAD under its top-level path
+  fs::remove(repo_.Path("docs/readme.md"));
+  app_->selectWorkbenchTab(0);
+  app_->loadFilesPreviewFrom("readme.md", 0, false);
+  host_.Drain();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->filesPreviewDeleted);
+  EXPECT_EQ(app_->filesPreview.Lines.front(), "# Docs");
+  EXPECT_EQ(app_->filesSelectedPath, "readme.md");
+}
+
+}  // namespace
+}  // namespace larkspire::views
