@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "locales/catalog_gen.h"
-#include "views/app.h"
 #include "views/bundles/bundles_part.h"
 #include "views/framework/fake_host.h"
 #include "views/session/part_fixture.h"

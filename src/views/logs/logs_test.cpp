@@ -1,5 +1,6 @@
-// The Logs page's view state over real log files written by the program's
-// logger, and the pure decisions of the Logs and About pages.
+// The Logs page's view state on the feature alone over real log files
+// written by the program's logger, and the pure decisions of the Logs and
+// About pages.
 
 #include "views/logs/logs.h"
 
@@ -7,23 +8,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "testing/matchers.h"
-#include "testing/temp_repo.h"
 #include "testing/wait.h"
 #include "views/framework/about.h"
 #include "views/framework/extra_texts.h"
-#include "views/framework/fake_diagnostics.h"
-#include "views/framework/test_fakes.h"
+#include "views/framework/fake_host.h"
+#include "views/logs/logs_page_fixture.h"
+#include "views/logs/logs_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
-
-using ::larkspire::testing::IsOk;
 
 TEST(PrettyLogLine, ShowsTimeLevelAndMessageOfAJSONLine) {
   const std::string longMsg(200'000, 'x');
@@ -137,64 +137,20 @@ TEST(AboutFacts, LeaveOutWhatIsUnknown) {
   for (const auto& c : cases) EXPECT_EQ(aboutFacts("1.2.3", c.info, c.view), c.want) << c.name;
 }
 
-// A window's view state over a real log folder written by the program's
-// logger; background work runs at once, completions wait for Drain.
-class LogsPageTest : public ::testing::Test {
- protected:
-  void SetUp() override { start(0, 0); }
-
-  void start(int64_t maxBytes, int maxFiles) {
-    while (host.Drain() > 0) {  // nothing of the previous window may be left to run
-    }
-    app.reset();
-    diagnostics.reset();
-    logs.reset();
-    logs = std::make_unique<ScopedLogFolder>(dir.Join("logs"), maxBytes, maxFiles);
-    ASSERT_EQ(logs->err(), nullptr);
-    diagnostics = std::make_shared<FakeDiagnostics>(logs->logger());
-    service::Services services;
-    services.Diagnostics = diagnostics;
-    app = newTestApp(&host, config::Default(), services);
+// The Logs part on the session, which loads the file list as the window
+// does when it opens. The feature registers nothing of its own.
+struct LogsWindow {
+  using Record = OnePart<LogsPart>;
+  static std::unique_ptr<Record> make(Host* host, config::Settings settings,
+                                      service::Services services) {
+    auto record = newOnePart<LogsPart>(
+        host, [](LogsPart&) {}, std::move(settings), std::move(services));
+    record->reloadLogs();
+    return record;
   }
-
-  const logging::Logger& logger() const { return logs->logger(); }
-
-  std::vector<std::string> fileNames() const {
-    std::vector<std::string> out;
-    const auto files = logger().Files();
-    EXPECT_THAT(files, IsOk());
-    if (files) {
-      for (const auto& f : *files) out.push_back(f.Name);
-    }
-    return out;
-  }
-
-  bool showsLine(std::string_view text) const {
-    for (const auto& line : app->logLines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  testing::TempDir dir;
-  FakeHost host;
-  std::unique_ptr<ScopedLogFolder> logs;
-  std::shared_ptr<FakeDiagnostics> diagnostics;
-  std::unique_ptr<App> app;
 };
 
-TEST_F(LogsPageTest, TheWindowOpensOnTheNewestFileAndItsTail) {
-  logger().Info("commit created", "op", "git.commit");
-  host.Drain();  // the list, then the tail it asked for
-  host.Drain();
-  ASSERT_EQ(app->logs.size(), 1u);
-  EXPECT_EQ(app->logSelected, 0);
-  EXPECT_EQ(app->selectedLog, app->logs[0].Name);
-  ASSERT_FALSE(app->logLines.empty());
-  EXPECT_NE(app->logLines.back().find("\"msg\":\"commit created\""), std::string::npos);
-  EXPECT_NE(prettyLogLine(app->logLines.back()).find(" INFO  commit created"), std::string::npos);
-  EXPECT_EQ(app->errorMsg, "");
-}
+class LogsPageTest : public LogsPageOn<LogsWindow> {};
 
 TEST_F(LogsPageTest, OnlyTheLastTailRequestedIsShownWhicheverEndsFirst) {
   // Two files: the logger's own, and an older one beside it.
@@ -338,17 +294,6 @@ TEST_F(LogsPageTest, SecretsStayMaskedInWhatIsShownAndCopied) {
       EXPECT_EQ(text.find(secret), std::string::npos) << text;
     }
   }
-}
-
-TEST_F(LogsPageTest, FolderButtonsReportTheirFailureInTheBanner) {
-  app->openLogFolder();
-  app->openDataFolder();
-  EXPECT_EQ(diagnostics->logFolderOpens.load(), 1);
-  EXPECT_EQ(diagnostics->dataFolderOpens.load(), 1);
-  EXPECT_EQ(app->errorMsg, "");
-  diagnostics->openErr = apperr::New(apperr::codes::IO, "diagnostics.open", "no file manager");
-  app->openDataFolder();
-  EXPECT_EQ(app->errorMsg, locales::ErrorsIO());
 }
 
 TEST_F(LogsPageTest, LinksOpenTheProjectsPages) {

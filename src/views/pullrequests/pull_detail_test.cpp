@@ -1,4 +1,4 @@
-// The pull request detail dialog driven through App over the real forge
+// The pull request detail dialog on the feature alone over the real forge
 // service, whose clients talk to a loopback server answering as GitHub, or
 // with GitLab's documented replies: the tests see exactly which requests the
 // dialog caused.
@@ -6,25 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "apperr/error.h"
 #include "forge/forge_fixture.h"
 #include "locales/catalog_gen.h"
-#include "platform/secrets.h"
-#include "service/forge/forge.h"
-#include "service/service_fixture.h"
-#include "testing/http_server.h"
-#include "testing/log_capture.h"
-#include "testing/scoped_env.h"
-#include "testing/temp_repo.h"
-#include "views/app.h"
+#include "views/framework/confirm.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/pullrequests/pull_detail_fixture.h"
+#include "views/pullrequests/pullrequests_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -33,123 +26,13 @@ namespace L = locales;
 using Json = nlohmann::json;
 using forge::testsupport::docReply;
 
-const std::string kRepo = "/repos/octo/hello";
-const std::string kPull = kRepo + "/pulls/7";
-const std::string kHead = "0123456789abcdef0123456789abcdef01234567";
-const std::string kLab = "/projects/my-group%2Fmy-project/merge_requests/133";
-
-testing::CannedReply reply(const Json& body, int status = 200) {
-  testing::CannedReply r;
-  r.status = status;
-  r.body = body.is_null() ? std::string() : body.dump();
-  return r;
-}
-
-// Pull request 7 of octo/hello from branch "topic", open and mergeable.
-Json githubPull() {
-  return Json{{"number", 7},
-              {"title", "Add the detail dialog"},
-              {"body", "Shows one pull request."},
-              {"state", "open"},
-              {"merged", false},
-              {"draft", false},
-              {"mergeable", true},
-              {"mergeable_state", "clean"},
-              {"html_url", "https://github.com/octo/hello/pull/7"},
-              {"user", {{"login", "octocat"}}},
-              {"created_at", "2024-01-02T03:04:05Z"},
-              {"updated_at", "2024-01-03T03:04:05Z"},
-              {"head", {{"ref", "topic"}, {"sha", kHead}, {"repo", {{"full_name", "octo/hello"}}}}},
-              {"base", {{"ref", "main"}, {"repo", {{"full_name", "octo/hello"}}}}}};
-}
-
 std::string repeat(std::string_view unit, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += unit;
   return out;
 }
 
-class PullDetailTest : public ::testing::Test {
- protected:
-  PullDetailTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {}
-
-  void SetUp() override {
-    repo_.CommitFile("README.md", "hello\n", "Describe the project");
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    svc_.git->SetOnRepoChange({});
-    forge_ = service::NewForge(svc_.git, secrets_, log_.logger);
-    const std::string root = server_.url();
-    forge_->SetBaseURL([root](std::string_view, std::string_view) { return root; });
-    ASSERT_EQ(forge_->SetToken("github.com", "ghp-token"), nullptr);
-    ASSERT_EQ(forge_->SetToken("gitlab.com", "glpat-token"), nullptr);
-    service::Services services;
-    services.Git = svc_.git;
-    services.Forge = forge_;
-    app_ = newTestApp(&host_, config::Default(), services);
-    host_.Drain();
-    app_->openRepo(repo_.Root());
-    host_.Drain();
-    ASSERT_TRUE(app_->gitRepo.has_value());
-  }
-
-  // origin on GitHub, which answers with pull request 7 as given.
-  void github(const Json& pull = githubPull()) {
-    repo_.Git({"remote", "add", "origin", "https://github.com/octo/hello.git"});
-    serve(pull);
-    server_.On("GET", kRepo, reply({{"default_branch", "main"}}));
-    server_.On("GET", kRepo + "/pulls?state=open&per_page=30&page=1&sort=updated&direction=desc",
-               reply(Json::array({pull})));
-    server_.On("GET", kPull + "/commits?per_page=100",
-               reply(Json::array(
-                   {{{"sha", kHead},
-                     {"commit",
-                      {{"message", "Draw the dialog\n\nbody"},
-                       {"author", {{"name", "Mei"}, {"date", "2024-01-02T00:00:00Z"}}}}}}})));
-    server_.On("GET", kPull + "/comments?per_page=50&sort=created&direction=asc",
-               reply(Json::array({{{"user", {{"login", "reviewer"}}},
-                                   {"body", "<b>why</b> \u202Etxt"},
-                                   {"path", "src/a.cpp"},
-                                   {"html_url", "https://github.com/octo/hello/pull/7#c1"},
-                                   {"created_at", "2024-01-02T05:00:00Z"}}})));
-    server_.On(
-        "GET", kRepo + "/commits/" + kHead + "/check-runs?per_page=100",
-        reply({{"total_count", 1},
-               {"check_runs",
-                {{{"name", "build"}, {"status", "completed"}, {"conclusion", "success"}}}}}));
-    server_.On("PUT", kPull + "/merge",
-               reply({{"merged", true}, {"sha", kHead}, {"message", "Pull Request merged"}}));
-    server_.On("DELETE", kRepo + "/git/refs/heads/topic", reply(nullptr, 204));
-    server_.On("POST", kPull + "/reviews", reply({{"id", 80}, {"state", "COMMENTED"}}));
-  }
-  void serve(const Json& pull) { server_.On("GET", kPull, reply(pull)); }
-
-  void open(int64_t number) {
-    app_->openPullRequestDetail(number);
-    host_.Drain();
-  }
-
-  std::vector<std::string> sent(size_t from = 0) const {
-    std::vector<std::string> out;
-    const auto all = server_.Requests();
-    for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].method + " " + all[i].target);
-    return out;
-  }
-  size_t count() const { return server_.Requests().size(); }
-  size_t countOf(const std::vector<std::string>& reqs, const std::string& want) const {
-    return static_cast<size_t>(std::count(reqs.begin(), reqs.end(), want));
-  }
-
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  testing::TempRepo repo_;
-  testing::HTTPServer server_;
-  std::shared_ptr<platform::Secrets> secrets_ = platform::NewMemorySecrets();
-  testing::RecordingLogger log_;
-  service::TestService svc_;
-  std::shared_ptr<service::Forge> forge_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-};
+class PullDetailTest : public PullDetailOn<PartWindow<PullRequestsPart, registerPullRequests>> {};
 
 // ---- tables -------------------------------------------------------------------------
 
@@ -205,7 +88,7 @@ TEST(PullDetailTexts, MergeDoneText) {
 
 TEST(PullDetailTexts, MergeStateNoteAndReviewNote) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerPullRequests);
   struct Case {
     const char* state;
     bool methods;
@@ -318,41 +201,6 @@ TEST_F(PullDetailTest, ACommitsFailureShowsTheWarningAndTheRest) {
   EXPECT_EQ(app_->forgeDetailErr, "");
   EXPECT_EQ(app_->forgeComments.size(), 1u) << "the later reads still ran";
   EXPECT_EQ(app_->forgeDetailChecks.State, "passing");
-}
-
-TEST_F(PullDetailTest, LoadErrorsShowThePaneWithTheirAction) {
-  // No forge remote: no button.
-  open(7);
-  EXPECT_EQ(app_->forgeDetailErrCode, "forge_no_remote");
-  EXPECT_EQ(app_->forgeDetailErrAction(), "");
-  EXPECT_FALSE(app_->forgeDetailErrActionFunc());
-
-  // No token: "Git", which opens the Git settings.
-  github();
-  ASSERT_EQ(forge_->DeleteToken("github.com"), nullptr);
-  app_->loadPullRequestDetail();
-  host_.Drain();
-  EXPECT_EQ(app_->forgeDetailErrCode, "forge_no_token");
-  EXPECT_EQ(app_->forgeDetailErrAction(), L::SettingsGit());
-  EXPECT_EQ(app_->errorMsg, "") << "the pane, not the banner";
-  EXPECT_EQ(count(), 0u);
-  app_->forgeDetailErrActionFunc()();
-  EXPECT_TRUE(app_->settingsOpen);
-  EXPECT_EQ(app_->settingsTab, 1);
-
-  // A network failure: Refresh, which loads again.
-  ASSERT_EQ(forge_->SetToken("github.com", "ghp-token"), nullptr);
-  forge_->SetBaseURL([](std::string_view, std::string_view) { return "http://127.0.0.1:1"; });
-  app_->loadPullRequestDetail();
-  host_.Drain();
-  EXPECT_EQ(app_->forgeDetailErrCode, "forge_network");
-  EXPECT_EQ(app_->forgeDetailErrAction(), L::WorkbenchRefresh());
-  const std::string root = server_.url();
-  forge_->SetBaseURL([root](std::string_view, std::string_view) { return root; });
-  app_->forgeDetailErrActionFunc()();
-  host_.Drain();
-  EXPECT_EQ(app_->forgeDetailErr, "");
-  EXPECT_EQ(app_->forgeDetail.Title, "Add the detail dialog");
 }
 
 TEST_F(PullDetailTest, ResultsOfAnotherRepositoryOrAClosedDialogChangeNothing) {

@@ -1,14 +1,12 @@
-// The pull request list, the create dialog and the forge tokens section,
-// driven through App over the real forge service, whose clients talk to a
+// The pull request list, the create dialog and the forge tokens section on
+// the feature alone over the real forge service, whose clients talk to a
 // loopback server standing in for GitHub: the tests see exactly which
 // requests the screens caused.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,14 +15,10 @@
 #include "locales/catalog_gen.h"
 #include "platform/secrets.h"
 #include "service/forge/forge.h"
-#include "service/service_fixture.h"
-#include "testing/http_server.h"
-#include "testing/log_capture.h"
-#include "testing/scoped_env.h"
-#include "testing/temp_repo.h"
-#include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/pullrequests/pullrequests_fixture.h"
+#include "views/pullrequests/pullrequests_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -32,145 +26,7 @@ namespace {
 namespace L = locales;
 using Json = nlohmann::json;
 
-constexpr const char* kToken = "ghp-s3cr3t-token-value";
-constexpr const char* kRepoPath = "/repos/octo/hello";
-
-std::string listTarget(int page) {
-  return std::string(kRepoPath) + "/pulls?state=open&per_page=30&page=" + std::to_string(page) +
-         "&sort=updated&direction=desc";
-}
-
-Json pull(int number, std::string title = "") {
-  return Json{{"number", number},
-              {"title", title.empty() ? "Change " + std::to_string(number) : title},
-              {"state", "open"},
-              {"draft", false},
-              {"html_url", "https://github.com/octo/hello/pull/" + std::to_string(number)},
-              {"updated_at", "2024-01-02T03:04:05Z"},
-              {"user", {{"login", "octocat"}}},
-              {"head", {{"ref", "topic"}, {"sha", " "}}},
-              {"base", {{"ref", "main"}}}};
-}
-
-testing::CannedReply json(const Json& body, int status = 200) {
-  testing::CannedReply r;
-  r.status = status;
-  r.body = body.dump();
-  return r;
-}
-
-// A GitHub of `open` open pull requests, numbered 1.., newest first, with
-// one passing and one failing check run on every head.
-struct FakeGitHub {
-  testing::HTTPServer server;
-  std::mutex mu;
-  int open = 2;
-  std::vector<int> repeated;  // numbers every later page lists again, in place of its last ones
-  int createStatus = 201;
-
-  FakeGitHub() {
-    server.SetHandler(
-        [this](const testing::RecordedRequest& r) -> std::optional<testing::CannedReply> {
-          std::lock_guard lock(mu);
-          const std::string path = r.path();
-          if (r.method == "GET" && path == kRepoPath) return json({{"default_branch", "develop"}});
-          if (r.method == "GET" && path == std::string(kRepoPath) + "/pulls") {
-            const std::string q = r.query();
-            const int page = std::stoi(q.substr(q.find("page=", q.find("per_page") + 8) + 5));
-            Json list = Json::array();
-            for (int n = (page - 1) * 30 + 1; n <= std::min(open, page * 30); ++n)
-              list.push_back(pull(n));
-            if (page > 1) {
-              for (size_t i = 0; i < repeated.size() && !list.empty(); ++i) {
-                list.erase(list.size() - 1);
-              }
-              for (int n : repeated) list.push_back(pull(n));
-            }
-            return json(list);
-          }
-          if (r.method == "GET" && path.starts_with(std::string(kRepoPath) + "/pulls/")) {
-            const int n = std::stoi(path.substr(path.rfind('/') + 1));
-            Json p = pull(n);
-            p["head"]["sha"] = "abc" + std::to_string(n);
-            return json(p);
-          }
-          if (r.method == "GET" && path.find("/check-runs") != std::string::npos) {
-            return json({{"total_count", 2},
-                         {"check_runs",
-                          {{{"name", "build"},
-                            {"status", "completed"},
-                            {"conclusion", "success"},
-                            {"html_url", "https://github.com/octo/hello/runs/1"}},
-                           {{"name", "lint"},
-                            {"status", "completed"},
-                            {"conclusion", "failure"},
-                            {"html_url", ""}}}}});
-          }
-          if (r.method == "POST" && path == std::string(kRepoPath) + "/pulls") {
-            if (createStatus != 201) {
-              return json({{"message", "Validation Failed"}}, createStatus);
-            }
-            return json(pull(77, "Created"), 201);
-          }
-          return std::nullopt;
-        });
-  }
-
-  // The requests as "METHOD target", from the given one on.
-  std::vector<std::string> sent(size_t from = 0) const {
-    std::vector<std::string> out;
-    const auto all = server.Requests();
-    for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].method + " " + all[i].target);
-    return out;
-  }
-  size_t count() const { return server.Requests().size(); }
-};
-
-class PullRequestsTest : public ::testing::Test {
- protected:
-  PullRequestsTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {}
-
-  void SetUp() override {
-    repo_.CommitFile("README.md", "hello\n", "Describe the project");
-    repo_.Git({"remote", "add", "origin", "https://github.com/octo/hello.git"});
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    svc_.git->SetOnRepoChange({});
-    forge_ = service::NewForge(svc_.git, secrets_, log_.logger);
-    const std::string root = github_.server.url();
-    forge_->SetBaseURL([root](std::string_view, std::string_view) { return root; });
-    ASSERT_EQ(forge_->SetToken("github.com", kToken), nullptr);
-    service::Services services;
-    services.Git = svc_.git;
-    services.Forge = forge_;
-    app_ = newTestApp(&host_, config::Default(), services);
-    forge_->SetProviderOverrides([this] { return app_->settings.Git.ForgeProviders; });
-    host_.Drain();
-    app_->openRepo(repo_.Root());
-    host_.Drain();
-    ASSERT_TRUE(app_->gitRepo.has_value());
-  }
-
-  void open() {
-    app_->openPullRequests();
-    host_.Drain();
-  }
-
-  std::vector<int64_t> numbers() const {
-    std::vector<int64_t> out;
-    for (const auto& pr : app_->forgeInfo.Items) out.push_back(pr.Number);
-    return out;
-  }
-
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  testing::TempRepo repo_;
-  FakeGitHub github_;
-  std::shared_ptr<platform::Secrets> secrets_ = platform::NewMemorySecrets();
-  testing::RecordingLogger log_;
-  service::TestService svc_;
-  std::shared_ptr<service::Forge> forge_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
+class PullRequestsTest : public PullRequestsOn<PartWindow<PullRequestsPart, registerPullRequests>> {
 };
 
 // ---- tables ---------------------------------------------------------------------------
@@ -252,42 +108,11 @@ TEST(PullRequestTexts, ProviderNamesLabelsAndHeader) {
   EXPECT_EQ(pullRequestStateLabel("draft"), "");
 }
 
-TEST(PullRequestTexts, ErrorActionByCode) {
-  FakeHost host;
-  auto app = newTestApp(&host);
-  struct Case {
-    const char* code;
-    std::string label;
-  };
-  const Case cases[] = {
-      {"forge_auth", L::SettingsGit()},
-      {"forge_token", L::SettingsGit()},
-      {"forge_no_token", L::SettingsGit()},
-      {"forge_forbidden", L::SettingsGit()},
-      {"forge_branch", ""},
-      {"forge_no_remote", ""},
-      {"forge_unsupported", ""},
-      {"forge_network", L::WorkbenchRefresh()},
-      {"internal", L::WorkbenchRefresh()},
-      {"forge_rate_limit", L::WorkbenchRefresh()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    app->forgeErrCode = c.code;
-    EXPECT_EQ(app->forgeErrAction(), c.label);
-    EXPECT_EQ(static_cast<bool>(app->forgeErrActionFunc()), !c.label.empty());
-  }
-  app->forgeErrCode = "forge_no_token";
-  app->forgeErrActionFunc()();
-  EXPECT_TRUE(app->settingsOpen);
-  EXPECT_EQ(app->settingsTab, 1) << "the Git page, where the tokens are";
-}
-
 // ---- the list --------------------------------------------------------------------------
 
 TEST_F(PullRequestsTest, WithoutAForgeServiceTheBannerSaysSo) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerPullRequests);
   app->openPullRequests();
   EXPECT_FALSE(app->forgeOpen);
   EXPECT_EQ(app->errorCode, "forge");
@@ -581,53 +406,12 @@ TEST_F(PullRequestsTest, NoDraftIsAskedOfAProviderWithoutDrafts) {
 
 // ---- the forge tokens section -------------------------------------------------------
 
-TEST_F(PullRequestsTest, HostRowsFollowTheRemotes) {
-  repo_.Git({"remote", "add", "mirror", "git@github.com:octo/hello.git"});
-  repo_.Git({"remote", "add", "self", "https://git.example.org/octo/hello.git"});
-  app_->reloadRemotes();
-  host_.Drain();
-  app_->ensureForgeHosts();
-  EXPECT_TRUE(app_->forgeHostBusy);
-  host_.Drain();
-  ASSERT_EQ(app_->forgeHosts.size(), 2u) << "one row per host";
-  const forgeHostRow& gh = app_->forgeHosts[0];
-  EXPECT_EQ(gh.Host, "github.com");
-  EXPECT_EQ(gh.Provider, "github");
-  EXPECT_TRUE(gh.Configured);
-  EXPECT_EQ(app_->forgeHosts[1].Provider, "") << "unsupported";
-
-  // The same remotes are not asked again.
-  const size_t tasks = host_.tasks.size();
-  app_->ensureForgeHosts();
-  EXPECT_EQ(host_.tasks.size(), tasks);
-
-  // Choosing GitLab for the unknown host turns it into a supported row at
-  // once; Auto-detect removes the entry again.
-  app_->setForgeProvider(1, "gitlab");
-  host_.Drain();
-  EXPECT_EQ(app_->settings.Git.ForgeProviders.at("git.example.org"), "gitlab");
-  EXPECT_EQ(app_->forgeHosts[1].Provider, "gitlab");
-  EXPECT_EQ(app_->forgeHosts[1].Override, "gitlab");
-  app_->setForgeProvider(1, "");
-  host_.Drain();
-  EXPECT_FALSE(app_->settings.Git.ForgeProviders.contains("git.example.org"));
-  EXPECT_EQ(app_->forgeHosts[1].Provider, "");
-
-  // A closed repository empties the rows.
-  app_->gitRepo.reset();
-  app_->ensureForgeHosts();
-  EXPECT_TRUE(app_->forgeHosts.empty());
-  EXPECT_EQ(app_->forgeHostSig, "");
-}
-
 // A list that asked for a token lists the pull requests once the token is
 // saved, without a Refresh.
 TEST_F(PullRequestsTest, SavingTheTokenListsThePullRequestsThatWantedIt) {
   ASSERT_EQ(forge_->DeleteToken("github.com"), nullptr);
   open();
   ASSERT_EQ(app_->forgeErrCode, "forge_no_token");
-  app_->reloadRemotes();
-  host_.Drain();
   app_->ensureForgeHosts();
   host_.Drain();
   ASSERT_EQ(app_->forgeHosts.size(), 1u);
@@ -640,8 +424,6 @@ TEST_F(PullRequestsTest, SavingTheTokenListsThePullRequestsThatWantedIt) {
 }
 
 TEST_F(PullRequestsTest, TokensAreSavedOnceDeletedAndNeverLogged) {
-  app_->reloadRemotes();
-  host_.Drain();
   app_->ensureForgeHosts();
   host_.Drain();
   ASSERT_EQ(app_->forgeHosts.size(), 1u);
@@ -678,8 +460,6 @@ TEST_F(PullRequestsTest, TokensAreSavedOnceDeletedAndNeverLogged) {
 }
 
 TEST_F(PullRequestsTest, ATypedTokenLeavesWithTheSettingsWindow) {
-  app_->reloadRemotes();
-  host_.Drain();
   app_->ensureForgeHosts();
   host_.Drain();
   ASSERT_EQ(app_->forgeHosts.size(), 1u);
