@@ -1,22 +1,22 @@
-// The AI rail's view state: the scope note, the secret guard, and the draft
-// and explanation roads driven through App with an agent service that
-// answers from a script (the service's own tests run the real agent).
+// The AI rail's view state on its part alone: the scope note, the secret
+// guard, and the draft and explanation roads with an agent service that
+// answers from a script (the service's own tests run the real agent). What
+// crosses into other features runs in the whole window (ai_app_test.cpp).
 
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <mutex>
 
 #include "apperr/codes.h"
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "model/secrets.h"
+#include "views/ai/ai_part.h"
+#include "views/ai/ai_rail_fixture.h"
 #include "views/ai/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -89,15 +89,6 @@ TEST(SecretGuard, Markers) {
   }
 }
 
-model::Diff diffOf(std::string path, std::vector<std::pair<char, std::string>> lines) {
-  model::Diff d;
-  d.Path = std::move(path);
-  model::Hunk h;
-  for (auto& [kind, text] : lines) h.Lines.push_back({.Kind = uint8_t(kind), .Text = text});
-  d.Hunks.push_back(std::move(h));
-  return d;
-}
-
 TEST(SecretGuard, LinesTheNewSideKeepsThenThePath) {
   struct Case {
     const char* name;
@@ -116,180 +107,7 @@ TEST(SecretGuard, LinesTheNewSideKeepsThenThePath) {
   }
 }
 
-// An agent service that answers from a script: events, then a reply. Its
-// streaming calls can be held until the test releases them (or the turn is
-// cancelled), so a test can act while a turn runs.
-class ScriptedAI : public service::AIAPI, public service::AIStreamAPI {
- public:
-  bool configured = true;
-  base::Result<model::AIScope> scope = model::AIScope{.Files = 2, .Bytes = 2048};
-  std::vector<model::AIEvent> events;
-  std::string reply;
-  base::Err replyErr;
-  bool hold = false;  // wait for release or cancel after the events
-  std::vector<std::string> prepared, drafted;
-  std::vector<model::DiffRequest> explained;
-  service::AIEventFunc lastOn;  // the event callback of the newest streaming call
-
-  void release() {
-    std::lock_guard lock(mu_);
-    released_ = true;
-    cv_.notify_all();
-  }
-
-  bool Configured() override { return configured; }
-  base::Result<model::AIScope> PrepareCommitMessage(const base::Context&,
-                                                    std::string_view repoID) override {
-    prepared.emplace_back(repoID);
-    return scope;
-  }
-  model::CommitMessageDraft GenerateCommitMessageStream(const base::Context& ctx,
-                                                        std::string_view repoID,
-                                                        const service::AIEventFunc& on) override {
-    drafted.emplace_back(repoID);
-    lastOn = on;
-    base::Err err = play(ctx, on);
-    return {.Message = reply, .Files = 2, .Err = err};
-  }
-  model::DiffExplanation ExplainDiffStream(const base::Context& ctx, const model::DiffRequest& req,
-                                           const service::AIEventFunc& on) override {
-    explained.push_back(req);
-    return {.Text = reply, .Err = play(ctx, on)};
-  }
-  model::CommitMessageDraft GenerateCommitMessage(const base::Context& ctx,
-                                                  std::string_view repoID) override {
-    return GenerateCommitMessageStream(ctx, repoID, {});
-  }
-  model::DiffExplanation ExplainDiff(const base::Context& ctx,
-                                     const model::DiffRequest& req) override {
-    return ExplainDiffStream(ctx, req, {});
-  }
-
-  base::Err Authenticate(const base::Context&, std::string_view, const std::vector<std::string>&,
-                         std::string_view) override {
-    return {};
-  }
-  base::Result<model::AgentProbe> Probe(const base::Context&, std::string_view,
-                                        const std::vector<std::string>&) override {
-    return model::AgentProbe{};
-  }
-  std::vector<model::AgentCandidate> DetectAgents() override { return {}; }
-  std::map<std::string, bool> SecretStatus(std::string_view,
-                                           const std::vector<std::string>&) override {
-    return {};
-  }
-  base::Err SetEnvSecret(std::string_view, std::string_view, std::string_view) override {
-    return {};
-  }
-  base::Err DeleteEnvSecret(std::string_view, std::string_view) override { return {}; }
-
- private:
-  base::Err play(const base::Context& ctx, const service::AIEventFunc& on) {
-    if (on) {
-      for (const auto& e : events) on(e);
-    }
-    if (hold) {
-      auto reg = ctx.OnDone([this] { release(); });
-      std::unique_lock lock(mu_);
-      cv_.wait(lock, [this] { return released_; });
-      released_ = false;
-      if (ctx.Done()) return apperr::New(apperr::codes::Cancelled, "ai.prompt", "cancelled");
-    }
-    return replyErr;
-  }
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool released_ = false;
-};
-
-model::AIEvent message(std::string text) {
-  return {
-      .Kind = model::ai_event_kind::Message, .Text = std::move(text), .Title = {}, .Status = {}};
-}
-
-class AIRailTest : public ::testing::Test {
- protected:
-  explicit AIRailTest(FakeHost::Run run = FakeHost::Run::Inline) : host_(run) {
-    ai_ = std::make_shared<ScriptedAI>();
-    service::Services services;
-    services.AI = ai_;
-    app_ = newTestApp(&host_, config::Default(), services);
-    show("/src/one");
-    model::Worktree st;
-    st.Staged = 1;
-    app_->gitStatus = st;
-  }
-  void show(const std::string& root) {
-    model::Repo r;
-    r.ID = r.Root = root;
-    app_->gitRepo = r;
-  }
-  // The draft road up to the confirmation's action.
-  void confirmDraft() {
-    app_->requestAICommit();
-    host_.Drain();
-    ASSERT_TRUE(app_->aiScopeReady);
-    app_->confirmAccept();
-  }
-
-  FakeHost host_;
-  std::shared_ptr<ScriptedAI> ai_;
-  std::unique_ptr<App> app_;
-};
-
-TEST_F(AIRailTest, DraftFromConfirmationToUse) {
-  ai_->events = {{.Kind = "tool", .Text = {}, .Title = " Reading diff ", .Status = "running"},
-                 message("feat: add"),
-                 message(" parser\n")};
-  ai_->reply = "\n  feat: add parser\n\nbody\n  ";
-  app_->gitCommitMessage = "typed by hand";
-
-  app_->requestAICommit();
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "ai-commit");
-  auto measuring = pendingConfirm(*app_, false);
-  ASSERT_TRUE(measuring);
-  EXPECT_EQ(measuring->message, L::WorkbenchAIScopeMeasuring());
-  EXPECT_FALSE(measuring->actionEnabled);
-  app_->confirmAccept();  // ignored while measuring
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_FALSE(app_->aiBusy);
-
-  host_.Drain();
-  auto ready = pendingConfirm(*app_, false);
-  ASSERT_TRUE(ready);
-  EXPECT_TRUE(ready->actionEnabled);
-  EXPECT_EQ(ready->message, L::WorkbenchAIPreviewMessage(2, formatBytes(2048)));
-  EXPECT_EQ(ready->note, aiScopeNote(app_->aiScope));
-
-  app_->confirmAccept();
-  EXPECT_TRUE(app_->aiRailOpen);
-  EXPECT_TRUE(app_->aiBusy);
-  ASSERT_FALSE(host_.tasks.empty());
-  EXPECT_EQ(host_.tasks.back(), "ai.rail-draft");
-  // The events wait for the main thread; one posted step takes them all.
-  EXPECT_EQ(host_.Posted(), 1u);
-  host_.RunOne();
-  EXPECT_EQ(app_->aiStatus, "Reading diff");
-  EXPECT_EQ(app_->aiStreamText(), "feat: add parser\n");
-
-  host_.Drain();
-  EXPECT_FALSE(app_->aiBusy);
-  EXPECT_TRUE(app_->aiStreamText().empty());
-  EXPECT_EQ(app_->aiPreview, "feat: add parser\n\nbody");
-  EXPECT_EQ(ai_->drafted, (std::vector<std::string>{"/src/one"}));
-
-  // The commit bar's Use and Discard are commands.
-  app_->requests.ask(ai::UseSuggestion{});
-  EXPECT_EQ(app_->gitCommitMessage, "feat: add parser\n\nbody");
-  EXPECT_TRUE(app_->aiPreview.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchAIUsed());
-  app_->aiPreview = "another draft";
-  ++app_->aiPreviewRevision;
-  app_->requests.ask(ai::DiscardSuggestion{});
-  EXPECT_TRUE(app_->aiPreview.empty());
-  EXPECT_EQ(app_->gitCommitMessage, "feat: add parser\n\nbody") << "a discarded draft stays out";
-}
+using AIRailTest = AIRailOn<PartWindow<AIPart, registerAI>>;
 
 // Changes whose text looks secret turn the confirmation into a warning that
 // names the files: declining sends nothing, and the rail's Retry measures
@@ -500,42 +318,6 @@ TEST_F(AIRailTest, EventKinds) {
   }
 }
 
-TEST_F(AIRailTest, ExplainAsksFirstWhenTheDiffLooksSecret) {
-  ai_->reply = "\n  It renames a field.  \n";
-  app_->gitSelectedPath = "src/app.cfg";
-  app_->gitDiffStaged = true;
-
-  // A marker only on a removed line: no question.
-  app_->gitDiff = diffOf("src/app.cfg", {{'-', "password=old"}, {'+', "name=x"}});
-  app_->aiExplain();
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_TRUE(app_->aiOpen);
-  host_.Drain();
-  EXPECT_EQ(app_->aiOutput, "\n  It renames a field.  \n") << "an explanation is kept as sent";
-  ASSERT_EQ(ai_->explained.size(), 1u);
-  const model::DiffRequest& req = ai_->explained[0];
-  EXPECT_EQ(req.RepoID, "/src/one");
-  EXPECT_EQ(req.Path, "src/app.cfg");
-  EXPECT_TRUE(req.Staged);
-  EXPECT_EQ(req.Context, 3);
-  EXPECT_FALSE(req.NoTruncate);
-
-  // An added secret: the danger confirmation, then Send anyway.
-  app_->aiOpen = false;
-  app_->gitDiff = diffOf("src/app.cfg", {{'+', "API_KEY=abc"}});
-  app_->aiExplain();
-  EXPECT_EQ(app_->confirmKind, "ai-explain-secret");
-  auto view = pendingConfirm(*app_, false);
-  ASSERT_TRUE(view);
-  EXPECT_TRUE(view->destructive);
-  EXPECT_EQ(view->message, L::WorkbenchAISecretMessage("src/app.cfg"));
-  EXPECT_EQ(ai_->explained.size(), 1u) << "nothing sent before the answer";
-  app_->confirmAccept();
-  host_.Drain();
-  EXPECT_EQ(ai_->explained.size(), 2u);
-  EXPECT_TRUE(app_->aiOpen);
-}
-
 TEST_F(AIRailTest, ExplainGuards) {
   app_->aiExplain();  // no selected path
   EXPECT_FALSE(app_->aiOpen);
@@ -567,54 +349,6 @@ TEST_F(AIRailThreadsTest, TheModalsCloseButtonCancelsTheFramesDoesNot) {
   EXPECT_EQ(app_->aiStatus, L::WorkbenchAICancelling());
   host_.Drain();
   EXPECT_EQ(app_->errorCode, "cancelled");
-}
-
-TEST_F(AIRailTest, TheRailAndTheDrawerAreNeverOpenTogether) {
-  app_->queueOpen = true;
-  app_->toggleAIRail();
-  EXPECT_TRUE(app_->aiRailOpen);
-  EXPECT_FALSE(app_->queueOpen);
-  app_->toggleQueue();
-  EXPECT_FALSE(app_->aiRailOpen);
-}
-
-TEST_F(AIRailTest, HistoryBlockOpensTheCommit) {
-  for (int i = 0; i < 5; ++i) {
-    model::CommitInfo c;
-    c.Hash = std::string(40, char('a' + i));
-    app_->gitHistory.push_back(c);
-  }
-  app_->openAIHistoryCommit(2);
-  EXPECT_EQ(app_->workbenchTab(), 2);
-  EXPECT_EQ(app_->gitCommitSelected, 2);
-  app_->openAIHistoryCommit(9);  // past the list: nothing
-  EXPECT_EQ(app_->gitCommitSelected, 2);
-}
-
-TEST(AIRailPlace, InlineFrom1280BesideTheProjectRail) {
-  struct Case {
-    const char* name;
-    bool open, projects, collapsed;
-    float window;
-    AIRailPlace want;
-  } cases[] = {
-      {"closed", false, true, false, 2000, AIRailPlace::Hidden},
-      {"1280 beside the rail", true, true, false, 1500, AIRailPlace::Inline},
-      {"1279 beside the rail", true, true, false, 1499, AIRailPlace::Overlay},
-      {"collapsed rail", true, true, true, 1332, AIRailPlace::Inline},
-      {"collapsed rail, narrower", true, true, true, 1331, AIRailPlace::Overlay},
-      {"no projects service", true, false, false, 1280, AIRailPlace::Inline},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeHost host;
-    service::Services services;
-    if (c.projects) services.Projects = std::make_shared<FakeProjects>();
-    auto app = newTestApp(&host, config::Default(), services);
-    app->projRailCollapsed = c.collapsed;
-    app->aiRailOpen = c.open;
-    EXPECT_EQ(aiRailPlace(*app, c.window - repoRailWidth(*app)), c.want);
-  }
 }
 
 }  // namespace

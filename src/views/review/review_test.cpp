@@ -1,4 +1,4 @@
-// The change review's view state, driven through App with an agent service
+// The change review's view state on its part alone, with an agent service
 // that answers from a script: the file list's rows and labels, the map
 // load and its selection, the streamed review and its completion, cancel,
 // the freshness check and what a switch of repository drops.
@@ -12,7 +12,8 @@
 #include "views/framework/fake_host.h"
 #include "views/framework/format.h"
 #include "views/framework/plain_ai_fake.h"
-#include "views/framework/test_fakes.h"
+#include "views/review/review_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -89,7 +90,7 @@ class ReviewTest : public ::testing::Test {
     ai_->map = threeChanges();
     service::Services services;
     services.AI = ai_;
-    app_ = newTestApp(&host_, config::Default(), services);
+    app_ = newOnePart(&host_, registerReview, config::Default(), services);
     show("/src/one");
   }
   void show(const std::string& root) {
@@ -105,7 +106,7 @@ class ReviewTest : public ::testing::Test {
 
   FakeHost host_;
   std::shared_ptr<ScriptedReview> ai_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<OnePart<ReviewPart>> app_;
 };
 
 TEST(ReviewRows, FolderHeadersBeforeEachRunOfAFolder) {
@@ -172,7 +173,7 @@ TEST_F(ReviewTest, OpensOnlyWithARepositoryAndAnAgentService) {
 
   service::Services none;
   FakeHost host;
-  auto bare = newTestApp(&host, config::Default(), none);
+  auto bare = newOnePart(&host, registerReview, config::Default(), none);
   model::Repo r;
   r.ID = r.Root = "/src/one";
   bare->gitRepo = r;
@@ -185,7 +186,7 @@ TEST_F(ReviewTest, AnAgentWithoutTheReviewIsUnavailable) {
   service::Services services;
   services.AI = std::make_shared<PlainAI>();
   FakeHost host;
-  auto app = newTestApp(&host, config::Default(), services);
+  auto app = newOnePart(&host, registerReview, config::Default(), services);
   model::Repo r;
   r.ID = r.Root = "/src/one";
   app->gitRepo = r;
@@ -348,7 +349,7 @@ TEST_F(ReviewTest, AFailedReviewKeepsItsPartialTextAndReceipt) {
 
 TEST(ReviewReceiptLine, AgentAndModel) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerReview);
   struct Case {
     const char* agent;
     const char* model;

@@ -1,52 +1,23 @@
 // The rail's roads with the real AI service over a real repository and the
-// test agent's canned turn: a draft from the confirmation to Use, and an
-// explanation behind the secret guard.
+// test agent's canned turn, in the whole window: a draft from the
+// confirmation to Use in the workbench's message box, and an explanation of
+// the diff the workbench loaded, behind the secret guard.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "service/ai/ai_repo_fixture.h"
 #include "testing/temp_repo.h"
 #include "views/framework/confirm.h"
-#include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
+#include "views/session/ai_agent_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class AIAgentRailTest : public service::AIRepoFixture {
+class AIAgentRailTest : public AIAgentWindowOn<WholeWindow> {
  protected:
-  void SetUp() override {
-    LARKSPIRE_REQUIRE_NODE_PEERS();
-    ASSERT_NO_FATAL_FAILURE(service::AIRepoFixture::SetUp());
-    ASSERT_NO_FATAL_FAILURE(useAgent());
-    chunk_.emplace("ACP_CHUNK", "7");  // the reply streams in small pieces
-  }
-  void TearDown() override {
-    app_.reset();
-    service::AIRepoFixture::TearDown();
-  }
-
-  // The window over the repository, after files were changed.
-  void openWindow() {
-    service::Services services;
-    services.Git = git_;
-    services.AI = ai_;
-    app_ = newTestApp(&host_, config::Default(), services);
-    app_->openRepo(repo_.Root());
-    host_.Drain();
-    ASSERT_TRUE(app_->gitRepo);
-    ASSERT_TRUE(app_->gitStatus);
-  }
-
-  std::string gitOut(const std::vector<std::string>& args) {
-    return testing::RunGit(repo_.Root(), args).Stdout;
-  }
-
-  std::optional<testing::ScopedEnv> chunk_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
+  AIAgentRailTest() : AIAgentWindowOn("7") {}  // the reply streams in small pieces
 };
 
 TEST_F(AIAgentRailTest, DraftFromTheRailFillsTheBoxAndStagesNothing) {
