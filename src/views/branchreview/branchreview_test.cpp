@@ -1,7 +1,7 @@
-// The branch review modal's view state, driven through App with an agent
+// The branch review modal's view state on its part alone, with an agent
 // service that answers from a script: the sequence rule, the bases and
 // their labels, the review and its stream, freshness, and leaving the modal
-// for a finding or a commit.
+// for a finding.
 
 #include <gtest/gtest.h>
 
@@ -10,41 +10,20 @@
 #include "apperr/codes.h"
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "views/branchreview/branchreview_fixture.h"
+#include "views/branchreview/branchreview_part.h"
 #include "views/branchreview/requests.h"
-#include "views/branchreview/scripted_branch_review.h"
-#include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/framework/confirm.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class BranchReviewTest : public ::testing::Test {
+class BranchReviewTest : public BranchReviewOn<PartWindow<BranchReviewPart, registerBranchReview>> {
  protected:
-  explicit BranchReviewTest(FakeHost::Run run = FakeHost::Run::Inline) : host_(run) {
-    ai_ = std::make_shared<ScriptedBranchReview>();
-    service::Services services;
-    services.AI = ai_;
-    app_ = newTestApp(&host_, config::Default(), services);
-    show("/src/one");
-  }
-  void show(const std::string& root, bool bare = false) {
-    model::Repo r;
-    r.ID = r.Root = root;
-    r.Bare = bare;
-    app_->gitRepo = r;
-  }
-  // Opens the modal and lets the reads land.
-  void open() {
-    app_->openBranchReview();
-    host_.Drain();
-  }
-  std::vector<std::string> takeCalls() { return std::exchange(ai_->calls, {}); }
-
-  FakeHost host_;
-  std::shared_ptr<ScriptedBranchReview> ai_;
-  std::unique_ptr<App> app_;
+  using BranchReviewOn::BranchReviewOn;
 };
 
 TEST_F(BranchReviewTest, OpeningReadsTheBasesAndTheChoicesScope) {
@@ -432,15 +411,6 @@ TEST_F(BranchReviewTest, FindingOpensOnlyWhenVerifiedAndInside) {
   app_->branchReviewReceipt.HeadOID.clear();
   app_->openBranchReviewFinding(finding("src/a.go", true));
   EXPECT_TRUE(app_->branchReviewOpen);
-}
-
-TEST_F(BranchReviewTest, CommitOpensInTheHistoryTab) {
-  open();
-  app_->openBranchReviewCommit("   ");
-  EXPECT_TRUE(app_->branchReviewOpen);
-  app_->openBranchReviewCommit(" " + kHeadOID + "\n");
-  EXPECT_FALSE(app_->branchReviewOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
 }
 
 TEST(BranchReviewTexts, LocationsAndAgent) {

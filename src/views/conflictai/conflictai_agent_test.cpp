@@ -1,15 +1,16 @@
-// The proposals with the real AI service and the test agent over a real
-// merge: the agent's fenced reply becomes cards, one applied proposal
-// rewrites its block, and the rest are stale until asked again.
+// The proposals on their part alone with the real AI service and the test
+// agent over a real merge: a block that looks secret asks before the agent
+// gets it.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "locales/catalog_gen.h"
-#include "service/ai/ai_repo_fixture.h"
-#include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/conflictai/conflictai_agent_fixture.h"
+#include "views/conflictai/conflictai_part.h"
+#include "views/framework/confirm.h"
+#include "views/session/part_fixture.h"
 #include "views/threeway/conflict_fixture.h"
 
 namespace larkspire::views {
@@ -17,82 +18,7 @@ namespace {
 
 namespace L = locales;
 
-std::string section(const std::string& id, const std::string& body) {
-  return "<<<LARKSPIRE-SUGGESTION " + id + " BEGIN>>>\n" + body + "\n<<<LARKSPIRE-SUGGESTION " +
-         id + " END>>>\n";
-}
-
-class ConflictAIAgentTest : public service::AIRepoFixture {
- protected:
-  void SetUp() override {
-    LARKSPIRE_REQUIRE_NODE_PEERS();
-    ASSERT_NO_FATAL_FAILURE(service::AIRepoFixture::SetUp());
-    ASSERT_NO_FATAL_FAILURE(useAgent());
-  }
-  void TearDown() override {
-    app_.reset();
-    service::AIRepoFixture::TearDown();
-  }
-  // A window over the repository with the block resolver open on path.
-  void openResolver(const std::string& path) {
-    service::Services services;
-    services.Git = git_;
-    services.AI = ai_;
-    app_ = newTestApp(&host_, config::Default(), services);
-    app_->openRepo(repo_.Root());
-    host_.Drain();
-    app_->openConflictBlocks(path);
-    host_.Drain();
-  }
-
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-};
-
-TEST_F(ConflictAIAgentTest, AProposalAppliedToARealConflictLeavesTheRestStale) {
-  ASSERT_NO_FATAL_FAILURE(mergeConflict(repo_, "f.txt", ThreeBlocks::base(),
-                                        ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
-  openResolver("f.txt");
-  ASSERT_EQ(app_->conflictBlocks.size(), 3u);
-  const std::string x = app_->conflictBlocks[0].ID;
-  const std::string y = app_->conflictBlocks[1].ID;
-  reply("Here they are.\n" + section(x, "LARKSPIRE-NOTE: Both kept.\nx-ours\nx-theirs") +
-        section(y, "y-merged"));
-
-  app_->suggestConflictWithAI();
-  host_.Drain();
-  EXPECT_FALSE(app_->conflictAIBusy);
-  ASSERT_EQ(app_->conflictAIErrCode, "") << app_->conflictAIErrText;
-  ASSERT_EQ(app_->conflictAISuggestions.size(), 2u);
-  EXPECT_EQ(app_->conflictAISuggestions[0].Note, "Both kept.");
-  EXPECT_EQ(app_->conflictAIEdits[0], "x-ours\nx-theirs");
-  EXPECT_EQ(app_->conflictAIUnparsed, std::vector<std::string>{app_->conflictBlocks[2].ID});
-  EXPECT_EQ(app_->conflictAIScope.Blocks, 3);
-  EXPECT_GT(app_->conflictAIScope.Bytes, 0);
-  EXPECT_EQ(app_->conflictAIReceipt.Digest.size(), 64u);
-  EXPECT_NE(sentPrompt().find("- path: f.txt"), std::string::npos) << sentPrompt();
-
-  // The file as it is: nothing stale on a reload.
-  app_->openConflictBlocks("f.txt");
-  host_.Drain();
-  EXPECT_FALSE(app_->conflictAIStale);
-  ASSERT_EQ(app_->conflictAISuggestions.size(), 2u);
-
-  app_->applyConflictAISuggestion(0);
-  host_.Drain();
-  EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_EQ(repo_.Read("f.txt").substr(0, 22), "1\nx-ours\nx-theirs\n2\n3\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictAIApplied());
-  EXPECT_EQ(app_->conflictBlocks.size(), 2u);
-  EXPECT_TRUE(app_->conflictAIStale);
-  ASSERT_EQ(app_->conflictAISuggestions.size(), 1u);
-  EXPECT_FALSE(app_->conflictAICanApply(0)) << "the rest waits for a new request";
-
-  // The service's digest tells the same on a reload.
-  app_->openConflictBlocks("f.txt");
-  host_.Drain();
-  EXPECT_TRUE(app_->conflictAIStale);
-}
+using ConflictAIAgentTest = ConflictAIAgentOn<PartWindow<ConflictAIPart, registerConflictAI>>;
 
 // A block whose text looks like it holds a token: the user is asked first,
 // with the file named; declining sends the agent nothing, Send anyway sends
@@ -102,8 +28,8 @@ TEST_F(ConflictAIAgentTest, ASecretInABlockAsksBeforeTheAgentGetsIt) {
   ASSERT_NO_FATAL_FAILURE(
       mergeConflict(repo_, "deploy.env", "A=1\nB=2\n", "A=1\n" + token + "\n", "A=1\nB=3\n"));
   openResolver("deploy.env");
-  ASSERT_EQ(app_->conflictBlocks.size(), 1u);
-  reply(section(app_->conflictBlocks[0].ID, "A=1\nB=3"));
+  ASSERT_EQ(blocks().size(), 1u);
+  reply(section(blocks()[0].ID, "A=1\nB=3"));
 
   app_->suggestConflictWithAI();
   host_.Drain();

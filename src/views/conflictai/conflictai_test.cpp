@@ -1,7 +1,6 @@
-// The AI proposals over real merges with a scripted agent: the request and
-// its stream, the outcome's states, cancelling, the state that belongs to
-// one file of one repository, applying a proposal through the block write
-// with the view following, and the staleness check.
+// The AI proposals on their part alone, over real merges with a scripted
+// agent: the pure helpers, the request and its stream, the outcome's
+// states, refusals, the secret question and cancelling.
 
 #include <gtest/gtest.h>
 
@@ -9,22 +8,14 @@
 
 #include "apperr/codes.h"
 #include "locales/catalog_gen.h"
-#include "service/service_fixture.h"
-#include "testing/scoped_env.h"
-#include "testing/temp_repo.h"
-#include "views/conflictai/scripted_conflict_ai.h"
-#include "views/framework/test_fakes.h"
-#include "views/threeway/conflict_fixture.h"
+#include "views/conflictai/conflictai_fixture.h"
+#include "views/conflictai/conflictai_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
-
-model::ConflictSuggestion proposal(const std::string& id, const std::string& text,
-                                   const std::string& note = {}) {
-  return {.BlockID = id, .Proposed = text, .Note = note};
-}
 
 TEST(ConflictAIPreviewTest, Lines) {
   std::string many;
@@ -69,74 +60,7 @@ TEST(ConflictAITextTest, AnAppliedProposalKeepsTheFilesLineEnds) {
   EXPECT_FALSE(conflictAIBlockCRLF(sides("a\nb", "c\rd", "")));
 }
 
-// Work waits until the test drains, so a request can be cancelled or
-// overtaken before it runs.
-class ConflictAITest : public ::testing::Test {
- protected:
-  ConflictAITest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    services.AI = ai_;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-    settle();
-  }
-
-  // f.txt with three blocks and g.txt with one, from one merge.
-  void conflicts() {
-    auto both = [this](const std::string& g, const std::string& f, const std::string& msg) {
-      repo_.Write("g.txt", g);
-      repo_.Write("f.txt", f);
-      repo_.Commit(msg);
-    };
-    both("g\n", ThreeBlocks::base(), "base");
-    repo_.Git({"checkout", "-q", "-b", "topic"});
-    both("g theirs\n", ThreeBlocks::side("-theirs"), "theirs");
-    repo_.Git({"checkout", "-q", "main"});
-    both("g ours\n", ThreeBlocks::side("-ours"), "ours");
-    ASSERT_NE(testing::RunGit(repo_.Root(), {"merge", "topic"}).ExitStatus, 0);
-    app_->openRepo(repo_.Root());
-    settle();
-  }
-  // Runs every piece of work and completion, also those that completions
-  // start.
-  void settle() {
-    while (host_.Drain() > 0) {
-    }
-  }
-  void resolver(const std::string& path) {
-    app_->openConflictBlocks(path);
-    settle();
-    ASSERT_FALSE(app_->conflictBlocks.empty());
-  }
-  std::vector<std::string> ids() const {
-    std::vector<std::string> out;
-    for (const auto& b : app_->conflictBlocks) out.push_back(b.ID);
-    return out;
-  }
-  // An answered request: one proposal per block of f.txt, the receipt's
-  // digest the fake's.
-  void answered() {
-    ai_->outcome = {};
-    ai_->outcome.Scope = {.Path = "f.txt", .Blocks = 3, .BlockIDs = ids(), .Bytes = 2048};
-    ai_->outcome.Receipt = conflictReceipt("f.txt", ids(), "digest-0", "Agent", "m1");
-    for (size_t i = 0; i < 3; ++i) {
-      ai_->outcome.Suggestions.push_back(proposal(ids()[i], "merged " + std::to_string(i + 1)));
-    }
-    ai_->outcome.Raw = "reply";
-    app_->suggestConflictWithAI();
-    settle();
-    ASSERT_EQ(app_->conflictAISuggestions.size(), 3u);
-  }
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  std::shared_ptr<ScriptedConflictAI> ai_ = std::make_shared<ScriptedConflictAI>();
-  FakeHost host_{FakeHost::Run::Deferred};
-  std::unique_ptr<App> app_;
-  testing::TempRepo repo_;
-};
+class ConflictAITest : public ConflictAIOn<PartWindow<ConflictAIPart, registerConflictAI>> {};
 
 TEST_F(ConflictAITest, RequestStreamsThenShowsTheProposalsAndAskingAgainStartsOver) {
   ASSERT_NO_FATAL_FAILURE(conflicts());
@@ -311,179 +235,6 @@ TEST_F(ConflictAITest, CancelShowsCancellingUntilTheRequestEnds) {
   app_->dismissConflictAIModal();
   settle();
   EXPECT_FALSE(ai_->asked[2].cancelled);
-}
-
-TEST_F(ConflictAITest, TheStateBelongsToOneFileOfOneRepository) {
-  ASSERT_NO_FATAL_FAILURE(conflicts());
-  ASSERT_NO_FATAL_FAILURE(resolver("f.txt"));
-  ASSERT_NO_FATAL_FAILURE(answered());
-  app_->setConflictAIEdit(1, "my edit");
-  app_->closeConflictAIModal();
-
-  // Reopening the same file keeps the answer and the edits.
-  app_->closeConflictBlocks();
-  ASSERT_NO_FATAL_FAILURE(resolver("f.txt"));
-  EXPECT_EQ(app_->conflictAIEdits[1], "my edit");
-  app_->conflictAIOpen = true;
-  EXPECT_TRUE(app_->conflictAIShown());
-
-  // Another repository hides the modal without clearing it.
-  testing::TempRepo other;
-  other.CommitFile("a.txt", "a\n", "a");
-  app_->openRepo(other.Root());
-  settle();
-  EXPECT_FALSE(app_->conflictAIShown());
-  app_->openRepo(repo_.Root());
-  settle();
-  EXPECT_TRUE(app_->conflictAIShown());
-  EXPECT_EQ(app_->conflictAISuggestions.size(), 3u);
-
-  // Another file while a request runs: the request is cancelled, the state
-  // is g.txt's, and the late answer is not shown for it.
-  ASSERT_NO_FATAL_FAILURE(resolver("f.txt"));
-  app_->suggestConflictWithAI();
-  ASSERT_TRUE(app_->conflictAIBusy);
-  app_->openConflictBlocks("g.txt");
-  EXPECT_FALSE(app_->conflictAIBusy);
-  EXPECT_EQ(app_->conflictAIPath, "g.txt");
-  EXPECT_FALSE(app_->conflictAIOpen);
-  settle();
-  ASSERT_EQ(ai_->asked.size(), 2u);
-  EXPECT_TRUE(ai_->asked[1].cancelled);
-  EXPECT_TRUE(app_->conflictAISuggestions.empty());
-  EXPECT_EQ(app_->conflictAIErrCode, "");
-
-  // A request for g.txt that starts before the cancelled f.txt one ends:
-  // the older end neither frees the window nor lands. (The resolver holds
-  // g.txt's blocks while the three-way editor asks for f.txt.)
-  ASSERT_NO_FATAL_FAILURE(resolver("g.txt"));
-  app_->openThreeWay("f.txt");
-  settle();
-  app_->suggestConflictWithAI();
-  ASSERT_EQ(app_->conflictAIPath, "f.txt");
-  app_->closeThreeWay();
-  app_->conflictOpen = true;
-  app_->prepareConflictAI("g.txt");
-  ai_->outcome.Suggestions = {proposal(app_->conflictBlocks[0].ID, "g merged")};
-  app_->suggestConflictWithAI();
-  ASSERT_TRUE(app_->conflictAIBusy);
-  ASSERT_TRUE(host_.RunOne());  // the f.txt request's end
-  EXPECT_TRUE(ai_->asked[ai_->asked.size() - 2].cancelled);
-  EXPECT_TRUE(app_->conflictAIBusy) << "g.txt's request still runs";
-  settle();
-  EXPECT_FALSE(app_->conflictAIBusy);
-  ASSERT_EQ(app_->conflictAISuggestions.size(), 1u);
-  EXPECT_EQ(app_->conflictAISuggestions[0].Proposed, "g merged");
-}
-
-TEST_F(ConflictAITest, ApplyWritesTheEditedBlockAndTheResolverFollows) {
-  ASSERT_NO_FATAL_FAILURE(conflicts());
-  ASSERT_NO_FATAL_FAILURE(resolver("f.txt"));
-  ASSERT_NO_FATAL_FAILURE(answered());
-  app_->setConflictDraft(0, "draft one");
-  app_->setConflictDraft(2, "draft three");
-  const std::string third = ids()[2];
-
-  // Blank edits cannot be applied; markers are refused by the service.
-  app_->setConflictAIEdit(1, " \n ");
-  EXPECT_FALSE(app_->conflictAICanApply(1));
-  app_->applyConflictAISuggestion(1);
-  EXPECT_FALSE(app_->conflictAIApplying);
-  app_->setConflictAIEdit(1, "<<<<<<< x");
-  app_->applyConflictAISuggestion(1);
-  EXPECT_TRUE(app_->conflictAIApplying);
-  EXPECT_FALSE(app_->conflictAICanApply(0));
-  settle();
-  EXPECT_FALSE(app_->conflictAIApplying);
-  EXPECT_EQ(app_->errorCode, "git_conflict");
-  EXPECT_EQ(app_->conflictAISuggestions.size(), 3u);
-  EXPECT_FALSE(app_->conflictAIStale);
-
-  app_->setConflictAIEdit(1, "\n  y merged\n");
-  app_->applyConflictAISuggestion(1);
-  settle();
-  EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_NE(repo_.Read("f.txt").find("6\n\n  y merged\n\n7\n"), std::string::npos)
-      << "written untrimmed:\n"
-      << repo_.Read("f.txt");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictAIApplied());
-  EXPECT_TRUE(app_->conflictAIStale);
-  ASSERT_EQ(app_->conflictAISuggestions.size(), 2u);
-  EXPECT_EQ(app_->conflictAIEdits, (std::vector<std::string>{"merged 1", "merged 3"}));
-  EXPECT_FALSE(app_->conflictAICanApply(0)) << "stale until asked again";
-  ASSERT_EQ(app_->conflictBlocks.size(), 2u);
-  EXPECT_EQ(app_->conflictDrafts, (std::vector<std::string>{"draft one", "draft three"}));
-  app_->applyConflictAISuggestion(0);
-  EXPECT_FALSE(app_->conflictAIApplying);
-
-  // The reload of the resolver finds the file changed since the receipt.
-  ai_->digest = std::string("digest-1");
-  app_->conflictAIStale = false;
-  app_->openConflictBlocks("f.txt");
-  settle();
-  EXPECT_TRUE(app_->conflictAIStale);
-  // A digest that cannot be computed leaves the marking as it was and says
-  // why; the next one that is read decides again.
-  ai_->digest = std::unexpected(apperr::New(apperr::codes::IO, "x", "gone"));
-  app_->openConflictBlocks("f.txt");
-  settle();
-  EXPECT_TRUE(app_->conflictAIStale);
-  EXPECT_EQ(app_->conflictAIDigestErr, errorText(ai_->digest.error()));
-  ai_->digest = std::string("digest-0");
-  app_->openConflictBlocks("f.txt");
-  settle();
-  EXPECT_FALSE(app_->conflictAIStale);
-  EXPECT_EQ(app_->conflictAIDigestErr, "");
-
-  // Asked again, the last two blocks resolve the file.
-  ai_->digest = std::string("digest-0");
-  ai_->outcome.Suggestions = {proposal(ids()[0], "x merged"), proposal(third, "z merged")};
-  app_->suggestConflictWithAI();
-  settle();
-  EXPECT_FALSE(app_->conflictAIStale);
-  app_->applyConflictAISuggestion(1);
-  settle();
-  app_->conflictAIStale = false;  // as a new request would leave it
-  app_->applyConflictAISuggestion(0);
-  settle();
-  EXPECT_TRUE(app_->conflictResolved);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
-  EXPECT_EQ(repo_.Git({"ls-files", "-u", "--", "f.txt"}), "") << "staged";
-}
-
-TEST_F(ConflictAITest, TheThreeWayEditorTakesTheResultAndTurnsReadOnly) {
-  ASSERT_NO_FATAL_FAILURE(conflicts());
-  app_->openThreeWay("f.txt");
-  settle();
-  ASSERT_EQ(app_->threeWayBlocks.size(), 3u);
-  std::vector<std::string> blockIDs;
-  for (const auto& b : app_->threeWayBlocks) blockIDs.push_back(b.ID);
-  app_->selectThreeWayBlock(2);
-  app_->setThreeWayDraft("kept");
-  ai_->outcome.Receipt = conflictReceipt("f.txt", blockIDs, "digest-0");
-  ai_->outcome.Suggestions = {proposal(blockIDs[0], "x merged")};
-  app_->suggestConflictWithAI();
-  settle();
-  EXPECT_EQ(ai_->asked.back().ids, blockIDs);
-  app_->applyConflictAISuggestion(0);
-  settle();
-  ASSERT_EQ(app_->threeWayBlocks.size(), 2u);
-  EXPECT_EQ(app_->threeWayDrafts, (std::vector<std::string>{"", "kept"}));
-  EXPECT_EQ(app_->threeWaySelected, 1) << "clamped to the last block";
-
-  // The editor's own choices mark the proposals stale and resolve the rest.
-  app_->conflictAIStale = false;
-  app_->chooseThreeWayBlock("ours");
-  settle();
-  EXPECT_TRUE(app_->conflictAIStale);
-  ai_->outcome.Suggestions = {proposal(app_->threeWayBlocks[0].ID, "last")};
-  app_->suggestConflictWithAI();
-  settle();
-  app_->applyConflictAISuggestion(0);
-  settle();
-  EXPECT_TRUE(app_->threeWayResolved);
-  EXPECT_TRUE(app_->threeWayReadOnly);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The branch review with the real AI service and the test agent over a real
-// repository cloned from a local bare "origin": the default base, a review
-// with verified and unverified findings, opening a finding in the compare
-// view, and the receipt restored in a later window and then found stale.
+// The branch review in the whole window: a commit opens in the History tab,
+// and with the real AI service and the test agent over a real repository
+// cloned from a local bare "origin", the default base, a review with
+// verified and unverified findings, opening a finding in the compare view
+// (the history feature's), and the receipt restored in a later window and
+// then found stale.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "service/ai/ai_repo_fixture.h"
 #include "store/db.h"
 #include "testing/temp_repo.h"
+#include "views/branchreview/branchreview_fixture.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
 
@@ -132,6 +135,17 @@ TEST_F(BranchReviewAgentTest, ReviewFindingsAndTheReceiptOfALaterVisit) {
   host_.Drain();
   EXPECT_TRUE(later.branchReviewStale);
   EXPECT_EQ(later.toastMsg, L::WorkbenchBranchReviewStaleToast());
+}
+
+class BranchReviewTest : public BranchReviewOn<WholeWindow> {};
+
+TEST_F(BranchReviewTest, CommitOpensInTheHistoryTab) {
+  open();
+  app_->openBranchReviewCommit("   ");
+  EXPECT_TRUE(app_->branchReviewOpen);
+  app_->openBranchReviewCommit(" " + kHeadOID + "\n");
+  EXPECT_FALSE(app_->branchReviewOpen);
+  EXPECT_EQ(app_->workbenchTab(), 2);
 }
 
 }  // namespace
