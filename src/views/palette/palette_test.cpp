@@ -1,6 +1,7 @@
 // The command palette on its part alone, without Qt: the Recent group,
-// group and pinyin queries, the selection rules, the recent commands it
-// records and the theme cycle it owns.
+// group and pinyin queries, the selection rules, running (and refusing to
+// run) the selected command, the recent commands it records and the theme
+// cycle it owns.
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,40 @@ TEST(PaletteSelection, SnapAndMoveSkipHeadersAndNeverWrap) {
   EXPECT_EQ(paletteListHeight(
                 layoutPaletteRows(std::vector<paletteCommand>(20, cmd(G::Git, "z")), {}, "")),
             340);
+}
+
+TEST_F(PaletteTest, RunningTheSelectionRefusesADisabledRowThenClosesRecordsAndRuns) {
+  int ran = 0;
+  app->paletteSources.add(500, [&ran](PaletteTable& t) {
+    t.add(paletteGroup::Git, "Refused", PaletteIcon::None);  // no step: disabled
+    t.add(paletteGroup::Git, "Runs", PaletteIcon::None, [&ran] { ++ran; });
+  });
+  app->openPalette();
+  app->setPaletteQuery("refused");
+  ASSERT_EQ(shown(app->paletteRows),
+            (std::vector<std::string>{"# " + L::WorkbenchPaletteGroupGit(), "Refused"}));
+  EXPECT_EQ(app->paletteSelected, 1);
+  app->runPaletteSelection();
+  EXPECT_TRUE(app->paletteOpen);
+  EXPECT_EQ(app->paletteQuery, "refused");
+  EXPECT_TRUE(app->settings.General.PaletteRecent.empty());
+  app->selectPaletteRow(0);  // a header is never selected
+  EXPECT_EQ(app->paletteSelected, 1);
+
+  app->setPaletteQuery("runs");
+  app->runPaletteSelection();
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(app->paletteOpen);
+  EXPECT_EQ(app->paletteQuery, "");
+  EXPECT_TRUE(app->paletteRows.empty());
+  EXPECT_EQ(app->settings.General.PaletteRecent, (std::vector<std::string>{"Runs"}));
+
+  // Reopened: the recent command comes first and is selected.
+  app->openPalette();
+  app->layoutPalette();
+  EXPECT_EQ(app->paletteRows[0].header, L::WorkbenchPaletteGroupRecent());
+  EXPECT_EQ(app->paletteSelected, 1);
+  EXPECT_EQ(app->paletteRows[1].cmd.label, "Runs");
 }
 
 TEST_F(PaletteTest, ThemeCyclesAndIsAppliedAfterTheSave) {
