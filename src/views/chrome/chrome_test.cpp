@@ -1,11 +1,18 @@
+// The chrome on its part alone, without Qt: the status and title
+// indicators, the toolbar's state, the branch pill, the sync menu, the
+// repository and branch popovers' rows, and the language it saves and
+// switches to.
+
 #include "views/chrome/chrome.h"
 
 #include <gtest/gtest.h>
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "views/chrome/chrome_fixture.h"
+#include "views/framework/fake_services.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -20,14 +27,6 @@ model::Repo repoAt(std::string root) {
   r.Branch = "main";
   r.Head = "0123456789abcdef0123456789abcdef01234567";
   return r;
-}
-
-model::Branch branch(std::string name, bool remote, bool current = false) {
-  model::Branch b;
-  b.Name = std::move(name);
-  b.Remote = remote;
-  b.Current = current;
-  return b;
 }
 
 std::vector<std::string> labels(const std::vector<MenuItem>& items) {
@@ -50,10 +49,8 @@ class FailingSettings : public FakeSettings {
   }
 };
 
-struct ChromeTest : ::testing::Test {
-  FakeHost host;
-  std::unique_ptr<App> app = newTestApp(&host);
-};
+using ChromeWindow = PartWindow<ChromePart, registerChrome>;
+using ChromeTest = ChromeOn<ChromeWindow>;
 
 TEST_F(ChromeTest, StatusStateFollowsItsPriorities) {
   struct Case {
@@ -76,7 +73,7 @@ TEST_F(ChromeTest, StatusStateFollowsItsPriorities) {
       {"the error while busy", true, "", 1, "fetch failed", Dot::Danger, "fetch failed"},
   };
   for (const auto& c : cases) {
-    auto a = newTestApp(&host);
+    auto a = ChromeWindow::make(&host);
     if (c.repo) a->gitRepo = repoAt("/r");
     a->gitStatus = model::Worktree{};
     a->gitStatus->Operation.Kind = c.operation;
@@ -128,25 +125,26 @@ TEST_F(ChromeTest, RepositoryIsUsableWithAnyGitFact) {
 TEST_F(ChromeTest, ToolbarBadgesAndCompactLayout) {
   struct Case {
     const char* name;
-    void (*set)(App&);
+    void (*set)(SessionPart&);
     bool aheadBehind, shallow, detached, listButton, aiLabel;
   } cases[] = {
-      {"on a branch", [](App&) {}, true, false, false, false, true},
-      {"status detached", [](App& a) { a.gitStatus->Detached = true; }, true, false, true, false,
-       true},
-      {"no branch but a HEAD", [](App& a) { a.gitRepo->Branch.clear(); }, true, false, true, false,
-       true},
+      {"on a branch", [](SessionPart&) {}, true, false, false, false, true},
+      {"status detached", [](SessionPart& a) { a.gitStatus->Detached = true; }, true, false, true,
+       false, true},
+      {"no branch but a HEAD", [](SessionPart& a) { a.gitRepo->Branch.clear(); }, true, false, true,
+       false, true},
       {"bare with a HEAD and no branch",
-       [](App& a) {
+       [](SessionPart& a) {
          a.gitRepo->Branch.clear();
          a.gitRepo->Bare = true;
        },
        true, false, false, false, true},
-      {"shallow", [](App& a) { a.gitRepo->Shallow = true; }, true, true, false, false, true},
-      {"first status awaited", [](App& a) { a.gitStatusWait = true; }, false, false, false, false,
+      {"shallow", [](SessionPart& a) { a.gitRepo->Shallow = true; }, true, true, false, false,
        true},
+      {"first status awaited", [](SessionPart& a) { a.gitStatusWait = true; }, false, false, false,
+       false, true},
       {"compact drops the badges",
-       [](App& a) {
+       [](SessionPart& a) {
          a.compactLayout = true;
          a.gitRepo->Shallow = true;
          a.gitStatus->Detached = true;
@@ -154,7 +152,7 @@ TEST_F(ChromeTest, ToolbarBadgesAndCompactLayout) {
        false, false, false, true, false},
   };
   for (const auto& c : cases) {
-    auto a = newTestApp(&host);
+    auto a = ChromeWindow::make(&host);
     a->gitRepo = repoAt("/r");
     a->gitStatus = model::Worktree{};
     a->gitStatus->Ahead = 2;
@@ -225,23 +223,23 @@ TEST_F(ChromeTest, RepositoryButtonNamesTheRepository) {
 TEST_F(ChromeTest, BranchPillLabel) {
   struct Case {
     const char* name;
-    void (*set)(App&);
+    void (*set)(SessionPart&);
     std::string want;
   } cases[] = {
-      {"status branch", [](App& a) { a.gitStatus->Branch = "feature"; }, "feature"},
-      {"repository branch", [](App&) {}, "main"},
+      {"status branch", [](SessionPart& a) { a.gitStatus->Branch = "feature"; }, "feature"},
+      {"repository branch", [](SessionPart&) {}, "main"},
       {"unborn",
-       [](App& a) {
+       [](SessionPart& a) {
          a.gitRepo->Branch.clear();
          a.gitRepo->Head.clear();
          a.gitRepo->Unborn = true;
        },
        "main · " + L::WorkbenchUnborn()},
-      {"status detached", [](App& a) { a.gitStatus->Detached = true; }, "HEAD 01234567"},
-      {"no branch but a HEAD", [](App& a) { a.gitRepo->Branch.clear(); }, "HEAD 01234567"},
+      {"status detached", [](SessionPart& a) { a.gitStatus->Detached = true; }, "HEAD 01234567"},
+      {"no branch but a HEAD", [](SessionPart& a) { a.gitRepo->Branch.clear(); }, "HEAD 01234567"},
   };
   for (const auto& c : cases) {
-    auto a = newTestApp(&host);
+    auto a = ChromeWindow::make(&host);
     a->gitRepo = repoAt("/r");
     a->gitStatus = model::Worktree{};
     c.set(*a);
@@ -325,43 +323,12 @@ TEST_F(ChromeTest, RecentRepositoriesOnlyWithoutProjects) {
 
   service::Services withProjects;
   withProjects.Projects = std::make_shared<FakeProjects>();
-  auto projected = newTestApp(&host, config::Default(), withProjects);
+  auto projected = ChromeWindow::make(&host, config::Default(), withProjects);
   projected->gitRecent = app->gitRecent;
   m = repoPopover(*projected);
   EXPECT_FALSE(m.recentShown);
   EXPECT_TRUE(m.recent.empty());
   EXPECT_EQ(m.actions.size(), 3u);
-}
-
-TEST_F(ChromeTest, PopoverRowsCloseTheirPopoverFirst) {
-  app->gitRecent = {{"/src/a", "a", "main", {}}};
-  app->gitBranches = {branch("a", false)};
-  app->repoPopoverOpen = true;
-  repoPopover(*app).actions[1].click(*app);  // clone
-  EXPECT_FALSE(app->repoPopoverOpen);
-  EXPECT_TRUE(app->cloneOpen);
-
-  app->branchPopoverOpen = true;
-  branchPopover(*app).viewAll.click(*app);
-  EXPECT_FALSE(app->branchPopoverOpen);
-  EXPECT_EQ(app->workbenchTab(), 3);
-}
-
-TEST_F(ChromeTest, CloseRepoAbandonsAnOpenInFlight) {
-  int cancelled = 0;
-  app->gitOpenCancel = [&cancelled] { ++cancelled; };
-  app->gitBranchTotal = 40;
-  app->repoPopoverOpen = true;
-  app->branchPopoverOpen = true;
-  app->closeRepo();
-  EXPECT_EQ(cancelled, 1);
-  EXPECT_FALSE(app->gitOpenCancel);
-  EXPECT_EQ(app->gitBranchTotal, 0);
-  EXPECT_FALSE(app->repoPopoverOpen);
-  EXPECT_FALSE(app->branchPopoverOpen);
-
-  app->closeRepo();  // nothing in flight: nothing to cancel
-  EXPECT_EQ(cancelled, 1);
 }
 
 TEST_F(ChromeTest, SetLanguageSavesThenSwitches) {
@@ -380,7 +347,8 @@ TEST_F(ChromeTest, FailedSaveKeepsTheLanguage) {
   service::Services s;
   auto failing = std::make_shared<FailingSettings>();
   s.Settings = failing;
-  auto a = New(&host, "1.0.0", false, false, s);
+  auto a = ChromeWindow::make(&host);
+  a->services = s;  // the record over the failing settings
   a->setLanguage("zh-Hans");
   EXPECT_TRUE(host.setLocales.empty());
   EXPECT_EQ(a->settings.Language, "");
@@ -442,45 +410,6 @@ TEST_F(ChromeTest, StatusNotices) {
   n = statusNotices(*app, now);
   EXPECT_EQ(n.lfsMissing, "");
   EXPECT_EQ(n.lfsPending, L::StatusLFSPending("3"));
-}
-
-TEST_F(ChromeTest, RepositoryButtonExpandsACollapsedRail) {
-  app->branchPopoverOpen = true;
-  app->revealRepoSwitcher();
-  EXPECT_TRUE(app->repoPopoverOpen);
-  EXPECT_FALSE(app->branchPopoverOpen);
-  app->revealRepoSwitcher();
-  EXPECT_FALSE(app->repoPopoverOpen);
-
-  service::Services withProjects;
-  withProjects.Projects = std::make_shared<FakeProjects>();
-  config::Settings s = config::Default();
-  s.Git.RepoRailCollapsed = true;
-  auto a = newTestApp(&host, s, withProjects);
-  a->branchPopoverOpen = true;
-  a->revealRepoSwitcher();
-  EXPECT_FALSE(a->repoPopoverOpen);
-  EXPECT_FALSE(a->branchPopoverOpen);
-  EXPECT_FALSE(a->projRailCollapsed);
-  EXPECT_FALSE(a->services.Settings->Snapshot().Git.RepoRailCollapsed);
-}
-
-TEST_F(ChromeTest, ToolbarTogglesKeepOnePopoverAndOneDrawer) {
-  app->repoPopoverOpen = true;
-  app->toggleBranchPopover();
-  EXPECT_TRUE(app->branchPopoverOpen);
-  EXPECT_FALSE(app->repoPopoverOpen);
-  app->toggleBranchPopover();
-  EXPECT_FALSE(app->branchPopoverOpen);
-
-  app->aiRailOpen = true;
-  app->toggleQueue();
-  EXPECT_TRUE(app->queueOpen);
-  EXPECT_FALSE(app->aiRailOpen);
-  app->aiRailOpen = true;
-  app->toggleQueue();  // closing the drawer leaves the rail alone
-  EXPECT_FALSE(app->queueOpen);
-  EXPECT_TRUE(app->aiRailOpen);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Quick open without Qt: the path score and the ranking with their worked
-// values, the fast ranking against the plain one, the recent files, the
-// selection, list loads with their sequence and cancel, running a row, and
-// the Files-tab target of a repository opened at a subfolder.
+// Quick open on its part alone, without Qt: the path score and the ranking
+// with their worked values, the fast ranking against the plain one, the
+// recent files, the selection, list loads with their sequence and cancel,
+// showing a row in the Files tab, and the Files-tab target of a repository
+// opened at a subfolder.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@
 #include "apperr/codes.h"
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/fake_files.h"
-#include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/quickopen/quickopen_fixture.h"
+#include "views/quickopen/quickopen_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -144,46 +145,7 @@ TEST(QuickRanker, EqualsThePlainRankingOnGeneratedLists) {
   }
 }
 
-// A file service whose quick-open list the test sets; with block it waits
-// for its context to end and reports the cancel.
-class ListedFiles : public FakeFiles {
- public:
-  ListedFiles() : FakeFiles("/") {}
-  base::Result<std::shared_ptr<const Paths>> QuickFiles(const base::Context& ctx,
-                                                        std::string_view) override {
-    ++calls;
-    if (block) {
-      ctx.Wait();
-      return std::unexpected(apperr::New(apperr::codes::Cancelled, "files.quick", "cancelled"));
-    }
-    if (err) return std::unexpected(err);
-    return list;
-  }
-  std::shared_ptr<const Paths> list = std::make_shared<const Paths>();
-  base::Err err;
-  bool block = false;
-  std::atomic<int> calls{0};
-};
-
-struct QuickOpenApp {
-  explicit QuickOpenApp(FakeHost::Run run = FakeHost::Run::Inline) : host(run) {
-    service::Services s;
-    s.Files = files;
-    app = newTestApp(&host, config::Default(), s);
-    model::Repo r;
-    r.ID = r.Root = r.GitRoot = "/r";
-    app->gitRepo = r;
-  }
-  void setFiles(Paths paths) { files->list = std::make_shared<const Paths>(std::move(paths)); }
-  std::vector<std::string> rowPaths() {
-    std::vector<std::string> out;
-    for (const quickRow& r : app->quickOpenRows()) out.push_back(r.Path);
-    return out;
-  }
-  std::shared_ptr<ListedFiles> files = std::make_shared<ListedFiles>();
-  FakeHost host;
-  std::unique_ptr<App> app;
-};
+using QuickOpenApp = QuickOpenOn<PartWindow<QuickOpenPart, registerQuickOpen>>;
 
 TEST(QuickOpenLoad, TheListIsSharedNotCopied) {
   QuickOpenApp t;
@@ -267,7 +229,7 @@ TEST(QuickOpenLoad, EscapeWhileLoadingCancelsAndDropsTheLateResult) {
 
 TEST(QuickOpenRecents, NewestFirstOnceEachAtMostTwenty) {
   QuickOpenApp t;
-  App& a = *t.app;
+  auto& a = *t.app;
   a.rememberQuickRecent("/r", "a.txt");
   a.rememberQuickRecent("/r", "b.txt");
   a.rememberQuickRecent("/r", "a.txt");
@@ -285,7 +247,7 @@ TEST(QuickOpenRecents, NewestFirstOnceEachAtMostTwenty) {
 TEST(QuickOpenSelection, StaysWithinTheRowsAndResetsOnTyping) {
   QuickOpenApp t;
   t.setFiles({"a.txt", "ab.txt", "b.txt"});
-  App& a = *t.app;
+  auto& a = *t.app;
   a.openQuickOpen();
   t.host.Drain();
   a.moveQuickSelection(-1);
@@ -305,7 +267,7 @@ TEST(QuickOpenSelection, StaysWithinTheRowsAndResetsOnTyping) {
 TEST(QuickOpenRows, RankedAgainOnlyWhenTheKeyMoves) {
   QuickOpenApp t;
   t.setFiles({"a.txt", "b.txt"});
-  App& a = *t.app;
+  auto& a = *t.app;
   a.openQuickOpen();
   t.host.Drain();
   a.quickOpenRows();
@@ -324,7 +286,7 @@ TEST(QuickOpenRows, RankedAgainOnlyWhenTheKeyMoves) {
 TEST(QuickOpenRun, EnterShowsTheFileAndRemembersIt) {
   QuickOpenApp t;
   t.setFiles({"a/b/c.txt", "z.txt"});
-  App& a = *t.app;
+  auto& a = *t.app;
   a.selectWorkbenchTab(1);
   a.openQuickOpen();
   t.host.Drain();
@@ -344,19 +306,6 @@ TEST(QuickOpenRun, EnterShowsTheFileAndRemembersIt) {
   a.quickOpenRun(false);
   EXPECT_TRUE(a.quickOpen);
   EXPECT_EQ(a.filesTargetRevision, n);
-}
-
-TEST(QuickOpenRun, CtrlEnterWithTheSystemDefaultOpensTheAbsolutePath) {
-  QuickOpenApp t;
-  t.setFiles({"docs/x.md"});
-  App& a = *t.app;
-  a.gitRepo->Root = "/r/docs";  // opened at a subfolder: paths are from the top
-  a.gitExternalEditor = "system";
-  a.openQuickOpen();
-  t.host.Drain();
-  a.quickOpenRun(true);
-  EXPECT_EQ(t.host.openedPaths, Paths{"/r/docs/x.md"});
-  EXPECT_FALSE(a.quickOpen);
 }
 
 TEST(FilesTarget, ARepositoryOpenedAtASubfolder) {

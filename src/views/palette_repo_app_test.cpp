@@ -1,7 +1,8 @@
-// The palette over real repositories stopped by Git: during a merge and a
-// cherry-pick it offers Continue and Abort, Skip step only where the
-// operation banner does, and Undo with its reason; running Skip step and
-// Abort from the palette does what the banner's buttons do.
+// The palette in the whole window over real repositories stopped by Git:
+// during a merge and a cherry-pick it offers the operations feature's
+// Continue and Abort, Skip step only where the operation banner does, and
+// Undo with its reason; running Skip step and Abort from the palette does
+// what the banner's buttons do.
 
 #include <gtest/gtest.h>
 
