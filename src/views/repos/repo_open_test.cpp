@@ -1,127 +1,32 @@
-// Opening and switching repositories in a window, over real repositories and
-// the real Git service: the open road, the per-repository memory, the commit
-// drafts, the recent list and the checks made once per shown repository.
+// Opening and switching repositories on the feature alone, over real
+// repositories and the real Git service: the open road, the per-repository
+// memory, the tabs, the recent list, onboarding and the checks made once per
+// shown repository.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "apperr/error.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
-#include "service/service_fixture.h"
-#include "store/db.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/test_helpers.h"
-#include "views/branches/branches_memory.h"
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/repos/repo_open_fixture.h"
+#include "views/repos/repos_part.h"
+#include "views/repos/requests.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 using testing::CountOf;
 
-std::string real(const std::string& path) {
-  return base::EvalSymlinks(path).value();
-}
-
-bool has(const std::vector<std::string>& v, std::string_view s) {
-  return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-class RepoOpenTest : public ::testing::Test {
- protected:
-  RepoOpenTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    db_ = store::DB::Open(base::Context::Background(), scratch_.Join("app.db")).value();
-    svc_ = service::NewTestService(nullptr, db_, {});
-    settings_ = std::make_shared<FakeSettings>();
-    app_ = makeApp();
-    host_.Drain();
-  }
-
-  std::unique_ptr<App> makeApp() {
-    service::Services services;
-    services.Git = svc_.git;
-    services.Settings = settings_;
-    auto app = New(&host_, "1.0.0", false, true, services);
-    recordCommands(*app, ran_);
-    return app;
-  }
-
-  // Opens path and lets every background completion run.
-  void open(const std::string& path) {
-    app_->openRepo(path);
-    host_.Drain();
-  }
-
-  std::string shown() const { return app_->gitRepo ? app_->gitRepo->Root : std::string(); }
-
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  std::shared_ptr<store::DB> db_;
-  service::TestService svc_;
-  std::shared_ptr<FakeSettings> settings_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-  std::vector<std::string> ran_;  // the watched commands that ran
-};
-
-TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
-  testing::TempRepo repo;
-  repo.CommitFile("sub/a.txt", "a\n", "base");
-  testing::TempRepo bare(true);
-  testing::TempDir plain;
-  struct Case {
-    const char* name;
-    std::string path;
-    std::string root;  // what the window shows
-    bool opens;
-    bool git;
-    int tab;
-    std::string toast;
-  } cases[] = {
-      {"a subfolder of a work tree", repo.Path("sub"), repo.Root(), true, true, 1, ""},
-      {"a plain folder", plain.Path(), plain.Path(), true, false, 0, ""},
-      {"a bare repository", bare.Root(), bare.Root(), true, true, 2, locales::WorkbenchBareTitle()},
-      {"a folder that does not exist", scratch_.Join("gone"), "", false, false, 0, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    app_ = makeApp();
-    app_->selectWorkbenchTab(1);
-    app_->toastMsg.clear();
-    ran_.clear();
-    open(c.path);
-    if (!c.opens) {
-      EXPECT_FALSE(app_->gitRepo);
-      EXPECT_EQ(app_->errorCode, "not_found");
-      EXPECT_EQ(app_->errorMsg, locales::ErrorsNotFound());
-      EXPECT_FALSE(has(app_->openRepoTabs, c.path));
-      continue;
-    }
-    ASSERT_TRUE(app_->gitRepo);
-    EXPECT_FALSE(app_->gitOpening);
-    EXPECT_EQ(app_->gitRepo->Root, real(c.root));
-    EXPECT_EQ(!app_->gitRepo->GitDir.empty(), c.git);
-    EXPECT_EQ(app_->workbenchTab(), c.tab);
-    EXPECT_EQ(app_->toastMsg, c.toast);
-    EXPECT_TRUE(has(app_->openRepoTabs, real(c.root)));
-    EXPECT_TRUE(app_->errorMsg.empty());
-    // Shown afresh, every list loads itself.
-    for (const char* load :
-         {"ReloadBranches", "ReloadStashes", "ReloadWorktrees", "ReloadRemotes"}) {
-      EXPECT_TRUE(has(ran_, load)) << load;
-    }
-  }
-  // The subfolder's repository is the work tree above it.
-  app_ = makeApp();
-  open(repo.Path("sub"));
-  EXPECT_EQ(app_->gitRepo->GitRoot, real(repo.Root()));
-}
+class RepoOpenTest : public RepoOpenOn<ReposWindow> {};
 
 // One repository, one identity: a link to a repository, a trailing slash and
 // the resolved folder share one tab and one memory record.
@@ -189,64 +94,6 @@ TEST_F(RepoOpenTest, AnOpenFinishingAfterASwitchWaitsInTheMemory) {
   EXPECT_EQ(app_->gitRepo->Branch, "main");
   EXPECT_EQ(CountOf(host_.tasks, "git.open"), opens);
   EXPECT_EQ(CountOf(host_.tasks, "git.status") - reads, 1);
-}
-
-TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
-  testing::TempRepo a, b;
-  a.CommitFile("a.txt", "a\n", "base");
-  b.CommitFile("b.txt", "b\n", "base");
-  a.Write("a.txt", "changed\n");
-  open(a.Root());
-  app_->selectWorkbenchTab(1);
-  app_->gitSelectedPath = "a.txt";
-  app_->gitSearch = "a.t";
-  app_->gitCollapsedDirs = {"docs"};
-  app_->gitChosen = {"a.txt"};
-  app_->gitDiff.Path = "a.txt";
-  model::CommitInfo listed;
-  listed.Hash = "abc";
-  app_->gitHistory.push_back(listed);
-  app_->gitCommitSelected = 0;
-  app_->gitStashes = {model::Stash{}};
-  app_->gitStashesLoaded = true;
-
-  open(b.Root());
-  EXPECT_TRUE(app_->gitSelectedPath.empty());
-  EXPECT_TRUE(app_->gitSearch.empty());
-  EXPECT_TRUE(app_->gitHistory.empty());
-  EXPECT_TRUE(app_->gitDiff.Path.empty());
-  app_->selectWorkbenchTab(3);
-  // A branch list for a that finishes while b is shown waits in a's record.
-  model::Branch main;
-  main.Name = "main";
-  main.Current = true;
-  app_->repoMemory.slot<BranchesMemory>().patch(real(a.Root()), [&](BranchesMemory& m) {
-    m.Branches = {main};
-    m.Loaded = true;
-    m.Selected = 0;
-  });
-
-  ran_.clear();
-  const auto reads = CountOf(host_.tasks, "git.status");
-  open(a.Root());
-  EXPECT_EQ(app_->workbenchTab(), 1);
-  EXPECT_EQ(app_->gitSelectedPath, "a.txt");
-  EXPECT_TRUE(app_->restoreSelectedPath.empty()) << "used by the status read on return";
-  EXPECT_EQ(app_->gitSearch, "a.t");
-  EXPECT_EQ(app_->gitCollapsedDirs, (std::set<std::string>{"docs"}));
-  EXPECT_TRUE(app_->gitChosen.empty()) << "chosen rows are not remembered";
-  EXPECT_EQ(app_->gitDiff.Path, "a.txt");
-  ASSERT_EQ(app_->gitHistory.size(), 1u);
-  EXPECT_EQ(app_->gitCommitSelected, 0);
-  ASSERT_EQ(app_->gitBranches.size(), 1u);
-  EXPECT_EQ(app_->gitBranchSelected, 0);
-  // Only the empty lists load again.
-  EXPECT_FALSE(has(ran_, "ReloadHistory"));
-  EXPECT_FALSE(has(ran_, "ReloadBranches"));
-  EXPECT_FALSE(has(ran_, "ReloadStashes"));
-  EXPECT_TRUE(has(ran_, "ReloadWorktrees"));
-  EXPECT_TRUE(has(ran_, "ReloadRemotes"));
-  EXPECT_GT(CountOf(host_.tasks, "git.status"), reads) << "a status read";
 }
 
 // A banner belongs to the repository it was raised in: another repository
@@ -333,7 +180,7 @@ TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetI
 TEST_F(RepoOpenTest, AnAbandonedOpenNeverWritesIntoANewerOne) {
   const std::string path = scratch_.Join("later");
   app_->openRepo(path);  // fails: the folder does not exist yet
-  app_->closeRepo();
+  app_->requests.ask(repos::Close{});
   std::filesystem::create_directory(path);
   app_->openRepo(path);
   host_.Drain();
@@ -342,123 +189,54 @@ TEST_F(RepoOpenTest, AnAbandonedOpenNeverWritesIntoANewerOne) {
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(path)}));
 }
 
-// Closing the last tab closes the repository: every feature forgets what it
-// drew for it, as on a switch, and its dialogs close.
-TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository) {
-  testing::TempRepo a;
-  a.CommitFile("a.txt", "a\n", "base");
-  open(a.Root());
-  ASSERT_TRUE(app_->repoReady());
-  app_->gitHistory.push_back({});
-  app_->gitStashes.push_back({});
-  app_->gitRemotes.push_back({});
-  app_->gitBatchBanner = true;
-  app_->gitSearch = "a.txt";
-  app_->tagsOpen = true;
-  app_->selectWorkbenchTab(3);
-
-  app_->closeRepoTab(shown());
-  EXPECT_FALSE(app_->gitRepo);
-  EXPECT_EQ(app_->workbenchTab(), 0) << "the next repository starts on Files";
-  EXPECT_TRUE(app_->gitHistory.empty());
-  EXPECT_TRUE(app_->gitStashes.empty());
-  EXPECT_TRUE(app_->gitRemotes.empty());
-  EXPECT_FALSE(app_->gitBatchBanner);
-  EXPECT_TRUE(app_->gitSearch.empty());
-  EXPECT_FALSE(app_->tagsOpen);
-}
-
-TEST_F(RepoOpenTest, CommitDraftsFollowTheirRepository) {
-  testing::TempRepo a, b;
-  a.CommitFile("a.txt", "a\n", "base");
-  b.CommitFile("b.txt", "b\n", "base");
-  open(a.Root());
-  app_->gitCommitMessage = "  wip on a\n";
-  open(b.Root());
-  EXPECT_EQ(app_->gitCommitMessage, "");
-  app_->gitCommitMessage = "   ";      // emptied: no draft for b
-  app_->closeRepoTab(real(a.Root()));  // forgets a's memory; b stays shown
-  open(a.Root());                      // afresh
-  EXPECT_EQ(app_->gitCommitMessage, "  wip on a\n");
-  EXPECT_FALSE(app_->commitDrafts.contains(real(b.Root())));
-
-  // A switch served from the memory swaps the drafts too.
-  open(b.Root());
-  EXPECT_EQ(app_->gitCommitMessage, "");
-  app_->gitCommitMessage = "wip on b";
-  open(a.Root());
-  EXPECT_EQ(app_->gitCommitMessage, "  wip on a\n");
-  open(b.Root());
-  EXPECT_EQ(app_->gitCommitMessage, "wip on b");
-}
-
-TEST_F(RepoOpenTest, TabsKeepTheNewestEightAndSurviveARestart) {
-  std::vector<std::unique_ptr<testing::TempDir>> dirs;
-  for (int i = 0; i < 9; ++i) {
-    dirs.push_back(std::make_unique<testing::TempDir>());
-    open(dirs.back()->Path());
-  }
-  std::vector<std::string> want;
-  for (int i = 1; i < 9; ++i) want.push_back(real(dirs[i]->Path()));
-  EXPECT_EQ(app_->openRepoTabs, want);
-  // Reopening a tab's repository does not move it.
-  open(dirs[3]->Path());
-  EXPECT_EQ(app_->openRepoTabs, want);
-  // The first memory record stays although its tab fell off.
-  EXPECT_TRUE(app_->repoMemory.contains(real(dirs[0]->Path())));
-
-  auto restarted = makeApp();
-  EXPECT_EQ(restarted->openRepoTabs, want);
-}
-
 // Tab operations over paths that are only names: without an open service
 // call the window shows each path provisionally.
 TEST(RepoTabs, CloseCloseOthersCloseToTheRightAndCycle) {
   using Tabs = std::vector<std::string>;
   struct Case {
     const char* name;
-    std::function<void(App&)> act;
+    std::function<void(ReposPart&)> act;
     Tabs tabs;
     std::string shows;
     std::string route;
   } cases[] = {
       {"close the shown tab at 2 of 5",
-       [](App& a) { a.closeRepoTab("/c"); },
+       [](ReposPart& a) { a.closeRepoTab("/c"); },
        {"/a", "/b", "/d", "/e"},
        "/d",
        "/workbench"},
       {"close a tab not shown",
-       [](App& a) { a.closeRepoTab("/e"); },
+       [](ReposPart& a) { a.closeRepoTab("/e"); },
        {"/a", "/b", "/c", "/d"},
        "/c",
        "/workbench"},
       {"close others from another tab",
-       [](App& a) { a.closeOtherRepoTabs("/a"); },
+       [](ReposPart& a) { a.closeOtherRepoTabs("/a"); },
        {"/a"},
        "/a",
        "/workbench"},
       {"close to the right of the shown",
-       [](App& a) { a.closeRepoTabsToRight("/c"); },
+       [](ReposPart& a) { a.closeRepoTabsToRight("/c"); },
        {"/a", "/b", "/c"},
        "/c",
        "/workbench"},
       {"close to the right of an earlier tab",
-       [](App& a) { a.closeRepoTabsToRight("/b"); },
+       [](ReposPart& a) { a.closeRepoTabsToRight("/b"); },
        {"/a", "/b"},
        "/b",
        "/workbench"},
       {"close to the right of the last: nothing",
-       [](App& a) { a.closeRepoTabsToRight("/e"); },
+       [](ReposPart& a) { a.closeRepoTabsToRight("/e"); },
        {"/a", "/b", "/c", "/d", "/e"},
        "/c",
        "/workbench"},
       {"cycle forward",
-       [](App& a) { a.cycleRepoTab(1); },
+       [](ReposPart& a) { a.cycleRepoTab(1); },
        {"/a", "/b", "/c", "/d", "/e"},
        "/d",
        "/workbench"},
       {"cycle backward",
-       [](App& a) { a.cycleRepoTab(-1); },
+       [](ReposPart& a) { a.cycleRepoTab(-1); },
        {"/a", "/b", "/c", "/d", "/e"},
        "/b",
        "/workbench"},
@@ -466,7 +244,7 @@ TEST(RepoTabs, CloseCloseOthersCloseToTheRightAndCycle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newOnePart(&host, registerRepos);
     app->openRepoTabs = {"/a", "/b", "/c", "/d", "/e"};
     app->openRepo("/c");
     app->repoMemory["/e"].Ready = true;
@@ -485,7 +263,7 @@ TEST(RepoTabs, CloseCloseOthersCloseToTheRightAndCycle) {
 
 TEST(RepoTabs, WrapAroundAndTheLastTab) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRepos);
   app->openRepoTabs = {"/a", "/b", "/c"};
   app->openRepo("/c");
   app->cycleRepoTab(1);
@@ -522,7 +300,7 @@ TEST(RepoTabs, LabelsAndTheHeightRule) {
     EXPECT_EQ(repoTabsHeightRule(h.requested, h.tabs), h.want) << h.requested << " " << h.tabs;
   }
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRepos);
   app->openRepoTabs = {"/a", "/b", "/c"};
   app->setRepoTabsHeight(true, 1000);
   EXPECT_EQ(app->repoTabsHeight, 112);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/framework/fake_host.h"
+#include "views/repos/repos_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -44,7 +46,7 @@ TEST(RepoTabMenu, OffersEachItemOnlyWhereItCanAct) {
     SCOPED_TRACE(c.name);
     FakeWindowHost windowHost;
     FakeHost plainHost;
-    auto app = newTestApp(c.windows ? static_cast<Host*>(&windowHost) : &plainHost);
+    auto app = newOnePart(c.windows ? static_cast<Host*>(&windowHost) : &plainHost, registerRepos);
     app->openRepoTabs = c.tabs;
     EXPECT_EQ(labels(repoTabMenu(*app, c.path)), c.want);
   }
@@ -52,7 +54,7 @@ TEST(RepoTabMenu, OffersEachItemOnlyWhereItCanAct) {
 
 TEST(RepoTabMenu, ItemsActOnTheirRow) {
   FakeWindowHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRepos);
   app->openRepoTabs = {"/r/a", "/r/b", "/r/c"};
   app->gitRepo = repo("/r/a", "/r/a");
   auto items = repoTabMenu(*app, "/r/b");
@@ -76,7 +78,7 @@ TEST(RepoTabCurrent, MatchesTheShownIDOrRootAfterCleaningByteForByte) {
       {"/home/ada/src/lark2", false}, {"", false},
   };
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRepos);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     app->gitRepo.reset();
@@ -88,7 +90,7 @@ TEST(RepoTabCurrent, MatchesTheShownIDOrRootAfterCleaningByteForByte) {
 
 TEST(WorkbenchBody, SpinnerUntilTheRecentListLoadedThenWelcomeUntilARepositoryShows) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRepos);
   EXPECT_EQ(workbenchBody(*app), WorkbenchBody::Loading);
   app->gitRecentLoaded = true;
   EXPECT_EQ(workbenchBody(*app), WorkbenchBody::Welcome);
@@ -100,7 +102,7 @@ TEST(WorkbenchBody, SpinnerUntilTheRecentListLoadedThenWelcomeUntilARepositorySh
 
 TEST(RepoTabsSummary, NamesTheShownRepositoryAndCountsTheTabs) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newOnePart(&host, registerRepos);
   app->openRepoTabs = {"/r/a", "/srv/app/", "/r/c"};
   EXPECT_EQ(repoTabsSummary(*app), L::WorkbenchRepoTabsSummary(L::WorkbenchNoRepo(), "3"));
   app->gitRepo = repo("/srv/app/", "/srv/app/");

@@ -1,30 +1,20 @@
 // The session tells a write once: the status is read again when the change
-// can show there, and every subscriber hears of it; nothing is told while no
-// repository is shown or one opens.
+// can show there, and every subscriber hears of it.
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "testing/temp_repo.h"
-#include "views/app.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/session/part_fixture.h"
+#include "views/session/session_link.h"
+#include "views/session/session_writes_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class SessionTest : public GitAppTest {
- protected:
-  void SetUp() override {
-    repo_.Commit("first");
-    open(repo_.Root());
-    app_->repoEvents.onChanged([this](const model::RepoChange& c) { heard_.push_back(c); });
-    host_.Drain();
-  }
+// No feature on the session: what it does is its own.
+struct NoFeature : SessionLink {};
+void registerNoFeature(NoFeature&) {}
 
-  testing::TempRepo repo_;
-  std::vector<model::RepoChange> heard_;
-};
+class SessionTest : public SessionWritesOn<GitPartTest<NoFeature, registerNoFeature>> {};
 
 TEST_F(SessionTest, AWriteIsToldOnceAndReadsTheStatusOnlyWhereItShows) {
   struct Case {
@@ -46,24 +36,6 @@ TEST_F(SessionTest, AWriteIsToldOnceAndReadsTheStatusOnlyWhereItShows) {
     EXPECT_EQ(heard_[0], c.change);
     EXPECT_EQ(app_->gitStatusReads - reads, c.reads ? 1u : 0u);
   }
-}
-
-TEST_F(SessionTest, NothingIsToldWithoutAShownRepositoryOrForAnEmptyChange) {
-  app_->repoWritten({});
-  EXPECT_TRUE(heard_.empty());
-
-  app_->gitOpening = true;
-  app_->repoWritten(model::RepoChange::All());
-  EXPECT_TRUE(heard_.empty());
-  app_->gitOpening = false;
-
-  // The watcher's report for another repository is not the shown one's.
-  EXPECT_FALSE(app_->repoChanged("/elsewhere", {model::RepoChange::All()}));
-  EXPECT_TRUE(heard_.empty());
-  EXPECT_TRUE(app_->repoChanged(app_->gitRepo->ID, {{.refs = true}}));
-  host_.Drain();
-  ASSERT_EQ(heard_.size(), 1u);
-  EXPECT_TRUE(heard_[0].refs);
 }
 
 }  // namespace

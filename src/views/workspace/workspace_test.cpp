@@ -1,20 +1,22 @@
-// The workspace page's rules without Qt, over a small in-test workspace
-// service that answers fixed records: the repository set, the filter and
-// sort, staleness and the jumps on a fake clock, the loads (the newest wins,
-// leaving the page drops what comes late), tab changes that cancel, the day
-// labels in a fixed zone, the bulk selection under a filter, a cancelled run
-// that still reports, and the copied sync summary.
+// The workspace page's rules on the feature alone, without Qt, over a small
+// in-test workspace service that answers fixed records: the repository set,
+// the filter and sort, staleness on a fake clock, the loads (the newest
+// wins), tab changes that cancel, the day labels in a fixed zone, a code
+// match's jump, the bulk selection under a filter, a cancelled run that
+// still reports, and the copied sync summary.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
+#include <optional>
+#include <tuple>
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/files/requests.h"
-#include "views/frame.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
+#include "views/workspace/workspace_fixture.h"
+#include "views/workspace/workspace_part.h"
 
 // The records are built with designated initialisers naming only what a case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -25,106 +27,13 @@ namespace {
 namespace L = locales;
 using model::WorkspaceRepo;
 
-// Answers fixed records and records each call. With block set, a call waits
-// until its context ends and then fails as cancelled.
-class FakeWorkspace : public service::WorkspaceAPI {
- public:
-  std::vector<WorkspaceRepo> rows;
-  base::Err overviewErr;
-  std::function<model::WorkspaceActivity(std::string_view)> activity;
-  model::WorkspaceCodeSearch code;
-  model::BulkSyncOutcome bulk;
-  bool block = false;
-
-  struct Call {
-    std::string op;
-    std::vector<std::string> paths;
-    std::string query;
-    int64_t limit = 0;
-  };
-  std::vector<Call> calls() {
-    std::lock_guard lock(mu_);
-    return calls_;
-  }
-
-  base::Result<std::vector<WorkspaceRepo>> WorkspaceOverview(const base::Context& ctx,
-                                                             const std::vector<std::string>& paths,
-                                                             int64_t limit) override {
-    record({"overview", paths, "", limit});
-    if (base::Err err = wait(ctx)) return std::unexpected(err);
-    if (overviewErr) return std::unexpected(overviewErr);
-    return rows;
-  }
-  base::Result<model::WorkspaceActivity> WorkspaceActivity(const base::Context& ctx,
-                                                           const std::vector<std::string>& paths,
-                                                           std::string_view query,
-                                                           int64_t limit) override {
-    record({"activity", paths, std::string(query), limit});
-    if (base::Err err = wait(ctx)) return std::unexpected(err);
-    return activity ? activity(query) : model::WorkspaceActivity{};
-  }
-  base::Result<model::WorkspaceCodeSearch> WorkspaceCodeSearch(
-      const base::Context& ctx, const std::vector<std::string>& paths, std::string_view query,
-      const model::WorkspaceCodeSearchOptions& opts) override {
-    record({"code", paths, std::string(query) + "|" + opts.PathFilter, opts.Regex});
-    if (base::Err err = wait(ctx)) return std::unexpected(err);
-    return code;
-  }
-  model::BulkSyncOutcome BulkSync(const base::Context& ctx, const std::vector<std::string>& paths,
-                                  std::string_view op) override {
-    record({"bulk", paths, std::string(op), 0});
-    if (base::Err err = wait(ctx)) return {bulk.Report, err};
-    return bulk;
-  }
-
- private:
-  base::Err wait(const base::Context& ctx) {
-    if (!block) return nullptr;
-    ctx.Wait();
-    return apperr::New(apperr::codes::Cancelled, "git.workspace", "cancelled");
-  }
-  void record(Call c) {
-    std::lock_guard lock(mu_);
-    calls_.push_back(std::move(c));
-  }
-  std::mutex mu_;
-  std::vector<Call> calls_;
-};
-
-WorkspaceRepo repo(std::string path, std::string branch = "main", int64_t at = 0) {
-  WorkspaceRepo r;
-  r.Path = std::move(path);
-  r.Name = r.Path.substr(r.Path.rfind('/') + 1);
-  r.AvatarSeed = r.Name;
-  r.Branch = std::move(branch);
-  if (at) r.LastAt = base::Time::FromUnix(at, 0);
-  return r;
-}
-
-std::vector<std::string> paths(const std::vector<WorkspaceRepo>& rows) {
-  std::vector<std::string> out;
-  for (const auto& r : rows) out.push_back(r.Path);
-  return out;
-}
-
-struct Fixture {
-  explicit Fixture(FakeHost::Run run = FakeHost::Run::Inline) : host(run) {
-    service::Services s;
-    s.Workspace = ws;
-    app = newTestApp(&host, config::Default(), s);
-    app->workspaceNow = [this] { return now; };
-  }
-  FakeHost host;
-  std::shared_ptr<FakeWorkspace> ws = std::make_shared<FakeWorkspace>();
-  std::unique_ptr<App> app;
-  base::Time now = base::Time::FromUnix(1'700'000'000, 0);
-};
+using Fixture = WorkspaceOn<PartWindow<WorkspacePart, registerWorkspace>>;
 
 // ---- the repository set -------------------------------------------------------------
 
 TEST(WorkspaceSet, OpenThenRecentThenVisibleCatalogueByteForByte) {
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   model::Repo open;
   open.ID = open.Root = "/src/App";
   a.gitRepo = open;
@@ -140,7 +49,7 @@ TEST(WorkspaceSet, OpenThenRecentThenVisibleCatalogueByteForByte) {
 
 TEST(WorkspaceSet, ThirtyPlacesFilledInOrder) {
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   for (int i = 0; i < 20; ++i) a.gitRecent.push_back({"/r/" + std::to_string(i), "", "", {}});
   for (int i = 0; i < 1000; ++i) a.projSnap.Repos.push_back({.Path = "/c/" + std::to_string(i)});
   const auto set = a.workspaceCatalogPaths();
@@ -207,7 +116,7 @@ TEST(WorkspaceRows, ChipsLabelsAndErrorTexts) {
 
 TEST(WorkspaceOverview, LoadStoresRowsAndTheFailureKeepsThem) {
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   a.gitRecent = {{"/r/a", "", "", {}}, {"/r/b", "", "", {}}};
   f.ws->rows = {repo("/r/a"), repo("/r/b")};
   a.prepareWorkspacePage();  // the Overview tab loads on its first draw
@@ -231,7 +140,7 @@ TEST(WorkspaceOverview, LoadStoresRowsAndTheFailureKeepsThem) {
 
 TEST(WorkspaceOverview, StaleAfterFiveMinutesOrAnotherSet) {
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   a.gitRecent = {{"/r/a", "", "", {}}};
   EXPECT_FALSE(a.workspaceIsStale());  // never loaded
   a.loadWorkspaceOverview();
@@ -249,7 +158,7 @@ TEST(WorkspaceOverview, StaleAfterFiveMinutesOrAnotherSet) {
 
 TEST(WorkspaceTabs, SwitchingCancelsTheOtherLoadsAndReloadsOnReturn) {
   Fixture f(FakeHost::Run::Threads);
-  App& a = *f.app;
+  auto& a = *f.app;
   a.gitRecent = {{"/r/a", "", "", {}}};
   f.ws->block = true;
   a.prepareWorkspacePage();
@@ -274,46 +183,11 @@ TEST(WorkspaceTabs, SwitchingCancelsTheOtherLoadsAndReloadsOnReturn) {
   EXPECT_EQ(ops, (std::vector<std::string>{"activity", "overview", "overview"}));
 }
 
-TEST(WorkspaceTabs, LeavingThePageDropsWhatTheLoadsBringLate) {
-  Fixture f;
-  App& a = *f.app;
-  a.gitRecent = {{"/r/a", "", "", {}}};
-  f.ws->rows = {repo("/r/a")};
-  f.ws->activity = [](std::string_view) {
-    model::WorkspaceActivity out;
-    out.Commits.push_back({.RepoPath = "/r/a", .Hash = "abc"});
-    return out;
-  };
-  f.ws->code.Matches = {{.RepoPath = "/r/a", .File = "f", .Line = 1}};
-  a.openWorkspace();
-  a.loadWorkspaceOverview();
-  a.loadWorkspaceActivity();
-  a.workspaceCodeQuery = "needle";
-  a.startWorkspaceCodeSearch();
-  ASSERT_TRUE(a.workspaceLoading() && a.workspaceActivityLoading() && a.workspaceCodeLoading());
-
-  a.Navigate("/workbench");
-  beginFrame(a, {1300}, {});
-  EXPECT_FALSE(a.workspaceLoading() || a.workspaceActivityLoading() || a.workspaceCodeLoading());
-  f.host.Drain();  // the three results arrive after the page was left
-  EXPECT_TRUE(a.workspaceRows.empty());
-  EXPECT_TRUE(a.workspaceActivity.Commits.empty());
-  EXPECT_TRUE(a.workspaceCode.Matches.empty());
-  EXPECT_FALSE(a.workspaceLoaded);
-  EXPECT_FALSE(a.workspaceActivityLoaded);
-
-  // Back on the page, the shown tab reads again.
-  a.openWorkspace();
-  a.prepareWorkspacePage();
-  f.host.Drain();
-  EXPECT_EQ(a.workspaceRows.size(), 1u);
-}
-
 // ---- activity ---------------------------------------------------------------------------
 
 TEST(WorkspaceActivity, EachEditReloadsAndOnlyTheLastResultShows) {
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   a.gitRecent = {{"/r/a", "", "", {}}};
   f.ws->activity = [](std::string_view q) {
     model::WorkspaceActivity out;
@@ -382,33 +256,6 @@ TEST(WorkspaceActivity, RefChipsAndFailedTip) {
 
 // ---- jumps -------------------------------------------------------------------------------
 
-TEST(WorkspaceJumps, ActivityCommitWaitsForItsRepositoryAtMostThirtySeconds) {
-  Fixture f;
-  App& a = *f.app;
-  const model::WorkspaceActivityCommit c{.RepoPath = "/src/App", .Hash = "abc"};
-  a.openWorkspaceActivityCommit(c);
-  EXPECT_EQ(a.router.Path(), "/workbench");
-  ASSERT_TRUE(a.pendingActivityCommit);
-  a.applyPendingActivityCommit("/src/app");  // another folder
-  ASSERT_TRUE(a.pendingActivityCommit);
-  f.now = f.now.Add(std::chrono::seconds(30));
-  a.selectWorkbenchTab(1);
-  a.applyPendingActivityCommit("/src/App/");
-  EXPECT_FALSE(a.pendingActivityCommit);
-  EXPECT_EQ(a.workbenchTab(), 2);
-
-  a.openWorkspaceActivityCommit({.RepoPath = "/other", .Hash = "def"});
-  f.now = f.now.Add(std::chrono::seconds(31));
-  a.selectWorkbenchTab(1);
-  a.applyPendingActivityCommit("/other");  // too late: dropped
-  EXPECT_FALSE(a.pendingActivityCommit);
-  EXPECT_EQ(a.workbenchTab(), 1);
-
-  a.openWorkspaceActivityCommit({.RepoPath = "/third", .Hash = "x"});
-  a.dropWorkspaceJumps("/third/");  // its open failed
-  EXPECT_FALSE(a.pendingActivityCommit);
-}
-
 TEST(WorkspaceJumps, CodeMatchOpensItsFileAgainstTheSearchedFolder) {
   const std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> cases = {
       {"/r", "/r", "src/a.go"},         {"/r", "/r/./", "src/a.go"},
@@ -421,7 +268,7 @@ TEST(WorkspaceJumps, CodeMatchOpensItsFileAgainstTheSearchedFolder) {
   }
 
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   std::vector<std::pair<std::string, int64_t>> opened;
   a.requests.handle<files::OpenAt>(
       [&](const files::OpenAt& args) { opened.emplace_back(args.path, args.line); });
@@ -448,7 +295,7 @@ TEST(WorkspaceJumps, CodeMatchOpensItsFileAgainstTheSearchedFolder) {
 
 TEST(WorkspaceCode, ShortQueryRefusedAndANewerSearchWins) {
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   a.gitRecent = {{"/r/a", "", "", {}}};
   a.workspaceCodeQuery = " x ";
   a.startWorkspaceCodeSearch();
@@ -492,7 +339,7 @@ TEST(WorkspaceCode, GroupsMergeNeighboursOnly) {
 
 TEST(WorkspaceBulk, SelectAllActsOnVisibleRowsAndFetchTakesEveryTicked) {
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   a.workspaceRows = {repo("/w/api"), repo("/w/web"), repo("/w/docs"), repo("/w/cli"),
                      repo("/w/app")};
   EXPECT_EQ(a.workspaceBulkCount(), 0);
@@ -531,7 +378,7 @@ TEST(WorkspaceBulk, SelectAllActsOnVisibleRowsAndFetchTakesEveryTicked) {
 
 TEST(WorkspaceBulk, PullAsksFirstAndCompletionsFollowTheRules) {
   Fixture f;
-  App& a = *f.app;
+  auto& a = *f.app;
   a.workspaceRows = {repo("/w/api")};
   a.setBulkSelected("/w/api", true);
   a.startWorkspaceBulk("pull");
@@ -567,7 +414,7 @@ TEST(WorkspaceBulk, PullAsksFirstAndCompletionsFollowTheRules) {
 
 TEST(WorkspaceBulk, CancelStopsTheRunWhichStillReportsWhatItDid) {
   Fixture f(FakeHost::Run::Threads);
-  App& a = *f.app;
+  auto& a = *f.app;
   f.ws->block = true;
   f.ws->bulk.Report = {.Op = "fetch", .Total = 2, .OK = 1, .Skipped = 1, .Cancelled = true};
   a.runWorkspaceBulk("fetch", {"/w/api", "/w/web"});

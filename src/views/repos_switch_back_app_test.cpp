@@ -1,7 +1,8 @@
-// Leaving a repository for another and coming back shows each tab whole,
-// over real repositories and the real Git and file services: the previewed
-// file as it reads, the branch and stash lists with their counts, and the
-// commit marked for comparison, which the other repository never sees.
+// In the whole window, leaving a repository for another and coming back
+// shows each tab whole, over real repositories and the real Git and file
+// services: the previewed file as it reads, the branch and stash lists with
+// their counts, and the commit marked for comparison, which the other
+// repository never sees.
 
 #include <gtest/gtest.h>
 
