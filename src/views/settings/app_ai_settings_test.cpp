@@ -1,8 +1,9 @@
-// The AI tab's form on App, over a real settings file and the real AI
-// service: loading and saving the "ai" section, the profile select and its
-// edits, the credential row against a memory store (and one that refuses),
-// the tables behind the select and card texts, and detection, selection and
-// a connection test against the SDK test agent found on a temporary PATH.
+// The AI tab's form on the settings part alone, over a real settings file
+// and the real AI service: loading and saving the "ai" section, the profile
+// select and its edits, the credential row against a memory store (and one
+// that refuses), the tables behind the select and card texts, and
+// detection, selection and a connection test against the SDK test agent
+// found on a temporary PATH.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -24,7 +25,7 @@
 #include "testing/node_peers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
+#include "views/settings/settings_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -92,7 +93,7 @@ class AISettingsForm : public ::testing::Test {
     services.Settings = std::make_shared<appsvc::Settings>(store);
     services.AI = ai;
     host = std::make_unique<FakeHost>(FakeHost::Run::Deferred);
-    app = New(host.get(), "1.0.0", false, true, std::move(services));
+    app = newSettingsPart(host.get(), config::Default(), std::move(services));
     host->Drain();
     host->tasks.clear();
   }
@@ -108,7 +109,7 @@ class AISettingsForm : public ::testing::Test {
   std::shared_ptr<AITestSecrets> secrets = std::make_shared<AITestSecrets>();
   std::shared_ptr<config::Store> store;
   std::unique_ptr<FakeHost> host;
-  std::unique_ptr<App> app;
+  std::unique_ptr<OnePart<SettingsPart>> app;
 };
 
 TEST(SplitEnvKeys, CutsTrimsAndDropsRepeats) {
@@ -459,39 +460,39 @@ TEST_F(AISettingsForm, AgentCardLine) {
   const model::AgentCandidate c{.ID = "pi", .Name = "Pi", .Command = "/bin/pi-acp", .Args = {}};
   struct Case {
     std::string name;
-    std::function<void(App&)> set;
+    std::function<void(SettingsPart&)> set;
     bool matches;
     AgentCardLine line;
   };
   const std::vector<Case> cases = {
-      {"other card", [](App& a) { a.aiProbing = true; }, false, {}},
+      {"other card", [](SettingsPart& a) { a.aiProbing = true; }, false, {}},
       {"probing",
-       [](App& a) { a.aiProbing = true; },
+       [](SettingsPart& a) { a.aiProbing = true; },
        true,
        {locales::SettingsAITesting(), AgentLineTone::Muted}},
       {"failed",
-       [](App& a) { a.aiProbeErr = "x"; },
+       [](SettingsPart& a) { a.aiProbeErr = "x"; },
        true,
        {locales::SettingsAIProbeFailed(), AgentLineTone::Danger}},
       {"needs sign-in",
-       [](App& a) {
+       [](SettingsPart& a) {
          a.aiProbe.Name = "n";
          a.aiProbe.NeedsAuth = true;
        },
        true,
        {locales::SettingsAINeedsSignIn(), AgentLineTone::Danger}},
       {"version",
-       [](App& a) {
+       [](SettingsPart& a) {
          a.aiProbe.Name = "n";
          a.aiProbe.Version = " 9.1 ";
        },
        true,
        {"Connected · 9.1", AgentLineTone::Success}},
       {"name",
-       [](App& a) { a.aiProbe.Name = " agent "; },
+       [](SettingsPart& a) { a.aiProbe.Name = " agent "; },
        true,
        {"Connected · agent", AgentLineTone::Success}},
-      {"nothing yet", [](App&) {}, true, {}},
+      {"nothing yet", [](SettingsPart&) {}, true, {}},
   };
   for (const Case& k : cases) {
     app->aiProbing = false;
@@ -510,34 +511,34 @@ TEST_F(AISettingsForm, ProbeSummary) {
   app->aiArgs = "--acp";
   struct Case {
     std::string name;
-    std::function<void(App&)> set;
+    std::function<void(SettingsPart&)> set;
     std::string want;
   };
   const std::vector<Case> cases = {
       {"title and version",
-       [](App& a) {
+       [](SettingsPart& a) {
          a.aiProbe.Name = "my";
          a.aiProbe.Title = " My Agent ";
          a.aiProbe.Version = " 2.0 ";
        },
        "Connected to My Agent 2.0"},
-      {"name only", [](App& a) { a.aiProbe.Name = "my"; }, "Connected to my"},
-      {"no agent info", [](App&) {}, "Connected to my-agent --acp"},
+      {"name only", [](SettingsPart& a) { a.aiProbe.Name = "my"; }, "Connected to my"},
+      {"no agent info", [](SettingsPart&) {}, "Connected to my-agent --acp"},
       {"a marker in the name",
-       [](App& a) {
+       [](SettingsPart& a) {
          a.aiProbe.Name = "a%sb";
          a.aiProbe.Version = "1";
        },
        "Connected to a%sb 1"},
       {"needs sign-in",
-       [](App& a) {
+       [](SettingsPart& a) {
          a.aiProbe.Name = "my";
          a.aiProbe.NeedsAuth = true;
        },
        ""},
-      {"failed", [](App& a) { a.aiProbeErr = "x"; }, ""},
-      {"probing", [](App& a) { a.aiProbing = true; }, ""},
-      {"never tested", [](App& a) { a.aiProbeAttempted = false; }, ""},
+      {"failed", [](SettingsPart& a) { a.aiProbeErr = "x"; }, ""},
+      {"probing", [](SettingsPart& a) { a.aiProbing = true; }, ""},
+      {"never tested", [](SettingsPart& a) { a.aiProbeAttempted = false; }, ""},
   };
   for (const Case& k : cases) {
     app->aiProbeAttempted = true;

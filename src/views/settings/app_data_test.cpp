@@ -2,7 +2,7 @@
 // each shows on success and on failure, the newest load winning, one path
 // check at a time, and the reset stopping the automation server. The
 // services themselves are tested with their own package; here they are
-// stand-ins that answer as told.
+// stand-ins that answer as told, on the settings part alone.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/settings/settings_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -115,7 +115,7 @@ class DataLoads : public ::testing::Test {
     service::Services services;
     services.Diagnostics = diagnostics;
     services.Notes = notes;
-    app = newTestApp(host.get(), config::Default(), services);
+    app = newSettingsPart(host.get(), config::Default(), services);
     host->Drain();  // the loads every window starts with
     host->tasks.clear();
   }
@@ -123,7 +123,7 @@ class DataLoads : public ::testing::Test {
   std::shared_ptr<StubDiagnostics> diagnostics = std::make_shared<StubDiagnostics>();
   std::shared_ptr<StubNotes> notes = std::make_shared<StubNotes>();
   std::unique_ptr<FakeHost> host;
-  std::unique_ptr<App> app;
+  std::unique_ptr<OnePart<SettingsPart>> app;
 };
 
 TEST_F(DataLoads, AnOlderSystemInformationLoadIsDropped) {
@@ -276,7 +276,7 @@ TEST_F(DataLoads, ResetStopsAnAutomationServerTheDefaultsSwitchOff) {
   service::Services services;
   auto mcp = std::make_shared<StubMCP>();
   services.MCP = mcp;
-  app = newTestApp(host.get(), config::Default(), services);
+  app = newSettingsPart(host.get(), config::Default(), services);
   EXPECT_TRUE(app->mcpStatus.Running);
   app->resetSettings();
   host->Drain();

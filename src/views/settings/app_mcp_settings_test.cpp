@@ -1,7 +1,8 @@
 // The automation section's operations on the view state: the port check,
 // switching the server on and off, applying a port, and the token's reveal,
-// copy and rotation, over a stand-in service that answers as told (the
-// service itself is tested over a real loopback server in its package).
+// copy and rotation, on the settings part alone over a stand-in service
+// that answers as told (the service itself is tested over a real loopback
+// server in its package).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/settings/settings_fixture.h"
 #include "views/settings/settings_screen.h"
 
 namespace larkspire::views {
@@ -59,7 +60,7 @@ class MCPSection : public ::testing::Test {
     host = std::make_unique<FakeHost>(FakeHost::Run::Deferred);
     service::Services services;
     services.MCP = mcp;
-    app = newTestApp(host.get(), std::move(s), services);
+    app = newSettingsPart(host.get(), std::move(s), services);
     host->Drain();  // the loads every window starts with
     host->tasks.clear();
   }
@@ -67,7 +68,7 @@ class MCPSection : public ::testing::Test {
 
   std::shared_ptr<SectionMCP> mcp = std::make_shared<SectionMCP>();
   std::unique_ptr<FakeHost> host;
-  std::unique_ptr<App> app;
+  std::unique_ptr<OnePart<SettingsPart>> app;
 };
 
 TEST_F(MCPSection, APortOutsideTheRangeIsRefusedBeforeAnythingIsSaved) {

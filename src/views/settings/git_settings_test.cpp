@@ -1,24 +1,18 @@
-// The Git tab of the settings window on the view state: the rows that store
-// at once (through the real settings store), the identity and signing forms
-// against real repositories and the real Git service, and the executable
-// test.
+// The Git tab of the settings window on its part alone: the identity and
+// signing forms against real repositories and the real Git service, the
+// executable test, and the labels. The rows whose values other features
+// keep, and the loads racing the repositories feature's switches, are
+// tested with the whole window (views/settings_app_test.cpp).
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <fstream>
 
-#include "apperr/error.h"
-#include "base/file.h"
-#include "base/path.h"
 #include "base/strings.h"
-#include "config/store.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "testing/test_helpers.h"
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/settings/git_settings_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -27,129 +21,13 @@ using testing::CountOf;
 
 namespace L = locales;
 
-// The screens' way to a real settings store, as the program's service is.
-class GitStoreSettings : public service::SettingsAPI {
- public:
-  explicit GitStoreSettings(std::shared_ptr<config::Store> store) : store_(std::move(store)) {}
-  config::Settings Snapshot() const override { return store_->Snapshot(); }
-  config::Updated Update(const Edit& edit) override { return store_->Update(edit); }
-  config::Updated Reset() override { return store_->Reset(); }
-
- private:
-  std::shared_ptr<config::Store> store_;
-};
-
-// A settings service whose every save fails.
-class FailingSettings : public service::SettingsAPI {
- public:
-  config::Settings Snapshot() const override { return config::Default(); }
-  config::Updated Update(const Edit&) override {
-    return {config::Default(), apperr::New(apperr::codes::IO, "settings.save", "disk full")};
-  }
-  config::Updated Reset() override { return Update({}); }
-};
-
 // What git itself reads from one configuration file.
 std::string gitConfig(const std::string& dir, std::string_view scope, std::string_view key) {
   auto r = testing::RunGit(dir, {"config", std::string(scope), "--get", std::string(key)});
   return std::string(base::TrimSpace(r.Stdout));
 }
 
-class GitSettingsTest : public GitAppTest {
- protected:
-  GitSettingsTest() {
-    repo_.CommitFile("a.txt", "a\n", "base");
-    other_.CommitFile("b.txt", "b\n", "base");
-    // The first two commits of each repository name a different author.
-    repo_.Git({"config", "user.name", "Ada Repo"});
-    repo_.Git({"config", "user.email", "ada@repo.example"});
-    other_.Git({"config", "user.name", "Bea Other"});
-    other_.Git({"config", "user.email", "bea@other.example"});
-    store_ = config::Store::Open(scratch_.Join("settings.json")).Store;
-    remake();
-  }
-
-  // A fresh window over the store and the Git service.
-  void remake() {
-    service::Services services;
-    services.Git = svc_.git;
-    services.Settings = std::make_shared<GitStoreSettings>(store_);
-    app_ = New(&host_, "1.0.0", false, true, services);
-    recordCommands(*app_, ran_);
-    host_.Drain();
-  }
-
-  testing::TempRepo repo_;
-  testing::TempRepo other_;
-  std::shared_ptr<config::Store> store_;
-  std::vector<std::string> ran_;  // the watched commands that ran
-};
-
-// Each row of the tab stores its own key, with the field's range and the
-// settings' repair, and leaves every other key as it was.
-TEST_F(GitSettingsTest, EachRowStoresExactlyItsKey) {
-  struct Case {
-    const char* name;
-    std::function<void(App&)> change;
-    std::function<void(config::GitSettings&)> want;
-  } cases[] = {
-      {"pull: fast-forward only", [](App& a) { a.chooseGitPullMode(L::SettingsPullFFOnly()); },
-       [](auto& g) { g.PullMode = "ff-only"; }},
-      {"pull: rebase", [](App& a) { a.chooseGitPullMode(L::SettingsPullRebase()); },
-       [](auto& g) { g.PullMode = "rebase"; }},
-      {"pull: an unknown label is merge",
-       [](App& a) {
-         a.gitPullMode = "rebase";
-         a.chooseGitPullMode("Octopus");
-       },
-       [](auto&) {}},
-      {"untracked off", [](App& a) { a.setGitShowUntracked(false); },
-       [](auto& g) { g.ShowUntracked = false; }},
-      {"stage all by default", [](App& a) { a.setGitStageAllByDefault(true); },
-       [](auto& g) { g.StageAllByDefault = true; }},
-      {"auto-fetch 15.7 minutes", [](App& a) { a.setGitAutoFetchMinutes(15.7); },
-       [](auto& g) { g.AutoFetchMinutes = 15; }},
-      {"auto-fetch above the maximum", [](App& a) { a.setGitAutoFetchMinutes(250); },
-       [](auto& g) { g.AutoFetchMinutes = 240; }},
-      {"auto-fetch below zero is off", [](App& a) { a.setGitAutoFetchMinutes(-5); }, [](auto&) {}},
-      {"push threshold above the maximum", [](App& a) { a.setGitPushLargeFileMB(1e12); },
-       [](auto& g) { g.PushLargeFileMB = 2048; }},
-      {"push threshold below the minimum", [](App& a) { a.setGitPushLargeFileMB(0); },
-       [](auto& g) { g.PushLargeFileMB = 1; }},
-      {"push threshold not a number keeps the value",
-       [](App& a) { a.setGitPushLargeFileMB(std::nan("")); }, [](auto&) {}},
-      {"default diff split", [](App& a) { a.chooseDefaultDiffLayout(L::WorkbenchDiffSplit()); },
-       [](auto& g) { g.DiffSplit = true; }},
-      {"default diff unified",
-       [](App& a) {
-         a.gitDiffSplit = true;
-         a.chooseDefaultDiffLayout(L::WorkbenchDiffUnified());
-       },
-       [](auto&) {}},
-      {"diff context above the maximum", [](App& a) { a.setGitDiffContext(25); },
-       [](auto& g) { g.DiffContext = 20; }},
-      {"diff context 0", [](App& a) { a.setGitDiffContext(0); },
-       [](auto& g) { g.DiffContext = 0; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    store_->Reset();
-    remake();
-    const uint64_t before = store_->Revision();
-    c.change(*app_);
-    config::Settings want = config::Default();
-    c.want(want.Git);
-    EXPECT_EQ(store_->Revision(), before + 1);
-    EXPECT_EQ(store_->Snapshot(), want);
-    // The window shows what was stored.
-    EXPECT_EQ(app_->gitPullMode, want.Git.PullMode);
-    EXPECT_EQ(app_->gitAutoFetchMinutes, want.Git.AutoFetchMinutes);
-    EXPECT_EQ(app_->gitPushLargeFileMB, want.Git.PushLargeFileMB);
-    EXPECT_EQ(app_->gitDiffContext, want.Git.DiffContext);
-    EXPECT_EQ(app_->gitDiffSplit, want.Git.DiffSplit);
-    EXPECT_TRUE(app_->errorMsg.empty());
-  }
-}
+using GitSettingsTest = GitSettingsOn<SettingsAlone>;
 
 TEST(GitSettingsLabels, PullModesAndSigningFormats) {
   EXPECT_EQ(pullModeLabel("ff-only"), L::SettingsPullFFOnly());
@@ -162,61 +40,6 @@ TEST(GitSettingsLabels, PullModesAndSigningFormats) {
   EXPECT_EQ(signingFormatLabel("ssh"), L::SettingsGitSigningSSH());
   EXPECT_EQ(signingFormatLabel("SSH"), L::SettingsGitSigningOpenPGP());
   EXPECT_EQ(signingFormatLabel("x509"), L::SettingsGitSigningOpenPGP());
-}
-
-TEST_F(GitSettingsTest, ANewIntervalRearmsTheAutoFetchWake) {
-  open(repo_.Root());
-  app_->autoFetchWakeArmed = true;  // a wake for the old interval
-  ran_.clear();
-  app_->setGitAutoFetchMinutes(30);
-  EXPECT_FALSE(app_->autoFetchWakeArmed);
-  EXPECT_EQ(CountOf(ran_, "ArmAutoFetchWake"), 1);
-  ran_.clear();
-  app_->setGitAutoFetchMinutes(0);  // off: nothing to plan
-  EXPECT_EQ(CountOf(ran_, "ArmAutoFetchWake"), 0);
-  EXPECT_EQ(store_->Snapshot().Git.AutoFetchMinutes, 0);
-}
-
-TEST_F(GitSettingsTest, HidingUntrackedRebuildsTheListWithoutAStatusRead) {
-  repo_.Write("new.txt", "n\n");
-  open(repo_.Root());
-  auto listed = [&] {
-    return std::ranges::any_of(app_->gitRows,
-                               [](const workbenchRow& r) { return r.Path == "new.txt"; });
-  };
-  ASSERT_TRUE(listed());
-  const long reads = CountOf(host_.tasks, "git.status");
-  app_->setGitShowUntracked(false);
-  EXPECT_FALSE(listed());
-  EXPECT_EQ(CountOf(host_.tasks, "git.status"), reads);
-  EXPECT_FALSE(store_->Snapshot().Git.ShowUntracked);
-}
-
-TEST_F(GitSettingsTest, SaveGitSettingsStoresTheTrimmedPathAndEverySaveRefillsIt) {
-  app_->gitBinary = "  /opt/git/bin/git \n";
-  app_->gitDiffContext = 9;
-  app_->saveGitSettings();
-  EXPECT_EQ(store_->Snapshot().Git.Binary, "/opt/git/bin/git");
-  EXPECT_EQ(store_->Snapshot().Git.DiffContext, 9);
-  EXPECT_EQ(app_->toastMsg, L::SettingsGitSaved());
-  // A path typed but not saved gives way to the stored one at the next save.
-  app_->gitBinary = "/typed/but/not/saved";
-  app_->setGitStageAllByDefault(true);
-  EXPECT_EQ(app_->gitBinary, "/opt/git/bin/git");
-  EXPECT_EQ(store_->Snapshot().Git.Binary, "/opt/git/bin/git");
-}
-
-TEST_F(GitSettingsTest, AFailedSaveKeepsTheEditAndSaysSo) {
-  service::Services services;
-  services.Settings = std::make_shared<FailingSettings>();
-  app_ = New(&host_, "1.0.0", false, true, services);
-  app_->setGitDiffContext(7);
-  EXPECT_EQ(app_->gitDiffContext, 7);
-  EXPECT_EQ(app_->toastMsg, L::ToastSettingsFailed());
-  EXPECT_EQ(app_->errorCode, "io");
-  app_->toastMsg.clear();
-  app_->saveGitSettings();
-  EXPECT_EQ(app_->toastMsg, L::ToastSettingsFailed()) << "no success toast";
 }
 
 // ---- the executable test ------------------------------------------------------
@@ -351,62 +174,6 @@ TEST_F(GitSettingsTest, SaveIdentityNeedsBothInputsAndNoLoad) {
     app_->gitIdentityBusy = c.loading;
     EXPECT_EQ(app_->gitIdentitySaveEnabled(), c.enabled) << c.name << "|" << c.email;
   }
-}
-
-// A load that finds its repository gone lands nowhere, and never leaves the
-// form disabled.
-TEST_F(GitSettingsTest, LoadsRacingASwitchShowOnlyTheShownRepository) {
-  open(repo_.Root());
-  app_->Preferences();  // loads of the first repository wait
-  app_->openRepo(other_.Root());
-  host_.Drain();
-  EXPECT_EQ(app_->gitRepo->Root, base::EvalSymlinks(other_.Root()).value());
-  EXPECT_EQ(app_->gitIdentityName, "Bea Other");
-  EXPECT_FALSE(app_->gitIdentityBusy);
-  EXPECT_FALSE(app_->gitSigningBusy);
-  EXPECT_TRUE(app_->gitSigningLoaded);
-
-  // Back to the remembered first one: its own identity, not the other's.
-  app_->Preferences();
-  app_->openRepo(repo_.Root());
-  host_.Drain();
-  EXPECT_EQ(app_->gitIdentityName, "Ada Repo");
-  EXPECT_TRUE(app_->gitIdentityLoaded);
-  EXPECT_FALSE(app_->gitIdentityBusy);
-  EXPECT_FALSE(app_->gitSigningBusy);
-}
-
-TEST_F(GitSettingsTest, ADroppedLoadClearsItsBusyFlag) {
-  open(repo_.Root());
-  app_->Preferences();
-  app_->gitRepo->ID = "/somewhere/else";  // the shown repository changed meanwhile
-  app_->gitIdentityName = "typed";
-  host_.Drain();
-  EXPECT_FALSE(app_->gitIdentityBusy);
-  EXPECT_FALSE(app_->gitSigningBusy);
-  EXPECT_EQ(app_->gitIdentityName, "typed") << "the result is dropped";
-
-  // Closing the repository empties both forms, loads running or not.
-  open(other_.Root());
-  app_->Preferences();
-  app_->closeRepo();
-  host_.Drain();
-  EXPECT_FALSE(app_->gitIdentityBusy);
-  EXPECT_FALSE(app_->gitSigningBusy);
-  EXPECT_FALSE(app_->gitIdentityLoaded);
-  EXPECT_FALSE(app_->gitSigningLoaded);
-  EXPECT_TRUE(app_->gitIdentityName.empty());
-  EXPECT_TRUE(app_->errorMsg.empty());
-}
-
-TEST_F(GitSettingsTest, NothingLoadsWhileARepositoryOpens) {
-  app_->openRepo(repo_.Root());  // the open's completion waits
-  app_->Preferences();
-  EXPECT_FALSE(app_->gitIdentityBusy);
-  host_.Drain();  // the finished open loads both forms itself
-  EXPECT_EQ(app_->gitIdentityName, "Ada Repo");
-  EXPECT_TRUE(app_->gitSigningLoaded);
-  EXPECT_TRUE(app_->errorMsg.empty());
 }
 
 // ---- signing ----------------------------------------------------------------------

@@ -1,14 +1,13 @@
-// What the settings window shows, decided without Qt.
+// What the settings window shows, decided without Qt on its part alone.
 
 #include "views/settings/settings_screen.h"
 
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/frame.h"
 #include "views/framework/about.h"
 #include "views/framework/extra_texts.h"
-#include "views/framework/test_fakes.h"
+#include "views/settings/settings_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -28,7 +27,7 @@ TEST(SettingsScreen, TabWidthFollowsTheWindowWithAFloor) {
 TEST(SettingsScreen, AFrameKeepsTheTabInRange) {
   for (int tab : {7, -1, 5}) {
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newSettingsPart(&host);
     app->settingsTab = tab;
     EXPECT_EQ(beginSettingsFrame(*app).tab, 0) << tab;
     EXPECT_EQ(app->settingsTab, 0) << tab;
@@ -69,7 +68,7 @@ TEST(SettingsScreen, AValueNotListedShowsTheFirstChoice) {
   EXPECT_EQ(themes.valueAt(9), "system");
 
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newSettingsPart(&host);
   SettingsChoices languages = app->languageOptions();
   EXPECT_EQ(languages.values, (std::vector<std::string>{"", "en", "zh-Hans"}));
   EXPECT_EQ(app->languageLabel("fr"), locales::SettingsLanguageSystem());
@@ -89,7 +88,7 @@ TEST(SettingsScreen, ShortcutListWritesKeysAsTheSystemDoes) {
 
 TEST(SettingsScreen, PathCheckShowsTheFirstCaseThatApplies) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newSettingsPart(&host);
   EXPECT_EQ(pathCheckResult(*app).kind, PathCheckCase::None);
 
   app->pathCheck = {true, "/usr/bin", "/usr/bin", {}};
@@ -109,7 +108,7 @@ TEST(SettingsScreen, PathCheckShowsTheFirstCaseThatApplies) {
 
 TEST(SettingsScreen, DataAndAboutRows) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newSettingsPart(&host);
   // Before the diagnostics loaded: the version and the runtime row alone.
   std::vector<SettingsValue> about = aboutRows(*app);
   ASSERT_EQ(about.size(), 2u);
@@ -143,34 +142,6 @@ TEST(SettingsScreen, DataAndAboutRows) {
   ASSERT_EQ(latest.size(), 3u);
   EXPECT_EQ(latest[0], (SettingsValue{"1970-01-06 00:00", "1.0 KB"}));
   EXPECT_EQ(latest[2].value, "3.0 KB");
-}
-
-TEST(SettingsScreen, EachWindowShowsAToastOnceWhicheverTookIt) {
-  FakeHost host;
-  auto app = newTestApp(&host);
-  app->settingsOpen = true;
-  app->toastMsg = "Backup created";
-  // The settings window's frame may come first: it hands the toast over.
-  EXPECT_EQ(beginSettingsFrame(*app).toast, "Backup created");
-  EXPECT_EQ(app->toastMsg, "");
-  EXPECT_FALSE(beginSettingsFrame(*app).toast);
-  auto main = beginFrame(*app, {1300}, {});
-  ASSERT_TRUE(main.toast);
-  EXPECT_EQ(main.toast->Message, "Backup created");
-  EXPECT_FALSE(beginFrame(*app, {1300}, {}).toast);
-
-  // The main window first, with an action: the settings window gets the text.
-  int undone = 0;
-  app->toastMsg = "Deleted";
-  app->toastActionLabel = "Undo";
-  app->toastAction = [&] { ++undone; };
-  main = beginFrame(*app, {1300}, {});
-  ASSERT_TRUE(main.toast && main.toast->Action);
-  EXPECT_EQ(beginSettingsFrame(*app).toast, "Deleted");
-  EXPECT_FALSE(beginSettingsFrame(*app).toast);
-  EXPECT_FALSE(app->handedToast.Action);  // the action went to the main window alone
-  main.toast->Action();
-  EXPECT_EQ(undone, 1);
 }
 
 }  // namespace

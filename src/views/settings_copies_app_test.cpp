@@ -3,8 +3,6 @@
 // is a draft (a remembered one only when its key changed), and stored back
 // by the Git tab exactly when it is shared or remembered.
 
-#include "views/settings_copies.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,6 +11,7 @@
 
 #include "config/settings_fields.h"
 #include "views/framework/test_fakes.h"
+#include "views/settings_copies.h"
 
 namespace larkspire::views {
 namespace {
