@@ -94,22 +94,9 @@ TEST_F(BisectRunAppTest, OutputArrivesInBatchesNotLineByLine) {
   expectLeftThenAbort();
 }
 
-class BisectRunThreadsTest : public ::testing::Test {
+class BisectRunThreadsTest : public GitAppTest {
  protected:
-  BisectRunThreadsTest()
-      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()), host_(FakeHost::Run::Threads) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-    host_.Drain();
-  }
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
+  BisectRunThreadsTest() : GitAppTest(FakeHost::Run::Threads) {}
   void drainAll() {
     while (host_.Drain() > 0) {
     }
