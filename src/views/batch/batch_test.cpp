@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/batch/batch_part.h"
+#include "views/framework/confirm.h"
 #include "views/framework/format.h"
 
 namespace larkspire::views {

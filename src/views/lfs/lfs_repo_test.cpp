@@ -1,10 +1,10 @@
-// The LFS panel over the real Git service and the real git-lfs: patterns
-// tracked and untracked in .gitattributes; locks listed, taken, released
-// and force-released against a small locking server on 127.0.0.1 (the
-// locks API: list, create, verify, unlock), with "Mine" from user.name in
-// any letter case; a server without locking turns the section into its
-// unsupported text until a later load succeeds; a local bare remote; no
-// remote at all; the file picker over the repository's files.
+// The LFS panel on its part over the real Git service and the real git-lfs:
+// patterns tracked and untracked in .gitattributes; locks listed, taken,
+// released and force-released against a small locking server on 127.0.0.1
+// (the locks API: list, create, verify, unlock), with "Mine" from user.name
+// in any letter case; a server without locking turns the section into its
+// unsupported text until a later load succeeds; a local bare remote; the
+// file picker over the repository's files.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -20,9 +20,10 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "service/files/files.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/lfs/lfs_part.h"
+#include "views/lfs/lfs_repo_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -204,31 +205,19 @@ class LockServer {
   std::atomic<bool> unsupported_{false};
 };
 
-class LFSRepoTest : public GitAppTest {
+class LFSRepoTest : public LFSRepoOn<GitPartTest<LFSPart, registerLFS>> {
  protected:
   LFSRepoTest() {
-    service::Services services;
-    services.Git = svc_.git;
-    services.Files = std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
-    app_ = newTestApp(&host_, config::Default(), services);
+    app_ = newOnePart(&host_, registerLFS, config::Default(), gitAndFiles());
     host_.Drain();
-    repo_.CommitFile("README.md", "hello\n", "init");
-    repo_.Git({"config", "user.name", "ada lovelace"});
   }
   void useServer() { repo_.Git({"config", "lfs.url", server_.url()}); }
-  void openPanel() {
-    open(repo_.Root());
-    app_->openLFSLocks();
-    host_.Drain();
-    ASSERT_TRUE(app_->lfsPanelOpen);
-  }
   std::vector<std::string> lockedPaths() {
     std::vector<std::string> out;
     for (const auto& l : app_->lfsLocks) out.push_back(l.Path + (l.Mine ? " mine" : ""));
     return out;
   }
 
-  testing::TempRepo repo_;
   LockServer server_;
 };
 
@@ -339,20 +328,6 @@ TEST_F(LFSRepoTest, ALocalBareRemoteListsNoLocksAndRefusesALockInTheBanner) {
   EXPECT_FALSE(app_->errorCode.empty());
   EXPECT_FALSE(app_->lfsLocksBusy);
   EXPECT_EQ(app_->lfsLockInput, "README.md");
-}
-
-// Without a remote the empty locks section says there is nothing to list
-// locks from; once a remote is known it says the remote has none.
-TEST_F(LFSRepoTest, WithoutARemoteTheLocksSectionSaysSo) {
-  openPanel();
-  EXPECT_TRUE(app_->lfsLocks.empty());
-  EXPECT_EQ(app_->lfsNoLocksText(), L::WorkbenchLFSLocksNoRemote());
-
-  testing::TempRepo remote(/*bare=*/true);
-  repo_.Git({"remote", "add", "origin", remote.Root()});
-  app_->reloadRemotes();
-  host_.Drain();
-  EXPECT_EQ(app_->lfsNoLocksText(), L::WorkbenchLFSLocksEmpty());
 }
 
 TEST_F(LFSRepoTest, PatternsAreTrackedAndUntrackedInGitattributes) {

@@ -10,8 +10,10 @@
 #include "apperr/codes.h"
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "service/api/lfs_api.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
+#include "views/lfs/lfs_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -73,7 +75,7 @@ class LFSAppTest : public ::testing::Test {
   void SetUp() override {
     service::Services services;
     services.SetRole<service::LFSAPI>(locks_);
-    app_ = newTestApp(&host_, config::Default(), services);
+    app_ = newOnePart(&host_, registerLFS, config::Default(), services);
     host_.Drain();
     model::Repo repo;
     repo.ID = "r1";
@@ -88,7 +90,7 @@ class LFSAppTest : public ::testing::Test {
   }
   FakeHost host_;  // runs each load's work at once, its completion at Drain or RunOne
   std::shared_ptr<ScriptedLocks> locks_ = std::make_shared<ScriptedLocks>();
-  std::unique_ptr<App> app_;
+  std::unique_ptr<OnePart<LFSPart>> app_;
 };
 
 TEST_F(LFSAppTest, WhatALocksLoadLeavesInTheSection) {
