@@ -28,9 +28,6 @@
 namespace larkspire::views {
 namespace {
 
-// The logs feature registers nothing of its own.
-void registerNothing(LogsPart&) {}
-
 class LogsPageWidgetTest : public QtAppTest {
  protected:
   void SetUp() override {
@@ -45,8 +42,9 @@ class LogsPageWidgetTest : public QtAppTest {
         older, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     service::Services services;
     services.Diagnostics = std::make_shared<FakeDiagnostics>(logs->logger());
-    app = newOnePart<LogsPart>(&host, registerNothing, config::Default(), services);
-    // The window loads the list as it starts.
+    // The feature registers nothing of its own; the window loads the list as
+    // it starts.
+    app = newOnePart<LogsPart>(&host, [](LogsPart&) {}, config::Default(), services);
     app->reloadLogs();
     page = std::make_unique<LogsPage>(*app);
     ASSERT_NE(page, nullptr);
