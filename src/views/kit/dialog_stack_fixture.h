@@ -7,7 +7,6 @@
 // frame step stacks them, each body synced. Dialogs show at once (no fade).
 
 #include <QApplication>
-#include <QSize>
 #include <QTest>
 #include <QWidget>
 
@@ -20,19 +19,18 @@ namespace larkspire::views {
 
 class DialogStackHost {
  public:
-  DialogStackHost(FrameworkPart& fw, FakeHost& host, QSize size = QSize(1300, 900))
-      : host_(host), stack_(fw, &window_) {
+  // The window has the size the shown window's tests give theirs.
+  DialogStackHost(FrameworkPart& fw, FakeHost& host) : host_(host), stack_(fw, &window_) {
     stack_.setAnimated(false);
-    window_.resize(size);
+    window_.resize(1300, 900);
     window_.show();
+    // Active, so that focus moves into a dialog and Escape reaches it.
     QApplication::setActiveWindow(&window_);
-    activated_ = QTest::qWaitForWindowActive(&window_);
+    static_cast<void>(QTest::qWaitForWindowActive(&window_));
   }
 
   DialogStack& stack() { return stack_; }
   QWidget& window() { return window_; }
-  // Whether the window became the active one (focus moves only then).
-  bool activated() const { return activated_; }
 
   // Shows the open dialogs as the window's frame does.
   void sync() { stack_.sync(stackDialogs(stack_.framework(), stack_.shown())); }
@@ -59,7 +57,6 @@ class DialogStackHost {
   FakeHost& host_;
   QWidget window_;
   DialogStack stack_;
-  bool activated_ = false;
 };
 
 }  // namespace larkspire::views
