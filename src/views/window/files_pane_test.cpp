@@ -2,8 +2,6 @@
 // repository: the preview's wrap chip and Markdown links act through the
 // workbench, and the menus that name a file offer the editor items.
 
-#include "views/files/widgets/files_preview_pane.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,6 +18,7 @@
 #include "testing/temp_repo.h"
 #include "testing/test_helpers.h"
 #include "views/app.h"
+#include "views/files/widgets/files_preview_pane.h"
 #include "views/framework/test_fakes.h"
 #include "views/framework/widgets/editor_button.h"
 #include "views/kit/qt_app_fixture.h"

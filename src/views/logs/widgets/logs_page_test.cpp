@@ -44,7 +44,8 @@ class LogsPageWidgetTest : public QtAppTest {
     services.Diagnostics = std::make_shared<FakeDiagnostics>(logs->logger());
     // The feature registers nothing of its own; the window loads the list as
     // it starts.
-    app = newOnePart<LogsPart>(&host, [](LogsPart&) {}, config::Default(), services);
+    app = newOnePart<LogsPart>(
+        &host, [](LogsPart&) {}, config::Default(), services);
     app->reloadLogs();
     page = std::make_unique<LogsPage>(*app);
     ASSERT_NE(page, nullptr);

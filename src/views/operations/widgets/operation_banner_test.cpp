@@ -1,7 +1,8 @@
-// The operation banner offscreen over the operations part alone: the buttons of a merge with conflicts, a
-// bisect and an automated run; a plan of 12 entries in 8 rows with its
-// arrows and command buttons; the reword modal in both modes; and a row
-// dragged over a real interactive rebase reorders the plan.
+// The operation banner offscreen over the operations part alone: the buttons
+// of a merge with conflicts, a bisect and an automated run; a plan of 12
+// entries in 8 rows with its arrows and command buttons; the reword modal in
+// both modes; and a row dragged over a real interactive rebase reorders the
+// plan.
 
 #include "views/operations/widgets/operation_banner.h"
 
