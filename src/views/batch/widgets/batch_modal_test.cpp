@@ -1,4 +1,5 @@
-// The "Batch result" dialog in a shown window.
+// The "Batch result" dialog over the batch part alone, on a dialog stack of
+// its own.
 
 #include "views/batch/widgets/batch_modal.h"
 
@@ -8,10 +9,12 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/app.h"
+#include "views/batch/batch_part.h"
+#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/painted_text.h"
-#include "views/window/window_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -22,17 +25,20 @@ QString qs(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-class BatchModalTest : public WindowTest {
+class BatchModalTest : public PartTest<BatchPart, registerBatch, QtAppTest> {
  protected:
+  BatchModalTest() { registerBatchModal(dialogs_.stack(), *app_); }
+
   BatchModal* show(model::BatchOutcome outcome) {
-    app->settings.Motion = "off";
-    app->gitBatchOutcome = std::move(outcome);
-    ++app->gitBatchRevision;
-    app->gitBatchOpen = true;
-    view->sync();
-    settle();
-    return dynamic_cast<BatchModal*>(view->findChild<QWidget*>("batchModal"));
+    app_->settings.Motion = "off";
+    app_->gitBatchOutcome = std::move(outcome);
+    ++app_->gitBatchRevision;
+    app_->gitBatchOpen = true;
+    dialogs_.pump();
+    return dynamic_cast<BatchModal*>(dialogs_.find<QWidget>("batchModal"));
   }
+
+  DialogStackHost dialogs_{*app_, host_};
 };
 
 // Failures with a lock among them and skips: the chips count, the failed and
@@ -83,13 +89,13 @@ TEST_F(BatchModalTest, ShowsFailuresAndSkipsGroupedWithTheLockRetry) {
   }
   list->setFocus();
   QTest::keySequence(list, QKeySequence::Copy);
-  ASSERT_FALSE(host.copied.empty());
-  EXPECT_EQ(host.copied.back(), "fatal: Unable to create 'index.lock': File exists.\na\nb.txt");
+  ASSERT_FALSE(host_.copied.empty());
+  EXPECT_EQ(host_.copied.back(), "fatal: Unable to create 'index.lock': File exists.\na\nb.txt");
 
   // Close clears the flag.
-  QTest::mouseClick(view->findChild<QPushButton*>("batchClose"), Qt::LeftButton);
-  settle();
-  EXPECT_FALSE(app->gitBatchOpen);
+  QTest::mouseClick(modal->findChild<QPushButton*>("batchClose"), Qt::LeftButton);
+  dialogs_.pump();
+  EXPECT_FALSE(app_->gitBatchOpen);
 }
 
 TEST_F(BatchModalTest, RetryReadsRetryFailedWithoutLocksAndIsAbsentWithoutFailures) {

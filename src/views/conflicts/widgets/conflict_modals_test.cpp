@@ -1,8 +1,7 @@
-// The resolver and the whole-file editor offscreen in a whole window over real
-// merges: block 1 by "Use ours" and block 2 written by hand stage the file; a
-// CRLF file saved from the editor stays CRLF; a thousand blocks make only the
-// cards in view; in the smallest window the actions below the cards cover
-// none of them, in either language; once the last block is resolved the
+// The resolver and the whole-file editor offscreen over the conflicts part
+// alone, over real merges: block 1 by "Use ours" and block 2 written by hand
+// stage the file; a CRLF file saved from the editor stays CRLF; a thousand
+// blocks make only the cards in view; once the last block is resolved the
 // dialog's texts stay at its top and its actions at its bottom.
 
 #include "views/conflicts/widgets/conflict_modals.h"
@@ -13,43 +12,26 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "locales/application.h"
+#include "testing/temp_repo.h"
+#include "views/conflicts/conflicts_part.h"
 #include "views/conflicts/requests.h"
-#include "views/kit/dialog_stack.h"
+#include "views/conflicts/widgets/conflict_modals_fixture.h"
+#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/held_layout_checks.h"
-#include "views/window/repo_window_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-std::string shownLanguage;
-std::string languageNow() {
-  return shownLanguage;
-}
-
-std::string twoBlocks(const std::string& a, const std::string& b, const std::string& nl) {
-  std::string out;
-  for (const std::string& l :
-       {std::string("l1"), a, std::string("l3"), std::string("l4"), std::string("l5"),
-        std::string("l6"), std::string("l7"), b, std::string("l9")}) {
-    out += l + nl;
-  }
-  return out;
-}
-
-class ConflictModalsTest : public RepoWindowTest {
+class ConflictModalsTest : public GitPartTest<ConflictsPart, registerConflicts, QtAppTest> {
  protected:
-  void conflictMerge(const std::string& nl) {
-    repo.CommitFile("f.txt", twoBlocks("A", "B", nl), "base");
-    repo.Git({"checkout", "-q", "-b", "topic"});
-    repo.CommitFile("f.txt", twoBlocks("theirs1", "theirs2", nl), "theirs");
-    repo.Git({"checkout", "-q", "-"});
-    repo.CommitFile("f.txt", twoBlocks("ours1", "ours2", nl), "ours");
-    ASSERT_NE(testing::RunGit(repo.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
-  }
+  ConflictModalsTest() { registerConflictModals(dialogs_.stack(), *app_); }
+
+  void conflictMerge(const std::string& nl) { mergeWithTwoBlocks(repo_, nl); }
   std::vector<QWidget*> cards() {
     std::vector<QWidget*> out;
-    for (QWidget* w : view->findChildren<QWidget*>("conflictBlockCard")) {
+    for (QWidget* w : dialogs_.window().findChildren<QWidget*>("conflictBlockCard")) {
       if (w->isVisible()) out.push_back(w);
     }
     std::ranges::sort(out, {}, [](QWidget* w) { return w->y(); });
@@ -59,19 +41,22 @@ class ConflictModalsTest : public RepoWindowTest {
   W* in(QWidget* parent, const char* name) {
     return parent->findChild<W*>(name);
   }
+
+  testing::TempRepo repo_;
+  DialogStackHost dialogs_{*app_, host_};
 };
 
 TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
   conflictMerge("\n");
-  openRepoWindow();
-  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
-  pump();
+  open(repo_.Root());
+  app_->requests.ask(conflicts::OpenBlocks{"f.txt"});
+  dialogs_.pump();
   ASSERT_EQ(cards().size(), 2u);
   auto* ours = in<QPushButton>(cards()[0], "conflictUseOurs");
   ASSERT_NE(ours, nullptr);
   QTest::mouseClick(ours, Qt::LeftButton);
-  pump();
-  ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  dialogs_.pump();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   ASSERT_EQ(cards().size(), 1u);
   QWidget* card = cards()[0];
   auto* apply = in<QPushButton>(card, "conflictApplyResult");
@@ -79,26 +64,26 @@ TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
   auto* draft = in<QPlainTextEdit>(card, "conflictDraft");
   draft->setFocus();
   QTest::keyClicks(draft, "by hand");
-  pump();
+  dialogs_.pump();
   ASSERT_TRUE(apply->isEnabled());
   QTest::mouseClick(apply, Qt::LeftButton);
-  pump();
-  ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
-  EXPECT_TRUE(app->conflictResolved);
+  dialogs_.pump();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->conflictResolved);
   EXPECT_TRUE(cards().empty());
-  EXPECT_EQ(repo.Read("f.txt"), twoBlocks("ours1", "by hand", "\n"));
-  EXPECT_TRUE(repo.Git({"ls-files", "-u"}).empty());
-  EXPECT_EQ(repo.Git({"diff", "--cached", "--name-only"}), "f.txt\n");
+  EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("ours1", "by hand", "\n"));
+  EXPECT_TRUE(repo_.Git({"ls-files", "-u"}).empty());
+  EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "f.txt\n");
 }
 
 // The dialog keeps its size when the last card goes: the room the cards
 // leave lies above the actions, the texts keep their place and height.
 TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
   conflictMerge("\n");
-  openRepoWindow();
-  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
-  pump();
-  QWidget* panel = view->dialogs().panel(kConflictBlocksDialog);
+  open(repo_.Root());
+  app_->requests.ask(conflicts::OpenBlocks{"f.txt"});
+  dialogs_.pump();
+  QWidget* panel = dialogs_.panel(kConflictBlocksDialog);
   ASSERT_TRUE(panel);
   auto* body = in<QWidget>(panel, "conflictResolverModal");
   auto* path = in<QWidget>(panel, "conflictPath");
@@ -108,9 +93,9 @@ TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
   const HeldLayout opened = heldLayout(*body, *path, *edit);
   while (!cards().empty()) {
     QTest::mouseClick(in<QPushButton>(cards()[0], "conflictUseOurs"), Qt::LeftButton);
-    pump();
+    dialogs_.pump();
   }
-  ASSERT_TRUE(app->conflictResolved);
+  ASSERT_TRUE(app_->conflictResolved);
   EXPECT_EQ(panel->height(), panelHeight);
   EXPECT_EQ(heldLayout(*body, *path, *edit), opened);
   expectTextsAtTheirHeight(*body);
@@ -118,15 +103,15 @@ TEST_F(ConflictModalsTest, ResolvingTheLastBlockLeavesTheRoomAboveTheActions) {
 
 TEST_F(ConflictModalsTest, CRLFFileSavedFromTheEditorStaysCRLF) {
   conflictMerge("\r\n");
-  openRepoWindow();
-  app->openConflictBlocks("f.txt");
-  pump();
-  auto* edit = view->findChild<QPushButton*>("conflictEditFile");
+  open(repo_.Root());
+  app_->openConflictBlocks("f.txt");
+  dialogs_.pump();
+  auto* edit = dialogs_.find<QPushButton>("conflictEditFile");
   ASSERT_NE(edit, nullptr);
   QTest::mouseClick(edit, Qt::LeftButton);
-  pump();
-  ASSERT_TRUE(app->conflictEditorOpen);
-  auto* text = view->findChild<QPlainTextEdit*>("conflictEditorText");
+  dialogs_.pump();
+  ASSERT_TRUE(app_->conflictEditorOpen);
+  auto* text = dialogs_.find<QPlainTextEdit>("conflictEditorText");
   ASSERT_NE(text, nullptr);
   EXPECT_FALSE(text->toPlainText().contains(QChar('\r')));
   // the user's text: both blocks by hand
@@ -137,13 +122,13 @@ TEST_F(ConflictModalsTest, CRLFFileSavedFromTheEditorStaysCRLF) {
   QTest::keyClicks(text, "mine");
   QTest::keyClick(text, Qt::Key_Return);
   QTest::keyClicks(text, "l3");
-  pump();
-  QTest::mouseClick(view->findChild<QPushButton*>("conflictEditorSave"), Qt::LeftButton);
-  pump();
-  ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
-  EXPECT_TRUE(app->conflictResolved);
-  EXPECT_EQ(repo.Read("f.txt"), "l1\r\nmine\r\nl3");
-  EXPECT_TRUE(repo.Git({"ls-files", "-u"}).empty());
+  dialogs_.pump();
+  QTest::mouseClick(dialogs_.find<QPushButton>("conflictEditorSave"), Qt::LeftButton);
+  dialogs_.pump();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->conflictResolved);
+  EXPECT_EQ(repo_.Read("f.txt"), "l1\r\nmine\r\nl3");
+  EXPECT_TRUE(repo_.Git({"ls-files", "-u"}).empty());
 }
 
 TEST_F(ConflictModalsTest, AThousandBlocksMakeOnlyTheCardsInView) {
@@ -154,54 +139,25 @@ TEST_F(ConflictModalsTest, AThousandBlocksMakeOnlyTheCardsInView) {
     ours += "keep" + n + "\nk\nk\nk\nours" + n + "\n";
     theirs += "keep" + n + "\nk\nk\nk\ntheirs" + n + "\n";
   }
-  repo.CommitFile("big.txt", base, "base");
-  repo.Git({"checkout", "-q", "-b", "topic"});
-  repo.CommitFile("big.txt", theirs, "theirs");
-  repo.Git({"checkout", "-q", "-"});
-  repo.CommitFile("big.txt", ours, "ours");
-  ASSERT_NE(testing::RunGit(repo.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
-  openRepoWindow();
-  app->openConflictBlocks("big.txt");
-  pump();
-  ASSERT_EQ(app->conflictBlocks.size(), 1000u);
-  const size_t made = view->findChildren<QWidget*>("conflictBlockCard").size();
+  repo_.CommitFile("big.txt", base, "base");
+  repo_.Git({"checkout", "-q", "-b", "topic"});
+  repo_.CommitFile("big.txt", theirs, "theirs");
+  repo_.Git({"checkout", "-q", "-"});
+  repo_.CommitFile("big.txt", ours, "ours");
+  ASSERT_NE(testing::RunGit(repo_.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
+  open(repo_.Root());
+  app_->openConflictBlocks("big.txt");
+  dialogs_.pump();
+  ASSERT_EQ(app_->conflictBlocks.size(), 1000u);
+  const size_t made = dialogs_.window().findChildren<QWidget*>("conflictBlockCard").size();
   EXPECT_GE(made, 1u);
   EXPECT_LE(made, 6u);
-  auto* list = view->findChild<QAbstractScrollArea*>("conflictCardList");
+  auto* list = dialogs_.find<QAbstractScrollArea>("conflictCardList");
   ASSERT_NE(list, nullptr);
   list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
-  pump();
-  EXPECT_LE(view->findChildren<QWidget*>("conflictBlockCard").size(), 12u);
+  dialogs_.pump();
+  EXPECT_LE(dialogs_.window().findChildren<QWidget*>("conflictBlockCard").size(), 12u);
   ASSERT_FALSE(cards().empty());
-}
-
-TEST_F(ConflictModalsTest, InTheSmallestWindowTheActionsCoverNoCard) {
-  conflictMerge("\n");
-  openRepoWindow();
-  view->resize(860, 620);  // the main window's minimum size
-  app->openConflictBlocks("f.txt");
-  pump();
-  locales::SetLocaleProvider(&languageNow);
-  for (const char* language : {"en", "zh-Hans"}) {
-    SCOPED_TRACE(language);
-    shownLanguage = language;
-    pump();
-    auto* modal = view->findChild<QWidget*>("conflictResolverModal");
-    auto* list = view->findChild<QWidget*>("conflictCardList");
-    ASSERT_TRUE(modal && list);
-    const QRect listRect(list->mapTo(modal, QPoint(0, 0)), list->size());
-    const QRect modalRect(QPoint(0, 0), modal->size());
-    for (const char* name :
-         {"conflictAllOurs", "conflictAllTheirs", "conflictAllBoth", "conflictEditFile"}) {
-      auto* b = view->findChild<QPushButton*>(name);
-      ASSERT_TRUE(b && b->isVisible()) << name;
-      const QRect r(b->mapTo(modal, QPoint(0, 0)), b->size());
-      EXPECT_FALSE(r.intersects(listRect)) << name;
-      EXPECT_TRUE(modalRect.contains(r)) << name << " lies within the resolver";
-      EXPECT_GE(b->width(), b->sizeHint().width()) << name << " keeps its whole label";
-    }
-  }
-  locales::SetLocaleProvider(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The repository-health dialog in a window, offscreen, over a real
-// repository: Cancel during the first scan shows the error card with "Scan
-// cancelled" and no findings area; Retry brings the clean card.
+// The repository-health dialog over the health part alone, offscreen, over a
+// real repository: Cancel during the first scan shows the error card with
+// "Scan cancelled" and no findings area; Retry brings the clean card.
+
+#include "views/health/widgets/health_modal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +13,15 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
+#include "views/health/health_part.h"
 #include "views/health/requests.h"
-#include "views/kit/dialog_stack.h"
+#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -29,6 +30,7 @@ namespace L = locales;
 
 class MaintenanceModalTest : public QtAppTest {
  protected:
+  // The scans wait for the test to drain them, so that Cancel comes first.
   MaintenanceModalTest()
       : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()), host(FakeHost::Run::Deferred) {}
 
@@ -36,30 +38,19 @@ class MaintenanceModalTest : public QtAppTest {
     svc_ = service::NewTestService(nullptr, nullptr, {});
     service::Services services;
     services.Git = svc_.git;
-    app = newTestApp(&host, config::Default(), std::move(services));
+    app = newOnePart<HealthPart>(&host, registerHealth, config::Default(), std::move(services));
     svc_.git->SetOnRepoChange({});
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->dialogs().setAnimated(false);
-    view->resize(1300, 900);
-    view->show();
+    dialogs = std::make_unique<DialogStackHost>(*app, host);
+    registerMaintenanceModal(dialogs->stack(), *app);
     repo.CommitFile("a.txt", "1\n", "first");
-    app->openRepo(repo.Root());
+    ASSERT_TRUE(showOpenedRepo(*app, repo.Root()));
     pump();
     ASSERT_TRUE(app->gitRepo);
   }
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
-  }
+  void pump() { dialogs->pump(); }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(kMaintenanceDialog);
+    QWidget* panel = dialogs->panel(kMaintenanceDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 
@@ -68,14 +59,14 @@ class MaintenanceModalTest : public QtAppTest {
   service::TestService svc_;
   testing::TempRepo repo;
   FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
+  std::unique_ptr<OnePart<HealthPart>> app;
+  std::unique_ptr<DialogStackHost> dialogs;
 };
 
 TEST_F(MaintenanceModalTest, CancelDuringTheFirstScanShowsScanCancelled) {
   app->requests.ask(health::OpenMaintenance{});
   QApplication::processEvents();
-  view->sync();
+  dialogs->sync();
   auto* cancel = part<QPushButton>("doctorCancel");
   ASSERT_TRUE(cancel);
   EXPECT_TRUE(cancel->isVisible());

@@ -1,5 +1,5 @@
-// The LFS panel offscreen in a whole window: the picker lists the first 200
-// of 250 files with the cap note, a click on a row puts its path into the
+// The LFS panel offscreen over the LFS part alone: the picker lists the first
+// 200 of 250 files with the cap note, a click on a row puts its path into the
 // lock field and closes the picker, and a remote without locking hides the
 // list, the lock row and the picker.
 
@@ -11,29 +11,38 @@
 #include <QListView>
 
 #include "locales/catalog_gen.h"
-#include "views/window/repo_window_fixture.h"
+#include "testing/temp_repo.h"
+#include "views/kit/dialog_stack_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/lfs/lfs_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class LFSModalTest : public RepoWindowTest {
+class LFSModalTest : public GitPartTest<LFSPart, registerLFS, QtAppTest> {
  protected:
+  LFSModalTest() { registerLFSModal(dialogs_.stack(), *app_); }
+
   template <class W>
   W* shown(const char* name) {
-    W* w = view->findChild<W*>(name);
+    W* w = dialogs_.find<W>(name);
     return w && w->isVisible() ? w : nullptr;
   }
+
+  testing::TempRepo repo_;
+  DialogStackHost dialogs_{*app_, host_};
 };
 
 TEST_F(LFSModalTest, ThePickerListsTwoHundredWithTheNoteAndARowFillsTheField) {
-  repo.CommitFile("README.md", "hello\n", "init");
-  openRepoWindow();
-  app->lfsPanelOpen = true;
-  app->lfsLockFilesOpen = true;
-  for (int i = 0; i < 250; ++i) app->lfsLockFiles.push_back("f" + std::to_string(i) + ".bin");
-  pump();
+  repo_.CommitFile("README.md", "hello\n", "init");
+  open(repo_.Root());
+  app_->lfsPanelOpen = true;
+  app_->lfsLockFilesOpen = true;
+  for (int i = 0; i < 250; ++i) app_->lfsLockFiles.push_back("f" + std::to_string(i) + ".bin");
+  dialogs_.pump();
   auto* list = shown<QListView>("lfsLockFiles");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->rowCount(), 200);
@@ -44,15 +53,15 @@ TEST_F(LFSModalTest, ThePickerListsTwoHundredWithTheNoteAndARowFillsTheField) {
   const QModelIndex third = list->model()->index(2, 0);
   list->scrollTo(third);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(third).center());
-  pump();
-  EXPECT_EQ(app->lfsLockInput, "f2.bin");
-  EXPECT_FALSE(app->lfsLockFilesOpen);
+  dialogs_.pump();
+  EXPECT_EQ(app_->lfsLockInput, "f2.bin");
+  EXPECT_FALSE(app_->lfsLockFilesOpen);
   EXPECT_EQ(shown<QListView>("lfsLockFiles"), nullptr);
 
-  app->lfsLocksUnsupported = true;
-  app->lfsLocksError = L::ErrorsGitLFSUnsupported();
-  app->lfsLockFilesOpen = true;
-  pump();
+  app_->lfsLocksUnsupported = true;
+  app_->lfsLocksError = L::ErrorsGitLFSUnsupported();
+  app_->lfsLockFilesOpen = true;
+  dialogs_.pump();
   EXPECT_EQ(shown<QWidget>("lfsLocksSection"), nullptr);
   EXPECT_EQ(shown<QListView>("lfsLockFiles"), nullptr);
   auto* error = shown<QLabel>("lfsLocksError");

@@ -1,7 +1,7 @@
-// The Logs page in a real window, offscreen, over a real log folder written
-// by the program's logger: the tail shows in its readable form, the filter
-// typed into the field narrows it, and a click on another file shows that
-// file.
+// The Logs page over the logs part alone, offscreen, over a real log folder
+// written by the program's logger: the tail shows in its readable form, the
+// filter typed into the field narrows it, and a click on another file shows
+// that file.
 
 #include "views/logs/widgets/logs_page.h"
 
@@ -20,10 +20,10 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/fake_diagnostics.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/logs/logs_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -42,23 +42,25 @@ class LogsPageWidgetTest : public QtAppTest {
         older, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     service::Services services;
     services.Diagnostics = std::make_shared<FakeDiagnostics>(logs->logger());
-    app = newTestApp(&host, config::Default(), services);
-    app->Navigate("/logs");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    pump();
-    page = dynamic_cast<LogsPage*>(view->findChild<QWidget*>("logsPage"));
+    // The feature registers nothing of its own; the window loads the list as
+    // it starts.
+    app = newOnePart<LogsPart>(
+        &host, [](LogsPart&) {}, config::Default(), services);
+    app->reloadLogs();
+    page = std::make_unique<LogsPage>(*app);
     ASSERT_NE(page, nullptr);
+    page->resize(1300, 900);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    pump();
   }
 
   void pump() {
     while (host.Drain() > 0) {
     }
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    view->sync();
+    page->sync();
   }
 
   QStringList shownLines() const { return page->lines()->toPlainText().split('\n'); }
@@ -66,9 +68,8 @@ class LogsPageWidgetTest : public QtAppTest {
   testing::TempDir dir;
   std::unique_ptr<ScopedLogFolder> logs;
   FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
-  LogsPage* page = nullptr;
+  std::unique_ptr<OnePart<LogsPart>> app;
+  std::unique_ptr<LogsPage> page;
 };
 
 TEST_F(LogsPageWidgetTest, ShowsTheTailReadablyAndTheFilterNarrowsIt) {

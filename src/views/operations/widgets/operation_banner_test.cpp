@@ -1,7 +1,8 @@
-// The operation banner offscreen: the buttons of a merge with conflicts, a
-// bisect and an automated run; a plan of 12 entries in 8 rows with its
-// arrows and command buttons; the reword modal in both modes; and a row
-// dragged over a real interactive rebase reorders the plan.
+// The operation banner offscreen over the operations part alone: the buttons
+// of a merge with conflicts, a bisect and an automated run; a plan of 12
+// entries in 8 rows with its arrows and command buttons; the reword modal in
+// both modes; and a row dragged over a real interactive rebase reorders the
+// plan.
 
 #include "views/operations/widgets/operation_banner.h"
 
@@ -12,14 +13,12 @@
 #include <QPlainTextEdit>
 
 #include "locales/catalog_gen.h"
-#include "service/service_fixture.h"
-#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/app.h"
 #include "views/framework/dialogs.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/operations/operations_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -34,9 +33,9 @@ std::vector<std::string> labels(const std::vector<kit::KitButton*>& buttons, boo
   return out;
 }
 
-class OperationBannerTest : public QtAppTest {
+class OperationBannerTest : public PartTest<OperationsPart, registerOperations, QtAppTest> {
  protected:
-  OperationBannerTest() : app_(newTestApp(&host_)) {
+  OperationBannerTest() {
     model::Repo repo;
     repo.ID = "r1";
     repo.Root = "/tmp/r1";
@@ -44,8 +43,6 @@ class OperationBannerTest : public QtAppTest {
     app_->gitStatus = model::Worktree{};
   }
   model::Operation& op() { return app_->gitStatus->Operation; }
-  FakeHost host_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(OperationBannerTest, ButtonsFollowTheOperation) {
@@ -191,21 +188,8 @@ void mouse(QWidget* w, QEvent::Type type, QPoint p) {
   QApplication::sendEvent(w, &e);
 }
 
-class PlanDragTest : public QtAppTest {
+class PlanDragTest : public GitPartTest<OperationsPart, registerOperations, QtAppTest> {
  protected:
-  PlanDragTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-    host_.Drain();
-  }
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
   testing::TempRepo repo_;
 };
 
@@ -215,8 +199,7 @@ TEST_F(PlanDragTest, DraggingARowReordersThePlan) {
   for (const char* n : {"one", "two", "three", "four"}) {
     hashes.push_back(repo_.CommitFile(std::string(n) + ".txt", n, n));
   }
-  app_->openRepo(repo_.Root());
-  host_.Drain();
+  open(repo_.Root());
   app_->requestInteractiveRebase({base});
   app_->confirmAccept();
   host_.Drain();

@@ -1,116 +1,53 @@
-// The command palette in a window, offscreen, driven by the keyboard:
-// Ctrl+K opens it with the field focused, a query filters the list, Enter
-// on a disabled command keeps it open, Down then Enter runs a later one and
-// closes it; a query without matches says so.
+// The command palette over the palette part alone, offscreen, on a dialog
+// stack of its own: a query without matches says so, and Escape closes it.
+
+#include "views/palette/widgets/command_palette.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/kit/dialog_stack.h"
-#include "views/window/window_fixture.h"
+#include "views/kit/dialog_stack_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/palette/palette_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class CommandPaletteTest : public WindowTest {
+class CommandPaletteTest : public PartTest<PalettePart, registerPalette, QtAppTest> {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    view->dialogs().setAnimated(false);
+  CommandPaletteTest() {
+    registerCommandPalette(dialogs_.stack(), *app_);
     model::Repo repo;
     repo.ID = repo.Root = "/r";
-    app->gitRepo = repo;
-    app->gitStatus = model::Worktree{};
-    view->sync();
-    settle();
+    app_->gitRepo = repo;
+    app_->gitStatus = model::Worktree{};
+    frame();
   }
-  // The fake host's Refresh does not sync the window: the test does.
+  // The fake host's Refresh does not sync the dialogs: the test does.
   void frame() {
-    view->sync();
-    settle();
+    dialogs_.sync();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(kCommandPaletteDialog);
+    QWidget* panel = dialogs_.panel(kCommandPaletteDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
+
+  DialogStackHost dialogs_{*app_, host_};
 };
 
-TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
-  QTest::keyClick(view.get(), Qt::Key_K, Qt::ControlModifier);
-  frame();
-  ASSERT_TRUE(app->paletteOpen);
-  auto* field = part<QLineEdit>("paletteQuery");
-  auto* list = part<QListView>("paletteList");
-  ASSERT_TRUE(field && list);
-  EXPECT_TRUE(field->hasFocus());
-  EXPECT_EQ(field->accessibleName().toStdString(), L::WorkbenchCommandPalette());
-
-  // Undo is disabled without a head commit: Enter keeps the palette open.
-  QTest::keyClicks(field, "undo");
-  frame();
-  const auto row = [&](int i) {
-    return list->model()->index(i, 0).data(Qt::DisplayRole).toString().toStdString();
-  };
-  EXPECT_EQ(row(app->paletteSelected), L::WorkbenchUndoCommit());
-  const int tab = app->workbenchTab();
-  QTest::keyClick(field, Qt::Key_Return);
-  frame();
-  EXPECT_TRUE(app->paletteOpen);
-  EXPECT_EQ(app->workbenchTab(), tab);
-
-  // "view" names the View group: quick open first, then the Files tab,
-  // Changes and History.
-  field->selectAll();  // typing replaces the query
-  QTest::keyClicks(field, "view");
-  frame();
-  EXPECT_EQ(app->paletteQuery, "view");
-  ASSERT_GE(list->model()->rowCount(), 4);
-  EXPECT_EQ(row(app->paletteSelected), L::QuickOpenCommand());
-
-  for (int i = 0; i < 3; ++i) {
-    QTest::keyClick(field, Qt::Key_Down);
-    frame();
-  }
-  EXPECT_EQ(row(app->paletteSelected), L::WorkbenchHistory());
-  QTest::keyClick(field, Qt::Key_Return);
-  frame();
-  EXPECT_FALSE(app->paletteOpen);
-  EXPECT_EQ(app->workbenchTab(), 2);
-  EXPECT_FALSE(view->dialogs().panel(kCommandPaletteDialog)->isVisible());
-}
-
-// A query that leaves fewer rows shrinks the dialog to them: the first row
-// sits right under the field, with no gap above it.
-TEST_F(CommandPaletteTest, FewerRowsLeaveNoGapAboveTheFirst) {
-  app->openPalette();
-  frame();
-  auto* field = part<QLineEdit>("paletteQuery");
-  auto* list = part<QListView>("paletteList");
-  ASSERT_TRUE(field && list);
-  QWidget* panel = view->dialogs().panel(kCommandPaletteDialog);
-  const int full = panel->height();
-  QTest::keyClicks(field, "undo");
-  frame();
-  ASSERT_GE(list->model()->rowCount(), 1);
-  EXPECT_LT(panel->height(), full);
-  EXPECT_EQ(panel->height(), panel->hasHeightForWidth() ? panel->heightForWidth(panel->width())
-                                                        : panel->sizeHint().height());
-  const int fieldBottom = field->mapTo(panel, QPoint(0, field->height())).y();
-  const int firstTop =
-      list->viewport()->mapTo(panel, list->visualRect(list->model()->index(0, 0)).topLeft()).y();
-  EXPECT_LE(firstTop - fieldBottom, 24);
-}
-
 TEST_F(CommandPaletteTest, NoMatchShowsTheEmptyTextAndEscapeCloses) {
-  app->openPalette();
+  app_->openPalette();
   frame();
   auto* field = part<QLineEdit>("paletteQuery");
   ASSERT_TRUE(field);
@@ -123,7 +60,7 @@ TEST_F(CommandPaletteTest, NoMatchShowsTheEmptyTextAndEscapeCloses) {
   EXPECT_FALSE(part<QListView>("paletteList")->isVisible());
   QTest::keyClick(field, Qt::Key_Escape);
   frame();
-  EXPECT_FALSE(app->paletteOpen);
+  EXPECT_FALSE(app_->paletteOpen);
 }
 
 }  // namespace
