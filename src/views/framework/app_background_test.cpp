@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -21,7 +21,7 @@ TEST(Background, EachKindsEffectsWhileRunningAndAfter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newBareSession(&host);
     host.refreshes = 0;
     struct Seen {
       int busy = -1;
@@ -53,7 +53,7 @@ TEST(Background, EachKindsEffectsWhileRunningAndAfter) {
 
 TEST(Background, BusyFallsBeforeTheCallersCompletion) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   host.refreshes = 0;
   int busySeen = -1;
   base::Err errSeen;
@@ -73,7 +73,7 @@ TEST(Background, BusyFallsBeforeTheCallersCompletion) {
 
 TEST(Background, TheNameDecidesNothing) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   host.refreshes = 0;
   app->background("git.fetch", TaskKind::Normal, [](const base::Context&) { return base::Err(); });
   app->background("git.clone", TaskKind::Quiet, [](const base::Context&) { return base::Err(); });
@@ -86,7 +86,7 @@ TEST(Background, TheNameDecidesNothing) {
 
 TEST(Background, CancelSyncToastsAndTheFetchSeesTheCancellation) {
   FakeHost host(FakeHost::Run::Threads);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   base::Err errSeen;
   app->background(
       "git.fetch", TaskKind::Sync,
@@ -109,7 +109,7 @@ TEST(Background, CancelSyncToastsAndTheFetchSeesTheCancellation) {
 
 TEST(Background, CancelSyncWithoutSyncDoesNothing) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   int before = host.refreshes;
   app->cancelSync();
   EXPECT_EQ(app->toastMsg, "");
@@ -118,7 +118,7 @@ TEST(Background, CancelSyncWithoutSyncDoesNothing) {
 
 TEST(Background, ClosedWindowDropsTheCompletion) {
   FakeHost host(FakeHost::Run::Threads);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   bool called = false;
   app->background(
       "git.fetch", TaskKind::Sync,

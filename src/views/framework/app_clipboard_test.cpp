@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 TEST(ProjectAvatarSprite, The513thNameEvictsTheFirstAndItComesBackIdentical) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   const AvatarItem first = app->projectAvatarSprite("repo-0");
   EXPECT_EQ(first.bm.width, 14);
   EXPECT_EQ(first.bm.height, 14);
@@ -26,7 +26,7 @@ TEST(ProjectAvatarSprite, The513thNameEvictsTheFirstAndItComesBackIdentical) {
 
 TEST(ProjectAvatarSprite, CaseAndBlankVariantsAreSeparateEntriesWithOnePicture) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   const AvatarItem plain = app->projectAvatarSprite("larkspire");
   for (const char* variant : {"Larkspire", " larkspire ", "LARKSPIRE"}) {
     const AvatarItem& v = app->projectAvatarSprite(variant);
@@ -47,7 +47,7 @@ class ImageHost : public FakeHost {
 
 TEST(Clipboard, CopiesConfirmWithTheCopiedToast) {
   ImageHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   const int before = host.refreshes;
   app->copyToClipboard("abc123");
   EXPECT_EQ(host.copied, std::vector<std::string>{"abc123"});
@@ -65,7 +65,7 @@ TEST(Clipboard, CopiesConfirmWithTheCopiedToast) {
 
 TEST(Clipboard, NothingWithoutAHost) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   app->host = nullptr;
   app->copyToClipboard("x");
   app->copyImageToClipboard("png");

@@ -3,80 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <future>
 
-#include "testing/matchers.h"
-#include "views/app.h"
-#include "views/frame.h"
-#include "views/framework/dialogs.h"
-#include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/framework/prompts_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-using ::larkspire::testing::IsOkAndHolds;
-
 using namespace std::chrono_literals;
 
-// Time moves only when the test says so; waiters look at it every
-// millisecond of real time.
-class FakeClock final : public PromptClock {
- public:
-  TimePoint Now() override { return TimePoint(std::chrono::nanoseconds(now_.load())); }
-  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                 TimePoint deadline, const std::function<bool()>& ready) override {
-    ++waiters;
-    while (!ready()) {
-      if (Now() >= deadline) return false;
-      cv.wait_for(lock, 1ms);
-    }
-    return true;
-  }
-  void Advance(std::chrono::seconds d) {
-    now_ += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  }
-  std::atomic<int> waiters{0};
-
- private:
-  std::atomic<int64_t> now_{0};
-};
-
-class PromptsTest : public ::testing::Test {
- protected:
-  void SetUp() override { app->promptClock = &clock; }
-  void TearDown() override { app.reset(); }  // releases askers still waiting
-
-  std::future<base::Result<std::string>> askPermission(
-      std::string title, std::vector<model::PermissionOption> o = {}) {
-    int before = clock.waiters;
-    auto f = std::async(std::launch::async, [this, title, o] {
-      return app->AskPermission(title, "edit", {"/repo/a.txt"}, o);
-    });
-    awaitWaiters(before + 1);
-    return f;
-  }
-  std::future<base::Result<bool>> askApproval(std::string id, std::string action = "git.fetch",
-                                              base::Context ctx = base::Context::Background()) {
-    int before = clock.waiters;
-    auto f = std::async(std::launch::async, [this, id, action, ctx] {
-      return app->AskMCPApproval(ctx, id, action, "r1", "", "origin", "fetch origin");
-    });
-    awaitWaiters(before + 1);
-    return f;
-  }
-  // An asker has posted its request and waits on its channel; the posted
-  // step runs.
-  void awaitWaiters(int n) {
-    while (clock.waiters < n) std::this_thread::yield();
-    host.Drain();
-  }
-
-  FakeClock clock;
-  FakeHost host;
-  std::unique_ptr<App> app = newTestApp(&host);
-};
+class PromptsTest : public PromptsOn<BareWindow> {};
 
 TEST_F(PromptsTest, PermissionRequestsWaitOldestFirstAndEachGetsItsAnswer) {
   auto a = askPermission("first", {{"o1", "Allow", "allow_once"}});
@@ -116,24 +53,6 @@ TEST_F(PromptsTest, ApprovalsAreShownInArrivalOrder) {
   EXPECT_EQ(c.get(), true);
   EXPECT_FALSE(app->mcpApprovalOpen);
   EXPECT_EQ(app->mcpApprovalReq.ID, "");
-}
-
-TEST_F(PromptsTest, ClosingAPromptRejectsOrDeniesAndShowsTheNext) {
-  auto p = askPermission("p");
-  auto a = askApproval("a1");
-  auto a2 = askApproval("a2");
-  auto order = beginFrame(*app, {1300}, {}).dialogs;
-  ASSERT_EQ(order, (std::vector<DialogID>{kPermissionDialog, kMCPApprovalDialog}));
-  ASSERT_TRUE(closeTopDialog(*app, order));  // the approval
-  EXPECT_EQ(a.get(), false);
-  EXPECT_EQ(app->mcpApprovalReq.ID, "a2");
-  app->answerMCPApproval(true);
-  EXPECT_EQ(a2.get(), true);
-
-  // A flag cleared elsewhere is settled by the next frame.
-  app->permissionOpen = false;
-  beginFrame(*app, {1300}, order);
-  EXPECT_THAT(p.get(), IsOkAndHolds(""));
 }
 
 TEST_F(PromptsTest, TheShownApprovalTimesOutAndTheNextAppears) {

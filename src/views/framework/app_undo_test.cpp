@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -18,7 +18,7 @@ model::Snapshot snap(std::string id, std::string repoID = "") {
 
 TEST(UndoTarget, BelongsToTheShownRepositoryAndKeepsEveryUsefulSnapshot) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   model::Repo repo;
   repo.ID = repo.Root = "/r";
   app->gitRepo = repo;

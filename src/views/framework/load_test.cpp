@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -37,14 +37,14 @@ Load<std::string>::Work untilCancelled(std::atomic<int>& ran) {
   };
 }
 
-void show(App& app, const std::string& id) {
+void show(SessionPart& app, const std::string& id) {
   app.gitRepo = model::Repo{};
   app.gitRepo->ID = id;
 }
 
 TEST(Load, ANewerStartDropsTheOlderCompletionAndCancelsItsWork) {
   FakeHost host(FakeHost::Run::Threads);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Load<std::string> load;
   Seen seen;
   std::atomic<int> cancelled{0};
@@ -76,7 +76,7 @@ TEST(Load, ACompletionForARepositoryNoLongerShownIsDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newBareSession(&host);
     show(*app, "r1");
     Load<std::string> load;
     Seen seen;
@@ -96,7 +96,7 @@ TEST(Load, ACompletionForARepositoryNoLongerShownIsDropped) {
 
 TEST(Load, CancelStopsTheWorkAndDropsItsCompletion) {
   FakeHost host(FakeHost::Run::Threads);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Load<std::string> load;
   Seen seen;
   std::atomic<int> cancelled{0};
@@ -115,7 +115,7 @@ TEST(Load, CancelStopsTheWorkAndDropsItsCompletion) {
 
 TEST(Load, InterruptStopsTheWorkAndItsCompletionStillLands) {
   FakeHost host(FakeHost::Run::Threads);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Load<std::string> load;
   Seen seen;
   std::atomic<int> cancelled{0};
@@ -136,7 +136,7 @@ TEST(Load, InterruptStopsTheWorkAndItsCompletionStillLands) {
 
 TEST(Load, OutdateLetsTheWorkFinishIntoLate) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Load<std::string> load;
   Seen seen;
   load.start(*app, "load", TaskKind::Quiet, "", value("old"), seen.toDone(), seen.toLate());
@@ -149,7 +149,7 @@ TEST(Load, OutdateLetsTheWorkFinishIntoLate) {
 
 TEST(Load, ErrorsReachDone) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Load<std::string> load;
   Seen seen;
   load.start(
@@ -164,7 +164,7 @@ TEST(Load, ErrorsReachDone) {
 
 TEST(Load, RunningFromTheStartUntilTheNewestCompletion) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Load<std::string> load;
   bool runningInDone = true;
   EXPECT_FALSE(load.running());

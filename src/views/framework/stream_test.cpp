@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "views/framework/test_fakes.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -32,14 +32,14 @@ Stream<std::string>::Work emitsAll(std::vector<std::string> events) {
   };
 }
 
-void showStreamRepo(App& app, const std::string& id) {
+void showStreamRepo(SessionPart& app, const std::string& id) {
   app.gitRepo = model::Repo{};
   app.gitRepo->ID = id;
 }
 
 TEST(Stream, EventsArriveInOrderInOneStepThenDone) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Stream<std::string> stream;
   StreamSeen seen;
   std::vector<std::string> many;
@@ -56,7 +56,7 @@ TEST(Stream, EventsArriveInOrderInOneStepThenDone) {
 
 TEST(Stream, AFailedRunStillHandsOverItsEventsBeforeDone) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Stream<std::string> stream;
   StreamSeen seen;
   stream.start(
@@ -75,7 +75,7 @@ TEST(Stream, ANewerStartDropsTheOlderRunsEventsAndEnd) {
   // Deferred: the older run's work emits only after the newer start, as a
   // late worker does.
   FakeHost host(FakeHost::Run::Deferred);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Stream<std::string> stream;
   StreamSeen seen;
   bool olderCancelled = false;
@@ -97,7 +97,7 @@ TEST(Stream, ANewerStartDropsTheOlderRunsEventsAndEnd) {
 
 TEST(Stream, CancelDropsEventsAlreadyWaitingAndLaterOnes) {
   FakeHost host(FakeHost::Run::Threads);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Stream<std::string> stream;
   StreamSeen seen;
   std::atomic<bool> emitted{false};
@@ -124,7 +124,7 @@ TEST(Stream, CancelDropsEventsAlreadyWaitingAndLaterOnes) {
 
 TEST(Stream, InterruptStopsTheWorkAndItsEventsAndEndStillLand) {
   FakeHost host(FakeHost::Run::Threads);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Stream<std::string> stream;
   StreamSeen seen;
   stream.start(
@@ -144,7 +144,7 @@ TEST(Stream, InterruptStopsTheWorkAndItsEventsAndEndStillLand) {
 
 TEST(Stream, OutdateLetsTheWorkFinishUnseen) {
   FakeHost host(FakeHost::Run::Deferred);
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Stream<std::string> stream;
   StreamSeen seen;
   bool ran = false;
@@ -179,7 +179,7 @@ TEST(Stream, ARunForARepositoryNoLongerShownIsDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    auto app = newTestApp(&host);
+    auto app = newBareSession(&host);
     showStreamRepo(*app, "r1");
     Stream<std::string> stream;
     StreamSeen seen;
@@ -199,7 +199,7 @@ TEST(Stream, ARunForARepositoryNoLongerShownIsDropped) {
 
 TEST(Stream, AStartFromAnEventDropsTheRestOfTheBatch) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   Stream<std::string> stream;
   StreamSeen seen;
   stream.start(
@@ -218,7 +218,7 @@ TEST(Stream, AStartFromAnEventDropsTheRestOfTheBatch) {
 
 TEST(Stream, AStepPostedForAStreamThatIsGoneDoesNothing) {
   FakeHost host;
-  auto app = newTestApp(&host);
+  auto app = newBareSession(&host);
   StreamSeen seen;
   auto stream = std::make_unique<Stream<std::string>>();
   stream->start(*app, "run", TaskKind::Quiet, "", emitsAll({"e"}), seen.toEvent(), seen.toDone());
@@ -229,7 +229,7 @@ TEST(Stream, AStepPostedForAStreamThatIsGoneDoesNothing) {
 
   // Without a window nothing starts, and nothing stays running.
   FakeHost other;
-  auto orphanApp = newTestApp(&other);
+  auto orphanApp = newBareSession(&other);
   FrameworkPart& framework = *orphanApp;
   framework.host = nullptr;
   Stream<std::string> orphan;

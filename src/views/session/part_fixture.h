@@ -22,6 +22,7 @@
 #include "testing/temp_repo.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/fake_services.h"
+#include "views/session/session_link.h"
 #include "views/session/session_part.h"
 #include "views/sync/requests.h"
 
@@ -105,6 +106,17 @@ struct PartWindow {
     return newOnePart(host, Register, std::move(settings), std::move(services));
   }
 };
+
+// No feature on the session: the framework's and the session's own tests run
+// on the session alone, as the window makes it.
+struct NoFeature : SessionLink {};
+inline void registerNoFeature(NoFeature&) {}
+using BareSession = OnePart<NoFeature>;
+using BareWindow = PartWindow<NoFeature, registerNoFeature>;
+
+inline std::unique_ptr<BareSession> newBareSession(Host* host) {
+  return BareWindow::make(host);
+}
 
 // One feature part over a fake host and the default settings. Base is the
 // test's own base: a widget's test passes the Qt application's

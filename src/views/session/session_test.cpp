@@ -4,15 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "views/session/part_fixture.h"
-#include "views/session/session_link.h"
 #include "views/session/session_writes_fixture.h"
 
 namespace larkspire::views {
 namespace {
-
-// No feature on the session: what it does is its own.
-struct NoFeature : SessionLink {};
-void registerNoFeature(NoFeature&) {}
 
 class SessionTest : public SessionWritesOn<GitPartTest<NoFeature, registerNoFeature>> {};
 

@@ -1,4 +1,5 @@
-#include "views/framework/confirm.h"
+// The confirmations with the whole window: the kinds the features register,
+// their texts and operations, and the frame step that settles them.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/frame.h"
+#include "views/framework/confirm.h"
 #include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 
