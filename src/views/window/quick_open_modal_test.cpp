@@ -22,13 +22,9 @@ namespace {
 
 namespace L = locales;
 
-class QuickOpenModalTest : public QtAppTest {
+class QuickOpenModalTest : public QtAppTest, protected QuickOpenDialogOn<WholeWindow> {
  protected:
   void SetUp() override {
-    service::Services s;
-    s.Files = std::make_shared<ListedFiles>();
-    app = newTestApp(&host, config::Default(), s);
-    showListedRepo(*app);
     view = std::make_unique<WindowView>(*app);
     view->dialogs().setAnimated(false);
     view->resize(1300, 900);
@@ -50,8 +46,6 @@ class QuickOpenModalTest : public QtAppTest {
   }
   std::string row(int i) { return listedRow(*part<QListView>("quickOpenList"), i); }
 
-  FakeHost host;
-  std::unique_ptr<App> app;
   std::unique_ptr<WindowView> view;
 };
 

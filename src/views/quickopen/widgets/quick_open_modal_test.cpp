@@ -15,23 +15,22 @@
 #include "views/kit/qt_app_fixture.h"
 #include "views/quickopen/quickopen_part.h"
 #include "views/quickopen/widgets/quick_open_fixture.h"
-#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class QuickOpenModalTest : public PartTest<QuickOpenPart, registerQuickOpen, QtAppTest> {
+class QuickOpenModalTest
+    : public QtAppTest,
+      protected QuickOpenDialogOn<PartWindow<QuickOpenPart, registerQuickOpen>> {
  protected:
   QuickOpenModalTest() {
-    app_->services.Files = std::make_shared<ListedFiles>();
-    showListedRepo(*app_);
-    registerQuickOpenModal(dialogs_.stack(), *app_);
+    registerQuickOpenModal(dialogs_.stack(), *app);
     frame();
   }
   void frame() {
-    host_.Drain();
+    host.Drain();
     dialogs_.sync();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
@@ -41,27 +40,27 @@ class QuickOpenModalTest : public PartTest<QuickOpenPart, registerQuickOpen, QtA
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 
-  DialogStackHost dialogs_{*app_, host_};
+  DialogStackHost dialogs_{*app, host};
 };
 
 TEST_F(QuickOpenModalTest, EscapeCloses) {
-  app_->gitRepo.reset();
-  app_->openQuickOpen();
+  app->gitRepo.reset();
+  app->openQuickOpen();
   frame();
   auto* message = part<QLabel>("quickOpenMessage");
   ASSERT_TRUE(message);
   EXPECT_EQ(message->text().toStdString(), L::QuickOpenNoRepo());
   QTest::keyClick(part<QLineEdit>("quickOpenQuery"), Qt::Key_Escape);
   frame();
-  EXPECT_FALSE(app_->quickOpen);
+  EXPECT_FALSE(app->quickOpen);
 }
 
 // With nothing typed the files arrive after the dialog is shown: the dialog
 // grows to the list, which shows every row.
 TEST_F(QuickOpenModalTest, TheFilesThatArriveShowWhole) {
-  app_->openQuickOpen();
+  app->openQuickOpen();
   dialogs_.sync();
-  ASSERT_TRUE(app_->quickLoading);
+  ASSERT_TRUE(app->quickLoading);
   frame();
   auto* list = part<QListView>("quickOpenList");
   ASSERT_TRUE(list && list->isVisible());
