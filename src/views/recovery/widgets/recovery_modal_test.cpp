@@ -1,7 +1,8 @@
-// The recovery and reflog dialogs over the recovery part alone: rows follow the filter,
-// a click selects, the preview is one plain-text view, repository bytes
-// show escaped, and the footer follows the selected snapshot's kind; once
-// the last snapshot is gone the room the list had lies above the footer.
+// The recovery and reflog dialogs over the recovery part alone: rows follow
+// the filter, a click selects, the preview is one plain-text view,
+// repository bytes show escaped, and the footer follows the selected
+// snapshot's kind; once the last snapshot is gone the room the list had lies
+// above the footer.
 
 #include "views/recovery/widgets/recovery_modal.h"
 

@@ -1,9 +1,8 @@
 // The Remotes dialog offscreen over the remotes part alone and a real
-// repository:
-// the list shows the remotes, a click on a row fills the form and enables
-// the row actions, "Rename…" opens the rename dialog, a typed name and Return
-// rename the remote, and the list shows the new name; deleting the last
-// remote leaves the room the list had above the actions.
+// repository: the list shows the remotes, a click on a row fills the form
+// and enables the row actions, "Rename…" opens the rename dialog, a typed
+// name and Return rename the remote, and the list shows the new name;
+// deleting the last remote leaves the room the list had above the actions.
 
 #include "views/remotes/widgets/remotes_modal.h"
 

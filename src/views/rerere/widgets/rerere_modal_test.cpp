@@ -1,6 +1,6 @@
-// The conflict memory dialog over the rerere part alone: once the last recorded
-// resolution is forgotten, the room its list had lies above the footer and
-// the texts keep their place and height.
+// The conflict memory dialog over the rerere part alone: once the last
+// recorded resolution is forgotten, the room its list had lies above the
+// footer and the texts keep their place and height.
 
 #include "views/rerere/widgets/rerere_modal.h"
 

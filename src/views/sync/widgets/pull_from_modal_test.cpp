@@ -1,6 +1,7 @@
-// The pull-from modal over the sync part alone, offscreen: it opens on the upstream with
-// the branch field focused, its pull button follows the typed branch, Enter
-// on blanks is the validation error, and it follows the remotes list.
+// The pull-from modal over the sync part alone, offscreen: it opens on the
+// upstream with the branch field focused, its pull button follows the typed
+// branch, Enter on blanks is the validation error, and it follows the
+// remotes list.
 
 #include <gtest/gtest.h>
 
