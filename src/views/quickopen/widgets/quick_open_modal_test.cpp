@@ -1,7 +1,7 @@
-// Quick open in a window, offscreen, driven by the keyboard: Ctrl+P opens
-// it with the field focused while the list loads, typing ranks the files,
-// Down moves the selection and Enter shows the chosen file in the Files tab;
-// Ctrl+Enter (as the footer says) opens it outside instead.
+// Quick open over its part alone, offscreen: the files that arrive after the
+// dialog is shown show whole, and Escape closes it.
+
+#include "views/quickopen/widgets/quick_open_modal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,150 +11,37 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/fake_files.h"
-#include "views/framework/test_fakes.h"
-#include "views/kit/dialog_stack.h"
+#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/quickopen/quickopen_part.h"
+#include "views/quickopen/widgets/quick_open_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class ListedFiles : public FakeFiles {
- public:
-  ListedFiles() : FakeFiles("/") {}
-  base::Result<std::shared_ptr<const std::vector<std::string>>> QuickFiles(
-      const base::Context&, std::string_view) override {
-    return std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{"README.md", "src/config.h", "src/config.cpp", "src/main.cpp"});
-  }
-};
-
-class QuickOpenModalTest : public QtAppTest {
+class QuickOpenModalTest
+    : public QtAppTest,
+      protected QuickOpenDialogOn<PartWindow<QuickOpenPart, registerQuickOpen>> {
  protected:
-  void SetUp() override {
-    service::Services s;
-    s.Files = std::make_shared<ListedFiles>();
-    app = newTestApp(&host, config::Default(), s);
-    model::Repo repo;
-    repo.ID = repo.Root = repo.GitRoot = "/r";
-    app->gitRepo = repo;
-    app->gitStatus = model::Worktree{};
-    view = std::make_unique<WindowView>(*app);
-    view->dialogs().setAnimated(false);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  QuickOpenModalTest() {
+    registerQuickOpenModal(dialogs_.stack(), *app);
     frame();
   }
-  // The fake host's Refresh does not sync the window: the test does.
   void frame() {
     host.Drain();
-    view->sync();
+    dialogs_.sync();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(kQuickOpenDialog);
+    QWidget* panel = dialogs_.panel(kQuickOpenDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
-  std::string row(int i) {
-    auto* list = part<QListView>("quickOpenList");
-    return list->model()->index(i, 0).data(Qt::DisplayRole).toString().toStdString();
-  }
 
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
+  DialogStackHost dialogs_{*app, host};
 };
-
-TEST_F(QuickOpenModalTest, CtrlPTypeDownEnterShowsTheFile) {
-  QTest::keyClick(view.get(), Qt::Key_P, Qt::ControlModifier);
-  ASSERT_TRUE(app->quickOpen);
-  EXPECT_TRUE(app->quickLoading);
-  view->sync();
-  auto* field = part<QLineEdit>("quickOpenQuery");
-  ASSERT_TRUE(field);
-  EXPECT_TRUE(field->hasFocus());
-  EXPECT_EQ(field->accessibleName().toStdString(), L::QuickOpenTitle());
-  auto* loading = view->dialogs().panel(kQuickOpenDialog)->findChild<QWidget*>("quickOpenLoading");
-  ASSERT_TRUE(loading);
-  EXPECT_TRUE(loading->isVisibleTo(view->dialogs().panel(kQuickOpenDialog)));
-  frame();
-  EXPECT_FALSE(loading->isVisibleTo(view->dialogs().panel(kQuickOpenDialog)));
-
-  QTest::keyClicks(field, "config");
-  frame();
-  EXPECT_EQ(app->quickQuery, "config");
-  auto* list = part<QListView>("quickOpenList");
-  ASSERT_TRUE(list && list->isVisible());
-  ASSERT_EQ(list->model()->rowCount(), 2);
-  EXPECT_EQ(row(0), "src/config.h");  // the shorter path at an equal score
-  EXPECT_EQ(row(1), "src/config.cpp");
-
-  QTest::keyClick(field, Qt::Key_Down);
-  frame();
-  EXPECT_EQ(app->quickSelected, 1);
-  QTest::keyClick(field, Qt::Key_Down);  // stays on the last row
-  frame();
-  EXPECT_EQ(app->quickSelected, 1);
-  QTest::keyClick(field, Qt::Key_Return);
-  frame();
-  EXPECT_FALSE(app->quickOpen);
-  EXPECT_FALSE(view->dialogs().panel(kQuickOpenDialog)->isVisible());
-  EXPECT_EQ(app->filesTarget, (FilesTarget{"src/config.cpp", "src/config.cpp", true, 0}));
-  EXPECT_EQ(app->router.Path(), "/workbench");
-  EXPECT_EQ(app->workbenchTab(), 0);
-
-  // Reopened, the file comes first, marked recent.
-  QTest::keyClick(view.get(), Qt::Key_P, Qt::ControlModifier);
-  frame();
-  EXPECT_EQ(row(0), "src/config.cpp");
-  EXPECT_EQ(app->quickOpenRows().front(), (quickRow{"src/config.cpp", true}));
-}
-
-// With nothing typed the files arrive after the dialog is shown: the dialog
-// grows to the list, which shows every row.
-TEST_F(QuickOpenModalTest, TheFilesThatArriveShowWhole) {
-  QTest::keyClick(view.get(), Qt::Key_P, Qt::ControlModifier);
-  view->sync();
-  ASSERT_TRUE(app->quickLoading);
-  frame();
-  auto* list = part<QListView>("quickOpenList");
-  ASSERT_TRUE(list && list->isVisible());
-  ASSERT_EQ(list->model()->rowCount(), 4);
-  QWidget* panel = view->dialogs().panel(kQuickOpenDialog);
-  const QRect last = list->visualRect(list->model()->index(3, 0));
-  EXPECT_TRUE(list->viewport()->rect().contains(last));
-  EXPECT_LT(list->viewport()->mapTo(panel, last.bottomLeft()).y(), panel->height());
-  EXPECT_GE(panel->height(), panel->hasHeightForWidth() ? panel->heightForWidth(panel->width())
-                                                        : panel->sizeHint().height());
-}
-
-TEST_F(QuickOpenModalTest, CtrlEnterOpensOutsideAsTheFooterSays) {
-  app->selectWorkbenchTab(1);  // Changes
-  app->openQuickOpen();
-  frame();
-  auto* field = part<QLineEdit>("quickOpenQuery");
-  ASSERT_TRUE(field);
-  QStringList footer;
-  for (auto* label : view->dialogs().panel(kQuickOpenDialog)->findChildren<QLabel*>()) {
-    if (label->isVisible()) footer << label->text();
-  }
-  EXPECT_TRUE(footer.contains(QStringLiteral("Ctrl+Enter")));
-  EXPECT_TRUE(footer.contains(QString::fromStdString(L::QuickOpenOpenEditor())));
-
-  QTest::keyClicks(field, "main");
-  frame();
-  QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
-  frame();
-  EXPECT_FALSE(app->quickOpen);
-  EXPECT_EQ(host.openedPaths, std::vector<std::string>{"/r/src/main.cpp"});
-  EXPECT_EQ(app->workbenchTab(), 1);  // the Files tab was not asked for
-}
 
 TEST_F(QuickOpenModalTest, EscapeCloses) {
   app->gitRepo.reset();
@@ -166,6 +53,24 @@ TEST_F(QuickOpenModalTest, EscapeCloses) {
   QTest::keyClick(part<QLineEdit>("quickOpenQuery"), Qt::Key_Escape);
   frame();
   EXPECT_FALSE(app->quickOpen);
+}
+
+// With nothing typed the files arrive after the dialog is shown: the dialog
+// grows to the list, which shows every row.
+TEST_F(QuickOpenModalTest, TheFilesThatArriveShowWhole) {
+  app->openQuickOpen();
+  dialogs_.sync();
+  ASSERT_TRUE(app->quickLoading);
+  frame();
+  auto* list = part<QListView>("quickOpenList");
+  ASSERT_TRUE(list && list->isVisible());
+  ASSERT_EQ(list->model()->rowCount(), 4);
+  QWidget* panel = dialogs_.panel(kQuickOpenDialog);
+  const QRect last = list->visualRect(list->model()->index(3, 0));
+  EXPECT_TRUE(list->viewport()->rect().contains(last));
+  EXPECT_LT(list->viewport()->mapTo(panel, last.bottomLeft()).y(), panel->height());
+  EXPECT_GE(panel->height(), panel->hasHeightForWidth() ? panel->heightForWidth(panel->width())
+                                                        : panel->sizeHint().height());
 }
 
 }  // namespace

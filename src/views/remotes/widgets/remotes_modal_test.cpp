@@ -1,8 +1,8 @@
-// The Remotes dialog offscreen in a whole window over a real repository:
-// the list shows the remotes, a click on a row fills the form and enables
-// the row actions, "Rename…" opens the rename dialog, a typed name and Return
-// rename the remote, and the list shows the new name; deleting the last
-// remote leaves the room the list had above the actions.
+// The Remotes dialog offscreen over the remotes part alone and a real
+// repository: the list shows the remotes, a click on a row fills the form
+// and enables the row actions, "Rename…" opens the rename dialog, a typed
+// name and Return rename the remote, and the list shows the new name;
+// deleting the last remote leaves the room the list had above the actions.
 
 #include "views/remotes/widgets/remotes_modal.h"
 
@@ -12,37 +12,45 @@
 #include <QListView>
 #include <QPushButton>
 
-#include "views/kit/dialog_stack.h"
+#include "testing/temp_repo.h"
+#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/held_layout_checks.h"
-#include "views/window/repo_window_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/remotes/remotes_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class RemotesModalTest : public RepoWindowTest {
+class RemotesModalTest : public GitPartTest<RemotesPart, registerRemotes, QtAppTest> {
  protected:
+  RemotesModalTest() { registerRemotesModals(dialogs_.stack(), *app_); }
+
   template <class W>
   W* shown(const char* name) {
-    W* w = view->findChild<W*>(name);
+    W* w = dialogs_.find<W>(name);
     return w && w->isVisible() ? w : nullptr;
   }
+
+  testing::TempRepo repo_;
+  DialogStackHost dialogs_{*app_, host_};
 };
 
 TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
-  repo.CommitFile("a.txt", "a\n", "first");
-  repo.Git({"remote", "add", "origin", "https://forge.example/team/app.git"});
-  repo.Git({"remote", "add", "team", "ssh://git@host/team.git"});
-  openRepoWindow();
-  app->openRemotes();
-  pump();
+  repo_.CommitFile("a.txt", "a\n", "first");
+  repo_.Git({"remote", "add", "origin", "https://forge.example/team/app.git"});
+  repo_.Git({"remote", "add", "team", "ssh://git@host/team.git"});
+  open(repo_.Root());
+  app_->openRemotes();
+  dialogs_.pump();
 
   auto* list = shown<QListView>("remoteList");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->model()->rowCount(), 2);
   const QModelIndex second = list->model()->index(1, 0);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
-  pump();
-  EXPECT_EQ(app->gitRemoteSelected, 1);
+  dialogs_.pump();
+  EXPECT_EQ(app_->gitRemoteSelected, 1);
   EXPECT_EQ(shown<QLineEdit>("remoteName")->text(), "team");
   EXPECT_EQ(shown<QLineEdit>("remoteURL")->text(), "ssh://git@host/team.git");
   // an ssh URL has no web page
@@ -51,8 +59,8 @@ TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
   auto* rename = shown<QPushButton>("remoteRename");
   ASSERT_TRUE(rename && rename->isEnabled());
   QTest::mouseClick(rename, Qt::LeftButton);
-  pump();
-  ASSERT_TRUE(app->remoteRenameOpen);
+  dialogs_.pump();
+  ASSERT_TRUE(app_->remoteRenameOpen);
   auto* field = shown<QLineEdit>("remoteRenameTo");
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->text(), "team");
@@ -60,16 +68,16 @@ TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
   field->selectAll();
   QTest::keyClicks(field, "crew");
   QTest::keyClick(field, Qt::Key_Return);
-  pump();
+  dialogs_.pump();
 
-  EXPECT_FALSE(app->remoteRenameOpen);
-  EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  EXPECT_FALSE(app_->remoteRenameOpen);
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   ASSERT_EQ(list->model()->rowCount(), 2);
   QStringList shownNames;
   for (int i = 0; i < 2; ++i) shownNames << list->model()->index(i, 0).data().toString();
   shownNames.sort();
   EXPECT_EQ(shownNames, (QStringList{"crew", "origin"}));
-  const std::string remotes = testing::RunGit(repo.Root(), {"remote"}).Stdout;
+  const std::string remotes = testing::RunGit(repo_.Root(), {"remote"}).Stdout;
   EXPECT_NE(remotes.find("crew\n"), std::string::npos) << remotes;
   EXPECT_EQ(remotes.find("team"), std::string::npos) << remotes;
 }
@@ -78,12 +86,12 @@ TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
 // its top, the actions at its bottom, the room between them above the
 // actions.
 TEST_F(RemotesModalTest, DeletingTheLastRemoteLeavesTheRoomAboveTheActions) {
-  repo.CommitFile("a.txt", "a\n", "first");
-  repo.Git({"remote", "add", "origin", "https://forge.example/team/app.git"});
-  openRepoWindow();
-  app->openRemotes();
-  pump();
-  QWidget* panel = view->dialogs().panel(kRemotesDialog);
+  repo_.CommitFile("a.txt", "a\n", "first");
+  repo_.Git({"remote", "add", "origin", "https://forge.example/team/app.git"});
+  open(repo_.Root());
+  app_->openRemotes();
+  dialogs_.pump();
+  QWidget* panel = dialogs_.panel(kRemotesDialog);
   ASSERT_TRUE(panel);
   auto* body = shown<QWidget>("remotesModal");
   auto* name = shown<QWidget>("remoteName");
@@ -96,12 +104,12 @@ TEST_F(RemotesModalTest, DeletingTheLastRemoteLeavesTheRoomAboveTheActions) {
   ASSERT_TRUE(list);
   const QModelIndex first = list->model()->index(0, 0);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
-  pump();
+  dialogs_.pump();
   QTest::mouseClick(shown<QPushButton>("remoteDelete"), Qt::LeftButton);
-  pump();
-  app->confirmAccept();
-  pump();
-  ASSERT_TRUE(app->gitRemotes.empty()) << app->errorMsg;
+  dialogs_.pump();
+  app_->confirmAccept();
+  dialogs_.pump();
+  ASSERT_TRUE(app_->gitRemotes.empty()) << app_->errorMsg;
   EXPECT_EQ(panel->height(), panelHeight);
   EXPECT_EQ(heldLayout(*body, *name, *close), opened);
   expectTextsAtTheirHeight(*body);

@@ -1,6 +1,6 @@
-// The conflict memory dialog in a shown window: once the last recorded
-// resolution is forgotten, the room its list had lies above the footer and
-// the texts keep their place and height.
+// The conflict memory dialog over the rerere part alone: once the last
+// recorded resolution is forgotten, the room its list had lies above the
+// footer and the texts keep their place and height.
 
 #include "views/rerere/widgets/rerere_modal.h"
 
@@ -10,47 +10,28 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "views/app.h"
-#include "views/framework/test_fakes.h"
-#include "views/kit/dialog_stack.h"
+#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/held_layout_checks.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/rerere/rerere_part.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class RerereModalTest : public QtAppTest {
+class RerereModalTest : public PartTest<RererePart, registerRerere, QtAppTest> {
  protected:
-  RerereModalTest() {
-    app = newTestApp(&host);
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-  }
+  RerereModalTest() { registerRerereModal(dialogs_.stack(), *app_); }
 
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
-  }
-
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
+  DialogStackHost dialogs_{*app_, host_};
 };
 
 TEST_F(RerereModalTest, TheLastResolutionForgottenLeavesTheRoomAboveTheFooter) {
-  app->rerereStatus.Enabled = true;
-  app->rerereStatus.Recorded = {"src/a.txt", "src/b.txt", "src/c.txt"};
-  app->rerereOpen = true;
-  pump();
-  QWidget* panel = view->dialogs().panel(kRerereDialog);
+  app_->rerereStatus.Enabled = true;
+  app_->rerereStatus.Recorded = {"src/a.txt", "src/b.txt", "src/c.txt"};
+  app_->rerereOpen = true;
+  dialogs_.pump();
+  QWidget* panel = dialogs_.panel(kRerereDialog);
   ASSERT_TRUE(panel);
   QWidget* modal = panel->findChild<QWidget*>("rerereModal");
   QWidget* close = panel->findChild<QWidget*>("rerereClose");
@@ -62,9 +43,9 @@ TEST_F(RerereModalTest, TheLastResolutionForgottenLeavesTheRoomAboveTheFooter) {
   ASSERT_NE(hint, nullptr);
   const HeldLayout opened = heldLayout(*modal, *hint, *close);
 
-  while (!app->rerereStatus.Recorded.empty()) {
-    app->rerereStatus.Recorded.pop_back();
-    pump();
+  while (!app_->rerereStatus.Recorded.empty()) {
+    app_->rerereStatus.Recorded.pop_back();
+    dialogs_.pump();
   }
   EXPECT_EQ(heldLayout(*modal, *hint, *close), opened);
   expectTextsAtTheirHeight(*modal);

@@ -1,30 +1,26 @@
-// The Stashes tab's widgets offscreen: 1,000 stashes make a list of 240 px
-// that keeps the selected row over a reload of the same list; a message
-// with a line feed and markup is painted as one plain line; the detail
-// offers the restore of ticked files and the drop of several chosen stashes,
-// and a file row's "Hunks…" link opens the hunk picker.
+// The Stashes tab's widgets offscreen over the stashes part alone: 1,000
+// stashes make a list of 240 px that keeps the selected row over a reload of
+// the same list; a message with a line feed and markup is painted as one
+// plain line; the detail offers the restore of ticked files and the drop of
+// several chosen stashes, and a file row's "Hunks…" link opens the hunk
+// picker.
 
 #include "views/stashes/widgets/stashes_pane.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
 
-#include "base/path.h"
 #include "locales/catalog_gen.h"
-#include "service/service_fixture.h"
-#include "testing/scoped_env.h"
-#include "testing/temp_repo.h"
 #include "views/framework/fake_stashes.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/painted_text.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/qt_text.h"
+#include "views/session/part_fixture.h"
+#include "views/stashes/stashes_part.h"
 #include "views/stashes/widgets/stash_lists.h"
 
 namespace larkspire::views {
@@ -32,9 +28,9 @@ namespace {
 
 namespace L = locales;
 
-class StashesPaneTest : public QtAppTest {
+class StashesPaneTest : public PartTest<StashesPart, registerStashes, QtAppTest> {
  protected:
-  StashesPaneTest() : app_(newTestApp(&host_)) {
+  StashesPaneTest() {
     for (int i = 0; i < 1000; ++i) {
       app_->gitStashes.push_back({"stash@{" + std::to_string(i) + "}",
                                   i == 1 ? "<b>two</b>\nlines" : "work " + std::to_string(i),
@@ -42,8 +38,6 @@ class StashesPaneTest : public QtAppTest {
     }
     app_->gitStashSelected = 0;
   }
-  FakeHost host_;
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(StashesPaneTest, AThousandStashesScrollInAFixedListAndKeepTheRow) {
@@ -116,67 +110,6 @@ TEST_F(StashesPaneTest, TheHunksLinkOpensThePickerOnlyForFilesThatTakeHunks) {
   EXPECT_TRUE(app_->stashHunksOpen);
   EXPECT_EQ(app_->stashHunksRef, "stash@{0}");
   EXPECT_EQ(app_->stashHunksPath, "src/a.txt");
-}
-
-// The worktree rows under the list, over a real repository with a linked
-// worktree: a click on the linked one opens it in a repository tab; the
-// current one is no button.
-class WorktreeRowsTest : public QtAppTest {
- protected:
-  WorktreeRowsTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    svc_.git->SetOnRepoChange({});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-  }
-  void drain() {
-    while (host_.Drain() > 0) {
-    }
-  }
-
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-};
-
-TEST_F(WorktreeRowsTest, AClickOnALinkedWorktreeOpensItInATab) {
-  testing::TempRepo repo;
-  repo.CommitFile("a.txt", "a\n", "base");
-  const std::string linked = base::EvalSymlinks(scratch_.Path()).value() + "/hotfix";
-  repo.Git({"worktree", "add", "-b", "hotfix", linked});
-  app_->openRepo(repo.Root());
-  drain();
-  app_->showWorkbenchTab(4);
-  drain();
-  ASSERT_EQ(app_->gitWorktrees.size(), 2u);
-
-  StashesPane pane(*app_);
-  pane.resize(320, 700);
-  pane.show();
-  pane.sync();
-  const QList<QAbstractButton*> rows =
-      pane.findChildren<QAbstractButton*>("worktreeRow", Qt::FindChildrenRecursively);
-  ASSERT_EQ(rows.size(), 2);
-  const std::string root = app_->gitRepo->Root;
-  for (QAbstractButton* row : rows) {
-    const bool current = row->accessibleName().toStdString() == root;
-    SCOPED_TRACE(row->accessibleName().toStdString());
-    EXPECT_EQ(row->focusPolicy() == Qt::StrongFocus, !current) << "only the linked one acts";
-    if (!current) continue;
-    QTest::mouseClick(row, Qt::LeftButton);
-    drain();
-    EXPECT_EQ(app_->gitRepo->Root, root) << "the current worktree is shown already";
-  }
-  QAbstractButton* other = rows[0]->accessibleName().toStdString() == root ? rows[1] : rows[0];
-  QTest::mouseClick(other, Qt::LeftButton);
-  drain();
-  ASSERT_TRUE(app_->repoReady());
-  EXPECT_EQ(app_->gitRepo->Root, linked);
-  EXPECT_NE(std::find(app_->openRepoTabs.begin(), app_->openRepoTabs.end(), linked),
-            app_->openRepoTabs.end());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The pull-from modal in a window, offscreen: it opens on the upstream with
-// the branch field focused, its pull button follows the typed branch, Enter
-// on blanks is the validation error, and it follows the remotes list.
+// The pull-from modal over the sync part alone, offscreen: it opens on the
+// upstream with the branch field focused, its pull button follows the typed
+// branch, Enter on blanks is the validation error, and it follows the
+// remotes list.
 
 #include <gtest/gtest.h>
 
@@ -9,41 +10,49 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/kit/dialog_stack.h"
+#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/kit.h"
-#include "views/window/window_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
+#include "views/sync/sync_part.h"
+#include "views/sync/widgets/sync_modals.h"
 
 namespace larkspire::views {
 namespace {
 
-class PullFromModalTest : public WindowTest {
+class PullFromModalTest : public PartTest<SyncPart, registerSync, QtAppTest> {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    view->dialogs().setAnimated(false);
+  PullFromModalTest() {
+    registerSyncModals(dialogs_.stack(), *app_);
     model::Repo repo;
     repo.ID = repo.Root = "/r";
-    app->gitRepo = repo;
+    app_->gitRepo = repo;
     for (const char* name : {"origin", "team/upstream"}) {
       model::Remote r;
       r.Name = name;
-      app->gitRemotes.push_back(r);
+      app_->gitRemotes.push_back(r);
     }
     model::Worktree st;
     st.Branch = "feature";
     st.Upstream = "team/upstream/feature";
-    app->gitStatus = st;
+    app_->gitStatus = st;
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(kPullFromDialog);
+    QWidget* panel = dialogs_.panel(kPullFromDialog);
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
+  // Lets queued syncs run.
+  void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  DialogStackHost dialogs_{*app_, host_};
 };
 
 TEST_F(PullFromModalTest, OpensOnTheUpstreamAndFollowsTheBranchAndTheRemotes) {
-  app->openPullFrom();
-  view->sync();
+  app_->openPullFrom();
+  dialogs_.sync();
   settle();
   auto* remote = part<QComboBox>("pullFromRemote");
   auto* branch = part<QLineEdit>("pullFromBranch");
@@ -58,22 +67,22 @@ TEST_F(PullFromModalTest, OpensOnTheUpstreamAndFollowsTheBranchAndTheRemotes) {
   // Blanks: the button goes off, and Enter gives the validation error.
   branch->selectAll();
   QTest::keyClicks(branch, "   ");
-  EXPECT_EQ(app->pullFromBranch, "   ");
+  EXPECT_EQ(app_->pullFromBranch, "   ");
   EXPECT_FALSE(pull->isEnabled());
   QTest::keyClick(branch, Qt::Key_Return);
-  EXPECT_EQ(app->errorCode, "validation");
-  EXPECT_TRUE(host.tasks.empty() ||
-              std::ranges::find(host.tasks, "git.pull.remote") == host.tasks.end());
+  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_TRUE(host_.tasks.empty() ||
+              std::ranges::find(host_.tasks, "git.pull.remote") == host_.tasks.end());
 
   // The chosen remote removed: the first one left; none left closes it.
-  app->gitRemotes.pop_back();
-  view->sync();
+  app_->gitRemotes.pop_back();
+  dialogs_.sync();
   EXPECT_EQ(remote->currentText().toStdString(), "origin");
-  EXPECT_EQ(app->pullFromRemote, "origin");
-  app->gitRemotes.clear();
-  view->sync();
-  view->sync();
-  EXPECT_FALSE(app->pullFromOpen);
+  EXPECT_EQ(app_->pullFromRemote, "origin");
+  app_->gitRemotes.clear();
+  dialogs_.sync();
+  dialogs_.sync();
+  EXPECT_FALSE(app_->pullFromOpen);
 }
 
 }  // namespace

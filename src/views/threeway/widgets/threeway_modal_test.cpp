@@ -1,6 +1,6 @@
-// The three-way editor offscreen over a real merge: Up and Down move the
-// selected block (wrapping), the painted navigator follows, and a click on
-// a chip selects its block.
+// The three-way editor offscreen over the three-way part alone and a real
+// merge: Up and Down move the selected block (wrapping), the painted
+// navigator follows, and a click on a chip selects its block.
 
 #include "views/threeway/widgets/threeway_modal.h"
 
@@ -9,24 +9,34 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "testing/temp_repo.h"
+#include "views/kit/dialog_stack_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/threeway/conflict_fixture.h"
-#include "views/window/repo_window_fixture.h"
+#include "views/threeway/threeway_part.h"
 
 namespace larkspire::views {
 namespace {
 
-class ThreeWayModalTest : public RepoWindowTest {};
+class ThreeWayModalTest : public GitPartTest<ThreeWayPart, registerThreeWay, QtAppTest> {
+ protected:
+  ThreeWayModalTest() { registerThreeWayModal(dialogs_.stack(), *app_); }
+
+  testing::TempRepo repo_;
+  DialogStackHost dialogs_{*app_, host_};
+};
 
 TEST_F(ThreeWayModalTest, UpAndDownMoveTheBlock) {
-  mergeConflict(repo, "f.txt", ThreeBlocks::base(), ThreeBlocks::side("-ours"),
+  mergeConflict(repo_, "f.txt", ThreeBlocks::base(), ThreeBlocks::side("-ours"),
                 ThreeBlocks::side("-theirs"));
-  openRepoWindow();
-  app->openThreeWay("f.txt");
-  pump();
-  ASSERT_FALSE(app->threeWayBusy);
-  ASSERT_EQ(app->threeWayBlocks.size(), 3u);
-  auto* modal = view->findChild<QWidget*>("threeWayModal");
-  auto* chips = view->findChild<ThreeWayChipStrip*>("threeWayChips");
+  open(repo_.Root());
+  app_->openThreeWay("f.txt");
+  dialogs_.pump();
+  ASSERT_FALSE(app_->threeWayBusy);
+  ASSERT_EQ(app_->threeWayBlocks.size(), 3u);
+  auto* modal = dialogs_.find<QWidget>("threeWayModal");
+  auto* chips = dialogs_.find<ThreeWayChipStrip>("threeWayChips");
   ASSERT_NE(modal, nullptr);
   ASSERT_NE(chips, nullptr);
   ASSERT_TRUE(modal->isVisible());
@@ -34,28 +44,28 @@ TEST_F(ThreeWayModalTest, UpAndDownMoveTheBlock) {
   EXPECT_EQ(chips->selected(), 0);
 
   QTest::keyClick(modal, Qt::Key_Down);
-  pump();
-  EXPECT_EQ(app->threeWaySelected, 1);
+  dialogs_.pump();
+  EXPECT_EQ(app_->threeWaySelected, 1);
   EXPECT_EQ(chips->selected(), 1);
   QTest::keyClick(modal, Qt::Key_Up);
   QTest::keyClick(modal, Qt::Key_Up);
-  pump();
-  EXPECT_EQ(app->threeWaySelected, 2) << "Up on the first block wraps to the last";
+  dialogs_.pump();
+  EXPECT_EQ(app_->threeWaySelected, 2) << "Up on the first block wraps to the last";
   EXPECT_EQ(chips->selected(), 2);
 
   QTest::mouseClick(chips, Qt::LeftButton, {}, chips->chipRect(0).center());
-  pump();
-  EXPECT_EQ(app->threeWaySelected, 0);
+  dialogs_.pump();
+  EXPECT_EQ(app_->threeWaySelected, 0);
 
   // Up and Down typed in the result draft stay with the draft.
-  auto* draft = view->findChild<QPlainTextEdit*>("threeWayDraft");
+  auto* draft = dialogs_.find<QPlainTextEdit>("threeWayDraft");
   ASSERT_NE(draft, nullptr);
   draft->setFocus();
   QTest::keyClicks(draft, "a");
   QTest::keyClick(draft, Qt::Key_Down);
-  pump();
-  EXPECT_EQ(app->threeWaySelected, 0);
-  EXPECT_EQ(app->threeWayDraftValue(), "a");
+  dialogs_.pump();
+  EXPECT_EQ(app_->threeWaySelected, 0);
+  EXPECT_EQ(app_->threeWayDraftValue(), "a");
 }
 
 }  // namespace
