@@ -1,6 +1,7 @@
-// The diff viewer in a real window, offscreen, over real repositories opened
-// through the real Git service: the rows of a selected file, the keys the
-// body answers, folding a hunk, the split layout and the image diff.
+// The diff viewer over the workbench part alone, offscreen, over real
+// repositories opened through the real Git service: the rows of a selected
+// file, the keys the body answers, folding a hunk, the split layout and the
+// image diff.
 
 #include "views/workbench/diff_body.h"
 
@@ -12,23 +13,20 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "service/git.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
-#include "views/window/repo_window_fixture.h"
-#include "views/window/window_view.h"
 #include "views/workbench/widgets/diff_body.h"
 #include "views/workbench/widgets/diff_header.h"
 #include "views/workbench/widgets/image_diff.h"
 #include "views/workbench/widgets/queue_parts.h"
 #include "views/workbench/widgets/workbench_main.h"
+#include "views/workbench/widgets/workbench_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class DiffBodyTest : public RepoWindowTest {
+class DiffBodyTest : public RepoWorkbenchTest {
  protected:
-  // Opens the repository in a window and selects path in the Changes tab.
+  // Opens the repository and selects path in the Changes tab.
   void openAndSelect(const std::string& path) {
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
     app->showWorkbenchTab(1);
@@ -42,6 +40,29 @@ class DiffBodyTest : public RepoWindowTest {
     pump();
     ASSERT_EQ(app->gitSelectedPath, path);
     ASSERT_FALSE(app->gitDiffLoading);
+  }
+
+  // Twenty numbered lines, the first and the last as given.
+  static std::string lines(const std::string& first, const std::string& last) {
+    std::string out = first + "\n";
+    for (int i = 2; i < 20; ++i) out += std::to_string(i) + "\n";
+    return out + last + "\n";
+  }
+
+  // a.txt with its first and last lines changed, selected: two hunks.
+  void openTwoHunks() {
+    repo.CommitFile("a.txt", lines("1", "20"), "first");
+    repo.Write("a.txt", lines("one", "twenty"));
+    openAndSelect("a.txt");
+    ASSERT_EQ(app->gitDiff.Hunks.size(), 2u);
+  }
+
+  // The second hunk's header row, scrolled into view.
+  int secondHunkHeader() {
+    const int header = static_cast<int>(app->gitDiffRows.size()) - 1 -
+                       static_cast<int>(app->gitDiff.Hunks[1].Lines.size());
+    list()->scrollTo(list()->model()->index(header, 0));
+    return header;
   }
 
   ViewerCard* viewer() { return workbench()->viewer(); }
@@ -93,20 +114,9 @@ TEST_F(DiffBodyTest, SelectingAChangedFileShowsItsRowsAndTheKeysReachTheFindBar)
 }
 
 TEST_F(DiffBodyTest, TheHunkLinkStagesItsHunkAndTheHeaderButtonTheWholeFile) {
-  auto lines = [](std::string first, std::string last) {
-    std::string out = first + "\n";
-    for (int i = 2; i < 20; ++i) out += std::to_string(i) + "\n";
-    return out + last + "\n";
-  };
-  repo.CommitFile("a.txt", lines("1", "20"), "first");
-  repo.Write("a.txt", lines("one", "twenty"));
-  openAndSelect("a.txt");
-  ASSERT_EQ(app->gitDiff.Hunks.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(openTwoHunks());
 
-  // The second hunk's header row, scrolled into view.
-  const int header = static_cast<int>(app->gitDiffRows.size()) - 1 -
-                     static_cast<int>(app->gitDiff.Hunks[1].Lines.size());
-  list()->scrollTo(list()->model()->index(header, 0));
+  const int header = secondHunkHeader();
   const QRect link = list()->stageLinkRect(header);
   ASSERT_FALSE(link.isEmpty());
   QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, link.center());
@@ -132,20 +142,10 @@ TEST_F(DiffBodyTest, TheHunkLinkStagesItsHunkAndTheHeaderButtonTheWholeFile) {
 }
 
 TEST_F(DiffBodyTest, TheHunkDiscardLinkAndTheDeleteKeyThrowAwayWhatTheyPoint) {
-  auto lines = [](std::string first, std::string last) {
-    std::string out = first + "\n";
-    for (int i = 2; i < 20; ++i) out += std::to_string(i) + "\n";
-    return out + last + "\n";
-  };
-  repo.CommitFile("a.txt", lines("1", "20"), "first");
-  repo.Write("a.txt", lines("one", "twenty"));
-  openAndSelect("a.txt");
-  ASSERT_EQ(app->gitDiff.Hunks.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(openTwoHunks());
 
   // The second hunk's discard link: nothing is asked, the undo is offered.
-  const int header = static_cast<int>(app->gitDiffRows.size()) - 1 -
-                     static_cast<int>(app->gitDiff.Hunks[1].Lines.size());
-  list()->scrollTo(list()->model()->index(header, 0));
+  const int header = secondHunkHeader();
   const QRect link = list()->discardLinkRect(header);
   ASSERT_FALSE(link.isEmpty());
   EXPECT_FALSE(link.intersects(list()->stageLinkRect(header)));

@@ -1,24 +1,26 @@
-// The diff header and find bar as widgets, offscreen: the keys of the find
-// bar and the view options' chips writing the settings.
+// The diff header and find bar as widgets over the workbench part alone,
+// offscreen: the keys of the find bar and the view options' chips writing the
+// settings.
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QTest>
 
-#include "views/framework/test_fakes.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/workbench/diff_fixture.h"
 #include "views/workbench/widgets/diff_find_bar.h"
 #include "views/workbench/widgets/diff_header.h"
 #include "views/workbench/widgets/queue_parts.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
 
-class DiffHeaderWidgetsTest : public QtAppTest {
+class DiffHeaderWidgetsTest : public PartTest<WorkbenchPart, registerWorkbench, QtAppTest> {
  protected:
-  DiffHeaderWidgetsTest() : app(newTestApp(&host)) {
+  DiffHeaderWidgetsTest() {
     model::Diff d;
     d.Path = "src/a.txt";
     model::Hunk h;
@@ -26,17 +28,15 @@ class DiffHeaderWidgetsTest : public QtAppTest {
     h.Lines = {diffLine('-', "one match"), diffLine('+', "two Match"),
                diffLine(' ', "three MATCH")};
     d.Hunks = {h};
-    app->gitSelectedPath = d.Path;
-    app->gitDiff = d;
-    app->setGitDiffRows(buildDiffRows(nullptr, d));
-    header = std::make_unique<DiffHeader>(*app);
+    app_->gitSelectedPath = d.Path;
+    app_->gitDiff = d;
+    app_->setGitDiffRows(buildDiffRows(nullptr, d));
+    header = std::make_unique<DiffHeader>(*app_);
     header->setOnActed([this] { header->sync(); });
     header->resize(900, 200);
     header->show();
     header->sync();
   }
-  FakeHost host;
-  std::unique_ptr<App> app;
   std::unique_ptr<DiffHeader> header;
 };
 
@@ -46,20 +46,20 @@ TEST_F(DiffHeaderWidgetsTest, TheFindBarSearchesStepsAndClosesFromTheKeyboard) {
   QTest::mouseClick(header->findButton(), Qt::LeftButton);
   ASSERT_TRUE(bar->isVisible());
   QTest::keyClicks(bar->edit(), "MATCH");
-  EXPECT_EQ(app->gitDiffFindQuery, "MATCH");
+  EXPECT_EQ(app_->gitDiffFindQuery, "MATCH");
   EXPECT_EQ(bar->count()->text(), "1 / 3");
   QTest::keyClick(bar->edit(), Qt::Key_Return);
-  EXPECT_EQ(app->gitDiffFindAt, 1);
+  EXPECT_EQ(app_->gitDiffFindAt, 1);
   QTest::keyClick(bar->edit(), Qt::Key_Return, Qt::ShiftModifier);
   QTest::keyClick(bar->edit(), Qt::Key_Return, Qt::ShiftModifier);
-  EXPECT_EQ(app->gitDiffFindAt, 2) << "wraps to the last";
+  EXPECT_EQ(app_->gitDiffFindAt, 2) << "wraps to the last";
   EXPECT_EQ(bar->count()->text(), "3 / 3");
 
   QTest::keyClick(bar->edit(), Qt::Key_Escape);
-  EXPECT_FALSE(app->gitDiffFindOpen);
-  EXPECT_TRUE(app->gitDiffFindQuery.empty());
+  EXPECT_FALSE(app_->gitDiffFindOpen);
+  EXPECT_TRUE(app_->gitDiffFindQuery.empty());
   EXPECT_TRUE(bar->isHidden());
-  app->openDiffFind();
+  app_->openDiffFind();
   header->sync();
   EXPECT_TRUE(bar->edit()->text().isEmpty()) << "the query was forgotten";
 }
@@ -70,20 +70,20 @@ TEST_F(DiffHeaderWidgetsTest, AMarkdownFileSwitchesBetweenItsDiffAndItsRendering
   kit::KitButton* button = header->markdownButton();
   EXPECT_TRUE(button->isHidden()) << "not for a text file";
 
-  app->gitSelectedPath = "docs/README.md";
+  app_->gitSelectedPath = "docs/README.md";
   header->sync();
   ASSERT_TRUE(button->isVisible());
   EXPECT_EQ(button->toolTip(), "Rendered");
   QTest::mouseClick(button, Qt::LeftButton);
-  EXPECT_TRUE(app->gitMarkdownActive());
+  EXPECT_TRUE(app_->gitMarkdownActive());
   EXPECT_EQ(button->toolTip(), "Source");
   QTest::mouseClick(button, Qt::LeftButton);
-  EXPECT_FALSE(app->gitMarkdownActive());
+  EXPECT_FALSE(app_->gitMarkdownActive());
   EXPECT_EQ(button->toolTip(), "Rendered");
 }
 
 TEST_F(DiffHeaderWidgetsTest, TheViewOptionsWriteTheSettings) {
-  auto saved = [this] { return app->services.Settings->Snapshot().Git; };
+  auto saved = [this] { return app_->services.Settings->Snapshot().Git; };
   QTest::mouseClick(header->wrapChip(), Qt::LeftButton);
   EXPECT_TRUE(saved().DiffWrap);
   EXPECT_TRUE(header->wrapChip()->on());
@@ -100,7 +100,7 @@ TEST_F(DiffHeaderWidgetsTest, TheViewOptionsWriteTheSettings) {
 
 TEST_F(DiffHeaderWidgetsTest, TheFailStripFollowsTheLastLoad) {
   EXPECT_TRUE(header->failStrip()->isHidden());
-  app->gitDiffFailed = true;
+  app_->gitDiffFailed = true;
   header->sync();
   EXPECT_TRUE(header->failStrip()->isVisible());
   EXPECT_TRUE(header->gitOutputButton()->isHidden()) << "no repository open";

@@ -1,21 +1,21 @@
 // What the viewer draws for files whose diff has no text lines of its own,
-// in a real window over a real repository: a rename staged with `git mv`
-// and an untracked binary file.
+// over the workbench part alone and a real repository: a rename staged with
+// `git mv` and an untracked binary file.
 
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
 #include "views/kit/kit.h"
-#include "views/window/repo_window_fixture.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_header.h"
+#include "views/workbench/widgets/workbench_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class FileKindsDiffTest : public RepoWindowTest {
+class FileKindsDiffTest : public RepoWorkbenchTest {
  protected:
-  // Opens the window and selects the change row of path.
+  // Opens the repository and selects the change row of path.
   void showChange(const std::string& path) {
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
     app->showWorkbenchTab(1);

@@ -1,7 +1,7 @@
 // Names that carry bidirectional controls or line breaks, in a real
-// repository shown in a real window: the change list and the diff header
-// draw them with those characters made visible, on one line, and Copy path
-// still copies the name exactly as it is on disk.
+// repository shown over the workbench part alone: the change list and the
+// diff header draw them with those characters made visible, on one line, and
+// Copy path still copies the name exactly as it is on disk.
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 
 #include "locales/catalog_gen.h"
 #include "views/kit/painted_text.h"
-#include "views/window/repo_window_fixture.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/diff_header.h"
 #include "views/workbench/widgets/queue_card.h"
+#include "views/workbench/widgets/workbench_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class HostileNamesTest : public RepoWindowTest {};
+class HostileNamesTest : public RepoWorkbenchTest {};
 
 bool drawsHiddenCharacters(const QStringList& texts) {
   for (const QString& t : texts) {

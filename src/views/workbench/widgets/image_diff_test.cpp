@@ -1,6 +1,7 @@
-// The image diff and the Markdown preview drawn offscreen: both sides of two
-// real PNGs, the overlay at its opacity, the empty states, and a preview
-// whose images load off the main thread only from inside the repository.
+// The image diff and the Markdown preview drawn offscreen over the workbench
+// part alone: both sides of two real PNGs, the overlay at its opacity, the
+// empty states, and a preview whose images load off the main thread only
+// from inside the repository.
 
 #include "views/workbench/widgets/image_diff.h"
 
@@ -17,11 +18,12 @@
 
 #include "testing/temp_repo.h"
 #include "views/framework/fake_files.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 #include "views/workbench/widgets/image_decode.h"
 #include "views/workbench/widgets/markdown_preview.h"
+#include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -53,21 +55,23 @@ void expectNear(QColor got, QColor want) {
   EXPECT_NEAR(got.blue(), want.blue(), 4) << got.name().toStdString();
 }
 
-class ImageDiffWidgetTest : public QtAppTest {
+using Record = OnePart<WorkbenchPart>;
+
+class ImageDiffWidgetTest : public PartTest<WorkbenchPart, registerWorkbench, QtAppTest> {
  protected:
-  ImageDiffWidgetTest() : app(newTestApp(&host)) { app->imageDecoder = qtImageDecoder(); }
+  ImageDiffWidgetTest() { app_->imageDecoder = qtImageDecoder(); }
   ~ImageDiffWidgetTest() override { QThreadPool::globalInstance()->waitForDone(); }
 
   void showImages(const std::string& before, const std::string& after) {
-    app->gitSelectedPath = "assets/logo.png";
-    app->gitImageOld = decodeImage(before);
-    app->gitImageOldData = before;
-    app->gitImageNew = decodeImage(after);
-    app->gitImageNewData = after;
+    app_->gitSelectedPath = "assets/logo.png";
+    app_->gitImageOld = decodeImage(before);
+    app_->gitImageOldData = before;
+    app_->gitImageNew = decodeImage(after);
+    app_->gitImageNewData = after;
   }
 
   std::unique_ptr<ImageDiffPane> pane() {
-    auto p = std::make_unique<ImageDiffPane>(*app);
+    auto p = std::make_unique<ImageDiffPane>(*app_);
     p->setOnActed([p = p.get()] { p->sync(); });
     p->resize(640, 420);
     p->sync();
@@ -75,9 +79,6 @@ class ImageDiffWidgetTest : public QtAppTest {
     QApplication::processEvents();
     return p;
   }
-
-  FakeHost host;
-  std::unique_ptr<App> app;
 };
 
 TEST_F(ImageDiffWidgetTest, DecodesTheListedFormats) {
@@ -129,36 +130,36 @@ TEST_F(ImageDiffWidgetTest, OverlayShowsTheNewImageAtItsOpacity) {
   showImages(square(Qt::red), square(Qt::blue));
   auto p = pane();
   QTest::mouseClick(p->overlayChip(), Qt::LeftButton);
-  ASSERT_TRUE(app->gitImageOnion);
+  ASSERT_TRUE(app_->gitImageOnion);
   EXPECT_TRUE(p->overlayChip()->on());
   EXPECT_TRUE(p->overlayCopyButton()->isVisible());
   EXPECT_EQ(p->opacityField()->value(), 55);
   expectNear(centreOf(p.get(), p->overlayCanvas()), QColor(115, 0, 140));
 
   p->opacityField()->setValue(5);
-  EXPECT_EQ(app->gitImageOpacity, 5);
+  EXPECT_EQ(app_->gitImageOpacity, 5);
   expectNear(centreOf(p.get(), p->overlayCanvas()), QColor(242, 0, 13));
 
   QTest::mouseClick(p->overlayCopyButton(), Qt::LeftButton);
-  EXPECT_EQ(host.copiedImages, std::vector<std::string>{app->gitImageNewData});
+  EXPECT_EQ(host_.copiedImages, std::vector<std::string>{app_->gitImageNewData});
 }
 
 TEST_F(ImageDiffWidgetTest, EmptyStatesNameThePath) {
   struct Case {
     const char* name;
-    std::function<void(App&)> set;
+    std::function<void(Record&)> set;
     ImageDiffBody body;
   } cases[] = {
-      {"binary", [](App& a) { a.gitSelectedPath = "lib/data.bin"; }, ImageDiffBody::Binary},
-      {"loading", [](App& a) { a.gitImageLoading = true; }, ImageDiffBody::Loading},
-      {"too large", [](App& a) { a.gitImageTooLarge = true; }, ImageDiffBody::TooLarge},
-      {"failed", [](App& a) { a.gitImageFailed = true; }, ImageDiffBody::Binary},
+      {"binary", [](Record& a) { a.gitSelectedPath = "lib/data.bin"; }, ImageDiffBody::Binary},
+      {"loading", [](Record& a) { a.gitImageLoading = true; }, ImageDiffBody::Loading},
+      {"too large", [](Record& a) { a.gitImageTooLarge = true; }, ImageDiffBody::TooLarge},
+      {"failed", [](Record& a) { a.gitImageFailed = true; }, ImageDiffBody::Binary},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app->clearGitImage();
-    app->gitSelectedPath = "assets/logo.png";
-    c.set(*app);
+    app_->clearGitImage();
+    app_->gitSelectedPath = "assets/logo.png";
+    c.set(*app_);
     auto p = pane();
     EXPECT_EQ(p->pageIndex(), static_cast<int>(c.body));
     if (c.body == ImageDiffBody::Loading) continue;
@@ -168,7 +169,7 @@ TEST_F(ImageDiffWidgetTest, EmptyStatesNameThePath) {
       if (!open->isVisible()) continue;
       ++shown;
       auto* state = static_cast<kit::EmptyState*>(open->parentWidget());
-      EXPECT_EQ(state->messageLabel()->text(), QString::fromStdString(app->gitSelectedPath));
+      EXPECT_EQ(state->messageLabel()->text(), QString::fromStdString(app_->gitSelectedPath));
     }
     EXPECT_EQ(shown, 1);
   }
@@ -183,17 +184,17 @@ class MarkdownWidgetTest : public ImageDiffWidgetTest {
     std::filesystem::create_symlink(outside, repo.Path("docs/img/link.png"));
     service::Services services;
     services.Files = std::make_shared<FakeFiles>(repo.Root());
-    app = newTestApp(&host, config::Default(), services);
-    app->imageDecoder = qtImageDecoder();
+    app_ = newOnePart(&host_, registerWorkbench, config::Default(), services);
+    app_->imageDecoder = qtImageDecoder();
     model::Repo r;
     r.ID = r.Root = r.GitRoot = repo.Root();
-    app->gitRepo = r;
-    app->gitSelectedPath = app->gitMarkdownPath = "docs/guide.md";
-    app->gitMarkdown.Lines = {"# Guide", "![a](img/a.png) ![again](./img/a.png)",
-                              "![link](img/link.png) ![up](../../secret.png)",
-                              "[web](https://example.com/x) [file](file:///etc/passwd)",
-                              "<img src=\"img/a.png\">"};
-    ++app->gitMarkdownRevision;
+    app_->gitRepo = r;
+    app_->gitSelectedPath = app_->gitMarkdownPath = "docs/guide.md";
+    app_->gitMarkdown.Lines = {"# Guide", "![a](img/a.png) ![again](./img/a.png)",
+                               "![link](img/link.png) ![up](../../secret.png)",
+                               "[web](https://example.com/x) [file](file:///etc/passwd)",
+                               "<img src=\"img/a.png\">"};
+    ++app_->gitMarkdownRevision;
   }
 
   testing::TempRepo repo;
@@ -201,7 +202,7 @@ class MarkdownWidgetTest : public ImageDiffWidgetTest {
 };
 
 TEST_F(MarkdownWidgetTest, ImagesArriveFromInsideTheRepositoryOnly) {
-  MarkdownPreviewPane p(*app);
+  MarkdownPreviewPane p(*app_);
   p.resize(600, 500);
   p.sync();
   p.show();
@@ -230,7 +231,7 @@ TEST_F(MarkdownWidgetTest, ImagesArriveFromInsideTheRepositoryOnly) {
 
   emit p.view()->anchorClicked(QUrl("file:///etc/passwd"));
   emit p.view()->anchorClicked(QUrl("https://example.com/x"));
-  EXPECT_EQ(host.openedURLs, std::vector<std::string>{"https://example.com/x"});
+  EXPECT_EQ(host_.openedURLs, std::vector<std::string>{"https://example.com/x"});
 }
 
 }  // namespace
