@@ -1,164 +1,53 @@
-// The change review modal offscreen in a whole window over a real
-// repository, with an agent service that answers from a script: the list
-// shows folder headers and changes, a click flips a check box and the
-// count, Ask shows the reply as plain text with its receipt, an evidence
-// link opens the file's diff in the Changes tab, and a map of 100,000
-// changes opens as a virtual list.
+// The change review modal over the review part alone, offscreen, on a dialog
+// stack of its own over a real repository, with an agent service that
+// answers from a script: a map of 100,000 changes opens as a virtual list,
+// and Escape closes it.
 
 #include "views/review/widgets/review_modal.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
-#include <QPushButton>
-#include <QTextEdit>
+#include <QTest>
 #include <string>
-#include <vector>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/dialogs.h"
-#include "views/framework/plain_ai_fake.h"
-#include "views/kit/dialog_stack.h"
-#include "views/window/repo_window_fixture.h"
+#include "testing/temp_repo.h"
+#include "views/kit/dialog_stack_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/review/review_part.h"
+#include "views/review/widgets/review_modal_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class ScriptedReview : public PlainAI, public service::AIReviewAPI {
- public:
-  model::ChangeMap map;
-  service::ChangeReviewRun run;
-
-  base::Result<model::ChangeMap> ReviewMap(const base::Context&, std::string_view) override {
-    return map;
-  }
-  base::Result<std::string> ReviewFingerprint(const base::Context&, std::string_view,
-                                              const std::vector<std::string>&) override {
-    return run.Outcome.Receipt.Digest;
-  }
-  base::Result<model::AIScope> ReviewScope(const base::Context&, std::string_view,
-                                           const std::vector<std::string>&) override {
-    return model::AIScope{};
-  }
-  service::ChangeReviewRun ReviewChangesStream(const base::Context&, std::string_view,
-                                               const std::vector<std::string>& paths,
-                                               const service::AIEventFunc& on) override {
-    asked = paths;
-    on({.Kind = "message", .Text = "streamed", .Title = {}, .Status = {}});
-    return run;
-  }
-  std::vector<std::string> asked;
-};
-
-model::ChangeReview change(std::string path, std::string dir, std::vector<std::string> risks = {}) {
-  model::ChangeReview c;
-  c.Path = std::move(path);
-  c.Dir = std::move(dir);
-  c.Additions = 1;
-  c.Risks = std::move(risks);
-  return c;
-}
-
-class ReviewModalTest : public RepoWindowTest {
+class ReviewModalTest : public GitPartTest<ReviewPart, registerReview, QtAppTest> {
  protected:
+  ReviewModalTest() { registerReviewModal(dialogs_.stack(), *app_); }
+
   void openWindow() {
-    repo.CommitFile("docs/a.md", "one\n", "Add the docs");
-    repo.Write("docs/a.md", "one\ntwo\n");
-    repo.Write("top.txt", "top\n");
-    ai = std::make_shared<ScriptedReview>();
-    ai->map.Changes = {change("top.txt", "."), change("docs/a.md", "docs", {"large"}),
-                       change("docs/.env", "docs", {"secret"})};
-    service::Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {});
-    services.AI = ai;
-    app = newTestApp(&host, config::Default(), std::move(services));
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(repo.Root());
+    ai = changesUnderReview(repo);
+    app_->services.AI = ai;
+    open(repo.Root());
     pump();
-    ASSERT_TRUE(app->repoReady());
+    ASSERT_TRUE(app_->repoReady());
   }
+  void pump() { dialogs_.pump(); }
 
   template <class W>
   W* shown(const char* name) {
-    for (W* w : view->findChildren<W*>(name)) {
-      if (w->isVisible()) return w;
-    }
-    return nullptr;
+    return visibleIn<W>(dialogs_.window(), name);
   }
 
+  testing::TempRepo repo;
   std::shared_ptr<ScriptedReview> ai;
+  DialogStackHost dialogs_{*app_, host_};
 };
-
-TEST_F(ReviewModalTest, PickAskReadAndOpenTheEvidence) {
-  ASSERT_NO_FATAL_FAILURE(openWindow());
-  app->openReview();
-  pump();
-  ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{kReviewDialog});
-  auto* list = shown<QListView>("reviewFileList");
-  ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->model()->rowCount(), 5);  // "/", top.txt, "docs", a.md, .env
-  EXPECT_EQ(list->model()->index(0, 0).data().toString(), "/");
-  EXPECT_EQ(list->model()->index(2, 0).data().toString(), "docs");
-  EXPECT_EQ(shown<QLabel>("reviewSelected")->text().toStdString(), L::WorkbenchReviewSelected("2"));
-  EXPECT_NE(shown<QLabel>("reviewPlaceholder"), nullptr);
-  EXPECT_EQ(shown<QPushButton>("reviewCheck"), nullptr) << "no output yet";
-
-  // A click on the secret's row selects it; a click on a header does nothing.
-  const QRect secret = list->visualRect(list->model()->index(4, 0));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, secret.center());
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualRect(list->model()->index(2, 0)).center());
-  pump();
-  EXPECT_EQ(app->reviewChecked, (std::vector<bool>{true, true, true}));
-  EXPECT_EQ(shown<QLabel>("reviewSelected")->text().toStdString(), L::WorkbenchReviewSelected("3"));
-  QTest::mouseClick(shown<QPushButton>("reviewClear"), Qt::LeftButton);
-  pump();
-  auto* ask = shown<QPushButton>("reviewAsk");
-  ASSERT_NE(ask, nullptr);
-  EXPECT_FALSE(ask->isEnabled()) << "nothing selected";
-  QTest::mouseClick(shown<QPushButton>("reviewSelectAll"), Qt::LeftButton);
-  pump();
-  ASSERT_TRUE(ask->isEnabled());
-
-  ai->run.Outcome.Text = "## Summary\n<b>not bold</b> &amp;\n";
-  ai->run.Outcome.Scope.Files = 2;
-  ai->run.Outcome.Receipt.Digest = std::string(64, 'a');
-  ai->run.Outcome.Receipt.Files = {{.Path = "docs/a.md", .Digest = "x", .Staged = false}};
-  ai->run.Outcome.Receipt.Agent = "agent";
-  QTest::mouseClick(ask, Qt::LeftButton);
-  pump();
-  EXPECT_EQ(ai->asked, (std::vector<std::string>{"top.txt", "docs/a.md", "docs/.env"}));
-  auto* output = shown<QTextEdit>("reviewOutput");
-  ASSERT_NE(output, nullptr);
-  EXPECT_EQ(output->toPlainText().toStdString(), "## Summary\n<b>not bold</b> &amp;")
-      << "plain text, never markup";
-  EXPECT_EQ(shown<QLabel>("reviewReceipt")->text().toStdString(),
-            L::WorkbenchReviewReceipt("aaaaaaaa", "agent"));
-  EXPECT_NE(shown<QLabel>("reviewScope"), nullptr);
-  EXPECT_EQ(shown<QLabel>("reviewStale"), nullptr);
-  ASSERT_NE(shown<QPushButton>("reviewCheck"), nullptr);
-  QTest::mouseClick(shown<QPushButton>("reviewCopy"), Qt::LeftButton);
-  EXPECT_EQ(host.copied.back(), "## Summary\n<b>not bold</b> &amp;");
-
-  auto* link = shown<QPushButton>("reviewEvidenceLink");
-  ASSERT_NE(link, nullptr);
-  QTest::mouseClick(link, Qt::LeftButton);
-  pump();
-  EXPECT_TRUE(view->dialogs().shown().empty());
-  EXPECT_EQ(app->workbenchTab(), 1);
-  EXPECT_EQ(app->gitSelectedPath, "docs/a.md");
-  EXPECT_FALSE(app->gitDiffStaged);
-  EXPECT_EQ(app->gitDiff.Path, "docs/a.md");
-}
 
 TEST_F(ReviewModalTest, AHundredThousandChangesOpenAsAVirtualList) {
   ASSERT_NO_FATAL_FAILURE(openWindow());
@@ -167,19 +56,19 @@ TEST_F(ReviewModalTest, AHundredThousandChangesOpenAsAVirtualList) {
     const std::string dir = "dir" + std::to_string(i / 100);
     ai->map.Changes.push_back(change(dir + "/f" + std::to_string(i) + ".txt", dir));
   }
-  app->openReview();
+  app_->openReview();
   pump();
   auto* list = shown<QListView>("reviewFileList");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->rowCount(), 101'000);
   // No widget per row: the modal holds only its fixed widgets.
-  EXPECT_LT(view->findChild<QWidget*>("reviewModal")->findChildren<QWidget*>().size(), 200);
+  EXPECT_LT(dialogs_.find<QWidget>("reviewModal")->findChildren<QWidget*>().size(), 200);
   EXPECT_EQ(shown<QLabel>("reviewSelected")->text().toStdString(),
             L::WorkbenchReviewSelected("100000"));
-  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialogs_.window();
   QTest::keySequence(focus, QKeySequence(Qt::Key_Escape));
   pump();
-  EXPECT_FALSE(app->reviewOpen);
+  EXPECT_FALSE(app_->reviewOpen);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The AI tab's widgets, offscreen: the credential row's buttons follow the
-// typed value and the running credential task, and a profile without
-// variables has no credential row.
+// The AI tab's widgets over the settings part alone, offscreen: the
+// credential row's buttons follow the typed value and the running credential
+// task, and a profile without variables has no credential row.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <set>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/window/settings_window.h"
+#include "views/settings/settings_fixture.h"
+#include "views/settings/widgets/settings_tab_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -78,10 +78,10 @@ class AITabWidgets : public QtAppTest {
     service::Services services;
     services.Settings = std::make_shared<FakeSettings>(s);
     services.AI = ai;
-    app = New(&host, "test", false, true, std::move(services));
+    app = newSettingsPart(&host, s, std::move(services));
     app->Preferences();
     app->settingsTab = 2;
-    view = std::make_unique<SettingsView>(*app);
+    view = std::make_unique<SettingsTab>(aiParts(*app));
     view->resize(780, 900);
     view->show();
     QApplication::setActiveWindow(view.get());
@@ -100,13 +100,13 @@ class AITabWidgets : public QtAppTest {
   }
   template <class T>
   T* named(const char* name) {
-    return view->tabPage(2)->findChild<T*>(name);
+    return view->findChild<T*>(name);
   }
 
   std::shared_ptr<TableAI> ai = std::make_shared<TableAI>();
   FakeHost host{FakeHost::Run::Deferred};
-  std::unique_ptr<App> app;
-  std::unique_ptr<SettingsView> view;
+  std::unique_ptr<OnePart<SettingsPart>> app;
+  std::unique_ptr<SettingsTab> view;
 };
 
 TEST_F(AITabWidgets, SecretButtonsFollowTheValueAndTheRunningTask) {

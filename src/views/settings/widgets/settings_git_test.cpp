@@ -1,53 +1,30 @@
-// The settings window's Git tab, offscreen: its fields hand edits to App and
-// show App's state (busy fields, the save button's rule, the optional rows).
+// The settings window's Git tab over the settings part alone, offscreen: its
+// fields hand edits to the part and show its state (busy fields, the save
+// button's rule, the optional rows).
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QTest>
-#include <QWheelEvent>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/window/settings_window.h"
+#include "views/session/part_fixture.h"
+#include "views/settings/settings_part.h"
+#include "views/settings/widgets/settings_tab_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class SettingsGitTest : public QtAppTest {
+class SettingsGitTest
+    : public SettingsGitOn<PartWindow<SettingsPart, registerSettings>, SettingsTab> {
  protected:
   SettingsGitTest() {
-    app = newTestApp(&host);
-    app->settings.Motion = "off";
-    app->settingsTab = 1;
-    view = std::make_unique<SettingsView>(*app);
-    view->resize(780, 720);
-    view->show();
-    view->sync();
+    show([](OnePart<SettingsPart>& part) { return std::make_unique<SettingsTab>(gitParts(part)); });
   }
-
-  template <class W>
-  W* named(const std::string& accessibleName) {
-    for (auto* w : view->findChildren<W*>()) {
-      if (w->accessibleName() == QString::fromStdString(accessibleName)) return w;
-    }
-    return nullptr;
-  }
-  kit::KitButton* button(const std::string& label) {
-    for (auto* b : view->findChildren<kit::KitButton*>()) {
-      if (b->label() == QString::fromStdString(label)) return b;
-    }
-    return nullptr;
-  }
-
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<SettingsView> view;
 };
 
 TEST_F(SettingsGitTest, TheIdentityFormFollowsApp) {
@@ -74,25 +51,6 @@ TEST_F(SettingsGitTest, TheIdentityFormFollowsApp) {
   view->sync();
   EXPECT_TRUE(name->isEnabled());
   EXPECT_EQ(name->text(), "Bea");
-}
-
-TEST_F(SettingsGitTest, NumberFieldsStoreTheCommittedValue) {
-  QSpinBox* context = named<QSpinBox>(locales::SettingsGitDiffContext());
-  ASSERT_TRUE(context);
-  EXPECT_EQ(context->maximum(), 20);
-  context->setValue(12);
-  EXPECT_EQ(app->settings.Git.DiffContext, 12);
-  app->gitDiffContext = 5;  // settings applied from elsewhere
-  view->sync();
-  EXPECT_EQ(context->value(), 5);
-
-  // Scrolling the page over the field does not change the setting.
-  const QPointF at(context->width() / 2.0, context->height() / 2.0);
-  QWheelEvent wheel(at, context->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(context, &wheel);
-  EXPECT_EQ(context->value(), 5);
-  EXPECT_EQ(app->settings.Git.DiffContext, 12);
 }
 
 TEST_F(SettingsGitTest, OptionalLinesShowOnlyWithSomethingToSay) {

@@ -1,6 +1,6 @@
-// The automation section's widgets, offscreen: the switch starts the server
-// and the status follows; the token is masked until revealed; the section is
-// absent without an automation service.
+// The automation section's widgets over the settings part alone, offscreen: the switch starts the
+// server and the status follows; the token is masked until revealed; the section is absent without
+// an automation service.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/settings/settings_fixture.h"
 #include "views/settings/widgets/settings_rows.h"
-#include "views/window/settings_window.h"
+#include "views/settings/widgets/settings_tab_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -45,11 +45,11 @@ class MCPSectionWidgets : public QtAppTest {
     service::Services services;
     services.Settings = std::make_shared<FakeSettings>();
     services.MCP = std::move(mcp);
-    app = New(&host, "test", false, true, std::move(services));
+    app = newSettingsPart(&host, config::Default(), std::move(services));
     app->settings.Motion = "off";
     app->Preferences();
     app->settingsTab = 3;
-    view = std::make_unique<SettingsView>(*app);
+    view = std::make_unique<SettingsTab>(advancedParts(*app));
     view->resize(780, 900);
     view->show();
     QApplication::setActiveWindow(view.get());
@@ -62,7 +62,7 @@ class MCPSectionWidgets : public QtAppTest {
     view->requestSync();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
-  QWidget* section() { return view->tabPage(3)->findChild<QWidget*>("settingsMCP"); }
+  QWidget* section() { return view->findChild<QWidget*>("settingsMCP"); }
   SettingsSwitch* switchTitled(const std::string& title) {
     for (auto* s : section()->findChildren<QAbstractButton*>()) {
       if (s->accessibleName() == QString::fromStdString(title)) {
@@ -81,8 +81,8 @@ class MCPSectionWidgets : public QtAppTest {
   QString tokenLine() { return section()->findChild<QLabel*>("mcpToken")->text(); }
 
   FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<SettingsView> view;
+  std::unique_ptr<OnePart<SettingsPart>> app;
+  std::unique_ptr<SettingsTab> view;
 };
 
 TEST_F(MCPSectionWidgets, TheSwitchStartsTheServerAndTheStatusFollows) {

@@ -1,0 +1,157 @@
+// The repository rail in the whole window: the chips, the empty notice and
+// the collapsed strip follow the record, and Enter on a row opens its
+// repository; over real repositories, a repository picked on another page
+// shows its workbench.
+
+#include "views/projects/widgets/project_rail.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListView>
+#include <QTest>
+
+#include "locales/catalog_gen.h"
+#include "service/git.h"
+#include "testing/temp_repo.h"
+#include "views/framework/test_fakes.h"
+#include "views/kit/chrome_parts.h"
+#include "views/kit/kit.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/kit/qt_text.h"
+#include "views/projects/widgets/project_rail_fixture.h"
+#include "views/window/window_view.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+class ProjectRailTest : public ProjectRailOn<WholeWindow> {};
+
+TEST_F(ProjectRailTest, ChipsEmptyNoticeAndCollapsedStrip) {
+  model::ProjectSnapshot snap = snapshot(1, 3);
+  snap.Scanning = true;
+  app_->ApplyProjectSnapshot(snap);
+  ProjectRail rail(*app_);
+  rail.resize(220, 500);
+  rail.show();
+  rail.sync();
+  EXPECT_FALSE(rail.scanButton()->isEnabled()) << "no second scan while one runs";
+  EXPECT_EQ(rail.countLabel()->text(), "3");
+  snap.Scanning = false;
+  snap.Version = 2;
+  app_->ApplyProjectSnapshot(snap);
+  rail.sync();
+  EXPECT_TRUE(rail.scanButton()->isEnabled());
+  QTest::mouseClick(rail.scanButton(), Qt::LeftButton);
+  EXPECT_EQ(projects_->calls.back(), "scan");
+
+  // Enter on the current row opens that repository.
+  rail.list()->setFocus();
+  rail.list()->setCurrentIndex(rail.list()->model()->index(1, 0));
+  QTest::keyClick(rail.list(), Qt::Key_Return);
+  ASSERT_TRUE(app_->gitRepo);
+  EXPECT_EQ(app_->gitRepo->Root, "/code/repo00001");
+  rail.sync();
+  EXPECT_EQ(rail.list()->currentIndex().row(), 1) << "the open repository's row";
+  QTest::mouseClick(rail.hiddenChip(), Qt::LeftButton);
+  rail.sync();
+  EXPECT_TRUE(app_->projHiddenFilter);
+  EXPECT_FALSE(rail.list()->isVisible());
+  EXPECT_EQ(rail.emptyNotice()->text(), qs(L::ProjectsEmptyHidden()));
+  QTest::mouseClick(rail.visibleChip(), Qt::LeftButton);
+  QTest::mouseClick(rail.treeChip(), Qt::LeftButton);
+  rail.sync();
+  EXPECT_TRUE(app_->projTree);
+  EXPECT_TRUE(rail.treeChip()->on());
+  EXPECT_EQ(app_->projRows.size(), 4u) << "the folder and its three repositories";
+
+  QTest::mouseClick(rail.collapseButton(), Qt::LeftButton);
+  rail.sync();
+  EXPECT_TRUE(app_->projRailCollapsed);
+  EXPECT_FALSE(rail.search()->isVisible());
+  EXPECT_TRUE(rail.expandButton()->isVisible());
+  EXPECT_EQ(app_->projRows.size(), 3u) << "the collapsed rail never shows the tree";
+  EXPECT_EQ(rail.addButton()->accessibleName(), qs(L::ProjectsAddRepo()));
+}
+
+// A window over two real repositories with the catalogue holding both.
+class ProjectRailWindowTest : public QtAppTest {
+ protected:
+  void SetUp() override {
+    one.CommitFile("a.txt", "a\n", "first");
+    two.CommitFile("b.txt", "b\n", "first");
+    auto git = service::Git::NewGit(nullptr, nullptr, {});
+    service::Services s;
+    s.Git = git;
+    s.Workspace = git;
+    s.Projects = std::make_shared<FakeProjects>();
+    app = newTestApp(&host, config::Default(), std::move(s));
+    app->gitRecentLoaded = true;
+    model::ProjectSnapshot snap;
+    snap.Version = 1;
+    snap.Repos = {{one.Root(), "one", "", "main", {}}, {two.Root(), "two", "", "main", {}}};
+    app->ApplyProjectSnapshot(snap);
+    app->Navigate("/workbench");
+    view = std::make_unique<WindowView>(*app);
+    view->resize(1300, 900);
+    view->show();
+    app->openRepo(one.Root());
+    pump();
+    ASSERT_TRUE(app->repoReady());
+  }
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+  // Clicks the rail's row of the repository at path.
+  void clickRow(const std::string& path) {
+    auto* list = view->findChild<QListView*>("projectList");
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+      const QModelIndex index = list->model()->index(i, 0);
+      if (index.data(kit::KeyRole).toByteArray() != QByteArray::fromStdString("r:" + path)) {
+        continue;
+      }
+      list->scrollTo(index);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+      pump();
+      return;
+    }
+    FAIL() << "no row for " << path;
+  }
+
+  testing::TempRepo one, two;
+  FakeHost host;
+  std::unique_ptr<App> app;
+  std::unique_ptr<WindowView> view;
+};
+
+TEST_F(ProjectRailWindowTest, PickingARepositoryOnTheWorkspacePageShowsItsWorkbench) {
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  for (const Case& c : {Case{"another repository", two.Root()}, Case{"the shown one", two.Root()},
+                        Case{"back to the first", one.Root()}}) {
+    SCOPED_TRACE(c.name);
+    app->openWorkspace();
+    pump();
+    auto* page = view->findChild<QWidget*>("workspacePage");
+    ASSERT_TRUE(page && page->isVisible());
+    clickRow(c.path);
+    EXPECT_EQ(app->router.Path(), "/workbench");
+    EXPECT_FALSE(page->isVisible());
+    ASSERT_TRUE(app->gitRepo);
+    EXPECT_EQ(app->gitRepo->Root, c.path);
+    EXPECT_TRUE(app->repoReady());
+  }
+}
+
+}  // namespace
+}  // namespace larkspire::views
