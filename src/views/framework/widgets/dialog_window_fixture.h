@@ -40,8 +40,9 @@ class DialogWindow : public QWidget {
   DialogStack& dialogs() { return *dialogs_; }
 
   // The framework's part of a frame: closed confirmations and prompts
-  // settle, the open dialogs show in their stacking order.
-  void sync() {
+  // settle, the open dialogs show in their stacking order. A window holding
+  // a feature's other widgets syncs them too.
+  virtual void sync() {
     fw_.settleConfirm();
     fw_.settlePrompts();
     order_ = stackDialogs(fw_, order_);
