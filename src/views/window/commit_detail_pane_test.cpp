@@ -1,13 +1,14 @@
 // The commit detail pane in a shown window over a real repository: its
 // chips follow the theme the window shows.
 
+#include "views/history/widgets/commit_detail_pane.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QLabel>
 
 #include "base/strings.h"
-#include "views/history/widgets/commit_detail_pane.h"
 #include "views/kit/theme.h"
 #include "views/window/repo_window_fixture.h"
 

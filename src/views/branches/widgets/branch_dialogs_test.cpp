@@ -24,7 +24,8 @@
 namespace larkspire::views {
 namespace {
 
-class MergePreviewTest : public GitPartTest<BranchesPart, registerBranches, QtAppTest> {
+class MergePreviewTest
+    : public DialogWindowOn<GitPartTest<BranchesPart, registerBranches, QtAppTest>> {
  protected:
   // main and "clash" both change every file of paths.
   static void clashOver(const testing::TempRepo& r, const std::vector<std::string>& paths) {
@@ -39,27 +40,7 @@ class MergePreviewTest : public GitPartTest<BranchesPart, registerBranches, QtAp
     r.Git({"commit", "-q", "-am", "ours"});
   }
 
-  // Shows the repository at path under a window holding the branches'
-  // dialogs.
-  void openRepoWindow(const std::string& path) {
-    open(path);
-    view = std::make_unique<DialogWindow>(*app_);
-    registerBranchDialogs(view->dialogs(), *app_);
-    ASSERT_TRUE(view->showActive());
-    pump();
-  }
-
-  // Runs the finished background work and lets the dialogs follow.
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host_.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
-  }
-
-  std::unique_ptr<DialogWindow> view;
+  void registerDialogs(DialogStack& dialogs) override { registerBranchDialogs(dialogs, *app_); }
 };
 
 TEST_F(MergePreviewTest, EveryConflictingFileCanBeReached) {

@@ -33,9 +33,7 @@ class ChromeWidgets : public PartTest<ChromePart, registerChrome, QtAppTest> {
   void SetUp() override {
     showFakeRepo(*app_);
     view = std::make_unique<ChromeWindow>(*app_);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(view->showActive());
     view->sync();
     toolbar = dynamic_cast<Toolbar*>(view->findChild<QWidget*>("toolbar"));
     status = dynamic_cast<StatusBar*>(view->findChild<QWidget*>("statusBar"));

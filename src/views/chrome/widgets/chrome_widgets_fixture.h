@@ -3,16 +3,13 @@
 // Test-only: what the chrome's widget tests show, on the chrome part alone
 // (ChromeWindow) and in the whole window (views/window/).
 
-#include <QApplication>
-#include <QTest>
 #include <QVBoxLayout>
-#include <QWidget>
 #include <string_view>
 
 #include "views/chrome/chrome_part.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/toolbar.h"
-#include "views/kit/theme.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -40,33 +37,28 @@ inline void showFakeRepo(SessionPart& s) {
 // A window of the main window's size with the chrome alone: the toolbar
 // (its popovers over the window) above, the status bar below, themed as the
 // main window is. A click's redraw runs as the window's next frame does.
-class ChromeWindow : public QWidget {
+class ChromeWindow : public DialogWindow {
  public:
-  explicit ChromeWindow(ChromePart& part) : session_(part.session()) {
+  explicit ChromeWindow(ChromePart& part) : DialogWindow(part.session()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     toolbar_ = new Toolbar(part, this, this);
     status_ = new StatusBar(part, this);
-    const auto redraw = [this] {
-      QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
-    };
-    toolbar_->setOnActed(redraw);
-    status_->setOnActed(redraw);
+    toolbar_->setOnActed([this] { syncLater(); });
+    status_->setOnActed([this] { syncLater(); });
     column->addWidget(toolbar_);
     column->addStretch(1);
     column->addWidget(status_);
-    resize(1300, 900);
   }
 
-  void sync() {
-    applyTheme(*this, session_.settings.Theme, session_.settings.Density);
+  void sync() override {
     toolbar_->sync();
     status_->sync();
+    DialogWindow::sync();
   }
 
  private:
-  SessionPart& session_;
   Toolbar* toolbar_;
   StatusBar* status_;
 };

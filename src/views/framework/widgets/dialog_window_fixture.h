@@ -1,21 +1,26 @@
 #pragma once
 
 // Test-only: a shown window holding a dialog stack over one record's
-// framework and nothing else, for the tests of a feature's dialogs over its
-// part alone. The test registers the dialogs it drives
+// framework, for the tests of a feature's widgets and dialogs over its part
+// alone. The test registers the dialogs it drives
 // (registerX(view->dialogs(), *app_)); sync settles and stacks the open ones
 // as the main window's frame does. Tests of a dialog among the whole
 // window's (its placement beside the others, the window's keys) run on the
 // window itself (views/window/window_fixture.h).
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "views/framework/dialogs.h"
 #include "views/framework/framework_part.h"
 #include "views/kit/dialog_stack.h"
+#include "views/kit/theme.h"
 
 namespace larkspire::views {
 
@@ -25,8 +30,7 @@ class DialogWindow : public QWidget {
     resize(1300, 900);
     // A dialog closed from the stack (Escape, ×, the backdrop) redraws, as
     // the window's next frame does.
-    dialogs_->setOnClosed(
-        [this] { QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection); });
+    dialogs_->setOnClosed([this] { syncLater(); });
   }
 
   // Shows the window as the active one, so that focus moves into a dialog;
@@ -39,14 +43,23 @@ class DialogWindow : public QWidget {
 
   DialogStack& dialogs() { return *dialogs_; }
 
-  // The framework's part of a frame: closed confirmations and prompts
-  // settle, the open dialogs show in their stacking order. A window holding
-  // a feature's other widgets syncs them too.
+  // Syncs once the events being handled are done, as a click's redraw does.
+  void syncLater() {
+    QMetaObject::invokeMethod(
+        this, [this] { sync(); }, Qt::QueuedConnection);
+  }
+
+  // The framework's part of a frame: the window takes the theme, closed
+  // confirmations and prompts settle, the open dialogs show in their
+  // stacking order. A window holding a feature's other widgets syncs them
+  // too.
   virtual void sync() {
+    applyTheme(*this, fw_.settings.Theme, fw_.settings.Density);
     fw_.settleConfirm();
     fw_.settlePrompts();
     order_ = stackDialogs(fw_, order_);
     dialogs_->setAnimated(fw_.settings.Motion != "off");
+    dialogs_->raise();  // above the widgets a window adds
     dialogs_->sync(order_);
   }
 
@@ -54,6 +67,35 @@ class DialogWindow : public QWidget {
   FrameworkPart& fw_;
   DialogStack* dialogs_;
   std::vector<DialogID> order_;
+};
+
+// A part's test (Base: GitPartTest<XPart, registerX, QtAppTest>) whose
+// dialogs show in a DialogWindow; registerDialogs adds those it drives.
+template <class Base>
+class DialogWindowOn : public Base {
+ protected:
+  // Shows the repository at path under a window holding the test's dialogs.
+  void openRepoWindow(const std::string& path) {
+    this->open(path);
+    view = std::make_unique<DialogWindow>(*this->app_);
+    registerDialogs(view->dialogs());
+    ASSERT_TRUE(view->showActive());
+    pump();
+  }
+
+  // Runs the finished background work and lets the dialogs follow.
+  void pump() {
+    for (int round = 0; round < 3; ++round) {
+      while (this->host_.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      view->sync();
+    }
+  }
+
+  virtual void registerDialogs(DialogStack& dialogs) = 0;
+
+  std::unique_ptr<DialogWindow> view;
 };
 
 }  // namespace larkspire::views

@@ -1,6 +1,8 @@
 // The prompts' widgets over the framework alone, driven with real key
 // presses and clicks, offscreen.
 
+#include "views/framework/widgets/prompts.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/framework/widgets/input_hold.h"
-#include "views/framework/widgets/prompts.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
@@ -226,9 +227,9 @@ TEST_F(PromptsViewTest, AHugePermissionRequestKeepsItsButtonsOnScreen) {
 TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   auto wait = std::make_shared<OneSlot<std::string>>();
   app_->permissionReq = {"Edit a.txt",
-                        "edit",
-                        {"/repo/a.txt"},
-                        {{"once", "Allow", "allow_once"}, {"never", "Refuse", "reject_always"}}};
+                         "edit",
+                         {"/repo/a.txt"},
+                         {{"once", "Allow", "allow_once"}, {"never", "Refuse", "reject_always"}}};
   app_->permissionWait = wait;
   app_->permissionOpen = true;
   view->sync();

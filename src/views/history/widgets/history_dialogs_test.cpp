@@ -23,7 +23,8 @@
 namespace larkspire::views {
 namespace {
 
-class HistoryDialogsTest : public GitPartTest<HistoryPart, registerHistory, QtAppTest> {
+class HistoryDialogsTest
+    : public DialogWindowOn<GitPartTest<HistoryPart, registerHistory, QtAppTest>> {
  protected:
   HistoryDialogsTest() {
     repo.Git({"config", "user.name", "Tester"});
@@ -31,25 +32,11 @@ class HistoryDialogsTest : public GitPartTest<HistoryPart, registerHistory, QtAp
     first_ = repo.CommitFile("a.txt", "one\n<img src=x>\n", "Add a");
   }
 
-  // Opens repo under a window holding the two dialogs.
-  void openRepoWindow() {
-    open(repo.Root());
-    view = std::make_unique<DialogWindow>(*app_);
-    registerBlameModal(view->dialogs(), *app_);
-    registerCompareModal(view->dialogs(), *app_);
-    ASSERT_TRUE(view->showActive());
-    pump();
+  void registerDialogs(DialogStack& dialogs) override {
+    registerBlameModal(dialogs, *app_);
+    registerCompareModal(dialogs, *app_);
   }
-
-  // Runs the finished background work and lets the dialogs follow.
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host_.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
-  }
+  void openRepoWindow() { DialogWindowOn::openRepoWindow(repo.Root()); }
 
   template <class T>
   T* dialog(const char* name) {
@@ -57,7 +44,6 @@ class HistoryDialogsTest : public GitPartTest<HistoryPart, registerHistory, QtAp
   }
 
   testing::TempRepo repo;
-  std::unique_ptr<DialogWindow> view;
   std::string first_;
 };
 

@@ -18,7 +18,6 @@
 #include "views/framework/fake_services.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/kit/theme.h"
 #include "views/repos/repos_part.h"
 #include "views/repos/widgets/onboarding.h"
 #include "views/repos/widgets/repo_tabs.h"
@@ -31,7 +30,7 @@ namespace larkspire::views {
 // (the onboarding) over them, themed as the main window is.
 class ReposWindow : public DialogWindow {
  public:
-  explicit ReposWindow(ReposPart& part) : DialogWindow(part.session()), session_(part.session()) {
+  explicit ReposWindow(ReposPart& part) : DialogWindow(part.session()) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -45,24 +44,18 @@ class ReposWindow : public DialogWindow {
     row->addWidget(rail);
     welcome_ = new WorkbenchWelcome(part, this);
     row->addWidget(welcome_, 1);
-    const auto redraw = [this] {
-      QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
-    };
-    tabs_->setOnActed(redraw);
-    welcome_->setOnActed(redraw);
+    tabs_->setOnActed([this] { syncLater(); });
+    welcome_->setOnActed([this] { syncLater(); });
     registerOnboarding(dialogs(), part);
-    dialogs().raise();
   }
 
   void sync() override {
-    applyTheme(*this, session_.settings.Theme, session_.settings.Density);
     tabs_->sync();
     welcome_->sync();
     DialogWindow::sync();
   }
 
  private:
-  SessionPart& session_;
   RepoTabs* tabs_;
   WorkbenchWelcome* welcome_;
 };
