@@ -1,23 +1,31 @@
-// The merge preview offscreen in a whole window over a real repository: the
-// list of conflicting files grows to its rows up to a maximum, then scrolls,
-// and every file it names can be reached.
+// The merge preview offscreen over the branches part and a real repository:
+// the list of conflicting files grows to its rows up to a maximum, then
+// scrolls, and every file it names can be reached.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/temp_repo.h"
+#include "views/branches/branches_part.h"
+#include "views/branches/widgets/branches_pane.h"
 #include "views/framework/dialogs.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/dialog_stack.h"
-#include "views/window/repo_window_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class MergePreviewTest : public RepoWindowTest {
+class MergePreviewTest
+    : public DialogWindowOn<GitPartTest<BranchesPart, registerBranches, QtAppTest>> {
  protected:
   // main and "clash" both change every file of paths.
   static void clashOver(const testing::TempRepo& r, const std::vector<std::string>& paths) {
@@ -31,6 +39,8 @@ class MergePreviewTest : public RepoWindowTest {
     for (const std::string& p : paths) r.Write(p, "ours\n");
     r.Git({"commit", "-q", "-am", "ours"});
   }
+
+  void registerDialogs(DialogStack& dialogs) override { registerBranchDialogs(dialogs, *app_); }
 };
 
 TEST_F(MergePreviewTest, EveryConflictingFileCanBeReached) {
@@ -53,10 +63,10 @@ TEST_F(MergePreviewTest, EveryConflictingFileCanBeReached) {
     if (!c.longName.empty()) paths.back() = c.longName;
     clashOver(clash, paths);
     ASSERT_NO_FATAL_FAILURE(openRepoWindow(clash.Root()));
-    app->settings.Motion = "off";
-    app->previewMerge("clash");
+    app_->settings.Motion = "off";
+    app_->previewMerge("clash");
     pump();
-    ASSERT_EQ(app->mergePreview.Conflicts.size(), paths.size());
+    ASSERT_EQ(app_->mergePreview.Conflicts.size(), paths.size());
     QWidget* panel = view->dialogs().panel(kMergePreviewDialog);
     ASSERT_TRUE(panel && panel->isVisible());
     auto* area = panel->findChild<QScrollArea*>("mergePreviewPaths");
@@ -88,10 +98,9 @@ TEST_F(MergePreviewTest, EveryConflictingFileCanBeReached) {
       EXPECT_LE(at.bottom(), seen.bottom());
       EXPECT_GE(at.top(), seen.top());
     }
-    app->cancelMergePreview();
+    app_->cancelMergePreview();
     pump();
     view.reset();
-    app.reset();
   }
 }
 

@@ -1,6 +1,6 @@
-// The Branches pane offscreen over a real repository: Enter on a branch row
-// switches to it; the list keeps its selected row across a reload and shows
-// the filtered-empty state.
+// The Branches pane offscreen over the branches part and a real
+// repository: Enter on a branch row switches to it; the list keeps its
+// selected row across a reload and shows the filtered-empty state.
 
 #include "views/branches/widgets/branches_pane.h"
 
@@ -10,25 +10,16 @@
 #include <QTest>
 
 #include "base/strings.h"
-#include "service/service_fixture.h"
-#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
+#include "views/branches/branches_part.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class BranchesPaneTest : public QtAppTest {
+class BranchesPaneTest : public GitPartTest<BranchesPart, registerBranches, QtAppTest> {
  protected:
-  BranchesPaneTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-  }
-
   void pump() {
     while (host_.Drain() > 0) {
     }
@@ -37,11 +28,6 @@ class BranchesPaneTest : public QtAppTest {
     QApplication::processEvents();
   }
 
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
   std::unique_ptr<BranchesPane> pane_;
 };
 
@@ -49,7 +35,7 @@ TEST_F(BranchesPaneTest, EnterOnABranchRowSwitchesToIt) {
   testing::TempRepo repo;
   repo.CommitFile("a.txt", "a\n", "first");
   repo.Git({"branch", "feature"});
-  app_->openRepo(repo.Root());
+  open(repo.Root());
   app_->showWorkbenchTab(3);
   while (host_.Drain() > 0) {
   }

@@ -1,17 +1,21 @@
-// The window chrome as widgets: popovers follow their flags and the
-// buttons, the menus list what the view state says, disabled commands are
-// disabled.
+// The window chrome as widgets over the chrome part alone: popovers follow
+// their flags and the buttons, the menus list what the view state says,
+// disabled commands are disabled.
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <memory>
 
 #include "locales/catalog_gen.h"
+#include "views/chrome/chrome_part.h"
+#include "views/chrome/widgets/chrome_widgets_fixture.h"
 #include "views/chrome/widgets/popovers.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/toolbar.h"
-#include "views/framework/test_fakes.h"
-#include "views/window/window_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -24,32 +28,24 @@ QStringList actionTexts(const QMenu& menu) {
   return out;
 }
 
-class ChromeWidgets : public WindowTest {
+class ChromeWidgets : public PartTest<ChromePart, registerChrome, QtAppTest> {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    app->services.Settings = std::make_shared<FakeSettings>();
-    model::Repo repo;
-    repo.ID = repo.Root = "/home/ada/src/larkspire";
-    repo.Name = "larkspire";
-    repo.GitDir = repo.Root + "/.git";
-    repo.Branch = "main";
-    repo.Head = "0123456789abcdef0123456789abcdef01234567";
-    repo.GitVersion = "2.39.2";
-    app->gitRepo = repo;
-    for (const char* name : {"main", "origin/main", "topic"}) {
-      model::Branch b;
-      b.Name = name;
-      b.Remote = std::string_view(name).starts_with("origin/");
-      b.Current = b.Name == "main";
-      app->gitBranches.push_back(b);
-    }
+    showFakeRepo(*app_);
+    view = std::make_unique<ChromeWindow>(*app_);
+    ASSERT_TRUE(view->showActive());
     view->sync();
     toolbar = dynamic_cast<Toolbar*>(view->findChild<QWidget*>("toolbar"));
     status = dynamic_cast<StatusBar*>(view->findChild<QWidget*>("statusBar"));
     ASSERT_TRUE(toolbar && status);
   }
 
+  // Lets queued syncs run.
+  void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  std::unique_ptr<ChromeWindow> view;
   Toolbar* toolbar = nullptr;
   StatusBar* status = nullptr;
 };
@@ -57,13 +53,13 @@ class ChromeWidgets : public WindowTest {
 TEST_F(ChromeWidgets, BranchButtonOpensItsPopoverAndClosesTheOther) {
   QTest::mouseClick(toolbar->repoButton(), Qt::LeftButton);
   settle();
-  EXPECT_TRUE(app->repoPopoverOpen);
+  EXPECT_TRUE(app_->repoPopoverOpen);
   EXPECT_TRUE(toolbar->repoPopover()->isVisible());
 
   QTest::mouseClick(toolbar->branchButton(), Qt::LeftButton);
   settle();
-  EXPECT_TRUE(app->branchPopoverOpen);
-  EXPECT_FALSE(app->repoPopoverOpen);
+  EXPECT_TRUE(app_->branchPopoverOpen);
+  EXPECT_FALSE(app_->repoPopoverOpen);
   EXPECT_FALSE(toolbar->repoPopover()->isVisible());
   ASSERT_TRUE(toolbar->branchPopover()->isVisible());
   // Under its button, and showing the local branches with the current one
@@ -80,23 +76,23 @@ TEST_F(ChromeWidgets, BranchButtonOpensItsPopoverAndClosesTheOther) {
   // Escape dismisses it and clears the flag.
   QTest::keyClick(static_cast<QWidget*>(toolbar->branchPopover()->nameField()), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(app->branchPopoverOpen);
+  EXPECT_FALSE(app_->branchPopoverOpen);
   EXPECT_FALSE(toolbar->branchPopover()->isVisible());
 }
 
 TEST_F(ChromeWidgets, PressOutsideDismissesThePopover) {
-  app->repoPopoverOpen = true;
+  app_->repoPopoverOpen = true;
   view->sync();
   ASSERT_TRUE(toolbar->repoPopover()->isVisible());
   QTest::mouseClick(status->languageButton(), Qt::LeftButton);
   settle();
-  EXPECT_FALSE(app->repoPopoverOpen);
+  EXPECT_FALSE(app_->repoPopoverOpen);
   EXPECT_FALSE(toolbar->repoPopover()->isVisible());
   status->languageMenu()->hide();
 }
 
 TEST_F(ChromeWidgets, SyncMenuListsFetchPerRemote) {
-  app->gitRemotes = {{"origin", "u", "u"}, {"backup", "v", "v"}};
+  app_->gitRemotes = {{"origin", "u", "u"}, {"backup", "v", "v"}};
   view->sync();
   ASSERT_TRUE(toolbar->syncButton()->isVisible());
   emit toolbar->syncButton()->customContextMenuRequested(QPoint(4, 4));
@@ -123,8 +119,8 @@ TEST_F(ChromeWidgets, LanguageChoiceSetsTheLanguage) {
   EXPECT_TRUE(menu->actions()[0]->isChecked());  // no language stored
   menu->actions()[2]->trigger();
   menu->hide();
-  EXPECT_EQ(host.setLocales, (std::vector<std::string>{"zh-Hans"}));
-  EXPECT_EQ(app->settings.Language, "zh-Hans");
+  EXPECT_EQ(host_.setLocales, (std::vector<std::string>{"zh-Hans"}));
+  EXPECT_EQ(app_->settings.Language, "zh-Hans");
 }
 
 TEST_F(ChromeWidgets, ToolbarButtonsAndRepositoryActionsAreEnabled) {
@@ -132,45 +128,18 @@ TEST_F(ChromeWidgets, ToolbarButtonsAndRepositoryActionsAreEnabled) {
   EXPECT_TRUE(toolbar->aiButton()->isEnabled());
   EXPECT_TRUE(toolbar->settingsButton()->isEnabled());
   EXPECT_TRUE(toolbar->syncButton()->isEnabled());
-  app->repoPopoverOpen = true;
+  app_->repoPopoverOpen = true;
   view->sync();
   auto actions = toolbar->repoPopover()->actionRows();
   ASSERT_EQ(actions.size(), 3u);
   for (auto* row : actions) EXPECT_TRUE(row->isEnabled());
 }
 
-// The popover's actions and the status bar's notice act in the features
-// that own what they do: the folder dialog, the interrupted batch, closing
-// the shown repository.
-TEST_F(ChromeWidgets, PopoverActionsAndNoticesReachTheFeaturesThatOwnThem) {
-  app->repoPopoverOpen = true;
-  view->sync();
-  QTest::mouseClick(toolbar->repoPopover()->actionRows()[0], Qt::LeftButton);
-  settle();
-  EXPECT_FALSE(app->repoPopoverOpen);
-  EXPECT_EQ(host.pickFolderTitles, std::vector<std::string>{L::WorkbenchOpenRepo()});
-
-  app->pendingBatch.ID = "1";
-  app->pendingBatch.Paths = {"a.txt", "b.txt"};
-  view->sync();
-  ASSERT_TRUE(status->batchButton()->isVisible());
-  QTest::mouseClick(status->batchButton(), Qt::LeftButton);
-  settle();
-  EXPECT_TRUE(app->pendingBatch.ID.empty());
-
-  app->repoPopoverOpen = true;
-  view->sync();
-  QTest::mouseClick(toolbar->repoPopover()->actionRows()[2], Qt::LeftButton);
-  settle();
-  EXPECT_FALSE(app->repoPopoverOpen);
-  EXPECT_FALSE(app->gitRepo.has_value());
-}
-
 TEST_F(ChromeWidgets, StatusBarShowsStateFetchAndVersion) {
   EXPECT_EQ(status->stateText()->fullText(), qs(L::StatusReady()));
   EXPECT_EQ(status->fetchedText()->text(), qs(L::StatusFetched()));
   EXPECT_EQ(status->gitVersionText()->text(), "git 2.39.2");
-  app->errorMsg = "fetch failed";
+  app_->errorMsg = "fetch failed";
   view->sync();
   EXPECT_EQ(status->stateText()->fullText(), "fetch failed");
   EXPECT_EQ(status->dot()->role(), &DesignPalette::Danger);

@@ -1,4 +1,7 @@
-// The prompts' widgets, driven with real key presses and clicks, offscreen.
+// The prompts' widgets over the framework alone, driven with real key
+// presses and clicks, offscreen.
+
+#include "views/framework/widgets/prompts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,14 +13,14 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
-#include "views/framework/fake_host.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/framework/widgets/input_hold.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
 #include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/session/part_fixture.h"
+#include "views/session/session_link.h"
 
 namespace larkspire::views {
 namespace {
@@ -27,16 +30,14 @@ std::string languageNow() {
   return shownLanguage;
 }
 
-class PromptsViewTest : public QtAppTest {
+// No feature on the session: the prompts are the framework's own.
+class PromptsViewTest : public PartTest<NoFeature, registerNoFeature, QtAppTest> {
  protected:
   void SetUp() override {
-    app = New(&host, "test", false, true, {});
-    app->settings.Motion = "off";
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    app_->settings.Motion = "off";
+    view = std::make_unique<DialogWindow>(*app_);
+    registerPrompts(view->dialogs());
+    ASSERT_TRUE(view->showActive());
     view->sync();
   }
   void settle() {
@@ -76,9 +77,7 @@ class PromptsViewTest : public QtAppTest {
     return out;
   }
 
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
+  std::unique_ptr<DialogWindow> view;
 };
 
 // Deny is the default: focus rests on it, Enter on it and Escape deny. A
@@ -87,9 +86,9 @@ class PromptsViewTest : public QtAppTest {
 // it answers it.
 TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   auto wait = std::make_shared<OneSlot<bool>>();
-  app->mcpApprovalReq = {"a1", "index.stage", "r1", "src/a.txt", "origin", "stage a.txt"};
-  app->mcpApprovalWait = wait;
-  app->mcpApprovalOpen = true;
+  app_->mcpApprovalReq = {"a1", "index.stage", "r1", "src/a.txt", "origin", "stage a.txt"};
+  app_->mcpApprovalWait = wait;
+  app_->mcpApprovalOpen = true;
   view->sync();
   ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{kMCPApprovalDialog});
   auto row = buttons(kMCPApprovalDialog);
@@ -106,19 +105,19 @@ TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   }
   QTest::mouseClick(approve, Qt::LeftButton);
   settle();
-  EXPECT_TRUE(app->mcpApprovalOpen);
+  EXPECT_TRUE(app_->mcpApprovalOpen);
   EXPECT_FALSE(wait->Full());
 
   // Approve by a click; the next request takes its place at once and a
   // second click, meant for the first, does not approve it.
   waitForHold(kMCPApprovalDialog);
   auto next = std::make_shared<OneSlot<bool>>();
-  app->mcpApprovalQueue.push_back({{"a2", "git.fetch", "r1", "", "", ""}, next});
+  app_->mcpApprovalQueue.push_back({{"a2", "git.fetch", "r1", "", "", ""}, next});
   QTest::mouseClick(approve, Qt::LeftButton);
   view->sync();
   ASSERT_TRUE(wait->Full());
   EXPECT_EQ(wait->Receive(systemPromptClock(), std::chrono::milliseconds(0)), true);
-  ASSERT_EQ(app->mcpApprovalReq.ID, "a2");
+  ASSERT_EQ(app_->mcpApprovalReq.ID, "a2");
   QTest::mouseClick(approve, Qt::LeftButton);
   settle();
   EXPECT_FALSE(next->Full()) << "a click meant for the first approved the second";
@@ -130,13 +129,13 @@ TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   settle();
   ASSERT_TRUE(next->Full());
   EXPECT_EQ(next->Receive(systemPromptClock(), std::chrono::milliseconds(0)), false);
-  EXPECT_FALSE(app->mcpApprovalOpen);
+  EXPECT_FALSE(app_->mcpApprovalOpen);
 
   // Escape denies too.
   auto third = std::make_shared<OneSlot<bool>>();
-  app->mcpApprovalReq = {"a3", "index.unstage", "r1", "b.txt", "", ""};
-  app->mcpApprovalWait = third;
-  app->mcpApprovalOpen = true;
+  app_->mcpApprovalReq = {"a3", "index.unstage", "r1", "b.txt", "", ""};
+  app_->mcpApprovalWait = third;
+  app_->mcpApprovalOpen = true;
   view->sync();
   waitForHold(kMCPApprovalDialog);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -169,8 +168,8 @@ TEST_F(PromptsViewTest, ApprovalSummaryFollowsTheInterfaceLanguage) {
     for (const char* language : {"en", "zh-Hans"}) {
       SCOPED_TRACE(std::string(language) + " " + c.req.Summary);
       shownLanguage = language;
-      app->mcpApprovalReq = c.req;
-      app->mcpApprovalOpen = true;
+      app_->mcpApprovalReq = c.req;
+      app_->mcpApprovalOpen = true;
       view->sync();
       const std::string want = shownLanguage == "en" ? c.en : c.zh;
       EXPECT_THAT(labels(kMCPApprovalDialog), ::testing::Contains(want));
@@ -191,9 +190,9 @@ TEST_F(PromptsViewTest, AHugePermissionRequestKeepsItsButtonsOnScreen) {
     req.Options.push_back(
         {"id" + std::to_string(i), std::to_string(i) + std::string(1000, 'n'), "allow_once"});
   }
-  app->permissionReq = std::move(req);
-  app->permissionWait = std::make_shared<OneSlot<std::string>>();
-  app->permissionOpen = true;
+  app_->permissionReq = std::move(req);
+  app_->permissionWait = std::make_shared<OneSlot<std::string>>();
+  app_->permissionOpen = true;
   view->sync();
   settle();
   auto* frame = view->dialogs().panel(kPermissionDialog);
@@ -219,17 +218,17 @@ TEST_F(PromptsViewTest, AHugePermissionRequestKeepsItsButtonsOnScreen) {
   // The options shown still answer with their own ids.
   waitForHold(kPermissionDialog);
   QTest::mouseClick(row[6], Qt::LeftButton);
-  EXPECT_EQ(app->permissionWait, nullptr);
+  EXPECT_EQ(app_->permissionWait, nullptr);
 }
 
 TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   auto wait = std::make_shared<OneSlot<std::string>>();
-  app->permissionReq = {"Edit a.txt",
-                        "edit",
-                        {"/repo/a.txt"},
-                        {{"once", "Allow", "allow_once"}, {"never", "Refuse", "reject_always"}}};
-  app->permissionWait = wait;
-  app->permissionOpen = true;
+  app_->permissionReq = {"Edit a.txt",
+                         "edit",
+                         {"/repo/a.txt"},
+                         {{"once", "Allow", "allow_once"}, {"never", "Refuse", "reject_always"}}};
+  app_->permissionWait = wait;
+  app_->permissionOpen = true;
   view->sync();
   auto row = buttons(kPermissionDialog);
   ASSERT_EQ(row.size(), 3u);
@@ -243,7 +242,7 @@ TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   EXPECT_FALSE(wait->Full());  // typed as it appeared
   waitForHold(kPermissionDialog);
   QTest::mouseClick(row[2], Qt::LeftButton);
-  EXPECT_FALSE(app->permissionOpen);
+  EXPECT_FALSE(app_->permissionOpen);
   ASSERT_TRUE(wait->Full());
   EXPECT_EQ(wait->Receive(systemPromptClock(), std::chrono::milliseconds(0)), "never");
 }
@@ -258,12 +257,12 @@ TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
     DialogID id;
     std::vector<std::string> want;  // texts drawn, each in one label
   };
-  app->permissionReq = {"rm -rf /\rlive", turned, {fakeRow}, {{"go", turned, "allow_once"}}};
-  app->permissionWait = std::make_shared<OneSlot<std::string>>();
-  app->permissionOpen = true;
-  app->mcpApprovalReq = {"a1", "index.stage", "r1\u2066", separated, "", ""};
-  app->mcpApprovalWait = std::make_shared<OneSlot<bool>>();
-  app->mcpApprovalOpen = true;
+  app_->permissionReq = {"rm -rf /\rlive", turned, {fakeRow}, {{"go", turned, "allow_once"}}};
+  app_->permissionWait = std::make_shared<OneSlot<std::string>>();
+  app_->permissionOpen = true;
+  app_->mcpApprovalReq = {"a1", "index.stage", "r1\u2066", separated, "", ""};
+  app_->mcpApprovalWait = std::make_shared<OneSlot<bool>>();
+  app_->mcpApprovalOpen = true;
   view->sync();
   const Case cases[] = {
       {kPermissionDialog,

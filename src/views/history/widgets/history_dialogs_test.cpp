@@ -1,20 +1,30 @@
-// The blame and compare dialogs in a shown window over a real repository.
+// The blame and compare dialogs over the history part and a real
+// repository, offscreen.
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
 
+#include "testing/temp_repo.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
+#include "views/history/history_part.h"
 #include "views/history/widgets/blame_modal.h"
 #include "views/history/widgets/compare_modal.h"
 #include "views/kit/kit.h"
 #include "views/kit/painted_text.h"
-#include "views/window/repo_window_fixture.h"
+#include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class HistoryDialogsTest : public RepoWindowTest {
+class HistoryDialogsTest
+    : public DialogWindowOn<GitPartTest<HistoryPart, registerHistory, QtAppTest>> {
  protected:
   HistoryDialogsTest() {
     repo.Git({"config", "user.name", "Tester"});
@@ -22,17 +32,24 @@ class HistoryDialogsTest : public RepoWindowTest {
     first_ = repo.CommitFile("a.txt", "one\n<img src=x>\n", "Add a");
   }
 
+  void registerDialogs(DialogStack& dialogs) override {
+    registerBlameModal(dialogs, *app_);
+    registerCompareModal(dialogs, *app_);
+  }
+  void openRepoWindow() { DialogWindowOn::openRepoWindow(repo.Root()); }
+
   template <class T>
   T* dialog(const char* name) {
     return dynamic_cast<T*>(view->findChild<QWidget*>(name));
   }
 
+  testing::TempRepo repo;
   std::string first_;
 };
 
 TEST_F(HistoryDialogsTest, ClickingABlameLineOpensItsCommit) {
   openRepoWindow();
-  app->openBlameRev("a.txt", "");
+  app_->openBlameRev("a.txt", "");
   pump();
   auto* blame = dialog<BlameModal>("blameModal");
   ASSERT_NE(blame, nullptr);
@@ -49,15 +66,15 @@ TEST_F(HistoryDialogsTest, ClickingABlameLineOpensItsCommit) {
   const QRect row = lines->visualRect(lines->model()->index(1, 0));
   QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, row.center());
   pump();
-  EXPECT_FALSE(app->blameOpen);
-  EXPECT_EQ(app->workbenchTab(), 2);
+  EXPECT_FALSE(app_->blameOpen);
+  EXPECT_EQ(app_->workbenchTab(), 2);
   // The history's first page has landed meanwhile: it selected the opened
   // commit's row and left its detail shown.
-  EXPECT_TRUE(app->gitHistoryFocus.empty());
-  EXPECT_EQ(app->gitCommitDetail.Hash, first_);
-  ASSERT_GE(app->gitCommitSelected, 0);
-  ASSERT_LT(app->gitCommitSelected, static_cast<int>(app->gitHistory.size()));
-  EXPECT_EQ(app->gitHistory[app->gitCommitSelected].hash(), first_);
+  EXPECT_TRUE(app_->gitHistoryFocus.empty());
+  EXPECT_EQ(app_->gitCommitDetail.Hash, first_);
+  ASSERT_GE(app_->gitCommitSelected, 0);
+  ASSERT_LT(app_->gitCommitSelected, static_cast<int>(app_->gitHistory.size()));
+  EXPECT_EQ(app_->gitHistory[app_->gitCommitSelected].hash(), first_);
 }
 
 // The service cuts a file diff at 5,000 lines; the dialog says so.
@@ -66,11 +83,11 @@ TEST_F(HistoryDialogsTest, CompareSaysWhenTheDiffWasCut) {
   for (int i = 0; i < 6000; ++i) big += "line " + std::to_string(i) + "\n";
   const std::string second = repo.CommitFile("big.txt", big, "Add big");
   openRepoWindow();
-  app->openCompareRange(first_, "", second, "", "");
+  app_->openCompareRange(first_, "", second, "", "");
   pump();
   auto* compare = dialog<CompareModal>("compareModal");
   ASSERT_NE(compare, nullptr);
-  ASSERT_TRUE(app->compareDiff.Truncated);
+  ASSERT_TRUE(app_->compareDiff.Truncated);
   EXPECT_TRUE(compare->diff()->isVisible());
   EXPECT_TRUE(compare->diffNote()->isVisible());
   EXPECT_EQ(compare->files()->model()->rowCount(), 1);
@@ -82,7 +99,7 @@ TEST_F(HistoryDialogsTest, CompareHighlightsTheChangedWords) {
   const std::string second = repo.CommitFile("a.txt", "aaa eee\nmmm\nnnn\n", "Change a");
   const std::string third = repo.CommitFile("a.txt", "aaa ccc\nmmm\nnnn\nooo\n", "Change a again");
   openRepoWindow();
-  app->openCompareRange(second, "", third, "", "a.txt");
+  app_->openCompareRange(second, "", third, "", "a.txt");
   pump();
   auto* compare = dialog<CompareModal>("compareModal");
   ASSERT_NE(compare, nullptr);
@@ -102,7 +119,7 @@ TEST_F(HistoryDialogsTest, CompareHighlightsTheChangedWords) {
     }
     return n;
   };
-  const std::vector<diffRow>& rows = app->compareDiffRows;
+  const std::vector<diffRow>& rows = app_->compareDiffRows;
   ASSERT_EQ(rows.size(), 6u);  // header, -aaa eee, +aaa ccc, mmm, nnn, +ooo
   EXPECT_GT(marked(1), 0);
   EXPECT_GT(marked(2), 0);
@@ -115,7 +132,7 @@ TEST_F(HistoryDialogsTest, CompareScrollsALongLineSideways) {
   const std::string line = "start " + std::string(400, 'w') + " end";
   const std::string second = repo.CommitFile("a.txt", line + "\n", "Long line");
   openRepoWindow();
-  app->openCompareRange(first_, "", second, "", "a.txt");
+  app_->openCompareRange(first_, "", second, "", "a.txt");
   pump();
   auto* compare = dialog<CompareModal>("compareModal");
   ASSERT_NE(compare, nullptr);

@@ -1,8 +1,8 @@
-// The History pane offscreen over a real repository: scrolling to the end
-// of the list loads the next page, which is inserted at the end keeping the
-// selected row and the scroll position; keys move the cursor at once and
-// leave the detail to the row they rest on. A graph wider than half the
-// row keeps every lane.
+// The History pane offscreen over the history part and a real repository:
+// scrolling to the end of the list loads the next page, which is inserted at
+// the end keeping the selected row and the scroll position; keys move the
+// cursor at once and leave the detail to the row they rest on. A graph
+// wider than half the row keeps every lane.
 
 #include "views/history/widgets/history_pane.h"
 
@@ -13,29 +13,19 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "service/service_fixture.h"
-#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
 #include "views/history/history_list.h"
 #include "views/history/history_part.h"
 #include "views/history/widgets/history_list_view.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class HistoryPaneTest : public QtAppTest {
+class HistoryPaneTest : public GitPartTest<HistoryPart, registerHistory, QtAppTest> {
  protected:
-  HistoryPaneTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
-  }
-
   void pump() {
     while (host_.Drain() > 0) {
     }
@@ -44,11 +34,6 @@ class HistoryPaneTest : public QtAppTest {
     QApplication::processEvents();
   }
 
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
   std::unique_ptr<HistoryPane> pane_;
 };
 
@@ -62,7 +47,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
               msg + "\n\n";
   }
   ASSERT_EQ(testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream).ExitStatus, 0);
-  app_->openRepo(repo.Root());
+  open(repo.Root());
   while (host_.Drain() > 0) {
   }
   app_->selectWorkbenchTab(2);
@@ -135,7 +120,7 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   stream += "\n";
   const auto run = testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream);
   ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
-  app_->openRepo(repo.Root());
+  open(repo.Root());
   while (host_.Drain() > 0) {
   }
   app_->selectWorkbenchTab(2);

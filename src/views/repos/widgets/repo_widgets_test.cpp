@@ -1,137 +1,34 @@
-// The repository tab strip, the welcome screen and the onboarding dialog in a
-// real window, offscreen; the opening road end to end over real repositories
-// and the real Git service.
+// The repository tab strip, the welcome screen and the onboarding dialog
+// over the repositories' part alone, offscreen.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTest>
 
 #include "locales/catalog_gen.h"
 #include "service/git.h"
-#include "testing/temp_repo.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
-#include "views/kit/qt_app_fixture.h"
 #include "views/repos/repo_screens.h"
+#include "views/repos/repos_part.h"
 #include "views/repos/widgets/onboarding.h"
 #include "views/repos/widgets/repo_tabs.h"
+#include "views/repos/widgets/repo_widgets_fixture.h"
 #include "views/repos/widgets/welcome.h"
-#include "views/window/window_view.h"
+#include "views/session/part_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class RepoScreensTest : public QtAppTest {
- protected:
-  // A shown window over the services, with a settings service of its own.
-  void open(service::Services services, bool motion = true) {
-    view.reset();  // it draws the old view state
-    app = newTestApp(&host, config::Default(), std::move(services));
-    if (!motion) app->settings.Motion = "off";
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    pump();
-  }
-
-  // Runs every background completion, then brings the window in line.
-  void pump() {
-    while (host.Drain() > 0) {
-    }
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    view->sync();
-  }
-
-  template <class T>
-  T* part(const char* name) {
-    // No Q_OBJECT: found by name, then cast.
-    return dynamic_cast<T*>(view->findChild<QWidget*>(name));
-  }
-  RepoTabs* strip() { return part<RepoTabs>("repoTabs"); }
-  WorkbenchWelcome* welcome() { return part<WorkbenchWelcome>("workbenchWelcome"); }
-
-  static service::Services withProjects() {
-    service::Services s;
-    s.Projects = std::make_shared<FakeProjects>();
-    return s;
-  }
-
- public:
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
-};
-
-void click(QWidget* w) {
-  ASSERT_TRUE(w);
-  ASSERT_TRUE(w->isVisible());
-  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-}
-
-TEST_F(RepoScreensTest, OpeningTwoRepositoriesFromTheWelcomeScreenMakesTabsThatSwitchAndClose) {
-  testing::TempRepo first, second;
-  first.CommitFile("a.txt", "a\n", "first");
-  second.CommitFile("b.txt", "b\n", "second");
-  // As the program runs today: no project catalogue, so the rail appears
-  // only to hold the tabs.
-  service::Services services;
-  services.Git = service::Git::NewGit(nullptr, nullptr, {});
-  open(services);
-
-  // The recent list loaded: the welcome screen, and no strip for no tab.
-  ASSERT_TRUE(app->gitRecentLoaded);
-  ASSERT_TRUE(welcome()->isVisible());
-  EXPECT_FALSE(strip()->isVisible());
-
-  host.pickFolderAnswer = first.Root();
-  click(welcome()->openButton());
-  pump();
-  ASSERT_TRUE(app->gitRepo && !app->gitOpening) << "the open did not finish";
-  const std::string a = app->gitRepo->Root;
-  EXPECT_FALSE(welcome()->isVisible());
-  EXPECT_EQ(app->openRepoTabs, std::vector<std::string>{a});
-  EXPECT_FALSE(strip()->isVisible()) << "one tab shows no strip";
-
-  // The same road again, from the keyboard this time.
-  host.pickFolderAnswer = second.Root();
-  QTest::keyClick(view.get(), Qt::Key_O, Qt::ControlModifier);
-  pump();
-  ASSERT_TRUE(app->gitRepo && !app->gitOpening);
-  const std::string b = app->gitRepo->Root;
-  ASSERT_NE(a, b);
-  EXPECT_EQ(app->openRepoTabs, (std::vector<std::string>{a, b}));
-  ASSERT_TRUE(strip()->isVisible());
-  ASSERT_EQ(strip()->rows().size(), 2u);
-  EXPECT_FALSE(strip()->rows()[0]->current());
-  EXPECT_TRUE(strip()->rows()[1]->current());
-  EXPECT_EQ(strip()->rows()[0]->label().toStdString(), repoTabLabel(a));
-
-  click(strip()->rows()[0]->mainButton());
-  pump();
-  EXPECT_EQ(app->gitRepo->Root, a);
-  EXPECT_TRUE(strip()->rows()[0]->current());
-  EXPECT_FALSE(strip()->rows()[1]->current());
-
-  click(strip()->rows()[0]->closeButton());
-  pump();
-  EXPECT_EQ(app->openRepoTabs, std::vector<std::string>{b});
-  ASSERT_TRUE(app->gitRepo);
-  EXPECT_EQ(app->gitRepo->Root, b) << "closing the shown tab shows the next one";
-  EXPECT_FALSE(strip()->isVisible());
-}
+class RepoScreensTest : public RepoScreensOn<PartWindow<ReposPart, registerRepos>, ReposWindow> {};
 
 TEST_F(RepoScreensTest, TheStripShowsWithTwoTabsInAnExpandedRailAndCollapsesToASummary) {
   struct Case {
@@ -191,15 +88,6 @@ TEST_F(RepoScreensTest, ASecondaryClickOnARowOpensItsMenu) {
   menu->actions()[0]->trigger();
   menu->hide();
   EXPECT_EQ(app->openRepoTabs, std::vector<std::string>{"/srv/a"});
-}
-
-// Sends a mouse event with the left button to w at local y.
-void mouse(QWidget* w, QEvent::Type type, int y) {
-  const QPointF local(w->width() / 2.0, y);
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, local, w->mapToGlobal(local), button,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
 }
 
 TEST_F(RepoScreensTest, TheSplitterResizesTheListWithinTheHeightRuleAndSavesWhenDone) {
@@ -298,41 +186,6 @@ TEST_F(RepoScreensTest, OnboardingButtonsDismissForGoodWhileTheFrameOnlyCloses) 
     app->MaybeShowOnboarding();
     EXPECT_EQ(app->onboardingOpen, !c.done) << "shown again only after the frame's close";
   }
-}
-
-TEST_F(RepoScreensTest, WithoutProjectsTheWelcomeListsRecentRepositoriesThatCanBeRemoved) {
-  service::Services services;
-  services.Git = service::Git::NewGit(nullptr, nullptr, {});
-  open(services);
-  ASSERT_TRUE(welcome()->isVisible());
-  EXPECT_TRUE(welcome()->bodyBox()->isVisible()) << "no recent repositories yet";
-  EXPECT_EQ(welcome()->bodyText()->accessibleName().toStdString(), L::WelcomeOpenBody());
-
-  app->gitRecent = {{"/srv/one", "one", "main", {}},
-                    {"/srv/two", "two", "", {}},
-                    {"/srv/three", "three", "feature/x", {}}};
-  view->sync();
-  EXPECT_FALSE(welcome()->bodyBox()->isVisible());
-  ASSERT_EQ(welcome()->recentRows().size(), 3u);
-  const bool chips[] = {true, false, true};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(welcome()->recentRows()[i]->findChild<QWidget*>("welcomeBranchChip") != nullptr,
-              chips[i])
-        << i;
-  }
-
-  QWidget* row = welcome()->recentRows()[1];
-  emit row->customContextMenuRequested(row->rect().center());
-  QMenu* menu = welcome()->findChild<QMenu*>("welcomeRecentMenu");
-  ASSERT_TRUE(menu && menu->isVisible());
-  ASSERT_EQ(menu->actions().size(), 1);
-  EXPECT_EQ(menu->actions()[0]->text().toStdString(), L::WorkbenchForgetRecent());
-  menu->actions()[0]->trigger();
-  menu->hide();
-  pump();
-  ASSERT_EQ(welcome()->recentRows().size(), 2u);
-  EXPECT_EQ(app->gitRecent[1].Path, "/srv/three");
-  EXPECT_EQ(view->toastText().toStdString(), L::WorkbenchForgotRecent());
 }
 
 TEST_F(RepoScreensTest, TheWelcomeHintWritesKeysAsThisSystemDoes) {

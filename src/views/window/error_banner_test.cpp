@@ -12,6 +12,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/window/window_view.h"
