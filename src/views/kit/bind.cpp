@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 #include "views/kit/qt_text.h"
 
@@ -19,6 +21,23 @@ void bindText(QLineEdit* field, const std::string& text) {
   bindText(field, qs(text));
 }
 
+void bindText(QPlainTextEdit* box, const QString& text, CursorAt cursor) {
+  if (box->toPlainText() == text) return;
+  QSignalBlocker block(box);
+  box->setPlainText(text);
+  if (cursor == CursorAt::End) box->moveCursor(QTextCursor::End);
+}
+
+void bindText(QPlainTextEdit* box, const std::string& text, CursorAt cursor) {
+  bindText(box, qs(text), cursor);
+}
+
+void bindValue(QSpinBox* box, int value) {
+  if (box->hasFocus() || box->value() == value) return;
+  QSignalBlocker block(box);
+  box->setValue(value);
+}
+
 void bindSwitch(QAbstractButton* button, bool on) {
   if (button->isChecked() == on) return;
   QSignalBlocker block(button);
@@ -30,6 +49,20 @@ void bindSelect(QComboBox* box, int index) {
   if (box->currentIndex() == index) return;
   QSignalBlocker block(box);
   box->setCurrentIndex(index);
+}
+
+void bindItems(QComboBox* box, const QStringList& items, const QStringList& values) {
+  bool same = box->count() == items.size();
+  for (int i = 0; same && i < box->count(); ++i) {
+    same = box->itemText(i) == items[i] &&
+           (values.isEmpty() || box->itemData(i).toString() == values[i]);
+  }
+  if (same) return;
+  QSignalBlocker block(box);
+  box->clear();
+  for (int i = 0; i < items.size(); ++i) {
+    box->addItem(items[i], values.isEmpty() ? QVariant() : QVariant(values[i]));
+  }
 }
 
 namespace {

@@ -9,7 +9,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
 #include <algorithm>
 #include <vector>
 
@@ -53,6 +56,97 @@ TEST_F(BindTest, SwitchAndSelectReportNothing) {
   for (const Case c : {Case{1, 1}, Case{0, 0}, Case{-1, -1}, Case{7, -1}}) {
     bindSelect(&combo, c.want);
     EXPECT_EQ(combo.currentIndex(), c.shown) << c.want;
+  }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+// The user's cursor sits at 3 before each bind: only a replaced text moves it.
+TEST_F(BindTest, TextBoxKeepsTheCursorWhenUnchangedAndReportsNoChange) {
+  QPlainTextEdit box;
+  QSignalSpy changed(&box, &QPlainTextEdit::textChanged);
+  QSignalSpy moved(&box, &QPlainTextEdit::cursorPositionChanged);
+  struct Case {
+    const char* text;
+    CursorAt at;
+    int cursor;
+  };
+  for (const Case c :
+       {Case{"first line\nsecond", CursorAt::Start, 0},
+        Case{"first line\nsecond", CursorAt::End, 3},
+        Case{"fix: the parser\n\nbody", CursorAt::End, 21},
+        Case{"fix: the parser\n\nbody", CursorAt::Start, 3}, Case{"", CursorAt::End, 0}}) {
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(std::min(3, static_cast<int>(box.document()->characterCount() - 1)));
+    box.setTextCursor(cursor);
+    moved.clear();
+    bindText(&box, std::string(c.text), c.at);
+    EXPECT_EQ(box.toPlainText(), c.text);
+    EXPECT_EQ(box.textCursor().position(), c.cursor) << c.text;
+    EXPECT_EQ(moved.count(), 0) << c.text;
+  }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+// A spin box under the user's typing keeps what they typed; otherwise it
+// follows the value within its range, never reporting a change.
+TEST_F(BindTest, ValueFollowsQuietlyButNotUnderTheFocus) {
+  QWidget window;
+  auto* box = new QSpinBox(&window);
+  auto* other = new QSpinBox(&window);
+  box->setRange(5, 100);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QSignalSpy changed(box, &QSpinBox::valueChanged);
+  struct Case {
+    int value;
+    bool focused;
+    int shown;
+  };
+  for (const Case c : {Case{40, false, 40}, Case{55, true, 40}, Case{55, false, 55},
+                       Case{500, false, 100}, Case{0, false, 5}}) {
+    (c.focused ? box : other)->setFocus();
+    ASSERT_EQ(box->hasFocus(), c.focused);
+    bindValue(box, c.value);
+    EXPECT_EQ(box->value(), c.shown) << c.value;
+  }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+// The user's choice sits at the last entry before each bind: only replaced
+// items move it.
+TEST_F(BindTest, ItemsAreReplacedOnlyWhenATextOrValueDiffers) {
+  QComboBox combo;
+  QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
+  struct Case {
+    QStringList items;
+    QStringList values;
+    int current;
+  };
+  const Case cases[] = {
+      {{"origin", "upstream"}, {}, 0},
+      {{"origin", "upstream"}, {}, 1},
+      {{"origin", "fork"}, {}, 0},
+      {{"origin", "fork"}, {"origin", "fork"}, 0},
+      {{"origin", "fork"}, {"origin", "fork"}, 1},
+      {{"origin", "fork"}, {"origin", "fork\u200b"}, 0},
+      {{"origin"}, {}, 0},
+      {{}, {}, -1},
+  };
+  for (const Case& c : cases) {
+    bindSelect(&combo, combo.count() - 1);
+    bindItems(&combo, c.items, c.values);
+    QStringList texts;
+    QStringList data;
+    for (int i = 0; i < combo.count(); ++i) {
+      texts << combo.itemText(i);
+      data << combo.itemData(i).toString();
+    }
+    EXPECT_EQ(texts, c.items) << c.items.join(',').toStdString();
+    if (!c.values.isEmpty()) {
+      EXPECT_EQ(data, c.values);
+    }
+    EXPECT_EQ(combo.currentIndex(), c.current) << c.items.join(',').toStdString();
   }
   EXPECT_EQ(changed.count(), 0);
 }
