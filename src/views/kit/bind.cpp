@@ -10,6 +10,7 @@
 #include <QSpinBox>
 
 #include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views::kit {
 
@@ -63,6 +64,22 @@ void bindItems(QComboBox* box, const QStringList& items, const QStringList& valu
   for (int i = 0; i < items.size(); ++i) {
     box->addItem(items[i], values.isEmpty() ? QVariant() : QVariant(values[i]));
   }
+}
+
+void bindItems(QComboBox* box, const std::vector<std::string>& items) {
+  QStringList texts;
+  for (const std::string& item : items) texts << qs(item);
+  bindItems(box, texts);
+}
+
+void bindNames(QComboBox* box, const std::vector<std::string>& names) {
+  QStringList texts;
+  QStringList values;
+  for (const std::string& name : names) {
+    texts << shownText(name);
+    values << qs(name);
+  }
+  bindItems(box, texts, values);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -46,6 +47,11 @@ void bindSelect(QComboBox* box, int index);
 // change, only when a text or a value differs, so the entry shown stays
 // while they are the same. The entry to show is then bindSelect's.
 void bindItems(QComboBox* box, const QStringList& items, const QStringList& values = {});
+void bindItems(QComboBox* box, const std::vector<std::string>& items);
+
+// The same for names a repository hands us (remotes, branches): each is
+// drawn as shownText draws it and carries the name itself as its data.
+void bindNames(QComboBox* box, const std::vector<std::string>& names);
 
 // The list's single selection follows row (outside the rows: none), without
 // reporting itself; a row newly selected is scrolled into view. True when

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "views/kit/qt_app_fixture.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views::kit {
 namespace {
@@ -148,6 +150,35 @@ TEST_F(BindTest, ItemsAreReplacedOnlyWhenATextOrValueDiffers) {
     }
     EXPECT_EQ(combo.currentIndex(), c.current) << c.items.join(',').toStdString();
   }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+// Names are drawn visibly and carried as they are, so two names that look
+// alike stay two entries and a name changed only in what it hides replaces
+// the entries.
+TEST_F(BindTest, NamesAreDrawnVisiblyAndCarriedAsData) {
+  QComboBox combo;
+  QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
+  struct Case {
+    std::vector<std::string> names;
+    int current;
+  };
+  const Case cases[] = {{{"origin", "fork\u200b"}, 0},
+                        {{"origin", "fork\u200b"}, 1},
+                        {{"origin", "fork\u200c"}, 0},
+                        {{"origin", "fork"}, 0},
+                        {{}, -1}};
+  for (const auto& [names, current] : cases) {
+    bindSelect(&combo, combo.count() - 1);
+    bindNames(&combo, names);
+    ASSERT_EQ(combo.count(), std::ssize(names));
+    for (int i = 0; i < combo.count(); ++i) {
+      EXPECT_EQ(combo.itemText(i), shownText(names[static_cast<size_t>(i)]));
+      EXPECT_EQ(combo.itemData(i).toString(), qs(names[static_cast<size_t>(i)]));
+    }
+    EXPECT_EQ(combo.currentIndex(), current) << names.size();
+  }
+  EXPECT_NE(shownText("fork\u200b"), shownText("fork\u200c"));
   EXPECT_EQ(changed.count(), 0);
 }
 
