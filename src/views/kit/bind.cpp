@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 #include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views::kit {
 
@@ -17,6 +20,23 @@ void bindText(QLineEdit* field, const QString& text) {
 
 void bindText(QLineEdit* field, const std::string& text) {
   bindText(field, qs(text));
+}
+
+void bindText(QPlainTextEdit* box, const QString& text, CursorAt cursor) {
+  if (box->toPlainText() == text) return;
+  QSignalBlocker block(box);
+  box->setPlainText(text);
+  if (cursor == CursorAt::End) box->moveCursor(QTextCursor::End);
+}
+
+void bindText(QPlainTextEdit* box, const std::string& text, CursorAt cursor) {
+  bindText(box, qs(text), cursor);
+}
+
+void bindValue(QSpinBox* box, int value) {
+  if (box->hasFocus() || box->value() == value) return;
+  QSignalBlocker block(box);
+  box->setValue(value);
 }
 
 void bindSwitch(QAbstractButton* button, bool on) {
@@ -30,6 +50,36 @@ void bindSelect(QComboBox* box, int index) {
   if (box->currentIndex() == index) return;
   QSignalBlocker block(box);
   box->setCurrentIndex(index);
+}
+
+void bindItems(QComboBox* box, const QStringList& items, const QStringList& values) {
+  bool same = box->count() == items.size();
+  for (int i = 0; same && i < box->count(); ++i) {
+    same = box->itemText(i) == items[i] &&
+           (values.isEmpty() || box->itemData(i).toString() == values[i]);
+  }
+  if (same) return;
+  QSignalBlocker block(box);
+  box->clear();
+  for (int i = 0; i < items.size(); ++i) {
+    box->addItem(items[i], values.isEmpty() ? QVariant() : QVariant(values[i]));
+  }
+}
+
+void bindItems(QComboBox* box, const std::vector<std::string>& items) {
+  QStringList texts;
+  for (const std::string& item : items) texts << qs(item);
+  bindItems(box, texts);
+}
+
+void bindNames(QComboBox* box, const std::vector<std::string>& names) {
+  QStringList texts;
+  QStringList values;
+  for (const std::string& name : names) {
+    texts << shownText(name);
+    values << qs(name);
+  }
+  bindItems(box, texts, values);
 }
 
 namespace {

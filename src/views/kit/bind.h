@@ -5,12 +5,16 @@
 // selection, and no update reports itself back as the user's edit.
 
 #include <QString>
+#include <QStringList>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
 
 namespace larkspire::views::kit {
 
@@ -19,12 +23,35 @@ namespace larkspire::views::kit {
 void bindText(QLineEdit* field, const QString& text);
 void bindText(QLineEdit* field, const std::string& text);
 
+// Where the cursor of a text box goes when its text is replaced.
+enum class CursorAt { Start, End };
+
+// The text box shows text, replaced without reporting a change only when it
+// differs; an unchanged box keeps its cursor, selection and undo steps.
+void bindText(QPlainTextEdit* box, const QString& text, CursorAt cursor = CursorAt::Start);
+void bindText(QPlainTextEdit* box, const std::string& text, CursorAt cursor = CursorAt::Start);
+
+// The spin box shows value without reporting a change, but never while it
+// has the focus: what the user types there stays until they commit it.
+void bindValue(QSpinBox* box, int value);
+
 // The check box or switch shows on, without reporting a toggle.
 void bindSwitch(QAbstractButton* button, bool on);
 
 // The combo box shows the entry at index (-1: none), without reporting a
 // change.
 void bindSelect(QComboBox* box, int index);
+
+// The combo box holds items, each with the value at its place in values as
+// its data when values are given; they are replaced, without reporting a
+// change, only when a text or a value differs, so the entry shown stays
+// while they are the same. The entry to show is then bindSelect's.
+void bindItems(QComboBox* box, const QStringList& items, const QStringList& values = {});
+void bindItems(QComboBox* box, const std::vector<std::string>& items);
+
+// The same for names a repository hands us (remotes, branches): each is
+// drawn as shownText draws it and carries the name itself as its data.
+void bindNames(QComboBox* box, const std::vector<std::string>& names);
 
 // The list's single selection follows row (outside the rows: none), without
 // reporting itself; a row newly selected is scrolled into view. True when

@@ -9,11 +9,16 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
 #include <algorithm>
 #include <vector>
 
 #include "views/kit/qt_app_fixture.h"
+#include "views/kit/qt_text.h"
+#include "views/kit/shown_text.h"
 
 namespace larkspire::views::kit {
 namespace {
@@ -54,6 +59,126 @@ TEST_F(BindTest, SwitchAndSelectReportNothing) {
     bindSelect(&combo, c.want);
     EXPECT_EQ(combo.currentIndex(), c.shown) << c.want;
   }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+// The user's cursor sits at 3 before each bind: only a replaced text moves it.
+TEST_F(BindTest, TextBoxKeepsTheCursorWhenUnchangedAndReportsNoChange) {
+  QPlainTextEdit box;
+  QSignalSpy changed(&box, &QPlainTextEdit::textChanged);
+  QSignalSpy moved(&box, &QPlainTextEdit::cursorPositionChanged);
+  struct Case {
+    const char* text;
+    CursorAt at;
+    int cursor;
+  };
+  for (const Case c :
+       {Case{"first line\nsecond", CursorAt::Start, 0},
+        Case{"first line\nsecond", CursorAt::End, 3},
+        Case{"fix: the parser\n\nbody", CursorAt::End, 21},
+        Case{"fix: the parser\n\nbody", CursorAt::Start, 3}, Case{"", CursorAt::End, 0}}) {
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(std::min(3, static_cast<int>(box.document()->characterCount() - 1)));
+    box.setTextCursor(cursor);
+    moved.clear();
+    bindText(&box, std::string(c.text), c.at);
+    EXPECT_EQ(box.toPlainText(), c.text);
+    EXPECT_EQ(box.textCursor().position(), c.cursor) << c.text;
+    EXPECT_EQ(moved.count(), 0) << c.text;
+  }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+// A spin box under the user's typing keeps what they typed; otherwise it
+// follows the value within its range, never reporting a change.
+TEST_F(BindTest, ValueFollowsQuietlyButNotUnderTheFocus) {
+  QWidget window;
+  auto* box = new QSpinBox(&window);
+  auto* other = new QSpinBox(&window);
+  box->setRange(5, 100);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QSignalSpy changed(box, &QSpinBox::valueChanged);
+  struct Case {
+    int value;
+    bool focused;
+    int shown;
+  };
+  for (const Case c : {Case{40, false, 40}, Case{55, true, 40}, Case{55, false, 55},
+                       Case{500, false, 100}, Case{0, false, 5}}) {
+    (c.focused ? box : other)->setFocus();
+    ASSERT_EQ(box->hasFocus(), c.focused);
+    bindValue(box, c.value);
+    EXPECT_EQ(box->value(), c.shown) << c.value;
+  }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+// The user's choice sits at the last entry before each bind: only replaced
+// items move it.
+TEST_F(BindTest, ItemsAreReplacedOnlyWhenATextOrValueDiffers) {
+  QComboBox combo;
+  QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
+  struct Case {
+    QStringList items;
+    QStringList values;
+    int current;
+  };
+  const Case cases[] = {
+      {{"origin", "upstream"}, {}, 0},
+      {{"origin", "upstream"}, {}, 1},
+      {{"origin", "fork"}, {}, 0},
+      {{"origin", "fork"}, {"origin", "fork"}, 0},
+      {{"origin", "fork"}, {"origin", "fork"}, 1},
+      {{"origin", "fork"}, {"origin", "fork\u200b"}, 0},
+      {{"origin"}, {}, 0},
+      {{}, {}, -1},
+  };
+  for (const Case& c : cases) {
+    bindSelect(&combo, combo.count() - 1);
+    bindItems(&combo, c.items, c.values);
+    QStringList texts;
+    QStringList data;
+    for (int i = 0; i < combo.count(); ++i) {
+      texts << combo.itemText(i);
+      data << combo.itemData(i).toString();
+    }
+    EXPECT_EQ(texts, c.items) << c.items.join(',').toStdString();
+    if (!c.values.isEmpty()) {
+      EXPECT_EQ(data, c.values);
+    }
+    EXPECT_EQ(combo.currentIndex(), c.current) << c.items.join(',').toStdString();
+  }
+  EXPECT_EQ(changed.count(), 0);
+}
+
+// Names are drawn visibly and carried as they are, so two names that look
+// alike stay two entries and a name changed only in what it hides replaces
+// the entries.
+TEST_F(BindTest, NamesAreDrawnVisiblyAndCarriedAsData) {
+  QComboBox combo;
+  QSignalSpy changed(&combo, &QComboBox::currentIndexChanged);
+  struct Case {
+    std::vector<std::string> names;
+    int current;
+  };
+  const Case cases[] = {{{"origin", "fork\u200b"}, 0},
+                        {{"origin", "fork\u200b"}, 1},
+                        {{"origin", "fork\u200c"}, 0},
+                        {{"origin", "fork"}, 0},
+                        {{}, -1}};
+  for (const auto& [names, current] : cases) {
+    bindSelect(&combo, combo.count() - 1);
+    bindNames(&combo, names);
+    ASSERT_EQ(combo.count(), std::ssize(names));
+    for (int i = 0; i < combo.count(); ++i) {
+      EXPECT_EQ(combo.itemText(i), shownText(names[static_cast<size_t>(i)]));
+      EXPECT_EQ(combo.itemData(i).toString(), qs(names[static_cast<size_t>(i)]));
+    }
+    EXPECT_EQ(combo.currentIndex(), current) << names.size();
+  }
+  EXPECT_NE(shownText("fork\u200b"), shownText("fork\u200c"));
   EXPECT_EQ(changed.count(), 0);
 }
 

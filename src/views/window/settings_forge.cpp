@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <functional>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
@@ -136,19 +136,12 @@ class ForgeTokenRow : public QWidget {
     // for; the first entry carries the detected provider when there is one.
     std::vector<std::string> options = forgeProviderOptions();
     options[0] = forgeProviderLabel("", r.Detected);
-    QStringList labels;
-    for (const std::string& o : options) labels << qs(o);
-    const QSignalBlocker block(select_);
-    if (labels_ != labels) {
-      labels_ = labels;
-      select_->clear();
-      select_->addItems(labels);
-    }
+    bindItems(select_, options);
     int at = 0;
     for (int i = 1; i < std::ssize(forgeProviderWords()); ++i) {
       if (forgeProviderWords()[static_cast<size_t>(i)] == r.Override) at = i;
     }
-    select_->setCurrentIndex(at);
+    bindSelect(select_, at);
     select_->setAccessibleName(qs(locales::SettingsForgeProvider()));
     if (const QString t = qs(r.Token); token_->text() != t) token_->setText(t);
     token_->setPlaceholderText(qs(locales::SettingsForgeTokenPlaceholder()));
@@ -171,7 +164,6 @@ class ForgeTokenRow : public QWidget {
   ElidedLabel* host_;
   TextLabel* provider_;
   QComboBox* select_;
-  QStringList labels_;
   QLineEdit* token_;
   KitButton* save_;
   KitButton* delete_;

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "views/branchreview/branchreview_part.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
+#include "views/kit/bind.h"
 #include "views/kit/brand.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/dialog_stack.h"
@@ -356,25 +357,13 @@ class BranchReviewModal : public QWidget, public Syncable {
     noBase_->setVisible(!options);
     if (!options) noBase_->setTextIfChanged(qs(L::WorkbenchBranchReviewNoBase()));
     if (options) {
-      std::vector<std::string> labels;
+      labels_.clear();
       for (const auto& o : part_.branchReviewBases.Options) {
-        labels.push_back(part_.branchReviewBaseLabelFor(o.Ref));
+        labels_.push_back(part_.branchReviewBaseLabelFor(o.Ref));
       }
-      const QSignalBlocker block(base_);
-      if (labels != labels_) {
-        labels_ = std::move(labels);
-        base_->clear();
-        for (const std::string& l : labels_) base_->addItem(shownText(l));
-      }
-      const std::string shown = part_.branchReviewShownLabel();
-      int at = -1;
-      for (size_t i = 0; i < labels_.size(); ++i) {
-        if (labels_[i] == shown) {
-          at = static_cast<int>(i);
-          break;
-        }
-      }
-      if (at != base_->currentIndex()) base_->setCurrentIndex(at);
+      kit::bindNames(base_, labels_);
+      const auto at = std::ranges::find(labels_, part_.branchReviewShownLabel());
+      kit::bindSelect(base_, at == labels_.end() ? -1 : static_cast<int>(at - labels_.begin()));
       base_->setAccessibleName(qs(L::WorkbenchBranchReviewBase()));
       base_->setEnabled(!busy && !part_.branchReviewLoading);
     }

@@ -10,7 +10,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <map>
 
@@ -19,6 +18,7 @@
 #include "views/conflictai/requests.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
@@ -31,14 +31,6 @@ namespace larkspire::views {
 namespace {
 
 namespace L = locales;
-
-// A plain-text box whose text follows the App unless the user is typing in it.
-void setPlainIfChanged(QPlainTextEdit* edit, const QString& text) {
-  if (edit->toPlainText() == text) return;
-  QSignalBlocker block(edit);
-  edit->setPlainText(text);
-  edit->moveCursor(QTextCursor::End);
-}
 
 // A rounded panel in Chrome with a BorderSoft edge.
 class CardFrame : public QWidget {
@@ -216,7 +208,7 @@ class ConflictBlockCard : public CardFrame {
                                   ? part_.conflictDrafts[static_cast<size_t>(index)]
                                   : std::string();
     if (!draft_->hasFocus() || draft_->toPlainText().toStdString() != draft) {
-      setPlainIfChanged(draft_, qs(draft));
+      kit::bindText(draft_, qs(draft), kit::CursorAt::End);
     }
     draft_->setPlaceholderText(qs(L::WorkbenchConflictResultPlaceholder()));
     draft_->setReadOnly(!v.handEditable);
@@ -548,10 +540,11 @@ class ConflictSidePreview : public QWidget {
     if (shownOnce_ && side == shown_) return;
     shownOnce_ = true;
     shown_ = side;
-    setPlainIfChanged(
-        text_, side.empty()
-                   ? QStringLiteral("\u2014")
-                   : kit::shownCode(conflictTextCRLF(side) ? conflictWithoutCR(side) : side));
+    kit::bindText(text_,
+                  side.empty()
+                      ? QStringLiteral("\u2014")
+                      : kit::shownCode(conflictTextCRLF(side) ? conflictWithoutCR(side) : side),
+                  kit::CursorAt::End);
     text_->moveCursor(QTextCursor::Start);
   }
 
@@ -645,11 +638,10 @@ class ConflictEditorModal : public QWidget, public Syncable {
     text_->setMinimumHeight(previews ? 340 : 520);
     if (shownRevision_ != part_.conflictEditorTextRevision) {
       shownRevision_ = part_.conflictEditorTextRevision;
-      QSignalBlocker block(text_);
       // Bytes that are not text are drawn with visible replacements and
       // never read back.
-      text_->setPlainText(editable ? qs(part_.conflictEditorShown())
-                                   : kit::shownCode(part_.conflictEditorShown()));
+      kit::bindText(text_, editable ? qs(part_.conflictEditorShown())
+                                    : kit::shownCode(part_.conflictEditorShown()));
     }
     text_->setReadOnly(!editable);
     kit::showText(resolved_,

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -211,18 +210,8 @@ void HistoryPane::syncFilterBar() {
   const bool branchShown = part_.historyBranchSelectShown();
   historyPaneShow(branchBox_, branchShown);
   if (branchShown) {
-    const std::vector<std::string> labels = part_.historyBranchLabels();
-    const QSignalBlocker block(branch_);
-    bool same = branch_->count() == std::ssize(labels);
-    for (int i = 0; same && i < branch_->count(); ++i) {
-      same = branch_->itemData(i).toString().toStdString() == labels[static_cast<size_t>(i)];
-    }
-    if (!same) {
-      branch_->clear();
-      for (const auto& label : labels) branch_->addItem(kit::shownText(label), qs(label));
-    }
-    const int at = branch_->findData(qs(part_.historyBranchLabelShown()));
-    if (branch_->currentIndex() != at) branch_->setCurrentIndex(at);
+    kit::bindNames(branch_, part_.historyBranchLabels());
+    kit::bindSelect(branch_, branch_->findData(qs(part_.historyBranchLabelShown())));
   }
   const bool file = !part_.gitHistoryPath.empty();
   historyPaneShow(fileChip_, file);

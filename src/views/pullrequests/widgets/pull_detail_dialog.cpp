@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -673,10 +672,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     reviewErr_->setVisible(!part_.forgeReviewErr.empty());
     reviewErr_->setText(kit::shownText(part_.forgeReviewErr));
     reviewText_->setPlaceholderText(qs(L::WorkbenchPullRequestReviewPlaceholder()));
-    if (reviewText_->toPlainText().toStdString() != part_.forgeReviewBody) {
-      const QSignalBlocker block(reviewText_);
-      reviewText_->setPlainText(qs(part_.forgeReviewBody));
-    }
+    kit::bindText(reviewText_, part_.forgeReviewBody);
     reviewText_->setEnabled(!part_.forgeReviewBusy());
     bool tooLong = false;
     reviewHint_->setTextIfChanged(qs(part_.reviewHint(&tooLong)));
@@ -723,16 +719,9 @@ class PullRequestDetailModal : public QWidget, public Syncable {
     methodLabel_->setTextIfChanged(qs(L::WorkbenchPullRequestMergeMethod()));
     QStringList labels;
     for (const std::string& m : d.MergeMethods) labels << qs(mergeMethodLabel(m));
-    {
-      const QSignalBlocker block(method_);
-      QStringList current;
-      for (int i = 0; i < method_->count(); ++i) current << method_->itemText(i);
-      if (current != labels) {
-        method_->clear();
-        method_->addItems(labels);
-      }
-      const int at = labels.indexOf(qs(mergeMethodLabel(part_.forgeMergeMethod)));
-      if (at >= 0 && at != method_->currentIndex()) method_->setCurrentIndex(at);
+    kit::bindItems(method_, labels);
+    if (const int at = labels.indexOf(qs(mergeMethodLabel(part_.forgeMergeMethod))); at >= 0) {
+      kit::bindSelect(method_, at);
     }
     const bool can = part_.canMergePullRequest();
     method_->setEnabled(!part_.forgeMergeBusy());

@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <string>
 #include <vector>
@@ -565,10 +564,7 @@ class CreatePullRequestModal : public QWidget, public Syncable {
     target_->setEnabled(!busy);
     bodyLabel_->setTextIfChanged(qs(L::WorkbenchCreatePullRequestBody()));
     body_->setPlaceholderText(qs(L::WorkbenchCreatePullRequestBodyPlaceholder()));
-    if (body_->toPlainText().toStdString() != part_.forgeCreateBody) {
-      const QSignalBlocker block(body_);
-      body_->setPlainText(qs(part_.forgeCreateBody));
-    }
+    kit::bindText(body_, part_.forgeCreateBody);
     body_->setEnabled(!busy);
     const bool drafts = part_.forgeInfo.DraftSupported;
     if (draft_->text() != qs(L::WorkbenchCreatePullRequestDraft())) {

@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
@@ -84,16 +84,9 @@ class PushAsModal : public QWidget, public Syncable {
     hint_->setTextIfChanged(qs(L::WorkbenchPushAsHint()));
     remoteLabel_->setTextIfChanged(qs(L::WorkbenchPullFromRemote()));
     branchLabel_->setTextIfChanged(qs(L::WorkbenchPushAsBranch()));
-    const std::vector<std::string> names = part_.pushAsRemotes();
-    {
-      QSignalBlocker block(remote_);
-      if (names != shownRemotes_) {
-        remote_->clear();
-        for (const std::string& n : names) remote_->addItem(kit::shownText(n), qs(n));
-        shownRemotes_ = names;
-      }
-      const int at = remote_->findData(qs(part_.pushAsRemote));
-      if (at >= 0 && at != remote_->currentIndex()) remote_->setCurrentIndex(at);
+    kit::bindNames(remote_, part_.pushAsRemotes());
+    if (const int at = remote_->findData(qs(part_.pushAsRemote)); at >= 0) {
+      kit::bindSelect(remote_, at);
     }
     branch_->setPlaceholderText(qs(L::WorkbenchPushAsBranchHint()));
     if (!branch_->hasFocus() && branch_->text().toStdString() != part_.pushAsBranch) {
@@ -116,7 +109,6 @@ class PushAsModal : public QWidget, public Syncable {
   QLineEdit* branch_;
   kit::KitButton* cancel_;
   kit::KitButton* push_;
-  std::vector<std::string> shownRemotes_;
 };
 
 // One finding: a dot in the finding's colour, its label and its place.
@@ -254,10 +246,7 @@ class PushPreflightModal : public QWidget, public Syncable {
     phrase_->setVisible(v.phraseShown);
     phrase_->setPlaceholderText(qs(L::WorkbenchPushPreflightPhraseHint()));
     phrase_->setAccessibleName(qs(L::WorkbenchPushPreflightPhraseHint()));
-    if (phrase_->text().toStdString() != part_.pushPreflightPhrase) {
-      QSignalBlocker block(phrase_);
-      phrase_->setText(qs(part_.pushPreflightPhrase));
-    }
+    kit::bindText(phrase_, part_.pushPreflightPhrase);
     kit::showText(privateKey_,
                   qs(v.privateKeyNote ? L::WorkbenchPushPreflightPrivateKeyNote() : ""));
     cancel_->setLabel(qs(L::ActionCancel()));

@@ -10,12 +10,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/kit/bind.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
@@ -56,15 +56,8 @@ QComboBox* aiSelect(int width, QWidget* parent) {
 // Fills a select with labels (only when they differ) and selects current.
 void aiShowChoices(QComboBox* s, const std::vector<std::string>& labels,
                    const std::string& current) {
-  const QSignalBlocker block(s);
-  bool same = s->count() == static_cast<int>(labels.size());
-  for (int i = 0; same && i < s->count(); ++i) same = s->itemText(i) == qs(labels[i]);
-  if (!same) {
-    s->clear();
-    for (const std::string& l : labels) s->addItem(qs(l));
-  }
-  const int at = s->findText(qs(current), Qt::MatchExactly);
-  if (at >= 0 && s->currentIndex() != at) s->setCurrentIndex(at);
+  kit::bindItems(s, labels);
+  if (const int at = s->findText(qs(current), Qt::MatchExactly); at >= 0) kit::bindSelect(s, at);
 }
 
 TextLabel* aiSmallText(Role colour, bool wrap, QWidget* parent) {

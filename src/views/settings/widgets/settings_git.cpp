@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -63,13 +62,6 @@ QSpinBox* numberField(int lo, int hi) {
   n->setButtonSymbols(QAbstractSpinBox::NoButtons);
   n->setFixedSize(96, 28);
   return n;
-}
-
-// Shows value, but never under the user's typing.
-void showNumber(QSpinBox* n, int64_t value) {
-  if (n->hasFocus() || n->value() == value) return;
-  const QSignalBlocker block(n);
-  n->setValue(static_cast<int>(value));
 }
 
 void showCheck(QCheckBox* c, const std::string& label, bool on) {
@@ -275,10 +267,10 @@ class GitPart : public SettingsPage {
 
     autoFetchRow_->setTitle(qs(locales::SettingsGitAutoFetch()));
     autoFetchRow_->setDescription(qs(locales::SettingsGitAutoFetchHint()));
-    showNumber(autoFetch_, session_.settings.Git.AutoFetchMinutes);
+    kit::bindValue(autoFetch_, static_cast<int>(session_.settings.Git.AutoFetchMinutes));
     pushLargeRow_->setTitle(qs(locales::SettingsGitPushPreflight()));
     pushLargeRow_->setDescription(qs(locales::SettingsGitPushPreflightHint()));
-    showNumber(pushLarge_, part_.gitPushLargeFileMB);
+    kit::bindValue(pushLarge_, static_cast<int>(part_.gitPushLargeFileMB));
 
     const std::string remote = part_.gitRemoteSummary();
     remote_->setVisible(!remote.empty());
@@ -415,7 +407,7 @@ class DefaultDiffPart : public SettingsPage {
                         session_.settings.Git.DiffSplit ? 1 : 0);
     contextRow_->setTitle(qs(locales::SettingsGitDiffContext()));
     contextRow_->setDescription(qs(locales::SettingsGitDiffContextHint()));
-    showNumber(context_, part_.gitDiffContext);
+    kit::bindValue(context_, static_cast<int>(part_.gitDiffContext));
   }
 
  private:

@@ -7,7 +7,6 @@
 
 #include <QHideEvent>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +14,7 @@
 #include <memory>
 
 #include "locales/catalog_gen.h"
+#include "views/kit/bind.h"
 #include "views/kit/qt_text.h"
 #include "views/session/session_part.h"
 #include "views/settings/settings_part.h"
@@ -176,10 +176,7 @@ class MCPPart : public SettingsPage {
     enabled_->setValue(session_.settings.MCP.Enabled);
     portRow_->setTitle(qs(locales::SettingsMCPPort()));
     portRow_->setDescription(qs(locales::SettingsMCPPortHint()));
-    if (!port_->hasFocus() && port_->value() != static_cast<int>(part_.mcpPortDraft)) {
-      const QSignalBlocker block(port_);
-      port_->setValue(static_cast<int>(part_.mcpPortDraft));
-    }
+    kit::bindValue(port_, static_cast<int>(part_.mcpPortDraft));
     apply_->setLabel(qs(locales::SettingsMCPApply()));
     apply_->setBusy(part_.mcpApplyBusy);
     apply_->setAllowed(!part_.mcpBusy);

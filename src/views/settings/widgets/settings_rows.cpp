@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -190,13 +189,8 @@ SettingsSelectRow::SettingsSelectRow(std::optional<Icon> icon, QWidget* parent)
 }
 
 void SettingsSelectRow::setChoices(const std::vector<std::string>& labels, int current) {
-  QSignalBlocker block(select_);
-  if (labels != labels_) {
-    labels_ = labels;
-    select_->clear();
-    for (const std::string& l : labels) select_->addItem(qs(l));
-  }
-  if (select_->currentIndex() != current) select_->setCurrentIndex(current);
+  kit::bindItems(select_, labels);
+  kit::bindSelect(select_, current);
 }
 
 // ---- SettingsValueRow --------------------------------------------------------

@@ -111,7 +111,6 @@ class SettingsSelectRow : public SettingsIconRow {
 
  private:
   QComboBox* select_;
-  std::vector<std::string> labels_;
   std::function<void(int)> change_;
 };
 

@@ -5,13 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
@@ -122,10 +122,9 @@ class StashHunksModal : public QWidget, public Syncable {
                             part_.stashHunksDiff.Fingerprint + "\n" + std::to_string(hunks.size());
     if (key != built_) rebuild();
     for (size_t i = 0; i < ticks_.size(); ++i) {
-      QSignalBlocker block(ticks_[i]);
       const bool drawn = i < part_.stashHunksChosen.size();
       ticks_[i]->setVisible(drawn);
-      if (drawn) ticks_[i]->setChecked(part_.stashHunksChosen[i]);
+      if (drawn) kit::bindSwitch(ticks_[i], part_.stashHunksChosen[i]);
     }
     cancel_->setLabel(qs(L::ActionCancel()));
     restore_->setLabel(qs(L::WorkbenchStashHunksAction()));

@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/bind.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
@@ -74,18 +74,11 @@ class PullFromModal : public QWidget, public Syncable {
     hint_->setText(qs(L::WorkbenchPullFromHint()));
     remoteLabel_->setText(qs(L::WorkbenchPullFromRemote()));
     branchLabel_->setText(qs(L::WorkbenchPullFromBranch()));
-    const std::vector<std::string> names = part_.pullFromRemotes();
-    {
-      QSignalBlocker block(remote_);
-      if (names != shownNames_) {
-        remote_->clear();
-        for (const std::string& n : names) remote_->addItem(QString::fromStdString(n));
-        shownNames_ = names;
-      }
-      const int at = remote_->findText(QString::fromStdString(part_.pullFromRemote));
-      if (at >= 0 && at != remote_->currentIndex()) remote_->setCurrentIndex(at);
-      remote_->setEnabled(!part_.pullFromBusy);
+    kit::bindItems(remote_, part_.pullFromRemotes());
+    if (const int at = remote_->findText(QString::fromStdString(part_.pullFromRemote)); at >= 0) {
+      kit::bindSelect(remote_, at);
     }
+    remote_->setEnabled(!part_.pullFromBusy);
     branch_->setPlaceholderText(qs(L::WorkbenchPullFromBranchHint()));
     if (branch_->text().toStdString() != part_.pullFromBranch) {
       branch_->setText(QString::fromStdString(part_.pullFromBranch));
@@ -114,7 +107,6 @@ class PullFromModal : public QWidget, public Syncable {
   QLineEdit* branch_;
   kit::KitButton* cancel_;
   kit::KitButton* pull_;
-  std::vector<std::string> shownNames_;
 };
 
 }  // namespace

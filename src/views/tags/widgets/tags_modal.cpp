@@ -14,10 +14,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -575,18 +575,11 @@ void TagsModal::sync() {
   setShown(remoteRow_, remotes);
   remoteLabel_->setTextIfChanged(qs(L::WorkbenchTagRemote()));
   const std::string chosen = remotes ? part_.tagRemote() : std::string();
-  std::vector<std::string> names;
-  for (const model::Remote& r : a.gitRemotes) names.push_back(r.Name);
-  {
-    QSignalBlocker block(remote_);
-    if (names != remoteNames_) {
-      remoteNames_ = names;
-      remote_->clear();
-      for (const std::string& n : names) remote_->addItem(shownText(n));
-    }
-    for (int i = 0; i < std::ssize(names); ++i) {
-      if (names[i] == chosen && remote_->currentIndex() != i) remote_->setCurrentIndex(i);
-    }
+  remoteNames_.clear();
+  for (const model::Remote& r : a.gitRemotes) remoteNames_.push_back(r.Name);
+  kit::bindNames(remote_, remoteNames_);
+  if (const auto at = std::ranges::find(remoteNames_, chosen); at != remoteNames_.end()) {
+    kit::bindSelect(remote_, static_cast<int>(at - remoteNames_.begin()));
   }
 
   // 9. the actions

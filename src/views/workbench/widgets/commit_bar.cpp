@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QMenu>
-#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -297,10 +296,8 @@ void CommitBar::sync() {
   // The field takes the part's text only when the part changed it (a prefill, the
   // template, a recent message, a commit): typing is never undone.
   if (part_.gitCommitMessage != shownMessage_) {
-    const QSignalBlocker block(message_);
     shownMessage_ = part_.gitCommitMessage;
-    message_->setPlainText(qs(shownMessage_));
-    message_->moveCursor(QTextCursor::End);
+    kit::bindText(message_, shownMessage_, kit::CursorAt::End);
   }
   const QString placeholder = qs(v.placeholder);
   if (message_->placeholderText() != placeholder) {

@@ -2,12 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/session/session_part.h"
@@ -315,10 +315,7 @@ void ImageDiffPane::sync() {
     return;
   }
   opacityLabel_->setTextIfChanged(qs(L::WorkbenchImageOnionOpacity()));
-  if (!opacity_->hasFocus() && opacity_->value() != part_.gitImageOpacity) {
-    const QSignalBlocker block(opacity_);
-    opacity_->setValue(part_.gitImageOpacity <= 0 ? 55 : part_.gitImageOpacity);
-  }
+  kit::bindValue(opacity_, part_.gitImageOpacity <= 0 ? 55 : part_.gitImageOpacity);
   overlay_->setMissingText(missing);
   overlay_->setImages(before, after, part_.gitImageOverlayOpacity());
 }
