@@ -13,7 +13,7 @@
 #include "testing/temp_repo.h"
 #include "views/ai/ai_part.h"
 #include "views/ai/widgets/agent_text.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/shown_text.h"
 #include "views/session/part_fixture.h"
@@ -25,7 +25,7 @@ namespace {
 // modal.
 class AIRailWidgetsTest : public GitPartTest<AIPart, registerAI, QtAppTest> {
  protected:
-  AIRailWidgetsTest() { registerAIModal(dialogs_.stack(), *app_); }
+  AIRailWidgetsTest() { registerAIModal(dialogs_.dialogs(), *app_); }
 
   void SetUp() override {
     open(repo.Root());
@@ -47,7 +47,7 @@ class AIRailWidgetsTest : public GitPartTest<AIPart, registerAI, QtAppTest> {
   }
 
   testing::TempRepo repo;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
   AIRail rail{*app_};
 };
 

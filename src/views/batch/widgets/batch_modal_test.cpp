@@ -10,7 +10,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/painted_text.h"
 #include "views/kit/qt_app_fixture.h"
@@ -27,7 +27,7 @@ QString qs(const std::string& s) {
 
 class BatchModalTest : public PartTest<BatchPart, registerBatch, QtAppTest> {
  protected:
-  BatchModalTest() { registerBatchModal(dialogs_.stack(), *app_); }
+  BatchModalTest() { registerBatchModal(dialogs_.dialogs(), *app_); }
 
   BatchModal* show(model::BatchOutcome outcome) {
     app_->settings.Motion = "off";
@@ -38,7 +38,7 @@ class BatchModalTest : public PartTest<BatchPart, registerBatch, QtAppTest> {
     return dynamic_cast<BatchModal*>(dialogs_.find<QWidget>("batchModal"));
   }
 
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 // Failures with a lock among them and skips: the chips count, the failed and

@@ -14,7 +14,7 @@
 #include "views/bisectrun/bisectrun_part.h"
 #include "views/bisectrun/requests.h"
 #include "views/bisectrun/widgets/bisectrun_modal_fixture.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 class BisectRunModalTest : public GitPartTest<BisectRunPart, registerBisectRun, QtAppTest> {
  protected:
-  BisectRunModalTest() { registerBisectRunModal(dialogs_.stack(), *app_); }
+  BisectRunModalTest() { registerBisectRunModal(dialogs_.dialogs(), *app_); }
 
   void SetUp() override {
     twentySteps(repo);
@@ -33,7 +33,7 @@ class BisectRunModalTest : public GitPartTest<BisectRunPart, registerBisectRun, 
   }
 
   testing::TempRepo repo;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 // The recent commits offered for the good revision arrive after the dialog

@@ -18,8 +18,8 @@
 #include "views/branchreview/branchreview_part.h"
 #include "views/branchreview/widgets/branch_review_modal_fixture.h"
 #include "views/framework/frame.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/dialog_stack.h"
-#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
 
@@ -29,7 +29,7 @@ namespace {
 class BranchReviewModalTest
     : public GitPartTest<BranchReviewPart, registerBranchReview, QtAppTest> {
  protected:
-  BranchReviewModalTest() { registerBranchReviewModal(dialogs_.stack(), *app_); }
+  BranchReviewModalTest() { registerBranchReviewModal(dialogs_.dialogs(), *app_); }
 
   void SetUp() override {
     ai = branchUnderReview(repo);
@@ -57,7 +57,7 @@ class BranchReviewModalTest
 
   testing::TempRepo repo;
   std::shared_ptr<ScriptedBranchReview> ai;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(BranchReviewModalTest, NoBaseDisablesAsk) {
@@ -80,7 +80,7 @@ TEST_F(BranchReviewModalTest, EscapeHidesTheCrossCancels) {
   EXPECT_TRUE(find<QWidget>("branchReviewHeadCancel")->isVisible());
   EXPECT_TRUE(find<QWidget>("branchReviewStatus")->isVisible());
 
-  dialogs_.stack().closeTop();  // as Escape does
+  dialogs_.dialogs().closeTop();  // as Escape does
   pump();
   EXPECT_FALSE(app_->branchReviewOpen);
   EXPECT_EQ(cancels, 0) << "the frame's own dismissal leaves the review going";
@@ -141,7 +141,7 @@ TEST_F(BranchReviewModalTest, MovedRefsCheckTheShownReviewAgain) {
   EXPECT_TRUE(stale->isVisible());
 
   // A dismissed review is checked when it opens again, not before.
-  dialogs_.stack().closeTop();
+  dialogs_.dialogs().closeTop();
   pump();
   const auto hidden = fingerprints();
   app_->repoWritten({.refs = true});

@@ -15,7 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/bundles/bundles_part.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
 
@@ -26,7 +26,7 @@ namespace L = locales;
 
 class BundleModalsTest : public GitPartTest<BundlesPart, registerBundles, QtAppTest> {
  protected:
-  BundleModalsTest() { registerBundleModals(dialogs_.stack(), *app_); }
+  BundleModalsTest() { registerBundleModals(dialogs_.dialogs(), *app_); }
 
   template <class W>
   W* shown(const char* name) {
@@ -41,7 +41,7 @@ class BundleModalsTest : public GitPartTest<BundlesPart, registerBundles, QtAppT
   }
 
   testing::TempRepo repo_;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(BundleModalsTest, PickPrefixImportAndClose) {

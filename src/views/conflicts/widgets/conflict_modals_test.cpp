@@ -16,7 +16,7 @@
 #include "views/conflicts/conflicts_part.h"
 #include "views/conflicts/requests.h"
 #include "views/conflicts/widgets/conflict_modals_fixture.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/held_layout_checks.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
@@ -26,12 +26,12 @@ namespace {
 
 class ConflictModalsTest : public GitPartTest<ConflictsPart, registerConflicts, QtAppTest> {
  protected:
-  ConflictModalsTest() { registerConflictModals(dialogs_.stack(), *app_); }
+  ConflictModalsTest() { registerConflictModals(dialogs_.dialogs(), *app_); }
 
   void conflictMerge(const std::string& nl) { mergeWithTwoBlocks(repo_, nl); }
   std::vector<QWidget*> cards() {
     std::vector<QWidget*> out;
-    for (QWidget* w : dialogs_.window().findChildren<QWidget*>("conflictBlockCard")) {
+    for (QWidget* w : dialogs_.findChildren<QWidget*>("conflictBlockCard")) {
       if (w->isVisible()) out.push_back(w);
     }
     std::ranges::sort(out, {}, [](QWidget* w) { return w->y(); });
@@ -43,7 +43,7 @@ class ConflictModalsTest : public GitPartTest<ConflictsPart, registerConflicts, 
   }
 
   testing::TempRepo repo_;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
@@ -149,14 +149,14 @@ TEST_F(ConflictModalsTest, AThousandBlocksMakeOnlyTheCardsInView) {
   app_->openConflictBlocks("big.txt");
   dialogs_.pump();
   ASSERT_EQ(app_->conflictBlocks.size(), 1000u);
-  const size_t made = dialogs_.window().findChildren<QWidget*>("conflictBlockCard").size();
+  const size_t made = dialogs_.findChildren<QWidget*>("conflictBlockCard").size();
   EXPECT_GE(made, 1u);
   EXPECT_LE(made, 6u);
   auto* list = dialogs_.find<QAbstractScrollArea>("conflictCardList");
   ASSERT_NE(list, nullptr);
   list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
   dialogs_.pump();
-  EXPECT_LE(dialogs_.window().findChildren<QWidget*>("conflictBlockCard").size(), 12u);
+  EXPECT_LE(dialogs_.findChildren<QWidget*>("conflictBlockCard").size(), 12u);
   ASSERT_FALSE(cards().empty());
 }
 

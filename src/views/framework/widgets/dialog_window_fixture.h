@@ -3,10 +3,12 @@
 // Test-only: a shown window holding a dialog stack over one record's
 // framework, for the tests of a feature's widgets and dialogs over its part
 // alone. The test registers the dialogs it drives
-// (registerX(view->dialogs(), *app_)); sync settles and stacks the open ones
-// as the main window's frame does. Tests of a dialog among the whole
-// window's (its placement beside the others, the window's keys) run on the
-// window itself (views/window/window_fixture.h).
+// (registerX(window.dialogs(), *app_)) on a window shown at once (Active) or
+// shows it after (showActive); sync settles and stacks the open ones as the
+// main window's frame does, and pump runs the background work first. Dialogs
+// show at once unless the test turns the fade on. Tests of a dialog among the
+// whole window's (its placement beside the others, the window's keys) run on
+// the window itself (views/window/window_fixture.h).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "views/framework/dialogs.h"
+#include "views/framework/fake_host.h"
 #include "views/framework/framework_part.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/theme.h"
@@ -26,15 +29,25 @@ namespace larkspire::views {
 
 class DialogWindow : public QWidget {
  public:
-  explicit DialogWindow(FrameworkPart& fw) : fw_(fw), dialogs_(new DialogStack(fw, this)) {
+  // Hidden until the test shows it, or shown as the active one at once (a
+  // test's member, for a window that holds only the dialogs).
+  enum Start { Hidden, Active };
+
+  // The window has the main window's size; the record's host is the test's
+  // FakeHost.
+  explicit DialogWindow(FrameworkPart& fw, Start start = Hidden)
+      : fw_(fw), dialogs_(new DialogStack(fw, this)) {
     resize(1300, 900);
     // A dialog closed from the stack (Escape, ×, the backdrop) redraws, as
     // the window's next frame does.
     dialogs_->setOnClosed([this] { syncLater(); });
+    if (start == Active) {
+      EXPECT_TRUE(showActive());
+    }
   }
 
-  // Shows the window as the active one, so that focus moves into a dialog;
-  // false when it did not become active.
+  // Shows the window as the active one, so that focus moves into a dialog
+  // and Escape reaches it; false when it did not become active.
   bool showActive() {
     show();
     QApplication::setActiveWindow(this);
@@ -42,6 +55,18 @@ class DialogWindow : public QWidget {
   }
 
   DialogStack& dialogs() { return *dialogs_; }
+  // The panel of a dialog once it has been built; null before.
+  QWidget* panel(DialogID id) const { return dialogs_->panel(id); }
+
+  // The first widget of the name in the window, or null.
+  template <class W>
+  W* find(const char* name) const {
+    return findChild<W*>(name);
+  }
+
+  // Opening a dialog fades it in, as with the motion setting on; off by
+  // default, so that a dialog shows whole at once.
+  void setAnimated(bool on) { animated_ = on; }
 
   // Syncs once the events being handled are done, as a click's redraw does.
   void syncLater() {
@@ -58,15 +83,27 @@ class DialogWindow : public QWidget {
     fw_.settleConfirm();
     fw_.settlePrompts();
     order_ = stackDialogs(fw_, order_);
-    dialogs_->setAnimated(fw_.settings.Motion != "off");
+    dialogs_->setAnimated(animated_ && fw_.settings.Motion != "off");
     dialogs_->raise();  // above the widgets a window adds
     dialogs_->sync(order_);
+  }
+
+  // Runs the finished background work and lets the dialogs follow.
+  void pump() {
+    auto& host = dynamic_cast<FakeHost&>(*fw_.host);
+    for (int round = 0; round < 3; ++round) {
+      while (host.Drain() > 0) {
+      }
+      QApplication::processEvents();
+      sync();
+    }
   }
 
  private:
   FrameworkPart& fw_;
   DialogStack* dialogs_;
   std::vector<DialogID> order_;
+  bool animated_ = false;
 };
 
 // A part's test (Base: GitPartTest<XPart, registerX, QtAppTest>) whose
@@ -83,15 +120,7 @@ class DialogWindowOn : public Base {
     pump();
   }
 
-  // Runs the finished background work and lets the dialogs follow.
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (this->host_.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
-  }
+  void pump() { view->pump(); }
 
   virtual void registerDialogs(DialogStack& dialogs) = 0;
 

@@ -16,9 +16,9 @@
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/health/health_part.h"
 #include "views/health/requests.h"
-#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
@@ -40,8 +40,8 @@ class MaintenanceModalTest : public QtAppTest {
     services.Git = svc_.git;
     app = newOnePart<HealthPart>(&host, registerHealth, config::Default(), std::move(services));
     svc_.git->SetOnRepoChange({});
-    dialogs = std::make_unique<DialogStackHost>(*app, host);
-    registerMaintenanceModal(dialogs->stack(), *app);
+    dialogs = std::make_unique<DialogWindow>(*app, DialogWindow::Active);
+    registerMaintenanceModal(dialogs->dialogs(), *app);
     repo.CommitFile("a.txt", "1\n", "first");
     ASSERT_TRUE(showOpenedRepo(*app, repo.Root()));
     pump();
@@ -60,7 +60,7 @@ class MaintenanceModalTest : public QtAppTest {
   testing::TempRepo repo;
   FakeHost host;
   std::unique_ptr<OnePart<HealthPart>> app;
-  std::unique_ptr<DialogStackHost> dialogs;
+  std::unique_ptr<DialogWindow> dialogs;
 };
 
 TEST_F(MaintenanceModalTest, CancelDuringTheFirstScanShowsScanCancelled) {

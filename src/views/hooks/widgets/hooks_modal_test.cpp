@@ -13,8 +13,8 @@
 #include <QTextCursor>
 
 #include "testing/temp_repo.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/hooks/hooks_part.h"
-#include "views/kit/dialog_stack_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
 
@@ -23,18 +23,18 @@ namespace {
 
 class HookEditorTest : public GitPartTest<HooksPart, registerHooks, QtAppTest> {
  protected:
-  HookEditorTest() { registerHooksModals(dialogs_.stack(), *app_); }
+  HookEditorTest() { registerHooksModals(dialogs_.dialogs(), *app_); }
 
   template <class W>
   W* shown(const char* name) {
-    for (W* w : dialogs_.window().findChildren<W*>(name)) {
+    for (W* w : dialogs_.findChildren<W*>(name)) {
       if (w->isVisible()) return w;
     }
     return nullptr;
   }
 
   testing::TempRepo repo_;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(HookEditorTest, TypedEditsAreSavedWithTheScriptsLineEndsAndMode) {

@@ -12,7 +12,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/lfs/lfs_part.h"
 #include "views/session/part_fixture.h"
@@ -24,7 +24,7 @@ namespace L = locales;
 
 class LFSModalTest : public GitPartTest<LFSPart, registerLFS, QtAppTest> {
  protected:
-  LFSModalTest() { registerLFSModal(dialogs_.stack(), *app_); }
+  LFSModalTest() { registerLFSModal(dialogs_.dialogs(), *app_); }
 
   template <class W>
   W* shown(const char* name) {
@@ -33,7 +33,7 @@ class LFSModalTest : public GitPartTest<LFSPart, registerLFS, QtAppTest> {
   }
 
   testing::TempRepo repo_;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(LFSModalTest, ThePickerListsTwoHundredWithTheNoteAndARowFillsTheField) {

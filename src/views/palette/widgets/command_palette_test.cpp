@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/palette/palette_part.h"
 #include "views/session/part_fixture.h"
@@ -25,7 +25,7 @@ namespace L = locales;
 class CommandPaletteTest : public PartTest<PalettePart, registerPalette, QtAppTest> {
  protected:
   CommandPaletteTest() {
-    registerCommandPalette(dialogs_.stack(), *app_);
+    registerCommandPalette(dialogs_.dialogs(), *app_);
     model::Repo repo;
     repo.ID = repo.Root = "/r";
     app_->gitRepo = repo;
@@ -43,7 +43,7 @@ class CommandPaletteTest : public PartTest<PalettePart, registerPalette, QtAppTe
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(CommandPaletteTest, NoMatchShowsTheEmptyTextAndEscapeCloses) {

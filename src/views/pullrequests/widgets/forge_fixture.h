@@ -19,7 +19,7 @@
 #include "testing/http_server.h"
 #include "testing/temp_repo.h"
 #include "views/framework/widgets/confirm_dialog.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/pullrequests/pullrequests_part.h"
 #include "views/pullrequests/widgets/pull_detail_dialog.h"
@@ -127,9 +127,9 @@ inline std::shared_ptr<service::Forge> loopbackForge(std::shared_ptr<service::Gi
 class ForgePartTest : public GitPartTest<PullRequestsPart, registerPullRequests, QtAppTest> {
  protected:
   ForgePartTest() {
-    registerConfirmDialog(dialogs_.stack());
-    registerPullRequestsModals(dialogs_.stack(), *app_);
-    registerPullRequestDetail(dialogs_.stack(), *app_);
+    registerConfirmDialog(dialogs_.dialogs());
+    registerPullRequestsModals(dialogs_.dialogs(), *app_);
+    registerPullRequestDetail(dialogs_.dialogs(), *app_);
   }
 
   // Shows the repository with the forge on.
@@ -147,7 +147,7 @@ class ForgePartTest : public GitPartTest<PullRequestsPart, registerPullRequests,
   template <class W>
   std::vector<W*> shownAll(const char* name) {
     std::vector<W*> out;
-    for (W* w : dialogs_.window().findChildren<W*>(name)) {
+    for (W* w : dialogs_.findChildren<W*>(name)) {
       if (w->isVisible()) out.push_back(w);
     }
     return out;
@@ -160,7 +160,7 @@ class ForgePartTest : public GitPartTest<PullRequestsPart, registerPullRequests,
 
   testing::HTTPServer server;
   testing::TempRepo repo_;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 }  // namespace larkspire::views

@@ -43,7 +43,7 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
   pump();
   ASSERT_TRUE(app_->forgeDetailOpen);
   EXPECT_EQ(app_->forgeDetailFor, 7);
-  EXPECT_EQ(dialogs_.stack().shown(),
+  EXPECT_EQ(dialogs_.dialogs().shown(),
             (std::vector<DialogID>{kPullRequestsDialog, kPullRequestDetailDialog}));
   QWidget* modal = shown<QWidget>("pullRequestDetailModal");
   ASSERT_NE(modal, nullptr);
@@ -60,7 +60,7 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
   EXPECT_LE(description->width(), modal->width());
 
   auto escape = [this] {
-    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialogs_.window();
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialogs_;
     QTest::keySequence(focus, QKeySequence(Qt::Key_Escape));
     pump();
   };
@@ -88,13 +88,13 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
   EXPECT_EQ(merges(), 0u);
 
   // Escape closes the top dialog only: the confirmation, then the detail.
-  EXPECT_EQ(dialogs_.stack().shown().back(), kConfirmDialog);
+  EXPECT_EQ(dialogs_.dialogs().shown().back(), kConfirmDialog);
   escape();
   EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(dialogs_.stack().shown(),
+  EXPECT_EQ(dialogs_.dialogs().shown(),
             (std::vector<DialogID>{kPullRequestsDialog, kPullRequestDetailDialog}));
   escape();
-  EXPECT_EQ(dialogs_.stack().shown(), std::vector<DialogID>{kPullRequestsDialog});
+  EXPECT_EQ(dialogs_.dialogs().shown(), std::vector<DialogID>{kPullRequestsDialog});
   EXPECT_FALSE(app_->forgeDetailOpen);
   EXPECT_TRUE(app_->forgeOpen);
   EXPECT_EQ(merges(), 0u);
@@ -121,7 +121,7 @@ TEST_F(PullDetailDialogTest, TheBodyScrollsAsOneAndNoSectionIsCut) {
   auto* body = shown<QScrollArea>("pullRequestDetailBody");
   ASSERT_NE(body, nullptr);
   std::vector<QWidget*> texts = {shown<QWidget>("pullRequestDetailDescription")};
-  for (QWidget* w : dialogs_.window().findChildren<QWidget*>("pullRequestDetailCommentBody")) {
+  for (QWidget* w : dialogs_.findChildren<QWidget*>("pullRequestDetailCommentBody")) {
     if (w->isVisible()) texts.push_back(w);
   }
   ASSERT_EQ(texts.size(), 3u);

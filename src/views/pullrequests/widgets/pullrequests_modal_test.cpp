@@ -74,12 +74,12 @@ TEST_F(PullRequestsModalTest, ListChecksAndTheCreateDialogThroughTheWidgets) {
   EXPECT_FALSE(action->isEnabled()) << "a title of spaces";
 
   // The create dialog lies above the list; Escape closes the top one only.
-  EXPECT_EQ(dialogs_.stack().shown(),
+  EXPECT_EQ(dialogs_.dialogs().shown(),
             (std::vector<DialogID>{kPullRequestsDialog, kCreatePullRequestDialog}));
-  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialogs_.window();
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialogs_;
   QTest::keySequence(focus, QKeySequence(Qt::Key_Escape));
   pump();
-  EXPECT_EQ(dialogs_.stack().shown(), std::vector<DialogID>{kPullRequestsDialog});
+  EXPECT_EQ(dialogs_.dialogs().shown(), std::vector<DialogID>{kPullRequestsDialog});
   EXPECT_FALSE(app_->forgeCreateOpen);
   EXPECT_TRUE(app_->forgeOpen);
   EXPECT_NE(shown<QWidget>("pullRequestsModal"), nullptr);

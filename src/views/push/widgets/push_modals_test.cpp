@@ -13,7 +13,7 @@
 #include "base/context.h"
 #include "base/strings.h"
 #include "testing/temp_repo.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/push/push_part.h"
 #include "views/session/part_fixture.h"
@@ -24,7 +24,7 @@ namespace {
 class PushModalsTest : public GitPartTest<PushPart, registerPush, QtAppTest> {
  protected:
   PushModalsTest() : origin_(true) {
-    registerPushModals(dialogs_.stack(), *app_);
+    registerPushModals(dialogs_.dialogs(), *app_);
     repo_.CommitFile("a.txt", "a\n", "first");
     repo_.Git({"remote", "add", "origin", origin_.Root()});
     repo_.Git({"push", "-q", "-u", "origin", "main"});
@@ -47,7 +47,7 @@ class PushModalsTest : public GitPartTest<PushPart, registerPush, QtAppTest> {
   }
   testing::TempRepo repo_;
   testing::TempRepo origin_;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(PushModalsTest, EnterInThePhraseFieldConfirmsAndPushes) {

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/quickopen/quickopen_part.h"
 #include "views/quickopen/widgets/quick_open_fixture.h"
@@ -26,7 +26,7 @@ class QuickOpenModalTest
       protected QuickOpenDialogOn<PartWindow<QuickOpenPart, registerQuickOpen>> {
  protected:
   QuickOpenModalTest() {
-    registerQuickOpenModal(dialogs_.stack(), *app);
+    registerQuickOpenModal(dialogs_.dialogs(), *app);
     frame();
   }
   void frame() {
@@ -40,7 +40,7 @@ class QuickOpenModalTest
     return panel ? panel->findChild<W*>(name) : nullptr;
   }
 
-  DialogStackHost dialogs_{*app, host};
+  DialogWindow dialogs_{*app, DialogWindow::Active};
 };
 
 TEST_F(QuickOpenModalTest, EscapeCloses) {

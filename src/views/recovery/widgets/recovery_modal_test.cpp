@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/held_layout_checks.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
@@ -27,8 +27,8 @@ namespace {
 class RecoveryDialogsTest : public PartTest<RecoveryPart, registerRecovery, QtAppTest> {
  protected:
   RecoveryDialogsTest() {
-    registerRecoveryModal(dialogs_.stack(), *app_);
-    registerReflogModal(dialogs_.stack(), *app_);
+    registerRecoveryModal(dialogs_.dialogs(), *app_);
+    registerReflogModal(dialogs_.dialogs(), *app_);
   }
 
   template <class T>
@@ -47,7 +47,7 @@ class RecoveryDialogsTest : public PartTest<RecoveryPart, registerRecovery, QtAp
     return s;
   }
 
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(RecoveryDialogsTest, RowsPreviewAndFooterFollowTheSelection) {

@@ -13,7 +13,7 @@
 #include <QPushButton>
 
 #include "testing/temp_repo.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/held_layout_checks.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/remotes/remotes_part.h"
@@ -24,7 +24,7 @@ namespace {
 
 class RemotesModalTest : public GitPartTest<RemotesPart, registerRemotes, QtAppTest> {
  protected:
-  RemotesModalTest() { registerRemotesModals(dialogs_.stack(), *app_); }
+  RemotesModalTest() { registerRemotesModals(dialogs_.dialogs(), *app_); }
 
   template <class W>
   W* shown(const char* name) {
@@ -33,7 +33,7 @@ class RemotesModalTest : public GitPartTest<RemotesPart, registerRemotes, QtAppT
   }
 
   testing::TempRepo repo_;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {

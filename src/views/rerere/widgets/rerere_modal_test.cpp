@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/held_layout_checks.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/rerere/rerere_part.h"
@@ -21,9 +21,9 @@ namespace {
 
 class RerereModalTest : public PartTest<RererePart, registerRerere, QtAppTest> {
  protected:
-  RerereModalTest() { registerRerereModal(dialogs_.stack(), *app_); }
+  RerereModalTest() { registerRerereModal(dialogs_.dialogs(), *app_); }
 
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(RerereModalTest, TheLastResolutionForgottenLeavesTheRoomAboveTheFooter) {

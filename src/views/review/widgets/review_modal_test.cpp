@@ -15,7 +15,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/review/review_part.h"
 #include "views/review/widgets/review_modal_fixture.h"
@@ -28,7 +28,7 @@ namespace L = locales;
 
 class ReviewModalTest : public GitPartTest<ReviewPart, registerReview, QtAppTest> {
  protected:
-  ReviewModalTest() { registerReviewModal(dialogs_.stack(), *app_); }
+  ReviewModalTest() { registerReviewModal(dialogs_.dialogs(), *app_); }
 
   void openWindow() {
     ai = changesUnderReview(repo);
@@ -41,12 +41,12 @@ class ReviewModalTest : public GitPartTest<ReviewPart, registerReview, QtAppTest
 
   template <class W>
   W* shown(const char* name) {
-    return visibleIn<W>(dialogs_.window(), name);
+    return visibleIn<W>(dialogs_, name);
   }
 
   testing::TempRepo repo;
   std::shared_ptr<ScriptedReview> ai;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(ReviewModalTest, AHundredThousandChangesOpenAsAVirtualList) {
@@ -65,7 +65,7 @@ TEST_F(ReviewModalTest, AHundredThousandChangesOpenAsAVirtualList) {
   EXPECT_LT(dialogs_.find<QWidget>("reviewModal")->findChildren<QWidget*>().size(), 200);
   EXPECT_EQ(shown<QLabel>("reviewSelected")->text().toStdString(),
             L::WorkbenchReviewSelected("100000"));
-  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialogs_.window();
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialogs_;
   QTest::keySequence(focus, QKeySequence(Qt::Key_Escape));
   pump();
   EXPECT_FALSE(app_->reviewOpen);

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
@@ -23,7 +23,7 @@ namespace {
 class PullFromModalTest : public PartTest<SyncPart, registerSync, QtAppTest> {
  protected:
   PullFromModalTest() {
-    registerSyncModals(dialogs_.stack(), *app_);
+    registerSyncModals(dialogs_.dialogs(), *app_);
     model::Repo repo;
     repo.ID = repo.Root = "/r";
     app_->gitRepo = repo;
@@ -47,7 +47,7 @@ class PullFromModalTest : public PartTest<SyncPart, registerSync, QtAppTest> {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
 
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(PullFromModalTest, OpensOnTheUpstreamAndFollowsTheBranchAndTheRemotes) {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "testing/temp_repo.h"
-#include "views/kit/dialog_stack_fixture.h"
+#include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
 #include "views/threeway/conflict_fixture.h"
@@ -21,10 +21,10 @@ namespace {
 
 class ThreeWayModalTest : public GitPartTest<ThreeWayPart, registerThreeWay, QtAppTest> {
  protected:
-  ThreeWayModalTest() { registerThreeWayModal(dialogs_.stack(), *app_); }
+  ThreeWayModalTest() { registerThreeWayModal(dialogs_.dialogs(), *app_); }
 
   testing::TempRepo repo_;
-  DialogStackHost dialogs_{*app_, host_};
+  DialogWindow dialogs_{*app_, DialogWindow::Active};
 };
 
 TEST_F(ThreeWayModalTest, UpAndDownMoveTheBlock) {
