@@ -41,11 +41,11 @@ struct LaterWindow {
 // Each start records the watched requests of other features it asks.
 class RepoOpenTest : public RepoOpenOn<LaterWindow> {
  protected:
-  RepoOpenTest() { recordCommands(*app_, ran_); }
+  RepoOpenTest() { recordRequests(*app_, ran_); }
 
   std::unique_ptr<App> makeApp() {
     auto app = RepoOpenOn::makeApp();
-    recordCommands(*app, ran_);
+    recordRequests(*app, ran_);
     return app;
   }
 

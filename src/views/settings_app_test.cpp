@@ -209,7 +209,7 @@ class FailingSettings : public service::SettingsAPI {
 
 // The Git tab in the whole window, its other screens' commands watched.
 struct GitSettingsInWindow : SettingsInWindow {
-  static void watch(App& app, std::vector<std::string>& ran) { recordCommands(app, ran); }
+  static void watch(App& app, std::vector<std::string>& ran) { recordRequests(app, ran); }
 };
 
 using GitSettingsTest = GitSettingsOn<GitSettingsInWindow>;

@@ -63,7 +63,7 @@ TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {
   r.ID = r.Root = "/r";
   app->gitRepo = r;
   std::vector<std::string> ran;
-  recordCommands(*app, ran);
+  recordRequests(*app, ran);
   app->selectWorkbenchTab(1);
   app->setWorkbenchTab(2);
   app->setWorkbenchTab(2);

@@ -54,12 +54,12 @@ inline void watchRequests(App& app, std::vector<std::string>* ran) {
 
 // Registers a recorder for each watched request: asking it appends its name
 // to ran, which must outlive the registration.
-inline void recordCommands(App& app, std::vector<std::string>& ran) {
+inline void recordRequests(App& app, std::vector<std::string>& ran) {
   watchRequests(app, &ran);
 }
 
-// Takes the recorders of recordCommands away again.
-inline void forgetCommands(App& app) {
+// Takes the recorders of recordRequests away again.
+inline void forgetRequests(App& app) {
   watchRequests(app, nullptr);
 }
 
@@ -68,8 +68,8 @@ class CommandWatch {
   // The repository the window may show, and how many tabs it has open.
   enum class Repo { None, Open, Opening };
 
-  CommandWatch(App& app, FakeHost& host) : app_(app), host_(host) { recordCommands(app_, ran_); }
-  ~CommandWatch() { forgetCommands(app_); }
+  CommandWatch(App& app, FakeHost& host) : app_(app), host_(host) { recordRequests(app_, ran_); }
+  ~CommandWatch() { forgetRequests(app_); }
   CommandWatch(const CommandWatch&) = delete;
   CommandWatch& operator=(const CommandWatch&) = delete;
 

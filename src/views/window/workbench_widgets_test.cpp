@@ -151,7 +151,7 @@ TEST_F(WorkbenchWidgetsTest, EachTabsSearchRowFiltersItsOwnersList) {
   open({});
   showRepo();
   std::vector<std::string> ran;
-  recordCommands(*app, ran);
+  recordRequests(*app, ran);
   struct Case {
     const char* name;
     QueueTab tab;
@@ -185,7 +185,7 @@ TEST_F(WorkbenchWidgetsTest, EachTabsSearchRowFiltersItsOwnersList) {
     pump();
     EXPECT_EQ(field->edit()->text(), "other");
   }
-  forgetCommands(*app);
+  forgetRequests(*app);
 }
 
 }  // namespace
