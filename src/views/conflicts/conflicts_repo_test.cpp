@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "locales/catalog_gen.h"
+#include "views/conflicts/conflict_merge_fixture.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/conflicts/requests.h"
 #include "views/session/part_fixture.h"
@@ -23,26 +24,16 @@ using Record = OnePart<ConflictsPart>;
 
 namespace L = locales;
 
-std::string fileOf(const std::string& a, const std::string& b, const std::string& nl = "\n") {
-  std::string out;
-  for (const std::string& l :
-       {std::string("l1"), a, std::string("l3"), std::string("l4"), std::string("l5"),
-        std::string("l6"), std::string("l7"), b, std::string("l9")}) {
-    out += l + nl;
-  }
-  return out;
-}
-
 class ConflictRepoTest : public GitPartTest<ConflictsPart, registerConflicts> {
  protected:
   // f.txt changed on both sides in two places, merged: two blocks.
   void conflictMerge(const std::string& nl = "\n", const std::string& oursA = "ours1",
                      const std::string& theirsA = "theirs1") {
-    repo_.CommitFile("f.txt", fileOf("A", "B", nl), "base");
+    repo_.CommitFile("f.txt", twoBlocks("A", "B", nl), "base");
     repo_.Git({"checkout", "-q", "-b", "topic"});
-    repo_.CommitFile("f.txt", fileOf(theirsA, "theirs2", nl), "theirs");
+    repo_.CommitFile("f.txt", twoBlocks(theirsA, "theirs2", nl), "theirs");
     repo_.Git({"checkout", "-q", "-"});
-    repo_.CommitFile("f.txt", fileOf(oursA, "ours2", nl), "ours");
+    repo_.CommitFile("f.txt", twoBlocks(oursA, "ours2", nl), "ours");
     merge();
   }
   void merge() { ASSERT_NE(testing::RunGit(repo_.Root(), {"merge", "-q", "topic"}).ExitStatus, 0); }
@@ -86,7 +77,7 @@ TEST_F(ConflictRepoTest, OneBlockByOursOneByHandThenTheFileIsStaged) {
   EXPECT_TRUE(app_->conflictBlocks.empty());
   EXPECT_TRUE(app_->conflictOpen);  // the resolver stays with its resolved line
   EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
-  EXPECT_EQ(repo_.Read("f.txt"), fileOf("ours1", "ours2\ntheirs2"));
+  EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("ours1", "ours2\ntheirs2"));
   EXPECT_FALSE(unmerged("f.txt"));
   EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "f.txt\n");
 }
@@ -106,7 +97,7 @@ TEST_F(ConflictRepoTest, AllBlocksByOneSideAndAMarkerLeftInADraft) {
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_TRUE(app_->conflictResolved);
-  EXPECT_EQ(repo_.Read("f.txt"), fileOf("theirs1", "theirs2"));
+  EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("theirs1", "theirs2"));
   EXPECT_FALSE(unmerged("f.txt"));
 }
 
@@ -115,11 +106,11 @@ TEST_F(ConflictRepoTest, BaseSectionsOfDiff3AndZdiff3) {
     SCOPED_TRACE(style);
     testing::TempRepo repo;
     repo.Git({"config", "merge.conflictStyle", style});
-    repo.CommitFile("f.txt", fileOf("A", "B"), "base");
+    repo.CommitFile("f.txt", twoBlocks("A", "B"), "base");
     repo.Git({"checkout", "-q", "-b", "topic"});
-    repo.CommitFile("f.txt", fileOf("theirs1", "theirs2"), "theirs");
+    repo.CommitFile("f.txt", twoBlocks("theirs1", "theirs2"), "theirs");
     repo.Git({"checkout", "-q", "-"});
-    repo.CommitFile("f.txt", fileOf("ours1", "ours2"), "ours");
+    repo.CommitFile("f.txt", twoBlocks("ours1", "ours2"), "ours");
     ASSERT_NE(testing::RunGit(repo.Root(), {"merge", "-q", "topic"}).ExitStatus, 0);
     open(repo.Root());
     app_->openConflictBlocks("f.txt");
@@ -210,12 +201,12 @@ TEST_F(ConflictRepoTest, CRLFFileTakesDraftsAndEditedTextBackWithCRLF) {
   ASSERT_TRUE(app_->conflictEditorOpen);
   const std::string shown = app_->conflictEditorShown();
   EXPECT_EQ(shown.find('\r'), std::string::npos);
-  app_->setConflictEditorEdited(fileOf("ours1\ntheirs1", "both2"));
+  app_->setConflictEditorEdited(twoBlocks("ours1\ntheirs1", "both2"));
   app_->saveConflictEditor();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_TRUE(app_->conflictResolved);
-  EXPECT_EQ(repo_.Read("f.txt"), fileOf("ours1\r\ntheirs1", "both2", "\r\n"));
+  EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("ours1\r\ntheirs1", "both2", "\r\n"));
   EXPECT_FALSE(unmerged("f.txt"));
 }
 
@@ -316,7 +307,7 @@ TEST_F(ConflictRepoTest, ResolvingAWholeFileFromTheChangeList) {
   app_->requests.ask(conflicts::Resolve{"f.txt", conflicts::ResolveSide::Both});
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(repo_.Read("f.txt"), fileOf("ours1\ntheirs1", "ours2\ntheirs2"));
+  EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("ours1\ntheirs1", "ours2\ntheirs2"));
   EXPECT_FALSE(unmerged("f.txt"));
   // a failure reaches the banner
   app_->resolveConflictPath("f.txt", "both");
@@ -332,9 +323,9 @@ TEST_F(ConflictRepoTest, AWholeFileResolveKeepsTheSideAsked) {
     ResolveSide side;
     std::string want;
   } cases[] = {
-      {"ours", ResolveSide::Ours, fileOf("ours1", "ours2")},
-      {"theirs", ResolveSide::Theirs, fileOf("theirs1", "theirs2")},
-      {"both", ResolveSide::Both, fileOf("ours1\ntheirs1", "ours2\ntheirs2")},
+      {"ours", ResolveSide::Ours, twoBlocks("ours1", "ours2")},
+      {"theirs", ResolveSide::Theirs, twoBlocks("theirs1", "theirs2")},
+      {"both", ResolveSide::Both, twoBlocks("ours1\ntheirs1", "ours2\ntheirs2")},
   };
   conflictMerge();
   open(repo_.Root());

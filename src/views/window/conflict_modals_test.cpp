@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "locales/application.h"
-#include "views/conflicts/widgets/conflict_modals_fixture.h"
+#include "views/conflicts/conflict_merge_fixture.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {

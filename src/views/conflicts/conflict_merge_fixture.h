@@ -12,7 +12,8 @@
 namespace larkspire::views {
 
 // Nine lines, the second a and the eighth b, each ending in nl.
-inline std::string twoBlocks(const std::string& a, const std::string& b, const std::string& nl) {
+inline std::string twoBlocks(const std::string& a, const std::string& b,
+                             const std::string& nl = "\n") {
   std::string out;
   for (const std::string& l :
        {std::string("l1"), a, std::string("l3"), std::string("l4"), std::string("l5"),
