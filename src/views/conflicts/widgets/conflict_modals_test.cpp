@@ -13,9 +13,9 @@
 #include <QScrollBar>
 
 #include "testing/temp_repo.h"
+#include "views/conflicts/conflict_merge_fixture.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/conflicts/requests.h"
-#include "views/conflicts/conflict_merge_fixture.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/held_layout_checks.h"
 #include "views/kit/qt_app_fixture.h"
