@@ -44,6 +44,14 @@ void BranchesPart::cancelCreateBranch() {
 }
 
 void BranchesPart::createNewBranch() {
+  createBranchAt(gitNewBranchStart);
+}
+
+void BranchesPart::createBranchAtHead() {
+  createBranchAt("HEAD");
+}
+
+void BranchesPart::createBranchAt(std::string_view rawStart) {
   SessionPart& s = session();
   auto branches = s.services.Branches();
   if (!s.gitRepo || branchCreateBusy) return;
@@ -57,14 +65,14 @@ void BranchesPart::createNewBranch() {
   model::BranchRequest req;
   req.RepoID = s.gitRepo->ID;
   req.Name = name;
-  const std::string start(base::TrimSpace(gitNewBranchStart));
+  const std::string start(base::TrimSpace(rawStart));
   req.Start = start.empty() ? "HEAD" : start;
   branchCreateBusy = true;
   s.refresh();
   s.background(
       "git.branch.create", TaskKind::Normal,
       [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
-      [this, name](const base::Err& err) {
+      [this, req](const base::Err& err) {
         SessionPart& s = session();
         branchCreateBusy = false;
         if (err) {
@@ -72,38 +80,15 @@ void BranchesPart::createNewBranch() {
           s.refresh();
           return;
         }
+        // A form left open in another repository keeps what was typed there.
+        if (!repoStillShown(s, req.RepoID)) return;
         s.gitNewBranch.clear();
         gitNewBranchStart.clear();
         s.branchCreateOpen = false;
-        s.toastMsg = L::WorkbenchBranchCreated(branchLineText(name));
-        s.repoWritten({.refs = true});
-        s.refresh();
-      });
-}
-
-void BranchesPart::createBranchAtHead() {
-  SessionPart& s = session();
-  auto branches = s.services.Branches();
-  const std::string name(base::TrimSpace(s.gitNewBranch));
-  if (!branches || name.empty() || !s.repoReady()) return;
-  model::BranchRequest req;
-  req.RepoID = s.gitRepo->ID;
-  req.Name = name;
-  req.Start = "HEAD";
-  s.background(
-      "git.branch.create", TaskKind::Normal,
-      [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
-      [this, req](const base::Err& err) {
-        SessionPart& s = session();
-        if (err) {
-          s.gitOpFailed(err);
-          return;
-        }
-        if (!repoStillShown(s, req.RepoID)) return;
-        s.gitNewBranch.clear();
-        s.toastMsg = L::WorkbenchBranchCreated(req.Name);
+        s.toastMsg = L::WorkbenchBranchCreated(branchLineText(req.Name));
         // The list is read again on the refs' change.
         s.repoWritten({.refs = true});
+        s.refresh();
       });
 }
 

@@ -139,6 +139,9 @@ struct BranchesPart : BranchesState, SessionLink {
   // Creates the branch named in gitNewBranch at HEAD without the dialog (the
   // branch popover's Create); a failure is told in the banner.
   void createBranchAtHead();
+  // Creates the branch named in gitNewBranch at start (HEAD when blank) in
+  // the shown repository; once it stands, the forms empty and a toast says so.
+  void createBranchAt(std::string_view start);
   void cancelCreateBranch();
   void switchBranch(std::string_view name);
   void setUpstreamTo(std::string_view upstream);
