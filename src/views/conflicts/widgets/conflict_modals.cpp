@@ -543,8 +543,7 @@ class ConflictSidePreview : public QWidget {
     kit::bindText(text_,
                   side.empty()
                       ? QStringLiteral("\u2014")
-                      : kit::shownCode(conflictTextCRLF(side) ? conflictWithoutCR(side) : side),
-                  kit::CursorAt::End);
+                      : kit::shownCode(conflictTextCRLF(side) ? conflictWithoutCR(side) : side));
     text_->moveCursor(QTextCursor::Start);
   }
 
