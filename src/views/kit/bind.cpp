@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QByteArray>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QVariant>
 
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
@@ -52,18 +54,32 @@ void bindSelect(QComboBox* box, int index) {
   box->setCurrentIndex(index);
 }
 
-void bindItems(QComboBox* box, const QStringList& items, const QStringList& values) {
-  bool same = box->count() == items.size();
+namespace {
+
+// The combo box holds texts, each with the datum at its place in data (none
+// past its end), replaced without reporting a change only when a text or a
+// datum differs.
+void bindEntries(QComboBox* box, const QStringList& texts, const QVariantList& data) {
+  bool same = box->count() == texts.size();
   for (int i = 0; same && i < box->count(); ++i) {
-    same = box->itemText(i) == items[i] &&
-           (values.isEmpty() || box->itemData(i).toString() == values[i]);
+    same = box->itemText(i) == texts[i] && (data.isEmpty() || box->itemData(i) == data[i]);
   }
   if (same) return;
   QSignalBlocker block(box);
   box->clear();
-  for (int i = 0; i < items.size(); ++i) {
-    box->addItem(items[i], values.isEmpty() ? QVariant() : QVariant(values[i]));
-  }
+  for (int i = 0; i < texts.size(); ++i) box->addItem(texts[i], data.value(i));
+}
+
+QByteArray nameBytes(std::string_view name) {
+  return {name.data(), static_cast<qsizetype>(name.size())};
+}
+
+}  // namespace
+
+void bindItems(QComboBox* box, const QStringList& items, const QStringList& values) {
+  QVariantList data;
+  for (const QString& v : values) data << v;
+  bindEntries(box, items, data);
 }
 
 void bindItems(QComboBox* box, const std::vector<std::string>& items) {
@@ -74,12 +90,22 @@ void bindItems(QComboBox* box, const std::vector<std::string>& items) {
 
 void bindNames(QComboBox* box, const std::vector<std::string>& names) {
   QStringList texts;
-  QStringList values;
+  QVariantList data;
   for (const std::string& name : names) {
     texts << shownText(name);
-    values << qs(name);
+    data << nameBytes(name);
   }
-  bindItems(box, texts, values);
+  bindEntries(box, texts, data);
+}
+
+std::string boundName(const QComboBox* box, int index) {
+  if (index < 0 || index >= box->count()) return {};
+  const QByteArray bytes = box->itemData(index).toByteArray();
+  return {bytes.constData(), static_cast<size_t>(bytes.size())};
+}
+
+int boundIndex(const QComboBox* box, std::string_view name) {
+  return box->findData(nameBytes(name));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAbstractButton;
@@ -50,8 +51,13 @@ void bindItems(QComboBox* box, const QStringList& items, const QStringList& valu
 void bindItems(QComboBox* box, const std::vector<std::string>& items);
 
 // The same for names a repository hands us (remotes, branches): each is
-// drawn as shownText draws it and carries the name itself as its data.
+// drawn as shownText draws it and carries the name's own bytes as its data,
+// so a name that is not UTF-8 comes back as it was.
 void bindNames(QComboBox* box, const std::vector<std::string>& names);
+// The name bindNames gave the entry at index; "" outside the entries.
+std::string boundName(const QComboBox* box, int index);
+// The entry bindNames gave name, or -1.
+int boundIndex(const QComboBox* box, std::string_view name);
 
 // The list's single selection follows row (outside the rows: none), without
 // reporting itself; a row newly selected is scrolled into view. True when

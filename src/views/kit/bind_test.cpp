@@ -182,6 +182,25 @@ TEST_F(BindTest, NamesAreDrawnVisiblyAndCarriedAsData) {
   EXPECT_EQ(changed.count(), 0);
 }
 
+// A name that is not UTF-8, or hides a control in its text, is found and
+// handed back byte for byte, never as its drawn or decoded look-alike.
+TEST_F(BindTest, NamesComeBackByteForByte) {
+  QComboBox combo;
+  const std::vector<std::string> names = {"o\xffx", "a\u202eb", "origin"};
+  bindNames(&combo, names);
+  ASSERT_EQ(combo.count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const std::string& name = names[static_cast<size_t>(i)];
+    EXPECT_EQ(boundName(&combo, i), name) << i;
+    EXPECT_EQ(boundIndex(&combo, name), i) << i;
+    EXPECT_EQ(combo.itemText(i), shownText(name)) << i;
+  }
+  EXPECT_EQ(boundIndex(&combo, "o\uFFFDx"), -1);
+  EXPECT_EQ(boundIndex(&combo, "ab"), -1);
+  EXPECT_EQ(boundName(&combo, -1), "");
+  EXPECT_EQ(boundName(&combo, 3), "");
+}
+
 TEST_F(BindTest, SelectionFollowsTheRowQuietly) {
   QListWidget list;
   list.addItems({"a", "b", "c"});

@@ -74,7 +74,7 @@ HistoryPane::HistoryPane(HistoryPart& part, QWidget* parent)
   branch_->setMaximumWidth(220);
   branch_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(branch_, &QComboBox::activated, this, [this](int i) {
-    part_.chooseHistoryBranch(branch_->itemData(i).toString().toStdString());
+    part_.chooseHistoryBranch(kit::boundName(branch_, i));
     acted();
   });
   branchRow->addWidget(branch_);
@@ -211,7 +211,7 @@ void HistoryPane::syncFilterBar() {
   historyPaneShow(branchBox_, branchShown);
   if (branchShown) {
     kit::bindNames(branch_, part_.historyBranchLabels());
-    kit::bindSelect(branch_, branch_->findData(qs(part_.historyBranchLabelShown())));
+    kit::bindSelect(branch_, kit::boundIndex(branch_, part_.historyBranchLabelShown()));
   }
   const bool file = !part_.gitHistoryPath.empty();
   historyPaneShow(fileChip_, file);

@@ -51,7 +51,7 @@ class PushAsModal : public QWidget, public Syncable {
     remote_ = new QComboBox(this);
     remote_->setObjectName("pushAsRemote");
     connect(remote_, &QComboBox::activated, this, [this](int i) {
-      part_.pushAsRemote = remote_->itemData(i).toString().toStdString();
+      part_.pushAsRemote = kit::boundName(remote_, i);
       session_.refresh();
     });
     col->addWidget(remote_);
@@ -85,7 +85,7 @@ class PushAsModal : public QWidget, public Syncable {
     remoteLabel_->setTextIfChanged(qs(L::WorkbenchPullFromRemote()));
     branchLabel_->setTextIfChanged(qs(L::WorkbenchPushAsBranch()));
     kit::bindNames(remote_, part_.pushAsRemotes());
-    if (const int at = remote_->findData(qs(part_.pushAsRemote)); at >= 0) {
+    if (const int at = kit::boundIndex(remote_, part_.pushAsRemote); at >= 0) {
       kit::bindSelect(remote_, at);
     }
     branch_->setPlaceholderText(qs(L::WorkbenchPushAsBranchHint()));

@@ -42,7 +42,7 @@ class PullFromModal : public QWidget, public Syncable {
     remote_ = new kit::ElidedComboBox(this);
     remote_->setObjectName("pullFromRemote");
     connect(remote_, &QComboBox::activated, this, [this](int i) {
-      part_.pullFromRemote = remote_->itemText(i).toStdString();
+      part_.pullFromRemote = kit::boundName(remote_, i);
       sync();
     });
     col->addWidget(remote_);
@@ -74,8 +74,8 @@ class PullFromModal : public QWidget, public Syncable {
     hint_->setText(qs(L::WorkbenchPullFromHint()));
     remoteLabel_->setText(qs(L::WorkbenchPullFromRemote()));
     branchLabel_->setText(qs(L::WorkbenchPullFromBranch()));
-    kit::bindItems(remote_, part_.pullFromRemotes());
-    if (const int at = remote_->findText(QString::fromStdString(part_.pullFromRemote)); at >= 0) {
+    kit::bindNames(remote_, part_.pullFromRemotes());
+    if (const int at = kit::boundIndex(remote_, part_.pullFromRemote); at >= 0) {
       kit::bindSelect(remote_, at);
     }
     remote_->setEnabled(!part_.pullFromBusy);

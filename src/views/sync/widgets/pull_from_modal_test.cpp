@@ -13,6 +13,7 @@
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/kit/shown_text.h"
 #include "views/session/part_fixture.h"
 #include "views/sync/sync_part.h"
 #include "views/sync/widgets/sync_modals.h"
@@ -83,6 +84,23 @@ TEST_F(PullFromModalTest, OpensOnTheUpstreamAndFollowsTheBranchAndTheRemotes) {
   dialogs_.sync();
   dialogs_.sync();
   EXPECT_FALSE(app_->pullFromOpen);
+}
+
+// The remote chosen is pulled by its own name, also one that is not UTF-8.
+TEST_F(PullFromModalTest, TheChosenRemoteKeepsItsBytes) {
+  model::Remote odd;
+  odd.Name = "o\xffx";
+  app_->gitRemotes.push_back(odd);
+  app_->openPullFrom();
+  dialogs_.sync();
+  settle();
+  auto* remote = part<QComboBox>("pullFromRemote");
+  ASSERT_TRUE(remote);
+  ASSERT_EQ(remote->count(), 3);
+  emit remote->activated(2);
+  EXPECT_EQ(app_->pullFromRemote, "o\xffx");
+  EXPECT_EQ(remote->currentIndex(), 2);
+  EXPECT_EQ(remote->currentText(), kit::shownText("o\xffx"));
 }
 
 }  // namespace
