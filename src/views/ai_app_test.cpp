@@ -11,7 +11,6 @@
 #include "views/ai/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/fake_services.h"
 #include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 
@@ -151,10 +150,7 @@ TEST(AIRailPlace, InlineFrom1280BesideTheProjectRail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    service::Services services;
-    if (c.projects) services.Projects = std::make_shared<FakeProjects>();
-    auto app = newTestApp(&host, config::Default(), services);
-    app->projRailCollapsed = c.collapsed;
+    auto app = newRailApp(&host, c.projects, c.collapsed);
     app->aiRailOpen = c.open;
     EXPECT_EQ(aiRailPlace(*app, c.window - repoRailWidth(*app)), c.want);
   }

@@ -107,7 +107,7 @@ class BisectRunThreadsTest : public GitAppTest {
 // The command blocks reading a FIFO: opening it for writing returns once
 // the run is inside the command, with no timing involved.
 TEST_F(BisectRunThreadsTest, CancelDuringTheCommandPausesTheBisectAndKeepsTheCounts) {
-  const auto hashes = linearHistory(repo_, 200);
+  const auto hashes = testing::LinearHistory(repo_, 200);
   app_->openRepo(repo_.Root());
   drainAll();
   const std::string fifo = scratch_.Join("gate");

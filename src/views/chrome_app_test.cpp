@@ -14,6 +14,16 @@ namespace {
 
 using ChromeTest = ChromeOn<WholeWindow>;
 
+// A press opens the popover, closing the other one; a second press closes it.
+void expectPressTogglesAlone(App& app, void (App::*press)(), bool App::*open, bool App::*other) {
+  app.*other = true;
+  (app.*press)();
+  EXPECT_TRUE(app.*open);
+  EXPECT_FALSE(app.*other);
+  (app.*press)();
+  EXPECT_FALSE(app.*open);
+}
+
 TEST_F(ChromeTest, PopoverRowsCloseTheirPopoverFirst) {
   app->gitRecent = {{"/src/a", "a", "main", {}}};
   app->gitBranches = {branch("a", false)};
@@ -46,12 +56,8 @@ TEST_F(ChromeTest, CloseRepoAbandonsAnOpenInFlight) {
 }
 
 TEST_F(ChromeTest, RepositoryButtonExpandsACollapsedRail) {
-  app->branchPopoverOpen = true;
-  app->revealRepoSwitcher();
-  EXPECT_TRUE(app->repoPopoverOpen);
-  EXPECT_FALSE(app->branchPopoverOpen);
-  app->revealRepoSwitcher();
-  EXPECT_FALSE(app->repoPopoverOpen);
+  expectPressTogglesAlone(*app, &App::revealRepoSwitcher, &App::repoPopoverOpen,
+                          &App::branchPopoverOpen);
 
   service::Services withProjects;
   withProjects.Projects = std::make_shared<FakeProjects>();
@@ -67,12 +73,8 @@ TEST_F(ChromeTest, RepositoryButtonExpandsACollapsedRail) {
 }
 
 TEST_F(ChromeTest, ToolbarTogglesKeepOnePopoverAndOneDrawer) {
-  app->repoPopoverOpen = true;
-  app->toggleBranchPopover();
-  EXPECT_TRUE(app->branchPopoverOpen);
-  EXPECT_FALSE(app->repoPopoverOpen);
-  app->toggleBranchPopover();
-  EXPECT_FALSE(app->branchPopoverOpen);
+  expectPressTogglesAlone(*app, &App::toggleBranchPopover, &App::branchPopoverOpen,
+                          &App::repoPopoverOpen);
 
   app->aiRailOpen = true;
   app->toggleQueue();

@@ -18,16 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FilesRepoWindowTest : public FilesRepoOn<GitAppTest> {};
+class FilesRepoWindowTest : public FilesRepoOn<GitAppTest> {
+ protected:
+  // The seeded repository's tree shown after other was opened, "src"
+  // expanded and its listing asked for, not yet landed.
+  void listSrcAfterOpening(const testing::TempRepo& other) {
+    seed(repo_);
+    other.CommitFile("other.txt", "o\n", "o");
+    open(other.Root());
+    openTree(repo_.Root());
+    app_->filesExpanded["src"] = true;
+    app_->loadFilesDir("src");
+  }
+};
 
 TEST_F(FilesRepoWindowTest, AListingThatLandsAfterASwitchIsFiledIntoItsRepositorysMemory) {
-  seed(repo_);
   testing::TempRepo other;
-  other.CommitFile("other.txt", "o\n", "o");
-  open(other.Root());
-  openTree(repo_.Root());
-  app_->filesExpanded["src"] = true;
-  app_->loadFilesDir("src");  // completes only after the switch
+  listSrcAfterOpening(other);  // completes only after the switch
   app_->openRepo(other.Root());
   host_.Drain();
   EXPECT_EQ(rowOf("src/main.cpp"), -1);
@@ -41,13 +48,8 @@ TEST_F(FilesRepoWindowTest, AListingThatLandsAfterASwitchIsFiledIntoItsRepositor
 }
 
 TEST_F(FilesRepoWindowTest, AListingThatLandsAfterASwitchAndBackFillsTheTree) {
-  seed(repo_);
   testing::TempRepo other;
-  other.CommitFile("other.txt", "o\n", "o");
-  open(other.Root());
-  openTree(repo_.Root());
-  app_->filesExpanded["src"] = true;
-  app_->loadFilesDir("src");  // completes only once the repository is shown again
+  listSrcAfterOpening(other);  // completes only once the repository is shown again
   app_->openRepo(other.Root());
   app_->openRepo(repo_.Root());
   const long before = tasksNamed("files.list");

@@ -29,10 +29,7 @@ TEST(Frame, CompactLayoutDependsOnTheRail) {
   };
   for (const auto& c : cases) {
     FakeHost host;
-    service::Services services;
-    if (c.projects) services.Projects = std::make_shared<FakeProjects>();
-    auto app = newTestApp(&host, config::Default(), services);
-    app->projRailCollapsed = c.collapsed;
+    auto app = newRailApp(&host, c.projects, c.collapsed);
     for (size_t i = 0; i < c.tabs; ++i) app->openRepoTabs.push_back("/r/" + std::to_string(i));
     FrameOut out = beginFrame(*app, {c.width}, {});
     EXPECT_EQ(out.compact, c.compact) << c.width;

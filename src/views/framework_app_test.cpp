@@ -52,6 +52,15 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
     std::vector<A> want;
   };
   auto code = [](const char* c) { return [c](App& a) { a.errorCode = c; }; };
+  // A failed restore of the last snapshot, of kind and at path.
+  auto restore = [](const char* kind, const char* path) {
+    return [kind, path](App& a) {
+      a.errorCode = "git_restore";
+      a.gitLastSnapshot.ID = "1";
+      a.gitLastSnapshot.Kind = kind;
+      a.gitLastSnapshot.Path = path;
+    };
+  };
   const Case cases[] = {
       {"git_auth, repository",
        code("git_auth"),
@@ -109,21 +118,11 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
        true,
        {kRecoveryAction, kTerminalAction, kCloseAction}},
       {"git_restore with a saved copy",
-       [](App& a) {
-         a.errorCode = "git_restore";
-         a.gitLastSnapshot.ID = "1";
-         a.gitLastSnapshot.Kind = "file";
-         a.gitLastSnapshot.Path = "snap/1";
-       },
+       restore("file", "snap/1"),
        false,
        {kRecoveryAction, kRevealSnapshotAction, kCloseAction}},
       {"git_restore of a remote tip: nothing on disk to show",
-       [](App& a) {
-         a.errorCode = "git_restore";
-         a.gitLastSnapshot.ID = "1";
-         a.gitLastSnapshot.Kind = "ref";
-         a.gitLastSnapshot.Path = "origin/main";
-       },
+       restore("ref", "origin/main"),
        false,
        {kRecoveryAction, kCloseAction}},
       {"git_signing", code("git_signing"), false, {kSigningSettingsAction, kCloseAction}},

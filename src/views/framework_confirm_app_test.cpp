@@ -25,6 +25,16 @@ model::Worktree tracking(std::string upstream, int64_t ahead) {
   return w;
 }
 
+// The record's one snapshot, of path and its kind, selected.
+std::function<void(App&)> selectSnapshot(std::string path, std::string kind) {
+  return [path = std::move(path), kind = std::move(kind)](App& a) {
+    a.recovery.emplace_back();
+    a.recovery.back().Path = path;
+    a.recovery.back().Kind = kind;
+    a.recoverySelected = 0;
+  };
+}
+
 // The texts of the kinds whose title, message or note depend on the subject.
 TEST(Confirm, TextsOfTheKinds) {
   struct Case {
@@ -169,23 +179,11 @@ TEST(Confirm, TextsOfTheKinds) {
        },
        L::WorkspaceBulkPullTitle(), L::WorkspaceBulkPullMessage(3), L::WorkspaceBulkPullNote(),
        L::WorkspaceBulkPullAction(), false},
-      {"ref snapshot", "restore-snapshot",
-       [](App& a) {
-         a.recovery.emplace_back();
-         a.recovery.back().Path = "refs/heads/topic";
-         a.recovery.back().Kind = "ref";
-         a.recoverySelected = 0;
-       },
+      {"ref snapshot", "restore-snapshot", selectSnapshot("refs/heads/topic", "ref"),
        L::WorkbenchRecoveryRefRestoreTitle(),
        L::WorkbenchRecoveryRestoreMessage("refs/heads/topic"), L::WorkbenchRecoveryRefRestoreNote(),
        L::WorkbenchRecoveryRestore(), false},
-      {"file snapshot", "restore-snapshot",
-       [](App& a) {
-         a.recovery.emplace_back();
-         a.recovery.back().Path = "a.txt";
-         a.recovery.back().Kind = "file";
-         a.recoverySelected = 0;
-       },
+      {"file snapshot", "restore-snapshot", selectSnapshot("a.txt", "file"),
        L::WorkbenchRecoveryRestoreTitle(), L::WorkbenchRecoveryRestoreMessage("a.txt"),
        L::WorkbenchRecoveryRestoreNote(), L::WorkbenchRecoveryRestore(), false},
       {"failed files without locks", "retry-batch-locks",

@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/test_fakes.h"
 #include "views/palette/palette_fixture.h"
+#include "views/workbench/changes_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -88,15 +89,6 @@ struct ReasonCase {
 };
 
 TEST_F(PaletteTest, DisabledCommandsCarryTheirReason) {
-  auto change = [](std::string path, bool staged, bool unstaged, bool untracked, bool conflict) {
-    model::Change c;
-    c.Path = std::move(path);
-    c.Staged = staged;
-    c.Unstaged = unstaged;
-    c.Untracked = untracked;
-    c.Conflict = conflict;
-    return c;
-  };
   auto none = [](model::Worktree&, App&) {};
   auto headed = [](model::Worktree& st, App&) { st.Head = "abc123"; };
   auto rebasing = [](model::Worktree& st, App&) {
@@ -113,10 +105,12 @@ TEST_F(PaletteTest, DisabledCommandsCarryTheirReason) {
       {"unborn discard", unborn, false, L::WorkbenchDiscardUnstaged(),
        L::WorkbenchDiscardUnstagedUnborn()},
       {"only conflicts to discard",
-       [&](model::Worktree& st, App&) { st.Changes = {change("a", false, true, false, true)}; },
+       [&](model::Worktree& st, App&) { st.Changes = {fileChange("a", false, true, false, true)}; },
        false, L::WorkbenchDiscardUnstaged(), L::WorkbenchDiscardUnstagedEmpty()},
       {"something to discard",
-       [&](model::Worktree& st, App&) { st.Changes = {change("a", false, true, false, false)}; },
+       [&](model::Worktree& st, App&) {
+         st.Changes = {fileChange("a", false, true, false, false)};
+       },
        false, L::WorkbenchDiscardUnstaged(), "", true},
       {"no selected file", none, false, L::WorkbenchDiscard(), L::WorkbenchSelectFile()},
       {"a selected file", [](model::Worktree&, App& a) { a.gitSelectedPath = "a"; }, false,
@@ -159,21 +153,21 @@ TEST_F(PaletteTest, DisabledCommandsCarryTheirReason) {
       {"bare: automated bisect", none, true, L::WorkbenchBisectRunAction(), L::ErrorsGitBare()},
       {"no untracked", none, false, L::WorkbenchCleanUntracked(), L::WorkbenchNoUntracked()},
       {"untracked",
-       [&](model::Worktree& st, App&) { st.Changes = {change("n", false, true, true, false)}; },
+       [&](model::Worktree& st, App&) { st.Changes = {fileChange("n", false, true, true, false)}; },
        false, L::WorkbenchCleanUntracked(), "", true},
       {"nothing to stash", none, false, L::WorkbenchStashCreate(), L::WorkbenchStashNothing()},
       {"untracked only, not included",
-       [&](model::Worktree& st, App&) { st.Changes = {change("n", false, true, true, false)}; },
+       [&](model::Worktree& st, App&) { st.Changes = {fileChange("n", false, true, true, false)}; },
        false, L::WorkbenchStashCreate(), L::WorkbenchStashNothing()},
       {"untracked included",
        [&](model::Worktree& st, App& a) {
-         st.Changes = {change("n", false, true, true, false)};
+         st.Changes = {fileChange("n", false, true, true, false)};
          a.gitStashIncludeUntracked = true;
        },
        false, L::WorkbenchStashCreate(), "", true},
       {"staged only, nothing staged",
        [&](model::Worktree& st, App& a) {
-         st.Changes = {change("m", false, true, false, false)};
+         st.Changes = {fileChange("m", false, true, false, false)};
          a.gitStashStagedOnly = true;
        },
        false, L::WorkbenchStashCreate(), L::WorkbenchStashNothing()},

@@ -34,10 +34,7 @@ TEST(QueueWidth, ClampsAndRoom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
-    service::Services services;
-    if (c.projects) services.Projects = std::make_shared<FakeProjects>();
-    auto app = newTestApp(&host, config::Default(), services);
-    app->projRailCollapsed = c.railCollapsed;
+    auto app = newRailApp(&host, c.projects, c.railCollapsed);
     app->aiRailOpen = c.ai;
     app->workbenchWidth = c.chosen;
     EXPECT_EQ(app->displayedQueueWidth(workbenchRoomIn(*app, c.window)), c.want);

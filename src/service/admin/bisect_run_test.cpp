@@ -12,9 +12,9 @@
 #include "apperr/codes.h"
 #include "base/file.h"
 #include "base/strings.h"
-#include "service/admin/exchange_fixture.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/linear_history.h"
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
@@ -41,7 +41,7 @@ class ServiceBisectRunTest : public ServiceRepoFixture {
     git_ = svc_.git;
   }
   void SetUp() override {
-    hashes_ = LinearHistory(repo_, 1000);
+    hashes_ = testing::LinearHistory(repo_, 1000);
     open();
   }
   // No bisect is in progress, main is checked out at its tip and the work

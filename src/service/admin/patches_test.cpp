@@ -13,9 +13,9 @@
 #include "apperr/codes.h"
 #include "base/file.h"
 #include "base/strings.h"
-#include "service/admin/exchange_fixture.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
+#include "testing/linear_history.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
 #include "testing/zip_reader.h"
@@ -224,7 +224,7 @@ TEST_F(ServicePatchesTest, ExportDestinationsAreCheckedAndWhatTheyReplaceIsSaved
 }
 
 TEST_F(ServicePatchesTest, RangePatchesFollowOneChainUpTo200Commits) {
-  const std::vector<std::string> h = LinearHistory(repo_, 201);
+  const std::vector<std::string> h = testing::LinearHistory(repo_, 201);
   // From a root commit every commit up to the end is included.
   auto fromRoot = git_->CommitRangePatch(ctx_, id_, first_, h[2]);
   ASSERT_THAT(fromRoot, IsOk());

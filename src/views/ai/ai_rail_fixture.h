@@ -21,6 +21,7 @@
 #include "views/framework/fake_host.h"
 #include "views/framework/plain_ai_fake.h"
 #include "views/session/part_fixture.h"
+#include "views/session/scripted_ai_fixture.h"
 
 namespace larkspire::views {
 
@@ -112,22 +113,16 @@ inline model::AIEvent message(std::string text) {
 // The record of Window over the scripted agent, "/src/one" shown with one
 // staged change.
 template <class Window>
-class AIRailOn : public ::testing::Test {
+class AIRailOn : public ScriptedAIOn<Window, ScriptedAI> {
  protected:
-  explicit AIRailOn(FakeHost::Run run = FakeHost::Run::Inline) : host_(run) {
-    ai_ = std::make_shared<ScriptedAI>();
-    service::Services services;
-    services.AI = ai_;
-    app_ = Window::make(&host_, config::Default(), services);
-    show("/src/one");
+  using Base = ScriptedAIOn<Window, ScriptedAI>;
+  using Base::app_;
+  using Base::host_;
+
+  explicit AIRailOn(FakeHost::Run run = FakeHost::Run::Inline) : Base(run) {
     model::Worktree st;
     st.Staged = 1;
     app_->gitStatus = st;
-  }
-  void show(const std::string& root) {
-    model::Repo r;
-    r.ID = r.Root = root;
-    app_->gitRepo = r;
   }
   // The draft road up to the confirmation's action.
   void confirmDraft() {
@@ -136,10 +131,6 @@ class AIRailOn : public ::testing::Test {
     ASSERT_TRUE(app_->aiScopeReady);
     app_->confirmAccept();
   }
-
-  FakeHost host_;
-  std::shared_ptr<ScriptedAI> ai_;
-  std::unique_ptr<typename Window::Record> app_;
 };
 
 }  // namespace larkspire::views

@@ -21,6 +21,16 @@ inline std::unique_ptr<App> newTestApp(Host* host, config::Settings s = config::
   return New(host, "1.0.0", false, false, std::move(services));
 }
 
+// A window's view state with the projects rail (over a project catalogue)
+// or without it, the rail collapsed or expanded.
+inline std::unique_ptr<App> newRailApp(Host* host, bool projects, bool collapsed) {
+  service::Services services;
+  if (projects) services.Projects = std::make_shared<FakeProjects>();
+  auto app = newTestApp(host, config::Default(), std::move(services));
+  app->projRailCollapsed = collapsed;
+  return app;
+}
+
 // The window a fixture written once for both records builds: the whole one
 // (one part on the session is PartWindow, views/session/part_fixture.h).
 struct WholeWindow {

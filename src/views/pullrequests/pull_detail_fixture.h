@@ -7,22 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "platform/secrets.h"
-#include "service/forge/forge.h"
-#include "service/service_fixture.h"
 #include "testing/http_server.h"
-#include "testing/log_capture.h"
-#include "testing/scoped_env.h"
-#include "testing/temp_repo.h"
-#include "views/framework/fake_host.h"
-#include "views/session/part_fixture.h"
+#include "views/pullrequests/forge_app_fixture.h"
 
 namespace larkspire::views {
 
@@ -67,27 +57,16 @@ struct DetailReplies {
 // saved, showing a repository of one commit and no remote until github()
 // adds one.
 template <class Window>
-class PullDetailOn : public ::testing::Test, protected DetailReplies {
+class PullDetailOn : public ForgeAppOn<Window>, protected DetailReplies {
  protected:
-  PullDetailOn() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {}
+  using Base = ForgeAppOn<Window>;
+  using Base::app_;
+  using Base::host_;
+  using Base::repo_;
+  using Base::server_;
 
   void SetUp() override {
-    repo_.CommitFile("README.md", "hello\n", "Describe the project");
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    svc_.git->SetOnRepoChange({});
-    forge_ = service::NewForge(svc_.git, secrets_, log_.logger);
-    const std::string root = server_.url();
-    forge_->SetBaseURL([root](std::string_view, std::string_view) { return root; });
-    ASSERT_EQ(forge_->SetToken("github.com", "ghp-token"), nullptr);
-    ASSERT_EQ(forge_->SetToken("gitlab.com", "glpat-token"), nullptr);
-    service::Services services;
-    services.Git = svc_.git;
-    services.Forge = forge_;
-    app_ = Window::make(&host_, config::Default(), services);
-    host_.Drain();
-    ASSERT_TRUE(openIn(*app_, repo_.Root()));
-    host_.Drain();
-    ASSERT_TRUE(app_->gitRepo.has_value());
+    this->start({{"github.com", "ghp-token"}, {"gitlab.com", "glpat-token"}});
   }
 
   // origin on GitHub, which answers with pull request 7 as given.
@@ -125,28 +104,6 @@ class PullDetailOn : public ::testing::Test, protected DetailReplies {
     app_->openPullRequestDetail(number);
     host_.Drain();
   }
-
-  std::vector<std::string> sent(size_t from = 0) const {
-    std::vector<std::string> out;
-    const auto all = server_.Requests();
-    for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].method + " " + all[i].target);
-    return out;
-  }
-  size_t count() const { return server_.Requests().size(); }
-  size_t countOf(const std::vector<std::string>& reqs, const std::string& want) const {
-    return static_cast<size_t>(std::count(reqs.begin(), reqs.end(), want));
-  }
-
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  testing::TempRepo repo_;
-  testing::HTTPServer server_;
-  std::shared_ptr<platform::Secrets> secrets_ = platform::NewMemorySecrets();
-  testing::RecordingLogger log_;
-  service::TestService svc_;
-  std::shared_ptr<service::Forge> forge_;
-  FakeHost host_;
-  std::unique_ptr<typename Window::Record> app_;
 };
 
 }  // namespace larkspire::views

@@ -136,7 +136,7 @@ TEST_F(PullRequestsTest, OpeningListsThePageAndLoadsTheFirstChecks) {
   EXPECT_EQ(
       checksSummary(app_->forgeChecks.State, app_->forgeChecks.Passed, app_->forgeChecks.Total),
       L::WorkbenchPullRequestsChecksFailing("1", "2"));
-  EXPECT_EQ(github_.sent(),
+  EXPECT_EQ(sent(),
             (std::vector<std::string>{
                 "GET " + listTarget(1), std::string("GET ") + kRepoPath,
                 std::string("GET ") + kRepoPath + "/pulls/1",
@@ -173,10 +173,10 @@ TEST_F(PullRequestsTest, LoadMoreThreeTimesReachesTheCap) {
   EXPECT_EQ(app_->forgeInfo.Items.back().Number, 100);
 
   // Capped: a fourth Load more sends nothing.
-  const size_t before = github_.count();
+  const size_t before = count();
   app_->loadMorePullRequests();
   host_.Drain();
-  EXPECT_EQ(github_.sent(before), std::vector<std::string>{});
+  EXPECT_EQ(sent(before), std::vector<std::string>{});
 }
 
 TEST_F(PullRequestsTest, ANumberListedAgainIsSkipped) {
@@ -228,10 +228,10 @@ TEST_F(PullRequestsTest, ARepositorySwitchDuringLoadMoreOrChecksLeavesNothingBus
 
   // Back on the repository: Load more asks for page 2 at once.
   app_->gitRepo->ID = shown;
-  const size_t before = github_.count();
+  const size_t before = count();
   app_->loadMorePullRequests();
   host_.Drain();
-  EXPECT_EQ(github_.sent(before).front(), "GET " + listTarget(2));
+  EXPECT_EQ(sent(before).front(), "GET " + listTarget(2));
   EXPECT_EQ(app_->forgeInfo.Items.size(), 60u);
 }
 
@@ -243,7 +243,7 @@ TEST_F(PullRequestsTest, ListingErrorsShowTheBoxWithTheirAction) {
   EXPECT_EQ(app_->forgeLoadErr, L::ErrorsForgeNoToken());
   EXPECT_EQ(app_->forgeErrAction(), L::SettingsGit());
   EXPECT_EQ(app_->errorMsg, "") << "the window's banner is not used";
-  EXPECT_EQ(github_.count(), 0u);
+  EXPECT_EQ(count(), 0u);
 
   // No forge remote: no button.
   repo_.Git({"remote", "remove", "origin"});
@@ -293,7 +293,7 @@ TEST_F(PullRequestsTest, AnUnreadableTokenNamesTheHostAndWhy) {
     EXPECT_EQ(app_->forgeErrAction(), L::SettingsGit());
     app_->closePullRequests();
   }
-  EXPECT_EQ(github_.count(), 0u);
+  EXPECT_EQ(count(), 0u);
 }
 
 // ---- creating ------------------------------------------------------------------------
@@ -323,7 +323,7 @@ TEST_F(PullRequestsTest, LocalRefusalsSendNothing) {
   open();
   app_->openCreatePullRequest();
   host_.Drain();
-  const size_t before = github_.count();
+  const size_t before = count();
   struct Case {
     const char* title;
     const char* target;
@@ -344,7 +344,7 @@ TEST_F(PullRequestsTest, LocalRefusalsSendNothing) {
     EXPECT_FALSE(app_->confirmOpen);
   }
   host_.Drain();
-  EXPECT_EQ(github_.sent(before), std::vector<std::string>{});
+  EXPECT_EQ(sent(before), std::vector<std::string>{});
 }
 
 TEST_F(PullRequestsTest, ACreationIsConfirmedSentOnceAndReloadsTheList) {
@@ -356,22 +356,22 @@ TEST_F(PullRequestsTest, ACreationIsConfirmedSentOnceAndReloadsTheList) {
   app_->requestCreatePullRequest();
   ASSERT_TRUE(app_->confirmOpen);
   EXPECT_EQ(app_->confirmKind, "create-pull-request");
-  const size_t before = github_.count();
+  const size_t before = count();
   app_->confirmAccept();
   app_->submitCreatePullRequest();  // a second press while the first runs
   host_.Drain();
-  const auto sent = github_.sent(before);
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent[0], std::string("POST ") + kRepoPath + "/pulls");
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("POST ") + kRepoPath + "/pulls"), 1);
-  const Json body = Json::parse(github_.server.Requests()[before].body);
+  const auto reqs = sent(before);
+  ASSERT_FALSE(reqs.empty());
+  EXPECT_EQ(reqs[0], std::string("POST ") + kRepoPath + "/pulls");
+  EXPECT_EQ(std::count(reqs.begin(), reqs.end(), std::string("POST ") + kRepoPath + "/pulls"), 1);
+  const Json body = Json::parse(github_.Requests()[before].body);
   EXPECT_EQ(body["head"], app_->forgeCreateSource);
   EXPECT_EQ(body["base"], "develop");
   EXPECT_EQ(body["title"], "Describe the project");
   EXPECT_EQ(body["draft"], true);
   EXPECT_FALSE(app_->forgeCreateOpen);
   EXPECT_EQ(app_->toastMsg, L::WorkbenchCreatePullRequestDone("77"));
-  EXPECT_NE(std::find(sent.begin(), sent.end(), "GET " + listTarget(1)), sent.end())
+  EXPECT_NE(std::find(reqs.begin(), reqs.end(), "GET " + listTarget(1)), reqs.end())
       << "the list is read again";
 }
 
@@ -397,10 +397,10 @@ TEST_F(PullRequestsTest, NoDraftIsAskedOfAProviderWithoutDrafts) {
   host_.Drain();
   app_->forgeInfo.DraftSupported = false;
   app_->forgeCreateDraft = true;
-  const size_t before = github_.count();
+  const size_t before = count();
   app_->submitCreatePullRequest();
   host_.Drain();
-  const Json body = Json::parse(github_.server.Requests()[before].body);
+  const Json body = Json::parse(github_.Requests()[before].body);
   EXPECT_FALSE(body.contains("draft") && body["draft"] == true);
 }
 

@@ -14,6 +14,7 @@
 #include "views/framework/plain_ai_fake.h"
 #include "views/review/review_part.h"
 #include "views/session/part_fixture.h"
+#include "views/session/scripted_ai_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -83,30 +84,16 @@ model::ReviewReceipt receipt(std::string digest) {
   return r;
 }
 
-class ReviewTest : public ::testing::Test {
+class ReviewTest : public ScriptedAIOn<PartWindow<ReviewPart, registerReview>, ScriptedReview> {
  protected:
-  explicit ReviewTest(FakeHost::Run run = FakeHost::Run::Inline) : host_(run) {
-    ai_ = std::make_shared<ScriptedReview>();
+  explicit ReviewTest(FakeHost::Run run = FakeHost::Run::Inline) : ScriptedAIOn(run) {
     ai_->map = threeChanges();
-    service::Services services;
-    services.AI = ai_;
-    app_ = newOnePart(&host_, registerReview, config::Default(), services);
-    show("/src/one");
-  }
-  void show(const std::string& root) {
-    model::Repo r;
-    r.ID = r.Root = root;
-    app_->gitRepo = r;
   }
   void openLoaded() {
     app_->openReview();
     host_.Drain();
     ASSERT_EQ(app_->reviewMap.Changes.size(), 3u);
   }
-
-  FakeHost host_;
-  std::shared_ptr<ScriptedReview> ai_;
-  std::unique_ptr<OnePart<ReviewPart>> app_;
 };
 
 TEST(ReviewRows, FolderHeadersBeforeEachRunOfAFolder) {

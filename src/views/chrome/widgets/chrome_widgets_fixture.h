@@ -4,12 +4,14 @@
 // (ChromeWindow) and in the whole window (views/window/).
 
 #include <QVBoxLayout>
+#include <string>
 #include <string_view>
 
 #include "views/chrome/chrome_part.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/toolbar.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
+#include "views/kit/kit.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -40,27 +42,11 @@ inline void showFakeRepo(SessionPart& s) {
 class ChromeWindow : public DialogWindow {
  public:
   explicit ChromeWindow(ChromePart& part) : DialogWindow(part.session()) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    toolbar_ = new Toolbar(part, this, this);
-    status_ = new StatusBar(part, this);
-    toolbar_->setOnActed([this] { syncLater(); });
-    status_->setOnActed([this] { syncLater(); });
-    column->addWidget(toolbar_);
+    auto* column = kit::vbox(this, 0);
+    column->addWidget(follow(new Toolbar(part, this, this)));
     column->addStretch(1);
-    column->addWidget(status_);
+    column->addWidget(follow(new StatusBar(part, this)));
   }
-
-  void sync() override {
-    toolbar_->sync();
-    status_->sync();
-    DialogWindow::sync();
-  }
-
- private:
-  Toolbar* toolbar_;
-  StatusBar* status_;
 };
 
 }  // namespace larkspire::views

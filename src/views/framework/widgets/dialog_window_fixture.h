@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,11 +75,20 @@ class DialogWindow : public QWidget {
         this, [this] { sync(); }, Qt::QueuedConnection);
   }
 
-  // The framework's part of a frame: the window takes the theme, closed
+  // A feature's widget the window holds: synced with every frame, ahead of
+  // the dialogs, and redrawn after it acts, as the main window does.
+  template <class W>
+  W* follow(W* widget) {
+    widget->setOnActed([this] { syncLater(); });
+    followed_.push_back([widget] { widget->sync(); });
+    return widget;
+  }
+
+  // A frame: the followed widgets sync, the window takes the theme, closed
   // confirmations and prompts settle, the open dialogs show in their
-  // stacking order. A window holding a feature's other widgets syncs them
-  // too.
+  // stacking order.
   virtual void sync() {
+    for (const auto& syncWidget : followed_) syncWidget();
     applyTheme(*this, fw_.settings.Theme, fw_.settings.Density);
     fw_.settleConfirm();
     fw_.settlePrompts();
@@ -103,6 +113,7 @@ class DialogWindow : public QWidget {
   FrameworkPart& fw_;
   DialogStack* dialogs_;
   std::vector<DialogID> order_;
+  std::vector<std::function<void()>> followed_;
   bool animated_ = false;
 };
 

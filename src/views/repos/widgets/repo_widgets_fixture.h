@@ -17,6 +17,7 @@
 #include "views/framework/fake_host.h"
 #include "views/framework/fake_services.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
+#include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/repos/repos_part.h"
 #include "views/repos/widgets/onboarding.h"
@@ -31,33 +32,17 @@ namespace larkspire::views {
 class ReposWindow : public DialogWindow {
  public:
   explicit ReposWindow(ReposPart& part) : DialogWindow(part.session()) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = kit::hbox(this, 0);
     auto* rail = new QWidget(this);
     rail->setFixedWidth(260);
     auto* column = new QVBoxLayout(rail);
     column->setContentsMargins(0, 0, 0, 0);
-    tabs_ = new RepoTabs(part, rail);
-    column->addWidget(tabs_);
+    column->addWidget(follow(new RepoTabs(part, rail)));
     column->addStretch(1);
     row->addWidget(rail);
-    welcome_ = new WorkbenchWelcome(part, this);
-    row->addWidget(welcome_, 1);
-    tabs_->setOnActed([this] { syncLater(); });
-    welcome_->setOnActed([this] { syncLater(); });
+    row->addWidget(follow(new WorkbenchWelcome(part, this)), 1);
     registerOnboarding(dialogs(), part);
   }
-
-  void sync() override {
-    tabs_->sync();
-    welcome_->sync();
-    DialogWindow::sync();
-  }
-
- private:
-  RepoTabs* tabs_;
-  WorkbenchWelcome* welcome_;
 };
 
 // Window makes the record (WholeWindow, PartWindow), View the window shown

@@ -1,7 +1,8 @@
 #pragma once
 
 // Test-only: long linear histories made in one Git process, for the range
-// patch limit and the automated bisect.
+// patch limit and the automated bisect's tests, in the service and on the
+// screens.
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,13 @@
 #include "base/strings.h"
 #include "testing/temp_repo.h"
 
-namespace larkspire::service {
+namespace larkspire::testing {
 
 // Adds count commits on main (on top of what main holds, if anything), commit
 // i (1-based) setting file "n" to "i\n", then checks main out. Returns the new
 // commits' hashes, oldest first.
-inline std::vector<std::string> LinearHistory(const testing::TempRepo& repo, int count) {
-  const auto tip = testing::RunGit(repo.Root(), {"rev-parse", "--verify", "-q", "main"});
+inline std::vector<std::string> LinearHistory(const TempRepo& repo, int count) {
+  const auto tip = RunGit(repo.Root(), {"rev-parse", "--verify", "-q", "main"});
   std::string stream;
   for (int i = 1; i <= count; ++i) {
     const std::string msg = "step " + std::to_string(i) + "\n";
@@ -33,7 +34,7 @@ inline std::vector<std::string> LinearHistory(const testing::TempRepo& repo, int
     }
     stream += "M 100644 inline n\ndata " + std::to_string(content.size()) + "\n" + content + "\n";
   }
-  auto run = testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream);
+  auto run = RunGit(repo.Root(), {"fast-import", "--quiet"}, stream);
   EXPECT_EQ(run.ExitStatus, 0) << run.Stderr;
   repo.Git({"reset", "-q", "--hard", "main"});
   std::vector<std::string> hashes;
@@ -42,4 +43,4 @@ inline std::vector<std::string> LinearHistory(const testing::TempRepo& repo, int
   return hashes;
 }
 
-}  // namespace larkspire::service
+}  // namespace larkspire::testing
