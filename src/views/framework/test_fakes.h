@@ -21,6 +21,14 @@ inline std::unique_ptr<App> newTestApp(Host* host, config::Settings s = config::
   return New(host, "1.0.0", false, false, std::move(services));
 }
 
+// Shows a repository at /r that is not on disk, for the tests with no Git
+// service.
+inline void showFakeRepo(App& app) {
+  model::Repo repo;
+  repo.ID = repo.Root = "/r";
+  app.gitRepo = repo;
+}
+
 // The window a fixture written once for both records builds: the whole one
 // (one part on the session is PartWindow, views/session/part_fixture.h).
 struct WholeWindow {
