@@ -15,11 +15,14 @@
 
 namespace larkspire::views {
 
-class GitAppTest : public ::testing::Test {
+// Base: ::testing::Test, or the Qt application's (views/kit/qt_app_fixture.h)
+// for the tests that show widgets.
+template <class Base = ::testing::Test>
+class GitAppOn : public Base {
  protected:
   // run: how the fake host runs background work (inline, deferred until the
   // test drains, or on threads of its own for tests that cancel it).
-  explicit GitAppTest(FakeHost::Run run = FakeHost::Run::Inline)
+  explicit GitAppOn(FakeHost::Run run = FakeHost::Run::Inline)
       : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()), host_(run) {
     svc_ = service::NewTestService(nullptr, nullptr, {});
     service::Services services;
@@ -29,6 +32,12 @@ class GitAppTest : public ::testing::Test {
     // every load themselves.
     svc_.git->SetOnRepoChange({});
     host_.Drain();
+  }
+
+  // Runs the background work and what it starts until none is left.
+  void drain() {
+    while (host_.Drain() > 0) {
+    }
   }
 
   // Opens path and lets every background completion run.
@@ -43,5 +52,7 @@ class GitAppTest : public ::testing::Test {
   FakeHost host_;
   std::unique_ptr<App> app_;
 };
+
+using GitAppTest = GitAppOn<>;
 
 }  // namespace larkspire::views

@@ -31,6 +31,14 @@ inline std::unique_ptr<App> newRailApp(Host* host, bool projects, bool collapsed
   return app;
 }
 
+// Shows a repository at /r that is not on disk, for the tests with no Git
+// service.
+inline void showFakeRepo(App& app) {
+  model::Repo repo;
+  repo.ID = repo.Root = "/r";
+  app.gitRepo = repo;
+}
+
 // The window a fixture written once for both records builds: the whole one
 // (one part on the session is PartWindow, views/session/part_fixture.h).
 struct WholeWindow {

@@ -6,54 +6,23 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 #include <string>
 
-#include "service/git.h"
-#include "testing/temp_repo.h"
 #include "views/ai/widgets/agent_text.h"
-#include "views/app.h"
-#include "views/framework/fake_host.h"
 #include "views/framework/test_fakes.h"
-#include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class AIRailWindowTest : public QtAppTest {
+class AIRailWindowTest : public RepoWindowTest {
  protected:
   void SetUp() override {
-    service::Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {});
-    services.Projects = std::make_shared<FakeProjects>();
-    app = newTestApp(&host, config::Default(), std::move(services));
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1500, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(repo.Root());
-    pump();
-    ASSERT_TRUE(app->repoReady());
+    RepoWindowSetup setup{.width = 1500};
+    setup.services.Projects = std::make_shared<FakeProjects>();
+    ASSERT_NO_FATAL_FAILURE(openRepoWindow(std::move(setup)));
   }
-
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
-  }
-
-  testing::TempRepo repo;
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
 };
 
 TEST_F(AIRailWindowTest, InlineAt1280BesideTheProjectRailOverlayBelow) {

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,67 +17,67 @@
 #include <sstream>
 
 #include "locales/catalog_gen.h"
-#include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
-#include "testing/temp_repo.h"
 #include "views/bisectrun/requests.h"
 #include "views/bisectrun/widgets/bisectrun_modal_fixture.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
-#include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
 
-class BisectRunModalTest : public QtAppTest {
+class BisectRunModalTest : public RepoWindowTest {
  protected:
   BisectRunModalTest()
-      : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()), host(FakeHost::Run::Threads) {}
+      : RepoWindowTest(FakeHost::Run::Threads),
+        runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {}
 
   void SetUp() override {
     svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    app = newTestApp(&host, config::Default(), std::move(services));
-    svc_.git->SetOnRepoChange({});
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
+    RepoWindowSetup setup{.watch = false};
+    setup.services.Git = svc_.git;
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::move(setup)));
     view->dialogs().setAnimated(false);
-    view->resize(1300, 900);
-    view->show();
     first_ = twentySteps(repo);
-    app->openRepo(repo.Root());
-    pump();
-    ASSERT_TRUE(app->gitRepo);
-  }
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
+    ASSERT_NO_FATAL_FAILURE(openShown());
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(kBisectRunDialog);
-    return panel ? panel->findChild<W*>(name) : nullptr;
+    return inDialog<W>(kBisectRunDialog, name);
+  }
+
+  // Reviews and starts the form's run, whose command waits until fifo is
+  // opened for writing: gate is its write end, opened once the run started.
+  void startGated(const std::string& fifo, int& gate) {
+    QTest::mouseClick(part<QPushButton>("bisectRunReview"), Qt::LeftButton);
+    view->sync();
+    QTest::mouseClick(part<QPushButton>("bisectRunStart"), Qt::LeftButton);
+    view->sync();
+    ASSERT_TRUE(app->bisectRunRunning);
+    gate = ::open(fifo.c_str(), O_WRONLY);  // the command is running
+    ASSERT_GE(gate, 0);
+  }
+
+  // Accepts the confirmation the abort asked for: the bisect ends back on
+  // main.
+  void abortConfirmed() {
+    EXPECT_EQ(app->confirmKind, "abort-operation");
+    app->confirmAccept();
+    pump();
+    app->refreshGit();
+    pump();
+    EXPECT_FALSE(app->bisectInProgress());
+    EXPECT_EQ(repo.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
   }
 
   testing::TempDir scratch_;
   testing::ScopedEnv runtime_;
   service::TestService svc_;
-  testing::TempRepo repo;
   std::string first_;
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
 };
 
 TEST_F(BisectRunModalTest, LiveOutputAndCancel) {
@@ -99,13 +98,8 @@ TEST_F(BisectRunModalTest, LiveOutputAndCancel) {
   QTest::keyClicks(command, QString::fromStdString("read x < '" + fifo + "'; exec sleep 600"));
   view->sync();
   ASSERT_TRUE(part<QPushButton>("bisectRunReview")->isEnabled());
-  QTest::mouseClick(part<QPushButton>("bisectRunReview"), Qt::LeftButton);
-  view->sync();
-  QTest::mouseClick(part<QPushButton>("bisectRunStart"), Qt::LeftButton);
-  view->sync();
-  ASSERT_TRUE(app->bisectRunRunning);
-  const int gate = ::open(fifo.c_str(), O_WRONLY);  // the command is running
-  ASSERT_GE(gate, 0);
+  int gate = -1;
+  ASSERT_NO_FATAL_FAILURE(startGated(fifo, gate));
 
   // Lines shown while the run goes on, escape sequences made visible.
   app->appendBisectRunOutput("Bisecting: 9 revisions left to test");
@@ -139,13 +133,7 @@ TEST_F(BisectRunModalTest, LiveOutputAndCancel) {
   QTest::mouseClick(abort, Qt::LeftButton);
   pump();
   EXPECT_FALSE(app->bisectRunOpen);
-  EXPECT_EQ(app->confirmKind, "abort-operation");
-  app->confirmAccept();
-  pump();
-  app->refreshGit();
-  pump();
-  EXPECT_FALSE(app->bisectInProgress());
-  EXPECT_EQ(repo.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+  abortConfirmed();
 }
 
 TEST_F(BisectRunModalTest, ASwitchCancelsTheRunAndLeavesItsBisectBehind) {
@@ -159,13 +147,8 @@ TEST_F(BisectRunModalTest, ASwitchCancelsTheRunAndLeavesItsBisectBehind) {
   QTest::keyClicks(part<QLineEdit>("bisectRunCommand"),
                    QString::fromStdString("echo old run; read x < '" + fifo + "'; exec sleep 600"));
   view->sync();
-  QTest::mouseClick(part<QPushButton>("bisectRunReview"), Qt::LeftButton);
-  view->sync();
-  QTest::mouseClick(part<QPushButton>("bisectRunStart"), Qt::LeftButton);
-  view->sync();
-  ASSERT_TRUE(app->bisectRunRunning);
-  const int gate = ::open(fifo.c_str(), O_WRONLY);  // the command is running
-  ASSERT_GE(gate, 0);
+  int gate = -1;
+  ASSERT_NO_FATAL_FAILURE(startGated(fifo, gate));
   ::close(gate);  // it goes on to a long sleep
 
   app->openRepo(other.Root());
@@ -200,13 +183,7 @@ TEST_F(BisectRunModalTest, ASwitchCancelsTheRunAndLeavesItsBisectBehind) {
   pump();
   ASSERT_TRUE(app->bisectInProgress());
   app->requestAbortOperation();
-  EXPECT_EQ(app->confirmKind, "abort-operation");
-  app->confirmAccept();
-  pump();
-  app->refreshGit();
-  pump();
-  EXPECT_FALSE(app->bisectInProgress());
-  EXPECT_EQ(repo.Git({"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+  abortConfirmed();
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ namespace {
 class BranchDetailReadsTest : public RepoWindowTest {
  protected:
   void SetUp() override {
-    repo.CommitFile("a.txt", "one\n", "first");
-    repo.Git({"branch", "feature"});
+    commitAndBranch("feature");
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
     app->services.Git->SetOnRepoChange({});
     pump();

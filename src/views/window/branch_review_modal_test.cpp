@@ -5,56 +5,28 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QTest>
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "service/git.h"
-#include "testing/temp_repo.h"
-#include "views/app.h"
 #include "views/branchreview/widgets/branch_review_modal_fixture.h"
-#include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
-#include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class BranchReviewModalTest : public QtAppTest {
+class BranchReviewModalTest : public RepoWindowTest {
  protected:
   void SetUp() override {
     ai = branchUnderReview(repo);
-    service::Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {});
-    services.AI = ai;
-    app = newTestApp(&host, config::Default(), std::move(services));
     // The test says which writes happened; the watcher's own later report of
     // them would start checks the counts below do not expect.
-    app->services.Git->SetOnRepoChange({});
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1400, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(repo.Root());
-    pump();
-    ASSERT_TRUE(app->repoReady());
-  }
-
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
+    RepoWindowSetup setup{.width = 1400, .watch = false};
+    setup.services.AI = ai;
+    ASSERT_NO_FATAL_FAILURE(openRepoWindow(std::move(setup)));
   }
 
   template <class T>
@@ -75,11 +47,7 @@ class BranchReviewModalTest : public QtAppTest {
     return nullptr;
   }
 
-  testing::TempRepo repo;
-  FakeHost host;
   std::shared_ptr<ScriptedBranchReview> ai;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
 };
 
 TEST_F(BranchReviewModalTest, FromTheChipToAFindingInTheCompareView) {

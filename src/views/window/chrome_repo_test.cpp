@@ -22,8 +22,7 @@ namespace {
 class ChromeRepoTest : public RepoWindowTest {
  protected:
   void SetUp() override {
-    repo.CommitFile("a.txt", "a\n", "First");
-    repo.Git({"branch", "topic"});
+    commitAndBranch("topic");
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
     toolbar = dynamic_cast<Toolbar*>(view->findChild<QWidget*>("toolbar"));
     ASSERT_TRUE(toolbar);

@@ -45,19 +45,28 @@ class ConflictAIModalTest : public RepoWindowTest {
     return w && w->isVisible();
   }
 
+  // The window over a merge of f.txt whose three blocks conflict, with the
+  // resolver open on it; x and z are its first and last block.
+  void openResolver() {
+    ASSERT_NO_FATAL_FAILURE(mergeConflict(repo, "f.txt", ThreeBlocks::base(),
+                                          ThreeBlocks::side("-ours"),
+                                          ThreeBlocks::side("-theirs")));
+    RepoWindowSetup setup;
+    setup.services.AI = ai;
+    ASSERT_NO_FATAL_FAILURE(openRepoWindow(std::move(setup)));
+    app->requests.ask(conflicts::OpenBlocks{"f.txt"});
+    pump();
+    ASSERT_EQ(app->conflictBlocks.size(), 3u);
+    x = app->conflictBlocks[0].ID;
+    z = app->conflictBlocks[2].ID;
+  }
+
   std::shared_ptr<ScriptedConflictAI> ai = std::make_shared<ScriptedConflictAI>();
+  std::string x, z;
 };
 
 TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
-  ASSERT_NO_FATAL_FAILURE(mergeConflict(repo, "f.txt", ThreeBlocks::base(),
-                                        ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
-  openRepoWindow();
-  app->services.AI = ai;
-  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
-  pump();
-  ASSERT_EQ(app->conflictBlocks.size(), 3u);
-  const std::string x = app->conflictBlocks[0].ID;
-  const std::string z = app->conflictBlocks[2].ID;
+  ASSERT_NO_FATAL_FAILURE(openResolver());
   ai->outcome.Scope = {
       .Path = "f.txt", .Blocks = 3, .BlockIDs = {x, app->conflictBlocks[1].ID, z}, .Bytes = 1500};
   ai->outcome.Receipt = conflictReceipt("f.txt", {x, z}, "d", "Agent");
@@ -106,15 +115,7 @@ TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
 }
 
 TEST_F(ConflictAIModalTest, AFailedCheckOfTheFileKeepsTheProposalsStale) {
-  ASSERT_NO_FATAL_FAILURE(mergeConflict(repo, "f.txt", ThreeBlocks::base(),
-                                        ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
-  openRepoWindow();
-  app->services.AI = ai;
-  app->requests.ask(conflicts::OpenBlocks{"f.txt"});
-  pump();
-  ASSERT_EQ(app->conflictBlocks.size(), 3u);
-  const std::string x = app->conflictBlocks[0].ID;
-  const std::string z = app->conflictBlocks[2].ID;
+  ASSERT_NO_FATAL_FAILURE(openResolver());
   ai->outcome.Receipt = conflictReceipt("f.txt", {x, z}, "receipt-digest", "Agent");
   ai->outcome.Suggestions = {{.BlockID = x, .Proposed = "x merged", .Note = ""},
                              {.BlockID = z, .Proposed = "z merged", .Note = ""}};

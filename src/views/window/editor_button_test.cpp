@@ -12,7 +12,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/fake_host.h"
+#include "views/framework/test_fakes.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::views {
@@ -24,9 +24,7 @@ class EditorButtonTest : public QtAppTest {
  protected:
   void SetUp() override {
     app = New(&host, "test", false, true, {});
-    model::Repo repo;
-    repo.ID = repo.Root = "/r";
-    app->gitRepo = repo;
+    showFakeRepo(*app);
     button = std::make_unique<EditorButton>(*app);
     button->setTarget("src/a.txt", 7);
     button->sync();

@@ -5,31 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/app.h"
-#include "views/framework/fake_host.h"
-#include "views/kit/qt_app_fixture.h"
-#include "views/window/window_view.h"
+#include "views/framework/test_fakes.h"
+#include "views/window/window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class ErrorBannerTest : public QtAppTest {
+class ErrorBannerTest : public WindowTest {
  protected:
   void SetUp() override {
-    app = New(&host, "test", false, true, {});
-    model::Repo repo;
-    repo.ID = repo.Root = "/r";
-    app->gitRepo = repo;
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
+    ASSERT_NO_FATAL_FAILURE(WindowTest::SetUp());
+    showFakeRepo(*app);
     view->sync();
     banner = view->findChild<ErrorBanner*>("errorBanner");
     ASSERT_TRUE(banner);
@@ -41,13 +33,6 @@ class ErrorBannerTest : public QtAppTest {
     return out;
   }
 
-  void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  }
-
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
   ErrorBanner* banner = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include "testing/test_helpers.h"
 #include "views/app.h"
 #include "views/files/widgets/files_preview_pane.h"
+#include "views/framework/git_app_fixture.h"
 #include "views/framework/test_fakes.h"
 #include "views/framework/widgets/editor_button.h"
 #include "views/kit/qt_app_fixture.h"
@@ -29,15 +30,10 @@ namespace {
 namespace L = locales;
 using Labels = std::vector<std::string>;
 
-class FilesPaneTest : public QtAppTest {
+class FilesPaneTest : public GitAppOn<QtAppTest> {
  protected:
-  FilesPaneTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    service::Services services;
-    services.Git = svc_.git;
-    services.Files = std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
-    app_ = newTestApp(&host_, config::Default(), services);
-    svc_.git->SetOnRepoChange({});
+  FilesPaneTest() {
+    app_->services.Files = std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
     repo_.CommitFile("notes.md", "notes\n", "seed");
     app_->openRepo(repo_.Root());
     drain();
@@ -45,16 +41,7 @@ class FilesPaneTest : public QtAppTest {
     app_->reloadFilesRoot();
     drain();
   }
-  void drain() {
-    while (host_.Drain() > 0) {
-    }
-  }
 
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
   testing::TempRepo repo_;
 };
 

@@ -19,8 +19,7 @@ namespace {
 class FocusReturnTest : public RepoWindowTest {
  protected:
   void SetUp() override {
-    repo.CommitFile("a.txt", "a\n", "first");
-    repo.Git({"branch", "topic"});
+    commitAndBranch("topic");
     repo.Write("a.txt", "a\nb\n");
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
     app->showWorkbenchTab(1);

@@ -85,7 +85,10 @@ std::vector<std::pair<QString, QString>> visibleTexts(QWidget& root) {
 
 class LanguageSwitchTest : public RepoWindowTest {
  protected:
-  void TearDown() override { locales::SetLocaleProvider(nullptr); }
+  void TearDown() override {
+    locales::SetLocaleProvider(nullptr);
+    RepoWindowTest::TearDown();
+  }
 };
 
 TEST_F(LanguageSwitchTest, NoVisibleTextStaysEnglish) {

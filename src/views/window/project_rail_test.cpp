@@ -20,7 +20,7 @@
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/qt_text.h"
 #include "views/projects/widgets/project_rail_fixture.h"
-#include "views/window/window_view.h"
+#include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -77,37 +77,22 @@ TEST_F(ProjectRailTest, ChipsEmptyNoticeAndCollapsedStrip) {
 }
 
 // A window over two real repositories with the catalogue holding both.
-class ProjectRailWindowTest : public QtAppTest {
+class ProjectRailWindowTest : public RepoWindowTest {
  protected:
   void SetUp() override {
     one.CommitFile("a.txt", "a\n", "first");
     two.CommitFile("b.txt", "b\n", "first");
     auto git = service::Git::NewGit(nullptr, nullptr, {});
-    service::Services s;
-    s.Git = git;
-    s.Workspace = git;
-    s.Projects = std::make_shared<FakeProjects>();
-    app = newTestApp(&host, config::Default(), std::move(s));
-    app->gitRecentLoaded = true;
+    RepoWindowSetup setup;
+    setup.services.Git = git;
+    setup.services.Workspace = git;
+    setup.services.Projects = std::make_shared<FakeProjects>();
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::move(setup)));
     model::ProjectSnapshot snap;
     snap.Version = 1;
     snap.Repos = {{one.Root(), "one", "", "main", {}}, {two.Root(), "two", "", "main", {}}};
     app->ApplyProjectSnapshot(snap);
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    app->openRepo(one.Root());
-    pump();
-    ASSERT_TRUE(app->repoReady());
-  }
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
+    ASSERT_NO_FATAL_FAILURE(openShown(one.Root()));
   }
   // Clicks the rail's row of the repository at path.
   void clickRow(const std::string& path) {
@@ -126,10 +111,8 @@ class ProjectRailWindowTest : public QtAppTest {
     FAIL() << "no row for " << path;
   }
 
-  testing::TempRepo one, two;
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
+  testing::TempRepo& one = repo;
+  testing::TempRepo two;
 };
 
 TEST_F(ProjectRailWindowTest, PickingARepositoryOnTheWorkspacePageShowsItsWorkbench) {

@@ -5,10 +5,7 @@
 // (views/pullrequests/widgets/forge_fixture.h), for the pull request dialogs
 // in the whole window.
 
-#include <QApplication>
-#include <QTest>
-#include <memory>
-#include <vector>
+#include <utility>
 
 #include "views/pullrequests/widgets/forge_fixture.h"
 #include "views/window/repo_window_fixture.h"
@@ -19,29 +16,11 @@ class ForgeWindowTest : public RepoWindowTest {
  protected:
   void openForgeWindow() {
     forgeRepo(repo);
-    service::Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {});
-    services.Forge = loopbackForge(services.Git, server);
-    ASSERT_NE(services.Forge, nullptr);
-    app = newTestApp(&host, config::Default(), std::move(services));
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(repo.Root());
-    pump();
-    ASSERT_TRUE(app->repoReady());
-  }
-
-  template <class W>
-  W* shown(const char* name) {
-    for (W* w : view->findChildren<W*>(name)) {
-      if (w->isVisible()) return w;
-    }
-    return nullptr;
+    RepoWindowSetup setup;
+    setup.services.Git = service::Git::NewGit(nullptr, nullptr, {});
+    setup.services.Forge = loopbackForge(setup.services.Git, server);
+    ASSERT_NE(setup.services.Forge, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openRepoWindow(std::move(setup)));
   }
 
   testing::HTTPServer server;

@@ -28,25 +28,9 @@ class ReviewModalTest : public RepoWindowTest {
  protected:
   void openWindow() {
     ai = changesUnderReview(repo);
-    service::Services services;
-    services.Git = service::Git::NewGit(nullptr, nullptr, {});
-    services.AI = ai;
-    app = newTestApp(&host, config::Default(), std::move(services));
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
-    view->resize(1300, 900);
-    view->show();
-    QApplication::setActiveWindow(view.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    app->openRepo(repo.Root());
-    pump();
-    ASSERT_TRUE(app->repoReady());
-  }
-
-  template <class W>
-  W* shown(const char* name) {
-    return visibleIn<W>(*view, name);
+    RepoWindowSetup setup;
+    setup.services.AI = ai;
+    ASSERT_NO_FATAL_FAILURE(openRepoWindow(std::move(setup)));
   }
 
   std::shared_ptr<ScriptedReview> ai;

@@ -5,61 +5,39 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
 
-#include "service/git.h"
 #include "store/db.h"
 #include "testing/scoped_env.h"
-#include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
-#include "views/kit/qt_app_fixture.h"
 #include "views/rewrites/requests.h"
-#include "views/window/window_view.h"
+#include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
 
-class RewritesModalTest : public QtAppTest {
+class RewritesModalTest : public RepoWindowTest {
  protected:
   RewritesModalTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {}
 
   void SetUp() override {
     db_ = store::DB::Open(ctx_, scratch_.Join("app.db")).value();
-    service::Services services;
     git_ = service::Git::NewGit(nullptr, db_, {});
-    services.Git = git_;
-    app = newTestApp(&host, config::Default(), std::move(services));
-    git_->SetOnRepoChange({});
-    app->gitRecentLoaded = true;
-    app->Navigate("/workbench");
-    view = std::make_unique<WindowView>(*app);
+    RepoWindowSetup setup{.watch = false};
+    setup.services.Git = git_;
+    ASSERT_NO_FATAL_FAILURE(showWindow(std::move(setup)));
     view->dialogs().setAnimated(false);
-    view->resize(1300, 900);
-    view->show();
     repo.CommitFile("a.txt", "1\n", "first");
     second_ = repo.CommitFile("b.txt", "2\n", "second");
     repo.CommitFile("c.txt", "3\n", "third");
-    app->openRepo(repo.Root());
-    pump();
-    ASSERT_TRUE(app->gitRepo);
-  }
-  void pump() {
-    for (int round = 0; round < 3; ++round) {
-      while (host.Drain() > 0) {
-      }
-      QApplication::processEvents();
-      view->sync();
-    }
+    ASSERT_NO_FATAL_FAILURE(openShown());
   }
   template <class W>
   W* part(const char* name) {
-    QWidget* panel = view->dialogs().panel(kRewritesDialog);
-    return panel ? panel->findChild<W*>(name) : nullptr;
+    return inDialog<W>(kRewritesDialog, name);
   }
 
   base::Context ctx_ = base::Context::Background();
@@ -67,10 +45,6 @@ class RewritesModalTest : public QtAppTest {
   testing::ScopedEnv runtime_;
   std::shared_ptr<store::DB> db_;
   std::shared_ptr<service::Git> git_;
-  testing::TempRepo repo;
-  FakeHost host;
-  std::unique_ptr<App> app;
-  std::unique_ptr<WindowView> view;
   std::string second_;
 };
 

@@ -10,10 +10,8 @@
 #include <QTest>
 
 #include "base/path.h"
-#include "service/service_fixture.h"
-#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
+#include "views/framework/git_app_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::views {
@@ -22,26 +20,7 @@ namespace {
 // The worktree rows under the list, over a real repository with a linked
 // worktree: a click on the linked one opens it in a repository tab; the
 // current one is no button.
-class WorktreeRowsTest : public QtAppTest {
- protected:
-  WorktreeRowsTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    svc_ = service::NewTestService(nullptr, nullptr, {});
-    svc_.git->SetOnRepoChange({});
-    service::Services services;
-    services.Git = svc_.git;
-    app_ = newTestApp(&host_, config::Default(), services);
-  }
-  void drain() {
-    while (host_.Drain() > 0) {
-    }
-  }
-
-  testing::TempDir scratch_;
-  testing::ScopedEnv runtime_;
-  service::TestService svc_;
-  FakeHost host_;
-  std::unique_ptr<App> app_;
-};
+class WorktreeRowsTest : public GitAppOn<QtAppTest> {};
 
 TEST_F(WorktreeRowsTest, AClickOnALinkedWorktreeOpensItInATab) {
   testing::TempRepo repo;

@@ -32,6 +32,16 @@ namespace larkspire::views {
 namespace {
 
 class WorkbenchWidgetsTest : public WorkbenchWidgetsOn<WorkbenchShownOn<WholeWindow, WindowView>> {
+ protected:
+  // Shows the window over services with repo open on the Changes tab.
+  void openChanges(service::Services services, const testing::TempRepo& repo) {
+    ASSERT_NO_FATAL_FAILURE(open(std::move(services)));
+    app->openRepo(repo.Root());
+    pump();
+    app->showWorkbenchTab(1);
+    pump();
+    ASSERT_TRUE(app->gitStatus);
+  }
 };
 
 TEST_F(WorkbenchWidgetsTest, TheListFollowsARepositoryChangedBehindTheProgramsBack) {
@@ -39,12 +49,7 @@ TEST_F(WorkbenchWidgetsTest, TheListFollowsARepositoryChangedBehindTheProgramsBa
   repo.CommitFile("a.txt", "a\n", "first");
   service::Services services;
   services.Git = service::Git::NewGit(nullptr, nullptr, {});
-  open(services);
-  app->openRepo(repo.Root());
-  pump();
-  app->showWorkbenchTab(1);
-  pump();
-  ASSERT_TRUE(app->gitStatus);
+  ASSERT_NO_FATAL_FAILURE(openChanges(services, repo));
   EXPECT_EQ(app->gitStatus->Changes.size(), 0u);
   EXPECT_EQ(workbench()->queueCard()->changesBodyIndex(), static_cast<int>(ChangesBody::Clean));
 
@@ -78,12 +83,7 @@ TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePer
   service::TestService svc = service::NewTestService(nullptr, nullptr, {});
   service::Services services;
   services.Git = svc.git;
-  open(services);
-  app->openRepo(repo.Root());
-  pump();
-  app->showWorkbenchTab(1);
-  pump();
-  ASSERT_TRUE(app->gitStatus);
+  ASSERT_NO_FATAL_FAILURE(openChanges(services, repo));
   ASSERT_TRUE(svc.repos().settledWatch()) << "the shown repository is not watched";
 
   // A build writes 2,000 files into the work tree.

@@ -65,6 +65,9 @@ class WorkbenchShownOn : public QtAppTest {
  protected:
   using Record = typename Window::Record;
 
+  // run: how the fake host runs background work.
+  explicit WorkbenchShownOn(FakeHost::Run run = FakeHost::Run::Inline) : host(run) {}
+
   // Shows the workbench, width wide, over a new record with services.
   void showWorkbench(service::Services services = {}, int width = 1300) {
     view.reset();
