@@ -212,6 +212,7 @@ DialogStack::Layer& DialogStack::layerOf(DialogID id) {
   auto* layer = (layers_[id] = std::make_unique<Layer>()).get();
   const Registration& reg = factories_[id];
   layer->backdrop = new Backdrop(this, [this] { closeTop(); });
+  layer->backdrop->setObjectName("dialogBackdrop");
   layer->panel = new Panel(this);
   layer->panel->setDesignSize(reg.width, reg.height);
   layer->panel->setOwnLayout(reg.ownLayout);
@@ -333,7 +334,11 @@ void DialogStack::place() {
     if (layer->backdrop->size() != size()) layer->endPictures();  // it no longer fits
     const QRect at = layer->panel->placeIn(size(), layer->held);
     layer->panel->setGeometry(at);
-    layer->backdrop->panel = at;
+    if (layer->backdrop->panel != at) {
+      // The shadow reaches past the panel: where it lay is painted again.
+      layer->backdrop->panel = at;
+      layer->backdrop->update();
+    }
     if (layer->visible) layer->held = layer->held.expandedTo(at.size());
   }
 }

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 
 #include "locales/catalog_gen.h"
@@ -107,6 +109,42 @@ TEST_F(CommandPaletteTest, FewerRowsLeaveNoGapAboveTheFirst) {
   const int firstTop =
       list->viewport()->mapTo(panel, list->visualRect(list->model()->index(0, 0)).topLeft()).y();
   EXPECT_LE(firstTop - fieldBottom, 24);
+}
+
+// Records the regions painted on a widget.
+class PaintedRegion : public QObject {
+ public:
+  explicit PaintedRegion(QWidget* w) { w->installEventFilter(this); }
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+// The shadow the taller panel cast below itself is painted over once the
+// panel shrinks: nothing of it stays on the window.
+TEST_F(CommandPaletteTest, AShrunkPanelLeavesNoShadowBehind) {
+  app->openPalette();
+  frame();
+  auto* field = part<QLineEdit>("paletteQuery");
+  QWidget* panel = view->dialogs().panel(kCommandPaletteDialog);
+  ASSERT_TRUE(field && panel);
+  QWidget* backdrop = nullptr;
+  for (QWidget* w : view->dialogs().findChildren<QWidget*>("dialogBackdrop")) {
+    if (w->isVisible()) backdrop = w;
+  }
+  ASSERT_TRUE(backdrop);
+  const QRect before = panel->geometry();
+  PaintedRegion paints(backdrop);
+  QTest::keyClicks(field, "undo");
+  frame();
+  ASSERT_LT(panel->height(), before.height());
+  const QPoint oldShadow =
+      backdrop->mapFrom(panel->parentWidget(), QPoint(before.center().x(), before.bottom() + 20));
+  EXPECT_TRUE(paints.painted.contains(oldShadow));
 }
 
 }  // namespace
