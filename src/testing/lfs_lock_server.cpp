@@ -65,10 +65,10 @@ void LFSLockServer::Serve(const std::string& dir) const {
                "!f() { echo username=lfs; echo password=lfs; }; f"});
 }
 
-void LFSLockServer::Add(Lock lock) {
-  if (lock.lockedAt.empty()) lock.lockedAt = now();
+void LFSLockServer::Add(std::string id, std::string path, std::string owner, std::string lockedAt) {
+  if (lockedAt.empty()) lockedAt = now();
   std::lock_guard guard(mu_);
-  locks_.push_back(std::move(lock));
+  locks_.push_back({std::move(id), std::move(path), std::move(owner), std::move(lockedAt)});
 }
 
 std::vector<LFSLockServer::Lock> LFSLockServer::Locks() const {

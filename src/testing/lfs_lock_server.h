@@ -22,7 +22,7 @@ class LFSLockServer {
     std::string id;
     std::string path;
     std::string owner;
-    std::string lockedAt;  // RFC 3339; the time it was added when empty
+    std::string lockedAt;  // RFC 3339
   };
   // One lock the server released, and whether the unlock was forced.
   struct Release {
@@ -42,7 +42,8 @@ class LFSLockServer {
   // helper that answers at once, so that nothing ever waits for a prompt.
   void Serve(const std::string& dir) const;
 
-  void Add(Lock lock);
+  // A lock someone took; lockedAt empty is now.
+  void Add(std::string id, std::string path, std::string owner, std::string lockedAt = "");
   std::vector<Lock> Locks() const;
   std::vector<Release> Releases() const;
   // Every request gets 501 saying that locking is not supported.

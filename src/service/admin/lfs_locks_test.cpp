@@ -245,7 +245,7 @@ TEST_F(LFSLocksServiceTest, LocalRemoteListsNoLocksAndCannotLock) {
 TEST_F(LFSLocksServiceTest, LockAndUnlockOnALockingServer) {
   if (!testing::GitLFSInstalled()) GTEST_SKIP() << "git-lfs is not installed";
   testing::LFSLockServer server("Ada Lovelace");
-  server.Add({"7", "art/hero.psd", "Grace Hopper", "2026-12-01T10:00:00Z"});
+  server.Add("7", "art/hero.psd", "Grace Hopper", "2026-12-01T10:00:00Z");
   server.Serve(repo_.Root());
   repo_.Git({"config", "user.name", "ada LOVELACE"});
   repo_.CommitFile("art/map.psd", "map\n", "map");
