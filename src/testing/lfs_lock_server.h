@@ -48,8 +48,6 @@ class LFSLockServer {
   std::vector<Release> Releases() const;
   // Every request gets 501 saying that locking is not supported.
   void SetUnsupported(bool on);
-  // What the server was asked, for checks on the requests themselves.
-  std::vector<RecordedRequest> Requests() const { return http_.Requests(); }
 
  private:
   CannedReply answer(const RecordedRequest& req);
