@@ -1,5 +1,6 @@
 #include "testing/lfs_lock_server.h"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -58,11 +59,15 @@ std::string LFSLockServer::url() const {
 }
 
 void LFSLockServer::Serve(const std::string& dir) const {
-  const std::string endpoint = url();
-  RunGit(dir, {"config", "lfs.url", endpoint});
   // A helper that answers at once, should git-lfs ever ask: no prompt waits.
-  RunGit(dir, {"config", "credential." + http_.url() + ".helper",
-               "!f() { echo username=lfs; echo password=lfs; }; f"});
+  const std::vector<std::vector<std::string>> settings = {
+      {"config", "lfs.url", url()},
+      {"config", "credential." + http_.url() + ".helper",
+       "!f() { echo username=lfs; echo password=lfs; }; f"}};
+  for (const auto& args : settings) {
+    const GitRun r = RunGit(dir, args);
+    if (r.ExitStatus != 0) ADD_FAILURE() << "git " << args[1] << ": " << r.Stderr;
+  }
 }
 
 void LFSLockServer::Add(std::string id, std::string path, std::string owner, std::string lockedAt) {
@@ -127,6 +132,7 @@ CannedReply LFSLockServer::answer(const RecordedRequest& req) {
   return message(404, "Not found");
 }
 
+// create and unlock run under mu_, taken by answer.
 CannedReply LFSLockServer::create(const RecordedRequest& req) {
   const json::Json request = body(req);
   const auto want = request.is_object() ? request.find("path") : request.end();

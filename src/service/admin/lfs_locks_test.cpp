@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/context.h"
+#include "base/strings.h"
 #include "git/runner.h"
 #include "service/admin/lfs.h"
 #include "service/service_fixture.h"
@@ -250,14 +251,20 @@ TEST_F(LFSLocksServiceTest, LockAndUnlockOnALockingServer) {
   repo_.Git({"config", "user.name", "ada LOVELACE"});
   repo_.CommitFile("art/map.psd", "map\n", "map");
   open();
+  // What git-lfs reports, asking the server which locks are ours: "path
+  // owner", with "ours" after one's own ("O" in front of its line).
   const auto reported = [&] {
-    auto r = testing::RunGit(repo_.Root(), {"lfs", "locks", "--json"});
+    auto r = testing::RunGit(repo_.Root(), {"lfs", "locks", "--verify"});
     EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
-    auto locks = ParseLFSLocksJSON(r.Stdout);
-    EXPECT_THAT(locks, IsOk()) << r.Stdout;
     std::vector<std::string> out;
-    for (const auto& l : locks.value_or(std::vector<model::LFSLock>{})) {
-      out.push_back(l.Path + " " + l.Owner);
+    size_t from = 0;
+    for (size_t end; (end = r.Stdout.find('\n', from)) != std::string::npos; from = end + 1) {
+      const std::string line = r.Stdout.substr(from, end - from);
+      std::vector<std::string> words = base::Fields(line);
+      const bool ours = line.starts_with("O ");
+      if (ours) words.erase(words.begin());
+      if (!words.empty() && words.back().starts_with("ID:")) words.pop_back();
+      if (!words.empty()) out.push_back(base::Join(words, " ") + (ours ? " ours" : ""));
     }
     return out;
   };
@@ -277,7 +284,8 @@ TEST_F(LFSLocksServiceTest, LockAndUnlockOnALockingServer) {
   EXPECT_FALSE(lock->ID.empty());
   EXPECT_FALSE(lock->LockedAt.IsZero());
   EXPECT_TRUE(lock->Mine);
-  EXPECT_THAT(reported(), ElementsAre("art/hero.psd Grace Hopper", "art/map.psd Ada Lovelace"));
+  EXPECT_THAT(reported(),
+              ElementsAre("art/hero.psd Grace Hopper", "art/map.psd Ada Lovelace ours"));
   listed = git_->LFSLocks(ctx_, id_);
   ASSERT_THAT(listed, IsOk());
   ASSERT_THAT(paths(*listed), ElementsAre("art/hero.psd", "art/map.psd"));
@@ -288,7 +296,8 @@ TEST_F(LFSLocksServiceTest, LockAndUnlockOnALockingServer) {
   // Their lock is not released without force, and stays theirs.
   EXPECT_THAT(git_->UnlockLFS(ctx_, id_, "art/hero.psd", false),
               HasCode("git_lfs_locked", "git.lfs.unlock"));
-  EXPECT_THAT(reported(), ElementsAre("art/hero.psd Grace Hopper", "art/map.psd Ada Lovelace"));
+  EXPECT_THAT(reported(),
+              ElementsAre("art/hero.psd Grace Hopper", "art/map.psd Ada Lovelace ours"));
 
   EXPECT_THAT(git_->UnlockLFS(ctx_, id_, "art/map.psd", false), IsOk());
   EXPECT_THAT(reported(), ElementsAre("art/hero.psd Grace Hopper"));
