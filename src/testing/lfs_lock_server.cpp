@@ -76,11 +76,6 @@ void LFSLockServer::Add(std::string id, std::string path, std::string owner, std
   locks_.push_back({std::move(id), std::move(path), std::move(owner), std::move(lockedAt)});
 }
 
-std::vector<LFSLockServer::Lock> LFSLockServer::Locks() const {
-  std::lock_guard guard(mu_);
-  return locks_;
-}
-
 std::vector<LFSLockServer::Release> LFSLockServer::Releases() const {
   std::lock_guard guard(mu_);
   return releases_;

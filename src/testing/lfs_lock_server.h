@@ -44,7 +44,6 @@ class LFSLockServer {
 
   // A lock someone took; lockedAt empty is now.
   void Add(std::string id, std::string path, std::string owner, std::string lockedAt = "");
-  std::vector<Lock> Locks() const;
   std::vector<Release> Releases() const;
   // Every request gets 501 saying that locking is not supported.
   void SetUnsupported(bool on);
