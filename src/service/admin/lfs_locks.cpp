@@ -186,8 +186,9 @@ base::Err classifyLFSLock(const base::Context& ctx, std::string_view op, const b
   } else if (containsAny(text, {"not supported", "not enabled", "unsupported", "unimplemented",
                                 "does not support", "locking is not", "501"})) {
     code = &GitLFSUnsupported;
-  } else if (containsAny(
-                 text, {"already locked", "already exists", "locked by", "lock already", "409"})) {
+  } else if (containsAny(text, {"already locked", "already exists", "locked by", "lock already",
+                                // the locking API's own reply to a path locked already
+                                "already created", "409"})) {
     code = &GitLFSLocked;
   } else if (containsAny(text, {"authentication", "unauthorized", "forbidden", "permission denied",
                                 "credentials", "401", "403"})) {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/context.h"
+#include "base/strings.h"
 #include "git/runner.h"
 #include "service/admin/lfs.h"
 #include "service/service_fixture.h"
+#include "testing/lfs_lock_server.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -141,6 +143,7 @@ TEST(LFSLocks, FailuresAreSortedByTheirText) {
       {commandFailed("", "api error: 501 Not Implemented"), "git_lfs_unsupported"},
       {commandFailed("Lock exists: 409"), "git_lfs_locked"},
       {commandFailed("a.psd already locked"), "git_lfs_locked"},
+      {commandFailed("Locking a.psd failed: already created lock"), "git_lfs_locked"},
       {commandFailed("batch response: Authentication required: 401"), "git_auth"},
       {commandFailed("Post \"https://x\": dial tcp: lookup x: no such host"), "git_network"},
       {commandFailed("missing protocol: \"file:///srv/repo.git\""), "git_lfs_failed"},
@@ -238,9 +241,75 @@ TEST_F(LFSLocksServiceTest, LocalRemoteListsNoLocksAndCannotLock) {
   EXPECT_THAT(lastCommand(), ElementsAre("lfs", "unlock", "--", "a.psd"));
 }
 
-TEST(LFSLocks, LockAndUnlockOnALockingServer) {
-  GTEST_SKIP() << "creating and releasing a lock needs a remote Git LFS server with the locking "
-                  "API; a local bare remote has none and the tests never use the network";
+// Locks taken, listed and released through git-lfs on a locking server of
+// the test's own, checked against what git-lfs itself then reports.
+TEST_F(LFSLocksServiceTest, LockAndUnlockOnALockingServer) {
+  if (!testing::GitLFSInstalled()) GTEST_SKIP() << "git-lfs is not installed";
+  testing::LFSLockServer server("Ada Lovelace");
+  server.Add("7", "art/hero.psd", "Grace Hopper", "2026-12-01T10:00:00Z");
+  server.Serve(repo_.Root());
+  repo_.Git({"config", "user.name", "ada LOVELACE"});
+  repo_.CommitFile("art/map.psd", "map\n", "map");
+  open();
+  // What git-lfs reports, asking the server which locks are ours: "path
+  // owner", with "ours" after one's own ("O" in front of its line).
+  const auto reported = [&] {
+    auto r = testing::RunGit(repo_.Root(), {"lfs", "locks", "--verify"});
+    EXPECT_EQ(r.ExitStatus, 0) << r.Stderr;
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t end; (end = r.Stdout.find('\n', from)) != std::string::npos; from = end + 1) {
+      const std::string line = r.Stdout.substr(from, end - from);
+      std::vector<std::string> words = base::Fields(line);
+      const bool ours = line.starts_with("O ");
+      if (ours) words.erase(words.begin());
+      if (!words.empty() && words.back().starts_with("ID:")) words.pop_back();
+      if (!words.empty()) out.push_back(base::Join(words, " ") + (ours ? " ours" : ""));
+    }
+    return out;
+  };
+
+  auto listed = git_->LFSLocks(ctx_, id_);
+  ASSERT_THAT(listed, IsOk());
+  ASSERT_THAT(paths(*listed), ElementsAre("art/hero.psd"));
+  EXPECT_EQ((*listed)[0].ID, "7");
+  EXPECT_EQ((*listed)[0].Owner, "Grace Hopper");
+  EXPECT_EQ((*listed)[0].LockedAt.RFC3339Nano(), "2026-12-01T10:00:00Z");
+  EXPECT_FALSE((*listed)[0].Mine);
+
+  auto lock = git_->LockLFS(ctx_, id_, "./art/../art/map.psd");
+  ASSERT_THAT(lock, IsOk());
+  EXPECT_EQ(lock->Path, "art/map.psd");
+  EXPECT_EQ(lock->Owner, "Ada Lovelace");
+  EXPECT_FALSE(lock->ID.empty());
+  EXPECT_FALSE(lock->LockedAt.IsZero());
+  EXPECT_TRUE(lock->Mine);
+  EXPECT_THAT(reported(),
+              ElementsAre("art/hero.psd Grace Hopper", "art/map.psd Ada Lovelace ours"));
+  listed = git_->LFSLocks(ctx_, id_);
+  ASSERT_THAT(listed, IsOk());
+  ASSERT_THAT(paths(*listed), ElementsAre("art/hero.psd", "art/map.psd"));
+  EXPECT_TRUE((*listed)[1].Mine);
+
+  // Someone else's path: the server answers with the lock that holds it.
+  EXPECT_THAT(git_->LockLFS(ctx_, id_, "art/hero.psd"), HasCode("git_lfs_locked", "git.lfs.lock"));
+  // Their lock is not released without force, and stays theirs.
+  EXPECT_THAT(git_->UnlockLFS(ctx_, id_, "art/hero.psd", false),
+              HasCode("git_lfs_locked", "git.lfs.unlock"));
+  EXPECT_THAT(reported(),
+              ElementsAre("art/hero.psd Grace Hopper", "art/map.psd Ada Lovelace ours"));
+
+  EXPECT_THAT(git_->UnlockLFS(ctx_, id_, "art/map.psd", false), IsOk());
+  EXPECT_THAT(reported(), ElementsAre("art/hero.psd Grace Hopper"));
+  EXPECT_THAT(git_->UnlockLFS(ctx_, id_, "art/hero.psd", true), IsOk());
+  EXPECT_THAT(reported(), IsEmpty());
+  EXPECT_THAT(git_->LFSLocks(ctx_, id_), ::testing::Optional(IsEmpty()));
+  using Release = testing::LFSLockServer::Release;
+  EXPECT_THAT(server.Releases(),
+              ElementsAre(Release{"art/map.psd", false}, Release{"art/hero.psd", true}));
+  // A lock already gone: git-lfs finds none to release.
+  EXPECT_THAT(git_->UnlockLFS(ctx_, id_, "art/map.psd", false),
+              HasCode("git_lfs_failed", "git.lfs.unlock"));
 }
 
 TEST_F(LFSLocksServiceTest, BareRepositoryListsButNeverLocks) {

@@ -196,6 +196,7 @@ class LFSModal : public QWidget, public Syncable {
     locksArea_->setObjectName("lfsLocks");
     ls->addWidget(locksArea_);
     noLocks_ = plainLabel(locksSection_, &DesignPalette::TextMuted, 11.5);
+    noLocks_->setObjectName("lfsNoLocks");
     ls->addWidget(noLocks_);
     auto* lockRow = new QHBoxLayout;
     lockRow->setSpacing(8);
