@@ -225,6 +225,41 @@ TEST(Redact, OnlyTheTokenInAnySpellingIsMasked) {
   }
 }
 
+// A forge may echo the token split by an invisible character, encoded twice
+// over, as HTML, or in base64 (alone or in a Basic credential): each spelling
+// is masked and the text around it stays.
+TEST(Redact, SplitEncodedAndBase64SpellingsAreMasked) {
+  const struct {
+    const char* token;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"TOPSECRET", "a TOPSE\u2060CRET b", "a *** b"},
+      {"TOPSECRET", "a TOPSE\\u2060CRET b", "a *** b"},
+      {"TOPSECRET", "TOP\u00ADSE\u200B\u200DCRET", "***"},
+      {"TOPSECRET", "TOPSE%E2%81%A0CRET", "***"},
+      {"TOPSECRET", "TOPSE&#x2060;CRET TOPSE&NoBreak;CRET", "*** ***"},
+      {"TOPSECRET", "x\u2060TOPSECRET\u2060y", "x\u2060***\u2060y"},
+      {"TOPSECRET", "%2554%254F%2550SECRET", "***"},
+      {"TOPSECRET", "%25%35%34OPSECRET %252554OPSECRET", "*** ***"},
+      {"TOPSECRET", "&#84;&#x4f;&#X50;SECRET", "***"},
+      {"a&b<c>d", "a&amp;b&lt;c&gt;d", "***"},
+      {"TOPSECRET", "VE9QU0VDUkVU", "***"},
+      {"TOPSECRET", "Basic eC1hY2Nlc3MtdG9rZW46VE9QU0VDUkVU", "Basic eC1hY2Nlc3MtdG9rZW46***"},
+      {"TOPSECRET", "dXNlcjpUT1BTRUNSRVQ=", "dXNlcjp***Q="},
+      {"tok>>>", "dG9rPj4+ dG9rPj4- dG9rPj4%2B", "*** *** ***"},
+      {"tok???", "{\"a\":\"dG9rPz8\\/\"}", "{\"a\":\"***\"}"},
+      // Near misses stay as they are.
+      {"TOPSECRET", "TOPSE CRET TOPSE%20CRET TOPSE&#32;CRET",
+       "TOPSE CRET TOPSE%20CRET TOPSE&#32;CRET"},
+      {"TOPSECRET", "VE9QU0VDUk TOPSE&#x2060CRET", "VE9QU0VDUk TOPSE&#x2060CRET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RedactToken(c.text, c.token), c.want);
+  }
+}
+
 TEST(Request, GitHubRecordedValidationFailure) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   FakeForge forge;
