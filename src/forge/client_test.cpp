@@ -217,23 +217,8 @@ TEST(Redact, OnlyTheTokenInAnySpellingIsMasked) {
       {"tok", "%74%6F%6b", "***"},
       {"p\xC3\xA9", "x p\\u00e9 y p\xC3\xA9 z p%C3%A9", "x *** y *** z ***"},
       {"\xF0\x9F\x8E\x89k", "\\ud83c\\udf89k", "***"},
-      {"", "nothing", "nothing"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(RedactToken(c.text, c.token), c.want);
-  }
-}
-
-// A forge may echo the token split by an invisible character, encoded twice
-// over, as HTML, or in base64 (alone or in a Basic credential): each spelling
-// is masked and the text around it stays.
-TEST(Redact, SplitEncodedAndBase64SpellingsAreMasked) {
-  const struct {
-    const char* token;
-    std::string text;
-    std::string want;
-  } cases[] = {
+      // Split by an invisible character, encoded twice over, as HTML, or in
+      // base64 (alone or in a Basic credential); the text around it stays.
       {"TOPSECRET", "a TOPSE\u2060CRET b", "a *** b"},
       {"TOPSECRET", "a TOPSE\\u2060CRET b", "a *** b"},
       {"TOPSECRET", "TOP\u00ADSE\u200B\u200DCRET", "***"},
@@ -253,6 +238,7 @@ TEST(Redact, SplitEncodedAndBase64SpellingsAreMasked) {
       {"TOPSECRET", "TOPSE CRET TOPSE%20CRET TOPSE&#32;CRET",
        "TOPSE CRET TOPSE%20CRET TOPSE&#32;CRET"},
       {"TOPSECRET", "VE9QU0VDUk TOPSE&#x2060CRET", "VE9QU0VDUk TOPSE&#x2060CRET"},
+      {"", "nothing", "nothing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
