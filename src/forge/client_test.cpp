@@ -210,9 +210,13 @@ TEST(Redact, OnlyTheTokenInAnySpellingIsMasked) {
     std::string want;
   } cases[] = {
       {"tok/1", "a tok/1 b tok\\/1 c", "a *** b *** c"},
-      {"tok/1", "tok/2 to tok", "tok/2 to tok"},  // a beginning inside the text stays
-      {"tok/1", "end tok\\/", "end ***"},         // cut short at the end
-      {"tok/1", "end to", "end to"},              // too short to be taken for it
+      {"tok/1", "tok/2 to tok", "tok/2 to tok"},   // a beginning inside the text stays
+      {"tok/1", "end tok\\/", "end ***"},          // cut short at the end
+      {"tok/1", "end to", "end to"},               // too short to be taken for it
+      {"TOPSECRET", "end TOPSECR&#6", "end ***"},  // cut short in an escape
+      {"TOPSECRET", "end TOPSE%E2%81", "end ***"},
+      {"TOPSECRET", "end TOPSECR\\u00", "end ***"},
+      {"TOPSECRET", "end TOPSECR&#69; more", "end TOPSECR&#69; more"},
       {"tok", "\\u0074\\u006F\\u006b!", "***!"},
       {"tok", "%74%6F%6b", "***"},
       {"p\xC3\xA9", "x p\\u00e9 y p\xC3\xA9 z p%C3%A9", "x *** y *** z ***"},
@@ -237,7 +241,7 @@ TEST(Redact, OnlyTheTokenInAnySpellingIsMasked) {
       // Near misses stay as they are.
       {"TOPSECRET", "TOPSE CRET TOPSE%20CRET TOPSE&#32;CRET",
        "TOPSE CRET TOPSE%20CRET TOPSE&#32;CRET"},
-      {"TOPSECRET", "VE9QU0VDUk TOPSE&#x2060CRET", "VE9QU0VDUk TOPSE&#x2060CRET"},
+      {"TOPSECRET", "VE9QU0VDUk TOPSE&#x2060CRET!", "VE9QU0VDUk TOPSE&#x2060CRET!"},
       {"", "nothing", "nothing"},
   };
   for (const auto& c : cases) {

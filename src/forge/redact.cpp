@@ -222,9 +222,24 @@ std::vector<std::u32string> base64Forms(std::string_view token) {
 // the token cut short; shorter ones are too likely to be ordinary text.
 constexpr std::size_t kCutTokenChars = 4;
 
+// Whether the units from u[at] to the end are what is left of an escape, a
+// percent-encoding or an HTML reference that the end of the text cut short.
+bool cutEscape(const Units& u, std::size_t at) {
+  constexpr std::size_t kLongestEscape = 16;
+  if (at >= u.size() || u.size() - at > kLongestEscape) return false;
+  const char32_t first = u[at].value;
+  if (first != '\\' && first != '%' && first != '&') return false;
+  return std::all_of(u.begin() + static_cast<std::ptrdiff_t>(at), u.end(), [](const Unit& x) {
+    const char32_t c = x.value;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '\\' || c == '%' || c == '&' || c == '#';
+  });
+}
+
 // How many units from u[i] on spell the needle (an invisible character
-// between two of its characters is passed over), or 0. A needle cut short by
-// the end of the text counts when cut may.
+// between two of its characters is passed over), or 0. When cut may, a
+// beginning of the needle that the end of the text cut short counts too,
+// with what is left of a cut escape after it.
 std::size_t matchAt(const Units& u, std::size_t i, std::u32string_view needle, bool cut) {
   std::size_t at = i;
   std::size_t matched = 0;
@@ -232,12 +247,14 @@ std::size_t matchAt(const Units& u, std::size_t i, std::u32string_view needle, b
     if (u[at].value == needle[matched]) {
       ++matched;
     } else if (matched == 0 || !base::DefaultIgnorable(u[at].value)) {
-      return 0;
+      break;
     }
     ++at;
   }
   if (matched == needle.size()) return at - i;
-  if (cut && at == u.size() && matched >= kCutTokenChars) return at - i;
+  if (cut && matched >= kCutTokenChars && (at == u.size() || cutEscape(u, at))) {
+    return u.size() - i;
+  }
   return 0;
 }
 
