@@ -1,7 +1,6 @@
 #include "forge/redact.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -23,7 +22,7 @@ struct Unit {
 using Units = std::vector<Unit>;
 
 // A byte that is not part of valid UTF-8 stands for itself, kept apart from
-// every character (these values are lone surrogates, which no text holds).
+// every character (these values are lone surrogates, which no UTF-8 holds).
 constexpr char32_t kRawByte = 0xDC00;
 
 char32_t rawByte(unsigned char b) {
