@@ -65,6 +65,15 @@ constexpr RuneRange kUnprintable[] = {
     {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0xFFFE, 0xFFFF}, {0xF0000, 0x10FFFF},
 };
 
+// Default_Ignorable_Code_Point of DerivedCoreProperties.txt (Unicode 15),
+// adjacent ranges joined, in order. A test compares it with the file.
+constexpr RuneRange kDefaultIgnorable[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
 bool IsPrint(char32_t r) {
   if (r < 0x80) return r >= 0x20 && r != 0x7F;
   for (const RuneRange& range : kUnprintable) {
@@ -118,6 +127,14 @@ void AppendEscapedRune(std::string& out, char32_t r, std::string_view utf8) {
 }
 
 }  // namespace
+
+bool DefaultIgnorable(char32_t c) {
+  if (c < kDefaultIgnorable[0].first) return false;
+  const auto* after =
+      std::upper_bound(std::begin(kDefaultIgnorable), std::end(kDefaultIgnorable), c,
+                       [](char32_t v, const RuneRange& r) { return v < r.first; });
+  return c <= std::prev(after)->last;
+}
 
 DecodedRune DecodeRune(std::string_view s, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[pos + i]); };

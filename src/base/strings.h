@@ -27,6 +27,11 @@ struct DecodedRune {
 // invalid.
 DecodedRune DecodeRune(std::string_view s, std::size_t pos);
 
+// Whether c has Unicode's Default_Ignorable_Code_Point property: a character
+// a renderer may draw as nothing at all (joiners, zero-width spaces,
+// variation selectors, tags, fillers and the code points reserved for more).
+bool DefaultIgnorable(char32_t c);
+
 // s without leading and trailing Unicode white space (Go's unicode.IsSpace).
 std::string_view TrimSpace(std::string_view s);
 

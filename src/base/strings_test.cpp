@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +169,42 @@ TEST(StringsTest, ValidUTF8) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ValidUTF8(c.text), c.valid) << Quote(c.text);
+  }
+}
+
+// The ignorable code points of the Unicode data files, where the machine has
+// them; nullopt without the file.
+std::optional<std::vector<bool>> derivedDefaultIgnorable() {
+  std::ifstream in(LARKSPIRE_DERIVED_CORE_PROPERTIES);
+  if (!in) return std::nullopt;
+  std::vector<bool> set(0x110000);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t semi = line.find(';');
+    if (semi == std::string::npos) continue;
+    const std::string_view rest = TrimSpace(std::string_view(line).substr(semi + 1));
+    if (!rest.starts_with("Default_Ignorable_Code_Point")) continue;
+    const std::string range(TrimSpace(std::string_view(line).substr(0, semi)));
+    const std::size_t dots = range.find("..");
+    const auto first = std::stoul(range.substr(0, dots), nullptr, 16);
+    const auto last =
+        dots == std::string::npos ? first : std::stoul(range.substr(dots + 2), nullptr, 16);
+    for (auto c = first; c <= last; ++c) set[c] = true;
+  }
+  return set;
+}
+
+TEST(StringsTest, DefaultIgnorableIsUnicodesProperty) {
+  for (const char32_t c : {0x00AD, 0x17B4, 0x2060, 0x3164, 0xFE0F, 0xE0100, 0xE0FFF}) {
+    EXPECT_TRUE(DefaultIgnorable(c)) << std::hex << static_cast<uint32_t>(c);
+  }
+  for (const char32_t c : {0x0000, 0x0020, 0x00AC, 0x2800, 0xFE10, 0xE1000, 0x10FFFF}) {
+    EXPECT_FALSE(DefaultIgnorable(c)) << std::hex << static_cast<uint32_t>(c);
+  }
+  const auto derived = derivedDefaultIgnorable();
+  if (!derived) GTEST_SKIP() << "no " << LARKSPIRE_DERIVED_CORE_PROPERTIES << " (unicode-data)";
+  for (char32_t c = 0; c < derived->size(); ++c) {
+    ASSERT_EQ(DefaultIgnorable(c), (*derived)[c]) << std::hex << static_cast<uint32_t>(c);
   }
 }
 

@@ -210,13 +210,38 @@ TEST(Redact, OnlyTheTokenInAnySpellingIsMasked) {
     std::string want;
   } cases[] = {
       {"tok/1", "a tok/1 b tok\\/1 c", "a *** b *** c"},
-      {"tok/1", "tok/2 to tok", "tok/2 to tok"},  // a beginning inside the text stays
-      {"tok/1", "end tok\\/", "end ***"},         // cut short at the end
-      {"tok/1", "end to", "end to"},              // too short to be taken for it
+      {"tok/1", "tok/2 to tok", "tok/2 to tok"},   // a beginning inside the text stays
+      {"tok/1", "end tok\\/", "end ***"},          // cut short at the end
+      {"tok/1", "end to", "end to"},               // too short to be taken for it
+      {"TOPSECRET", "end TOPSECR&#6", "end ***"},  // cut short in an escape
+      {"TOPSECRET", "end TOPSE%E2%81", "end ***"},
+      {"TOPSECRET", "end TOPSECR\\u00", "end ***"},
+      {"TOPSECRET", "end TOPSECR&#69; more", "end TOPSECR&#69; more"},
       {"tok", "\\u0074\\u006F\\u006b!", "***!"},
       {"tok", "%74%6F%6b", "***"},
       {"p\xC3\xA9", "x p\\u00e9 y p\xC3\xA9 z p%C3%A9", "x *** y *** z ***"},
       {"\xF0\x9F\x8E\x89k", "\\ud83c\\udf89k", "***"},
+      // Split by an invisible character, encoded twice over, as HTML, or in
+      // base64 (alone or in a Basic credential); the text around it stays.
+      {"TOPSECRET", "a TOPSE\u2060CRET b", "a *** b"},
+      {"TOPSECRET", "a TOPSE\\u2060CRET b", "a *** b"},
+      {"TOPSECRET", "TOP\u00ADSE\u200B\u200DCRET", "***"},
+      {"TOPSECRET", "TOPSE%E2%81%A0CRET", "***"},
+      {"TOPSECRET", "TOPSE&#x2060;CRET TOPSE&NoBreak;CRET", "*** ***"},
+      {"TOPSECRET", "x\u2060TOPSECRET\u2060y", "x\u2060***\u2060y"},
+      {"TOPSECRET", "%2554%254F%2550SECRET", "***"},
+      {"TOPSECRET", "%25%35%34OPSECRET %252554OPSECRET", "*** ***"},
+      {"TOPSECRET", "&#84;&#x4f;&#X50;SECRET", "***"},
+      {"a&b<c>d", "a&amp;b&lt;c&gt;d", "***"},
+      {"TOPSECRET", "VE9QU0VDUkVU", "***"},
+      {"TOPSECRET", "Basic eC1hY2Nlc3MtdG9rZW46VE9QU0VDUkVU", "Basic eC1hY2Nlc3MtdG9rZW46***"},
+      {"TOPSECRET", "dXNlcjpUT1BTRUNSRVQ=", "dXNlcjp***Q="},
+      {"tok>>>", "dG9rPj4+ dG9rPj4- dG9rPj4%2B", "*** *** ***"},
+      {"tok???", "{\"a\":\"dG9rPz8\\/\"}", "{\"a\":\"***\"}"},
+      // Near misses stay as they are.
+      {"TOPSECRET", "TOPSE CRET TOPSE%20CRET TOPSE&#32;CRET",
+       "TOPSE CRET TOPSE%20CRET TOPSE&#32;CRET"},
+      {"TOPSECRET", "VE9QU0VDUk TOPSE&#x2060CRET!", "VE9QU0VDUk TOPSE&#x2060CRET!"},
       {"", "nothing", "nothing"},
   };
   for (const auto& c : cases) {

@@ -487,5 +487,47 @@ TEST_F(ForgeFailures, TheTokenStaysOutOfTextsLogsSettingsAndURLs) {
   }
 }
 
+// A forge that echoes the token in another spelling (split by an invisible
+// joiner, encoded twice, as HTML, in base64 alone or as a Basic credential)
+// in its error body and headers: the error returned, the reply it records
+// and the log line show none of them.
+TEST_F(ForgeFailures, EchoedTokenSpellingsStayOutOfErrorsAndLogs) {
+  const std::string token = "TOPSECRET_0a1b2c3d4e";
+  addRemote("origin", kGitHubURL);
+  ASSERT_THAT(forge_->SetToken("github.com", token), IsOk());
+  log_.handler->TakeLines();
+  const struct {
+    const char* name;
+    std::string echo;
+  } cases[] = {
+      {"joiner", "TOPSE\u2060CRET_0a1b2c3d4e"},
+      {"escaped joiner", "TOPSE\\u2060CRET_0a1b2c3d4e"},
+      {"percent joiner", "TOPSE%E2%81%A0CRET_0a1b2c3d4e"},
+      {"percent twice", "%2554%254F%2550SECRET%255F0a1b2c3d4e"},
+      {"HTML entities", "&#84;&#x4F;PSECRET&lowbar;0a1b2c3d4e"},
+      {"base64", "VE9QU0VDUkVUXzBhMWIyYzNkNGU="},
+      {"Basic credential", "eC1hY2Nlc3MtdG9rZW46VE9QU0VDUkVUXzBhMWIyYzNkNGU="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_.server.On(
+        "GET", kGitHubList,
+        canned(401, R"({"message":"bad credentials )" + c.echo + R"("})", "application/json",
+               {{"WWW-Authenticate", "Basic realm=\"" + c.echo + "\""}, {"X-Echo", c.echo}}));
+    const base::Err err = errorOf(forge_->ListPullRequests(ctx_, id_));
+    EXPECT_THAT(err, HasCode("forge_auth", "forge.pull_requests", ""));
+    const auto http = base::As<forge::HTTPError>(err);
+    ASSERT_TRUE(http);
+    EXPECT_NE(http->Message.find("***"), std::string::npos) << http->Message;
+    std::vector<std::string> shown = {err.what(), http->Message};
+    for (const auto& line : log_.handler->TakeLines()) shown.push_back(line);
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& text : shown) {
+      EXPECT_EQ(text.find(c.echo), std::string::npos) << text;
+      EXPECT_EQ(text.find("0a1b2c3d4e"), std::string::npos) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::service

@@ -5,16 +5,21 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/strings.h"
+
 namespace larkspire::views::kit {
 namespace {
 
 // Whether c would act on the text around it or draw nothing: a control, a
 // line or paragraph separator, a format character (Unicode's Cf: the
 // bidirectional controls, zero-width spaces and joiners, the byte order mark,
-// tags, soft hyphen) or a filler that draws as blank space.
+// tags, soft hyphen), any code point Unicode lets a renderer ignore
+// (variation selectors, fillers, reserved ignorables), or a blank filler that
+// draws as empty space.
 bool hidden(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
   if (c < 0xA0) return false;
+  if (base::DefaultIgnorable(c)) return true;
   switch (QChar::category(c)) {
     case QChar::Other_Format:
     case QChar::Separator_Line:
@@ -23,8 +28,8 @@ bool hidden(char32_t c) {
     default:
       break;
   }
-  // Combining grapheme joiner, Hangul fillers, Mongolian vowel separator.
-  return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x180E;
+  // Braille pattern blank; the Hangul fillers are ignorable already.
+  return c == 0x2800;
 }
 
 void appendMarker(QString& out, const char* prefix, uint32_t value, int digits) {

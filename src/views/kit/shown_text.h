@@ -19,9 +19,10 @@ namespace larkspire::views::kit {
 // The text to draw for bytes meant as UTF-8: a control character (C0, DEL,
 // C1), a line or paragraph separator (U+2028, U+2029), a format character
 // (Unicode category Cf: the bidirectional controls, zero-width spaces and
-// joiners, U+FEFF, tags) or a filler that draws nothing (U+034F, the Hangul
-// fillers) becomes "⟨U+XXXX⟩", and each byte that is not part of valid UTF-8
-// becomes "⟨0xXX⟩".
+// joiners, U+FEFF, tags), a default-ignorable code point (variation
+// selectors, U+034F, the Hangul fillers, reserved ignorables) or a blank
+// filler (U+2800) becomes "⟨U+XXXX⟩", and each byte that is not part of valid
+// UTF-8 becomes "⟨0xXX⟩".
 QString shownText(std::string_view bytes);
 
 // shownText of at most about maxChars characters of bytes (a marker is never

@@ -48,6 +48,46 @@ TEST(ShownTextTest, MakesControlsAndInvalidBytesVisibleAndKeepsEverythingElse) {
   }
 }
 
+// Every code point Unicode says a renderer may draw as nothing, and the
+// blank fillers that draw as empty space, is marked by every entry point:
+// variation selectors, Khmer inherent vowels, Mongolian selectors, the
+// reserved ignorables and the Braille blank included.
+TEST(ShownTextTest, EveryInvisibleCodePointIsMarkedByEveryEntryPoint) {
+  const struct {
+    const char* utf8;
+    const char* marker;
+  } invisible[] = {
+      {"\u17B4", "⟨U+17B4⟩"},      {"\u17B5", "⟨U+17B5⟩"},      {"\uFE0F", "⟨U+FE0F⟩"},
+      {"\uFE00", "⟨U+FE00⟩"},      {"\U000E0100", "⟨U+E0100⟩"}, {"\U000E01EF", "⟨U+E01EF⟩"},
+      {"\u2800", "⟨U+2800⟩"},      {"\u3164", "⟨U+3164⟩"},      {"\uFFA0", "⟨U+FFA0⟩"},
+      {"\u180B", "⟨U+180B⟩"},      {"\u180F", "⟨U+180F⟩"},      {"\u2065", "⟨U+2065⟩"},
+      {"\uFFF0", "⟨U+FFF0⟩"},      {"\U0001BCA0", "⟨U+1BCA0⟩"}, {"\U0001D173", "⟨U+1D173⟩"},
+      {"\U000E0000", "⟨U+E0000⟩"}, {"\U000E0FFF", "⟨U+E0FFF⟩"},
+  };
+  const struct {
+    const char* name;
+    QString (*show)(std::string_view);
+  } entryPoints[] = {
+      {"shownText", shownText},
+      {"shownExcerpt", [](std::string_view b) { return shownExcerpt(b, 100); }},
+      {"shownLines", shownLines},
+      {"shownCode", shownCode},
+      {"actionText", actionText},
+  };
+  for (const auto& e : entryPoints) {
+    for (const auto& c : invisible) {
+      SCOPED_TRACE(std::string(e.name) + " " + c.marker);
+      EXPECT_EQ(e.show(std::string("a") + c.utf8 + "b").toStdString(),
+                std::string("a") + c.marker + "b");
+    }
+  }
+  // Their visible neighbours stay as they are.
+  for (const char* visible : {"\u17B3", "\u17B6", "\uFE10", "\u2801", "\U0001BCA4"}) {
+    SCOPED_TRACE(visible);
+    EXPECT_EQ(shownText(visible), QString::fromUtf8(visible));
+  }
+}
+
 // An "&" in a button's or menu item's text is shown, never taken as the mark
 // of a mnemonic that would hide it and underline the next letter.
 TEST(ShownTextTest, ActionTextKeepsEveryAmpersand) {
