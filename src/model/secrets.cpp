@@ -42,20 +42,18 @@ LARKSPIRE_SECRET_PATTERN(
 
 namespace {
 
-// The shapes only the guard before an agent asks about.
-//
-// The closing line of a private-key block, and the first line of its body
-// in the usual encodings (OpenSSH, PKCS#1 RSA, PKCS#8 RSA, SEC 1 EC): a hunk
-// inside a key holds them without the opening line.
-LARKSPIRE_SECRET_PATTERN(PrivateKeyPart,
-                         R"(-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)"
-                         R"(|\bb3BlbnNzaC1rZXktdjE|\bMII[A-Za-z0-9+/]{3}IBAAKC)"
-                         R"(|IBADANBgkqhkiG9w0BAQEFAASC|\bMHcCAQEEI[A-Za-z0-9+/]{8})")
-// GitLab personal access tokens.
-LARKSPIRE_SECRET_PATTERN(GitLabToken, R"(\bglpat-[A-Za-z0-9_-]{20,})")
-// A JSON web token: a header and a payload that both encode a JSON object
-// ("eyJ" is the encoding of `{"`), then the signature, possibly empty.
-LARKSPIRE_SECRET_PATTERN(WebToken, R"(\beyJ[A-Za-z0-9_-]{10,}\.eyJ[A-Za-z0-9_-]{10,}\.)")
+// The shapes only the guard before an agent asks about, in one pattern:
+// - the closing line of a private-key block, and the first line of its
+//   body in the usual encodings (OpenSSH, PKCS#1 RSA, PKCS#8 RSA, SEC 1 EC):
+//   a hunk inside a key holds them without the opening line;
+// - GitLab personal access tokens;
+// - a JSON web token: a header and a payload that both encode a JSON object
+//   ("eyJ" is the encoding of `{"`), then the signature, possibly empty.
+LARKSPIRE_SECRET_PATTERN(GuardShapes, R"(-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----)"
+                                      R"(|\bb3BlbnNzaC1rZXktdjE|\bMII[A-Za-z0-9+/]{3}IBAAKC)"
+                                      R"(|IBADANBgkqhkiG9w0BAQEFAASC|\bMHcCAQEEI[A-Za-z0-9+/]{8})"
+                                      R"(|\bglpat-[A-Za-z0-9_-]{20,})"
+                                      R"(|\beyJ[A-Za-z0-9_-]{10,}\.eyJ[A-Za-z0-9_-]{10,}\.)")
 // A credential-like name, also at the end of a longer one (DB_PASSWORD,
 // "apiKey"), an assignment (":", "=", ":=", "=>"), an optional quote and a
 // value. Group 1 the quote, group 2 the value, checked further by
@@ -148,7 +146,7 @@ bool hasCredentialAssignment(std::string_view text) {
     const std::string_view value(groups[2].data(), groups[2].size());
     const size_t end = static_cast<size_t>(groups[0].data() - text.data()) + groups[0].size();
     if (credentialValue(quote, value, text.substr(end))) return true;
-    // Go on after the name of this match: a later assignment may still hold one.
+    // Go on after this match: a later assignment may still hold one.
     at = std::max(end, static_cast<size_t>(groups[0].data() - text.data()) + 1);
   }
   return false;
@@ -207,9 +205,7 @@ double ShannonEntropy(std::string_view text) {
 bool TextLooksSecretive(std::string_view text) {
   if (text.empty()) return false;
   if (MatchSecretRule(text) || hasMarker(text)) return true;
-  const re2::StringPiece all(text.data(), text.size());
-  if (re2::RE2::PartialMatch(all, PrivateKeyPart()) || re2::RE2::PartialMatch(all, GitLabToken()) ||
-      re2::RE2::PartialMatch(all, WebToken())) {
+  if (re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), GuardShapes())) {
     return true;
   }
   return hasCredentialAssignment(text);
