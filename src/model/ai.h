@@ -93,8 +93,9 @@ struct AIScope {
   bool Truncated = false;  // a limit cut the content
   int64_t FilesLimit = 0;  // the limits in force
   int64_t BytesLimit = 0;
-  // The files whose text in the prompt looks like it holds a secret
-  // (DiffLooksSecretive), in prompt order: the user is asked before they go.
+  // What in the prompt looks like it holds a secret (DiffLooksSecretive,
+  // TextLooksSecretive), in prompt order: each file by its path, each commit
+  // whose subject goes by its short hash. The user is asked before they go.
   std::vector<std::string> Secrets = {};
 };
 

@@ -80,8 +80,8 @@ TEST_F(AIRailTest, ExplainAsksFirstWhenTheDiffLooksSecret) {
   app_->gitSelectedPath = "src/app.cfg";
   app_->gitDiffStaged = true;
 
-  // A marker only on a removed line: no question.
-  app_->gitDiff = diffOf("src/app.cfg", {{'-', "password=old"}, {'+', "name=x"}});
+  // Nothing that looks secret: no question.
+  app_->gitDiff = diffOf("src/app.cfg", {{'-', "name=old"}, {'+', "name=x"}});
   app_->aiExplain();
   EXPECT_FALSE(app_->confirmOpen);
   EXPECT_TRUE(app_->aiOpen);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -419,6 +420,7 @@ base::Result<branchReviewPrompt> buildBranchReviewPrompt(const base::Context& ct
   scope.Truncated = in.commitsCapped || in.filesCapped;
 
   std::string payload;
+  std::set<std::string, std::less<>> secretDiffs;  // sent files whose diff looks secret
   for (const model::BranchReviewFile& file : in.fileList) {
     if (scope.FilesSent >= kBranchReviewSentFiles || payload.size() >= kBranchReviewPayloadBytes) {
       scope.Truncated = true;
@@ -440,12 +442,24 @@ base::Result<branchReviewPrompt> buildBranchReviewPrompt(const base::Context& ct
     }
     payload += section.text;
     ++scope.FilesSent;
-    if (diff && model::DiffLooksSecretive(*diff)) scope.Secrets.push_back(file.Path);
+    if (diff && model::DiffLooksSecretive(*diff)) secretDiffs.insert(file.Path);
     if (section.cut) scope.Truncated = true;
     if (!section.lines.empty()) out.lines[file.Path] = std::move(section.lines);
   }
   if (scope.FilesSent < scope.FilesListed) scope.Truncated = true;
   scope.Skipped = scope.FilesListed - scope.FilesSent;
+  // What looks secret among all that goes, in prompt order: the commits by
+  // their short hash, then the files, listed by name or sent as a diff.
+  for (const model::BranchReviewCommit& c : in.commitList) {
+    if (model::TextLooksSecretive(c.Subject) || model::TextLooksSecretive(c.Author)) {
+      scope.Secrets.push_back(c.Short);
+    }
+  }
+  for (const model::BranchReviewFile& file : in.fileList) {
+    if (secretDiffs.contains(file.Path) || model::TextLooksSecretive(file.Path)) {
+      scope.Secrets.push_back(file.Path);
+    }
+  }
 
   std::string& p = out.text;
   p.reserve(payload.size() + 4096);

@@ -147,7 +147,9 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
       } else {
         text += hunksText(*d);
       }
-      if (model::DiffLooksSecretive(*d)) scope.Secrets.push_back(c.Path);
+      if (model::DiffLooksSecretive(*d) || model::TextLooksSecretive(c.Path)) {
+        scope.Secrets.push_back(c.Path);
+      }
     }
     if (text.size() > kMaxFileBytes) {
       diffs += cutUTF8(text, kMaxFileBytes);
@@ -177,6 +179,8 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
     for (const auto& commit : page->Commits) {
       if (static_cast<int64_t>(subjects.size()) == kMaxSubjects) break;
       subjects.push_back(commit.Subject);
+      // A subject goes too: its commit is named when it looks secret.
+      if (model::TextLooksSecretive(commit.Subject)) scope.Secrets.push_back(commit.Short);
     }
   }
 

@@ -112,7 +112,7 @@ TEST_F(CommitDraftTest, SecretsAreNamedAndSentOnlyAsConfirmed) {
   repo_.Git({"add", "deploy.env", "notes.txt"});
   repo_.Git({"commit", "-q", "-m", "Add the files"});
   repo_.Write("deploy.env", "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz\nX=1\n");
-  repo_.Write("notes.txt", "fine\n");  // the secret only on a removed line
+  repo_.Write("notes.txt", "fine\n");  // the secret only on a removed line, which goes too
   repo_.Git({"add", "deploy.env", "notes.txt"});
   reply("chore: deploy");
 
@@ -123,7 +123,7 @@ TEST_F(CommitDraftTest, SecretsAreNamedAndSentOnlyAsConfirmed) {
   EXPECT_EQ(sentPrompt(), "");  // the agent was never asked
 
   ASSERT_OK_AND_ASSIGN(auto scope, ai_->PrepareCommitMessage(ctx_, id_));
-  EXPECT_EQ(scope.Secrets, std::vector<std::string>{"deploy.env"});
+  EXPECT_EQ(scope.Secrets, (std::vector<std::string>{"deploy.env", "notes.txt"}));
   auto confirmed = ai_->GenerateCommitMessage(ctx_, id_);
   ASSERT_THAT(confirmed.Err, IsOk());
   EXPECT_THAT(sentPrompt(), HasSubstr("GITHUB_TOKEN=ghp_"));

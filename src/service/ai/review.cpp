@@ -265,7 +265,9 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
       if (auto read = readDiff(c)) d = std::move(*read);
     }
     diff += "diff --git a/" + c.Path + " b/" + c.Path + "\n";
-    if (model::DiffLooksSecretive(d)) scope.Secrets.push_back(c.Path);
+    if (model::DiffLooksSecretive(d) || model::TextLooksSecretive(c.Path)) {
+      scope.Secrets.push_back(c.Path);
+    }
     std::string body;
     if (d.Binary || c.Binary) {
       body = "[binary file]\n";

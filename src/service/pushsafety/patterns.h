@@ -14,16 +14,6 @@ namespace larkspire::service::patterns {
 const re2::RE2& SuggestionFence();
 // A unified-diff hunk header; group 1 the first new-side line.
 const re2::RE2& HunkHeader();
-// The opening line of a PEM (or PGP) private-key block.
-const re2::RE2& PrivateKeyBlock();
-// A cloud access key id.
-const re2::RE2& CloudAccessKeyID();
-// A GitHub classic or fine-grained personal access token.
-const re2::RE2& GitHubToken();
-// A Slack token.
-const re2::RE2& SlackToken();
-// A secret assigned to a telling key word; group 1 the value.
-const re2::RE2& AssignedSecret();
 // "path/file.ext:12" or ":12-20"; groups: path, line, optional last line.
 const re2::RE2& FileLineReference();
 // GnuPG status lines: VALIDSIG (group 1 fingerprint), GOODSIG and BADSIG

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include "model/secrets.h"
+
 namespace larkspire::service {
 namespace {
+
+namespace secret = model::secret_patterns;
 
 struct Case {
   const re2::RE2& (*pattern)();
@@ -16,36 +20,35 @@ struct Case {
 TEST(ServicePatternsTest, SecretScannerPatternsHitTheRealShapesOnly) {
   const std::string ghClassic = "ghp_" + std::string(36, 'a');
   const Case cases[] = {
-      {patterns::PrivateKeyBlock, "rsa", "-----BEGIN RSA PRIVATE KEY-----", true},
-      {patterns::PrivateKeyBlock, "pkcs8", "-----BEGIN PRIVATE KEY-----", true},
-      {patterns::PrivateKeyBlock, "openssh", "-----BEGIN OPENSSH PRIVATE KEY-----", true},
-      {patterns::PrivateKeyBlock, "pgp", "-----BEGIN PGP PRIVATE KEY BLOCK-----", true},
-      {patterns::PrivateKeyBlock, "public key", "-----BEGIN PUBLIC KEY-----", false},
-      {patterns::PrivateKeyBlock, "lower case", "-----begin rsa private key-----", false},
-      {patterns::CloudAccessKeyID, "access key", "id = AKIAIOSFODNN7EXAMPLE", true},
-      {patterns::CloudAccessKeyID, "temporary", "ASIAY34FZKBOKMUTVV7A", true},
-      {patterns::CloudAccessKeyID, "too short", "AKIAIOSFODNN7EXAMPL", false},
-      {patterns::CloudAccessKeyID, "inside a word", "XAKIAIOSFODNN7EXAMPLE", false},
-      {patterns::CloudAccessKeyID, "lower case tail", "AKIAiosfodnn7example", false},
-      {patterns::GitHubToken, "classic", "token " + ghClassic, true},
-      {patterns::GitHubToken, "classic too short", "ghp_" + std::string(35, 'a'), false},
-      {patterns::GitHubToken, "unknown kind", "ghx_" + std::string(36, 'a'), false},
-      {patterns::GitHubToken, "fine-grained", "github_pat_" + std::string(82, 'B'), true},
-      {patterns::GitHubToken, "fine-grained too short", "github_pat_" + std::string(21, 'B'),
-       false},
-      {patterns::SlackToken, "bot", "xoxb-123456789012-abcdefABCDEF", true},
-      {patterns::SlackToken, "unknown kind", "xoxz-123456789012", false},
-      {patterns::SlackToken, "too short", "xoxp-12345", false},
-      {patterns::SlackToken, "underscore after", "xoxb-1234567890_abc", false},
-      {patterns::SlackToken, "other byte after", "xoxb-1234567890\xff", true},
-      {patterns::SlackToken, "quoted", "token='xoxa-1234567890'", true},
-      {patterns::SlackToken, "hyphen before underscore", "xoxb-1234567890-_", true},
-      {patterns::SlackToken, "hyphens only", "xoxs-" + std::string(10, '-') + " end", true},
-      {patterns::SlackToken, "short before underscore", "xoxb-123456789-_", false},
-      {patterns::AssignedSecret, "api key", "API_KEY = \"abcdefghijklmnopqrstuvwx\"", true},
-      {patterns::AssignedSecret, "client secret", "client-secret: c2VjcmV0c2VjcmV0c2VjcmV0", true},
-      {patterns::AssignedSecret, "short value", "password=hunter2", false},
-      {patterns::AssignedSecret, "no assignment", "the password is abcdefghijklmnopqrstuv", false},
+      {secret::PrivateKeyBlock, "rsa", "-----BEGIN RSA PRIVATE KEY-----", true},
+      {secret::PrivateKeyBlock, "pkcs8", "-----BEGIN PRIVATE KEY-----", true},
+      {secret::PrivateKeyBlock, "openssh", "-----BEGIN OPENSSH PRIVATE KEY-----", true},
+      {secret::PrivateKeyBlock, "pgp", "-----BEGIN PGP PRIVATE KEY BLOCK-----", true},
+      {secret::PrivateKeyBlock, "public key", "-----BEGIN PUBLIC KEY-----", false},
+      {secret::PrivateKeyBlock, "lower case", "-----begin rsa private key-----", false},
+      {secret::CloudAccessKeyID, "access key", "id = AKIAIOSFODNN7EXAMPLE", true},
+      {secret::CloudAccessKeyID, "temporary", "ASIAY34FZKBOKMUTVV7A", true},
+      {secret::CloudAccessKeyID, "too short", "AKIAIOSFODNN7EXAMPL", false},
+      {secret::CloudAccessKeyID, "inside a word", "XAKIAIOSFODNN7EXAMPLE", false},
+      {secret::CloudAccessKeyID, "lower case tail", "AKIAiosfodnn7example", false},
+      {secret::GitHubToken, "classic", "token " + ghClassic, true},
+      {secret::GitHubToken, "classic too short", "ghp_" + std::string(35, 'a'), false},
+      {secret::GitHubToken, "unknown kind", "ghx_" + std::string(36, 'a'), false},
+      {secret::GitHubToken, "fine-grained", "github_pat_" + std::string(82, 'B'), true},
+      {secret::GitHubToken, "fine-grained too short", "github_pat_" + std::string(21, 'B'), false},
+      {secret::SlackToken, "bot", "xoxb-123456789012-abcdefABCDEF", true},
+      {secret::SlackToken, "unknown kind", "xoxz-123456789012", false},
+      {secret::SlackToken, "too short", "xoxp-12345", false},
+      {secret::SlackToken, "underscore after", "xoxb-1234567890_abc", false},
+      {secret::SlackToken, "other byte after", "xoxb-1234567890\xff", true},
+      {secret::SlackToken, "quoted", "token='xoxa-1234567890'", true},
+      {secret::SlackToken, "hyphen before underscore", "xoxb-1234567890-_", true},
+      {secret::SlackToken, "hyphens only", "xoxs-" + std::string(10, '-') + " end", true},
+      {secret::SlackToken, "short before underscore", "xoxb-123456789-_", false},
+      {secret::AssignedSecret, "api key", "API_KEY = \"abcdefghijklmnopqrstuvwx\"", true},
+      {secret::AssignedSecret, "client secret", "client-secret: c2VjcmV0c2VjcmV0c2VjcmV0", true},
+      {secret::AssignedSecret, "short value", "password=hunter2", false},
+      {secret::AssignedSecret, "no assignment", "the password is abcdefghijklmnopqrstuv", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,7 +56,7 @@ TEST(ServicePatternsTest, SecretScannerPatternsHitTheRealShapesOnly) {
   }
   std::string value;
   ASSERT_TRUE(RE2::PartialMatch("auth_token: 'ZXhhbXBsZXRva2VuZXhhbXBsZQ=='",
-                                patterns::AssignedSecret(), &value));
+                                secret::AssignedSecret(), &value));
   EXPECT_EQ(value, "ZXhhbXBsZXRva2VuZXhhbXBsZQ==");
 }
 

@@ -6,9 +6,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <cmath>
 #include <set>
 #include <string>
 
@@ -16,17 +14,13 @@
 #include "base/strings.h"
 #include "base/time.h"
 #include "git/redact.h"
+#include "model/secrets.h"
 #include "service/core/classify.h"
 #include "service/pushsafety/patterns.h"
 #include "service/pushsafety/push_preflight.h"
 
 namespace larkspire::service {
 namespace {
-
-constexpr std::string_view kPlaceholders[] = {
-    "example", "placeholder", "changeme", "your_",      "redacted",
-    "dummy",   "sample",      "xxxxxxxx", "0123456789",
-};
 
 constexpr size_t kMarkerLength = 7;
 
@@ -36,19 +30,6 @@ bool beginsWithRun(std::string_view s, char c) {
     if (s[i] != c) return false;
   }
   return true;
-}
-
-// Whether one of the four-letter prefixes of access key ids occurs in s.
-bool hasCloudKeyPrefix(std::string_view s) {
-  static constexpr std::string_view kPrefixes[] = {"AKIA", "ASIA", "AGPA", "AIDA",
-                                                   "AROA", "AIPA", "ANPA", "ANVA"};
-  for (size_t at = s.find('A'); at != std::string_view::npos && at + 4 <= s.size();
-       at = s.find('A', at + 1)) {
-    for (auto prefix : kPrefixes) {
-      if (s.substr(at, 4) == prefix) return true;
-    }
-  }
-  return false;
 }
 
 // The secret rules in the order they are tried; a rule's index is its rank.
@@ -65,32 +46,10 @@ const secretRule kSecretRules[] = {
 };
 
 // The rank of the first secret rule with a match inside [from, to) of text,
-// or -1. The bytes of text around that range are context only: a match may
-// not reach into them, but they decide whether it stands as a whole word.
+// or -1; the bytes of text around that range are context only.
 int secretRank(std::string_view text, size_t from, size_t to) {
-  const re2::StringPiece all(text.data(), text.size());
-  const std::string_view range = text.substr(from, to - from);
-  auto found = [&](const RE2& re, re2::StringPiece* groups = nullptr, int n = 0) {
-    return re.Match(all, from, to, RE2::UNANCHORED, groups, n);
-  };
-  // Cheap substring tests first: most lines hold none of these.
-  if (range.find("PRIVATE KEY") != std::string_view::npos && found(patterns::PrivateKeyBlock())) {
-    return 0;
-  }
-  if (hasCloudKeyPrefix(range) && found(patterns::CloudAccessKeyID())) return 1;
-  if ((range.find("gh") != std::string_view::npos ||
-       range.find("github_pat_") != std::string_view::npos) &&
-      found(patterns::GitHubToken())) {
-    return 2;
-  }
-  if (range.find("xox") != std::string_view::npos && found(patterns::SlackToken())) return 3;
-  re2::StringPiece groups[2];
-  if (range.find_first_of(":=") != std::string_view::npos &&
-      found(patterns::AssignedSecret(), groups, 2) &&
-      preflightHighEntropy(std::string_view(groups[1].data(), groups[1].size()))) {
-    return 4;
-  }
-  return -1;
+  const auto rule = model::MatchSecretRule(text, from, to);
+  return rule ? static_cast<int>(*rule) : -1;
 }
 
 std::string_view withoutCR(std::string_view line) {
@@ -324,26 +283,11 @@ std::optional<preflightSecret> preflightSecretMatch(std::string_view content) {
 }
 
 bool preflightHighEntropy(std::string_view value) {
-  if (value.size() < 20) return false;
-  const std::string lower = base::ToLower(value);
-  for (auto word : kPlaceholders) {
-    if (lower.find(word) != std::string::npos) return false;
-  }
-  return preflightShannon(value) >= 3.5;
+  return model::HighEntropyValue(value);
 }
 
 double preflightShannon(std::string_view text) {
-  if (text.empty()) return 0;
-  std::array<size_t, 256> counts{};
-  for (unsigned char c : text) ++counts[c];
-  const double n = static_cast<double>(text.size());
-  double entropy = 0;
-  for (size_t c : counts) {
-    if (c == 0) continue;
-    const double p = static_cast<double>(c) / n;
-    entropy -= p * std::log2(p);
-  }
-  return entropy;
+  return model::ShannonEntropy(text);
 }
 
 bool preflightContentScanner::Line(std::string_view line) {

@@ -89,13 +89,13 @@ TEST(SecretGuard, Markers) {
   }
 }
 
-TEST(SecretGuard, LinesTheNewSideKeepsThenThePath) {
+TEST(SecretGuard, EveryLineSentThenThePath) {
   struct Case {
     const char* name;
     model::Diff diff;
     bool want;
   } cases[] = {
-      {"a removed secret only", diffOf("app.cfg", {{'-', "password=old"}, {'+', "x"}}), false},
+      {"a removed secret only", diffOf("app.cfg", {{'-', "password=old"}, {'+', "x"}}), true},
       {"an added secret", diffOf("app.cfg", {{'+', "PASSWORD=new"}}), true},
       {"a context secret", diffOf("app.cfg", {{' ', "api_key=kept"}, {'+', "x"}}), true},
       {"the path", diffOf("keys/password=.txt", {{'+', "x"}}), true},
