@@ -77,14 +77,17 @@ std::optional<blocking> blockingEntry(const std::string& root, const std::string
 
 // Adds rel, a folder below root, to out when it holds nothing, else every
 // folder below it that holds nothing. A repository of its own is not entered
-// (it is named as its folder), and no link is followed.
+// (it is named as its folder), and no link is followed. A folder that cannot
+// be listed is named as its folder too: what it holds is unknown.
 void addEmptyFolders(const std::string& root, const std::string& rel, std::set<std::string>& out) {
   const std::string abs = root + "/" + rel;
   auto dir = base::sys::OpenAt(AT_FDCWD, abs, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, abs);
-  if (!dir) return;
+  if (!dir) {
+    out.insert(rel);
+    return;
+  }
   auto names = base::ListDir(dir->get(), abs);
-  if (!names) return;
-  if (names->empty()) {
+  if (!names || names->empty()) {
     out.insert(rel);
     return;
   }
