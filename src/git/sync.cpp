@@ -1,11 +1,15 @@
 #include "git/sync.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
+#include "base/file.h"
 #include "base/strings.h"
+#include "base/sys.h"
 #include "git/args.h"
 #include "git/remotes.h"
 
@@ -68,6 +72,31 @@ std::optional<blocking> blockingEntry(const std::string& root, const std::string
     if (::lstat((root + "/" + part).c_str(), &sb) != 0) return std::nullopt;
     const bool folder = S_ISDIR(sb.st_mode);
     if (!folder || slash == std::string::npos) return blocking{part, folder};
+  }
+}
+
+// Adds rel, a folder below root, to out when it holds nothing, else every
+// folder below it that holds nothing. A repository of its own is not entered
+// (it is named as its folder), and no link is followed. A folder that cannot
+// be listed is named as its folder too: what it holds is unknown.
+void addEmptyFolders(const std::string& root, const std::string& rel, std::set<std::string>& out) {
+  const std::string abs = root + "/" + rel;
+  auto dir = base::sys::OpenAt(AT_FDCWD, abs, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, abs);
+  if (!dir) {
+    out.insert(rel);
+    return;
+  }
+  auto names = base::ListDir(dir->get(), abs);
+  if (!names || names->empty()) {
+    out.insert(rel);
+    return;
+  }
+  if (std::ranges::find(*names, ".git") != names->end()) return;
+  for (const std::string& name : *names) {
+    struct stat sb {};
+    if (::fstatat(dir->get(), name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(sb.st_mode)) {
+      addEmptyFolders(root, rel + "/" + name, out);
+    }
   }
 }
 
@@ -280,6 +309,8 @@ base::Result<std::vector<std::string>> IncomingOverUntracked(const Runner& runne
       if (rel.ends_with('/')) rel.pop_back();
       if (!rel.empty()) files.insert(std::move(rel));
     }
+    // Git lists no folder that holds nothing, yet takes it away too.
+    for (const std::string& folder : folders) addEmptyFolders(root, folder, files);
   }
   return std::vector<std::string>(files.begin(), files.end());
 }

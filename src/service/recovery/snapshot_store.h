@@ -245,8 +245,10 @@ class SnapshotStore {
 
   // A work-tree snapshot (kind "abort") of every staged, changed, untracked
   // or conflicted path, or only of paths when given; includeGiven also takes
-  // given paths that exist as files or links though the status does not
-  // list them.
+  // given paths that exist as files, links or folders that hold nothing
+  // though the status does not list them. A given path that exists as any
+  // other folder (a repository of its own) cannot be kept: then nothing is
+  // saved and Unsaved names every such path.
   // The caller holds the write lock where it needs one. Nothing saved: the
   // zero Snapshot and an empty folder. status, when given, is the status the
   // caller read under the lock it still holds, with nothing changed since;
@@ -254,6 +256,7 @@ class SnapshotStore {
   struct WorktreeSnapshot {
     model::Snapshot Snapshot;
     std::string Folder;
+    std::vector<std::string> Unsaved;
   };
   base::Result<WorktreeSnapshot> snapshotWorktreeMode(
       const base::Context& ctx, repoState& st, std::string_view repoID, std::string_view message,

@@ -156,6 +156,22 @@ base::Err removeWorktreeEntry(const std::string& root, std::string_view rel) {
   return nullptr;
 }
 
+base::Err makeWorktreeFolder(const std::string& root, std::string_view rel, mode_t mode) {
+  worktreeParent parent = TRY(openWorktreeParent(root, rel, true, 0755));
+  if (::mkdirat(parent.dir.get(), parent.name.c_str(), 0700) != 0) {
+    if (errno == EEXIST && isFolderAt(parent.dir.get(), parent.name)) return nullptr;
+    return base::SystemError(errno, "mkdir", std::string(rel));
+  }
+  // Exactly the saved bits, whatever the umask.
+  const base::UniqueFd made =
+      TRY(base::sys::OpenAt(parent.dir.get(), parent.name,
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0, std::string(rel)));
+  if (::fchmod(made.get(), mode & 07777) != 0) {
+    return base::SystemError(errno, "chmod", std::string(rel));
+  }
+  return nullptr;
+}
+
 base::Result<bool> entryHolds(int dirFd, const std::string& name, const std::string& source) {
   struct stat want;
   if (::lstat(source.c_str(), &want) != 0)

@@ -71,6 +71,11 @@ base::Result<std::string> worktreeEntryOrFolderState(const std::string& root, st
 // everything below it, reached without following links.
 base::Err removeWorktreeEntry(const std::string& root, std::string_view rel);
 
+// Makes the folder rel below root with exactly the permission bits mode (its
+// missing parents 0755), reached without following links; a folder already
+// there is left as it is.
+base::Err makeWorktreeFolder(const std::string& root, std::string_view rel, mode_t mode);
+
 // Whether the entry name in dirFd already is what the entry at source holds:
 // the same kind, the same content (a link's target text for a link) and, for
 // a regular file, the same permission bits. A missing entry is not.

@@ -113,14 +113,29 @@ std::set<std::string> blobsOf(const std::vector<indexEntry>& entries) {
   return blobs;
 }
 
-// Whether rel names an existing regular file or symbolic link (kept as a
-// link) inside the work tree at root.
-bool fileOrLinkAt(const std::string& root, const std::string& rel) {
+// What a given path names inside the work tree at root, as a snapshot can
+// keep it: a regular file or symbolic link (kept as a link) is copied, a
+// folder that holds nothing is recorded with its permission bits, and any
+// other folder (a repository of its own, say) cannot be kept. Missing paths
+// and special files hold nothing to keep.
+struct givenEntry {
+  enum Kind { nothing, copied, emptyFolder, unsaved } kind = nothing;
+  mode_t mode = 0;
+};
+givenEntry givenEntryAt(const std::string& root, const std::string& rel) {
   auto parent = openWorktreeParent(root, rel, false);
-  if (!parent || !parent->dir.valid()) return false;
+  if (!parent || !parent->dir.valid()) return {};
   struct stat st;
-  return ::fstatat(parent->dir.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+  if (::fstatat(parent->dir.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return {givenEntry::copied};
+  if (!S_ISDIR(st.st_mode)) return {};
+  const int fd = ::openat(parent->dir.get(), parent->name.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {givenEntry::unsaved};
+  const base::UniqueFd folder(fd);
+  auto names = base::ListDir(folder.get(), rel);
+  if (!names || !names->empty()) return {givenEntry::unsaved};
+  return {givenEntry::emptyFolder, static_cast<mode_t>(st.st_mode & 07777)};
 }
 
 // Pins the objects under ref through a tree naming each by its own id, so
@@ -270,16 +285,26 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
       renameSources.push_back(f.OrigPath);
     }
   }
+  std::map<std::string, mode_t> emptyFolders;
+  std::vector<std::string> unsaved;
   if (includeGiven) {
     for (const std::string& p : paths) {
-      if (!seen.contains(p) && fileOrLinkAt(root, p)) {
+      if (seen.contains(p)) continue;
+      const givenEntry entry = givenEntryAt(root, p);
+      if (entry.kind == givenEntry::copied) {
         seen.insert(p);
         chosen.push_back(p);
         diffPaths.push_back(p);
+      } else if (entry.kind == givenEntry::emptyFolder) {
+        emptyFolders.emplace(p, entry.mode);
+      } else if (entry.kind == givenEntry::unsaved) {
+        unsaved.push_back(p);
       }
     }
   }
-  if (chosen.empty()) return WorktreeSnapshot{};
+  // Nothing is saved when not all that was asked for can be.
+  if (!unsaved.empty()) return WorktreeSnapshot{.Snapshot = {}, .Folder = {}, .Unsaved = unsaved};
+  if (chosen.empty() && emptyFolders.empty()) return WorktreeSnapshot{};
 
   const base::Time now = base::Time::Now().UTC();
   const std::string id = std::to_string(now.UnixNano());
@@ -363,7 +388,12 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
       return fail("git.snapshot.write", err);
     }
   }
-  if (files == 0 && patch.empty() && absent.empty() && stages.empty()) {
+  if (!emptyFolders.empty()) {
+    if (auto err = writeJsonFile(folder + "/" + kEmptyFoldersName, model::Json(emptyFolders))) {
+      return fail("git.snapshot.write", err);
+    }
+  }
+  if (files == 0 && patch.empty() && absent.empty() && stages.empty() && emptyFolders.empty()) {
     removeTree(folder);
     return WorktreeSnapshot{};
   }
@@ -428,6 +458,17 @@ void SnapshotStore::recordAbortSnapshotState(const std::string& root, const std:
        readAbortSnapshotAbsent(folder).value_or(std::vector<std::string>{})) {
     if (auto state = worktreeEntryState(root, rel)) states[rel] = std::move(*state);
   }
+  // Where a saved empty folder goes, only what the action put in its way is
+  // recorded: a folder standing there already is what a restore wants.
+  for (const auto& [rel, mode] :
+       readAbortSnapshotFolders(folder).value_or(std::map<std::string, mode_t>{})) {
+    auto standing = worktreeStandingEntry(root, rel);
+    if (!standing || standing->state == kAbsentState ||
+        (standing->path == rel && standing->state.starts_with(kFolderStatePrefix))) {
+      continue;
+    }
+    states[standing->path] = std::move(standing->state);
+  }
   if (states.empty() && !finished) return;
   const model::Json record = states.empty() ? model::Json::object() : model::Json(states);
   if (auto err = writeJsonFile(folder + "/" + kExpectedStatesName, record)) {
@@ -442,65 +483,87 @@ void SnapshotStore::removeWorktreeSnapshot(const WorktreeSnapshot& snap) {
 
 // ---- reading one back -------------------------------------------------------------
 
-base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(
-    const std::string& folder) {
-  const std::string path = folder + "/" + kExpectedStatesName;
+namespace {
+
+// A control file of a work-tree snapshot, decoded by decode (path, JSON) →
+// Result<T>; the empty T when the file is missing. what names the kind of
+// file in errors.
+template <class T, class Decode>
+base::Result<T> readControlFile(const std::string& folder, const char* name, const char* what,
+                                const Decode& decode) {
+  const std::string path = folder + "/" + name;
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::map<std::string, std::string>{};
+    if (errno == ENOENT) return T{};
     return base::Fail(base::SystemError(errno, "stat", path));
   }
   if (!S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kStatesReadLimit) {
-    return base::Fail(base::Errorf("{} is not a state file", path));
+    return base::Fail(base::Errorf("{} is not {}", path, what));
   }
-  std::string text = TRY(base::ReadFile(path));
+  const std::string text = TRY(base::ReadFile(path));
   try {
-    const model::Json j = model::Json::parse(text);
-    if (!j.is_object()) return base::Fail(base::Errorf("decode {}: not an object", path));
-    std::map<std::string, std::string> states;
-    for (const auto& [rel, state] : j.items()) {
-      if (!state.is_string())
-        return base::Fail(base::Errorf("{}: state of {} is not text", path, rel));
-      states[rel] = state.get<std::string>();
-    }
-    return states;
+    return decode(path, model::Json::parse(text));
   } catch (const std::exception& e) {
     return base::Fail(base::Errorf("decode {}: {}", path, e.what()));
   }
 }
 
-namespace {
-
 // A path list control file of a work-tree snapshot; none when it is missing.
 base::Result<std::vector<std::string>> readPathList(const std::string& folder, const char* name) {
-  const std::string path = folder + "/" + name;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::vector<std::string>{};
-    return base::Fail(base::SystemError(errno, "stat", path));
-  }
-  if (!S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kStatesReadLimit) {
-    return base::Fail(base::Errorf("{} is not a path list", path));
-  }
-  const std::string text = TRY(base::ReadFile(path));
-  try {
-    const model::Json j = model::Json::parse(text);
-    if (!j.is_array()) return base::Fail(base::Errorf("decode {}: not a list", path));
-    std::vector<std::string> paths;
-    for (const model::Json& p : j) {
-      if (!p.is_string()) return base::Fail(base::Errorf("decode {}: a path is not text", path));
-      paths.push_back(p.get<std::string>());
-    }
-    return paths;
-  } catch (const std::exception& e) {
-    return base::Fail(base::Errorf("decode {}: {}", path, e.what()));
-  }
+  return readControlFile<std::vector<std::string>>(
+      folder, name, "a path list",
+      [](const std::string& path, const model::Json& j) -> base::Result<std::vector<std::string>> {
+        if (!j.is_array()) return base::Fail(base::Errorf("decode {}: not a list", path));
+        std::vector<std::string> paths;
+        for (const model::Json& p : j) {
+          if (!p.is_string()) {
+            return base::Fail(base::Errorf("decode {}: a path is not text", path));
+          }
+          paths.push_back(p.get<std::string>());
+        }
+        return paths;
+      });
 }
 
 }  // namespace
 
+base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(
+    const std::string& folder) {
+  using states = std::map<std::string, std::string>;
+  return readControlFile<states>(
+      folder, kExpectedStatesName, "a state file",
+      [](const std::string& path, const model::Json& j) -> base::Result<states> {
+        if (!j.is_object()) return base::Fail(base::Errorf("decode {}: not an object", path));
+        states out;
+        for (const auto& [rel, state] : j.items()) {
+          if (!state.is_string()) {
+            return base::Fail(base::Errorf("{}: state of {} is not text", path, rel));
+          }
+          out[rel] = state.get<std::string>();
+        }
+        return out;
+      });
+}
+
 base::Result<std::vector<std::string>> readAbortSnapshotAbsent(const std::string& folder) {
   return readPathList(folder, kAbsentPathsName);
+}
+
+base::Result<std::map<std::string, mode_t>> readAbortSnapshotFolders(const std::string& folder) {
+  using folders = std::map<std::string, mode_t>;
+  return readControlFile<folders>(
+      folder, kEmptyFoldersName, "a folder list",
+      [](const std::string& path, const model::Json& j) -> base::Result<folders> {
+        if (!j.is_object()) return base::Fail(base::Errorf("decode {}: not an object", path));
+        folders out;
+        for (const auto& [rel, mode] : j.items()) {
+          if (!mode.is_number_unsigned() || mode.get<uint64_t>() > 07777) {
+            return base::Fail(base::Errorf("{}: mode of {} is not a mode", path, rel));
+          }
+          out[rel] = static_cast<mode_t>(mode.get<uint64_t>());
+        }
+        return out;
+      });
 }
 
 bool forgetAbortSnapshotPath(const std::string& folder, const std::string& rel) {
@@ -535,7 +598,13 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   }
   auto absent = readAbortSnapshotAbsent(folder);
   if (!absent) return apperr::Wrap(GitRestore, "git.restore.abort.check", absent.error());
-  for (const auto* list : {&saved, &*absent}) {
+  auto emptyFolders = readAbortSnapshotFolders(folder);
+  if (!emptyFolders) {
+    return apperr::Wrap(GitRestore, "git.restore.abort.check", emptyFolders.error());
+  }
+  std::vector<std::string> folders;
+  for (const auto& [rel, mode] : *emptyFolders) folders.push_back(rel);
+  for (const auto* list : {&saved, &*absent, &folders}) {
     for (const std::string& rel : *list) {
       if (auto elems = relativeElements(rel); !elems) {
         return apperr::Wrap(GitSnapshot, "git.restore.abort", elems.error());
@@ -622,18 +691,22 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   // files were taken on that commit.
   if (moveDue) TRY(moveHeadBack(ctx, runner, **move));
 
-  // What the action put in the way of a copy (checked above to be as it
-  // left it) goes first.
-  for (const std::string& rel : saved) {
-    for (const std::string& at : standingPlaces(rel)) {
-      auto recorded = states->find(at);
-      if (recorded == states->end()) continue;
-      auto now = worktreeEntryOrFolderState(root, at);
-      if (!now || *now != recorded->second || *now == kAbsentState) continue;
-      const bool inTheWay = at != rel || now->starts_with(kFolderStatePrefix);
-      if (!inTheWay) continue;
-      if (auto err = removeWorktreeEntry(root, at)) {
-        return apperr::Wrap(GitSnapshot, "git.restore.write", err);
+  // What the action put in the way of a copy or a folder (checked above to
+  // be as it left it) goes first: a folder in the way of a copy, anything
+  // else in the way of a folder.
+  for (const auto* list : {&saved, &folders}) {
+    const bool ofFolders = list == &folders;
+    for (const std::string& rel : *list) {
+      for (const std::string& at : standingPlaces(rel)) {
+        auto recorded = states->find(at);
+        if (recorded == states->end()) continue;
+        auto now = worktreeEntryOrFolderState(root, at);
+        if (!now || *now != recorded->second || *now == kAbsentState) continue;
+        const bool inTheWay = at != rel || now->starts_with(kFolderStatePrefix) != ofFolders;
+        if (!inTheWay) continue;
+        if (auto err = removeWorktreeEntry(root, at)) {
+          return apperr::Wrap(GitSnapshot, "git.restore.write", err);
+        }
       }
     }
   }
@@ -650,6 +723,12 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
     auto holds = entryHolds(parent->dir.get(), parent->name, abs);
     if (holds && *holds) continue;
     if (auto err = replaceEntryFrom(parent->dir.get(), parent->name, abs, mode, false)) {
+      return apperr::Wrap(GitSnapshot, "git.restore.write", err);
+    }
+  }
+
+  for (const auto& [rel, mode] : *emptyFolders) {
+    if (auto err = makeWorktreeFolder(root, rel, mode)) {
       return apperr::Wrap(GitSnapshot, "git.restore.write", err);
     }
   }

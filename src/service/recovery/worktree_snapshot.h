@@ -3,11 +3,14 @@
 // Work-tree snapshots (kind "abort"): a folder "<id>.abort" in the snapshot
 // folder holding copies of the saved work-tree entries under "files/", the
 // staged diff of the saved paths as "index.patch", the stages of conflicted
-// paths as "conflicts.json" (conflict_stages.h), and, once the action ran,
+// paths as "conflicts.json" (conflict_stages.h), the folders that held
+// nothing as "folders.json", and, once the action ran,
 // the state each saved entry was left in as "expected.json" and, after a hard
 // reset to another commit, the move of HEAD as "head.json" (head_move.h).
 // Taking one is Git::snapshotWorktreeMode; these are the steps of reading one
 // back.
+
+#include <sys/types.h>
 
 #include <map>
 #include <string>
@@ -29,9 +32,17 @@ inline constexpr const char* kAbsentPathsName = "absent.json";
 // staged diff cannot carry that mark, so a restore announces them again.
 inline constexpr const char* kIntentPathsName = "intent.json";
 
+// The saved folders that held nothing, each with its permission bits: a
+// folder holds no file to copy, so a restore makes them again from this list.
+inline constexpr const char* kEmptyFoldersName = "folders.json";
+
 // The paths recorded as absent before the action; none when "absent.json"
 // is missing.
 base::Result<std::vector<std::string>> readAbortSnapshotAbsent(const std::string& folder);
+
+// The saved empty folders, relative path → permission bits; none when
+// "folders.json" is missing (as in snapshots taken before it was kept).
+base::Result<std::map<std::string, mode_t>> readAbortSnapshotFolders(const std::string& folder);
 
 // Takes rel out of a work-tree snapshot before its states are recorded (an
 // action that left the path alone): its saved copy and its absent mark go,

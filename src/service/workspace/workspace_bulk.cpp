@@ -328,12 +328,12 @@ model::BulkSyncResult bulkSyncRepo(const base::Context& ctx, const std::string& 
     return skipped(std::move(r), reason::NoUpstream);
   }
   // Git replaces ignored files with incoming ones without a word; the
-  // workspace keeps no snapshots, so such a repository is left alone.
+  // workspace keeps no snapshots, so such a repository is left alone. Every
+  // name is given whole, as it is (not Git's message: no line of it is cut).
   auto inTheWay = git::IncomingOverUntracked(runner, repoCtx, remote, branch, repo->Root);
   if (!inTheWay) return fail(inTheWay.error());
   if (!inTheWay->empty()) {
-    r.Message = bulkSyncDetail(
-        base::New("pull would overwrite untracked files: " + base::Join(*inTheWay, ", ")));
+    r.Message = "pull would overwrite untracked files: " + base::Join(*inTheWay, ", ");
     return skipped(std::move(r), reason::Dirty);
   }
   if (base::Err err = git::Pull(runner, repoCtx, remote, branch, "ff-only", {})) {

@@ -261,6 +261,74 @@ TEST(BulkSyncTest, PullSkipsRepositoriesWhoseIgnoredFilesItWouldOverwrite) {
   EXPECT_EQ(head(clean), head(peer));
 }
 
+// Whatever stands in an ignored folder that an incoming file replaces keeps
+// the repository untouched, and the message names every entry in full: a
+// repository of its own (by its folder), a folder that holds nothing, and
+// names with a line break in them.
+TEST(BulkSyncTest, PullNamesEveryEntryInTheWayOfItsSkip) {
+  struct Case {
+    std::string name;
+    Paths files;    // ignored files below cache/
+    Paths folders;  // folders below cache/: empty ones, and "nested" made a repository
+    std::string message;
+  } cases[] = {
+      {"nested",
+       {"cache/data.bin"},
+       {"cache/nested"},
+       "pull would overwrite untracked files: cache/data.bin, cache/nested"},
+      {"empty", {}, {"cache/empty"}, "pull would overwrite untracked files: cache/empty"},
+      {"lines",
+       {"cache/a\nb.bin", "cache/z.bin"},
+       {},
+       "pull would overwrite untracked files: cache/a\nb.bin, cache/z.bin"},
+  };
+  Remote remote;
+  TempDir dir;
+  const std::string peer = remote.Clone(dir, "peer");
+  Paths repos;
+  for (const auto& c : cases) {
+    const std::string repo = remote.Clone(dir, c.name);
+    std::ofstream(repo + "/.git/info/exclude") << "cache/\n";
+    for (const std::string& folder : c.folders) {
+      std::filesystem::create_directories(repo + "/" + folder);
+      if (folder.ends_with("/nested")) {
+        runOK(repo + "/" + folder, {"init", "-q"});
+        commitIn(repo + "/" + folder, "kept");
+      }
+    }
+    for (const std::string& f : c.files) {
+      std::filesystem::create_directories(repo + "/cache");
+      std::ofstream(repo + "/" + f) << "mine " << f;
+    }
+    repos.push_back(repo);
+  }
+  const std::string before = head(repos[0]);
+  std::ofstream(peer + "/cache") << "upstream\n";
+  runOK(peer, {"add", "-A"});
+  runOK(peer, {"-c", "user.name=P", "-c", "user.email=p@example.com", "commit", "-q", "-m", "c"});
+  runOK(peer, {"push", "-q", "origin", "main"});
+
+  auto out = NewTestWorkspace()->BulkSync(bg, repos, "pull");
+  EXPECT_FALSE(out.Err);
+  ASSERT_EQ(out.Report.Results.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const model::BulkSyncResult& r = out.Report.Results[i];
+    EXPECT_TRUE(r.Skipped);
+    EXPECT_EQ(r.Reason, "dirty");
+    EXPECT_EQ(r.Message, c.message);
+    EXPECT_EQ(head(repos[i]), before);
+    for (const std::string& f : c.files) {
+      EXPECT_EQ(base::ReadFile(repos[i] + "/" + f).value_or(""), "mine " + f);
+    }
+    for (const std::string& folder : c.folders) {
+      EXPECT_TRUE(std::filesystem::is_directory(repos[i] + "/" + folder)) << folder;
+    }
+  }
+  EXPECT_FALSE(head(repos[0] + "/cache/nested").empty());
+}
+
 TEST(BulkSyncTest, FetchRunsWhateverTheStateAndReportsRemoteFailures) {
   Remote remote;
   TempDir dir;

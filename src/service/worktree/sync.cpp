@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "apperr/error.h"
 #include "base/strings.h"
@@ -50,12 +51,15 @@ bool unsafePullBranch(std::string_view branch) {
   return false;
 }
 
-// The refusal of a pull whose files in the way could not be saved.
-base::Err refuseUnsavedPull(const base::Context& ctx, base::Err cause) {
+// The refusal of a pull whose files in the way could not be saved, naming
+// those that could not be kept when they are known.
+base::Err refuseUnsavedPull(const base::Context& ctx, base::Err cause,
+                            const std::vector<std::string>& names = {}) {
   constexpr const char* op = "git.pull";
   if (ctx.Err()) return classify(ctx, op, ctx.Err());
-  constexpr const char* msg =
-      "files the pull would overwrite could not be saved; nothing was pulled";
+  std::string msg = "files the pull would overwrite could not be saved";
+  if (!names.empty()) msg += ": " + base::Join(names, ", ");
+  msg += "; nothing was pulled";
   if (!cause) return apperr::New(apperr::codes::GitSnapshot, op, msg);
   return apperr::Wrapf(apperr::codes::GitSnapshot, op, std::move(cause), "{}", msg);
 }
@@ -149,7 +153,8 @@ base::Err WorkingTree::Pull(const base::Context& ctx, const model::SyncRequest& 
                                          model::snapshot_action::Pull, *inTheWay,
                                          /*includeGiven=*/true);
     if (!taken) return refuseUnsavedPull(ctx, taken.error());
-    if (taken->Snapshot.ID.empty()) return refuseUnsavedPull(ctx, nullptr);
+    if (!taken->Unsaved.empty()) return refuseUnsavedPull(ctx, nullptr, taken->Unsaved);
+    if (taken->Snapshot.ID.empty()) return refuseUnsavedPull(ctx, nullptr, *inTheWay);
     saved = std::move(*taken);
   }
   const std::string mode = cfg_ ? cfg_->Snapshot().Git.PullMode : config::Default().Git.PullMode;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "apperr/error.h"
@@ -322,6 +323,99 @@ TEST_F(ServiceSyncTest, RestoreOfAPullKeepsWhatChangedInTheWaySince) {
                                "a file changed since the snapshot was taken"));
   EXPECT_EQ(r.work.Read("conf/notes.txt"), "new since\n");
   EXPECT_EQ(r.work.Read("conf/app.env"), "KEY=upstream\n");
+}
+
+// A repository of its own below an ignored folder in the way cannot be saved
+// (its Git folder is never copied, nor written back): the pull is refused
+// with its name before anything changes, whether or not other files stand
+// beside it, and the nested repository keeps its commit and its uncommitted
+// file.
+TEST_F(ServiceSyncTest, PullRefusesWhatItCannotSaveNamingIt) {
+  struct Case {
+    std::string name;
+    bool besideFile;  // cache/data.bin stands beside the nested repository
+  } cases[] = {{"with a file beside it", true}, {"alone", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remotes r;
+    r.work.CommitFile(".gitignore", "cache/\n", "ignore cache");
+    r.work.Git({"push", "-q", "origin", "main"});
+    r.peer.Git({"pull", "-q", "origin", "main"});
+    const std::string id = open(*git_, r.work.Root());
+    if (c.besideFile) r.work.Write("cache/data.bin", std::string("mine\0\r\n", 7));
+    const std::string nested = r.work.Path("cache/nested");
+    auto nestedGit = [&](const std::vector<std::string>& args) {
+      return Trimmed(testing::RunGit(nested, args).Stdout);
+    };
+    std::filesystem::create_directories(nested);
+    nestedGit({"init", "-q"});
+    ASSERT_THAT(base::WriteFileAtomic(nested + "/kept.txt", "committed\n", 0644), IsOk());
+    nestedGit({"add", "kept.txt"});
+    nestedGit({"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "n"});
+    const std::string nestedHead = nestedGit({"rev-parse", "HEAD"});
+    ASSERT_FALSE(nestedHead.empty());
+    ASSERT_THAT(base::WriteFileAtomic(nested + "/draft.txt", "uncommitted\n", 0644), IsOk());
+    const std::string before = r.work.Head();
+    r.publish("cache", "now a file\n");
+
+    EXPECT_THAT(git_->Pull(ctx_, request(id)),
+                testing::HasCode(apperr::codes::GitSnapshot, "git.pull",
+                                 "files the pull would overwrite could not be saved: "
+                                 "cache/nested; nothing was pulled"));
+    EXPECT_EQ(r.work.Head(), before);
+    EXPECT_EQ(nestedGit({"rev-parse", "HEAD"}), nestedHead);
+    EXPECT_EQ(base::ReadFile(nested + "/kept.txt").value_or(""), "committed\n");
+    EXPECT_EQ(base::ReadFile(nested + "/draft.txt").value_or(""), "uncommitted\n");
+    if (c.besideFile) {
+      EXPECT_EQ(r.work.Read("cache/data.bin"), std::string("mine\0\r\n", 7));
+    }
+    auto snaps = git_->Snapshots(id);
+    ASSERT_THAT(snaps, IsOk());
+    EXPECT_TRUE(snaps->empty());
+  }
+}
+
+// The folders of an ignored folder in the way that hold nothing come back
+// with the files, each with its own permission bits, also when they are all
+// that stood there.
+TEST_F(ServiceSyncTest, RestoreOfAPullBringsBackEmptyFoldersInTheWay) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> files;  // ignored files in the way
+    std::vector<std::pair<std::string, std::filesystem::perms>> folders;  // empty ones
+  } cases[] = {
+      {"beside files",
+       {"cache/data.bin", "cache/deep/more.bin"},
+       {{"cache/empty", std::filesystem::perms(0750)},
+        {"cache/deep/none", std::filesystem::perms(0700)}}},
+      {"alone", {}, {{"cache/empty", std::filesystem::perms(0755)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remotes r;
+    const std::string id = open(*git_, r.work.Root());
+    r.work.Write(".git/info/exclude", "cache/\n");
+    for (const std::string& f : c.files) r.work.Write(f, "mine " + f);
+    for (const auto& [folder, mode] : c.folders) {
+      std::filesystem::create_directories(r.work.Path(folder));
+      std::filesystem::permissions(r.work.Path(folder), mode);
+    }
+    r.publish("cache", "now a file\n");
+
+    ASSERT_THAT(git_->Pull(ctx_, request(id)), IsOk());
+    EXPECT_EQ(r.work.Read("cache"), "now a file\n");
+    auto snaps = git_->Snapshots(id);
+    ASSERT_THAT(snaps, IsOk());
+    ASSERT_EQ(snaps->size(), 1u);
+    ASSERT_THAT(git_->Restore(ctx_, id, (*snaps)[0].ID), IsOk());
+    for (const std::string& f : c.files) EXPECT_EQ(r.work.Read(f), "mine " + f);
+    for (const auto& [folder, mode] : c.folders) {
+      const auto st = std::filesystem::symlink_status(r.work.Path(folder));
+      EXPECT_EQ(st.type(), std::filesystem::file_type::directory) << folder;
+      EXPECT_EQ(st.permissions() & std::filesystem::perms::all, mode) << folder;
+      EXPECT_TRUE(std::filesystem::is_empty(r.work.Path(folder))) << folder;
+    }
+  }
 }
 
 // Nothing in the way: no snapshot, also where an incoming file replaces a

@@ -115,6 +115,10 @@ std::string workspaceBulkRowDetail(const model::BulkSyncResult& result);
 // A result's Git message as shown and copied: credentials of URLs masked,
 // the first line, at most 200 bytes cut at a character boundary.
 std::string workspaceBulkMessage(std::string_view message);
+// A result's message as shown (through kit::shownText) and copied: Git's
+// message of a failure by workspaceBulkMessage; a skip's note, which names
+// every entry in the way, whole and as it is, credentials masked.
+std::string workspaceBulkResultMessage(const model::BulkSyncResult& result);
 // The text Copy summary puts on the clipboard.
 std::string workspaceBulkSummaryText(const model::BulkSyncReport& report);
 // The results split into Succeeded, Skipped and Failed, keeping their order.

@@ -253,6 +253,12 @@ std::string workspaceBulkMessage(std::string_view message) {
   return std::string(base::TrimSpace(text.substr(0, cut))) + "…";
 }
 
+std::string workspaceBulkResultMessage(const model::BulkSyncResult& result) {
+  // A skip's note is ours and names what stood in the way: all of it.
+  if (result.Skipped) return base::MaskURLCredentials(result.Message);
+  return workspaceBulkMessage(result.Message);
+}
+
 workspaceBulkGroups workspaceBulkSplit(const model::BulkSyncReport& report) {
   workspaceBulkGroups g;
   for (const auto& r : report.Results) {
@@ -284,7 +290,7 @@ std::string workspaceBulkSummaryText(const model::BulkSyncReport& report) {
       if (r.Ahead > 0 || r.Behind > 0) {
         out += "\t+" + std::to_string(r.Ahead) + "/-" + std::to_string(r.Behind);
       }
-      if (std::string m = workspaceBulkMessage(r.Message); !m.empty()) out += "\t" + m;
+      if (std::string m = workspaceBulkResultMessage(r); !m.empty()) out += "\t" + m;
     }
   }
   return out;

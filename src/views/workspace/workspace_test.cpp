@@ -467,6 +467,24 @@ TEST(WorkspaceBulk, SummaryTextAndRowDetails) {
   EXPECT_FALSE(text.ends_with("\n"));
 }
 
+// A skip names every entry in the way: all of them are copied, each as it
+// is, while Git's message of a failure is still its first line.
+TEST(WorkspaceBulk, SkipMessageKeepsEveryName) {
+  const std::string longName = "cache/" + std::string(250, 'n');
+  model::BulkSyncReport rep{.Op = "pull", .Total = 2, .Skipped = 1, .Failed = 1};
+  const std::string note =
+      "pull would overwrite untracked files: cache/a\nb.bin, " + longName + ", cache/z.bin";
+  rep.Results = {
+      {.Path = "/w/s", .Name = "s", .Skipped = true, .Reason = "dirty", .Message = note},
+      {.Path = "/w/f", .Name = "f", .Message = "fatal: first\nsecond", .Error = "git"},
+  };
+  EXPECT_EQ(workspaceBulkResultMessage(rep.Results[0]), note);
+  EXPECT_EQ(workspaceBulkResultMessage(rep.Results[1]), "fatal: first");
+  const std::string text = workspaceBulkSummaryText(rep);
+  EXPECT_NE(text.find("s\t/w/s\tUncommitted changes\t" + note + "\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("second"), std::string::npos) << text;
+}
+
 TEST(WorkspaceBulk, MessageCutsAtACharacterWithinTwoHundredBytes) {
   const std::string ascii(300, 'a');
   EXPECT_EQ(workspaceBulkMessage(ascii), std::string(200, 'a') + "…");

@@ -67,7 +67,7 @@ QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedG
     line->addWidget(d);
   }
   col->addLayout(line);
-  if (std::string m = workspaceBulkMessage(r.Message); !m.empty()) {
+  if (std::string m = workspaceBulkResultMessage(r); !m.empty()) {
     auto* msg = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
     msg->setObjectName("workspaceBulkMessage");
     msg->setFullText(shownText(m));
