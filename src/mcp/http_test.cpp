@@ -395,6 +395,51 @@ TEST_F(HttpTest, ASlowBodyFloodWithTheTokenLeavesRealCallsAnswering) {
   EXPECT_THAT(flood.replies, Contains(StartsWith("HTTP/1.1 503")));
 }
 
+// With every serving thread busy and the queue full, one more request is
+// answered 503 at once instead of waiting; those queued are answered later.
+TEST_F(HttpTest, AFullQueueAnswersBusyAtOnce) {
+  std::vector<std::thread> calls;
+  auto releaseAll = [&] {
+    release_.Raise();
+    for (auto& t : calls) t.join();
+  };
+  for (size_t i = 0; i < kServerThreads; ++i) {
+    calls.emplace_back([this] {
+      (void)client().Post("/mcp", Call("git_status", R"({"repoId":"/r"})"), "application/json");
+    });
+    if (!waitInside(static_cast<int>(i) + 1)) break;
+  }
+  if (inside_ < static_cast<int>(kServerThreads)) {
+    releaseAll();
+    FAIL() << inside_ << " of " << kServerThreads << " calls got inside";
+  }
+  const std::string ping =
+      head("POST", "Content-Length: " + std::to_string(Rpc("ping").size()) + "\r\n") + Rpc("ping");
+  std::vector<int> queued;
+  for (size_t i = 0; i < ConnectionLimits{}.QueuedRequests; ++i) {
+    const int fd = slowConnect(server_->Port());
+    if (fd >= 0) {
+      const std::string rest = ping.substr(std::string("POST /mcp HTTP/1.1\r\n").size());
+      (void)::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+      queued.push_back(fd);
+    }
+  }
+  const std::string busy = exchange(server_->Port(), ping);
+  releaseAll();
+  EXPECT_THAT(busy, StartsWith("HTTP/1.1 503"));
+  EXPECT_THAT(busy, HasSubstr("server busy\n"));
+  EXPECT_EQ(queued.size(), ConnectionLimits{}.QueuedRequests);
+  for (int fd : queued) {
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+      reply.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_THAT(reply, HasSubstr(R"("result":{})"));
+  }
+}
+
 // A client that waits for the user's answer and then goes away gives its
 // wait back at once, so clients that drop their waits cannot keep others
 // from waiting until the requests expire.

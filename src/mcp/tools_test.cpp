@@ -644,15 +644,19 @@ TEST_F(ToolsOverGitTest, ChangingToolsNameAnOpenRepositoryAndItsOwnRemotes) {
 // wire: a changing tool then creates no request, so the user is never asked
 // to approve what could only fail.
 TEST_F(ToolsOverGitTest, PathsOutsideTheWorkTreeAreRefusedBeforeAnyPrompt) {
-  std::mutex mu;
-  std::vector<std::string> asked;
-  larkspire::testing::Signal askedOnce;
-  h_->SetApprover([&](const base::Context&, const model::MCPApprovalRequest& req) {
+  // Shared with the asking thread, which may outlive a failed test.
+  struct prompts {
+    std::mutex mu;
+    std::vector<std::string> asked;
+    larkspire::testing::Signal once;
+  };
+  auto seen = std::make_shared<prompts>();
+  h_->SetApprover([seen](const base::Context&, const model::MCPApprovalRequest& req) {
     {
-      std::lock_guard lock(mu);
-      asked.push_back(req.Summary);
+      std::lock_guard lock(seen->mu);
+      seen->asked.push_back(req.Summary);
     }
-    askedOnce.Raise();
+    seen->once.Raise();
     return base::Result<bool>(false);
   });
   auto server = LoopbackServer::Start(h_);
@@ -694,10 +698,9 @@ TEST_F(ToolsOverGitTest, PathsOutsideTheWorkTreeAreRefusedBeforeAnyPrompt) {
                             "application/json");
   ASSERT_TRUE(inside);
   EXPECT_THAT(inside->body, HasSubstr(R"(\"approval_required\":true)"));
-  ASSERT_TRUE(askedOnce.Wait());
-  std::lock_guard lock(mu);
-  EXPECT_EQ(asked, std::vector<std::string>{"stage sub/../a.txt"});
-  h_->SetApprover(nullptr);
+  ASSERT_TRUE(seen->once.Wait());
+  std::lock_guard lock(seen->mu);
+  EXPECT_EQ(seen->asked, std::vector<std::string>{"stage sub/../a.txt"});
 }
 
 TEST_F(ToolsOverGitTest, AnUnboundSourceAndAClosedRepositoryFail) {
