@@ -20,11 +20,11 @@ namespace larkspire::mcp::detail {
 namespace {
 
 constexpr size_t kMaxSettled = 128;
+// Approval ids as this queue makes them: 16 random bytes in hexadecimal.
+constexpr int64_t kLoggedIDBytes = 32;
+constexpr const char* kUnknownApproval = "unknown approval";
 // Requests waiting for an answer at once; more are refused until some settle.
 constexpr size_t kMaxPending = 64;
-// "approval.resolve" calls waiting for the user's answer at once: each holds
-// a serving thread, so more are refused rather than leave none for others.
-constexpr size_t kMaxWaiting = 16;
 
 struct fetchArgs {
   std::string repoId;
@@ -38,7 +38,7 @@ struct indexArgs {
 
 // Why an id that is no longer pending cannot be resolved.
 base::Err notPending(const std::optional<settledApproval>& done) {
-  const char* msg = !done                        ? "unknown approval"
+  const char* msg = !done                        ? kUnknownApproval
                     : done->outcome == "expired" ? "approval expired"
                                                  : "approval already resolved";
   return apperr::New(apperr::codes::MCPApproval, "mcp.approval", msg);
@@ -63,8 +63,11 @@ base::Err configuredRemote(Source& source, const base::Context& ctx, const std::
 
 void handlerState::logApproval(logging::Level level, const model::MCPApprovalRequest& req,
                                const std::string& outcome, const std::string& code) {
+  // An id is written with the length of the ids this queue makes at most,
+  // whatever a client sent.
   auto attrs = logging::Attrs("action", req.Action, "repo", req.RepoID, "path", req.Path, "remote",
-                              req.Remote, "approval", req.ID, "outcome", outcome);
+                              req.Remote, "approval", TruncateUTF8(req.ID, kLoggedIDBytes),
+                              "outcome", outcome);
   if (!code.empty()) attrs.push_back(logging::Attr{"code", code});
   logger.LogAttrs(level, "mcp.approval", std::move(attrs));
 }
@@ -136,6 +139,7 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
     if (path.empty()) {
       return ToolError(apperr::New(apperr::codes::Validation, "mcp.index", "path is required"));
     }
+    if (auto err = RequireRepoPath(path, "mcp.index")) return ToolError(err);
     if (auto err = source->RequireOpen(ctx, a.repoId)) return ToolError(err);
     const bool unstage = name == model::mcp_action::IndexUnstage;
     req.Action = unstage ? model::mcp_action::IndexUnstage : model::mcp_action::IndexStage;
@@ -284,10 +288,10 @@ base::Result<std::string> handlerState::awaitAnswer(const std::string& id,
       if (auto it = settled.find(id); it != settled.end()) done = it->second;
       return base::Fail(notPending(done));
     }
-    if (waits.size() >= kMaxWaiting) {
+    if (waits.size() >= kMaxAnswerWaits) {
       return base::Fail(apperr::New(
           apperr::codes::MCPApproval, "mcp.approval",
-          fmt::format("too many approvals waiting for the user's answer ({})", kMaxWaiting)));
+          fmt::format("too many approvals waiting for the user's answer ({})", kMaxAnswerWaits)));
     }
     waits.emplace(id, wait);
     hook = awaitingHook;
@@ -314,7 +318,9 @@ base::Result<std::string> handlerState::awaitAnswer(const std::string& id,
         break;
       }
     }
+    hook = waitEndedHook;
   }
+  if (hook) hook(id);
   std::lock_guard lock(wait->m);
   if (!wait->done) return base::Fail(ctx.Err());
   if (wait->err) return base::Fail(wait->err);
@@ -368,9 +374,16 @@ std::variant<ToolResult, RpcError> handlerState::resolveTool(std::optional<std::
   if (id.empty()) return failed(RpcError{-32602, "approvalId is required"});
   auto status = approve ? awaitAnswer(id, ctx) : resolveApproval(id, false);
   if (!status) {
-    model::MCPApprovalRequest only;
-    only.ID = id;
-    logApproval(logging::Level::Info, only, "rejected");
+    // An id this queue never issued (or no longer knows) is not logged:
+    // anyone holding the token could send them by the thousand and rotate
+    // every earlier record out of the logs.
+    const auto failure = apperr::AsError(status.error());
+    if (!failure || failure->Code != apperr::codes::MCPApproval ||
+        failure->Msg != kUnknownApproval) {
+      model::MCPApprovalRequest only;
+      only.ID = id;
+      logApproval(logging::Level::Info, only, "rejected");
+    }
     return ToolError(status.error());
   }
   wire::Json out;

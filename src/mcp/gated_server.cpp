@@ -1,6 +1,7 @@
 #include "mcp/gated_server.h"
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "mcp/http_server.h"
+#include "mcp/request_head.h"
 
 namespace larkspire::mcp {
 namespace {
@@ -61,6 +64,19 @@ bool ready(int sock, short events, std::chrono::microseconds timeout) {
 // Connections answered and waiting for their peer to close, at most; more
 // cut the oldest.
 constexpr size_t kMaxLingering = 256;
+
+// The context of the connection the thread serves, while it does.
+thread_local const base::Context* servedConnection = nullptr;
+
+std::string plainReply(std::string_view status, std::string_view message) {
+  return fmt::format(
+      "HTTP/1.1 {}\r\nConnection: close\r\nContent-Length: {}\r\n"
+      "Content-Type: text/plain; charset=utf-8\r\nX-Content-Type-Options: nosniff\r\n\r\n{}\n",
+      status, message.size() + 1, message);
+}
+
+const std::string kMalformedHead = plainReply("400 Bad Request", "invalid request header");
+const std::string kBusy = plainReply("503 Service Unavailable", "server busy");
 
 // The connection as the request parser reads it: first the header bytes the
 // gate already took, then the socket, until the read deadline.
@@ -181,10 +197,19 @@ class GatedServer final : public httplib::Server {
     std::string peer;
     Clock::time_point deadline;
     std::string head;
+    // Once the headers are in: the length of headers and body together.
+    size_t want = 0;
   };
   struct lingering {
     int sock;
     Clock::time_point deadline;
+  };
+  // A connection on a serving thread, watched for its client going away.
+  struct serving {
+    uint64_t id;
+    int sock;
+    base::CancelFunc gone;
+    bool told = false;
   };
 
   // Called by the listener with each accepted connection.
@@ -218,10 +243,12 @@ class GatedServer final : public httplib::Server {
   }
 
   // The gate's loop: reads what waiting connections send, hands those whose
-  // headers are complete to the serving threads, and cuts those past their
-  // deadline, over the limit or closed by the peer.
+  // requests are complete to the serving threads, cuts those past their
+  // deadline, over the limit or closed by the peer, and tells the
+  // connections being served when their client went away.
   void watch() {
     std::vector<pollfd> fds;
+    std::vector<uint64_t> served;  // the ids of the serving entries polled, in order
     while (true) {
       Clock::time_point next = Clock::time_point::max();
       {
@@ -236,6 +263,12 @@ class GatedServer final : public httplib::Server {
           fds.push_back({l.sock, POLLIN, 0});
           next = std::min(next, l.deadline);
         }
+        served.clear();
+        for (const serving& c : serving_) {
+          if (c.told) continue;
+          fds.push_back({c.sock, POLLRDHUP, 0});
+          served.push_back(c.id);
+        }
       }
       int timeout = -1;
       if (next != Clock::time_point::max()) {
@@ -247,19 +280,35 @@ class GatedServer final : public httplib::Server {
         uint64_t n;
         (void)!::read(wake_, &n, sizeof n);
       }
+      const size_t firstServed = fds.size() - served.size();
       std::vector<int> readable;
-      for (size_t i = 1; i < fds.size(); ++i) {
+      for (size_t i = 1; i < firstServed; ++i) {
         if (fds[i].revents != 0) readable.push_back(fds[i].fd);
       }
-      step(readable);
+      std::vector<uint64_t> gone;
+      for (size_t i = firstServed; i < fds.size(); ++i) {
+        if (fds[i].revents != 0) gone.push_back(served[i - firstServed]);
+      }
+      step(readable, gone);
     }
   }
 
-  void step(const std::vector<int>& readable) {
-    std::lock_guard lock(mu_);
+  void step(const std::vector<int>& readable, const std::vector<uint64_t>& gone) {
+    // Ended once the lock is released: what waits on a request's context
+    // runs then.
+    std::vector<base::CancelFunc> ended;
+    {
+      std::lock_guard lock(mu_);
+      stepLocked(readable, gone, ended);
+    }
+    for (const base::CancelFunc& end : ended) end();
+  }
+
+  void stepLocked(const std::vector<int>& readable, const std::vector<uint64_t>& gone,
+                  std::vector<base::CancelFunc>& ended) {
     const Clock::time_point now = Clock::now();
     for (auto it = pending_.begin(); it != pending_.end();) {
-      bool drop = false, done = false;
+      enum { keep, drop, answered, whole } fate = keep;
       if (std::find(readable.begin(), readable.end(), it->sock) != readable.end()) {
         char buf[4096];
         const ssize_t n = ::recv(it->sock, buf, sizeof buf, MSG_DONTWAIT);
@@ -268,21 +317,26 @@ class GatedServer final : public httplib::Server {
           // blank line.
           const size_t from = it->head.size() < 3 ? 0 : it->head.size() - 3;
           it->head.append(buf, static_cast<size_t>(n));
-          done = it->head.find("\r\n\r\n", from) != std::string::npos;
-          drop = !done && it->head.size() > limits_.HeaderBytes;
-        } else {
-          drop = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+          if (it->want > 0) {
+            if (it->head.size() >= it->want) fate = whole;
+          } else if (const size_t end = it->head.find("\r\n\r\n", from); end != std::string::npos) {
+            fate = admit(*it, end + 4, now) ? keep : answered;
+            if (fate == keep && it->head.size() >= it->want) fate = whole;
+          } else if (it->head.size() > limits_.HeaderBytes) {
+            fate = drop;
+          }
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+          fate = drop;
         }
       }
-      if (!done && !drop && now >= it->deadline) drop = true;
-      if (done) {
+      // A body still coming at its deadline is handed on, to be refused.
+      if (fate == keep && now >= it->deadline) fate = it->want > 0 ? whole : drop;
+      if (fate == whole) {
         pending p = std::move(*it);
         it = pending_.erase(it);
-        workers_->enqueue([this, sock = p.sock, head = std::move(p.head)]() mutable {
-          serve(sock, std::move(head));
-        });
-      } else if (drop) {
-        cut(it->sock);
+        dispatch(p.sock, std::move(p.head), p.deadline, {});
+      } else if (fate == drop || fate == answered) {
+        if (fate == drop) cut(it->sock);
         it = pending_.erase(it);
       } else {
         ++it;
@@ -302,14 +356,85 @@ class GatedServer final : public httplib::Server {
         ++it;
       }
     }
+    for (serving& c : serving_) {
+      if (c.told || std::find(gone.begin(), gone.end(), c.id) == gone.end()) continue;
+      c.told = true;
+      ended.push_back(c.gone);
+    }
+  }
+
+  // The headers of p are complete (end bytes): refuses a malformed block,
+  // hands a request whose body is read on a serving thread over, and keeps
+  // one whose small body the gate reads (setting want). False when p has
+  // left the waiting list's care (answered or handed over).
+  bool admit(pending& p, size_t end, Clock::time_point now) {
+    const RequestHead head = ReadRequestHead(std::string_view(p.head).substr(0, end));
+    if (!head.WellFormed) {
+      answer(p.sock, kMalformedHead);
+      return false;
+    }
+    const Clock::time_point bodyDeadline = now + limits_.BodyDeadline;
+    if (!head.Chunked && !head.Expects && head.Length && *head.Length <= limits_.GateBodyBytes) {
+      p.want = end + *head.Length;
+      p.deadline = bodyDeadline;
+      return true;
+    }
+    if (!head.Chunked && !head.Expects && !head.Length && !head.LengthInvalid) {
+      p.want = end;  // no body
+      return true;
+    }
+    // Read on a serving thread, by a bounded number of the peer's
+    // connections.
+    if (const auto r = reading_.find(p.peer);
+        r != reading_.end() && r->second >= limits_.ReadingPerPeer) {
+      answer(p.sock, kBusy);
+      return false;
+    }
+    dispatch(p.sock, std::move(p.head), bodyDeadline, p.peer);
+    return false;
+  }
+
+  // Queues a request for a serving thread, or answers 503 when the queue is
+  // full. readingPeer: the peer whose body-reading share it takes, if any.
+  void dispatch(int sock, std::string head, Clock::time_point deadline, std::string readingPeer) {
+    if (queued_ >= limits_.QueuedRequests) {
+      answer(sock, kBusy);
+      return;
+    }
+    ++queued_;
+    if (!readingPeer.empty()) ++reading_[readingPeer];
+    workers_->enqueue(
+        [this, sock, head = std::move(head), deadline, peer = std::move(readingPeer)]() mutable {
+          {
+            std::lock_guard lock(mu_);
+            --queued_;
+          }
+          serve(sock, std::move(head), deadline);
+          if (peer.empty()) return;
+          std::lock_guard lock(mu_);
+          if (auto it = reading_.find(peer); it != reading_.end() && --it->second == 0) {
+            reading_.erase(it);
+          }
+        });
+  }
+
+  // Sends a fixed reply to a connection no serving thread has seen, then
+  // lets it linger.
+  void answer(int sock, std::string_view reply) {
+    (void)::send(sock, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    lingerLocked(sock);
   }
 
   // An answered connection: the reply is sent, the end of it told, and what
   // the client still sends is discarded on the gate's thread until it closes,
   // so that closing never resets a reply the client has not read yet.
   void linger(int sock) {
-    ::shutdown(sock, SHUT_WR);
     std::lock_guard lock(mu_);
+    lingerLocked(sock);
+  }
+
+  void lingerLocked(int sock) {
+    ::shutdown(sock, SHUT_WR);
     if (closing_) {
       cut(sock);
       return;
@@ -323,14 +448,28 @@ class GatedServer final : public httplib::Server {
   }
 
   // One request per connection, then the connection is closed.
-  void serve(int sock, std::string head) {
+  void serve(int sock, std::string head, Clock::time_point deadline) {
     using std::chrono::microseconds, std::chrono::seconds;
     GatedStream stream(sock, std::move(head),
                        seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
-                       seconds(write_timeout_sec_) + microseconds(write_timeout_usec_),
-                       Clock::now() + limits_.BodyDeadline);
+                       seconds(write_timeout_sec_) + microseconds(write_timeout_usec_), deadline);
+    auto [ctx, gone] = base::WithCancel(base::Context::Background());
+    uint64_t id;
+    {
+      std::lock_guard lock(mu_);
+      id = ++lastServing_;
+      serving_.push_back({id, sock, gone});
+      wakeGate();
+    }
+    servedConnection = &ctx;
     bool closed = false;
     (void)process_request(stream, true, closed, nullptr);
+    servedConnection = nullptr;
+    {
+      std::lock_guard lock(mu_);
+      std::erase_if(serving_, [id](const serving& c) { return c.id == id; });
+    }
+    gone();
     linger(sock);
   }
 
@@ -340,6 +479,12 @@ class GatedServer final : public httplib::Server {
   int wake_ = -1;
   std::list<pending> pending_;
   std::list<lingering> lingering_;
+  std::list<serving> serving_;
+  uint64_t lastServing_ = 0;
+  // Connections reading their body on a serving thread, by peer address.
+  std::map<std::string, size_t> reading_;
+  // Requests handed to the serving threads and not yet started.
+  size_t queued_ = 0;
   std::thread gate_;
   std::unique_ptr<httplib::ThreadPool> workers_;
 };
@@ -356,6 +501,10 @@ void GateQueue::shutdown() {
 
 std::unique_ptr<httplib::Server> NewGatedServer(const ConnectionLimits& limits) {
   return std::make_unique<GatedServer>(limits);
+}
+
+base::Context ConnectionContext() {
+  return servedConnection ? *servedConnection : base::Context::Background();
 }
 
 }  // namespace larkspire::mcp

@@ -32,18 +32,33 @@ bool equalFold(std::string_view a, std::string_view b) {
   return base::ToLower(a) == base::ToLower(b);
 }
 
+// A port as a Host or Origin writes it: one to five digits, at most 65535.
+bool portNumber(std::string_view port) {
+  if (port.empty() || port.size() > 5) return false;
+  unsigned n = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n <= 65535;
+}
+
 // The host of a Host value: the part before the port, or the whole value
-// when it does not split into host and port.
-std::string_view hostPart(std::string_view value) {
+// when it does not split into host and port; none when the port is not a
+// number.
+std::optional<std::string_view> hostPart(std::string_view value) {
   if (value.starts_with('[')) {
     const size_t close = value.find(']');
     if (close == std::string_view::npos) return value;
-    if (close + 1 == value.size() || value[close + 1] != ':') return value;
+    if (close + 1 == value.size()) return value;
+    if (value[close + 1] != ':') return value;
+    if (!portNumber(value.substr(close + 2))) return std::nullopt;
     return value.substr(1, close - 1);
   }
   const size_t colon = value.rfind(':');
   if (colon == std::string_view::npos) return value;
   if (value.substr(0, colon).find(':') != std::string_view::npos) return value;
+  if (!portNumber(value.substr(colon + 1))) return std::nullopt;
   return value.substr(0, colon);
 }
 
@@ -66,7 +81,8 @@ bool loopbackName(std::string_view host) {
 }
 
 bool loopbackHost(std::string_view value) {
-  return !value.empty() && loopbackName(hostPart(value));
+  const auto host = hostPart(value);
+  return !value.empty() && host && loopbackName(*host);
 }
 
 // An Origin names the loopback: "http" or "https", then a loopback host.
@@ -341,6 +357,11 @@ void Handler::SetSettledHook(
 void Handler::SetAwaitingHook(std::function<void(const std::string& id)> hook) {
   std::lock_guard lock(s_->mu);
   s_->awaitingHook = std::move(hook);
+}
+
+void Handler::SetWaitEndedHook(std::function<void(const std::string& id)> hook) {
+  std::lock_guard lock(s_->mu);
+  s_->waitEndedHook = std::move(hook);
 }
 
 void Handler::ServeHTTP(HttpResponse& w, const HttpRequest& r) {

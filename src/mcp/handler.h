@@ -30,6 +30,10 @@ namespace larkspire::mcp {
 // Request bodies are read up to this many bytes.
 inline constexpr size_t kMaxBody = 1 << 20;
 
+// "approval.resolve" calls that wait for the user's answer at once; more are
+// refused until some end.
+inline constexpr size_t kMaxAnswerWaits = 16;
+
 // The body was longer than the reader's limit.
 inline const base::Err BodyTooLarge = base::New("request body too large");
 
@@ -108,6 +112,8 @@ class Handler {
   // Test hook: called when an "approval.resolve" starts waiting for the
   // user's answer to the approval id.
   void SetAwaitingHook(std::function<void(const std::string& id)> hook);
+  // Test hook: called when such a wait ends, however it ends.
+  void SetWaitEndedHook(std::function<void(const std::string& id)> hook);
 
  private:
   std::shared_ptr<detail::handlerState> s_;

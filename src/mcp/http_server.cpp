@@ -30,7 +30,10 @@ void serve(Handler& handler, const base::Context& ctx, const httplib::Request& r
   HttpRequest in;
   in.Method = req.method;
   for (const auto& [k, v] : req.headers) in.Headers.emplace_back(k, v);
-  in.Ctx = ctx;
+  // Ends with the server's stop, and when the client goes away.
+  auto [requestCtx, endRequest] = base::WithCancel(ctx);
+  base::Registration gone = ConnectionContext().OnDone(endRequest);
+  in.Ctx = requestCtx;
   const auto declared = contentLength(req);
   const std::optional<uint64_t> length = declared ? *declared : std::nullopt;
   // Reads no more than limit bytes: a longer body is refused as soon as it
@@ -57,6 +60,8 @@ void serve(Handler& handler, const base::Context& ctx, const httplib::Request& r
 
   HttpResponse out;
   handler.ServeHTTP(out, in);
+  gone.Release();
+  endRequest();
 
   res.status = out.Status;
   std::string type;

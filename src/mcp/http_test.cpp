@@ -21,11 +21,13 @@
 
 #include "mcp/http_server.h"
 #include "mcp/mcp_fixture.h"
+#include "testing/log_capture.h"
 #include "testing/wait.h"
 
 namespace larkspire::mcp {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -171,10 +173,10 @@ class HttpTest : public ::testing::Test {
   // by hold every 200 ms, and a real ping once all are connected. The flood
   // gives up after 20 s on its own: an answer only after that means the ping
   // waited for it. readReply: take in each connection's reply up to the
-  // server's close.
+  // server's close; else only what it has answered by the end of the flood.
   Flood pingDuringFlood(const std::function<int()>& open,
-                        const std::function<bool(int fd, std::string& reply)>& hold,
-                        bool readReply) {
+                        const std::function<bool(int fd, std::string& reply)>& hold, bool readReply,
+                        std::chrono::seconds pingTimeout = std::chrono::seconds(30)) {
     constexpr int kFlood = static_cast<int>(kServerThreads) + 6;
     Flood out;
     out.replies.resize(kFlood);
@@ -192,7 +194,8 @@ class HttpTest : public ::testing::Test {
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         char buf[4096];
-        for (ssize_t n; readReply && fd >= 0 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+        const int wait = readReply ? 0 : MSG_DONTWAIT;
+        for (ssize_t n; fd >= 0 && (n = ::recv(fd, buf, sizeof buf, wait)) > 0;) {
           reply.append(buf, static_cast<size_t>(n));
         }
         if (fd >= 0) ::close(fd);
@@ -205,6 +208,7 @@ class HttpTest : public ::testing::Test {
     });
     EXPECT_TRUE(allConnected.Wait(std::chrono::seconds(20)));
     auto c = client();
+    c.set_read_timeout(pingTimeout);
     auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
     out.duringFlood = holding;
     answered.Raise();
@@ -375,6 +379,187 @@ TEST_F(HttpTest, ASlowBodyFloodWithoutATokenLeavesRealCallsAnswering) {
   EXPECT_THAT(flood.ping, HasSubstr(R"("result":{})"));
   EXPECT_TRUE(flood.duringFlood);
   for (const std::string& reply : flood.replies) EXPECT_THAT(reply, StartsWith("HTTP/1.1 401"));
+}
+
+// More connections than serving threads, each with whole headers, the token
+// and a large body sent a byte at a time: those beyond the peer's share of
+// the serving threads are refused at once, and a real call is answered while
+// the others still send (long before their bodies' deadline would free a
+// thread).
+TEST_F(HttpTest, ASlowBodyFloodWithTheTokenLeavesRealCallsAnswering) {
+  const Flood flood =
+      pingDuringFlood([&] { return slowBodyConnect(server_->Port(), 500000, kTestToken); },
+                      slowBodyByte, false, std::chrono::seconds(5));
+  EXPECT_THAT(flood.ping, HasSubstr(R"("result":{})"));
+  EXPECT_TRUE(flood.duringFlood);
+  EXPECT_THAT(flood.replies, Contains(StartsWith("HTTP/1.1 503")));
+}
+
+// With every serving thread busy and the queue full, one more request is
+// answered 503 at once instead of waiting; those queued are answered later.
+TEST_F(HttpTest, AFullQueueAnswersBusyAtOnce) {
+  std::vector<std::thread> calls;
+  auto releaseAll = [&] {
+    release_.Raise();
+    for (auto& t : calls) t.join();
+  };
+  for (size_t i = 0; i < kServerThreads; ++i) {
+    calls.emplace_back([this] {
+      (void)client().Post("/mcp", Call("git_status", R"({"repoId":"/r"})"), "application/json");
+    });
+    if (!waitInside(static_cast<int>(i) + 1)) break;
+  }
+  if (inside_ < static_cast<int>(kServerThreads)) {
+    releaseAll();
+    FAIL() << inside_ << " of " << kServerThreads << " calls got inside";
+  }
+  const std::string ping =
+      head("POST", "Content-Length: " + std::to_string(Rpc("ping").size()) + "\r\n") + Rpc("ping");
+  std::vector<int> queued;
+  for (size_t i = 0; i < ConnectionLimits{}.QueuedRequests; ++i) {
+    const int fd = slowConnect(server_->Port());
+    if (fd >= 0) {
+      const std::string rest = ping.substr(std::string("POST /mcp HTTP/1.1\r\n").size());
+      (void)::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+      queued.push_back(fd);
+    }
+  }
+  const std::string busy = exchange(server_->Port(), ping);
+  releaseAll();
+  EXPECT_THAT(busy, StartsWith("HTTP/1.1 503"));
+  EXPECT_THAT(busy, HasSubstr("server busy\n"));
+  EXPECT_EQ(queued.size(), ConnectionLimits{}.QueuedRequests);
+  for (int fd : queued) {
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+      reply.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_THAT(reply, HasSubstr(R"("result":{})"));
+  }
+}
+
+// A client that waits for the user's answer and then goes away gives its
+// wait back at once, so clients that drop their waits cannot keep others
+// from waiting until the requests expire.
+TEST_F(HttpTest, AClosedConnectionFreesItsWaitForTheUsersAnswer) {
+  // Shared with the hooks, which the server's stop may still run.
+  struct counts {
+    std::mutex mu;
+    std::condition_variable moved;
+    size_t waiting = 0, ended = 0;
+  };
+  auto n = std::make_shared<counts>();
+  h_->SetAwaitingHook([n](const std::string&) {
+    std::lock_guard lock(n->mu);
+    ++n->waiting;
+    n->moved.notify_all();
+  });
+  h_->SetWaitEndedHook([n](const std::string&) {
+    std::lock_guard lock(n->mu);
+    ++n->ended;
+    n->moved.notify_all();
+  });
+  auto until = [n](size_t counts::*counter, size_t want) {
+    std::unique_lock lock(n->mu);
+    return n->moved.wait_for(lock, std::chrono::seconds(20), [&] { return (*n).*counter >= want; });
+  };
+  auto c = client();
+  std::vector<std::string> ids;
+  for (size_t i = 0; i <= kMaxAnswerWaits; ++i) {
+    auto r = c.Post("/mcp", Call("index.stage", R"({"repoId":"/r","path":"a.txt"})"),
+                    "application/json");
+    ASSERT_TRUE(r);
+    const auto text = nlohmann::json::parse(r->body)["result"]["content"][0]["text"];
+    ids.push_back(nlohmann::json::parse(text.get<std::string>())["approvalId"]);
+  }
+  auto approve = [](const std::string& id) {
+    return Rpc("approval.resolve", R"({"approvalId":")" + id + R"(","approve":true})");
+  };
+  std::vector<int> dropped;
+  for (size_t i = 0; i < kMaxAnswerWaits; ++i) {
+    const std::string body = approve(ids[i]);
+    const int fd = slowConnect(server_->Port());
+    ASSERT_GE(fd, 0);
+    const std::string rest = head("", "Content-Length: " + std::to_string(body.size()) + "\r\n")
+                                 .substr(std::string(" /mcp HTTP/1.1\r\n").size()) +
+                             body;
+    ASSERT_EQ(::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(rest.size()));
+    dropped.push_back(fd);
+    ASSERT_TRUE(until(&counts::waiting, i + 1));
+  }
+  for (int fd : dropped) ::close(fd);
+  ASSERT_TRUE(until(&counts::ended, kMaxAnswerWaits)) << "the dropped waits kept their slots";
+
+  std::string answer;
+  std::thread last([&] {
+    auto r = client().Post("/mcp", approve(ids.back()), "application/json");
+    if (r) answer = r->body;
+  });
+  const bool lastWaits = until(&counts::waiting, kMaxAnswerWaits + 1);
+  auto denied = c.Post("/mcp", Rpc("approval.resolve", R"({"approvalId":")" + ids.back() + R"("})"),
+                       "application/json");
+  last.join();
+  EXPECT_TRUE(lastWaits);
+  EXPECT_THAT(answer, HasSubstr(R"(\"status\":\"denied\")"));
+}
+
+// Header fields that parsers read differently are refused before the
+// handler sees them, and a Host or Origin whose port is no number names no
+// loopback address.
+TEST_F(HttpTest, MalformedHeadersAreRefused) {
+  const std::string body = Rpc("ping");
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  const std::string fixed =
+      "Content-Type: application/json\r\nAuthorization: Bearer " + kTestToken + "\r\n" + length;
+  const struct {
+    std::string name, fields, status;
+  } cases[] = {
+      {"well formed", "Host: 127.0.0.1:4111\r\n", "200"},
+      {"blank before the colon", "Host : 127.0.0.1\r\n", "400"},
+      {"tab before the colon", "Host\t: 127.0.0.1\r\n", "400"},
+      {"blank inside the name", "Host: 127.0.0.1\r\nX Forwarded: 1\r\n", "400"},
+      {"NUL in a value", "Host: 127.0.0.1\r\n" + std::string("X-Note: a\0b\r\n", 13), "400"},
+      {"folded line", "Host: 127.0.0.1\r\nX-Note: a\r\n b\r\n", "400"},
+      {"folded with a tab", "Host: 127.0.0.1\r\nX-Note: a\r\n\tb\r\n", "400"},
+      {"host port not a number", "Host: 127.0.0.1:4111x\r\n", "403"},
+      {"host port empty", "Host: localhost:\r\n", "403"},
+      {"bracketed host port not a number", "Host: [::1]:http\r\n", "403"},
+      {"origin port not a number", "Host: 127.0.0.1\r\nOrigin: http://127.0.0.1:4111evil\r\n",
+       "403"},
+  };
+  for (const auto& c : cases) {
+    const std::string reply =
+        exchange(server_->Port(), "POST /mcp HTTP/1.1\r\n" + c.fields + fixed + "\r\n" + body);
+    EXPECT_THAT(reply, StartsWith("HTTP/1.1 " + c.status)) << c.name;
+  }
+}
+
+// Resolving ids that were never issued writes nothing to the log, however
+// many come and however long they are, so a flood of them cannot rotate
+// earlier records away.
+TEST_F(HttpTest, UnknownApprovalIdsAreNotLogged) {
+  auto records = std::make_shared<larkspire::testing::RecordingHandler>();
+  logging::SLogger logger(records);
+  auto logged = NewHandler([] { return kTestToken; }, src_, nullptr, "", logger, {}, {});
+  auto server = LoopbackServer::Start(logged);
+  ASSERT_TRUE(server.has_value());
+  logger.Info("app started");
+  httplib::Client c("127.0.0.1", (*server)->Port());
+  c.set_default_headers({{"Authorization", "Bearer " + kTestToken}});
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = std::to_string(i) + std::string(4096 - 4, 'f');
+    const std::string approve = i % 2 ? "true" : "false";
+    auto r = c.Post(
+        "/mcp",
+        Rpc("approval.resolve", R"({"approvalId":")" + id + R"(","approve":)" + approve + "}"),
+        "application/json");
+    ASSERT_TRUE(r);
+    ASSERT_THAT(r->body, HasSubstr("unknown approval"));
+  }
+  EXPECT_EQ(records->TakeLines(), std::vector<std::string>{"INFO app started"});
 }
 
 // A body is read within one deadline from the end of the headers, however

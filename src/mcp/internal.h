@@ -55,6 +55,11 @@ ToolResult RunReadTool(std::string_view name, Source& source, const base::Contex
 base::Err RequireRepo(const std::string& repoID);
 // The arguments' decoding failure as a tool failure.
 base::Err ArgsError(base::Err cause);
+// The test every repository-relative `path` argument shares, before the
+// source is asked or a request is made: a validation failure with op when
+// the path is absolute, holds a NUL byte, climbs above the repository with
+// "..", or names a ".git" folder (in any letter case) on its way.
+base::Err RequireRepoPath(std::string_view path, const char* op);
 
 namespace detail {
 
@@ -106,6 +111,7 @@ struct handlerState : std::enable_shared_from_this<handlerState> {
   std::map<std::string, settledApproval> settled;
   std::function<void(const std::string&, const std::string&)> settledHook;
   std::function<void(const std::string&)> awaitingHook;
+  std::function<void(const std::string&)> waitEndedHook;
   // The resolve calls waiting for the user's answer, by approval id.
   std::multimap<std::string, std::shared_ptr<answerWait>> waits;
 

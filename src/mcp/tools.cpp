@@ -381,6 +381,7 @@ ToolResult gitDiff(Source& src, const base::Context& ctx, std::string_view raw) 
     in.Get("ignoreWhitespace", ignoreWhitespace);
     CHECK_ARGS(in, repoId);
     if (path.empty()) return ToolError(invalid("mcp.diff", "path is required"));
+    if (auto err = RequireRepoPath(path, "mcp.diff")) return ToolError(err);
     if (context && (*context < 0 || *context > 20)) {
       return ToolError(invalid("mcp.diff", "context must be between 0 and 20"));
     }
@@ -425,6 +426,7 @@ ToolResult gitLog(Source& src, const base::Context& ctx, std::string_view raw) {
     in.Get("until", req.Until);
     CHECK_ARGS(in, repoId);
     if (req.Skip < 0) return ToolError(invalid("mcp.log", "skip must not be negative"));
+    if (auto err = RequireRepoPath(req.Path, "mcp.log")) return ToolError(err);
     if (optionLike(req.Branch)) return ToolError(invalid("mcp.log", "invalid revision"));
     if (req.Limit < 1) req.Limit = 20;
     if (req.Limit > 100) req.Limit = 100;
@@ -546,6 +548,7 @@ ToolResult filesRead(Source& src, const base::Context& ctx, std::string_view raw
     in.Get("aroundLine", aroundLine);
     CHECK_ARGS(in, repoId);
     if (path.empty()) return ToolError(invalid("mcp.read", "path is required"));
+    if (auto err = RequireRepoPath(path, "mcp.read")) return ToolError(err);
     if (aroundLine < 0) return ToolError(invalid("mcp.read", "aroundLine must not be negative"));
     auto preview = src.ReadFile(ctx, repoId, path, aroundLine);
     if (!preview) return ToolError(preview.error());
@@ -590,6 +593,7 @@ ToolResult gitBlame(Source& src, const base::Context& ctx, std::string_view raw)
     in.Get("maxLines", maxLines);
     CHECK_ARGS(in, repoId);
     if (path.empty()) return ToolError(invalid("mcp.blame", "path is required"));
+    if (auto err = RequireRepoPath(path, "mcp.blame")) return ToolError(err);
     if (optionLike(rev)) return ToolError(invalid("mcp.blame", "invalid revision"));
     const int64_t limit = maxLines < 1 ? 200 : maxLines > 1000 ? 1000 : maxLines;
     auto lines = src.Blame(ctx, repoId, rev, path);

@@ -7,19 +7,23 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "base/strings.h"
 #include "mcp/git_source.h"
+#include "mcp/http_server.h"
 #include "mcp/mcp_fixture.h"
 #include "service/files/files.h"
 #include "service/git.h"
 #include "testing/matchers.h"
 #include "testing/temp_repo.h"
+#include "testing/wait.h"
 
 // Records name only the fields that matter; GCC 12 would warn about every
 // field a designated initializer leaves out.
@@ -633,6 +637,70 @@ TEST_F(ToolsOverGitTest, ChangingToolsNameAnOpenRepositoryAndItsOwnRemotes) {
       EXPECT_THAT(r.text, StartsWith(c.error));
     }
   }
+}
+
+// Every tool that takes a repository-relative path refuses one that leaves
+// the repository or names Git's own folder when it is called, over the
+// wire: a changing tool then creates no request, so the user is never asked
+// to approve what could only fail.
+TEST_F(ToolsOverGitTest, PathsOutsideTheWorkTreeAreRefusedBeforeAnyPrompt) {
+  // Shared with the asking thread, which may outlive a failed test.
+  struct prompts {
+    std::mutex mu;
+    std::vector<std::string> asked;
+    larkspire::testing::Signal once;
+  };
+  auto seen = std::make_shared<prompts>();
+  h_->SetApprover([seen](const base::Context&, const model::MCPApprovalRequest& req) {
+    {
+      std::lock_guard lock(seen->mu);
+      seen->asked.push_back(req.Summary);
+    }
+    seen->once.Raise();
+    return base::Result<bool>(false);
+  });
+  auto server = LoopbackServer::Start(h_);
+  ASSERT_TRUE(server.has_value());
+  httplib::Client client("127.0.0.1", (*server)->Port());
+  client.set_default_headers({{"Authorization", "Bearer " + kTestToken}});
+
+  const std::string leaves = "validation: {}: path leaves the repository";
+  const std::string dotGit = "validation: {}: path names the .git folder";
+  const struct {
+    std::string tool, op, path, error;
+  } cases[] = {
+      {"index.stage", "mcp.index", "../secrets/README.md", leaves},
+      {"index.unstage", "mcp.index", "../secrets/README.md", leaves},
+      {"index.stage", "mcp.index", "sub/../../a.txt", leaves},
+      {"index.stage", "mcp.index", repo_.Path("a.txt"), leaves},
+      {"index.stage", "mcp.index", std::string("a.txt\0.bak", 10), leaves},
+      {"index.stage", "mcp.index", ".git/config", dotGit},
+      {"index.unstage", "mcp.index", "sub/.Git/HEAD", dotGit},
+      {"git_diff", "mcp.diff", "../secrets/README.md", leaves},
+      {"git_log", "mcp.log", "../secrets", leaves},
+      {"git.blame", "mcp.blame", ".git/HEAD", dotGit},
+      {"files_read", "mcp.read", "./../secrets/README.md", leaves},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.path);
+    auto res =
+        client.Post("/mcp", Call(c.tool, args({{"path", c.path}}).dump()), "application/json");
+    ASSERT_TRUE(res);
+    const auto result = nlohmann::json::parse(res->body)["result"];
+    EXPECT_EQ(result["isError"], true);
+    std::string want = c.error;
+    want.replace(want.find("{}"), 2, c.op);
+    EXPECT_EQ(result["content"][0]["text"], want);
+  }
+
+  // A path that stays inside is asked for, and it is the only one asked.
+  auto inside = client.Post("/mcp", Call("index.stage", args({{"path", "sub/../a.txt"}}).dump()),
+                            "application/json");
+  ASSERT_TRUE(inside);
+  EXPECT_THAT(inside->body, HasSubstr(R"(\"approval_required\":true)"));
+  ASSERT_TRUE(seen->once.Wait());
+  std::lock_guard lock(seen->mu);
+  EXPECT_EQ(seen->asked, std::vector<std::string>{"stage sub/../a.txt"});
 }
 
 TEST_F(ToolsOverGitTest, AnUnboundSourceAndAClosedRepositoryFail) {
