@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "screens_repo.h"
 #include "screens_window.h"
@@ -59,9 +58,9 @@ int renderGitSettings(const QString& folder, const char* theme, const char* lang
     app->Preferences();
     host.Drain();
     if (shot.failures) {
-      app->gitBinary = "/opt/git/bin/git";
-      app->gitBinaryProbe = errorText(apperr::New("git_missing", "git.detect", "git not found"));
-      app->gitBinaryProbeOK = false;
+      app->gitBinary = "/opt/git/bin/git";  // no git there: the test says so
+      app->testGitBinary();
+      host.Drain();
       app->chooseGitSigningFormat(locales::SettingsGitSigningSSH());
       app->gitSigningEnabled = true;
       app->saveGitSigning();  // refused: no key

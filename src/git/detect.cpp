@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/file.h"
 #include "base/path.h"
 #include "base/process.h"
 #include "base/strings.h"
@@ -19,13 +20,32 @@ constexpr auto kProbeLimit = 5s;
 const char* const kFixedCandidates[] = {"/opt/homebrew/bin/git", "/usr/local/bin/git",
                                         "/usr/bin/git"};
 
-// The word after the first "version" that has a word after it.
+// The version of a git: its first line reads "git version" and a word that
+// begins with a digit ("git version 2.39.3 (Apple Git-145)" gives 2.39.3).
+// Other programs print a version too ("GNU GPL version 3"): not on that line.
 std::string versionWord(std::string_view output) {
-  auto words = base::Fields(output);
-  for (size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i] == "version") return words[i + 1];
+  const auto words = base::Fields(output.substr(0, output.find('\n')));
+  if (words.size() < 3 || words[0] != "git" || words[1] != "version") return {};
+  const std::string& version = words[2];
+  return version.front() >= '0' && version.front() <= '9' ? version : std::string();
+}
+
+// The path of the file the kernel runs for path. Cleaning the text is safe
+// without "..": a ".." after a symbolic link climbs from the link's target,
+// so then the folder is resolved with its links followed instead, and one
+// that cannot be resolved leaves the path as given, to fail as running it
+// would.
+std::string runnablePath(std::string_view path) {
+  const auto elements = base::SplitPath(path);
+  if (std::find(elements.begin(), elements.end(), "..") == elements.end()) {
+    return base::CleanPath(path);
   }
-  return {};
+  // A link named last stays the name run, as typed.
+  const std::string& name = elements.back();
+  const bool folderNamed = name == ".." || name == "." || name.empty();
+  auto resolved = base::EvalSymlinks(folderNamed ? std::string(path) : base::DirName(path));
+  if (!resolved) return std::string(path);
+  return folderNamed ? *resolved : base::JoinPath(*resolved, name);
 }
 
 }  // namespace
@@ -52,7 +72,7 @@ std::vector<std::string> detectCandidates(const std::vector<std::string>& prefer
 
   std::vector<std::string> out;
   for (const auto& r : raw) {
-    std::string cleaned = base::CleanPath(r);
+    std::string cleaned = runnablePath(r);
     if (std::find(out.begin(), out.end(), cleaned) == out.end()) out.push_back(cleaned);
   }
   return out;
@@ -105,7 +125,7 @@ base::Result<Executable> DetectAt(const base::Context& ctx, std::string_view pat
     // Taken from the current folder, whatever that is: not safe to run.
     return base::Fail(base::Errorf("no working git at {}: not an absolute path", path));
   }
-  candidate = base::CleanPath(candidate);
+  candidate = runnablePath(candidate);
   auto found = probe(ctx, candidate);
   if (found) return found;
   if (auto ctxErr = ctx.Err()) return base::Fail(ctxErr);

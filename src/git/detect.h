@@ -21,24 +21,27 @@ struct Executable {
 // is at least major.minor; a word that does not begin with two numbers is not.
 bool VersionAtLeast(std::string_view version, int major, int minor);
 
-// Tries the candidates in order and returns the first that answers with a
-// version: the non-blank preferred paths, $LARKSPIRE_GIT, the first "git" on
+// Tries the candidates in order and returns the first that answers as a git
+// does: the non-blank preferred paths, $LARKSPIRE_GIT, the first "git" on
 // PATH, then the usual install locations. Fails with "git not found (tried
 // ...)", or with the context's error when the context ended.
 base::Result<Executable> Detect(const base::Context& ctx,
                                 const std::vector<std::string>& preferred);
 
-// Checks exactly the executable at path, as typed: an absolute path
-// (cleaned), or a bare name looked up on PATH; a relative path is refused
-// and no other candidate is ever tried. Fails with
-// "no working git at <path>: <reason>", or with the context's error when the
-// context ended.
+// Checks exactly the executable at path, as typed: an absolute path, or a
+// bare name looked up on PATH; a relative path is refused and no other
+// candidate is ever tried. The path found names the file the kernel runs for
+// the one typed: cleaned, or with a ".." its folder resolved with links
+// followed. Fails with "no working git at <path>: <reason>", or with the
+// context's error when the context ended.
 base::Result<Executable> DetectAt(const base::Context& ctx, std::string_view path);
 
-// Runs one candidate with --version under a 5-second limit.
+// Runs one candidate with --version under a 5-second limit; it is a git when
+// the first line it prints is "git version" and a number.
 base::Result<Executable> probe(const base::Context& ctx, const std::string& candidate);
 
-// The candidates Detect tries, cleaned lexically and without repeats.
+// The candidates Detect tries, each naming the file the kernel runs for it,
+// without repeats.
 std::vector<std::string> detectCandidates(const std::vector<std::string>& preferred);
 
 }  // namespace larkspire::git

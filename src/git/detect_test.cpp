@@ -1,6 +1,8 @@
 #include "git/detect.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/file.h"
 #include "base/path.h"
@@ -130,6 +132,53 @@ TEST_F(DetectTest, DetectAtChecksOnlyThePathGiven) {
   auto r = DetectAt(ended, good);
   ASSERT_FALSE(r);
   EXPECT_TRUE(base::Is(r.error(), base::Canceled));
+}
+
+// Only a program whose first line says "git version" and a number is a git,
+// and the program tested is the one the kernel runs for the path typed.
+TEST_F(DetectTest, DetectAtAcceptsOnlyAGitAndNamesTheFileThatRan) {
+  const std::string gitLine = "echo 'git version 2.39.5'";
+  const std::string real = fakeGit("real", gitLine);
+  fakeGit(".", "echo 'git version 1.0.0'");  // where cleaning the text of lnk/.. leads
+  ASSERT_EQ(::symlink(dir_.Join("real/bin").c_str(), dir_.Join("lnk").c_str()), 0);
+  ASSERT_FALSE(base::MkdirAll(dir_.Join("real/bin"), 0755));
+  const std::string gpl = fakeGit(
+      "gpl", "echo 'true (GNU coreutils) 9.1'; echo 'License GPLv3+: GNU GPL version 3 or later'");
+  const std::string plain = fakeGit("plain", gitLine);
+  ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
+  const std::string folder = dir_.Join("folder/git");
+  ASSERT_FALSE(base::MkdirAll(folder, 0755));
+  struct Case {
+    std::string typed;
+    std::string path;  // empty: no git there
+  } cases[] = {
+      {"/bin/true", ""},
+      {gpl, ""},
+      {fakeGit("late", "echo 'warning: old'; echo 'git version 2.39.5'"), ""},
+      {fakeGit("word", "echo 'git version x2'"), ""},
+      {plain, ""},
+      {folder, ""},
+      {dir_.Join("missing/git"), ""},
+      {dir_.Join("lnk/../git"), base::EvalSymlinks(real).value()},
+      {real, real},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto r = DetectAt(base::Context::Background(), c.typed);
+    if (c.path.empty()) {
+      EXPECT_FALSE(r) << r->Path;
+      if (!r) {
+        EXPECT_TRUE(r.error().what().starts_with("no working git at " + c.typed + ": "))
+            << r.error().what();
+      }
+    } else {
+      EXPECT_THAT(r, IsOk());
+      if (r) {
+        EXPECT_EQ(r->Path, c.path);
+        EXPECT_EQ(r->Version, "2.39.5");
+      }
+    }
+  }
 }
 
 TEST_F(DetectTest, ACancelledDetectionSaysSoInsteadOfNotFound) {

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "apperr/error.h"
 #include "base/file.h"
@@ -53,12 +55,7 @@ void ReposPart::openRepo(std::string rawPath) {
   if (path == previous) return;
 
   if (!previous.empty()) s.repoMemory[previous] = s.captureRepoRecord();
-  clearShownContents();
-  s.repoEvents.publishClosed();
-  // Every switch, also one served from the memory, files the commit box under
-  // the repository it was written for: a message never follows the user into
-  // another repository.
-  s.requests.ask(workbench::SwapCommitDraft{path});
+  leaveShownRepo(path);
 
   if (showCachedRepo(path)) {
     logging::Default().Info("repo.switch", "via", "cache", "name", logName(path), "ready",
@@ -70,13 +67,53 @@ void ReposPart::openRepo(std::string rawPath) {
   }
 
   logging::Default().Info("repo.switch", "via", "open", "name", logName(path));
+  openAfresh(path, previous);
+}
+
+void ReposPart::leaveShownRepo(const std::string& path) {
+  SessionPart& s = session();
+  clearShownContents();
+  s.repoEvents.publishClosed();
+  // Every switch, also one served from the memory, files the commit box under
+  // the repository it was written for: a message never follows the user into
+  // another repository.
+  s.requests.ask(workbench::SwapCommitDraft{path});
+}
+
+void ReposPart::openAfresh(const std::string& path, const std::string& previousRoot) {
+  SessionPart& s = session();
   adoptRepoIdentity(path);
   RepoRecord& entry = s.repoMemory[path];
   entry.Ready = false;
   entry.Opening = true;
   entry.Repo = *s.gitRepo;
   if (auto repositories = s.services.Repositories()) repositories->Activate(path);
-  startGitOpen(path, previous);
+  startGitOpen(path, previousRoot);
+}
+
+void ReposPart::followGitExecutable(std::string_view setting) {
+  SessionPart& s = session();
+  const std::string value(base::TrimSpace(setting));
+  if (value == gitExecutable) return;
+  gitExecutable = value;
+  const std::string shown = shownRoot(s);
+  // The shown repository keeps its tab and selection for the open.
+  if (!shown.empty()) s.repoMemory[shown] = s.captureRepoRecord();
+  // Opens still running may have started with the Git named before.
+  std::vector<std::string> running;
+  for (const auto& [key, open] : gitOpens) {
+    if (open.running() && key != shown) running.push_back(key);
+  }
+  for (const auto& key : running) cancelGitOpen(key);
+  // No record may be shown again as it was read.
+  for (auto& [key, record] : s.repoMemory) {
+    record.Ready = false;
+    record.Opening = false;
+  }
+  if (shown.empty()) return;
+  leaveShownRepo(shown);
+  openAfresh(shown, /*previousRoot=*/"");
+  s.refresh();
 }
 
 void ReposPart::adoptRepoIdentity(const std::string& path) {

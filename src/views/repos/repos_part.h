@@ -35,6 +35,8 @@ struct RepoSessionState {
   // opening and switching: the open of each path, the newest one counting.
   // An entry stays once made: a completion still on its way holds on to it.
   std::map<std::string, Load<model::Repo>> gitOpens;
+  // The Git executable setting (trimmed) the repositories were opened under.
+  std::string gitExecutable;
 
   // recent repositories and onboarding
   bool gitRecentLoaded = false;
@@ -65,11 +67,21 @@ struct ReposPart : RepoSessionState, SessionLink {
   void finishGitOpen(const std::string& path, const std::string& previousRoot, const base::Err& err,
                      const model::Repo& repo);
   void applyOpenedRepo(const model::Repo& repo);
+  // Takes the stored Git executable setting: when it changed, every
+  // repository of the window opens again, the shown one at once and the
+  // others when next shown, since the Git named before may have read them
+  // wrongly (a broken one makes every repository a plain folder).
+  void followGitExecutable(std::string_view setting);
   // Stops the running open of path, if any.
   void cancelGitOpen(const std::string& path);
   // Empties the session's share of the shown repository's contents; each
   // feature empties its own when the repository is closed.
   void clearShownContents();
+  // Closes the shown repository's contents for path, whose commit draft the
+  // commit box takes.
+  void leaveShownRepo(const std::string& path);
+  // Shows path under a provisional identity and starts its open.
+  void openAfresh(const std::string& path, const std::string& previousRoot);
 
   // ---- repositories: per-repository memory (app_repo_memory.cpp) ------------
   // Shows a remembered repository; false when there is nothing usable.

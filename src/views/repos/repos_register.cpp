@@ -36,6 +36,9 @@ void registerRepos(ReposPart& part) {
                           part.openRepoDialog();
                         }});
   s.requests.handle<repos::Open>([&part](const repos::Open& args) { part.openRepo(args.folder); });
+  part.gitExecutable = std::string(base::TrimSpace(s.settings.Git.Binary));
+  s.requests.handle<repos::GitExecutableSetting>(
+      [&part](const repos::GitExecutableSetting& args) { part.followGitExecutable(args.value); });
   s.requests.handle<repos::ForgetRecent>(
       [&part](const repos::ForgetRecent& args) { part.forgetRecent(args.path); });
   s.requests.handle<repos::PullLFS>([&part](const repos::PullLFS&) { part.pullLFS(); });

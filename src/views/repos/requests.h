@@ -19,6 +19,12 @@ struct Close {};
 struct ForgetRecent {
   std::string path;
 };
+// The stored Git executable setting, given with every settings snapshot the
+// window takes: a new value opens the window's repositories again, with the
+// Git it names.
+struct GitExecutableSetting {
+  std::string value;
+};
 // The once-per-repository checks (LFS health, a pending batch discard).
 struct RunChecks {};
 // The shown repository's LFS objects are downloaded.

@@ -153,12 +153,13 @@ void SettingsPart::testGitBinary() {
         gitBinaryTesting = false;
         if (err) {
           gitBinaryProbeOK = false;
-          // A typed path was tested alone: the probe names it.
+          // A typed path was tested alone: the probe names it. The answer is
+          // about the field, not about the Git the window runs: it stays
+          // beside the field, out of the error banner.
           const bool typedMissing =
               !candidate.empty() && apperr::CodeOf(err) == apperr::codes::GitMissing;
           gitBinaryProbe =
               typedMissing ? locales::SettingsGitBinaryNotFound(candidate) : errorText(err);
-          session().reportError(err);
           session().refresh();
           return;
         }

@@ -4,6 +4,7 @@
 // saved value to the running program through the host.
 
 #include "locales/catalog_gen.h"
+#include "views/repos/requests.h"
 #include "views/session/session_part.h"
 #include "views/settings/requests.h"
 #include "views/settings/settings_part.h"
@@ -224,6 +225,8 @@ void SettingsPart::applySettingsState(const config::Settings& s) {
   // The drafts the user may be editing keep their values.
   if (workingCopies.refill) workingCopies.refill(before, s);
   session().requests.ask(settings::ApplyAI{});
+  // The repositories follow the Git they are run by.
+  session().requests.ask(repos::GitExecutableSetting{s.Git.Binary});
 }
 
 }  // namespace larkspire::views

@@ -5,9 +5,13 @@
 // tested with the whole window (views/settings_app_test.cpp).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
+#include "base/file.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
@@ -44,18 +48,25 @@ TEST(GitSettingsLabels, PullModesAndSigningFormats) {
 
 // ---- the executable test ------------------------------------------------------
 
-// A typed path is tested as typed: one that is no git says so and leaves the
-// field and the settings as they were; a blank one searches, and what the
-// search finds is put in and stored.
+// A typed path is tested as typed: one that is no git says so beside the
+// field only, and leaves the field and the settings as they were; a blank
+// one searches. What was tested, the file the kernel ran for the path, is put
+// in and stored.
 TEST_F(GitSettingsTest, TestingATypedPathTestsThatPath) {
   const auto found = svc_.git->DetectBinary(base::Context::Background(), "").value();
   ASSERT_FALSE(base::WriteFileAtomic(scratch_.Join("not-git"), "#!/bin/sh\nexit 0\n"));
+  // lnk/../git runs real/git, a link to the git found; its text cleaned
+  // names nothing.
+  ASSERT_FALSE(base::MkdirAll(scratch_.Join("real/bin"), 0755));
+  ASSERT_EQ(::symlink(found.Path.c_str(), scratch_.Join("real/git").c_str()), 0);
+  ASSERT_EQ(::symlink(scratch_.Join("real/bin").c_str(), scratch_.Join("lnk").c_str()), 0);
+  const std::string linked = base::EvalSymlinks(scratch_.Join("real")).value() + "/git";
   store_->Update([](config::Settings& s) {
     s.Git.Binary = "/opt/stored/git";
     return base::Err();
   });
   for (const std::string& typed :
-       std::vector<std::string>{"/nonexistent/git", " " + scratch_.Join("not-git")}) {
+       std::vector<std::string>{"/nonexistent/git", " " + scratch_.Join("not-git"), "/bin/true"}) {
     SCOPED_TRACE(typed);
     app_->gitBinary = typed;
     app_->testGitBinary();
@@ -67,21 +78,26 @@ TEST_F(GitSettingsTest, TestingATypedPathTestsThatPath) {
     EXPECT_FALSE(app_->gitBinaryProbeOK);
     EXPECT_EQ(app_->gitBinaryProbe,
               L::SettingsGitBinaryNotFound(std::string(base::TrimSpace(typed))));
-    EXPECT_EQ(app_->errorCode, "git_missing");
+    EXPECT_EQ(app_->errorMsg, "") << "the result shows beside the field only";
     EXPECT_EQ(app_->gitBinary, typed);
     EXPECT_EQ(store_->Snapshot().Git.Binary, "/opt/stored/git");
   }
-  for (const std::string& typed : std::vector<std::string>{"   ", found.Path}) {
-    SCOPED_TRACE(typed);
-    app_->gitBinary = typed;
+  struct Case {
+    std::string typed;
+    std::string tested;
+  } passing[] = {
+      {"   ", found.Path}, {found.Path, found.Path}, {scratch_.Join("lnk/../git"), linked}};
+  for (const Case& c : passing) {
+    SCOPED_TRACE(c.typed);
+    app_->gitBinary = c.typed;
     app_->testGitBinary();
     host_.Drain();
     EXPECT_TRUE(app_->gitBinaryProbeOK);
-    EXPECT_EQ(app_->gitBinaryProbe, L::SettingsGitBinaryOK(found.Path, found.Version));
-    EXPECT_EQ(app_->gitBinary, found.Path);
-    EXPECT_EQ(store_->Snapshot().Git.Binary, found.Path);
+    EXPECT_EQ(app_->gitBinaryProbe, L::SettingsGitBinaryOK(c.tested, found.Version));
+    EXPECT_EQ(app_->gitBinary, c.tested);
+    EXPECT_EQ(store_->Snapshot().Git.Binary, c.tested);
   }
-  EXPECT_EQ(CountOf(host_.tasks, "git.detect"), 4);
+  EXPECT_EQ(CountOf(host_.tasks, "git.detect"), 6);
 }
 
 // ---- identity -------------------------------------------------------------------
