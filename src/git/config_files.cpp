@@ -1,0 +1,137 @@
+#include "git/config_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "base/fd.h"
+#include "base/file.h"
+#include "base/path.h"
+#include "base/strings.h"
+
+namespace larkspire::git {
+namespace {
+
+// Git gives up on includes nested deeper than this.
+constexpr int kMaxIncludeDepth = 10;
+
+std::string envOr(const char* name, std::string fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::move(fallback);
+}
+
+// A value as git reads it: quotes removed, escapes taken, and an unquoted
+// "#" or ";" starting a comment.
+std::string configValue(std::string_view raw) {
+  std::string out;
+  bool quoted = false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\\' && i + 1 < raw.size()) {
+      const char next = raw[++i];
+      out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    } else if (!quoted && (c == '#' || c == ';')) {
+      break;
+    } else {
+      out += c;
+    }
+  }
+  return std::string(base::TrimSpace(out));
+}
+
+std::string resolveInclude(const std::string& value, const std::string& file) {
+  if (value.starts_with("~/")) return base::JoinPath(envOr("HOME", ""), value.substr(2));
+  if (value.starts_with('/')) return value;
+  return base::JoinPath(base::DirName(file), value);
+}
+
+// The bytes of the config file at path; none when missing, an error when
+// it cannot be read as a config file.
+base::Result<std::optional<std::string>> readConfig(const std::string& path) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
+    return base::Fail(base::SystemError(errno, "open", path));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return base::Fail(base::SystemError(errno, "stat", path));
+  if (S_ISCHR(st.st_mode) && path == "/dev/null") return std::optional<std::string>("");
+  if (!S_ISREG(st.st_mode)) return base::Fail(base::Wrapf(base::NotRegularFile, "{}", path));
+  std::string text = TRY(base::ReadUpTo(fd.get(), kMaxConfigBytes + 1, path));
+  if (text.size() > kMaxConfigBytes) return base::Fail(base::New("config file too large"));
+  return std::optional<std::string>(std::move(text));
+}
+
+bool readInto(const std::string& path, int depth, std::vector<ConfigText>& out) {
+  auto text = readConfig(path);
+  if (!text) return false;
+  out.push_back({path, *text});
+  if (!*text || depth >= kMaxIncludeDepth) return true;
+  for (const std::string& inc : ConfigIncludes(**text, path)) {
+    if (!readInto(inc, depth + 1, out)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ConfigFiles(const std::string& gitDir, const std::string& commonDir) {
+  std::vector<std::string> files = {envOr("GIT_CONFIG_SYSTEM", "/etc/gitconfig")};
+  if (const char* global = std::getenv("GIT_CONFIG_GLOBAL")) {
+    files.emplace_back(global);
+  } else {
+    const std::string home = envOr("HOME", "");
+    const std::string xdg =
+        envOr("XDG_CONFIG_HOME", home.empty() ? "" : base::JoinPath(home, ".config"));
+    if (!xdg.empty()) files.push_back(base::JoinPath(xdg, "git/config"));
+    if (!home.empty()) files.push_back(base::JoinPath(home, ".gitconfig"));
+  }
+  files.push_back(base::JoinPath(commonDir, "config"));
+  files.push_back(base::JoinPath(gitDir, "config.worktree"));
+  return files;
+}
+
+std::vector<std::string> ConfigIncludes(std::string_view text, const std::string& file) {
+  std::vector<std::string> out;
+  bool inInclude = false;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = base::TrimSpace(text.substr(at, end - at));
+    at = end + 1;
+    if (line.starts_with('[')) {
+      const size_t close = line.find(']');
+      if (close == std::string_view::npos) {
+        inInclude = false;
+        continue;
+      }
+      const std::string_view header = line.substr(1, close - 1);
+      const std::string name = base::ToLower(header.substr(0, header.find_first_of(" \t\".")));
+      inInclude = name == "include" || name == "includeif";
+      line = base::TrimSpace(line.substr(close + 1));
+    }
+    if (!inInclude || line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos ||
+        base::ToLower(base::TrimSpace(line.substr(0, eq))) != "path") {
+      continue;
+    }
+    const std::string value = configValue(line.substr(eq + 1));
+    if (!value.empty()) out.push_back(resolveInclude(value, file));
+  }
+  return out;
+}
+
+std::optional<std::vector<ConfigText>> ReadConfigFiles(const std::vector<std::string>& files) {
+  std::vector<ConfigText> out;
+  for (const std::string& f : files) {
+    if (!readInto(f, 0, out)) return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace larkspire::git

@@ -1,0 +1,40 @@
+#pragma once
+
+// The files git reads a repository's configuration from, found and read
+// without a git process: what a view or a kept result that depends on a
+// setting checks before it is used again.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace larkspire::git {
+
+// The files git reads the configuration of a repository from, in git's
+// order: the system file, the user's (GIT_CONFIG_GLOBAL, or else the XDG file
+// and ~/.gitconfig), the repository's and the work tree's own. Any of them
+// may be missing.
+std::vector<std::string> ConfigFiles(const std::string& gitDir, const std::string& commonDir);
+
+// The files a config file's text includes: the path of every include and
+// includeIf section whatever its condition (a superset of what git reads),
+// a leading "~/" taken from HOME and a relative path from the folder of file.
+std::vector<std::string> ConfigIncludes(std::string_view text, const std::string& file);
+
+// One file as read: its path and its bytes, none when it is missing.
+struct ConfigText {
+  std::string Path;
+  std::optional<std::string> Text;
+  friend bool operator==(const ConfigText&, const ConfigText&) = default;
+};
+
+// A config file of more bytes is not read.
+inline constexpr size_t kMaxConfigBytes = size_t{1} << 20;
+
+// Each of files and, after each, the files it includes, to git's depth of
+// includes. None when one exists but cannot be read, is no regular file
+// (/dev/null reads as empty) or holds more than kMaxConfigBytes.
+std::optional<std::vector<ConfigText>> ReadConfigFiles(const std::vector<std::string>& files);
+
+}  // namespace larkspire::git
