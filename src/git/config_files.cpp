@@ -43,6 +43,12 @@ std::string configValue(std::string_view raw) {
   return std::string(base::TrimSpace(out));
 }
 
+// The user's folder of git's files: $XDG_CONFIG_HOME, else ~/.config.
+std::string userConfigFolder() {
+  const std::string home = envOr("HOME", "");
+  return envOr("XDG_CONFIG_HOME", home.empty() ? "" : base::JoinPath(home, ".config"));
+}
+
 std::string resolveInclude(const std::string& value, const std::string& file) {
   if (value.starts_with("~/")) return base::JoinPath(envOr("HOME", ""), value.substr(2));
   if (value.starts_with('/')) return value;
@@ -67,11 +73,12 @@ base::Result<std::optional<std::string>> readConfig(const std::string& path) {
 }
 
 bool readInto(const std::string& path, int depth, std::vector<ConfigText>& out) {
-  auto text = readConfig(path);
-  if (!text) return false;
-  out.push_back({path, *text});
-  if (!*text || depth >= kMaxIncludeDepth) return true;
-  for (const std::string& inc : ConfigIncludes(**text, path)) {
+  auto file = ReadSettingsFile(path);
+  if (!file) return false;
+  std::vector<std::string> includes;
+  if (file->Text && depth < kMaxIncludeDepth) includes = ConfigIncludes(*file->Text, path);
+  out.push_back(std::move(*file));
+  for (const std::string& inc : includes) {
     if (!readInto(inc, depth + 1, out)) return false;
   }
   return true;
@@ -84,14 +91,21 @@ std::vector<std::string> ConfigFiles(const std::string& gitDir, const std::strin
   if (const char* global = std::getenv("GIT_CONFIG_GLOBAL")) {
     files.emplace_back(global);
   } else {
-    const std::string home = envOr("HOME", "");
-    const std::string xdg =
-        envOr("XDG_CONFIG_HOME", home.empty() ? "" : base::JoinPath(home, ".config"));
+    const std::string xdg = userConfigFolder();
     if (!xdg.empty()) files.push_back(base::JoinPath(xdg, "git/config"));
+    const std::string home = envOr("HOME", "");
     if (!home.empty()) files.push_back(base::JoinPath(home, ".gitconfig"));
   }
   files.push_back(base::JoinPath(commonDir, "config"));
   files.push_back(base::JoinPath(gitDir, "config.worktree"));
+  return files;
+}
+
+std::vector<std::string> AttributeFiles(const std::string& commonDir) {
+  std::vector<std::string> files = {"/etc/gitattributes"};
+  const std::string xdg = userConfigFolder();
+  if (!xdg.empty()) files.push_back(base::JoinPath(xdg, "git/attributes"));
+  files.push_back(base::JoinPath(commonDir, "info/attributes"));
   return files;
 }
 
@@ -124,6 +138,12 @@ std::vector<std::string> ConfigIncludes(std::string_view text, const std::string
     if (!value.empty()) out.push_back(resolveInclude(value, file));
   }
   return out;
+}
+
+std::optional<ConfigText> ReadSettingsFile(const std::string& path) {
+  auto text = readConfig(path);
+  if (!text) return std::nullopt;
+  return ConfigText{path, std::move(*text)};
 }
 
 std::optional<std::vector<ConfigText>> ReadConfigFiles(const std::vector<std::string>& files) {

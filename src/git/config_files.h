@@ -17,6 +17,11 @@ namespace larkspire::git {
 // may be missing.
 std::vector<std::string> ConfigFiles(const std::string& gitDir, const std::string& commonDir);
 
+// The attributes files git reads for every path besides the work tree's
+// ".gitattributes": the system file, the user's (core.attributesFile's
+// default) and info/attributes. Any of them may be missing.
+std::vector<std::string> AttributeFiles(const std::string& commonDir);
+
 // The files a config file's text includes: the path of every include and
 // includeIf section whatever its condition (a superset of what git reads),
 // a leading "~/" taken from HOME and a relative path from the folder of file.
@@ -29,8 +34,13 @@ struct ConfigText {
   friend bool operator==(const ConfigText&, const ConfigText&) = default;
 };
 
-// A config file of more bytes is not read.
+// A config or attributes file of more bytes is not read.
 inline constexpr size_t kMaxConfigBytes = size_t{1} << 20;
+
+// The file at path as read, without its text when it is missing. None when
+// it exists but cannot be read, is no regular file (/dev/null reads as
+// empty) or holds more than kMaxConfigBytes.
+std::optional<ConfigText> ReadSettingsFile(const std::string& path);
 
 // Each of files and, after each, the files it includes, to git's depth of
 // includes. None when one exists but cannot be read, is no regular file
