@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -57,8 +58,9 @@ std::string resolveInclude(const std::string& value, const std::string& file) {
 
 // The bytes of the config file at path; none when missing, an error when
 // it cannot be read as a config file.
-base::Result<std::optional<std::string>> readConfig(const std::string& path) {
-  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+base::Result<std::optional<std::string>> readConfig(const std::string& path, bool followLink) {
+  const int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+  base::UniqueFd fd(::open(path.c_str(), flags));
   if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
     return base::Fail(base::SystemError(errno, "open", path));
@@ -101,17 +103,21 @@ std::vector<std::string> ConfigFiles(const std::string& gitDir, const std::strin
   return files;
 }
 
-std::vector<std::string> AttributeFiles(const std::string& commonDir) {
+std::vector<std::string> AttributeFiles(const std::string& commonDir,
+                                        const std::vector<std::string>& userFiles) {
   std::vector<std::string> files = {"/etc/gitattributes"};
   const std::string xdg = userConfigFolder();
-  if (!xdg.empty()) files.push_back(base::JoinPath(xdg, "git/attributes"));
+  files.insert(files.end(), userFiles.begin(), userFiles.end());
+  if (userFiles.empty() && !xdg.empty()) files.push_back(base::JoinPath(xdg, "git/attributes"));
   files.push_back(base::JoinPath(commonDir, "info/attributes"));
   return files;
 }
 
-std::vector<std::string> ConfigIncludes(std::string_view text, const std::string& file) {
+std::vector<std::string> ConfigValues(std::string_view text,
+                                      std::initializer_list<std::string_view> sections,
+                                      std::string_view key) {
   std::vector<std::string> out;
-  bool inInclude = false;
+  bool inSection = false;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
@@ -120,28 +126,51 @@ std::vector<std::string> ConfigIncludes(std::string_view text, const std::string
     if (line.starts_with('[')) {
       const size_t close = line.find(']');
       if (close == std::string_view::npos) {
-        inInclude = false;
+        inSection = false;
         continue;
       }
       const std::string_view header = line.substr(1, close - 1);
       const std::string name = base::ToLower(header.substr(0, header.find_first_of(" \t\".")));
-      inInclude = name == "include" || name == "includeif";
+      inSection = std::find(sections.begin(), sections.end(), name) != sections.end();
       line = base::TrimSpace(line.substr(close + 1));
     }
-    if (!inInclude || line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
+    if (!inSection || line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos ||
-        base::ToLower(base::TrimSpace(line.substr(0, eq))) != "path") {
+    if (eq == std::string_view::npos || base::ToLower(base::TrimSpace(line.substr(0, eq))) != key) {
       continue;
     }
-    const std::string value = configValue(line.substr(eq + 1));
+    out.push_back(configValue(line.substr(eq + 1)));
+  }
+  return out;
+}
+
+std::vector<std::string> ConfigIncludes(std::string_view text, const std::string& file) {
+  std::vector<std::string> out;
+  for (const std::string& value : ConfigValues(text, {"include", "includeif"}, "path")) {
     if (!value.empty()) out.push_back(resolveInclude(value, file));
   }
   return out;
 }
 
-std::optional<ConfigText> ReadSettingsFile(const std::string& path) {
-  auto text = readConfig(path);
+std::optional<std::vector<std::string>> UserAttributesFiles(const std::vector<ConfigText>& config) {
+  std::vector<std::string> out;
+  for (const ConfigText& f : config) {
+    if (!f.Text) continue;
+    for (std::string& v : ConfigValues(*f.Text, {"core"}, "attributesfile")) {
+      if (v.starts_with("~/")) {
+        out.push_back(base::JoinPath(envOr("HOME", ""), v.substr(2)));
+      } else if (v.starts_with('/')) {
+        out.push_back(std::move(v));
+      } else if (!v.empty()) {
+        return std::nullopt;
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<ConfigText> ReadSettingsFile(const std::string& path, bool followLink) {
+  auto text = readConfig(path, followLink);
   if (!text) return std::nullopt;
   return ConfigText{path, std::move(*text)};
 }

@@ -38,6 +38,20 @@ TEST(ConfigFilesTest, IncludesAreFoundInEverySectionThatIncludes) {
   }
 }
 
+// Every attributes file a config names is looked at; a relative one, which
+// depends on where git runs, cannot be.
+TEST(ConfigFilesTest, UserAttributesFilesAreEveryOneTheConfigsName) {
+  testing::ScopedEnv home("HOME", "/home/u");
+  const std::vector<ConfigText> named = {
+      {"/etc/gitconfig", "[core]\n\tattributesFile = ~/attrs\n"},
+      {"/home/u/.gitconfig", std::nullopt},
+      {"/r/.git/config", "[Core]\n\tAttributesFile = \"/srv/attrs\"\n"},
+  };
+  EXPECT_EQ(UserAttributesFiles(named), (std::vector<std::string>{"/home/u/attrs", "/srv/attrs"}));
+  EXPECT_EQ(UserAttributesFiles({}), std::vector<std::string>{});
+  EXPECT_FALSE(UserAttributesFiles({{"/r/.git/config", "[core]\nattributesfile = attrs\n"}}));
+}
+
 // Included files are read after the file that includes them, to git's depth
 // (a loop ends there); a missing one reads as missing, a folder or an
 // oversized file fails the read.

@@ -111,7 +111,9 @@ std::string WalkEnvironment() {
                                     "GIT_GRAFT_FILE",         "GIT_CONFIG_NOSYSTEM",
                                     "GIT_CONFIG_PARAMETERS",  "GIT_CONFIG_COUNT"};
   const char* count = std::getenv("GIT_CONFIG_COUNT");
-  const int pairs = count ? std::atoi(count) : 0;
+  // Git reads no more pairs than it is told of; a count beyond reason is
+  // kept as given, its pairs unread.
+  const int pairs = count ? std::clamp(std::atoi(count), 0, 1000) : 0;
   for (int i = 0; i < pairs; ++i) {
     names.push_back("GIT_CONFIG_KEY_" + std::to_string(i));
     names.push_back("GIT_CONFIG_VALUE_" + std::to_string(i));

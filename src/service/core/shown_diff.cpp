@@ -92,22 +92,23 @@ bool mentions(const std::vector<git::ConfigText>& files, std::string_view word) 
 
 // The config and attribute files git reads a work-tree file with: those of
 // the system, the user and the repository, and the ".gitattributes" of each
-// folder from the top of the work tree down to the file's. None when one
-// cannot be read, or when a config names an attributes file of its own
-// (core.attributesFile), which is not looked for here.
+// folder from the top of the work tree down to the file's (never through a
+// link, which git does not follow either). None when one cannot be read.
 std::optional<diffSettings> readSettings(const git::Repo& repo, const std::string& path) {
   auto config = git::ReadConfigFiles(git::ConfigFiles(repo.GitDir, repo.CommonDir));
-  if (!config || mentions(*config, "attributesfile")) return std::nullopt;
-  std::vector<std::string> files = git::AttributeFiles(repo.CommonDir);
-  files.push_back(base::JoinPath(repo.Root, ".gitattributes"));
-  for (size_t slash = path.find('/'); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    files.push_back(base::JoinPath(repo.Root, path.substr(0, slash) + "/.gitattributes"));
-  }
+  if (!config) return std::nullopt;
+  const auto userFiles = git::UserAttributesFiles(*config);
+  if (!userFiles) return std::nullopt;
   diffSettings out{std::move(*config), {}};
-  out.attributes.reserve(files.size());
-  for (const std::string& f : files) {
+  for (const std::string& f : git::AttributeFiles(repo.CommonDir, *userFiles)) {
     auto read = git::ReadSettingsFile(f);
+    if (!read) return std::nullopt;
+    out.attributes.push_back(std::move(*read));
+  }
+  for (size_t slash = 0; slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder =
+        slash == 0 ? repo.Root : base::JoinPath(repo.Root, path.substr(0, slash));
+    auto read = git::ReadSettingsFile(base::JoinPath(folder, ".gitattributes"), false);
     if (!read) return std::nullopt;
     out.attributes.push_back(std::move(*read));
   }

@@ -59,7 +59,8 @@ struct diffSources {
 // or one without a checksum, no file or link that can be looked at (a
 // submodule's folder is none), one written within the last moments, or one
 // too large to keep a copy of; a settings file that cannot be read or is too
-// large, or a config that names an attributes file of its own.
+// large, or a config that names the user's attributes file by a relative
+// path.
 std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::string& path);
 
 // Whether git may run a filter driver's program over path when it reads it

@@ -424,8 +424,9 @@ TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyOverTheSameBytesAndAttribut
 }
 
 // What git reads a file with counts by its bytes, as the file does: a
-// settings file rewritten through a shared map (size, inode and times as
-// they were) makes the stage read the diff again and refuse it as stale. So
+// settings file (an attributes file, the one core.attributesFile names, the
+// repository's config) rewritten through a shared map (size, inode and times
+// as they were) makes the stage read the diff again and refuse it as stale. So
 // does a file under a filter driver, whose program may change without any
 // settings file moving: its diff is never cut from the one shown.
 TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyUnderTheSameSettingsAndNoFilter) {
@@ -487,6 +488,12 @@ TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyUnderTheSameSettingsAndNoFi
          std::ofstream(repo_.Root() + "/tools/clean.sh", std::ios::trunc) << "#!/bin/sh\n"
                                                                           << "tr a-z A-Z\n";
        }},
+      {"the attributes file core.attributesFile names rewritten through a shared map", changed, 4,
+       [&] {
+         repo_.Git({"config", "core.attributesFile", repo_.Root() + "/.git/user-attributes"});
+         repo_.Write(".git/user-attributes", "#.txt -diff\n");
+       },
+       [&] { rewriteThroughMap(".git/user-attributes", "#.txt", "f.txt"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
