@@ -17,10 +17,21 @@ namespace {
 
 // Git gives up on includes nested deeper than this.
 constexpr int kMaxIncludeDepth = 10;
+// More files than this (a file that includes itself twice would double at
+// every depth) are not read: git fails on such a config anyway.
+constexpr size_t kMaxConfigFiles = 256;
 
 std::string envOr(const char* name, std::string fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::string(v) : std::move(fallback);
+}
+
+// Whether the variable name holds a true value as git reads one.
+bool envTrue(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return false;
+  const std::string value = base::ToLower(v);
+  return !(value == "0" || value == "false" || value == "no" || value == "off");
 }
 
 // A value as git reads it: quotes removed, escapes taken, and an unquoted
@@ -75,6 +86,7 @@ base::Result<std::optional<std::string>> readConfig(const std::string& path, boo
 }
 
 bool readInto(const std::string& path, int depth, std::vector<ConfigText>& out) {
+  if (out.size() >= kMaxConfigFiles) return false;
   auto file = ReadSettingsFile(path);
   if (!file) return false;
   std::vector<std::string> includes;
@@ -89,7 +101,9 @@ bool readInto(const std::string& path, int depth, std::vector<ConfigText>& out) 
 }  // namespace
 
 std::vector<std::string> ConfigFiles(const std::string& gitDir, const std::string& commonDir) {
-  std::vector<std::string> files = {envOr("GIT_CONFIG_SYSTEM", "/etc/gitconfig")};
+  std::vector<std::string> files;
+  if (!envTrue("GIT_CONFIG_NOSYSTEM"))
+    files.push_back(envOr("GIT_CONFIG_SYSTEM", "/etc/gitconfig"));
   if (const char* global = std::getenv("GIT_CONFIG_GLOBAL")) {
     files.emplace_back(global);
   } else {

@@ -13,9 +13,8 @@
 namespace larkspire::git {
 
 // The files git reads the configuration of a repository from, in git's
-// order: the system file, the user's (GIT_CONFIG_GLOBAL, or else the XDG file
-// and ~/.gitconfig), the repository's and the work tree's own. Any of them
-// may be missing.
+// order: the system file (unless GIT_CONFIG_NOSYSTEM), the user's (GIT_CONFIG_GLOBAL, or else the
+// XDG file and ~/.gitconfig), the repository's and the work tree's own. Any of them may be missing.
 std::vector<std::string> ConfigFiles(const std::string& gitDir, const std::string& commonDir);
 
 // The attributes files git reads for every path besides the work tree's
@@ -61,7 +60,8 @@ std::optional<std::vector<std::string>> UserAttributesFiles(const std::vector<Co
 
 // Each of files and, after each, the files it includes, to git's depth of
 // includes. None when one exists but cannot be read, is no regular file
-// (/dev/null reads as empty) or holds more than kMaxConfigBytes.
+// (/dev/null reads as empty) or holds more than kMaxConfigBytes, or when the
+// includes name files beyond reason (a few hundred).
 std::optional<std::vector<ConfigText>> ReadConfigFiles(const std::vector<std::string>& files);
 
 }  // namespace larkspire::git

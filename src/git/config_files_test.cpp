@@ -69,6 +69,8 @@ TEST(ConfigFilesTest, ReadsIncludedFilesAndRefusesWhatIsNoConfigFile) {
 
   ASSERT_FALSE(base::WriteFileAtomic(inc, "[include]\n\tpath = top\n"));
   EXPECT_TRUE(ReadConfigFiles({top})) << "a loop of includes ends at git's depth";
+  ASSERT_FALSE(base::WriteFileAtomic(inc, "[include]\n\tpath = inc\n\tpath = inc\n"));
+  EXPECT_FALSE(ReadConfigFiles({inc})) << "includes that double at every depth are not read";
 
   EXPECT_FALSE(ReadConfigFiles({dir.Path()}));
   ASSERT_FALSE(base::WriteFileAtomic(inc, std::string(kMaxConfigBytes + 1, '#')));

@@ -107,9 +107,18 @@ bool isFolder(const std::string& path) {
 }  // namespace
 
 std::string WalkEnvironment() {
-  std::vector<std::string> names = {"GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
-                                    "GIT_GRAFT_FILE",         "GIT_CONFIG_NOSYSTEM",
-                                    "GIT_CONFIG_PARAMETERS",  "GIT_CONFIG_COUNT"};
+  // Which config files git reads (see ConfigFiles), then what it is told
+  // besides them.
+  std::vector<std::string> names = {"HOME",
+                                    "XDG_CONFIG_HOME",
+                                    "GIT_CONFIG_GLOBAL",
+                                    "GIT_CONFIG_SYSTEM",
+                                    "GIT_CONFIG_NOSYSTEM",
+                                    "GIT_NO_REPLACE_OBJECTS",
+                                    "GIT_REPLACE_REF_BASE",
+                                    "GIT_GRAFT_FILE",
+                                    "GIT_CONFIG_PARAMETERS",
+                                    "GIT_CONFIG_COUNT"};
   const char* count = std::getenv("GIT_CONFIG_COUNT");
   // Git reads no more pairs than it is told of; a count beyond reason is
   // kept as given, its pairs unread.

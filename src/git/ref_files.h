@@ -34,9 +34,9 @@ std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::str
 std::optional<uint64_t> AncestryFilesDigest(const std::string& gitDir,
                                             const std::string& commonDir);
 
-// The environment git walks the history under, as a key: whether replace
-// refs count and where they live, the graft file, and configuration given
-// in the environment.
+// The environment git walks the history under, as a key: which config
+// files it reads, whether replace refs count and where they live, the graft
+// file, and configuration given in the environment.
 std::string WalkEnvironment();
 
 }  // namespace larkspire::git
