@@ -216,8 +216,9 @@ std::optional<stampSum> takeStamps(const std::string& gitDir, const std::string&
             s.Tree(c, "refs", kCommon, "refs", "refs") &&
             s.EachInside(c, "worktrees", kCommon, "worktrees", "worktrees", "HEAD");
   // The config files by their absolute paths, which ignore the folder.
-  for (size_t i = 0; ok && i < config.size(); ++i)
+  for (size_t i = 0; ok && i < config.size(); ++i) {
     ok = top(c, kCommon, "config " + config[i], config[i]);
+  }
   if (ok && gitDir != commonDir) {
     base::UniqueFd own(::open(gitDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ok = own.valid() && top(own.get(), kOwn, "own HEAD", "HEAD") &&
@@ -265,12 +266,12 @@ std::optional<uint64_t> RefFilesMemo::Digest(const std::string& gitDir,
     const std::optional<stampSum> folders = takeFolderStamps(gitDir, commonDir, now, folders_);
     if (folders && folders->FoldersValue() == folderStamps_) return digest_;
   }
-  // Taken before the files are read: a file that moves while they are read
-  // stats differently on the next call.
   // The config files are those the last read found (includes among them),
   // or before any read those git reads first.
   const std::vector<std::string> config =
       dirs == dirs_ && !config_.empty() ? config_ : ConfigFiles(gitDir, commonDir);
+  // Taken before the files are read: a file that moves while they are read
+  // stats differently on the next call.
   Folders taken;
   const std::optional<stampSum> stamps = takeStamps(gitDir, commonDir, config, now, taken);
   if (stamps && kept && stamps->Value() == stamps_) return digest_;
