@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -11,6 +12,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "git/config_files.h"
 
 namespace larkspire::git {
 namespace {
@@ -80,6 +82,23 @@ bool addAncestryFiles(digest& d, const std::string& commonDir) {
          addFile(d, "grafts", base::JoinPath(commonDir, "info/grafts"));
 }
 
+// The settings git walks the history with: every config file it reads (any
+// setting may be core.useReplaceRefs), each by its content, and the
+// environment; read lists the config files.
+bool addWalkSettings(digest& d, const std::string& gitDir, const std::string& commonDir,
+                     std::vector<std::string>* read) {
+  d.Add(WalkEnvironment());
+  const auto texts = ReadConfigFiles(ConfigFiles(gitDir, commonDir));
+  if (!texts) return false;
+  for (const ConfigText& t : *texts) {
+    d.Add(t.Path);
+    d.Add(t.Text ? "present" : "absent");
+    if (t.Text) d.Add(*t.Text);
+    if (read) read->push_back(t.Path);
+  }
+  return true;
+}
+
 bool isFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -87,12 +106,43 @@ bool isFolder(const std::string& path) {
 
 }  // namespace
 
-std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::string& commonDir) {
+std::string WalkEnvironment() {
+  // Which config files git reads (see ConfigFiles), then what it is told
+  // besides them.
+  std::vector<std::string> names = {"HOME",
+                                    "XDG_CONFIG_HOME",
+                                    "GIT_CONFIG_GLOBAL",
+                                    "GIT_CONFIG_SYSTEM",
+                                    "GIT_CONFIG_NOSYSTEM",
+                                    "GIT_NO_REPLACE_OBJECTS",
+                                    "GIT_REPLACE_REF_BASE",
+                                    "GIT_GRAFT_FILE",
+                                    "GIT_CONFIG_PARAMETERS",
+                                    "GIT_CONFIG_COUNT"};
+  const char* count = std::getenv("GIT_CONFIG_COUNT");
+  // Git reads no more pairs than it is told of; a count beyond reason is
+  // kept as given, its pairs unread.
+  const int pairs = count ? std::clamp(std::atoi(count), 0, 1000) : 0;
+  for (int i = 0; i < pairs; ++i) {
+    names.push_back("GIT_CONFIG_KEY_" + std::to_string(i));
+    names.push_back("GIT_CONFIG_VALUE_" + std::to_string(i));
+  }
+  digest d;
+  for (const std::string& name : names) {
+    const char* v = std::getenv(name.c_str());
+    d.Add(v ? std::string("=") + v : std::string());
+  }
+  return std::to_string(d.Value());
+}
+
+std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::string& commonDir,
+                                       std::vector<std::string>* configRead) {
   if (gitDir.empty() || commonDir.empty()) return std::nullopt;
   if (isFolder(base::JoinPath(commonDir, "reftable"))) return std::nullopt;
 
   digest d;
-  bool ok = addAncestryFiles(d, commonDir) && addFile(d, "HEAD", base::JoinPath(gitDir, "HEAD")) &&
+  bool ok = addWalkSettings(d, gitDir, commonDir, configRead) && addAncestryFiles(d, commonDir) &&
+            addFile(d, "HEAD", base::JoinPath(gitDir, "HEAD")) &&
             addFile(d, "main HEAD", base::JoinPath(commonDir, "HEAD")) &&
             addFile(d, "packed-refs", base::JoinPath(commonDir, "packed-refs")) &&
             addLooseRefs(d, "common ", commonDir);
@@ -118,10 +168,13 @@ std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::str
   return d.Value();
 }
 
-std::optional<uint64_t> AncestryFilesDigest(const std::string& commonDir) {
+std::optional<uint64_t> AncestryFilesDigest(const std::string& gitDir,
+                                            const std::string& commonDir) {
   if (commonDir.empty()) return std::nullopt;
   digest d;
-  if (!addAncestryFiles(d, commonDir)) return std::nullopt;
+  if (!addWalkSettings(d, gitDir, commonDir, nullptr) || !addAncestryFiles(d, commonDir)) {
+    return std::nullopt;
+  }
   return d.Value();
 }
 

@@ -7,25 +7,36 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace larkspire::git {
 
 // A digest of every ref as the Git folders hold them: the HEAD of this work
 // tree, of the main one and of every linked one, packed-refs, and each loose
 // ref under refs/ by name, the common folder's and gitDir's own (the refs a
-// linked work tree keeps for itself), together with the files that decide
-// which commits lie below them (see AncestryFilesDigest). Files are taken as
+// linked work tree keeps for itself), together with what decides which
+// commits lie below them (see AncestryFilesDigest). Files are taken as
 // written, so moving a branch, packing refs, adding a loose one, moving any
-// work tree's HEAD, deepening a shallow clone or changing the grafts changes
-// the digest; lock files of a write in progress are left out. None
-// when the refs are kept in the reftable format (no files to read) or a file
-// or folder cannot be read: ask git then.
-std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::string& commonDir);
+// work tree's HEAD, deepening a shallow clone, changing the grafts or any
+// config file changes the digest; lock files of a write in progress are left
+// out. configRead, when given, gets the config files read. None when the
+// refs are kept in the reftable format (no files to read) or a file or
+// folder cannot be read: ask git then.
+std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::string& commonDir,
+                                       std::vector<std::string>* configRead = nullptr);
 
-// A digest of the files that cut or rewire the history under the refs:
-// "shallow" (the boundary of a shallow clone) and "info/grafts", each by its
-// content, its absence told apart from an empty file. None when commonDir is
-// empty or one of them exists but cannot be read.
-std::optional<uint64_t> AncestryFilesDigest(const std::string& commonDir);
+// A digest of what cuts or rewires the history under the refs: "shallow"
+// (the boundary of a shallow clone) and "info/grafts", each by its content,
+// its absence told apart from an empty file, and the settings of the walk:
+// every config file git reads (ConfigFiles and what they include) by its
+// content, and WalkEnvironment. None when commonDir is empty or one of them
+// exists but cannot be read.
+std::optional<uint64_t> AncestryFilesDigest(const std::string& gitDir,
+                                            const std::string& commonDir);
+
+// The environment git walks the history under, as a key: which config
+// files it reads, whether replace refs count and where they live, the graft
+// file, and configuration given in the environment.
+std::string WalkEnvironment();
 
 }  // namespace larkspire::git

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/fd.h"
+#include "git/config_files.h"
 #include "git/ref_files.h"
 
 namespace larkspire::git {
@@ -198,7 +199,8 @@ constexpr int kOwn = 1;
 // those summed over the folders into folders; none when one cannot be
 // looked at.
 std::optional<stampSum> takeStamps(const std::string& gitDir, const std::string& commonDir,
-                                   nanos now, RefFilesMemo::Folders& folders) {
+                                   const std::vector<std::string>& config, nanos now,
+                                   RefFilesMemo::Folders& folders) {
   folders.clear();
   stampSum s(now, &folders);
   base::UniqueFd common(::open(commonDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -213,6 +215,10 @@ std::optional<stampSum> takeStamps(const std::string& gitDir, const std::string&
             top(c, kCommon, "packed-refs", "packed-refs") &&
             s.Tree(c, "refs", kCommon, "refs", "refs") &&
             s.EachInside(c, "worktrees", kCommon, "worktrees", "worktrees", "HEAD");
+  // The config files by their absolute paths, which ignore the folder.
+  for (size_t i = 0; ok && i < config.size(); ++i) {
+    ok = top(c, kCommon, "config " + config[i], config[i]);
+  }
   if (ok && gitDir != commonDir) {
     base::UniqueFd own(::open(gitDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ok = own.valid() && top(own.get(), kOwn, "own HEAD", "HEAD") &&
@@ -252,7 +258,7 @@ std::optional<uint64_t> RefFilesMemo::Digest(const std::string& gitDir,
   std::lock_guard lock(mu_);
   const nanos now =
       std::chrono::duration_cast<std::chrono::nanoseconds>(clock_().time_since_epoch()).count();
-  std::string dirs = gitDir + '\0' + commonDir;
+  std::string dirs = gitDir + '\0' + commonDir + '\0' + WalkEnvironment();
   // Kept stats that were all settled when taken: stats equal to them now
   // mean nothing they cover moved since.
   const bool kept = trusted_ && dirs == dirs_;
@@ -260,21 +266,29 @@ std::optional<uint64_t> RefFilesMemo::Digest(const std::string& gitDir,
     const std::optional<stampSum> folders = takeFolderStamps(gitDir, commonDir, now, folders_);
     if (folders && folders->FoldersValue() == folderStamps_) return digest_;
   }
+  // The config files are those the last read found (includes among them),
+  // or before any read those git reads first.
+  const std::vector<std::string> config =
+      dirs == dirs_ && !config_.empty() ? config_ : ConfigFiles(gitDir, commonDir);
   // Taken before the files are read: a file that moves while they are read
   // stats differently on the next call.
   Folders taken;
-  const std::optional<stampSum> stamps = takeStamps(gitDir, commonDir, now, taken);
+  const std::optional<stampSum> stamps = takeStamps(gitDir, commonDir, config, now, taken);
   if (stamps && kept && stamps->Value() == stamps_) return digest_;
 
   ++reads_;
-  const std::optional<uint64_t> digest = RefFilesDigest(gitDir, commonDir);
+  std::vector<std::string> read;
+  const std::optional<uint64_t> digest = RefFilesDigest(gitDir, commonDir, &read);
   trusted_ = stamps && digest;
   if (!trusted_) return digest;
   dirs_ = std::move(dirs);
   stamps_ = stamps->Value();
   folderStamps_ = stamps->FoldersValue();
   folders_ = std::move(taken);
-  trusted_ = stamps->Trusted();
+  // Config files found that were not stat'ed (a new include) are stat'ed
+  // from the next call on, which reads the files again first.
+  trusted_ = stamps->Trusted() && read == config;
+  config_ = std::move(read);
   digest_ = *digest;
   return digest;
 }

@@ -27,9 +27,10 @@ enum class RefStat {
 
 // RefFilesDigest, kept. A call stats every file and folder the digest
 // reads (HEADs, packed-refs, every loose ref and folder under refs/, the
-// linked work trees' HEADs, shallow, info/grafts, the reftable folder) and
-// reuses the kept digest when none of their device, inode, type, size,
-// modification or change time moved. Stats taken while a file was still
+// linked work trees' HEADs, shallow, info/grafts, the reftable folder, the
+// config files and those they include) and reuses the kept digest when none
+// of their device, inode, type, size, modification or change time moved and
+// the environment of the walk is as it was. Stats taken while a file was still
 // young (changed within the granularity of file times, before the clock
 // moved past it) are not trusted: a rewrite within the same tick leaves
 // every stat as it was, so such a digest is read again on the next call.
@@ -64,11 +65,12 @@ class RefFilesMemo {
   mutable std::mutex mu_;
   Clock clock_;
   uint64_t reads_ = 0;
-  std::string dirs_;           // gitDir and commonDir of the kept digest
-  uint64_t stamps_ = 0;        // digest of the stats taken before the files were read
-  uint64_t folderStamps_ = 0;  // of those stats, all but the loose ref files'
-  Folders folders_;            // where those were taken
-  bool trusted_ = false;       // those stats were all older than their tick
+  std::string dirs_;                 // gitDir and commonDir of the kept digest
+  uint64_t stamps_ = 0;              // digest of the stats taken before the files were read
+  uint64_t folderStamps_ = 0;        // of those stats, all but the loose ref files'
+  Folders folders_;                  // where those were taken
+  std::vector<std::string> config_;  // the config files the kept digest read
+  bool trusted_ = false;             // those stats were all older than their tick
   uint64_t digest_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "base/path.h"
+#include "base/strings.h"
 #include "service/core/conflict_guard.h"
 
 namespace larkspire::service {
@@ -82,16 +83,34 @@ std::optional<std::string> entryContent(const std::string& abs, const struct sta
   return out;
 }
 
+// Whether any of files holds word, in any letter case.
+bool mentions(const std::vector<git::ConfigText>& files, std::string_view word) {
+  return std::any_of(files.begin(), files.end(), [&](const git::ConfigText& f) {
+    return f.Text && base::ToLower(*f.Text).find(word) != std::string::npos;
+  });
+}
+
 // The config and attribute files git reads a work-tree file with: those of
-// the repository and the user, and the ".gitattributes" of each folder from
-// the top of the work tree down to the file's.
-countSettings readSettings(const git::Repo& repo, const std::string& path) {
-  countSettings out = countSettingsOf(repo);
-  out.push_back(identifyFile(base::JoinPath(repo.Root, ".gitattributes")));
-  for (size_t slash = path.find('/'); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    out.push_back(
-        identifyFile(base::JoinPath(repo.Root, path.substr(0, slash) + "/.gitattributes")));
+// the system, the user and the repository, and the ".gitattributes" of each
+// folder from the top of the work tree down to the file's (never through a
+// link, which git does not follow either). None when one cannot be read.
+std::optional<diffSettings> readSettings(const git::Repo& repo, const std::string& path) {
+  auto config = git::ReadConfigFiles(git::ConfigFiles(repo.GitDir, repo.CommonDir));
+  if (!config) return std::nullopt;
+  const auto userFiles = git::UserAttributesFiles(*config);
+  if (!userFiles) return std::nullopt;
+  diffSettings out{std::move(*config), {}};
+  for (const std::string& f : git::AttributeFiles(repo.CommonDir, *userFiles)) {
+    auto read = git::ReadSettingsFile(f);
+    if (!read) return std::nullopt;
+    out.attributes.push_back(std::move(*read));
+  }
+  for (size_t slash = 0; slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder =
+        slash == 0 ? repo.Root : base::JoinPath(repo.Root, path.substr(0, slash));
+    auto read = git::ReadSettingsFile(base::JoinPath(folder, ".gitattributes"), false);
+    if (!read) return std::nullopt;
+    out.attributes.push_back(std::move(*read));
   }
   return out;
 }
@@ -133,8 +152,27 @@ std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::
   auto content = entryContent(*abs, sb);
   if (!content) return std::nullopt;
   s.content = std::move(*content);
-  s.settings = readSettings(repo, path);
+  auto settings = readSettings(repo, path);
+  if (!settings) return std::nullopt;
+  s.settings = std::move(*settings);
   return s;
+}
+
+bool underFilterDriver(const base::Context& ctx, const git::Runner& runner, const std::string& path,
+                       const diffSources& from) {
+  // No config defines a filter: no driver can run, whatever the attributes.
+  if (!mentions(from.settings.config, "filter")) return false;
+  auto out = runner.Output(ctx, {"check-attr", "-z", "filter", "--", path});
+  if (!out) return true;
+  // path NUL "filter" NUL value NUL
+  std::vector<std::string_view> parts;
+  for (size_t at = 0; at < out->size();) {
+    size_t end = out->find('\0', at);
+    if (end == std::string::npos) end = out->size();
+    parts.push_back(std::string_view(*out).substr(at, end - at));
+    at = end + 1;
+  }
+  return parts.size() < 3 || !(parts[2] == "unspecified" || parts[2] == "unset");
 }
 
 void shownDiffs::keep(const std::string& path, int64_t context, std::string fingerprint,

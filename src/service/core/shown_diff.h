@@ -5,9 +5,11 @@
 // instead of reading it again, while the index and the file are provably
 // what they were: the index by the checksum git ends it with, the file by its
 // bytes (a write through a shared map leaves its times), and what git reads
-// them with by the config and attribute files, those along the file's path
-// included. Only a file whose times lie well in the past is looked at, so
-// that the cheap look at its times turns away most later writes first.
+// them with by the bytes of the config and attribute files, those along the
+// file's path included. A file that git may run a filter driver's program
+// over is not kept: no file tells when that program changes. Only a file
+// whose times lie well in the past is looked at, so that the cheap look at
+// its times turns away most later writes first.
 
 #include <chrono>
 #include <cstdint>
@@ -15,16 +17,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/context.h"
+#include "git/config_files.h"
 #include "git/diff.h"
 #include "git/discover.h"
-#include "service/core/staged_counts.h"
+#include "git/runner.h"
 
 namespace larkspire::service {
 
 // A file's times tell a later write apart once they are this old: file
 // times come from a clock that lags the real one by at most a tick.
 inline constexpr std::chrono::milliseconds kDiffSourcesSettle{1000};
+
+// The config and attribute files git reads a work-tree file with, each by
+// its bytes: a rewrite that leaves a file's size and times still tells.
+struct diffSettings {
+  std::vector<git::ConfigText> config;
+  std::vector<git::ConfigText> attributes;
+  friend bool operator==(const diffSettings&, const diffSettings&) = default;
+};
 
 // What a work-tree diff of one file is read from.
 struct diffSources {
@@ -36,8 +49,8 @@ struct diffSources {
   int64_t size = 0;
   int64_t mtimeNs = 0;
   int64_t ctimeNs = 0;
-  std::string content;     // the file's bytes, or a link's target
-  countSettings settings;  // the config and attribute files git reads it with
+  std::string content;    // the file's bytes, or a link's target
+  diffSettings settings;  // the config and attribute files git reads it with
   friend bool operator==(const diffSources&, const diffSources&) = default;
 };
 
@@ -45,8 +58,16 @@ struct diffSources {
 // are now; none when a later look could not prove them unchanged: no index
 // or one without a checksum, no file or link that can be looked at (a
 // submodule's folder is none), one written within the last moments, or one
-// too large to keep a copy of.
+// too large to keep a copy of; a settings file that cannot be read or is too
+// large, or a config that names the user's attributes file by a relative
+// path.
 std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::string& path);
+
+// Whether git may run a filter driver's program over path when it reads it
+// under the settings of from. Git is asked only when a config file defines
+// some filter; a failed question counts as yes.
+bool underFilterDriver(const base::Context& ctx, const git::Runner& runner, const std::string& path,
+                       const diffSources& from);
 
 // One kept diff, safe from any thread.
 class shownDiffs {

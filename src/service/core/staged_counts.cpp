@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 #include "base/path.h"
+#include "git/config_files.h"
 
 namespace larkspire::service {
 namespace {
@@ -12,33 +12,13 @@ namespace {
 // How often a wait looks at its context; a finished read wakes it at once.
 constexpr std::chrono::milliseconds kAwaitPoll{20};
 
-std::string envOr(const char* name, std::string fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::string(v) : std::move(fallback);
-}
-
 }  // namespace
 
 countSettings countSettingsOf(const git::Repo& repo) {
-  std::vector<std::string> files = {
-      base::JoinPath(repo.GitDir, "HEAD"),
-      base::JoinPath(repo.GitDir, "config.worktree"),
-      base::JoinPath(repo.CommonDir, "config"),
-      base::JoinPath(repo.CommonDir, "info/attributes"),
-  };
-  const std::string home = envOr("HOME", "");
-  const std::string xdg =
-      envOr("XDG_CONFIG_HOME", home.empty() ? "" : base::JoinPath(home, ".config"));
-  if (const char* global = std::getenv("GIT_CONFIG_GLOBAL")) {
-    files.emplace_back(global);
-  } else if (!home.empty()) {
-    files.push_back(base::JoinPath(home, ".gitconfig"));
-  }
-  if (!xdg.empty()) {
-    files.push_back(base::JoinPath(xdg, "git/config"));
-    files.push_back(base::JoinPath(xdg, "git/attributes"));
-  }
-  files.push_back(envOr("GIT_CONFIG_SYSTEM", "/etc/gitconfig"));
+  std::vector<std::string> files = {base::JoinPath(repo.GitDir, "HEAD")};
+  for (std::string& f : git::ConfigFiles(repo.GitDir, repo.CommonDir))
+    files.push_back(std::move(f));
+  for (std::string& f : git::AttributeFiles(repo.CommonDir)) files.push_back(std::move(f));
   countSettings out;
   out.reserve(files.size());
   for (const std::string& f : files) out.push_back(identifyFile(f));

@@ -175,8 +175,10 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   if (req.OldRev.empty() && req.NewRev.empty() && !req.Path.empty()) {
     if (auto sum = diffFingerprint(*st, req.Path, req.Staged, found)) token = std::move(*sum);
   }
-  // Kept only when nothing changed while git read: the same sources after.
-  if (sources && sources == settledDiffSources(st->repo, req.Path)) {
+  // Kept only when nothing changed while git read (the same sources after)
+  // and no filter's program, which nothing kept tells changes of, ran.
+  if (sources && sources == settledDiffSources(st->repo, req.Path) &&
+      !underFilterDriver(ctx, st->runner, req.Path, *sources)) {
     st->shown.keep(req.Path, context, token, *sources, found);
   } else if (keepable) {
     st->shown.forget();

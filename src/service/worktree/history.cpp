@@ -96,19 +96,19 @@ std::vector<std::string> ownRefPatterns() {
           std::string(kRewritePinPrefix) + "*"};
 }
 
-// A fingerprint of every ref and HEAD and of the shallow boundary and grafts
-// below them; none when they cannot be read (the page is then read without a
-// view kept for later pages). Read from the files, so that paging costs no
-// git process; git is asked for the refs only where their files are not
-// plain (the reftable format, an unreadable file). The files are read again
-// only when their stats moved since the last page: for a list's first page,
-// the stats of every file; for a further page, of the folders alone, which
-// see every ref git writes (a ref file some other program rewrote in place
+// A fingerprint of every ref and HEAD and of what decides the commits below
+// them (the shallow boundary, the grafts, the settings of the walk); none when they cannot be read
+// (the page is then read without a view kept for later pages). Read from the files, so that paging
+// costs no git process; git is asked for the refs only where their files are not plain (the
+// reftable format, an unreadable file). The files are read again only when their stats moved since
+// the last page: for a list's first page, the stats of every file; for a further page, of the
+// folders alone, which see every ref git writes (a ref file some other program rewrote in place
 // shows from the next first page, which a change on screen reloads).
 std::optional<uint64_t> refsFingerprint(repoState& st, const base::Context& ctx,
                                         git::RefStat stat) {
   if (auto files = st.refFiles.Digest(st.repo.GitDir, st.repo.CommonDir, stat)) return files;
-  const std::optional<uint64_t> ancestry = git::AncestryFilesDigest(st.repo.CommonDir);
+  const std::optional<uint64_t> ancestry =
+      git::AncestryFilesDigest(st.repo.GitDir, st.repo.CommonDir);
   if (!ancestry) return std::nullopt;
   git::Result out = st.runner.Run(ctx, {"show-ref", "--head"});
   // show-ref fails without output when there is no ref at all.

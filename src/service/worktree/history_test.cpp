@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "testing/coded_error.h"
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/test_helpers.h"
 
@@ -663,6 +666,80 @@ TEST_F(ServiceHistoryTest, AFurtherPageSeesEveryWayGitMovesTheRefs) {
         git({"log", "--all", "--topo-order", "--format=%H", "--skip=4", "--max-count=30"}));
     EXPECT_EQ(hashesOf(history(Req().all().skip(4).limit(30))), want);
     EXPECT_EQ(st->refFiles.Reads(), reads + 1);
+  }
+}
+
+// Below unchanged refs, a setting that changes the walk lists other commits:
+// replace refs switched off in the repository's config, a linked work tree's
+// own config, the user's config, a file a config includes, or the
+// environment. A further page, which checks the refs by their folders alone,
+// follows each. The files' clock runs an hour ahead, so their stats count as
+// settled.
+TEST_F(ServiceHistoryTest, AFurtherPageFollowsTheSettingsOfTheWalk) {
+  emptyCommits(8);
+  // HEAD~2 replaced by a root commit: with replace refs the log ends there.
+  const std::string root =
+      Trimmed(repo_.Git({"commit-tree", "HEAD~2^{tree}", "-m", "replacement"}));
+  repo_.Git({"replace", Trimmed(repo_.Git({"rev-parse", "HEAD~2"})), root});
+  repo_.Git({"config", "extensions.worktreeConfig", "true"});
+  testing::TempDir outside;
+  const std::string linked = outside.Join("linked");
+  repo_.Git({"worktree", "add", "-q", "--detach", linked, "HEAD"});
+  const std::string included = outside.Join("included.config");
+  ASSERT_FALSE(base::WriteFileAtomic(included, ""));
+  repo_.Git({"config", "include.path", included});
+  const std::string global = std::string(std::getenv("HOME")) + "/.gitconfig";
+  const std::string off = "[core]\n\tuseReplaceRefs = false\n";
+  std::optional<testing::ScopedEnv> env;
+  struct Case {
+    std::string name;
+    std::string dir;
+    std::function<void()> change;  // switches replace refs off
+    std::function<void()> undo;
+  } cases[] = {
+      {"the repository's config", repo_.Root(),
+       [&] {
+         repo_.Git({"config", "core.useReplaceRefs", "false"});
+       },
+       [&] {
+         repo_.Git({"config", "--unset", "core.useReplaceRefs"});
+       }},
+      {"a linked work tree's own config", linked,
+       [&] {
+         testing::RunGit(linked, {"config", "--worktree", "core.useReplaceRefs", "false"});
+       },
+       [&] {
+         testing::RunGit(linked, {"config", "--worktree", "--unset", "core.useReplaceRefs"});
+       }},
+      {"the user's config", repo_.Root(), [&] { ASSERT_FALSE(base::WriteFileAtomic(global, off)); },
+       [&] { std::filesystem::remove(global); }},
+      {"a file the config includes", repo_.Root(),
+       [&] { ASSERT_FALSE(base::WriteFileAtomic(included, off)); },
+       [&] { ASSERT_FALSE(base::WriteFileAtomic(included, "")); }},
+      {"the environment", repo_.Root(), [&] { env.emplace("GIT_NO_REPLACE_OBJECTS", "1"); },
+       [&] { env.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    id_ = open(c.dir);
+    ASSERT_OK_AND_ASSIGN(auto st, svc_.repos().state(id_));
+    st->refFiles.SetClock([] { return std::chrono::system_clock::now() + std::chrono::hours(1); });
+    auto log = [&] {
+      return base::Fields(
+          testing::RunGit(c.dir, {"log", "--topo-order", "--format=%H", "--skip=2"}).Stdout);
+    };
+    auto page = [&](int64_t skip, int64_t limit) { return history(Req().skip(skip).limit(limit)); };
+    page(0, 1);
+    EXPECT_EQ(hashesOf(page(1, 1)).size(), 1u);
+    const std::string refs = repo_.Git({"show-ref", "--head"});
+    const auto replaced = log();
+    c.change();
+    ASSERT_EQ(repo_.Git({"show-ref", "--head"}), refs) << "the refs stay where they were";
+    const auto whole = log();
+    ASSERT_GT(whole.size(), replaced.size()) << "the change should switch replace refs off";
+    EXPECT_EQ(hashesOf(page(2, 30)), whole);
+    c.undo();
+    EXPECT_EQ(hashesOf(page(2, 30)), replaced);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,6 +54,17 @@ class ServiceStagingTest : public ServiceRepoFixture {
   // The staged bytes of path, byte for byte.
   std::string indexed(const std::string& path) const {
     return ServiceRepoFixture::indexed(path, kAbsent);
+  }
+
+  // The work-tree diff of path as a screen is given it, once the file's
+  // times lie far enough back for a stage to cut it.
+  base::Result<model::Diff> settledShownDiff(const std::string& path) {
+    std::this_thread::sleep_for(kDiffSourcesSettle + std::chrono::milliseconds(100));
+    model::DiffRequest shown;
+    shown.RepoID = id_;
+    shown.Path = path;
+    shown.Context = -1;
+    return git_->Diff(ctx_, shown);
   }
 
   std::string fingerprint(const std::string& path, bool staged) {
@@ -401,19 +413,101 @@ TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyOverTheSameBytesAndAttribut
     char* mapped = static_cast<char*>(map);
     const size_t at = std::string_view(tenLines()).find("l4");
     mapped[at] = 'x';
-    std::this_thread::sleep_for(kDiffSourcesSettle + std::chrono::milliseconds(100));
-    model::DiffRequest shown;
-    shown.RepoID = id_;
-    shown.Path = "f.txt";
-    shown.Context = -1;
-    auto diff = git_->Diff(ctx_, shown);
-    ASSERT_TRUE(diff) << diff.error().what();
+    ASSERT_OK_AND_ASSIGN(const model::Diff diff, settledShownDiff("f.txt"));
     c.meanwhile(mapped);
     // The hunk: l1 to l3, -l4, +x4, l5 to l7; line 4 is x4.
-    EXPECT_THAT(stage("f.txt", 0, {4}, false, diff->Fingerprint),
+    EXPECT_THAT(stage("f.txt", 0, {4}, false, diff.Fingerprint),
                 testing::HasCode(apperr::codes::GitStale));
     EXPECT_EQ(indexed("f.txt"), tenLines());
     ::munmap(map, size);
+  }
+}
+
+// What git reads a file with counts by its bytes, as the file does: a
+// settings file (an attributes file, the one core.attributesFile names, the
+// repository's config) rewritten through a shared map (size, inode and times
+// as they were) makes the stage read the diff again and refuse it as stale. So
+// does a file under a filter driver, whose program may change without any
+// settings file moving: its diff is never cut from the one shown.
+TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyUnderTheSameSettingsAndNoFilter) {
+  repo_.CommitFile("f.txt", tenLines(), "base");
+  repo_.Git({"config", "core.autocrlf", "false"});
+  const std::string changed = tenLines({"x4", "l5", "l6"});
+  std::string crlf;
+  for (char ch : changed) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  open();
+  // Replaces the first from in the file at rel by to, of the same size,
+  // through a shared map, then puts its times back.
+  auto rewriteThroughMap = [&](const std::string& rel, std::string_view from, std::string_view to) {
+    ASSERT_EQ(from.size(), to.size());
+    const std::string path = repo_.Root() + "/" + rel;
+    ASSERT_OK_AND_ASSIGN(const std::string text, base::ReadFile(path));
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* map = ::mmap(nullptr, text.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(map, MAP_FAILED);
+    std::copy(to.begin(), to.end(), static_cast<char*>(map) + at);
+    ASSERT_EQ(::msync(map, text.size(), MS_SYNC), 0);
+    ::munmap(map, text.size());
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  };
+  struct Case {
+    std::string name;
+    std::string content;              // of f.txt in the work tree
+    int64_t line;                     // of hunk 0, an added line
+    std::function<void()> before;     // before the diff is shown
+    std::function<void()> meanwhile;  // after it is shown
+  } cases[] = {
+      {".gitattributes rewritten through a shared map", changed, 4,
+       [&] { repo_.Write(".gitattributes", "#.txt -diff\n"); },
+       [&] { rewriteThroughMap(".gitattributes", "#.txt", "f.txt"); }},
+      {"info/attributes rewritten through a shared map", changed, 4,
+       [&] { repo_.Write(".git/info/attributes", "#.txt -diff\n"); },
+       [&] { rewriteThroughMap(".git/info/attributes", "#.txt", "f.txt"); }},
+      {".git/config rewritten through a shared map", crlf, 10, [] {},
+       [&] { rewriteThroughMap(".git/config", "autocrlf = false", "autocrlf = input"); }},
+      {"the program of a clean filter edited in place", changed, 4,
+       [&] {
+         repo_.Write("tools/clean.sh", "#!/bin/sh\ncat\n");
+         ASSERT_EQ(::chmod((repo_.Root() + "/tools/clean.sh").c_str(), 0755), 0);
+         repo_.Write(".gitattributes", "f.txt filter=x\n");
+         repo_.Git({"config", "filter.x.clean", "./tools/clean.sh"});
+       },
+       [&] {
+         std::ofstream(repo_.Root() + "/tools/clean.sh", std::ios::trunc) << "#!/bin/sh\n"
+                                                                          << "tr a-z A-Z\n";
+       }},
+      {"the attributes file core.attributesFile names rewritten through a shared map", changed, 4,
+       [&] {
+         repo_.Git({"config", "core.attributesFile", repo_.Root() + "/.git/user-attributes"});
+         repo_.Write(".git/user-attributes", "#.txt -diff\n");
+       },
+       [&] { rewriteThroughMap(".git/user-attributes", "#.txt", "f.txt"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo_.Git({"reset", "-q"});
+    ::unlink((repo_.Root() + "/.git/info/attributes").c_str());
+    ::unlink((repo_.Root() + "/.gitattributes").c_str());
+    repo_.Write("f.txt", c.content);
+    c.before();
+    ASSERT_OK_AND_ASSIGN(const model::Diff diff, settledShownDiff("f.txt"));
+    ASSERT_FALSE(diff.Hunks.empty());
+    c.meanwhile();
+    EXPECT_THAT(stage("f.txt", 0, {c.line}, false, diff.Fingerprint),
+                testing::HasCode(apperr::codes::GitStale));
+    EXPECT_EQ(indexed("f.txt"), tenLines());
   }
 }
 
