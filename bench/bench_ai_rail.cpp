@@ -280,6 +280,48 @@ BENCHMARK(BM_KeptReplyInTheWindow)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+// BM_UseLongReply: a suggestion of the given size, one line without a line
+// feed or as prose lines, goes into the commit-message box with Use; the
+// counter "use_ms" is the step from the click to the window laid out and
+// painted with the new message, "after_ms" the longest of 20 later steps.
+void BM_UseLongReply(benchmark::State& state) {
+  constexpr int kAfterSteps = 20;
+  const auto total = static_cast<size_t>(state.range(0));
+  const bool lines = state.range(1) != 0;
+  std::string reply;
+  while (reply.size() < total) reply += replyChunk(lines);
+  reply.resize(total, '.');
+  Window w(false, true);
+  double use = 0, after = 0;
+  for (auto _ : state) {
+    w.app->gitCommitMessage.clear();
+    w.endTurn(reply);
+    w.settle();
+    const auto start = std::chrono::steady_clock::now();
+    w.app->useAISuggestion();
+    w.settle();
+    use = std::max(use, msSince(start));
+    for (int i = 0; i < kAfterSteps; ++i) {
+      const auto step = std::chrono::steady_clock::now();
+      w.settle();
+      after = std::max(after, msSince(step));
+    }
+    if (w.app->gitCommitMessage.empty()) {
+      state.SkipWithError("Use wrote nothing into the message box");
+      break;
+    }
+  }
+  state.counters["use_ms"] = use;
+  state.counters["after_ms"] = after;
+}
+BENCHMARK(BM_UseLongReply)
+    ->ArgNames({"bytes", "lines"})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -144,7 +144,8 @@ const app = agent({ name: "acp-test-agent" })
   .onRequest(methods.agent.session.prompt, async ({ params: p, client }) => {
     const sid = p.sessionId;
     const args = params(p.prompt);
-    const say = (t, kind) => client.notify(methods.client.session.update, text(sid, t, kind));
+    const say = (t, kind, session = sid) =>
+      client.notify(methods.client.session.update, text(session, t, kind));
     // Turn parameters that work in every scenario.
     if (args.wait) {
       // A thought (no reply text), then nothing until session/cancel.
@@ -169,6 +170,14 @@ const app = agent({ name: "acp-test-agent" })
       return new Promise(() => {});
     }
     if (args.fail) throw new RequestError(-32603, args.fail);
+    if (args.tooLong) {
+      // 17 MiB of reply text, more than a client takes.
+      const piece = "y".repeat(1 << 20);
+      for (let i = 0; i < 17; i++) await say(piece);
+      return { stopReason: "end_turn" };
+    }
+    // Text for another session first; the scenario's turn follows.
+    if (args.foreign) await say("FOREIGN ", "agent_message_chunk", args.foreign);
     switch (scenario) {
       case "stream":
       case "models":
@@ -287,8 +296,9 @@ const app = agent({ name: "acp-test-agent" })
       case "asks": {
         // Permission requests out of turn: args.count at once (every
         // outcome a line of text), one for args.session instead of ours,
-        // one with text streamed while it is open, or one after the turn
-        // ended (its outcome written to args.out).
+        // one with text streamed while it is open, one after the turn
+        // ended (its outcome written to args.out), or one the turn ends
+        // without waiting for (its outcome written to args.endWhileAsking).
         const ask = (session) =>
           client.request(methods.client.session.requestPermission, {
             sessionId: session,
@@ -309,6 +319,9 @@ const app = agent({ name: "acp-test-agent" })
           const asked = outcome(ask(sid));
           await say("while asking");
           await say(" / " + (await asked));
+        } else if (args.endWhileAsking) {
+          outcome(ask(sid)).then((o) => fs.writeFileSync(args.endWhileAsking, o));
+          await say("done");
         } else if (args.out) {
           setTimeout(() => outcome(ask(sid)).then((o) => fs.writeFileSync(args.out, o)), 50);
           await say("done");

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <tuple>
+#include <utility>
 
 #include "acp/conn.h"
 #include "acp/wire.h"
@@ -80,18 +82,21 @@ struct ClientHandler {
     return Reply::Fail(-32601, "Method not found", Json{{"method", method}});
   }
 
+  // An update reaches the running prompt only when it names that prompt's
+  // session: another session's text is not part of this reply.
   static void notification(Client& c, const std::string& method, const Json& params) {
     if (method != "session/update" || !params.is_object()) return;
     auto it = params.find("update");
     if (it == params.end()) return;
-    auto u = wire::update(*it);
-    if (!u) return;
+    const std::string session = wire::text(params, "sessionId");
     std::shared_ptr<const Client::UpdateFunc> fn;
     {
       std::lock_guard lock(c.mu_);
+      if (c.turnSession_.empty() || session != c.turnSession_) return;
       fn = c.update_;
     }
-    if (fn) (*fn)(*u);
+    if (!fn) return;
+    if (auto u = wire::update(*it)) (*fn)(*u);
   }
 
   static Reply refuse(const base::Err& why) { return Reply::Fail(-32602, why.what()); }
@@ -179,12 +184,14 @@ struct ClientHandler {
   // request whose turn ended before or while it was asked is cancelled.
   static Reply answer(Client& c, const Client::PendingPermission& p) {
     Client::PermissionFunc fn;
+    base::Context turn = base::Context::Background();
     {
       std::lock_guard lock(c.mu_);
       if (c.turn_ != p.turn || c.turnSession_.empty()) return cancelledOutcome();
       fn = c.perm_;
+      turn = c.turnCtx_;
     }
-    std::string chosen = fn ? fn(p.request) : std::string();
+    std::string chosen = fn ? fn(turn, p.request) : std::string();
     if (!current(c, p.turn)) return cancelledOutcome();
     if (chosen.empty()) chosen = wire::firstReject(p.request.Options);
     if (chosen.empty()) return cancelledOutcome();
@@ -473,27 +480,34 @@ Client::PromptResult Client::Prompt(const base::Context& ctx, const std::string&
         });
     ++turn_;
     turnSession_ = sessionID;
+    std::tie(turnCtx_, endTurn_) = base::WithCancel(base::Context::Background());
   }
   Json params = {{"sessionId", sessionID},
                  {"prompt", Json::array({Json{{"type", "text"}, {"text", text}}})}};
   auto reply = conn_->Call(promptCtx, "session/prompt", std::move(params));
+  base::CancelFunc endTurn;
   {
     std::lock_guard lock(mu_);
     update_ = nullptr;
     ++turn_;
     turnSession_.clear();
+    endTurn = std::exchange(endTurn_, nullptr);
   }
+  // The question being asked is withdrawn, the waiting ones are cancelled.
+  if (endTurn) endTurn();
   endPermissionTurn();
   cancel();
   PromptResult out;
   bool overflow;
   {
     std::lock_guard lock(acc->mu);
-    out.Text = std::move(acc->text);
     overflow = acc->overflow;
+    // The beginning of a reply cut off is no answer: nothing of it is kept.
+    if (!overflow) out.Text = std::move(acc->text);
+    acc->text = {};
   }
   if (overflow) {
-    out.Err = base::New("agent reply is longer than 16 MiB");
+    out.Err = ErrReplyTooLong;
   } else if (!reply) {
     out.Err = reply.error();
   } else {

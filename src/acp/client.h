@@ -34,8 +34,9 @@ class Connection;
 class Client : public std::enable_shared_from_this<Client> {
  public:
   using UpdateFunc = std::function<void(const Update&)>;
-  // Returns the id of the chosen option, or empty for none.
-  using PermissionFunc = std::function<std::string(const PermissionRequest&)>;
+  // Returns the id of the chosen option, or empty for none. The context ends
+  // when the prompt that asked ends: a question still open is withdrawn.
+  using PermissionFunc = std::function<std::string(const base::Context&, const PermissionRequest&)>;
 
   struct PromptResult {
     std::string Text;        // the reply's message text (what arrived, also on failure)
@@ -59,8 +60,9 @@ class Client : public std::enable_shared_from_this<Client> {
                      const ModelOption& model);
   // Sends the prompt and streams the reply: message text is gathered and
   // every update goes to onUpdate. At most 16 MiB of message and thought
-  // text together is taken; more cancels the prompt. The agent's permission
-  // requests are taken only during the prompt and for its session.
+  // text together is taken; more cancels the prompt, drops its text and
+  // fails with ErrReplyTooLong. The agent's updates and permission requests
+  // are taken only during the prompt and for its session.
   PromptResult Prompt(const base::Context& ctx, const std::string& sessionID,
                       const std::string& text, UpdateFunc onUpdate = nullptr);
   // Asks the agent to stop the running prompt; sent under no context.
@@ -107,14 +109,17 @@ class Client : public std::enable_shared_from_this<Client> {
   std::thread exitWaiter_;
   base::Registration ctxWatch_;
 
-  std::mutex mu_;  // session_, update_, perm_, turn_, turnSession_
+  std::mutex mu_;  // session_, update_, perm_ and the turn's fields
   std::string session_;
   std::shared_ptr<const UpdateFunc> update_;
   PermissionFunc perm_;
   // Moves when a prompt starts and when it ends; turnSession_ is the running
-  // prompt's session, empty between prompts.
+  // prompt's session, empty between prompts. turnCtx_ ends with the prompt:
+  // the permission questions it asked are withdrawn then.
   uint64_t turn_ = 0;
   std::string turnSession_;
+  base::Context turnCtx_ = base::Context::Background();
+  base::CancelFunc endTurn_;
 
   std::mutex permMu_;  // the three below
   std::condition_variable permCv_;

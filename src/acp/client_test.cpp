@@ -450,10 +450,11 @@ TEST_F(AgentTest, PermissionAnswersFollowTheCallbackOrRejectOrCancel) {
     SCOPED_TRACE(cs.name);
     std::vector<PermissionRequest> asked;
     if (cs.answer) {
-      c->SetPermissionHandler([&, answer = *cs.answer](const PermissionRequest& req) {
-        asked.push_back(req);
-        return answer;
-      });
+      c->SetPermissionHandler(
+          [&, answer = *cs.answer](const base::Context&, const PermissionRequest& req) {
+            asked.push_back(req);
+            return answer;
+          });
     } else {
       c->SetPermissionHandler(nullptr);
     }
@@ -476,7 +477,7 @@ TEST_F(AgentTest, PermissionRequestsOutsideTheTurnOrItsSessionAreRefused) {
   ASSERT_TRUE(c);
   std::string session = open(*c);
   std::atomic<int> asked = 0;
-  c->SetPermissionHandler([&](const PermissionRequest&) {
+  c->SetPermissionHandler([&](const base::Context&, const PermissionRequest&) {
     ++asked;
     return std::string("a1");
   });
@@ -492,6 +493,33 @@ TEST_F(AgentTest, PermissionRequestsOutsideTheTurnOrItsSessionAreRefused) {
   EXPECT_EQ(asked.load(), 0);
 }
 
+// The agent ends its turn while the user is still asked: the question is
+// withdrawn, and an answer given after it reaches nobody.
+TEST_F(AgentTest, AQuestionOpenWhenItsTurnEndsIsWithdrawn) {
+  auto c = start("asks");
+  ASSERT_TRUE(c);
+  std::string session = open(*c);
+  const std::string out = dir.Join("outcome.txt");
+  testing::Signal asked;
+  std::atomic<bool> withdrawn = false;
+  c->SetPermissionHandler([&](const base::Context& turn, const PermissionRequest&) {
+    asked.Raise();
+    withdrawn = turn.WaitFor(std::chrono::seconds(10));
+    return std::string("a1");  // the user's late Allow
+  });
+  auto r = c->Prompt(bg, session, Json{{"endWhileAsking", out}}.dump(), [&](const Update& u) {
+    // The turn's end is read only once the question is with the user.
+    if (u.Text == "done") {
+      EXPECT_TRUE(asked.Wait());
+    }
+  });
+  EXPECT_EQ(r.Err, nullptr);
+  EXPECT_EQ(r.Text, "done");
+  ASSERT_TRUE(testing::WaitUntil([&] { return base::ReadFile(out).has_value(); }));
+  EXPECT_TRUE(withdrawn);
+  EXPECT_EQ(*base::ReadFile(out), "cancelled");
+}
+
 TEST_F(AgentTest, PermissionRequestsWaitingAtOnceAreCapped) {
   auto c = start("asks");
   ASSERT_TRUE(c);
@@ -500,7 +528,7 @@ TEST_F(AgentTest, PermissionRequestsWaitingAtOnceAreCapped) {
   std::atomic<int> asked = 0;
   // The first question stays open until the agent's other requests are
   // taken: four wait at once at most, the other 46 are refused at once.
-  c->SetPermissionHandler([&](const PermissionRequest&) {
+  c->SetPermissionHandler([&](const base::Context&, const PermissionRequest&) {
     if (++asked == 1) {
       EXPECT_TRUE(refusedAll.Wait());
     }
@@ -534,7 +562,7 @@ TEST_F(AgentTest, TheAgentsTextArrivesWhileAPermissionIsAsked) {
   std::string session = open(*c);
   testing::Signal textCame;
   bool openWhenTextCame = false;
-  c->SetPermissionHandler([&](const PermissionRequest&) {
+  c->SetPermissionHandler([&](const base::Context&, const PermissionRequest&) {
     openWhenTextCame = textCame.Wait();
     return std::string("a1");
   });
@@ -543,6 +571,20 @@ TEST_F(AgentTest, TheAgentsTextArrivesWhileAPermissionIsAsked) {
   });
   EXPECT_EQ(r.Text, "while asking / selected a1");
   EXPECT_TRUE(openWhenTextCame);
+}
+
+// Text the agent sends for another session is not part of this prompt's
+// reply, nor handed on as its update.
+TEST_F(AgentTest, UpdatesForAnotherSessionAreDropped) {
+  auto c = start("stream");
+  ASSERT_TRUE(c);
+  std::string session = open(*c);
+  std::string passedOn;
+  auto r = c->Prompt(bg, session, Json{{"foreign", "sess-other"}}.dump(),
+                     [&](const Update& u) { passedOn += u.Text; });
+  ASSERT_EQ(r.Err, nullptr);
+  EXPECT_EQ(r.Text, "Hello, world");
+  EXPECT_EQ(passedOn.find("FOREIGN"), std::string::npos) << passedOn;
 }
 
 TEST_F(AgentTest, CancelEndsTheTurnWithTheTextSoFar) {
@@ -650,9 +692,9 @@ TEST_F(AgentTest, AReplyPast16MiBCancelsThePrompt) {
   std::string session = open(*c);
   size_t passedOn = 0;
   auto r = c->Prompt(bg, session, "go", [&](const Update& u) { passedOn += u.Text.size(); });
-  ASSERT_NE(r.Err, nullptr);
+  EXPECT_EQ(r.Err, ErrReplyTooLong);
   EXPECT_EQ(r.Err.what(), "agent reply is longer than 16 MiB");
-  EXPECT_EQ(r.Text.size(), size_t{16} << 20);
+  EXPECT_TRUE(r.Text.empty()) << r.Text.size() << " bytes kept of a cut-off reply";
   EXPECT_EQ(passedOn, size_t{16} << 20);
   EXPECT_TRUE(testing::WaitUntil([&] { return !received("session/cancel").empty(); }));
   EXPECT_TRUE(c->Alive());
@@ -666,8 +708,7 @@ TEST_F(AgentTest, ThoughtsCountTowardsThe16MiBCap) {
   auto r = c->Prompt(
       bg, session, Json{{"chunks", 17}, {"size", 1 << 20}, {"kind", "agent_thought_chunk"}}.dump(),
       [&](const Update& u) { passedOn += u.Text.size(); });
-  ASSERT_NE(r.Err, nullptr);
-  EXPECT_EQ(r.Err.what(), "agent reply is longer than 16 MiB");
+  EXPECT_EQ(r.Err, ErrReplyTooLong);
   EXPECT_EQ(r.Text, "");
   EXPECT_EQ(passedOn, size_t{16} << 20);
 }

@@ -75,6 +75,9 @@ using PermissionOption = model::PermissionOption;
 inline const base::Err ErrUnsupportedProtocol = base::New("agent does not support ACP v1");
 inline const base::Err ErrPromptCancelled = base::New("prompt cancelled");
 inline const base::Err ErrAuthRequired = base::New("authentication required");
+// The reply passed the 16 MiB the client takes: the prompt was stopped and
+// its text dropped.
+inline const base::Err ErrReplyTooLong = model::ErrAIReplyTooLong;
 
 // A JSON-RPC error answered by the agent.
 class RPCError final : public base::Failure {

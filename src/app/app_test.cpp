@@ -208,13 +208,23 @@ TEST_F(ShellTest, AWindowsAIAsksInItsWindowAndEndsWithIt) {
 
   auto ask = b->services->AI->permissionHandler();
   ASSERT_TRUE(ask);
-  auto permission = std::async(std::launch::async, [ask] {
-    return ask({"Read file", "read", {"README.md"}, {{"yes", "Allow", "allow_once"}}});
-  });
+  const model::PermissionRequest req{
+      "Read file", "read", {"README.md"}, {{"yes", "Allow", "allow_once"}}};
+  auto permission =
+      std::async(std::launch::async, [ask, req] { return ask(base::Context::Background(), req); });
   while (!b->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
   EXPECT_FALSE(a->views->permissionOpen);
   b->views->answerPermission("yes");
   EXPECT_EQ(permission.get(), "yes");
+
+  // The agent's turn ends while its question is shown: the prompt closes.
+  auto [turn, endTurn] = base::WithCancel(base::Context::Background());
+  auto withdrawn =
+      std::async(std::launch::async, [ask, req, turn = turn] { return ask(turn, req); });
+  while (!b->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  endTurn();
+  while (b->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  EXPECT_EQ(withdrawn.get(), "");
 
   b->window->close();
   EXPECT_TRUE(b->services->AI->stopped());
@@ -333,13 +343,15 @@ TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
   EXPECT_EQ(approval.get(), true);
 
   auto permission = std::async(std::launch::async, [s] {
-    return askWindowPermission(*s->views, {"Run tests", "execute", {}, {{"ok", "Allow", ""}}});
+    return askWindowPermission(*s->views, base::Context::Background(),
+                               {"Run tests", "execute", {}, {{"ok", "Allow", ""}}});
   });
   while (!s->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
   s->views->answerPermission("ok");
   EXPECT_EQ(permission.get(), "ok");
   // Asked on the main thread: refused, which the handler reads as a rejection.
-  EXPECT_EQ(askWindowPermission(*s->views, {"Run tests", "", {}, {}}), "");
+  EXPECT_EQ(askWindowPermission(*s->views, base::Context::Background(), {"Run tests", "", {}, {}}),
+            "");
 }
 
 TEST_F(ShellTest, TheAutomationToolsFollowTheFocusedWindow) {

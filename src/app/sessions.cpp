@@ -65,11 +65,12 @@ std::shared_ptr<Session> App::newSession(const std::string& path, bool first) {
   // The window's agent asks the user through this window while it is open.
   if (container->AI) {
     std::weak_ptr<Session> weak = s;
-    container->AI->SetPermissionHandler([weak](const model::PermissionRequest& req) {
-      auto session = weak.lock();
-      if (!session || !session->views) return std::string();
-      return askWindowPermission(*session->views, req);
-    });
+    container->AI->SetPermissionHandler(
+        [weak](const base::Context& turn, const model::PermissionRequest& req) {
+          auto session = weak.lock();
+          if (!session || !session->views) return std::string();
+          return askWindowPermission(*session->views, turn, req);
+        });
   }
 
   WindowSpec spec;
@@ -371,9 +372,10 @@ base::Result<bool> App::approveMCP(const base::Context& ctx, const model::MCPApp
       .AskMCPApproval(ctx, req.ID, req.Action, req.RepoID, req.Path, req.Remote, req.Summary);
 }
 
-std::string askWindowPermission(views::App& views, const model::PermissionRequest& req) {
-  auto chosen =
-      views::frameworkOf(views).AskPermission(req.Title, req.Kind, req.Locations, req.Options);
+std::string askWindowPermission(views::App& views, const base::Context& turn,
+                                const model::PermissionRequest& req) {
+  auto chosen = views::frameworkOf(views).AskPermission(turn, req.Title, req.Kind, req.Locations,
+                                                        req.Options);
   return chosen ? *chosen : std::string();
 }
 

@@ -65,8 +65,10 @@ class WindowBackend {
 
 // The permission handler of a window's agent, on the agent's thread: the
 // chosen option's ID from the window's prompt; empty when the user rejected
-// or on any error (a time-out among them).
-std::string askWindowPermission(views::App& views, const model::PermissionRequest& req);
+// or on any error (a time-out among them). The prompt is withdrawn when turn
+// (the agent's turn that asked) ends.
+std::string askWindowPermission(views::App& views, const base::Context& turn,
+                                const model::PermissionRequest& req);
 
 // One main window. Members are destroyed bottom-up: the window (and its
 // widgets, which read views) first, the Host that views points at last.

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "app/deep_links.h"
 #include "app/desktop_services.h"
 #include "app/native_window.h"
+#include "app/quit_watch.h"
 #include "app/run_lock.h"
 #include "app/session_host.h"
 #include "app/single_instance.h"
@@ -33,15 +33,24 @@ namespace {
 
 constexpr auto kDay = std::chrono::hours(24);
 
-// The self-pipe that turns SIGTERM and SIGINT into a quit on the main loop.
-int quitPipe[2] = {-1, -1};
+// The main loop's application object as other threads may post to it: a
+// post after the object went is dropped.
+class LoopHandle {
+ public:
+  explicit LoopHandle(QObject* loop) : loop_(loop) {}
+  void post(std::function<void()> fn) {
+    std::lock_guard lock(mu_);
+    if (loop_) QMetaObject::invokeMethod(loop_, std::move(fn), Qt::QueuedConnection);
+  }
+  void gone() {
+    std::lock_guard lock(mu_);
+    loop_ = nullptr;
+  }
 
-void onQuitSignal(int) {
-  int saved = errno;
-  char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(quitPipe[1], &byte, 1);
-  errno = saved;
-}
+ private:
+  std::mutex mu_;
+  QObject* loop_;
+};
 
 std::string localeProvider() {
   return CurrentUILocale();
@@ -182,6 +191,7 @@ void App::quit() {
 void App::cleanup() {
   if (cleanedUp) return;
   cleanedUp = true;
+  QuitWatchShutdownBegan();
   quitting = true;
   shutdownWindows();
   if (services) {
@@ -335,23 +345,19 @@ int runGuarded(int argc, char** argv, const platform::Paths& paths) {
     }
   });
 
-  // SIGTERM and SIGINT end the program through the ordinary shutdown.
-  std::unique_ptr<QSocketNotifier> quitNotifier;
-  if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    struct sigaction sa {};
-    sa.sa_handler = onQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-    quitNotifier = std::make_unique<QSocketNotifier>(quitPipe[0], QSocketNotifier::Read);
-    QObject::connect(quitNotifier.get(), &QSocketNotifier::activated, [weak] {
-      char buf[16];
-      while (::read(quitPipe[0], buf, sizeof(buf)) > 0) {
-      }
-      if (auto self = weak.lock()) self->quit();
-    });
-  }
+  // SIGTERM and SIGINT end the program through the ordinary shutdown, and
+  // within seconds when the main thread is too busy to run it. The quit is
+  // posted only while the loop's application object exists.
+  auto loop = std::make_shared<LoopHandle>(&qapp);
+  InstallQuitWatch({.runLock = shell->runLock, .requestQuit = [loop, weak] {
+                      loop->post([weak] {
+                        if (auto self = weak.lock()) self->quit();
+                      });
+                    }});
+  struct LoopGone {
+    std::shared_ptr<LoopHandle> loop;
+    ~LoopGone() { loop->gone(); }
+  } loopGone{loop};
 
   base::Err settingsErr = opened.Err;
   QTimer::singleShot(0, &qapp, [weak, settingsErr, args, launchPaths] {

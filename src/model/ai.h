@@ -30,6 +30,10 @@ inline const std::string Plan{"plan"};
 inline const std::string Usage{"usage"};
 }  // namespace ai_event_kind
 
+// An agent's reply longer than the client takes: it is stopped, and nothing
+// of it is kept. Compared by identity, also when wrapped.
+inline const base::Err ErrAIReplyTooLong = base::New("agent reply is longer than 16 MiB");
+
 // An agent program found on the machine.
 struct AgentCandidate {
   std::string ID;                 // id from the agent table

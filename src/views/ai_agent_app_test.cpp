@@ -7,8 +7,12 @@
 
 #include <filesystem>
 
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/ai/ai_part.h"
 #include "views/framework/confirm.h"
+#include "views/framework/format.h"
 #include "views/framework/test_fakes.h"
 #include "views/session/ai_agent_window_fixture.h"
 
@@ -71,6 +75,55 @@ TEST_F(AIAgentRailTest, ExplainAsksBeforeSendingASecret) {
   EXPECT_FALSE(app_->aiBusy);
   EXPECT_NE(app_->aiOutput.find("It adds a password to the configuration."), std::string::npos);
   EXPECT_NE(sentPrompt().find("password=hunter2"), std::string::npos);
+}
+
+// Replies of megabytes, streamed in large pieces.
+class AIAgentLongReplyTest : public AIAgentWindowOn<WholeWindow> {
+ protected:
+  AIAgentLongReplyTest() : AIAgentWindowOn("1048576") {}
+
+  // A draft of the staged change, from the confirmation to its end.
+  void draft() {
+    app_->requestAICommit();
+    host_.Drain();
+    ASSERT_TRUE(app_->aiScopeReady);
+    app_->confirmAccept();
+    host_.Drain();
+    ASSERT_FALSE(app_->aiBusy);
+  }
+};
+
+// A suggestion of a megabyte on one line: Use writes its first 64 KiB into
+// the message box and says that it was cut.
+TEST_F(AIAgentLongReplyTest, UseTakesABoundedMessageAndSaysItWasCut) {
+  repo_.Write("a.txt", "a\n");
+  testing::RunGit(repo_.Root(), {"add", "--", "a.txt"});
+  std::string line;
+  while (line.size() < (size_t{1} << 20)) line += "feat: ünïcode words ";
+  reply(line);
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  ASSERT_NO_FATAL_FAILURE(draft());
+  ASSERT_EQ(app_->aiPreview, base::TrimSpace(line));
+
+  app_->useAISuggestion();
+  EXPECT_TRUE(app_->aiPreview.empty());
+  EXPECT_LE(app_->gitCommitMessage.size(), kAIUseBytes);
+  EXPECT_GT(app_->gitCommitMessage.size(), kAIUseBytes - 4) << "cut at a character boundary";
+  EXPECT_TRUE(line.starts_with(app_->gitCommitMessage));
+  EXPECT_EQ(app_->toastMsg, locales::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)));
+}
+
+// A reply past what the client takes: nothing of it is offered, and the
+// banner says the reply was too long, not that the agent failed to answer.
+TEST_F(AIAgentLongReplyTest, AnOverlongReplyLeavesNoSuggestionAndSaysWhy) {
+  repo_.Write("a.txt", "a\n");
+  testing::RunGit(repo_.Root(), {"add", "--", "a.txt"});
+  reply(std::string((size_t{17} << 20), 'y'));
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  ASSERT_NO_FATAL_FAILURE(draft());
+  EXPECT_EQ(app_->aiPreview, "");
+  EXPECT_EQ(app_->errorCode, "ai_protocol");
+  EXPECT_EQ(app_->errorMsg, locales::ErrorsAIReplyTooLong());
 }
 
 }  // namespace

@@ -164,8 +164,12 @@ AI::PromptRun AI::runPrompt(const base::Context& ctx, std::string_view folder,
   if (stopped()) return {{}, apperr::Wrap(apperr::codes::Cancelled, "ai.run", base::Canceled)};
 
   PromptRun first = promptOnce(ctx, p, prompt, readPaths, onEvent);
-  // Text that arrived is never thrown away for a retry.
-  if (!first.Err || ctx.Done() || !base::TrimSpace(first.Text).empty()) return first;
+  // Text that arrived is never thrown away for a retry, and a reply too long
+  // to take would only be too long again.
+  if (!first.Err || ctx.Done() || !base::TrimSpace(first.Text).empty() ||
+      base::Is(first.Err, acp::ErrReplyTooLong)) {
+    return first;
+  }
   const apperr::Code code = apperr::CodeOf(first.Err);
   if (code == apperr::codes::AIUnconfigured || code == apperr::codes::AIAuth ||
       code == apperr::codes::Cancelled || code == apperr::codes::AITimeout) {
@@ -237,7 +241,9 @@ base::Result<std::shared_ptr<AI::Conversation>> AI::acquire(const base::Context&
   std::shared_ptr<acp::Client> client = *started;
   if (PermissionFunc permission = permissionHandler()) {
     client->SetPermissionHandler(
-        [permission](const acp::PermissionRequest& req) { return permission(req); });
+        [permission](const base::Context& turn, const acp::PermissionRequest& req) {
+          return permission(turn, req);
+        });
   }
   if (auto info = client->Initialize(ctx); !info) {
     client->Close();

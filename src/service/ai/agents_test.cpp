@@ -274,6 +274,7 @@ TEST_F(AgentPoolTest, OneRetryOnAFreshAgentWhenNothingArrived) {
       {"error without text", R"({"fail":"boom"})", "", "ai_protocol", 2, 2},
       {"error that mentions authentication", R"({"fail":"Please authenticate first"})", "",
        "ai_auth", 1, 1},
+      {"a reply too long to take, dropped", R"({"tooLong":true})", "", "ai_protocol", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,7 +396,7 @@ TEST_F(AgentPoolTest, PermissionRequestsReachTheWindowHandler) {
   scenario("permission");
   auto ai = service();
   model::PermissionRequest asked;
-  ai->SetPermissionHandler([&](const model::PermissionRequest& r) {
+  ai->SetPermissionHandler([&](const base::Context&, const model::PermissionRequest& r) {
     asked = r;
     return r.Options.empty() ? std::string() : r.Options.back().ID;
   });

@@ -97,8 +97,10 @@ class AI : public AIAPI,
            public AIConflictAPI {
  public:
   // Answers an agent's permission request with the chosen option's id, or
-  // empty for none. Called on the thread that reads the agent's output.
-  using PermissionFunc = std::function<std::string(const model::PermissionRequest&)>;
+  // empty for none. Called on the agent client's asking thread; the context
+  // ends when the prompt that asked ends, and the question is withdrawn then.
+  using PermissionFunc =
+      std::function<std::string(const base::Context&, const model::PermissionRequest&)>;
 
   // cfg may be null (the defaults: no agent); git and repos are the window's
   // Git service and its registry of open repositories; logger may be empty.

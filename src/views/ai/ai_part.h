@@ -75,6 +75,8 @@ struct AIPart : AIState, SessionLink {
   // Main thread: applies one event to the running turn's state.
   void applyAIEvent(const model::AIEvent& event);
   void cancelAITurn();
+  // Moves the suggestion into the commit-message box, at most kAIUseBytes
+  // of it.
   void useAISuggestion();
   void discardAISuggestion();
   // Explains the selected file's diff, asking first when it looks secret.
@@ -110,6 +112,11 @@ struct AIPart : AIState, SessionLink {
                  std::function<void(const base::Err&)> end);
   bool aiGuards(std::string_view op);
 };
+
+// Use writes at most this much of a suggestion into the commit-message box,
+// cut at a character boundary and said so: a commit message is not
+// megabytes long, and the box lays its text out whole.
+inline constexpr size_t kAIUseBytes = 64 * 1024;
 
 // Registers the AI commands and the operations of the two AI confirmations.
 void registerAI(AIPart& part);

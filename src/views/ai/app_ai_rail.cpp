@@ -271,8 +271,10 @@ void AIPart::useAISuggestion() {
   if (a.aiPreview.empty()) return;
   std::string message = std::exchange(a.aiPreview, {});
   ++a.aiPreviewRevision;
+  const bool cut = message.size() > kAIUseBytes;
+  if (cut) message.resize(textHead(message, kAIUseBytes).size());
   a.requests.ask(workbench::SetCommitMessage{std::move(message)});
-  a.toastMsg = L::WorkbenchAIUsed();
+  a.toastMsg = cut ? L::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)) : L::WorkbenchAIUsed();
   a.refresh();
 }
 

@@ -8,6 +8,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "model/ai.h"
 #include "model/conflict.h"
 #include "model/remote.h"
 #include "service/api/credential_store_failure.h"
@@ -212,6 +213,11 @@ std::string errorText(const base::Err& err) {
       return locales::ErrorsGitConflictBoth();
     }
     return locales::ErrorsGitConflict();
+  }
+  // An agent's reply too long to take is the agent failing, but the user
+  // needs to know that it answered, at too great a length.
+  if (code == apperr::codes::AIProtocol && base::Is(err, model::ErrAIReplyTooLong)) {
+    return locales::ErrorsAIReplyTooLong();
   }
   // A remote action in a repository without any remote says so.
   if (code == apperr::codes::Validation &&

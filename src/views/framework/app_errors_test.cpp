@@ -10,6 +10,7 @@
 #include "apperr/error.h"
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "model/ai.h"
 #include "service/api/credential_store_failure.h"
 #include "views/framework/banner_fixture.h"
 #include "views/session/part_fixture.h"
@@ -204,6 +205,11 @@ TEST(ErrorText, SpecialCases) {
       {"another validation", coded("validation", "invalid remote"),
        englishText("errorsValidation")},
       {"timeout shares the protocol text", coded("ai_timeout"), englishText("errorsAIProtocol")},
+      {"a reply too long says so",
+       apperr::Wrap("ai_protocol", "ai.prompt", model::ErrAIReplyTooLong),
+       englishText("errorsAIReplyTooLong")},
+      {"another protocol failure", apperr::Wrap("ai_protocol", "ai.prompt", base::New("eof")),
+       englishText("errorsAIProtocol")},
       {"a desktop failure says what failed",
        apperr::Wrap("desktop", "desktop.terminal",
                     base::New("x-terminal-emulator: executable file not found in PATH")),

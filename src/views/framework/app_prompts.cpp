@@ -96,8 +96,7 @@ void withdraw(FrameworkPart& app, Prompt<Req, T> p, const std::shared_ptr<OneSlo
 // was made.
 template <class Req, class T>
 base::Result<T> ask(FrameworkPart& app, Prompt<Req, T> (*prompt)(FrameworkPart&), Req req,
-                    std::chrono::seconds limit,
-                    const base::Context& ctx = base::Context::Background()) {
+                    std::chrono::seconds limit, const base::Context& ctx) {
   const auto what = prompt(app).what;
   if (std::this_thread::get_id() == app.mainThread) {
     return base::Fail(base::Errorf("{} asked on the main thread", what));
@@ -176,12 +175,12 @@ std::string permissionKindLabel(std::string_view kind) {
 }
 
 base::Result<std::string> FrameworkPart::AskPermission(
-    std::string title, std::string kind, std::vector<std::string> locations,
-    std::vector<model::PermissionOption> options) {
+    const base::Context& ctx, std::string title, std::string kind,
+    std::vector<std::string> locations, std::vector<model::PermissionOption> options) {
   return ask(*this, &permissionPrompt,
              model::PermissionRequest{std::move(title), std::move(kind), std::move(locations),
                                       std::move(options)},
-             kPermissionTimeout);
+             kPermissionTimeout, ctx);
 }
 
 void FrameworkPart::answerPermission(const std::string& optionID) {

@@ -100,6 +100,35 @@ TEST_F(PromptsTest, AnApprovalSettledElsewhereClosesOrLeavesTheQueue) {
   EXPECT_EQ(last.get(), true);
 }
 
+// The agent's turn ended while its question was shown or waiting: the
+// prompt closes (the next one shows) or the question leaves the queue, so no
+// later click answers a turn that is over.
+TEST_F(PromptsTest, APermissionWhoseTurnEndedClosesOrLeavesTheQueue) {
+  auto [shownTurn, endShown] = base::WithCancel(base::Context::Background());
+  auto [queuedTurn, endQueued] = base::WithCancel(base::Context::Background());
+  auto shown = askPermission("shown", {{"a", "Allow", "allow_once"}}, shownTurn);
+  auto queued = askPermission("queued", {}, queuedTurn);
+  auto last = askPermission("last");
+  ASSERT_EQ(app->permissionQueue.size(), 2u);
+
+  endQueued();
+  host.Drain();
+  auto got = queued.get();
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().what(), std::string("permission request withdrawn: context canceled"));
+  EXPECT_EQ(app->permissionReq.Title, "shown");
+  ASSERT_EQ(app->permissionQueue.size(), 1u);
+
+  endShown();
+  host.Drain();
+  EXPECT_FALSE(shown.get().has_value());
+  ASSERT_TRUE(app->permissionOpen);
+  EXPECT_EQ(app->permissionReq.Title, "last");
+  EXPECT_TRUE(app->permissionQueue.empty());
+  app->answerPermission("x");
+  EXPECT_EQ(last.get(), "x");
+}
+
 TEST_F(PromptsTest, TheShownPermissionTimesOutAndCloses) {
   auto p = askPermission("p");
   clock.Advance(299s);
@@ -149,8 +178,9 @@ TEST_F(PromptsTest, ManyAskersAtOnceEachGetExactlyOneAnswer) {
   std::vector<std::future<base::Result<bool>>> approvals;
   for (int i = 0; i < kAskers; ++i) {
     std::string n = std::to_string(i);
-    perms.push_back(
-        std::async(std::launch::async, [this, n] { return app->AskPermission(n, "", {}, {}); }));
+    perms.push_back(std::async(std::launch::async, [this, n] {
+      return app->AskPermission(base::Context::Background(), n, "", {}, {});
+    }));
     approvals.push_back(std::async(std::launch::async, [this, n] {
       return app->AskMCPApproval(base::Context::Background(), n, "index.stage", "r", "f", "", "");
     }));
@@ -179,7 +209,7 @@ TEST_F(PromptsTest, ManyAskersAtOnceEachGetExactlyOneAnswer) {
 }
 
 TEST_F(PromptsTest, AskingOnTheMainThreadIsRefusedAtOnce) {
-  auto p = app->AskPermission("t", "", {}, {});
+  auto p = app->AskPermission(base::Context::Background(), "t", "", {}, {});
   ASSERT_FALSE(p.has_value());
   EXPECT_NE(std::string(p.error().what()).find("main thread"), std::string::npos);
   auto a = app->AskMCPApproval(base::Context::Background(), "a", "git.fetch", "", "", "", "");

@@ -378,9 +378,11 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // Asker's thread: shows the agent's permission request and waits for the
   // chosen option's ID (empty: rejected or dismissed) for at most 300 s. An
   // error (time-out, asked on the main thread, which would wait on itself)
-  // is a rejection.
-  base::Result<std::string> AskPermission(std::string title, std::string kind,
-                                          std::vector<std::string> locations,
+  // is a rejection. When ctx ends first (the agent's turn that asked ended)
+  // the prompt closes, or leaves the queue, and the context's error is
+  // returned.
+  base::Result<std::string> AskPermission(const base::Context& ctx, std::string title,
+                                          std::string kind, std::vector<std::string> locations,
                                           std::vector<model::PermissionOption> options);
   // Asker's thread: shows an automation approval and waits for the answer for
   // at most 120 s. An error (time-out, asked on the main thread) is a denial.

@@ -53,10 +53,11 @@ class PromptsOn : public ::testing::Test {
   void TearDown() override { app.reset(); }  // releases askers still waiting
 
   std::future<base::Result<std::string>> askPermission(
-      std::string title, std::vector<model::PermissionOption> o = {}) {
+      std::string title, std::vector<model::PermissionOption> o = {},
+      base::Context ctx = base::Context::Background()) {
     int before = clock.waiters;
-    auto f = std::async(std::launch::async, [this, title, o] {
-      return app->AskPermission(title, "edit", {"/repo/a.txt"}, o);
+    auto f = std::async(std::launch::async, [this, title, o, ctx] {
+      return app->AskPermission(ctx, title, "edit", {"/repo/a.txt"}, o);
     });
     awaitWaiters(before + 1);
     return f;
