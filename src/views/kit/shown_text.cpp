@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/strings.h"
+#include "views/framework/format.h"
 
 namespace larkspire::views::kit {
 namespace {
@@ -134,7 +135,26 @@ QString shownKeeping(std::string_view bytes, std::string_view keep) {
 }  // namespace
 
 QString shownLines(std::string_view bytes) {
-  return shownKeeping(bytes, "\n");
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  int column = 0;  // in display cells, from the start of the line
+  for (;;) {
+    const size_t end = bytes.find_first_of("\n\t");
+    const QString piece = shownText(bytes.substr(0, end));
+    out += piece;
+    if (end == std::string_view::npos) break;
+    if (bytes[end] == '\n') {
+      out += QLatin1Char('\n');
+      column = 0;
+    } else {
+      column += displayCells(piece.toStdString());
+      const int spaces = kTabStop - column % kTabStop;
+      out += QString(spaces, QLatin1Char(' '));
+      column += spaces;
+    }
+    bytes.remove_prefix(end + 1);
+  }
+  return out;
 }
 
 QString shownCode(std::string_view bytes) {

@@ -32,6 +32,7 @@ class Spinner;
 class EmptyState;
 class KitButton;
 class HeaderScroll;
+class FlowLayout;
 }  // namespace kit
 
 class CommitDetailPane : public QWidget, public Syncable {
@@ -70,7 +71,7 @@ class CommitDetailPane : public QWidget, public Syncable {
   kit::TextLabel* adds_;
   kit::TextLabel* dels_;
   QWidget* refs_;
-  QHBoxLayout* refsRow_;
+  kit::FlowLayout* refsRow_;
   QWidget* signature_;
   kit::Spinner* sigSpinner_;
   kit::TextLabel* sigText_;
