@@ -380,6 +380,10 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
   stack_->addWidget(page);
 }
 
+CommitDetailPane::~CommitDetailPane() {
+  list_->setModel(nullptr);
+}
+
 int CommitDetailPane::rowWidth() const {
   if (session_.gitDiffWrap || part_.gitCommitRows.empty()) return 0;
   if (part_.gitCommitWidthKey != part_.gitCommitDetail.Hash || part_.gitCommitWidth <= 0) {

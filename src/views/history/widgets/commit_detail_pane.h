@@ -39,6 +39,9 @@ class CommitDetailPane : public QWidget, public Syncable {
  public:
   // window is handed to the items of the commit's and the files' menus.
   CommitDetailPane(HistoryPart& part, QWidget* parent = nullptr);
+  // The rows leave the list first: their delegate asks the pane for the
+  // row width, which a pane being destroyed cannot answer.
+  ~CommitDetailPane() override;
   void sync() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
