@@ -66,16 +66,24 @@ void writeFiles(const std::string& dir, const char* word) {
   }
 }
 
+// Isolates Git's configuration and gives made a scratch folder; false, with
+// made.Error set, when there is none.
+template <class Made>
+bool takeScratch(Made& made) {
+  bench::IsolateGitConfig();
+  auto scratch = bench::ScratchDir::Create();
+  if (!scratch) {
+    made.Error = "scratch folder: " + scratch.error().what();
+    return false;
+  }
+  made.Scratch.emplace(std::move(*scratch));
+  return true;
+}
+
 const DetailRepo& detailRepo() {
   static const DetailRepo repo = [] {
     DetailRepo r;
-    bench::IsolateGitConfig();
-    auto scratch = bench::ScratchDir::Create();
-    if (!scratch) {
-      r.Error = "scratch folder: " + scratch.error().what();
-      return r;
-    }
-    r.Scratch.emplace(std::move(*scratch));
+    if (!takeScratch(r)) return r;
     const std::string dir = r.Scratch->Path() + "/repo";
     r.Dir = dir;
     writeFiles(dir, "old");
@@ -264,13 +272,7 @@ struct ManyRefsDetail {
 const ManyRefsDetail& manyRefsDetail() {
   static const ManyRefsDetail made = [] {
     ManyRefsDetail r;
-    bench::IsolateGitConfig();
-    auto scratch = bench::ScratchDir::Create();
-    if (!scratch) {
-      r.Error = "scratch folder: " + scratch.error().what();
-      return r;
-    }
-    r.Scratch.emplace(std::move(*scratch));
+    if (!takeScratch(r)) return r;
     const std::string dir = r.Scratch->Path() + "/refs";
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/a.txt") << "a\n";

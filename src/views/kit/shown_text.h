@@ -41,6 +41,11 @@ inline constexpr int kTabStop = 8;
 // name a tab would pass for spaces.)
 QString shownLines(std::string_view bytes);
 
+// shownText of one line of a message (a stash's, a reflog entry's): a tab
+// is drawn to the next stop as in shownLines, a line feed stays marked so
+// the message keeps to its one row.
+QString shownLine(std::string_view bytes);
+
 // shownLines for file content shown in a view that sets its own tab stops
 // (a side of a conflict, a file at a commit): tabs stay tabs, so indented
 // code keeps its shape; every other control is made visible as in shownText.

@@ -141,6 +141,7 @@ TEST(ShownTextTest, LinesDrawTabsToTheNextStop) {
     EXPECT_EQ(shownLines(c.in).toStdString(), c.want);
   }
   EXPECT_EQ(shownText("a\tb").toStdString(), "a⟨U+0009⟩b");
+  EXPECT_EQ(shownLine("WIP:\tone\ntwo").toStdString(), "WIP:    one⟨U+000A⟩two");
 }
 
 }  // namespace

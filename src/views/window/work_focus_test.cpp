@@ -16,11 +16,9 @@
 #include "base/path.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
-#include "views/framework/fake_services.h"
-#include "views/kit/keyed_list_model.h"
 #include "views/kit/qt_text.h"
 #include "views/repos/widgets/repo_tabs.h"
-#include "views/window/repo_window_fixture.h"
+#include "views/window/catalog_window_fixture.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/queue_parts.h"
@@ -30,7 +28,7 @@ namespace {
 
 namespace L = locales;
 
-class WorkFocusTest : public RepoWindowTest {
+class WorkFocusTest : public CatalogWindowTest {
  protected:
   void SetUp() override {
     // one: a change, a stash, a linked worktree and an upstream to pull from.
@@ -45,40 +43,15 @@ class WorkFocusTest : public RepoWindowTest {
     two.CommitFile("b.txt", "b\n", "first");
     two.Write("b.txt", "b\nc\n");
 
-    auto git = service::Git::NewGit(nullptr, nullptr, {});
-    RepoWindowSetup setup;
-    setup.services.Git = git;
-    setup.services.Workspace = git;
-    setup.services.Projects = std::make_shared<FakeProjects>();
-    ASSERT_NO_FATAL_FAILURE(showWindow(std::move(setup)));
-    model::ProjectSnapshot snap;
-    snap.Version = 1;
-    snap.Repos = {{one.Root(), "one", "", "main", {}}, {two.Root(), "two", "", "main", {}}};
-    app->ApplyProjectSnapshot(snap);
-    ASSERT_NO_FATAL_FAILURE(openShown(one.Root()));
+    ASSERT_NO_FATAL_FAILURE(showWithCatalog({{one.Root(), "one"}, {two.Root(), "two"}}));
     app->showWorkbenchTab(1);
     pump();
   }
 
   QueueCard* queue() { return workbench()->queueCard(); }
-  QListView* railList() { return view->findChild<QListView*>("projectList"); }
   // The main list of each workbench tab, by its own name.
   QWidget* listOf(const char* name) { return shown<QWidget>(name); }
 
-  // Clicks the rail's row of the repository at path.
-  void clickRailRow(const std::string& path) {
-    QListView* list = railList();
-    ASSERT_NE(list, nullptr);
-    for (int i = 0; i < list->model()->rowCount(); ++i) {
-      const QModelIndex index = list->model()->index(i, 0);
-      if (index.data(kit::KeyRole).toByteArray() == QByteArray::fromStdString("r:" + path)) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        pump();
-        return;
-      }
-    }
-    FAIL() << "no rail row for " << path;
-  }
   void clickRecentTab(const std::string& path) {
     for (RepoTabRow* row : view->findChildren<RepoTabRow*>()) {
       if (row->isVisible() && row->path() == path) {

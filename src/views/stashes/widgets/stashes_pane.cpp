@@ -502,7 +502,7 @@ void StashDetailPane::sync() {
   if (body_->currentIndex() != 0) body_->setCurrentIndex(0);
   ref_->setText(shownText(s->Ref));
   badge_->setText(qs(L::WorkbenchHistoryFiles(static_cast<int64_t>(part_.gitStashFiles.size()))));
-  title_->setText(shownText(s->Message));
+  title_->setText(kit::shownLine(s->Message));
   meta_->setText(shownText(s->Ref) + " · " + qs(formatRelativeTime(s->Time)));
   static_cast<kit::KitButton*>(apply_)->setLabel(qs(L::WorkbenchApply()));
   pop_->setText(kit::actionText(L::WorkbenchPop()));
