@@ -196,7 +196,10 @@ struct WindowView::Parts {
     }
     bool isList = false;
     QWidget* work = workbenchMain->queueCard()->workWidget(&isList);
-    if (work != now) work->setFocus(Qt::OtherFocusReason);
+    // Given focus for any other reason than a click, an item view makes its
+    // first row current, which would choose that row over the commit a jump
+    // to History asked for; the arrows start from the first row anyway.
+    if (work != now) work->setFocus(isList ? Qt::MouseFocusReason : Qt::OtherFocusReason);
     workHeld = isList ? nullptr : work;
     if (isList) app.workFocusDue = false;
   }
