@@ -225,6 +225,14 @@ void BM_BuildCommitDetailRows(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildCommitDetailRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The pane synced with the part and painted once into image.
+void syncAndPaint(views::CommitDetailPane& pane, QImage& image) {
+  pane.sync();
+  QApplication::processEvents();
+  pane.render(&image);
+  benchmark::DoNotOptimize(image.bits());
+}
+
 // A new pane (made untimed) synced with the detail and its rows and painted
 // once into an image of the viewer's size: the rows applied to the model,
 // the row width measured from the widest texts, the first rows laid out and
@@ -249,10 +257,7 @@ void BM_CommitDetailPaneFirstPaint(benchmark::State& state) {
     pane->setAttribute(Qt::WA_DontShowOnScreen);
     pane->show();
     state.ResumeTiming();
-    pane->sync();
-    QApplication::processEvents();
-    pane->render(&image);
-    benchmark::DoNotOptimize(image.bits());
+    syncAndPaint(*pane, image);
     state.PauseTiming();
     pane.reset();
     state.ResumeTiming();
@@ -327,10 +332,7 @@ void BM_CommitDetailManyRefs(benchmark::State& state) {
     app->gitCommitDetail = *made.Detail;
     app->gitCommitRows = views::buildCommitDetailRows(*made.Detail);
     ++app->gitCommitRowsRevision;
-    pane->sync();
-    QApplication::processEvents();
-    pane->render(&image);
-    benchmark::DoNotOptimize(image.bits());
+    syncAndPaint(*pane, image);
     state.PauseTiming();
     pane.reset();
     state.ResumeTiming();
