@@ -1,7 +1,7 @@
 // The commit detail of a commit touching 5,000 files and 200,000 lines:
 // the Git service's read of it, the rows built from it, the two together
 // beside `git show` collected the same way, and the detail pane's sync and
-// first paint, offscreen.
+// first paint, offscreen; and the pane of a commit carrying 2,002 refs.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -66,16 +66,24 @@ void writeFiles(const std::string& dir, const char* word) {
   }
 }
 
+// Isolates Git's configuration and gives made a scratch folder; false, with
+// made.Error set, when there is none.
+template <class Made>
+bool takeScratch(Made& made) {
+  bench::IsolateGitConfig();
+  auto scratch = bench::ScratchDir::Create();
+  if (!scratch) {
+    made.Error = "scratch folder: " + scratch.error().what();
+    return false;
+  }
+  made.Scratch.emplace(std::move(*scratch));
+  return true;
+}
+
 const DetailRepo& detailRepo() {
   static const DetailRepo repo = [] {
     DetailRepo r;
-    bench::IsolateGitConfig();
-    auto scratch = bench::ScratchDir::Create();
-    if (!scratch) {
-      r.Error = "scratch folder: " + scratch.error().what();
-      return r;
-    }
-    r.Scratch.emplace(std::move(*scratch));
+    if (!takeScratch(r)) return r;
     const std::string dir = r.Scratch->Path() + "/repo";
     r.Dir = dir;
     writeFiles(dir, "old");
@@ -217,6 +225,14 @@ void BM_BuildCommitDetailRows(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildCommitDetailRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The pane synced with the part and painted once into image.
+void syncAndPaint(views::CommitDetailPane& pane, QImage& image) {
+  pane.sync();
+  QApplication::processEvents();
+  pane.render(&image);
+  benchmark::DoNotOptimize(image.bits());
+}
+
 // A new pane (made untimed) synced with the detail and its rows and painted
 // once into an image of the viewer's size: the rows applied to the model,
 // the row width measured from the widest texts, the first rows laid out and
@@ -241,16 +257,89 @@ void BM_CommitDetailPaneFirstPaint(benchmark::State& state) {
     pane->setAttribute(Qt::WA_DontShowOnScreen);
     pane->show();
     state.ResumeTiming();
-    pane->sync();
-    QApplication::processEvents();
-    pane->render(&image);
-    benchmark::DoNotOptimize(image.bits());
+    syncAndPaint(*pane, image);
     state.PauseTiming();
     pane.reset();
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_CommitDetailPaneFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A commit carrying 2,002 refs (HEAD, main and 2,000 tags), read once from
+// the Git service: what the window does after git's answer, the rows built,
+// a new pane synced and painted once, within a frame.
+struct ManyRefsDetail {
+  std::optional<bench::ScratchDir> Scratch;
+  std::optional<model::CommitDetail> Detail;
+  std::string Error;
+};
+
+const ManyRefsDetail& manyRefsDetail() {
+  static const ManyRefsDetail made = [] {
+    ManyRefsDetail r;
+    if (!takeScratch(r)) return r;
+    const std::string dir = r.Scratch->Path() + "/refs";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/a.txt") << "a\n";
+    if (!runGit(dir, "init -q -b main") || !runGit(dir, "add -A") ||
+        !runGit(dir, "-c user.name=B -c user.email=b@example.com commit -q -m tip")) {
+      r.Error = "could not make the commit";
+      return r;
+    }
+    const std::string updates = dir + "/updates";
+    {
+      std::ofstream out(updates);
+      for (int i = 0; i < 2000; ++i) out << fmt::format("create refs/tags/t{:04} HEAD\n", i);
+    }
+    if (!runGit(dir, fmt::format("update-ref --stdin < '{}'", updates))) {
+      r.Error = "could not make the refs";
+      return r;
+    }
+    auto git = service::Git::NewGit(nullptr, nullptr, {});
+    auto opened = git->Open(base::Context::Background(), dir);
+    if (!opened) {
+      r.Error = "open: " + opened.error().what();
+      return r;
+    }
+    auto detail =
+        git->CommitDetailWhitespace(base::Context::Background(), opened->ID, "HEAD", false);
+    if (!detail) {
+      r.Error = detail.error().what();
+      return r;
+    }
+    r.Detail = std::move(*detail);
+    return r;
+  }();
+  return made;
+}
+
+void BM_CommitDetailManyRefs(benchmark::State& state) {
+  const ManyRefsDetail& made = manyRefsDetail();
+  if (!made.Error.empty()) {
+    state.SkipWithError(made.Error.c_str());
+    return;
+  }
+  views::FakeHost host;
+  std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
+  QImage image(760, 800, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pane = std::make_unique<views::CommitDetailPane>(*app);
+    pane->resize(image.size());
+    pane->setAttribute(Qt::WA_DontShowOnScreen);
+    pane->show();
+    state.ResumeTiming();
+    app->gitCommitDetail = *made.Detail;
+    app->gitCommitRows = views::buildCommitDetailRows(*made.Detail);
+    ++app->gitCommitRowsRevision;
+    syncAndPaint(*pane, image);
+    state.PauseTiming();
+    pane.reset();
+    state.ResumeTiming();
+  }
+  state.counters["refs"] = static_cast<double>(made.Detail->Refs.size());
+}
+BENCHMARK(BM_CommitDetailManyRefs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

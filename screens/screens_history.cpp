@@ -1,7 +1,8 @@
 // The History tab's screenshots over a real repository with many merges,
 // opened through the real Git service: the graph with a chosen commit, the
-// stale notice, the compare mark, a file's history, the empty states, and a
-// graph of more lanes than half the list holds.
+// stale notice, the compare mark, a file's history, the empty states, a
+// graph of more lanes than half the list holds, and a commit whose body is
+// indented with tabs.
 
 #include <QTemporaryDir>
 #include <cstdio>
@@ -63,11 +64,30 @@ bool makeWideHistory(const QString& root, const QString& work) {
   return good && historyOk(git(work, {"checkout", "-q", "main"})) && historyOk(git(work, merge));
 }
 
+// A commit whose body is indented and laid out in columns with tabs, as
+// many projects write their messages.
+bool makeTabbedHistory(const QString& root, const QString& work) {
+  return historyOk(git(root, {"init", "-q", "-b", "main", work})) &&
+         historyOk(git(work, {"config", "user.name", "Ada Lovelace"})) &&
+         historyOk(git(work, {"config", "user.email", "ada@example.com"})) &&
+         commit(work, "README.md", "Start the workbench") &&
+         commit(work, "src/table.cpp",
+                "Align the settings table\n\n"
+                "The table keeps its columns:\n\n"
+                "\tname\tdefault\tnote\n"
+                "\twidth\t260\tthe queue column\n"
+                "\ttheme\tsystem\tlight or dark\n\n"
+                "Each row is checked:\n"
+                "\t- the key is known\n"
+                "\t\t- and its value reads\n");
+}
+
 struct HistoryShot {
   const char* name;
   std::function<void(App&)> arrange;  // after the first page
   bool unborn = false;
   bool wide = false;
+  bool tabbed = false;
 };
 
 }  // namespace
@@ -77,7 +97,9 @@ int renderHistory(const QString& folder, const char* theme, const char* language
   const QString work = dir.path() + "/larkspire";
   const QString empty = dir.path() + "/fresh";
   const QString wide = dir.path() + "/wide";
+  const QString tabbed = dir.path() + "/tabbed";
   if (!dir.isValid() || !makeMergeHistory(dir.path(), work) || !makeWideHistory(dir.path(), wide) ||
+      !makeTabbedHistory(dir.path(), tabbed) ||
       !historyOk(git(dir.path(), {"init", "-q", "-b", "main", empty}))) {
     std::fprintf(stderr, "could not make the history repositories\n");
     return 1;
@@ -111,18 +133,20 @@ int renderHistory(const QString& folder, const char* theme, const char* language
        }},
       {"history-empty", [](App&) {}, true},
       {"history-wide", [](App&) {}, false, true},
+      {"history-tabbed-body", [](App& a) { a.chooseHistoryRow(0); }, false, false, true},
   };
   int failures = 0;
   for (const HistoryShot& shot : shots) {
     FakeHost host;
     auto app = newRepoApp(host, theme,
-                          (shot.unborn ? empty
-                           : shot.wide ? wide
-                                       : work)
+                          (shot.unborn   ? empty
+                           : shot.wide   ? wide
+                           : shot.tabbed ? tabbed
+                                         : work)
                               .toStdString());
     app->showWorkbenchTab(2);
     drain(host);
-    if (!shot.unborn && app->gitHistory.size() < 5) {
+    if (!shot.unborn && app->gitHistory.size() < (shot.tabbed ? 2u : 5u)) {
       std::fprintf(stderr, "%s: the history did not load\n", shot.name);
       ++failures;
       continue;

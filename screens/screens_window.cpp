@@ -7,6 +7,7 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/kit/painted_text.h"
 #include "views/window/window_view.h"
 #include "views/workbench/widgets/commit_bar.h"
 #include "views/workbench/widgets/workbench_main.h"
@@ -47,7 +48,29 @@ QString shotFile(const QString& folder, const char* name, const char* theme, con
   return QStringLiteral("%1/%2-%3-%4.png").arg(folder, name, theme, language);
 }
 
+namespace {
+
+// Whether a shown window draws a tab of text from a file or from Git as its
+// marker instead of to the next stop; says so for the scene.
+bool drawsTabMarker(QWidget& window, const QString& file) {
+  static const QString marker = QString::fromUtf8("\u27E8U+0009\u27E9");
+  for (const QString& text : kit::paintedTexts(window)) {
+    if (!text.contains(marker)) continue;
+    std::fprintf(stderr, "%s: a tab is drawn as its marker: %s\n", file.toLocal8Bit().constData(),
+                 text.left(120).toLocal8Bit().constData());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool savePicture(const QPixmap& picture, const QString& file) {
+  // Every scene's texts are read as it is saved: none may draw a tab as its
+  // marker.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && drawsTabMarker(*window, file)) return false;
+  }
   if (!picture.save(file)) {
     std::fprintf(stderr, "could not write %s\n", file.toLocal8Bit().constData());
     return false;

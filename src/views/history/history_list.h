@@ -3,6 +3,7 @@
 // The History list's plain functions: what a row, the graph, the chips and
 // the empty column show, without Qt.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ std::vector<std::string_view> historyGraphCells(std::string_view graph);
 // The row's tooltip: the subject, then the references joined by " · " on a
 // line of their own.
 std::string historyRowTooltip(const HistoryRow& commit);
+
+// Which refs of a commit are drawn, in their order, at most limit of them:
+// HEAD and the current branch first, then the others in Git's order. ref(i)
+// reads the commit's i-th of count refs.
+std::vector<size_t> refsShownFirst(size_t count, const std::function<std::string_view(size_t)>& ref,
+                                   std::string_view branch, size_t limit);
 
 // The file-history chip: the path, with " @ " and the first 12 characters of
 // the start revision when one is set.

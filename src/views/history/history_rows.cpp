@@ -136,6 +136,24 @@ std::string historyRowTooltip(const HistoryRow& commit) {
   return tip;
 }
 
+std::vector<size_t> refsShownFirst(size_t count, const std::function<std::string_view(size_t)>& ref,
+                                   std::string_view branch, size_t limit) {
+  std::vector<size_t> shown;
+  size_t head = count, current = count;
+  for (size_t i = 0; i < count && (head == count || current == count); ++i) {
+    const std::string_view r = ref(i);
+    if (head == count && r == "HEAD") head = i;
+    if (current == count && !branch.empty() && r == branch) current = i;
+  }
+  for (size_t first : {head, current}) {
+    if (first < count && shown.size() < limit) shown.push_back(first);
+  }
+  for (size_t i = 0; i < count && shown.size() < limit; ++i) {
+    if (i != head && i != current) shown.push_back(i);
+  }
+  return shown;
+}
+
 std::string historyFileChipText(std::string_view path, std::string_view ref) {
   std::string_view r = base::TrimSpace(ref);
   if (r.empty()) return std::string(path);

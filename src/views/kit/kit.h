@@ -212,6 +212,7 @@ KitButton* linkButton(const QString& label, bool busy = false, QWidget* parent =
 // border; callers style it further.
 QPushButton* ghostButton(const QString& label, QWidget* parent = nullptr);
 KitButton* queueAction(const QString& label, QWidget* parent = nullptr);
+// The icon and tool buttons take focus by Tab only, never by a click.
 KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* parent = nullptr);
 // Busy keeps it enabled: a running task can still be looked at.
 KitButton* toolButton(std::optional<Icon> icon, const QString& label, const QString& hint,

@@ -529,6 +529,7 @@ KitButton* iconAction(Icon icon, const QString& label, bool danger, QWidget* par
   b->setIcon(icon);
   b->setAccessibleName(label);
   b->setToolTip(label);
+  b->setFocusPolicy(Qt::TabFocus);  // a click leaves focus where the user works
   return b;
 }
 
@@ -545,6 +546,9 @@ KitButton* toolButton(std::optional<Icon> icon, const QString& label, const QStr
                  label, busy, parent);
   b->setIcon(icon);
   b->setHint(hint);
+  // Reached by Tab, as Qt's own tool buttons are: a click leaves focus in
+  // the list the user works in, so the next Space acts there again.
+  b->setFocusPolicy(Qt::TabFocus);
   return b;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/strings.h"
+#include "views/framework/format.h"
 
 namespace larkspire::views::kit {
 namespace {
@@ -133,8 +134,42 @@ QString shownKeeping(std::string_view bytes, std::string_view keep) {
 
 }  // namespace
 
+namespace {
+
+// shownText with each tab drawn as the spaces that reach the next stop,
+// counted in cells from the start of the line; line feeds break the line
+// when lines is set and are marked otherwise.
+QString shownTabbed(std::string_view bytes, bool lines) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  int column = 0;
+  for (;;) {
+    const size_t end = bytes.find_first_of(lines ? std::string_view("\n\t") : "\t");
+    const QString piece = shownText(bytes.substr(0, end));
+    out += piece;
+    if (end == std::string_view::npos) break;
+    if (bytes[end] == '\n') {
+      out += QLatin1Char('\n');
+      column = 0;
+    } else {
+      column += displayCells(piece.toStdString());
+      const int spaces = kTabStop - column % kTabStop;
+      out += QString(spaces, QLatin1Char(' '));
+      column += spaces;
+    }
+    bytes.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
 QString shownLines(std::string_view bytes) {
-  return shownKeeping(bytes, "\n");
+  return shownTabbed(bytes, true);
+}
+
+QString shownLine(std::string_view bytes) {
+  return shownTabbed(bytes, false);
 }
 
 QString shownCode(std::string_view bytes) {

@@ -30,14 +30,25 @@ QString shownText(std::string_view bytes);
 // megabyte a peer sent costs no more than its excerpt.
 QString shownExcerpt(std::string_view bytes, qsizetype maxChars);
 
-// shownText of each line of a multi-line text (Git's output, a log),
-// keeping its line feeds as line breaks; a carriage return, tab or other
-// control inside a line is still made visible.
+// The columns between two tab stops where shownLines lays out a tab.
+inline constexpr int kTabStop = 8;
+
+// shownText of each line of a multi-line text (a commit body, a note, Git's
+// output, a log), keeping its line feeds as line breaks and drawing each tab
+// as the spaces that reach the next stop, so an indented text keeps its
+// shape in any widget; a carriage return or other control inside a line is
+// still made visible. (A name keeps its tab marked, through shownText: in a
+// name a tab would pass for spaces.)
 QString shownLines(std::string_view bytes);
 
-// shownLines for file content (a side of a conflict, a file at a commit):
-// tabs stay tabs, so indented code keeps its shape; every other control is
-// made visible as in shownText.
+// shownText of one line of a message (a stash's, a reflog entry's): a tab
+// is drawn to the next stop as in shownLines, a line feed stays marked so
+// the message keeps to its one row.
+QString shownLine(std::string_view bytes);
+
+// shownLines for file content shown in a view that sets its own tab stops
+// (a side of a conflict, a file at a commit): tabs stay tabs, so indented
+// code keeps its shape; every other control is made visible as in shownText.
 QString shownCode(std::string_view bytes);
 
 // shownText for the text of a button, a menu item or a tab, where Qt takes

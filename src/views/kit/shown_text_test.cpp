@@ -114,10 +114,34 @@ TEST(ShownTextTest, ExcerptIsBoundedAndMarksTheCut) {
 
 TEST(ShownTextTest, LinesKeepTheirBreaksAndShowTheRest) {
   EXPECT_EQ(shownLines("one\ntwo\r\n\xFFthree\n").toStdString(), "one\ntwo⟨U+000D⟩\n⟨0xFF⟩three\n");
-  EXPECT_EQ(shownLines("\tx").toStdString(), "⟨U+0009⟩x");
   EXPECT_EQ(shownCode("\tif (x)\n\t\treturn;\r\n\x1b").toStdString(),
             "\tif (x)\n\t\treturn;⟨U+000D⟩\n⟨U+001B⟩");
   EXPECT_EQ(shownCode("\tok = 1;\u2028\u200B\n").toStdString(), "\tok = 1;⟨U+2028⟩⟨U+200B⟩\n");
+}
+
+// A tab in a text of many lines (a commit body, a note, Git's output) is
+// drawn to the next stop, counted in the line's cells, while the characters
+// that hide keep their markers; in a name it stays marked.
+TEST(ShownTextTest, LinesDrawTabsToTheNextStop) {
+  const struct {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"\tx", "        x"},
+      {"ab\tc", "ab      c"},
+      {"12345678\tx", "12345678        x"},
+      {"\t\tx", "                x"},
+      {"中文\tx", "中文    x"},
+      {"a\n\tb\n", "a\n        b\n"},
+      {"\x1b\tx", "⟨U+001B⟩        x"},
+      {"a\u202E\tb\u200B", "a⟨U+202E⟩       b⟨U+200B⟩"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(shownLines(c.in).toStdString(), c.want);
+  }
+  EXPECT_EQ(shownText("a\tb").toStdString(), "a⟨U+0009⟩b");
+  EXPECT_EQ(shownLine("WIP:\tone\ntwo").toStdString(), "WIP:    one⟨U+000A⟩two");
 }
 
 }  // namespace

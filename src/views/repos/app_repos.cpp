@@ -51,8 +51,13 @@ void ReposPart::openRepo(std::string rawPath) {
   SessionPart& s = session();
   const std::string path = repoMemoryKey(rawPath);
   if (path.empty()) return;
+  // Chosen again or anew, the repository is where the keyboard works next.
+  s.workFocusDue = true;
   const std::string previous = shownRoot(s);
-  if (path == previous) return;
+  if (path == previous) {
+    s.refresh();
+    return;
+  }
 
   if (!previous.empty()) s.repoMemory[previous] = s.captureRepoRecord();
   leaveShownRepo(path);

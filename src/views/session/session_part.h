@@ -294,6 +294,10 @@ struct SessionPart : FrameworkPart, SessionState {
 
   // ---- the window on the shown repository (session_window.cpp) -------------
   void showWorkbenchTab(int tab);
+  // The user turned to a repository or to a tab of the workbench: keyboard
+  // focus goes to the shown tab's main list once the window shows it (the
+  // window clears the flag when it has moved focus).
+  bool workFocusDue = false;
   // The workbench tab shown: 0 Files, 1 Changes, 2 History, 3 Branches,
   // 4 Stashes. The session owns it: a screen shows a tab through
   // showWorkbenchTab (its route and its load) or selectWorkbenchTab (the

@@ -42,6 +42,7 @@ SessionPart::SessionPart() {
 void SessionPart::showWorkbenchTab(int tab) {
   router.Push("/workbench");
   workbenchTab_ = tab;
+  workFocusDue = true;
   reloadTabData(tab);
   refresh();
 }

@@ -20,7 +20,7 @@
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/qt_text.h"
 #include "views/projects/widgets/project_rail_fixture.h"
-#include "views/window/repo_window_fixture.h"
+#include "views/window/catalog_window_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -77,38 +77,12 @@ TEST_F(ProjectRailTest, ChipsEmptyNoticeAndCollapsedStrip) {
 }
 
 // A window over two real repositories with the catalogue holding both.
-class ProjectRailWindowTest : public RepoWindowTest {
+class ProjectRailWindowTest : public CatalogWindowTest {
  protected:
   void SetUp() override {
     one.CommitFile("a.txt", "a\n", "first");
     two.CommitFile("b.txt", "b\n", "first");
-    auto git = service::Git::NewGit(nullptr, nullptr, {});
-    RepoWindowSetup setup;
-    setup.services.Git = git;
-    setup.services.Workspace = git;
-    setup.services.Projects = std::make_shared<FakeProjects>();
-    ASSERT_NO_FATAL_FAILURE(showWindow(std::move(setup)));
-    model::ProjectSnapshot snap;
-    snap.Version = 1;
-    snap.Repos = {{one.Root(), "one", "", "main", {}}, {two.Root(), "two", "", "main", {}}};
-    app->ApplyProjectSnapshot(snap);
-    ASSERT_NO_FATAL_FAILURE(openShown(one.Root()));
-  }
-  // Clicks the rail's row of the repository at path.
-  void clickRow(const std::string& path) {
-    auto* list = view->findChild<QListView*>("projectList");
-    ASSERT_NE(list, nullptr);
-    for (int i = 0; i < list->model()->rowCount(); ++i) {
-      const QModelIndex index = list->model()->index(i, 0);
-      if (index.data(kit::KeyRole).toByteArray() != QByteArray::fromStdString("r:" + path)) {
-        continue;
-      }
-      list->scrollTo(index);
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-      pump();
-      return;
-    }
-    FAIL() << "no row for " << path;
+    ASSERT_NO_FATAL_FAILURE(showWithCatalog({{one.Root(), "one"}, {two.Root(), "two"}}));
   }
 
   testing::TempRepo& one = repo;
@@ -127,7 +101,7 @@ TEST_F(ProjectRailWindowTest, PickingARepositoryOnTheWorkspacePageShowsItsWorkbe
     pump();
     auto* page = view->findChild<QWidget*>("workspacePage");
     ASSERT_TRUE(page && page->isVisible());
-    clickRow(c.path);
+    clickRailRow(c.path);
     EXPECT_EQ(app->router.Path(), "/workbench");
     EXPECT_FALSE(page->isVisible());
     ASSERT_TRUE(app->gitRepo);

@@ -138,7 +138,10 @@ TEST_F(WindowShellTest, AFocusedControlTakesTheKeysItUsesFirst) {
   EXPECT_FALSE(app->paletteOpen);
   press(Qt::Key_3, Ctrl);
   EXPECT_EQ(watch.effect(), "/workbench tab=2 ReloadHistory");
-  EXPECT_EQ(QApplication::focusWidget(), control);
+  // Turning to History takes focus along to the work there.
+  QWidget* main = view->findChild<QWidget*>("workbenchMain");
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(main->isAncestorOf(QApplication::focusWidget()));
 }
 
 // Where a child sits in the window.

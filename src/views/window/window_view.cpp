@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -131,6 +132,8 @@ struct WindowView::Parts {
   // The repository's screens took the place of the body that held focus:
   // focus goes to the change list once no dialog holds it.
   bool repoFocusDue = false;
+  // The tab's button holds focus for its list until the list shows.
+  QPointer<QWidget> workHeld;
 
   // Catalogue texts, set again when the shown language changes.
   std::vector<std::pair<QLabel*, TextFn>> texts;
@@ -175,11 +178,30 @@ struct WindowView::Parts {
       return;
     }
     QWidget* work = pages->currentWidget();
-    if (workbenchMain && workbenchMain->isVisible()) {
-      if (QWidget* list = workbenchMain->queueCard()->changeList(); list && list->isVisible())
-        work = list;
-    }
+    if (workbenchMain && workbenchMain->isVisible())
+      work = workbenchMain->queueCard()->workWidget();
     if (work) work->setFocus(Qt::OtherFocusReason);
+  }
+
+  // Focus asked for by a turn to a repository or a tab: the shown tab's main
+  // list. While it is not shown yet (the repository still opening, its
+  // history on the way) the tab's button holds focus for it, and the list
+  // takes it when it comes, unless the user has moved on meanwhile.
+  void serveWorkFocus(App& app) {
+    QWidget* now = QApplication::focusWidget();
+    if (workHeld && now != workHeld) {
+      app.workFocusDue = false;
+      workHeld = nullptr;
+      return;
+    }
+    bool isList = false;
+    QWidget* work = workbenchMain->queueCard()->workWidget(&isList);
+    // Given focus for any other reason than a click, an item view makes its
+    // first row current, which would choose that row over the commit a jump
+    // to History asked for; the arrows start from the first row anyway.
+    if (work != now) work->setFocus(isList ? Qt::MouseFocusReason : Qt::OtherFocusReason);
+    workHeld = isList ? nullptr : work;
+    if (isList) app.workFocusDue = false;
   }
 
   // Makes the repository's screens the first time one is shown, in their
@@ -491,7 +513,11 @@ void WindowView::sync() {
 
   p.titleRow->sync();
   p.toolbar->sync();
+  // An action of the banner that takes the banner away (Pull on a rejected
+  // push) leaves focus nowhere the user works: it goes to the work.
+  const bool bannerFocus = p.errorBanner->isAncestorOf(QApplication::focusWidget());
   p.errorBanner->sync();
+  if (bannerFocus && !p.errorBanner->isVisible()) app_.workFocusDue = true;
 
   p.repoTabs->sync();
   if (out.layout != ShellLayout::Plain) p.projectRail->sync();
@@ -549,6 +575,13 @@ void WindowView::sync() {
   if (p.repoFocusDue && p.dialogs->shown().empty()) {
     p.repoFocusDue = false;
     if (repoShown) p.returnFocus(nullptr);
+  }
+  if (app_.workFocusDue && p.dialogs->shown().empty()) {
+    if (repoShown) {
+      p.serveWorkFocus(app_);
+    } else if (!app_.gitOpening) {
+      app_.workFocusDue = false;  // no repository shows: nothing to work in
+    }
   }
 
   // While a dialog is shown only its own keys and Escape act: a disabled

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -19,6 +20,7 @@
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
 #include "views/history/commit_signature.h"
+#include "views/history/history_list.h"
 #include "views/history/history_part.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
@@ -87,6 +89,9 @@ kit::KitButton* headerTool(Icon icon, kit::CatalogueText label, QWidget* parent)
 constexpr int kCommitFileRowHeight = 28;
 constexpr int kCommitHunkRowHeight = 22;
 constexpr int kCommitRowsBatch = 2000;
+// The header names at most this many refs, each at most kHeaderRefMax wide.
+constexpr size_t kHeaderRefs = 24;
+constexpr int kHeaderRefMax = 240;
 
 // The chip tone of a signature verdict, named by its text colour (each text
 // colour comes with one background).
@@ -296,13 +301,13 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
   dels_ = paneLabel({}, &DesignPalette::Danger, kit::monoFontPx(10.5), summary);
   metaRow->addWidget(adds_);
   metaRow->addWidget(dels_);
-  refs_ = new QWidget(summary);
-  refsRow_ = new QHBoxLayout(refs_);
-  refsRow_->setContentsMargins(0, 0, 0, 0);
-  refsRow_->setSpacing(4);
-  metaRow->addWidget(refs_);
   metaRow->addStretch(1);
   scol->addLayout(metaRow);
+  // The refs wrap under the line: a commit may carry thousands of them.
+  refs_ = new QWidget(summary);
+  refs_->setObjectName("commitRefs");
+  refsRow_ = new kit::FlowLayout(refs_, 4, 4);
+  scol->addWidget(refs_);
 
   signature_ = new QWidget(summary);
   signature_->setObjectName("commitSignatureStrip");
@@ -375,6 +380,10 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
   stack_->addWidget(page);
 }
 
+CommitDetailPane::~CommitDetailPane() {
+  list_->setModel(nullptr);
+}
+
 int CommitDetailPane::rowWidth() const {
   if (session_.gitDiffWrap || part_.gitCommitRows.empty()) return 0;
   if (part_.gitCommitWidthKey != part_.gitCommitDetail.Hash || part_.gitCommitWidth <= 0) {
@@ -443,9 +452,31 @@ void CommitDetailPane::syncSummary() {
     delete item->widget();
     delete item;
   }
-  for (const std::string& ref : c.Refs) {
-    refsRow_->addWidget(chipLabel(kit::shownText(ref), "accent", true, refs_));
+  // HEAD and the current branch first, then Git's order, at most
+  // kHeaderRefs of them, and how many more there are.
+  const std::string_view branch = session_.gitStatus && !session_.gitStatus->Branch.empty()
+                                      ? std::string_view(session_.gitStatus->Branch)
+                                  : session_.gitRepo ? std::string_view(session_.gitRepo->Branch)
+                                                     : std::string_view();
+  const std::vector<size_t> shown = refsShownFirst(
+      c.Refs.size(), [&c](size_t i) { return std::string_view(c.Refs[i]); }, branch, kHeaderRefs);
+  const QFontMetrics chipMetrics(kit::monoFontPx(9));
+  for (size_t i : shown) {
+    const QString name = kit::shownText(c.Refs[i]);
+    QLabel* chip = chipLabel(chipMetrics.elidedText(name, Qt::ElideMiddle, kHeaderRefMax), "accent",
+                             true, refs_);
+    chip->setObjectName("commitRefChip");
+    if (chip->text() != name) chip->setToolTip(name);
+    refsRow_->addWidget(chip);
   }
+  if (shown.size() < c.Refs.size()) {
+    QLabel* more =
+        chipLabel(QStringLiteral("+%1").arg(static_cast<qulonglong>(c.Refs.size() - shown.size())),
+                  "muted", true, refs_);
+    more->setObjectName("commitRefsMore");
+    refsRow_->addWidget(more);
+  }
+  refs_->setVisible(!c.Refs.empty());
   while (QLayoutItem* item = parentsRow_->takeAt(0)) {
     delete item->widget();
     delete item;

@@ -32,12 +32,16 @@ class Spinner;
 class EmptyState;
 class KitButton;
 class HeaderScroll;
+class FlowLayout;
 }  // namespace kit
 
 class CommitDetailPane : public QWidget, public Syncable {
  public:
   // window is handed to the items of the commit's and the files' menus.
   CommitDetailPane(HistoryPart& part, QWidget* parent = nullptr);
+  // The rows leave the list first: their delegate asks the pane for the
+  // row width, which a pane being destroyed cannot answer.
+  ~CommitDetailPane() override;
   void sync() override;
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
@@ -70,7 +74,7 @@ class CommitDetailPane : public QWidget, public Syncable {
   kit::TextLabel* adds_;
   kit::TextLabel* dels_;
   QWidget* refs_;
-  QHBoxLayout* refsRow_;
+  kit::FlowLayout* refsRow_;
   QWidget* signature_;
   kit::Spinner* sigSpinner_;
   kit::TextLabel* sigText_;

@@ -207,5 +207,42 @@ TEST_F(CommitDetailPaneTest, ALongBodyScrollsAwayAboveTheRows) {
   EXPECT_EQ(summary->parentWidget()->geometry().top(), 0);
 }
 
+// A tab-indented body keeps its shape: each tab reaches the next stop,
+// and no tab is drawn as its marker.
+TEST_F(CommitDetailPaneTest, ABodyIndentedWithTabsIsDrawnIndented) {
+  repo.CommitFile("a.txt", "a\n", "Subject\n\nIntro:\n\tindented\n12\tcolumn\n");
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app_->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
+  pump();
+  auto* body = view->findChild<QLabel*>("commitBody");
+  ASSERT_TRUE(body && body->isVisible());
+  EXPECT_EQ(body->text().toStdString(), "Intro:\n        indented\n12      column");
+}
+
+// A commit with 2,002 refs: the header names HEAD and the checked-out branch
+// first and a bounded number of the others, then how many more there are.
+TEST_F(CommitDetailPaneTest, ACommitWithThousandsOfRefsNamesABoundedFew) {
+  repo.CommitFile("a.txt", "a\n", "Tip");
+  const std::string head(base::TrimSpace(repo.Head()));
+  std::string updates;
+  for (int i = 0; i < 2000; ++i)
+    updates += "create refs/tags/t" + std::to_string(i) + " " + head + "\n";
+  ASSERT_EQ(testing::RunGit(repo.Root(), {"update-ref", "--stdin"}, updates).ExitStatus, 0);
+  repo.Git({"branch", "aaa"});
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app_->loadCommitDetail(head);
+  pump();
+  ASSERT_EQ(app_->gitCommitDetail.Refs.size(), 2003u);  // HEAD, main, aaa and the tags
+  const QList<QLabel*> chips = view->findChildren<QLabel*>("commitRefChip");
+  ASSERT_GE(chips.size(), 3);
+  EXPECT_LT(chips.size(), 100);
+  EXPECT_EQ(chips[0]->text(), "HEAD");
+  EXPECT_EQ(chips[1]->text().toStdString(), app_->gitRepo->Branch);
+  auto* more = view->findChild<QLabel*>("commitRefsMore");
+  ASSERT_TRUE(more && more->isVisible());
+  EXPECT_EQ(more->text().toStdString(), "+" + std::to_string(2003 - chips.size()));
+  EXPECT_LE(view->findChild<QWidget*>("commitRefs")->minimumSizeHint().width(), 640);
+}
+
 }  // namespace
 }  // namespace larkspire::views

@@ -19,12 +19,17 @@
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
+#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
 
-// The widest a ref chip is drawn; a longer name is elided.
+// The widest a ref chip is drawn; a longer name is elided. A first chip cut
+// to the room of a narrow row keeps at least kRefChipMin.
 constexpr int kRefChipMax = 120;
+constexpr int kRefChipMin = 36;
+// More chips than a row can ever hold are never measured.
+constexpr size_t kRowRefs = 8;
 
 // The room a row's text keeps beside a wide graph, and the narrowest a
 // lane's cell becomes to leave it.
@@ -176,27 +181,45 @@ class HistoryRowDelegate : public QStyledItemDelegate {
            6;
     }
 
-    // As many ref chips as fit, the author keeping a little room, and "+n"
-    // for the others, which the row's tooltip names.
+    // HEAD and the current branch first, then as many of the others as fit,
+    // the author keeping a little room, and "+n" for the rest, which the
+    // row's tooltip names. When not even the first fits whole it is cut to
+    // the room there is. Only the refs a row could hold are measured.
     const QFont chipFont = kit::monoFontPx(8.5);
+    const size_t total = c.refCount();
+    const std::vector<size_t> order = refsShownFirst(
+        total, [&c](size_t i) { return c.ref(i); }, currentBranch(), kRowRefs);
     std::vector<QString> refs;
     std::vector<int> widths;
-    for (size_t i = 0; i < c.refCount(); ++i) {
+    for (size_t i : order) {
       refs.push_back(kit::shownText(c.ref(i)));
       widths.push_back(kit::badgeWidth(refs.back(), chipFont, kRefChipMax));
     }
     const auto plus = [](size_t left) { return "+" + QString::number(left); };
-    const size_t fit = kit::fittingBadges(widths, textRight - x - 24, 4, [&](size_t left) {
-      return kit::badgeWidth(plus(left), chipFont);
-    });
+    const auto plusWidth = [&](size_t left) {
+      return left == 0 ? 0 : kit::badgeWidth(plus(left), chipFont) + 4;
+    };
+    const int room = textRight - x - 24;
+    size_t fit = refs.size();
+    for (int used = -1; fit > 0; --fit) {
+      used = plusWidth(total - fit);
+      for (size_t i = 0; i < fit; ++i) used += widths[i] + 4;
+      if (used <= room) break;
+    }
+    int firstMax = kRefChipMax;
+    if (fit == 0 && total > 0) {
+      const int cut = std::min(kRefChipMax, room - plusWidth(total - 1) - 4);
+      if (cut >= kRefChipMin) fit = 1, firstMax = cut;
+    }
     for (size_t i = 0; i < fit; ++i) {
-      x += kit::paintBadge(p, x, cy, refs[i], chipFont, d.TextMuted, d.ChromeAlt, kRefChipMax, 2)
+      x += kit::paintBadge(p, x, cy, refs[i], chipFont, d.TextMuted, d.ChromeAlt,
+                           i == 0 ? firstMax : kRefChipMax, 2)
                .width() +
            4;
     }
-    if (fit < refs.size()) {
-      x += kit::paintBadge(p, x, cy, plus(refs.size() - fit), chipFont, d.TextMuted, d.ChromeAlt,
-                           INT_MAX, 2)
+    if (fit < total) {
+      x += kit::paintBadge(p, x, cy, plus(total - fit), chipFont, d.TextMuted, d.ChromeAlt, INT_MAX,
+                           2)
                .width() +
            4;
     }
@@ -210,6 +233,13 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     if (when.isEmpty()) return;
     p.setPen(d.TextFaint);
     p.drawText(QRect(right - whenW, cy - 8, whenW, 16), Qt::AlignRight | Qt::AlignVCenter, when);
+  }
+
+  // The branch checked out, whose chip comes first after HEAD's.
+  std::string_view currentBranch() const {
+    const SessionPart& s = part_.session();
+    if (s.gitStatus && !s.gitStatus->Branch.empty()) return s.gitStatus->Branch;
+    return s.gitRepo ? std::string_view(s.gitRepo->Branch) : std::string_view();
   }
 
   HistoryPart& part_;

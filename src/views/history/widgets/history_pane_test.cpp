@@ -18,6 +18,7 @@
 #include "views/history/history_part.h"
 #include "views/history/widgets/history_list_view.h"
 #include "views/kit/kit.h"
+#include "views/kit/painted_text.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
 
@@ -175,5 +176,38 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
     EXPECT_GT(10 + widest * cellW, list->viewport()->width() / 2);
   }
 }
+// A commit carrying 2,002 long refs: its row names the first one, cut to the
+// room there is when it does not fit whole, and counts the others, at every
+// width the row has room for a chip.
+TEST_F(HistoryPaneTest, ARowWithThousandsOfRefsNamesOneAndCountsTheRest) {
+  testing::TempRepo repo;
+  const std::string old = repo.CommitFile("a.txt", "a\n", "Old");
+  repo.CommitFile("b.txt", "b\n", "Tip");
+  std::string updates;
+  for (int i = 0; i < 2002; ++i) {
+    updates += "create refs/heads/feature/a-rather-long-branch-name-" + std::to_string(10000 + i) +
+               " " + old + "\n";
+  }
+  ASSERT_EQ(testing::RunGit(repo.Root(), {"update-ref", "--stdin"}, updates).ExitStatus, 0);
+  open(repo.Root());
+  while (host_.Drain() > 0) {
+  }
+  app_->selectWorkbenchTab(2);
+  pane_ = std::make_unique<HistoryPane>(*app_);
+  pane_->show();
+  for (const int width : {300, 420, 640}) {
+    SCOPED_TRACE(width);
+    pane_->resize(width, 400);
+    pump();
+    HistoryList* list = pane_->list();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QStringList painted = kit::paintedTexts(*list->viewport());
+    EXPECT_TRUE(std::any_of(painted.begin(), painted.end(), [](const QString& t) {
+      return t.startsWith("feature/a");
+    })) << painted.join(" | ").toStdString();
+    EXPECT_FALSE(painted.contains("+2002")) << painted.join(" | ").toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::views

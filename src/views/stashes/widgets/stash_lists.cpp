@@ -70,9 +70,9 @@ class StashRowDelegate : public QStyledItemDelegate {
     const QFont messageFont = kit::uiFontPx(12.5, 500);
     p->setFont(messageFont);
     p->setPen(d.Text);
-    p->drawText(
-        QRect(text.left(), text.top(), text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(messageFont).elidedText(shownText(s.Message), Qt::ElideRight, text.width()));
+    p->drawText(QRect(text.left(), text.top(), text.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(messageFont)
+                    .elidedText(kit::shownLine(s.Message), Qt::ElideRight, text.width()));
     const QFont timeFont = kit::uiFontPx(10);
     p->setFont(timeFont);
     p->setPen(d.TextFaint);
@@ -206,9 +206,9 @@ QVariant StashRowsModel::data(const QModelIndex& index, int role) const {
   const model::Stash& s = session_.gitStashes[at];
   switch (role) {
     case Qt::DisplayRole:
-      return shownText(s.Message);
+      return kit::shownLine(s.Message);
     case Qt::AccessibleTextRole:
-      return shownText(s.Message) + ", " + qs(formatRelativeTime(s.Time));
+      return kit::shownLine(s.Message) + ", " + qs(formatRelativeTime(s.Time));
     case Qt::ToolTipRole: {
       const int64_t n = part_.stashCountOf(s.Ref);
       if (n > 0) return shownText(s.Ref) + " · " + qs(L::WorkbenchHistoryFiles(n));

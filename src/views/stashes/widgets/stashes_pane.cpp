@@ -4,6 +4,7 @@
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -14,6 +15,8 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "base/strings.h"
@@ -57,15 +60,26 @@ class WorktreeRow : public QAbstractButton {
     if (opens) setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover, opens);
   }
+  // What Up (-1) and Down (+1) do on this row.
+  void setOnStep(std::function<void(WorktreeRow*, int)> step) { step_ = std::move(step); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!opens_ || !(underMouse() || hasFocus())) return;
+    const DesignPalette& d = kit::designOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kit::designOf(this).Hover);
-    p.drawRoundedRect(QRectF(rect()).adjusted(-4, 0, 4, 0), 5, 5);
+    p.setPen(hasFocus() ? QPen(d.Focus, 1.5) : Qt::NoPen);
+    p.setBrush(d.Hover);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    update();
+    QAbstractButton::focusInEvent(e);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    update();
+    QAbstractButton::focusOutEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     // The row's menu is the right button's, never a click.
@@ -81,11 +95,19 @@ class WorktreeRow : public QAbstractButton {
       click();
       return;
     }
+    // Up and Down walk the rows, and Up from the first goes back to the
+    // stashes above.
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+      e->accept();
+      if (step_) step_(this, e->key() == Qt::Key_Down ? 1 : -1);
+      return;
+    }
     QAbstractButton::keyPressEvent(e);
   }
 
  private:
   bool opens_;
+  std::function<void(WorktreeRow*, int)> step_;
 };
 
 }  // namespace
@@ -159,6 +181,7 @@ StashesPane::StashesPane(StashesPart& part, QWidget* parent)
             part_.selectStashRow(cur.row());
             acted();
           });
+  list_->installEventFilter(this);
   body_->addWidget(list_);
   body_->addWidget(new kit::PaneSpinner(body_));
   noStashes_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, body_);
@@ -243,9 +266,20 @@ void StashesPane::syncWorktrees() {
     delete item->widget();
     delete item;
   }
+  worktreeFocusRows_.clear();
+  QWidget* before = list_;
   for (int i = 0; i < std::ssize(wts); ++i) {
     const model::WorktreeInfo& w = wts[static_cast<size_t>(i)];
-    auto* row = new WorktreeRow(part_.worktreeRowOpens(i), worktrees_);
+    const bool opens = part_.worktreeRowOpens(i);
+    auto* row = new WorktreeRow(opens, worktrees_);
+    if (opens) {
+      // Made after the rest of the window, the rows come right after the
+      // stashes in the Tab order, and Up and Down walk them.
+      QWidget::setTabOrder(before, row);
+      before = row;
+      worktreeFocusRows_.push_back(row);
+      row->setOnStep([this](WorktreeRow* from, int step) { stepWorktreeRow(from, step); });
+    }
     row->setAccessibleName(shownText(w.Path));
     auto* rc = new QVBoxLayout(row);
     rc->setContentsMargins(0, 2, 0, 2);
@@ -282,6 +316,29 @@ void StashesPane::syncWorktrees() {
     });
     worktreeRows_->addWidget(row);
   }
+}
+
+void StashesPane::stepWorktreeRow(QWidget* from, int step) {
+  const auto at = std::find(worktreeFocusRows_.begin(), worktreeFocusRows_.end(), from);
+  if (at == worktreeFocusRows_.end()) return;
+  const auto i = (at - worktreeFocusRows_.begin()) + step;
+  if (i < 0) {
+    if (list_->isVisible()) list_->setFocus(Qt::TabFocusReason);
+  } else if (i < std::ssize(worktreeFocusRows_) && worktreeFocusRows_[static_cast<size_t>(i)]) {
+    worktreeFocusRows_[static_cast<size_t>(i)]->setFocus(Qt::TabFocusReason);
+  }
+}
+
+bool StashesPane::eventFilter(QObject* watched, QEvent* e) {
+  // Down on the last stash goes on to the first worktree that opens.
+  if (watched == list_ && e->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down &&
+      static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier && !worktreeFocusRows_.empty() &&
+      worktreeFocusRows_.front() && list_->currentIndex().row() == rows_->rowCount() - 1) {
+    worktreeFocusRows_.front()->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 // ---- the detail -------------------------------------------------------------------
@@ -445,7 +502,7 @@ void StashDetailPane::sync() {
   if (body_->currentIndex() != 0) body_->setCurrentIndex(0);
   ref_->setText(shownText(s->Ref));
   badge_->setText(qs(L::WorkbenchHistoryFiles(static_cast<int64_t>(part_.gitStashFiles.size()))));
-  title_->setText(shownText(s->Message));
+  title_->setText(kit::shownLine(s->Message));
   meta_->setText(shownText(s->Ref) + " · " + qs(formatRelativeTime(s->Time)));
   static_cast<kit::KitButton*>(apply_)->setLabel(qs(L::WorkbenchApply()));
   pop_->setText(kit::actionText(L::WorkbenchPop()));

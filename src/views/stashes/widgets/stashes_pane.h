@@ -5,8 +5,10 @@
 // viewer (actions, restore outcome, the ticked file list) and the two
 // modals of the detail (stash to branch, the hunk picker).
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "views/kit/dialog_stack.h"
 
@@ -46,6 +48,10 @@ class StashesPane : public QWidget, public Syncable {
     if (acted_) acted_();
   }
   void syncWorktrees();
+  // Moves focus from a worktree row to the next (step 1) or the one before
+  // (-1), or back to the stashes from the first.
+  void stepWorktreeRow(QWidget* from, int step);
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
   StashesPart& part_;
   SessionPart& session_;
@@ -62,6 +68,8 @@ class StashesPane : public QWidget, public Syncable {
   QWidget* worktrees_;
   kit::TextLabel* worktreesHeader_;
   QVBoxLayout* worktreeRows_;
+  // The rows that open, in order, for the keyboard.
+  std::vector<QPointer<QWidget>> worktreeFocusRows_;
   size_t worktreesKey_ = 0;
 };
 

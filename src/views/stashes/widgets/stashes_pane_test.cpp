@@ -1,9 +1,8 @@
 // The Stashes tab's widgets offscreen over the stashes part alone: 1,000
 // stashes make a list of 240 px that keeps the selected row over a reload of
 // the same list; a message with a line feed and markup is painted as one
-// plain line; the detail offers the restore of ticked files and the drop of
-// several chosen stashes, and a file row's "Hunks…" link opens the hunk
-// picker.
+// plain line, its tabs to the next stop; the detail offers the restore of ticked files and the drop
+// of several chosen stashes, and a file row's "Hunks…" link opens the hunk picker.
 
 #include "views/stashes/widgets/stashes_pane.h"
 
@@ -33,7 +32,9 @@ class StashesPaneTest : public PartTest<StashesPart, registerStashes, QtAppTest>
   StashesPaneTest() {
     for (int i = 0; i < 1000; ++i) {
       app_->gitStashes.push_back({"stash@{" + std::to_string(i) + "}",
-                                  i == 1 ? "<b>two</b>\nlines" : "work " + std::to_string(i),
+                                  i == 1   ? "<b>two</b>\nlines"
+                                  : i == 2 ? "WIP:\tparser"
+                                           : "work " + std::to_string(i),
                                   base::Time::FromUnix(1700000000 - i, 0)});
     }
     app_->gitStashSelected = 0;
@@ -51,6 +52,8 @@ TEST_F(StashesPaneTest, AThousandStashesScrollInAFixedListAndKeepTheRow) {
   EXPECT_EQ(list->parentWidget()->height(), 240);
   const QStringList painted = kit::paintedTexts(*list);
   EXPECT_TRUE(painted.contains("<b>two</b>⟨U+000A⟩lines")) << painted.join("|").toStdString();
+  // A tab of a message reaches the next stop.
+  EXPECT_TRUE(painted.contains("WIP:    parser")) << painted.join("|").toStdString();
   EXPECT_TRUE(painted.contains(qs(formatRelativeTime(app_->gitStashes[1].Time))));
 
   list->setCurrentIndex(list->model()->index(500, 0));

@@ -230,6 +230,7 @@ QWidget* DiffHeader::buildFileBar() {
   });
   row->addWidget(save_);
   discard_ = tool(Icon::Trash, &L::WorkbenchDiscard, bar);
+  discard_->setObjectName("diffDiscardButton");
   connect(discard_, &QPushButton::clicked, this, [this] {
     session_.requests.ask(workbench::DiscardFile{session_.gitSelectedPath});
     acted();

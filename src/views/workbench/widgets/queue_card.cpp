@@ -1,9 +1,11 @@
 #include "views/workbench/widgets/queue_card.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "locales/catalog_gen.h"
 #include "views/branches/requests.h"
@@ -60,6 +62,9 @@ QueueCard::QueueCard(WorkbenchPart& part, QWidget* parent)
   for (int i = 0; i < kQueueTabCount; ++i) {
     tabs_[i] = new QueueTabButton(kTabIcons[i], strip);
     connect(tabs_[i], &QAbstractButton::clicked, this, [this, i] {
+      // A click turns to the tab's list; a tab chosen from the keyboard
+      // keeps focus on the strip.
+      if (!tabs_[i]->hasFocus()) session_.workFocusDue = true;
       part_.setWorkbenchTab(i);
       acted();
     });
@@ -161,6 +166,24 @@ QueueCard::QueueCard(WorkbenchPart& part, QWidget* parent)
   footer_ = new QueueFooter(part_, this);
   footer_->setOnActed([this] { acted(); });
   col->addWidget(footer_);
+}
+
+QWidget* QueueCard::workWidget(bool* isList) const {
+  QWidget* page = content_->currentWidget();
+  if (page == changesBody_) page = changesBody_->currentWidget();
+  if (page) {
+    QList<QAbstractItemView*> lists = page->findChildren<QAbstractItemView*>();
+    if (auto* self = qobject_cast<QAbstractItemView*>(page)) lists.prepend(self);
+    for (QAbstractItemView* list : lists) {
+      if (list->isVisible() && list->isEnabled() && list->focusPolicy() & Qt::TabFocus) {
+        if (isList) *isList = true;
+        return list;
+      }
+    }
+  }
+  if (isList) *isList = false;
+  const int tab = std::clamp(session_.workbenchTab(), 0, kQueueTabCount - 1);
+  return tabs_[tab];
 }
 
 void QueueCard::setTabPage(int tab, QWidget* page) {

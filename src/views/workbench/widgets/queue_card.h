@@ -36,6 +36,10 @@ class QueueCard : public QFrame {
   QWidget* pageParent() const;
 
   ChangeList* changeList() const { return list_; }
+  // Where the keyboard works in the shown tab: its main list (the change
+  // list, History's, the branches', the stashes', the file tree) while it
+  // shows, else the tab's own button; isList tells which.
+  QWidget* workWidget(bool* isList = nullptr) const;
   QueueTabButton* tab(int i) const { return tabs_[i]; }
   ChangesHeader* changesHeader() const { return changesHeader_; }
   QueueFooter* footer() const { return footer_; }

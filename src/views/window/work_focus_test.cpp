@@ -1,0 +1,209 @@
+// Keyboard focus follows the work, in a real window over real repositories,
+// offscreen: after each road a user takes with the mouse or the keyboard
+// (a repository chosen in the rail or its recent tabs, a workbench tab, a
+// worktree opened from Stashes, Pull on a rejected push's banner, a
+// dialog cancelled after a toolbar button) focus is in the shown tab's main
+// list, never left on the rail, a tab's × or the button that was clicked.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListView>
+#include <functional>
+#include <string>
+
+#include "base/path.h"
+#include "locales/catalog_gen.h"
+#include "views/framework/dialogs.h"
+#include "views/kit/qt_text.h"
+#include "views/repos/widgets/repo_tabs.h"
+#include "views/window/catalog_window_fixture.h"
+#include "views/workbench/widgets/change_list.h"
+#include "views/workbench/widgets/queue_card.h"
+#include "views/workbench/widgets/queue_parts.h"
+
+namespace larkspire::views {
+namespace {
+
+namespace L = locales;
+
+class WorkFocusTest : public CatalogWindowTest {
+ protected:
+  void SetUp() override {
+    // one: a change, a stash, a linked worktree and an upstream to pull from.
+    one.CommitFile("a.txt", "a\n", "first");
+    one.Write("s.txt", "stashed\n");
+    one.Git({"stash", "push", "-u", "-m", "kept"});
+    one.Git({"remote", "add", "origin", remote.Root()});
+    one.Git({"push", "-q", "-u", "origin", "HEAD"});
+    linked = base::EvalSymlinks(scratch.Path()).value() + "/hotfix";
+    one.Git({"worktree", "add", "-q", "-b", "hotfix", linked});
+    one.Write("a.txt", "a\nb\n");
+    two.CommitFile("b.txt", "b\n", "first");
+    two.Write("b.txt", "b\nc\n");
+
+    ASSERT_NO_FATAL_FAILURE(showWithCatalog({{one.Root(), "one"}, {two.Root(), "two"}}));
+    app->showWorkbenchTab(1);
+    pump();
+  }
+
+  QueueCard* queue() { return workbench()->queueCard(); }
+  // The main list of each workbench tab, by its own name.
+  QWidget* listOf(const char* name) { return shown<QWidget>(name); }
+
+  void clickRecentTab(const std::string& path) {
+    for (RepoTabRow* row : view->findChildren<RepoTabRow*>()) {
+      if (row->isVisible() && row->path() == path) {
+        QTest::mouseClick(row->mainButton(), Qt::LeftButton);
+        pump();
+        return;
+      }
+    }
+    FAIL() << "no recent tab for " << path;
+  }
+  void keys(Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, mods);
+    pump();
+  }
+  void focusRail() {
+    railList()->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), railList());
+  }
+
+  testing::TempRepo& one = repo;
+  testing::TempRepo two;
+  testing::TempRepo remote{true};
+  testing::TempDir scratch;
+  std::string linked;
+};
+
+TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
+  struct Road {
+    const char* name;
+    std::function<void()> take;
+    const char* focused;  // the object name of the list that has focus after it
+  };
+  const Road roads[] = {
+      {"a repository chosen in the rail's catalogue", [this] { clickRailRow(two.Root()); },
+       "changeList"},
+      {"a repository chosen in the rail's recent tabs",
+       [this] { clickRecentTab(app->openRepoTabs.front()); }, "changeList"},
+      {"the shown repository chosen again in the rail", [this] { clickRailRow(one.Root()); },
+       "changeList"},
+      {"Ctrl+3 from the rail",
+       [this] {
+         focusRail();
+         keys(Qt::Key_3);
+       },
+       "historyList"},
+      {"Ctrl+5", [this] { keys(Qt::Key_5); }, "stashList"},
+      {"Ctrl+2", [this] { keys(Qt::Key_2); }, "changeList"},
+      {"a click on the History tab, then on the Changes tab, from the rail",
+       [this] {
+         focusRail();
+         QList<QueueTabButton*> tabs;
+         for (QueueTabButton* b : queue()->findChildren<QueueTabButton*>()) {
+           if (b->parentWidget()->property("kind") == "queueTabs") tabs.push_back(b);
+         }
+         ASSERT_EQ(tabs.size(), 5);
+         QTest::mouseClick(tabs[2], Qt::LeftButton);
+         pump();
+         ASSERT_EQ(QApplication::focusWidget(), listOf("historyList"));
+         focusRail();
+         QTest::mouseClick(tabs[1], Qt::LeftButton);
+         pump();
+       },
+       "changeList"},
+      {"Pull on a rejected push's banner",
+       [this] {
+         app->errorMsg = "Updates were rejected";
+         app->errorCode = "git_rejected";
+         app->pushRejected = true;
+         app->refresh();
+         pump();
+         QAbstractButton* pull = nullptr;
+         for (auto* b : view->findChildren<QAbstractButton*>("errorAction")) {
+           if (b->isVisible() && b->text() == qs(L::WorkbenchPull())) pull = b;
+         }
+         ASSERT_TRUE(pull);
+         QTest::mouseClick(pull, Qt::LeftButton);
+         pump();
+         ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+       },
+       "changeList"},
+      {"Down from the last stash to the linked worktree, then Space: the worktree shows on "
+       "its Stashes tab",
+       [this] {
+         keys(Qt::Key_5);
+         ASSERT_EQ(QApplication::focusWidget(), listOf("stashList"));
+         keys(Qt::Key_Down, Qt::NoModifier);
+         QWidget* row = QApplication::focusWidget();
+         ASSERT_TRUE(row && row->objectName() == "worktreeRow")
+             << (row ? row->objectName().toStdString() : "no focus");
+         EXPECT_EQ(row->accessibleName().toStdString(), linked);
+         keys(Qt::Key_Space, Qt::NoModifier);
+         ASSERT_TRUE(app->repoReady());
+         ASSERT_EQ(app->gitRepo->Root, linked);
+         ASSERT_EQ(app->workbenchTab(), 4);
+       },
+       "stashList"},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    road.take();
+    if (HasFatalFailure()) return;
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "no focus";
+    EXPECT_EQ(focus, listOf(road.focused))
+        << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+  }
+}
+
+// Tab reaches the linked worktree's row after the stashes, and it shows that
+// it has focus.
+TEST_F(WorkFocusTest, TabGoesFromTheStashesToTheWorktreeThatOpens) {
+  keys(Qt::Key_5);
+  ASSERT_EQ(QApplication::focusWidget(), listOf("stashList"));
+  keys(Qt::Key_Tab, Qt::NoModifier);
+  QWidget* row = QApplication::focusWidget();
+  ASSERT_TRUE(row && row->objectName() == "worktreeRow")
+      << (row ? row->objectName().toStdString() : "no focus");
+  EXPECT_EQ(row->accessibleName().toStdString(), linked);
+  const QImage focused = row->grab().toImage();
+  listOf("stashList")->setFocus();
+  pump();
+  EXPECT_NE(row->grab().toImage(), focused) << "no focus ring";
+  keys(Qt::Key_Up, Qt::NoModifier);
+  row->setFocus();
+  keys(Qt::Key_Up, Qt::NoModifier);
+  EXPECT_EQ(QApplication::focusWidget(), listOf("stashList")) << "Up goes back to the stashes";
+}
+
+// A toolbar button clicked with the mouse leaves focus in the list: after
+// Cancel on the Discard dialog, Space stages instead of asking again.
+TEST_F(WorkFocusTest, AToolButtonClickedLeavesFocusInTheList) {
+  ChangeList* list = queue()->changeList();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  pump();
+  ASSERT_FALSE(app->gitSelectedPath.empty());
+  auto* discard = shown<QAbstractButton>("diffDiscardButton");
+  ASSERT_TRUE(discard);
+  QTest::mouseClick(discard, Qt::LeftButton);
+  pump();
+  ASSERT_TRUE(app->confirmOpen);
+  auto* cancel = inDialog<QAbstractButton>(kConfirmDialog, "confirmCancel");
+  ASSERT_TRUE(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  pump();
+  ASSERT_FALSE(app->confirmOpen);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  QTest::keyClick(list, Qt::Key_Space);
+  pump();
+  EXPECT_FALSE(app->confirmOpen) << "Space asked to discard again";
+  EXPECT_EQ(one.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
+}
+
+}  // namespace
+}  // namespace larkspire::views
