@@ -57,16 +57,6 @@ constexpr int64_t kWalkPage = service::kMaxHistoryPage;
 // kept under the cache folder, so later runs start at once.
 using Setup = bench::ServiceRepo;
 
-base::ProcessSpec gitSpec(const Setup& s, std::vector<std::string> args) {
-  base::ProcessSpec spec;
-  spec.Path = s.Git;
-  spec.Args = {s.Git};
-  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
-  spec.Env = base::Environ();
-  spec.Dir = s.Repo;
-  return spec;
-}
-
 const Setup& openRepo(int commits, std::unique_ptr<bench::CachedRepo>& slot) {
   if (!slot) {
     slot = std::make_unique<bench::CachedRepo>(
@@ -110,7 +100,7 @@ bool useCommitGraph(benchmark::State& state, const Setup& s) {
   }
   if (fs::exists(info / "commit-graph", ec)) return true;
   auto result = base::RunProcess(base::Context::Background(),
-                                 gitSpec(s, {"commit-graph", "write", "--reachable"}));
+                                 bench::GitSpec(s, {"commit-graph", "write", "--reachable"}));
   if (result.Error) {
     state.SkipWithError(("commit-graph: " + result.Error.what()).c_str());
     return false;
@@ -200,9 +190,9 @@ void BM_HistoryFirstPage(benchmark::State& state) {
 void BM_RawHistoryFirstPage(benchmark::State& state) {
   const Setup& s = setup();
   if (!ready(state, s)) return;
-  bench::TimeBareSpawn(state,
-                       gitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order", "--skip=0",
-                                   fmt::format("--max-count={}", kFirstPage + 1), "--"}));
+  bench::TimeBareSpawn(
+      state, bench::GitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order", "--skip=0",
+                                fmt::format("--max-count={}", kFirstPage + 1), "--"}));
 }
 
 // One walk over every page of limit commits until HasMore is false, each
@@ -267,7 +257,7 @@ void BM_RawHistoryWalk(benchmark::State& state) {
   if (!ready(state, s)) return;
   // A 0x01 byte before each record ends the graph part of a commit line.
   const std::string format = "--format=%x01" + std::string(git::kLogFormat.substr(9));
-  base::ProcessSpec spec = gitSpec(s, {"log", "--graph", "--topo-order", format, "--"});
+  base::ProcessSpec spec = bench::GitSpec(s, {"log", "--graph", "--topo-order", format, "--"});
   size_t widest = 0;
   std::string partial;  // a line not yet complete
   spec.OnStdout = [&](std::string_view chunk) {
@@ -314,7 +304,7 @@ void BM_RawHistoryPages50(benchmark::State& state) {
   const Setup& s = pagedSetup();
   if (!ready(state, s) || !useRefSet(state, s)) return;
   base::ProcessSpec spec =
-      gitSpec(s, {"log", "--graph", "--topo-order", std::string(git::kLogFormat), "--"});
+      bench::GitSpec(s, {"log", "--graph", "--topo-order", std::string(git::kLogFormat), "--"});
   size_t bytes = 0;
   spec.OnStdout = [&](std::string_view chunk) {
     bytes += chunk.size();

@@ -58,16 +58,6 @@ const bench::ServiceRepo& setup() {
   return s.s;
 }
 
-base::ProcessSpec gitSpec(const bench::ServiceRepo& s, std::vector<std::string> args) {
-  base::ProcessSpec spec;
-  spec.Path = s.Git;
-  spec.Args = {s.Git};
-  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
-  spec.Env = base::Environ();
-  spec.Dir = s.Repo;
-  return spec;
-}
-
 // The commit-graph file as the argument asks; with newRef the run's ref
 // moved, so the service's kept view is cold, as for the first page of a
 // session.
@@ -159,7 +149,7 @@ void BM_ListFirstPage(benchmark::State& state) {
 void BM_GitLogGraphFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
   if (!prepare(state, s, false)) return;
-  bench::TimeBareSpawn(state, gitSpec(s, {"log", "--graph", "-n", std::to_string(kPage)}));
+  bench::TimeBareSpawn(state, bench::GitSpec(s, {"log", "--graph", "-n", std::to_string(kPage)}));
 }
 
 // git listing the same first page in the service's own format and order
@@ -168,7 +158,8 @@ void BM_GitLogGraphFirstPage(benchmark::State& state) {
 void BM_GitLogFormatFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
   if (!prepare(state, s, false)) return;
-  bench::TimeBareSpawn(state, gitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order",
+  bench::TimeBareSpawn(state,
+                       bench::GitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order",
                                           fmt::format("--max-count={}", kPage + 1), "--"}));
 }
 

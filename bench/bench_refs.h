@@ -25,16 +25,21 @@
 
 namespace larkspire::bench {
 
-// Runs git in the repository, bare, with our environment; out receives its
-// standard output.
-inline base::Err RunGit(const ServiceRepo& s, std::vector<std::string> args,
-                        std::string_view in = {}, std::string* out = nullptr) {
+// git in the repository, spawned bare with our environment.
+inline base::ProcessSpec GitSpec(const ServiceRepo& s, std::vector<std::string> args) {
   base::ProcessSpec spec;
   spec.Path = s.Git;
   spec.Args = {s.Git};
   spec.Args.insert(spec.Args.end(), args.begin(), args.end());
   spec.Env = base::Environ();
   spec.Dir = s.Repo;
+  return spec;
+}
+
+// Runs git in the repository; out receives its standard output.
+inline base::Err RunGit(const ServiceRepo& s, std::vector<std::string> args,
+                        std::string_view in = {}, std::string* out = nullptr) {
+  base::ProcessSpec spec = GitSpec(s, std::move(args));
   if (!in.empty()) spec.Stdin = in;
   auto result = base::RunProcess(base::Context::Background(), spec);
   if (result.Error) return result.Error;
