@@ -57,9 +57,9 @@ constexpr int64_t kWalkPage = service::kMaxHistoryPage;
 // kept under the cache folder, so later runs start at once.
 using Setup = bench::ServiceRepo;
 
-const Setup& openRepo(int commits, std::unique_ptr<bench::CachedRepo>& slot) {
+const Setup& openRepo(int commits, std::unique_ptr<bench::SharedRepo>& slot) {
   if (!slot) {
-    slot = std::make_unique<bench::CachedRepo>(
+    slot = std::make_unique<bench::SharedRepo>(
         bench::OpenCachedRepo({.Dir = fmt::format("{}/history-{}-merge{}-seed{}", bench::CacheDir(),
                                                   commits, kMergeEvery, kSeed),
                                .Git = {},  // git on $PATH
@@ -74,7 +74,7 @@ const Setup& openRepo(int commits, std::unique_ptr<bench::CachedRepo>& slot) {
 }
 
 const Setup& setup() {
-  static std::unique_ptr<bench::CachedRepo> repo;
+  static std::unique_ptr<bench::SharedRepo> repo;
   return openRepo(kCommits, repo);
 }
 
@@ -83,7 +83,7 @@ constexpr int kPagedCommits = 82'000;
 constexpr int64_t kWindowPage = 50;
 
 const Setup& pagedSetup() {
-  static std::unique_ptr<bench::CachedRepo> repo;
+  static std::unique_ptr<bench::SharedRepo> repo;
   return openRepo(kPagedCommits, repo);
 }
 

@@ -46,7 +46,7 @@ constexpr int kPage = 50;
 // The repository of bench_history: the same cache folder, made once; the
 // refs a run adds are gone again at exit.
 const bench::ServiceRepo& setup() {
-  static const bench::CachedRepo s(bench::OpenCachedRepo(
+  static const bench::SharedRepo s(bench::OpenCachedRepo(
       {.Dir = fmt::format("{}/history-{}-merge10-seed1", bench::CacheDir(), kCommits),
        .Git = {},
        .Commits = kCommits,

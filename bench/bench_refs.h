@@ -63,13 +63,13 @@ inline base::Err DropRefs(const ServiceRepo& s, const std::vector<std::string>& 
 
 // A repository opened by the service, its benchmark refs dropped now and at
 // exit, and its commit-graph file at exit as it was found.
-struct CachedRepo {
-  explicit CachedRepo(ServiceRepo made) : s(std::move(made)) {
+struct SharedRepo {
+  explicit SharedRepo(ServiceRepo made) : s(std::move(made)) {
     if (!s.Error.empty()) return;
     hadGraph = hasGraph();
     if (auto err = DropRefs(s, kBenchRefs)) s.Error = "dropping old benchmark refs: " + err.what();
   }
-  ~CachedRepo() {
+  ~SharedRepo() {
     if (!s.Error.empty()) return;
     (void)DropRefs(s, kBenchRefs);
     if (hasGraph() == hadGraph) return;
@@ -81,8 +81,8 @@ struct CachedRepo {
       std::filesystem::remove_all(graphFolder() / "commit-graphs", ec);
     }
   }
-  CachedRepo(const CachedRepo&) = delete;
-  CachedRepo& operator=(const CachedRepo&) = delete;
+  SharedRepo(const SharedRepo&) = delete;
+  SharedRepo& operator=(const SharedRepo&) = delete;
 
   std::filesystem::path graphFolder() const {
     return std::filesystem::path(s.Repo) / ".git" / "objects" / "info";
