@@ -1,12 +1,15 @@
 // The diff viewer's body on a diff of 5,000 lines: the unified rows with
 // their word spans, the split rows built from them, and the first paint of
-// the body's list, offscreen.
+// the body's list, offscreen; and a key press in the list of a diff of
+// 400,000 lines, as after "Load all".
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <memory>
 
@@ -104,6 +107,52 @@ void BM_DiffBodyFirstPaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DiffBodyFirstPaint)->Arg(0)->Arg(1)->ArgName("split")->Unit(benchmark::kMillisecond);
+
+double peakRSSMegabytes() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+}
+
+// One Down key in the unified list of a 400,000-line diff: the cursor
+// moves, the window's state follows, the body syncs as the window does after
+// each act, and the viewport repaints. Counters: the diff's line text and
+// the process's peak resident memory with the diff loaded and shown.
+void BM_DiffKeyAtLoadAll(benchmark::State& state) {
+  constexpr int kLoadAllLines = 400'000;
+  views::FakeHost host;
+  std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
+  app->gitSelectedPath = "src/big.cpp";
+  app->gitDiff = syntheticDiff(kLoadAllLines);
+  double text = 0;
+  for (const model::Hunk& h : app->gitDiff.Hunks) {
+    for (const model::DiffLine& l : h.Lines) text += static_cast<double>(l.Text.size());
+  }
+  app->setGitDiffRows(views::buildDiffRows(nullptr, app->gitDiff));
+  views::DiffBody body(*app);
+  body.resize(960, 700);
+  body.setAttribute(Qt::WA_DontShowOnScreen);
+  body.show();
+  body.setOnActed([&] { body.sync(); });
+  body.sync();
+  QApplication::processEvents();
+  views::DiffList* list = body.list();
+  list->setFocus();
+  list->setCurrentIndex(list->model()->index(0, 0));
+  const int last = list->model()->rowCount() - 1;
+  for (auto _ : state) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(list, &down);
+    list->viewport()->repaint();
+    state.PauseTiming();
+    if (list->currentIndex().row() >= last) list->setCurrentIndex(list->model()->index(0, 0));
+    state.ResumeTiming();
+  }
+  if (list->model()->rowCount() != last + 1) state.SkipWithError("rows missing");
+  state.counters["text_MB"] = text / (1024 * 1024);
+  state.counters["peak_rss_MB"] = peakRSSMegabytes();
+}
+BENCHMARK(BM_DiffKeyAtLoadAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "base/context.h"
 #include "base/process.h"
 #include "bench_env.h"
+#include "bench_refs.h"
 #include "git/log.h"
 #include "model/history.h"
 #include "service/git.h"
@@ -57,59 +57,9 @@ constexpr int64_t kWalkPage = service::kMaxHistoryPage;
 // kept under the cache folder, so later runs start at once.
 using Setup = bench::ServiceRepo;
 
-base::ProcessSpec gitSpec(const Setup& s, std::vector<std::string> args) {
-  base::ProcessSpec spec;
-  spec.Path = s.Git;
-  spec.Args = {s.Git};
-  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
-  spec.Env = base::Environ();
-  spec.Dir = s.Repo;
-  return spec;
-}
-
-base::Err runGit(const Setup& s, std::vector<std::string> args, std::string_view in = {},
-                 std::string* out = nullptr) {
-  base::ProcessSpec spec = gitSpec(s, std::move(args));
-  if (!in.empty()) spec.Stdin = in;
-  auto result = base::RunProcess(base::Context::Background(), spec);
-  if (result.Error) return result.Error;
-  if (out != nullptr) *out = std::move(result.Stdout);
-  return nullptr;
-}
-
-// The refs a run adds live below these folders alone. Those an earlier run
-// left (one that was stopped) are dropped as the repository is opened, and
-// the run's own at exit, so the cached repository holds none of them
-// between runs and one run's figures do not depend on the runs before.
-const std::vector<std::string> kBenchRefs = {"refs/bench/", "refs/remotes/bench/",
-                                             "refs/tags/bench/"};
-
-// Deletes every ref below the given folders, in one transaction.
-base::Err dropRefs(const Setup& s, const std::vector<std::string>& folders) {
-  std::vector<std::string> args = {"for-each-ref", "--format=delete %(refname)"};
-  args.insert(args.end(), folders.begin(), folders.end());
-  std::string lines;
-  TRY(runGit(s, args, {}, &lines));
-  if (lines.empty()) return nullptr;
-  return runGit(s, {"update-ref", "--stdin"}, lines);
-}
-
-// A repository opened by the service, its benchmark refs dropped now and at
-// exit.
-struct CachedRepo {
-  explicit CachedRepo(Setup made) : s(std::move(made)) {
-    if (!s.Error.empty()) return;
-    if (auto err = dropRefs(s, kBenchRefs)) s.Error = "dropping old benchmark refs: " + err.what();
-  }
-  ~CachedRepo() {
-    if (s.Error.empty()) (void)dropRefs(s, kBenchRefs);
-  }
-  Setup s;
-};
-
-const Setup& openRepo(int commits, std::unique_ptr<CachedRepo>& slot) {
+const Setup& openRepo(int commits, std::unique_ptr<bench::SharedRepo>& slot) {
   if (!slot) {
-    slot = std::make_unique<CachedRepo>(
+    slot = std::make_unique<bench::SharedRepo>(
         bench::OpenCachedRepo({.Dir = fmt::format("{}/history-{}-merge{}-seed{}", bench::CacheDir(),
                                                   commits, kMergeEvery, kSeed),
                                .Git = {},  // git on $PATH
@@ -124,7 +74,7 @@ const Setup& openRepo(int commits, std::unique_ptr<CachedRepo>& slot) {
 }
 
 const Setup& setup() {
-  static std::unique_ptr<CachedRepo> repo;
+  static std::unique_ptr<bench::SharedRepo> repo;
   return openRepo(kCommits, repo);
 }
 
@@ -133,7 +83,7 @@ constexpr int kPagedCommits = 82'000;
 constexpr int64_t kWindowPage = 50;
 
 const Setup& pagedSetup() {
-  static std::unique_ptr<CachedRepo> repo;
+  static std::unique_ptr<bench::SharedRepo> repo;
   return openRepo(kPagedCommits, repo);
 }
 
@@ -150,34 +100,9 @@ bool useCommitGraph(benchmark::State& state, const Setup& s) {
   }
   if (fs::exists(info / "commit-graph", ec)) return true;
   auto result = base::RunProcess(base::Context::Background(),
-                                 gitSpec(s, {"commit-graph", "write", "--reachable"}));
+                                 bench::GitSpec(s, {"commit-graph", "write", "--reachable"}));
   if (result.Error) {
     state.SkipWithError(("commit-graph: " + result.Error.what()).c_str());
-    return false;
-  }
-  return true;
-}
-
-// A name no other run uses, so that no run's refs are another's.
-const std::string& runName() {
-  static const std::string name = [] {
-    uint64_t r = 0;
-    if (::getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<uint64_t>(::getpid());
-    return fmt::format("{:016x}", r);
-  }();
-  return name;
-}
-
-// A new ref in place of the last one, so the service's kept views no longer
-// match and the next walk starts cold, as the first walk of a session does,
-// while the count of refs stays as it was.
-bool moveRefs(benchmark::State& state, const Setup& s) {
-  static int epoch = 0;
-  const std::string folder = "refs/bench/" + runName() + "/";
-  std::string lines = fmt::format("create {}epoch{} HEAD\n", folder, ++epoch);
-  if (epoch > 1) lines += fmt::format("delete {}epoch{}\n", folder, epoch - 1);
-  if (auto err = runGit(s, {"update-ref", "--stdin"}, lines)) {
-    state.SkipWithError(err.what().c_str());
     return false;
   }
   return true;
@@ -200,22 +125,24 @@ bool useRefSet(benchmark::State& state, const Setup& s) {
     state.SkipWithError(("ref set: " + err.what()).c_str());
     return false;
   };
-  if (auto err = dropRefs(s, {"refs/remotes/bench/", "refs/tags/bench/"})) return fail(err);
+  if (auto err = bench::DropRefs(s, {"refs/remotes/bench/", "refs/tags/bench/"})) return fail(err);
   std::string lines;
   if (want == refSet::LooseRemotes) {
     for (int i = 0; i < kLooseRemotes; ++i) {
-      lines += fmt::format("create refs/remotes/bench/{}/b{:04} HEAD~{}\n", runName(), i, i % 7);
+      lines +=
+          fmt::format("create refs/remotes/bench/{}/b{:04} HEAD~{}\n", bench::RunName(), i, i % 7);
     }
   } else if (want == refSet::PackedTags) {
     for (int i = 0; i < kPackedTags; ++i) {
-      lines += fmt::format("create refs/tags/bench/{}/t{:05} HEAD~{}\n", runName(), i, i % 7);
+      lines +=
+          fmt::format("create refs/tags/bench/{}/t{:05} HEAD~{}\n", bench::RunName(), i, i % 7);
     }
   }
   if (!lines.empty()) {
-    if (auto err = runGit(s, {"update-ref", "--stdin"}, lines)) return fail(err);
+    if (auto err = bench::RunGit(s, {"update-ref", "--stdin"}, lines)) return fail(err);
   }
   if (want == refSet::PackedTags) {
-    if (auto err = runGit(s, {"pack-refs", "--all"})) return fail(err);
+    if (auto err = bench::RunGit(s, {"pack-refs", "--all"})) return fail(err);
   }
   current = want;
   return true;
@@ -244,7 +171,7 @@ void BM_HistoryFirstPage(benchmark::State& state) {
   for (auto _ : state) {
     // Cold, as the first page of a session: no kept view to continue.
     state.PauseTiming();
-    if (!moveRefs(state, s)) return;
+    if (!bench::MoveRefs(state, s)) return;
     state.ResumeTiming();
     auto page = s.Service->History(ctx, req);
     if (!page) {
@@ -263,9 +190,9 @@ void BM_HistoryFirstPage(benchmark::State& state) {
 void BM_RawHistoryFirstPage(benchmark::State& state) {
   const Setup& s = setup();
   if (!ready(state, s)) return;
-  bench::TimeBareSpawn(state,
-                       gitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order", "--skip=0",
-                                   fmt::format("--max-count={}", kFirstPage + 1), "--"}));
+  bench::TimeBareSpawn(
+      state, bench::GitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order", "--skip=0",
+                                fmt::format("--max-count={}", kFirstPage + 1), "--"}));
 }
 
 // One walk over every page of limit commits until HasMore is false, each
@@ -275,7 +202,7 @@ void BM_RawHistoryFirstPage(benchmark::State& state) {
 std::optional<int64_t> walkPages(benchmark::State& state, const Setup& s, int64_t limit,
                                  int wantCommits, size_t& widest) {
   state.PauseTiming();
-  if (!moveRefs(state, s)) return std::nullopt;
+  if (!bench::MoveRefs(state, s)) return std::nullopt;
   state.ResumeTiming();
   auto ctx = base::Context::Background();
   model::HistoryRequest req;
@@ -330,7 +257,7 @@ void BM_RawHistoryWalk(benchmark::State& state) {
   if (!ready(state, s)) return;
   // A 0x01 byte before each record ends the graph part of a commit line.
   const std::string format = "--format=%x01" + std::string(git::kLogFormat.substr(9));
-  base::ProcessSpec spec = gitSpec(s, {"log", "--graph", "--topo-order", format, "--"});
+  base::ProcessSpec spec = bench::GitSpec(s, {"log", "--graph", "--topo-order", format, "--"});
   size_t widest = 0;
   std::string partial;  // a line not yet complete
   spec.OnStdout = [&](std::string_view chunk) {
@@ -377,7 +304,7 @@ void BM_RawHistoryPages50(benchmark::State& state) {
   const Setup& s = pagedSetup();
   if (!ready(state, s) || !useRefSet(state, s)) return;
   base::ProcessSpec spec =
-      gitSpec(s, {"log", "--graph", "--topo-order", std::string(git::kLogFormat), "--"});
+      bench::GitSpec(s, {"log", "--graph", "--topo-order", std::string(git::kLogFormat), "--"});
   size_t bytes = 0;
   spec.OnStdout = [&](std::string_view chunk) {
     bytes += chunk.size();

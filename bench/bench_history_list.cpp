@@ -15,11 +15,13 @@
 #include <QScrollBar>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/context.h"
 #include "base/process.h"
 #include "bench_env.h"
+#include "bench_refs.h"
 #include "git/log.h"
 #include "service_repo.h"
 #include "spawn_loop.h"
@@ -41,9 +43,10 @@ namespace views = larkspire::views;
 constexpr int kCommits = 1'000'000;
 constexpr int kPage = 50;
 
-// The repository of bench_history: the same cache folder, made once.
+// The repository of bench_history: the same cache folder, made once; the
+// refs a run adds are gone again at exit.
 const bench::ServiceRepo& setup() {
-  static const bench::ServiceRepo s = bench::OpenCachedRepo(
+  static const bench::SharedRepo s(bench::OpenCachedRepo(
       {.Dir = fmt::format("{}/history-{}-merge10-seed1", bench::CacheDir(), kCommits),
        .Git = {},
        .Commits = kCommits,
@@ -51,28 +54,13 @@ const bench::ServiceRepo& setup() {
        .Changed = 0,
        .Seed = 1,
        .MergeEvery = 10},
-      "bench_history_list");
-  return s;
+      "bench_history_list"));
+  return s.s;
 }
 
-base::ProcessSpec gitSpec(const bench::ServiceRepo& s, std::vector<std::string> args) {
-  base::ProcessSpec spec;
-  spec.Path = s.Git;
-  spec.Args = {s.Git};
-  spec.Args.insert(spec.Args.end(), args.begin(), args.end());
-  spec.Env = base::Environ();
-  spec.Dir = s.Repo;
-  return spec;
-}
-
-bool run(benchmark::State& state, const bench::ServiceRepo& s, std::vector<std::string> args) {
-  auto result = base::RunProcess(base::Context::Background(), gitSpec(s, std::move(args)));
-  if (result.Error) state.SkipWithError(result.Error.what().c_str());
-  return !result.Error;
-}
-
-// The commit-graph file as the argument asks; a new ref so the service's
-// kept view is cold, as for the first page of a session.
+// The commit-graph file as the argument asks; with newRef the run's ref
+// moved, so the service's kept view is cold, as for the first page of a
+// session.
 bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef) {
   if (!s.Error.empty()) {
     state.SkipWithError(s.Error.c_str());
@@ -84,13 +72,20 @@ bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef) 
   if (state.range(0) == 0) {
     fs::remove(info / "commit-graph", ec);
     fs::remove_all(info / "commit-graphs", ec);
-  } else if (!fs::exists(info / "commit-graph", ec) &&
-             !run(state, s, {"commit-graph", "write", "--reachable"})) {
-    return false;
+  } else if (!fs::exists(info / "commit-graph", ec)) {
+    if (auto err = bench::RunGit(s, {"commit-graph", "write", "--reachable"})) {
+      state.SkipWithError(("commit-graph: " + err.what()).c_str());
+      return false;
+    }
   }
-  static int epoch = 0;
-  return !newRef ||
-         run(state, s, {"update-ref", fmt::format("refs/bench/list{}", ++epoch), "HEAD"});
+  return !newRef || bench::MoveRefs(state, s);
+}
+
+// The newest command the service recorded for the repository.
+std::optional<model::CommandRecord> lastCommand(const bench::ServiceRepo& s) {
+  auto last = s.Service->Output(base::Context::Background(), s.ID, 1);
+  if (!last || last->empty()) return std::nullopt;
+  return last->back();
 }
 
 double peakRSSMegabytes() {
@@ -121,22 +116,32 @@ struct ListWindow {
   std::unique_ptr<views::HistoryModel> model;
 };
 
-// reloadHistory to the 50 rows in the list model, cold.
+// reloadHistory to the 50 rows in the list model, cold: each iteration a
+// new window (made untimed) over a moved ref, and the page read from git.
 void BM_ListFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
   if (!prepare(state, s, false)) return;
-  ListWindow w(s);
   for (auto _ : state) {
     state.PauseTiming();
     if (!prepare(state, s, true)) return;
+    auto w = std::make_unique<ListWindow>(s);
+    const auto before = lastCommand(s);
     state.ResumeTiming();
-    w.app->reloadHistory();
-    w.drain();
-    w.model->follow();
-    if (w.model->rowCount() != kPage) {
-      state.SkipWithError(fmt::format("{} rows listed", w.model->rowCount()).c_str());
+    w->app->reloadHistory();
+    w->drain();
+    w->model->follow();
+    state.PauseTiming();
+    const auto after = lastCommand(s);
+    if (w->model->rowCount() != kPage) {
+      state.SkipWithError(fmt::format("{} rows listed", w->model->rowCount()).c_str());
       return;
     }
+    if (!after || (before && before->At == after->At && before->Args == after->Args)) {
+      state.SkipWithError("the page was not read from git");
+      return;
+    }
+    w.reset();
+    state.ResumeTiming();
   }
 }
 
@@ -144,7 +149,7 @@ void BM_ListFirstPage(benchmark::State& state) {
 void BM_GitLogGraphFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
   if (!prepare(state, s, false)) return;
-  bench::TimeBareSpawn(state, gitSpec(s, {"log", "--graph", "-n", std::to_string(kPage)}));
+  bench::TimeBareSpawn(state, bench::GitSpec(s, {"log", "--graph", "-n", std::to_string(kPage)}));
 }
 
 // git listing the same first page in the service's own format and order
@@ -153,7 +158,8 @@ void BM_GitLogGraphFirstPage(benchmark::State& state) {
 void BM_GitLogFormatFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
   if (!prepare(state, s, false)) return;
-  bench::TimeBareSpawn(state, gitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order",
+  bench::TimeBareSpawn(state,
+                       bench::GitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order",
                                           fmt::format("--max-count={}", kPage + 1), "--"}));
 }
 

@@ -64,7 +64,7 @@ void BM_ServiceStatus(benchmark::State& state) {
 base::ProcessSpec gitSpec(std::vector<std::string> args) {
   base::ProcessSpec spec;
   spec.Path = setup.Git;
-  spec.Args = {setup.Git};
+  spec.Args = {setup.Git, std::string(git::kNoOptionalLocks)};
   spec.Args.insert(spec.Args.end(), args.begin(), args.end());
   spec.Env = base::Environ();
   spec.Dir = setup.Repo;

@@ -117,7 +117,7 @@ void BM_LayerStatus(benchmark::State& state) {
 void BM_RawStatus(benchmark::State& state) {
   base::ProcessSpec spec;
   spec.Path = setup.Git;
-  spec.Args = {setup.Git};
+  spec.Args = {setup.Git, std::string(git::kNoOptionalLocks)};
   spec.Args.insert(spec.Args.end(), std::begin(git::kStatusArgs), std::end(git::kStatusArgs));
   spec.Env = base::Environ();
   spec.Dir = setup.Repo;

@@ -136,12 +136,13 @@ bool PinnedConfig(std::string_view key, std::string_view value) {
 
 std::vector<std::string> Runner::argv(const std::vector<std::string>& args) const {
   std::vector<std::string> out;
-  out.reserve(args.size() + std::size(kConfigPrefix) + std::size(kNoFsmonitor) + 3);
+  out.reserve(args.size() + std::size(kConfigPrefix) + std::size(kNoFsmonitor) + 4);
   if (!GitDir.empty()) out.push_back("--git-dir=" + GitDir);
   if (!WorkTree.empty()) out.push_back("--work-tree=" + WorkTree);
   if (LiteralPathspecs) out.push_back("--literal-pathspecs");
   out.insert(out.end(), std::begin(kConfigPrefix), std::end(kConfigPrefix));
   if (!BuiltinFsmonitor) out.insert(out.end(), std::begin(kNoFsmonitor), std::end(kNoFsmonitor));
+  out.emplace_back(kNoOptionalLocks);
   out.insert(out.end(), args.begin(), args.end());
   return out;
 }

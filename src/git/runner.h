@@ -157,8 +157,9 @@ inline constexpr std::string_view kForcedEnv[] = {
 // colour (color.ui does not switch off a per-command "always"), the names a
 // decoration shows, the context of diffs that pass no --unified of their own,
 // blank context lines written as empty lines and the pattern syntax of
-// history searches. Diffs name paths from the work-tree root even if a
-// command ever runs in a subfolder.
+// history searches. A work-tree diff writes no refreshed file times into the
+// index (it would take the index lock whatever kNoOptionalLocks says). Diffs name paths from the
+// work-tree root even if a command ever runs in a subfolder.
 inline constexpr std::string_view kConfigPrefix[] = {
     "-c", "core.quotepath=false",
     "-c", "color.ui=false",
@@ -179,7 +180,15 @@ inline constexpr std::string_view kConfigPrefix[] = {
     "-c", "diff.context=3",
     "-c", "diff.suppressBlankEmpty=false",
     "-c", "grep.patternType=basic",
+    "-c", "diff.autoRefreshIndex=false",
 };
+
+// Last before the caller's arguments on every command: nothing the program
+// runs takes a lock it does not need, so a read never holds the index lock
+// that a command typed in a terminal needs at that moment. A command that
+// changes the index still takes the lock it needs. Git hands it on to the
+// commands it starts and it beats an inherited GIT_OPTIONAL_LOCKS.
+inline constexpr std::string_view kNoOptionalLocks = "--no-optional-locks";
 
 // Pinned unless the runner allows Git's built-in file-system monitor: a
 // command configured in core.fsmonitor (any value that is not a boolean, on

@@ -87,11 +87,10 @@ struct Stat {
 using StatTable = std::map<std::string, Stat>;
 
 // The git arguments of the status read: porcelain v2 with branch headers,
-// NUL-separated, every untracked file, renames found; without optional locks,
-// so a read never takes the index lock that another command may need.
+// NUL-separated, every untracked file, renames found. The runner adds
+// kNoOptionalLocks before them.
 inline constexpr std::string_view kStatusArgs[] = {
-    "--no-optional-locks",   "status",         "--porcelain=v2", "--branch", "-z",
-    "--untracked-files=all", "--find-renames",
+    "status", "--porcelain=v2", "--branch", "-z", "--untracked-files=all", "--find-renames",
 };
 
 // Runs the status command and parses its output. A failed command yields the

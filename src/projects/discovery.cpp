@@ -209,7 +209,7 @@ base::Result<std::string> gitProbe(const base::Context& ctx, std::string_view di
                                    const std::vector<std::string>& args) {
   git::Runner runner;
   runner.Path = TRY(base::LookPath("git"));
-  std::vector<std::string> all = {"--no-optional-locks", "-C", std::string(dir)};
+  std::vector<std::string> all = {"-C", std::string(dir)};
   all.insert(all.end(), args.begin(), args.end());
   return runner.Output(ctx, all);
 }

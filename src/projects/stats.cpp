@@ -73,12 +73,11 @@ base::Result<RepoStat> statOf(const base::Context& ctx, std::string_view gitBina
   if (binary.find('/') == std::string::npos) binary = TRY(base::LookPath(binary));
   git::Runner runner;
   runner.Path = binary;
-  // The runner already keeps inherited repository variables out, pins
-  // core.fsmonitor off and never prompts; a background reading must not take
-  // the index lock either.
-  std::string out = TRY(runner.Output(
-      ctx, {"--no-optional-locks", "-C", std::string(path), "-c", "core.quotepath=false", "status",
-            "--porcelain=v1", "-b", "--untracked-files=normal"}));
+  // The runner keeps inherited repository variables out, pins core.fsmonitor
+  // off, never prompts and takes no optional lock.
+  std::string out =
+      TRY(runner.Output(ctx, {"-C", std::string(path), "-c", "core.quotepath=false", "status",
+                              "--porcelain=v1", "-b", "--untracked-files=normal"}));
   RepoStat st = parsePorcelainBranch(out);
   st.Read = read;
   return st;

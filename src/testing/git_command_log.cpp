@@ -10,16 +10,26 @@
 namespace larkspire::testing {
 namespace {
 
-// The command line without what the program puts before the subcommand:
-// "-c key=value" pairs and the Git folder, work tree and pathspec options.
-std::string withoutPrefix(const std::string& line) {
+// A command line split where the program's own options end: "-c
+// key=value" pairs, the Git folder, work tree, pathspec and lock options
+// before the subcommand.
+struct splitLine {
+  bool noOptionalLocks = false;
+  std::string rest;  // from the subcommand on
+};
+
+splitLine split(const std::string& line) {
   std::istringstream words(line);
   std::string word;
-  std::string rest;
+  splitLine out;
   bool prefix = true;
   while (words >> word) {
     if (prefix && word == "-c") {
       words >> word;
+      continue;
+    }
+    if (prefix && word == "--no-optional-locks") {
+      out.noOptionalLocks = true;
       continue;
     }
     if (prefix && (word.starts_with("--git-dir=") || word.starts_with("--work-tree=") ||
@@ -27,10 +37,10 @@ std::string withoutPrefix(const std::string& line) {
       continue;
     }
     prefix = false;
-    if (!rest.empty()) rest += ' ';
-    rest += word;
+    if (!out.rest.empty()) out.rest += ' ';
+    out.rest += word;
   }
-  return rest;
+  return out;
 }
 
 }  // namespace
@@ -48,11 +58,27 @@ GitCommandLog::GitCommandLog()
 
 std::vector<std::string> GitCommandLog::lines() const {
   std::vector<std::string> out;
+  for (const std::string& line : logged()) out.push_back(split(line).rest);
+  return out;
+}
+
+std::vector<std::string> GitCommandLog::takingOptionalLocks(size_t from) const {
+  std::vector<std::string> all = logged();
+  std::vector<std::string> out;
+  for (size_t i = from; i < all.size(); ++i) {
+    splitLine s = split(all[i]);
+    if (!s.noOptionalLocks) out.push_back(std::move(s.rest));
+  }
+  return out;
+}
+
+std::vector<std::string> GitCommandLog::logged() const {
+  std::vector<std::string> out;
   std::ifstream in(log_);
   for (std::string line; std::getline(in, line);) {
     // The program's probe of the executable is no command of a repository.
     if (line == "--version") continue;
-    out.push_back(withoutPrefix(line));
+    out.push_back(std::move(line));
   }
   return out;
 }

@@ -22,14 +22,19 @@ class GitCommandLog {
   GitCommandLog(const GitCommandLog&) = delete;
   GitCommandLog& operator=(const GitCommandLog&) = delete;
 
-  // Every command line logged so far, oldest first, without the
-  // configuration pairs ("-c key=value") the program puts first.
+  // Every command line logged so far, oldest first, without the options the
+  // program puts before the subcommand ("-c key=value", the Git folder, ...).
   std::vector<std::string> lines() const;
+  // Those of the lines logged after the first from that git ran without
+  // --no-optional-locks.
+  std::vector<std::string> takingOptionalLocks(size_t from) const;
   // The lines logged after the first from.
   std::vector<std::string> since(size_t from) const;
   size_t count() const { return lines().size(); }
 
  private:
+  std::vector<std::string> logged() const;  // whole lines, without the probe
+
   TempDir dir_;
   std::string log_;
   std::string wrapper_;

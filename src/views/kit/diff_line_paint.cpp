@@ -106,12 +106,28 @@ void paintDiffCode(QPainter& p, const QRect& box, const DiffLineText& line, char
   layout.draw(&p, QPointF(box.left(), top));
 }
 
+namespace {
+
+constexpr int kNumberLeftPad = 6;
+
+QFont numberFont() {
+  return monoFontPx(10.5);
+}
+
+}  // namespace
+
+int diffNumberWidth(int64_t largest, int minimum, int rightPad) {
+  const int digits = static_cast<int>(
+      std::ceil(QFontMetricsF(numberFont()).horizontalAdvance(QString::number(largest))));
+  return std::max(minimum, kNumberLeftPad + digits + rightPad);
+}
+
 void paintDiffNumber(QPainter& p, const QRect& box, int number, int rightPad,
                      const DesignPalette& d, bool wrap) {
   if (number <= 0) return;
-  p.setFont(monoFontPx(10.5));
+  p.setFont(numberFont());
   p.setPen(d.TextMuted);
-  const QRect text = box.adjusted(6, wrap ? DiffWrapPadding : 0, -rightPad, 0);
+  const QRect text = box.adjusted(kNumberLeftPad, wrap ? DiffWrapPadding : 0, -rightPad, 0);
   p.drawText(text, Qt::AlignRight | (wrap ? Qt::AlignTop : Qt::AlignVCenter),
              QString::number(number));
 }
@@ -134,15 +150,15 @@ QColor diffLineBackground(char kind, const DesignPalette& d, const DiffColours& 
 
 void paintUnifiedDiffLine(QPainter& p, const QRect& rect, const model::DiffLine& line,
                           const DiffLineText& text, bool wrap, const DesignPalette& d,
-                          const DiffColours& c) {
+                          const DiffColours& c, int numberWidth) {
   const char kind = static_cast<char>(line.Kind);
   p.fillRect(rect, diffLineBackground(kind, d, c));
   int x = rect.left();
   for (int number : {line.OldNo, line.NewNo}) {
-    const QRect box(x, rect.top(), DiffNumberWidth, rect.height());
-    paintDiffNumber(p, box, number, 10, d, wrap);
+    const QRect box(x, rect.top(), numberWidth, rect.height());
+    paintDiffNumber(p, box, number, DiffNumberRightPad, d, wrap);
     p.fillRect(QRect(box.right(), rect.top(), 1, rect.height()), d.BorderSoft);
-    x += DiffNumberWidth;
+    x += numberWidth;
   }
   paintDiffMarker(p, QRect(x, rect.top(), DiffMarkerWidth, rect.height()), kind,
                   diffMarkerColour(kind, d), wrap);
@@ -150,8 +166,8 @@ void paintUnifiedDiffLine(QPainter& p, const QRect& rect, const model::DiffLine&
   paintDiffCode(p, QRect(x, rect.top(), rect.right() - x, rect.height()), text, kind, wrap, d, c);
 }
 
-qreal unifiedDiffCodeWidth(int width) {
-  return width - 2 * DiffNumberWidth - DiffMarkerWidth - DiffCodeInset;
+qreal unifiedDiffCodeWidth(int width, int numberWidth) {
+  return width - 2 * numberWidth - DiffMarkerWidth - DiffCodeInset;
 }
 
 }  // namespace larkspire::views::kit

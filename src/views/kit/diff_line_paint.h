@@ -62,6 +62,10 @@ int wrappedDiffLineHeight(const QString& text, qreal width);
 // The code text in box: highlight backgrounds, then the characters.
 void paintDiffCode(QPainter& p, const QRect& box, const DiffLineText& line, char kind, bool wrap,
                    const DesignPalette& d, const DiffColours& c);
+// The width of a line-number gutter that shows every digit of largest, the
+// largest number it shows: at least minimum, else the digits in the gutter's
+// font with padding (the 6 on the left and rightPad) beside them.
+int diffNumberWidth(int64_t largest, int minimum, int rightPad);
 // A line number, right-aligned rightPad from the box's right edge; none for 0.
 void paintDiffNumber(QPainter& p, const QRect& box, int number, int rightPad,
                      const DesignPalette& d, bool wrap);
@@ -70,11 +74,14 @@ void paintDiffMarker(QPainter& p, const QRect& box, char kind, const QColor& col
 QColor diffMarkerColour(char kind, const DesignPalette& d);
 QColor diffLineBackground(char kind, const DesignPalette& d, const DiffColours& c);
 
-// A whole unified row: background, old and new numbers, marker and code.
+// A whole unified row: background, old and new numbers (each gutter
+// numberWidth wide), marker and code.
 void paintUnifiedDiffLine(QPainter& p, const QRect& rect, const model::DiffLine& line,
                           const DiffLineText& text, bool wrap, const DesignPalette& d,
-                          const DiffColours& c);
+                          const DiffColours& c, int numberWidth = DiffNumberWidth);
+// The right padding of a unified row's line numbers.
+inline constexpr int DiffNumberRightPad = 10;
 // The width of a unified row's code box in a row width wide.
-qreal unifiedDiffCodeWidth(int width);
+qreal unifiedDiffCodeWidth(int width, int numberWidth = DiffNumberWidth);
 
 }  // namespace larkspire::views::kit

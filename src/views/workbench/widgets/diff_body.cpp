@@ -56,8 +56,9 @@ namespace {
 
 // Measures of the rows, in logical pixels (the unified line's are the kit's).
 constexpr int kLineHeight = kit::DiffLineHeight;
-constexpr int kHeaderHeight = 34;  // 7 above and below a 20 px button
-constexpr int kSplitNumberWidth = 44;
+constexpr int kHeaderHeight = 34;      // 7 above and below a 20 px button
+constexpr int kSplitNumberWidth = 44;  // at the least
+constexpr int kSplitNumberRightPad = 8;
 constexpr int kSplitMarkerWidth = 14;
 constexpr int kSplitCodeInset = 2;
 constexpr int kSplitGap = 17;  // spacer, divider, spacer
@@ -129,7 +130,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
       const splitRow& r = split_.row(index.row());
       if (r.header()) return {0, kHeaderHeight};
       if (!session_.gitDiffWrap) return {0, kLineHeight};
-      const qreal cell = cellWidth(list_.viewport()->width()) - kSplitNumberWidth -
+      const qreal cell = cellWidth(list_.viewport()->width()) - list_.splitNumberWidth() -
                          kSplitMarkerWidth - kSplitCodeInset;
       return {0, std::max(kit::wrappedDiffLineHeight(diffShownText(r.Left.Text), cell),
                           kit::wrappedDiffLineHeight(diffShownText(r.Right.Text), cell))};
@@ -137,8 +138,9 @@ class DiffRowDelegate : public QStyledItemDelegate {
     const diffRow& r = unified_.row(index.row());
     if (r.header()) return {width, kHeaderHeight};
     if (!session_.gitDiffWrap) return {width, kLineHeight};
-    return {0, kit::wrappedDiffLineHeight(diffShownText(r.Line.Text),
-                                          kit::unifiedDiffCodeWidth(list_.viewport()->width()))};
+    return {0, kit::wrappedDiffLineHeight(
+                   diffShownText(r.Line.Text),
+                   kit::unifiedDiffCodeWidth(list_.viewport()->width(), list_.numberWidth()))};
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -217,7 +219,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
   void paintLine(QPainter& p, const QRect& rect, const diffRow& r, const DesignPalette& d,
                  const DiffColours& c) const {
     kit::paintUnifiedDiffLine(p, rect, r.Line, styleLine(part_, r.Line.Text, r.Words),
-                              session_.gitDiffWrap, d, c);
+                              session_.gitDiffWrap, d, c, list_.numberWidth());
   }
 
   void paintSplit(QPainter& p, const QRect& rect, const splitRow& r, const DesignPalette& d,
@@ -244,9 +246,10 @@ class DiffRowDelegate : public QStyledItemDelegate {
     if (left && kind == '-') p.fillRect(box, c.del);
     if (!left && kind == '+') p.fillRect(box, c.add);
     int x = box.left();
-    kit::paintDiffNumber(p, QRect(x, box.top(), kSplitNumberWidth, box.height()),
-                         left ? line.OldNo : line.NewNo, 8, d, wrap);
-    x += kSplitNumberWidth;
+    const int numberWidth = list_.splitNumberWidth();
+    kit::paintDiffNumber(p, QRect(x, box.top(), numberWidth, box.height()),
+                         left ? line.OldNo : line.NewNo, kSplitNumberRightPad, d, wrap);
+    x += numberWidth;
     kit::paintDiffMarker(p, QRect(x, box.top(), kSplitMarkerWidth, box.height()), kind, d.TextMuted,
                          wrap);
     x += kSplitMarkerWidth + kSplitCodeInset;
@@ -311,15 +314,21 @@ void DiffList::sync() {
   if (widthSeq_ != part_.gitDiffRowsRevision) {
     widthSeq_ = part_.gitDiffRowsRevision;
     std::vector<std::string> lines, headers;
+    int64_t largest = 0;
     for (const model::Hunk& h : part_.gitDiff.Hunks) {
       headers.push_back(h.Header);
-      for (const model::DiffLine& l : h.Lines) lines.push_back(l.Text);
+      for (const model::DiffLine& l : h.Lines) {
+        lines.push_back(l.Text);
+        largest = std::max({largest, l.OldNo, l.NewNo});
+      }
     }
+    numberWidth_ = kit::diffNumberWidth(largest, kit::DiffNumberWidth, kit::DiffNumberRightPad);
+    splitNumberWidth_ = kit::diffNumberWidth(largest, kSplitNumberWidth, kSplitNumberRightPad);
     width_ = part_.gitDiff.Hunks.empty()
                  ? 0
                  : static_cast<int>(std::ceil(std::max(kit::widestMonoWidth(lines, 12),
                                                        kit::widestMonoWidth(headers, 10.5)))) +
-                       kit::DiffRowWidthExtra;
+                       kit::DiffRowWidthExtra + 2 * (numberWidth_ - kit::DiffNumberWidth);
   }
   const bool wrap = session_.gitDiffWrap;
   const bool relayout = wrap != wrap_;
@@ -338,7 +347,8 @@ void DiffList::sync() {
                          part_.gitDiff),
           part_.gitDiffRowsRevision);
     }
-  } else {
+  } else if (!unified_->shows(part_.gitDiffRowsRevision)) {
+    // Copied only when they changed: a key that moves the cursor copies none.
     moved = unified_->setRows(part_.gitDiffRows, part_.gitDiffRowsRevision);
   }
   if (relayout || moved) doItemsLayout();

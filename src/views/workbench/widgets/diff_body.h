@@ -50,6 +50,10 @@ class DiffList : public QListView {
   // The width of a row when lines do not wrap: the widest line or header
   // plus the gutters; 0 while wrapping (rows are as wide as the list).
   int rowWidth() const;
+  // The width of each line-number gutter of a unified row, and of the one of
+  // a split cell: wide enough for every digit of the largest number shown.
+  int numberWidth() const { return numberWidth_; }
+  int splitNumberWidth() const { return splitNumberWidth_; }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -79,6 +83,8 @@ class DiffList : public QListView {
   std::string shownFile_;       // path and side of the rows shown
   uint64_t widthSeq_ = UINT64_MAX;
   int width_ = 0;
+  int numberWidth_ = 0;
+  int splitNumberWidth_ = 0;
   std::function<void()> restoreLook_;
 };
 

@@ -14,6 +14,8 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/kit/diff_line_paint.h"
+#include "views/kit/kit.h"
 #include "views/workbench/widgets/diff_body.h"
 #include "views/workbench/widgets/diff_header.h"
 #include "views/workbench/widgets/image_diff.h"
@@ -216,6 +218,27 @@ TEST_F(DiffBodyTest, TheSplitLayoutPairsRemovedAndAddedLines) {
   EXPECT_FALSE(list()->split());
   EXPECT_EQ(list()->model()->rowCount(), unified);
   EXPECT_GT(list()->rowWidth(), 124);
+}
+
+// Line 200000 keeps its first digit: each gutter holds the largest number
+// shown with its padding, in the unified rows and the split cells; a short
+// file keeps the design's widths.
+TEST_F(DiffBodyTest, TheGutterHoldsEveryDigitOfTheLargestLineNumber) {
+  std::string text;
+  for (int i = 1; i <= 200'000; ++i) text += std::to_string(i) + "\n";
+  repo.CommitFile("small.txt", "one\n", "small");
+  repo.CommitFile("big.txt", text, "first");
+  repo.Write("small.txt", "two\n");
+  repo.Write("big.txt", text + "200001\n");
+  openAndSelect("big.txt");
+  const QFontMetricsF digits(kit::monoFontPx(10.5));
+  const qreal needed = digits.horizontalAdvance("200001");
+  EXPECT_GE(list()->numberWidth(), 6 + needed + kit::DiffNumberRightPad);
+  EXPECT_GE(list()->splitNumberWidth(), 6 + needed + 8);
+
+  openAndSelect("small.txt");
+  EXPECT_EQ(list()->numberWidth(), kit::DiffNumberWidth);
+  EXPECT_EQ(list()->splitNumberWidth(), 44);
 }
 
 TEST_F(DiffBodyTest, AnImageDiffOfTwoPngsRendersInTheViewer) {
