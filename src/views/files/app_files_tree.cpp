@@ -119,6 +119,14 @@ void FilesPart::reloadFilesRoot() {
   session().refresh();
 }
 
+void FilesPart::followWorktreeChange() {
+  const SessionPart& s = session();
+  if (filesOwnWrite_ || s.workbenchTab() != 0 || !s.gitRepo || filesRepoID != s.gitRepo->ID) {
+    return;
+  }
+  reloadFilesRoot();
+}
+
 void FilesPart::loadFilesDir(const std::string& dir) {
   const auto& repo = session().gitRepo;
   if (!session().services.Files || !repo || repo->Root.empty() || session().gitOpening) return;
