@@ -79,9 +79,9 @@ BranchDetailPane::BranchDetailPane(BranchesPart& part, QWidget* parent)
   auto* headRow = new QHBoxLayout(header);
   headRow->setContentsMargins(14, 8, 14, 8);
   headRow->setSpacing(8);
-  auto* word = label(header, &DesignPalette::TextFaint, kit::monoFontPx(10.5));
-  word->setText("branch");
-  headRow->addWidget(word);
+  headWord_ = label(header, &DesignPalette::TextFaint, kit::monoFontPx(10.5));
+  headWord_->setObjectName("branchDetailWord");
+  headRow->addWidget(headWord_);
   headName_ = label(header, &DesignPalette::Text, kit::monoFontPx(11.5));
   headName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   headRow->addWidget(headName_, 1);
@@ -195,6 +195,7 @@ void BranchDetailPane::sync() {
   // The pane reads what it shows while it shows, and once per tip.
   part_.ensureBranchDetail();
   const QString name = lineShown(br->Name);
+  headWord_->setTextIfChanged(qs(L::WorkbenchDetailBranchWord()));
   headName_->setTextIfChanged(name);
   currentBadge_->setVisible(br->Current);
   currentBadge_->setTextIfChanged(qs(L::WorkbenchCurrent()));

@@ -104,6 +104,7 @@ class BranchDetailPane : public QWidget, public Syncable {
   std::function<void()> acted_;
   QStackedWidget* body_;
   kit::EmptyState* none_;
+  kit::TextLabel* headWord_;
   kit::TextLabel* headName_;
   kit::TextLabel* currentBadge_;
   kit::TextLabel* title_;
