@@ -230,8 +230,15 @@ void BranchDetailPane::sync() {
   noCommits_->setTextIfChanged(qs(L::WorkbenchNoHistory()));
   std::string key;
   for (const model::CommitInfo& c : part_.gitBranchCommits) key += c.Hash + "\n";
-  if (key == shownCommitsKey_) return;
+  if (key == shownCommitsKey_) {
+    // The rows stay; their ages move on and follow the language.
+    for (size_t i = 0; i < commitAges_.size(); ++i) {
+      commitAges_[i]->setTextIfChanged(qs(formatRelativeTime(part_.gitBranchCommits[i].Time)));
+    }
+    return;
+  }
   shownCommitsKey_ = key;
+  commitAges_.clear();
   while (QLayoutItem* item = commitRows_->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -251,6 +258,7 @@ void BranchDetailPane::sync() {
     auto* when = label(row, &DesignPalette::TextFaint, kit::uiFontPx(10));
     when->setText(qs(formatRelativeTime(c.Time)));
     h->addWidget(when);
+    commitAges_.push_back(when);
     row->setToolTip(lineShown(c.Subject));
     commitRows_->addWidget(row);
   }

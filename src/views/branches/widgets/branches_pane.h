@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "views/kit/dialog_stack.h"
 
@@ -126,6 +128,7 @@ class BranchDetailPane : public QWidget, public Syncable {
   QVBoxLayout* commitRows_;
   kit::TextLabel* noCommits_;
   std::string shownCommitsKey_;
+  std::vector<kit::TextLabel*> commitAges_;  // each commit row's age, told again at each sync
 };
 
 // Registers the create, rename and merge preview dialogs.
