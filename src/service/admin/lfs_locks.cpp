@@ -258,7 +258,10 @@ base::Result<std::vector<model::LFSLock>> Admin::LFSLocks(const base::Context& c
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::vector<model::LFSLock>{};
   TRY(requireLFSOp(ctx, *st, kLocksOp));
-  TRY(requireLockServer(ctx, *st, kLocksOp));
+  // A bare repository lists what a server may hold; it never locks.
+  if (!st->repo.Bare) {
+    TRY(requireLockServer(ctx, *st, kLocksOp));
+  }
   auto [runCtx, cancel] = base::WithTimeout(ctx, kLFSLockTimeout);
   auto out = git::LFSLocksJSON(st->runner, runCtx);
   base::Err failed = out ? nullptr : classifyLFSLock(runCtx, kLocksOp, out.error());
