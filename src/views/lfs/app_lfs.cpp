@@ -180,12 +180,14 @@ void LFSPart::lfsLocksLoaded(base::Result<std::vector<model::LFSLock>> got) {
 }
 
 std::string LFSPart::lfsNoLocksText() const {
-  return lfsLocksNoRemote || session().gitRemotes.empty() ? L::WorkbenchLFSLocksNoRemote()
-                                                          : L::WorkbenchLFSLocksEmpty();
+  return session().gitRemotes.empty() ? L::WorkbenchLFSLocksNoRemote()
+                                      : L::WorkbenchLFSLocksEmpty();
 }
 
 bool LFSPart::lfsLockAllowed() const {
-  return !lfsLocksBusy && !lfsLocksNoRemote && !trimmed(lfsLockInput).empty();
+  // The service found no lock server, and no remote has come since.
+  const bool noServer = lfsLocksNoRemote && session().gitRemotes.empty();
+  return !lfsLocksBusy && !noServer && !trimmed(lfsLockInput).empty();
 }
 
 void LFSPart::toggleLFSLockFiles() {
