@@ -17,6 +17,7 @@
 #include "testing/isolation.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
+#include "version/version.h"
 
 namespace larkspire::app {
 namespace {
@@ -59,10 +60,15 @@ class Program {
 
   // Runs the program to its end (at most 20 s) and returns its exit status.
   int runToEnd(std::vector<std::string> args) {
+    const base::ProcessResult result = run(std::move(args));
+    return result.Exited ? result.ExitStatus : -1;
+  }
+  // Runs the program to its end (at most 20 s) and returns what it did.
+  base::ProcessResult run(std::vector<std::string> args) {
     auto [ctx, cancel] = base::WithTimeout(base::Context::Background(), 20s);
     auto result = base::RunProcess(ctx, makeSpec(std::move(args)));
     cancel();
-    return result.Exited ? result.ExitStatus : -1;
+    return result;
   }
 
   bool logged(const std::string& text, std::chrono::milliseconds timeout = 20s) {
@@ -125,6 +131,28 @@ std::string freshRoot() {
   std::string root = testing::IsolationRoot() + "/proc-" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
   return root;
+}
+
+// The usage and the version are printed and the program ends at once: no
+// window, no run lock, no log.
+TEST(Program, HelpAndVersionPrintAndExit) {
+  const struct {
+    std::vector<std::string> args;
+    std::string printed;
+  } cases[] = {
+      {{"--help"}, "Usage: larkspire"},
+      {{"-h", "/some/folder"}, "Usage: larkspire"},
+      {{"--version"}, "Larkspire " + version::Current().Version + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Program p(freshRoot());
+    const base::ProcessResult result = p.run(c.args);
+    ASSERT_TRUE(result.Exited) << result.Error.what();
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_EQ(result.Stdout.find(c.printed), 0u) << result.Stdout;
+    EXPECT_FALSE(std::filesystem::exists(p.userData() + "/run.lock"));
+  }
 }
 
 TEST(Program, RunLockLivesWhileRunningAndGoesOnTerm) {

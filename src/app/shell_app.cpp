@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/background.h"
+#include "app/command_line.h"
 #include "app/deep_links.h"
 #include "app/desktop_services.h"
 #include "app/native_window.h"
@@ -384,6 +385,13 @@ int runGuarded(int argc, char** argv, const platform::Paths& paths) {
 }  // namespace
 
 int Run(int argc, char** argv) {
+  // The usage and the version are answered before anything starts.
+  if (auto answer =
+          CommandLineAnswer(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
+                            version::Current().Version)) {
+    fmt::print("{}", *answer);
+    return 0;
+  }
   QCoreApplication::setApplicationName(
       QString::fromUtf8(platform::kAppName.data(), platform::kAppName.size()));
   locales::Init();

@@ -11,6 +11,9 @@ namespace larkspire::model {
 // The message of a validation error for a remote action in a repository
 // without any remote.
 inline constexpr std::string_view kNoRemote = "repository has no remote";
+// The message of a validation error for a clone or a new repository whose
+// folder holds entries already.
+inline constexpr std::string_view kDestinationNotEmpty = "destination is not empty";
 
 // One Git remote; URLs carry no credentials.
 struct Remote {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "locales/catalog_gen.h"
 #include "service/service_fixture.h"
@@ -62,6 +63,37 @@ TEST_F(CloneRepoTest, ACloneOfABareRepositoryOpensTheResult) {
   EXPECT_EQ(app_->cloneDir, "");
   EXPECT_EQ(app_->cloneBranch, "");
   EXPECT_TRUE(app_->cloneSingleBranch);  // the options stay for the next clone
+
+  // The new repository's Git output begins with the clone that made it.
+  app_->openOutput();
+  host_.Drain();
+  ASSERT_FALSE(app_->gitOutput.empty());
+  EXPECT_EQ(app_->gitOutput.front().Args.front(), "clone");
+  EXPECT_EQ(app_->gitOutput.front().ExitCode, 0);
+}
+
+// A clone that fails while a repository is shown is in that window's Git
+// output, as the banner's text says, with the URL's password masked.
+TEST_F(CloneRepoTest, AFailedCloneIsInTheGitOutput) {
+  testing::TempRepo shown;
+  shown.CommitFile("a.txt", "a\n", "first");
+  open(shown.Root());
+  app_->OpenClone();
+  app_->cloneURL = "https://user:hunter2@127.0.0.1:1/team/app.git";
+  app_->cloneDir = dest_.Join("app");
+  app_->startClone();
+  host_.Drain();
+  ASSERT_FALSE(app_->errorMsg.empty());
+
+  app_->openOutput();
+  host_.Drain();
+  const auto clone = std::ranges::find_if(
+      app_->gitOutput, [](const model::CommandRecord& r) { return r.Args.front() == "clone"; });
+  ASSERT_NE(clone, app_->gitOutput.end());
+  EXPECT_NE(clone->ExitCode, 0);
+  EXPECT_NE(clone->Stderr.find("127.0.0.1"), std::string::npos) << clone->Stderr;
+  for (const std::string& arg : clone->Args) EXPECT_EQ(arg.find("hunter2"), std::string::npos);
+  EXPECT_EQ(clone->Stderr.find("hunter2"), std::string::npos);
 }
 
 TEST_F(CloneRepoTest, AFailedCloneNeverShowsThePasswordAndKeepsTheForm) {
@@ -89,24 +121,31 @@ TEST_F(CloneRepoTest, AFailedCloneNeverShowsThePasswordAndKeepsTheForm) {
 }
 
 TEST_F(CloneRepoTest, RefusedValuesShowTheirTextAndKeepTheForm) {
+  testing::TempDir full;
+  std::ofstream(full.Join(".keep")) << "someone's\n";
+  const std::string app = dest_.Join("app");
   const struct {
     const char *url, *branch;
+    std::string dir, shown;
   } cases[] = {
-      {"-uhelp", ""},
-      {"ext::sh -c touch% /tmp/pwned", ""},
-      {"  ext::sh -c id", ""},
-      {"/srv/app.git", "--upload-pack=touch /tmp/pwned"},
+      {"-uhelp", "", app, L::ErrorsValidation()},
+      {"ext::sh -c touch% /tmp/pwned", "", app, L::ErrorsValidation()},
+      {"  ext::sh -c id", "", app, L::ErrorsValidation()},
+      {"/srv/app.git", "--upload-pack=touch /tmp/pwned", app, L::ErrorsValidation()},
+      // The folder holds a hidden file: Git never runs.
+      {"/srv/app.git", "", full.Path(), L::ErrorsDestinationNotEmpty()},
   };
   app_->OpenClone();
   for (const auto& c : cases) {
     app_->clearError();
     app_->cloneURL = c.url;
-    app_->cloneDir = dest_.Join("app");
+    app_->cloneDir = c.dir;
     app_->cloneBranch = c.branch;
     app_->startClone();
     host_.Drain();
     EXPECT_EQ(app_->errorCode, "validation") << c.url;
-    EXPECT_EQ(app_->errorMsg, L::ErrorsValidation()) << c.url;
+    EXPECT_EQ(app_->errorMsg, c.shown) << c.url;
+    EXPECT_EQ(app_->cloneProblem, c.shown) << c.url;
     EXPECT_TRUE(app_->cloneOpen);
     EXPECT_EQ(app_->cloneURL, c.url);
     EXPECT_EQ(app_->cloneBranch, c.branch);

@@ -100,5 +100,23 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   EXPECT_EQ(app_->filesSelectedPath, "readme.md");
 }
 
+// New sparse patterns take files out of the work tree: the tree follows at
+// once, and brings them back when sparse checkout is switched off.
+TEST_F(FilesRepoWindowTest, TheTreeFollowsSparseCheckout) {
+  seed(repo_);
+  openTree(repo_.Root());
+  ASSERT_NE(rowOf("docs"), -1) << ::testing::PrintToString(rowPaths());
+  app_->sparseCone = true;
+  app_->sparseText = "src";
+  app_->runSparseApply();
+  drain();
+  EXPECT_EQ(rowOf("docs"), -1) << ::testing::PrintToString(rowPaths());
+  EXPECT_NE(rowOf("src"), -1);
+
+  app_->runSparseDisable();
+  drain();
+  EXPECT_NE(rowOf("docs"), -1) << ::testing::PrintToString(rowPaths());
+}
+
 }  // namespace
 }  // namespace larkspire::views

@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "git/redact.h"
 #include "git/remotes.h"
+#include "model/remote.h"
 #include "service/admin/admin.h"
 #include "service/core/classify.h"
 #include "service/core/validate.h"
@@ -107,10 +108,13 @@ base::Result<model::Repo> Admin::Clone(const base::Context& ctx, const model::Cl
   auto dest = base::AbsPath(dir);
   if (!dest) return base::Fail(apperr::Wrap(apperr::codes::Git, std::string(op), dest.error()));
   const destination before = lookAt(*dest);
-  if (before.hasEntries) return base::Fail(Invalid(op, "destination is not empty"));
+  if (before.hasEntries) return base::Fail(Invalid(op, model::kDestinationNotEmpty));
 
   git::Runner plain;
   plain.Path = exe.Path;
+  // No repository is open for it yet: the command goes to the log every
+  // repository's output shows.
+  plain.Record = [&repos = repos()](const git::CommandRecord& r) { repos.addOutsideRecord(r); };
   const bool credentials = git::StripURLCredentials(url) != url;
   // No progress callback: git's progress text, which may name the URL, is
   // kept with its error output and never shown.
@@ -170,7 +174,7 @@ base::Result<model::Repo> Admin::Init(const base::Context& ctx, std::string_view
       return base::Fail(apperr::Wrap(apperr::codes::IO, std::string(op),
                                      base::SystemError(ec.value(), "read folder", *dir)));
     }
-    if (it != fs::directory_iterator()) return base::Fail(Invalid(op, "destination is not empty"));
+    if (it != fs::directory_iterator()) return base::Fail(Invalid(op, model::kDestinationNotEmpty));
   } else if (!ec && st.type() != fs::file_type::not_found) {
     return base::Fail(Invalid(op, "destination is not a directory"));
   }

@@ -18,7 +18,9 @@
 #include "base/rooted.h"
 #include "base/strings.h"
 #include "git/lfs.h"
+#include "git/remotes.h"
 #include "git/runner.h"
+#include "model/remote.h"
 #include "service/admin/admin.h"
 #include "service/admin/lfs.h"
 #include "service/core/classify.h"
@@ -237,11 +239,29 @@ base::Result<std::string> lfsLockPath(const repoState& st, std::string_view path
   return cleaned;
 }
 
+namespace {
+
+// Locks live on a server the repository names: by a remote, or by lfs.url.
+// Without either there is nothing to ask, and the refusal says so.
+base::Err requireLockServer(const base::Context& ctx, const repoState& st, std::string_view op) {
+  auto remotes = git::Remotes(st.runner, ctx);
+  if (!remotes || !remotes->empty()) return nullptr;
+  auto url = st.runner.Output(ctx, {"config", "--get", "lfs.url"});
+  if (url && !base::TrimSpace(*url).empty()) return nullptr;
+  return Invalid(op, model::kNoRemote);
+}
+
+}  // namespace
+
 base::Result<std::vector<model::LFSLock>> Admin::LFSLocks(const base::Context& ctx,
                                                           std::string_view id) {
   auto st = TRY(state(id));
   if (!st->hasGit()) return std::vector<model::LFSLock>{};
   TRY(requireLFSOp(ctx, *st, kLocksOp));
+  // A bare repository lists what a server may hold; it never locks.
+  if (!st->repo.Bare) {
+    TRY(requireLockServer(ctx, *st, kLocksOp));
+  }
   auto [runCtx, cancel] = base::WithTimeout(ctx, kLFSLockTimeout);
   auto out = git::LFSLocksJSON(st->runner, runCtx);
   base::Err failed = out ? nullptr : classifyLFSLock(runCtx, kLocksOp, out.error());
@@ -265,6 +285,7 @@ base::Result<model::LFSLock> Admin::LockLFS(const base::Context& ctx, std::strin
   const std::string rel = TRY(lfsLockPath(*st, path));
   if (!st->hasGit()) return model::LFSLock{};
   TRY(requireLFSOp(ctx, *st, kLockOp));
+  TRY(requireLockServer(ctx, *st, kLockOp));
   auto [runCtx, cancel] = base::WithTimeout(ctx, kLFSLockTimeout);
   auto out = git::LFSLock(st->runner, runCtx, rel);
   base::Err failed = out ? nullptr : classifyLFSLock(runCtx, kLockOp, out.error());

@@ -50,7 +50,9 @@ base::Err Admin::Remote(const base::Context& ctx, const model::RemoteRequest& re
   std::lock_guard lock(st->write);
   const git::Runner& r = st->runner;
   if (req.Delete) {
-    return classify(ctx, "git.remote.remove", git::RemoveRemote(r, ctx, name));
+    TRY(classify(ctx, "git.remote.remove", git::RemoveRemote(r, ctx, name)));
+    logger().Info("remote removed", "name", name);
+    return nullptr;
   }
   // Listed under the lock, so the choice between adding and updating holds.
   auto remotes = git::Remotes(r, ctx);
@@ -58,7 +60,9 @@ base::Err Admin::Remote(const base::Context& ctx, const model::RemoteRequest& re
   bool exists = std::any_of(remotes->begin(), remotes->end(),
                             [&](const git::Remote& rm) { return rm.Name == name; });
   if (exists) return classify(ctx, "git.remote.update", git::SetRemoteURL(r, ctx, name, url));
-  return classify(ctx, "git.remote.add", git::AddRemote(r, ctx, name, url));
+  TRY(classify(ctx, "git.remote.add", git::AddRemote(r, ctx, name, url)));
+  logger().Info("remote added", "name", name);
+  return nullptr;
 }
 
 base::Err Admin::RenameRemote(const base::Context& ctx, std::string_view id,

@@ -6,6 +6,9 @@
 #include "apperr/error.h"
 #include "base/file.h"
 #include "base/strings.h"
+#include "logging/level_var.h"
+#include "logging/test_writer.h"
+#include "logging/text_handler.h"
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
@@ -54,6 +57,47 @@ class ServiceRemotesTest : public ServiceRepoFixture {
     return std::string(base::TrimSpace(run.Stdout));
   }
 };
+
+// Each change of the remotes and of the worktrees leaves its line in the
+// program's log, a rename as an add or a removal.
+TEST(ServiceAdminLogTest, RemoteAndWorktreeChangesAreLogged) {
+  auto out = std::make_shared<logging::CaptureWriter>();
+  TestService svc =
+      NewTestService(nullptr, nullptr,
+                     logging::SLogger(std::make_shared<logging::TextHandler>(
+                         out, std::make_shared<logging::LevelVar>(logging::Level::Info))));
+  testing::TempRepo repo;
+  repo.CommitFile("README.md", "hello\n", "first");
+  testing::TempDir places;
+  const std::string place = places.Join("side");
+  const base::Context ctx = base::Context::Background();
+  auto opened = svc.git->Open(ctx, repo.Root());
+  ASSERT_TRUE(opened);
+  const std::string id = opened->ID;
+  const struct {
+    const char* logged;
+    std::function<base::Err()> change;
+  } steps[] = {
+      {"remote added",
+       [&] { return svc.git->Remote(ctx, {.RepoID = id, .Name = "origin", .URL = "/srv/a.git"}); }},
+      {"remote renamed", [&] { return svc.git->RenameRemote(ctx, id, "origin", "upstream"); }},
+      {"remote removed",
+       [&] { return svc.git->Remote(ctx, {.RepoID = id, .Name = "upstream", .Delete = true}); }},
+      {"worktree added",
+       [&] {
+         return svc.git->Worktree(
+             ctx, {.RepoID = id, .Path = place, .Branch = "side", .NewBranch = true});
+       }},
+      {"worktree removed",
+       [&] { return svc.git->Worktree(ctx, {.RepoID = id, .Path = place, .Delete = true}); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.logged);
+    const size_t before = out->Text().size();
+    ASSERT_FALSE(step.change());
+    EXPECT_NE(out->Text().find(step.logged, before), std::string::npos) << out->Text();
+  }
+}
 
 TEST_F(ServiceRemotesTest, CredentialsNeverReachTheConfigurationNorTheListing) {
   open();

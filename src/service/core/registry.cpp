@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -206,8 +207,15 @@ Registry::~Registry() {
 
 base::Result<std::vector<model::CommandRecord>> Registry::Output(std::string_view id, int64_t n) {
   auto st = TRY(state(id));
+  std::vector<git::CommandRecord> records = st->recentOutput(n);
+  std::vector<git::CommandRecord> outside = outside_.recent(n);
+  records.insert(records.end(), outside.begin(), outside.end());
+  std::ranges::stable_sort(records, {}, &git::CommandRecord::At);
+  if (n > 0 && records.size() > static_cast<size_t>(n)) {
+    records.erase(records.begin(), records.end() - n);
+  }
   std::vector<model::CommandRecord> out;
-  for (const auto& r : st->recentOutput(n)) {
+  for (const auto& r : records) {
     model::CommandRecord m;
     m.Args = r.Args;
     m.ExitCode = r.ExitCode;

@@ -55,7 +55,11 @@ class Registry {
   // no callback from now on.
   void Close();
   base::Result<model::GitBinary> DetectBinary(const base::Context& ctx, std::string_view candidate);
+  // The last n commands of the repository, with the commands run for no
+  // repository (a clone) among them in the order they ran.
   base::Result<std::vector<model::CommandRecord>> Output(std::string_view id, int64_t n);
+  // Logs a command that ran for no open repository.
+  void addOutsideRecord(const git::CommandRecord& record) { outside_.add(record); }
   // The callback the watcher calls after a change of the active repository
   // (none to stop calling); it runs on the watcher's thread. A write of the
   // index that the last status read began on already is not reported.
@@ -101,6 +105,7 @@ class Registry {
   const std::shared_ptr<config::Store> cfg_;
   const logging::SLogger logger_;
   const std::shared_ptr<changeSink> sink_ = std::make_shared<changeSink>();
+  commandLog outside_;
 
   // Guards the fields below it; held briefly, never while Git runs or a
   // watcher starts or stops.

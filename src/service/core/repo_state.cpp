@@ -30,18 +30,22 @@ model::RepoChange repoState::unseen(model::RepoChange change) const {
   return change;
 }
 
-void repoState::addRecord(const git::CommandRecord& record) {
-  std::lock_guard lock(outputMu_);
-  outputs_.push_back(record);
-  while (outputs_.size() > kMaxRecords) outputs_.pop_front();
-  commandsRun_.fetch_add(1);
+void commandLog::add(const git::CommandRecord& record) {
+  std::lock_guard lock(mu_);
+  records_.push_back(record);
+  while (records_.size() > kMaxRecords) records_.pop_front();
 }
 
-std::vector<git::CommandRecord> repoState::recentOutput(int64_t n) const {
-  std::lock_guard lock(outputMu_);
-  size_t count = outputs_.size();
+std::vector<git::CommandRecord> commandLog::recent(int64_t n) const {
+  std::lock_guard lock(mu_);
+  size_t count = records_.size();
   if (n > 0 && static_cast<size_t>(n) < count) count = static_cast<size_t>(n);
-  return {outputs_.end() - static_cast<std::ptrdiff_t>(count), outputs_.end()};
+  return {records_.end() - static_cast<std::ptrdiff_t>(count), records_.end()};
+}
+
+void repoState::addRecord(const git::CommandRecord& record) {
+  output_.add(record);
+  commandsRun_.fetch_add(1);
 }
 
 }  // namespace larkspire::service

@@ -39,12 +39,25 @@ class writeLock {
   std::atomic<int> waiting_{0};
 };
 
+// A log of the last 100 commands, oldest first. Safe from any thread.
+class commandLog {
+ public:
+  void add(const git::CommandRecord& record);
+  // The last n records (all of them when n <= 0 or larger than the log).
+  std::vector<git::CommandRecord> recent(int64_t n) const;
+
+ private:
+  static constexpr size_t kMaxRecords = 100;
+  mutable std::mutex mu_;
+  std::deque<git::CommandRecord> records_;
+};
+
 struct repoState {
   git::Repo repo;       // as discovered when opened; not refreshed
   std::string workDir;  // the id the state is registered under
   git::Runner runner;   // Record feeds this state's command log
   // The write lock: changing operations hold it for their whole Git work;
-  // reads never take it. Taken before outputMu.
+  // reads never take it. Taken before the command log's lock.
   writeLock write;
   // The change list's reads: one status read at a time, and one statistics
   // pass, a newer one cancelling the one that runs.
@@ -72,16 +85,13 @@ struct repoState {
 
   // The command log: the last 100 commands, oldest first.
   void addRecord(const git::CommandRecord& record);
-  // The last n records (all of them when n <= 0 or larger than the log).
-  std::vector<git::CommandRecord> recentOutput(int64_t n) const;
+  std::vector<git::CommandRecord> recentOutput(int64_t n) const { return output_.recent(n); }
   // Every command recorded since the repository was opened, beyond the
   // log's reach too: what a test or benchmark counts a step's runs by.
   uint64_t commandsRun() const { return commandsRun_.load(); }
 
  private:
-  static constexpr size_t kMaxRecords = 100;
-  mutable std::mutex outputMu_;
-  std::deque<git::CommandRecord> outputs_;
+  commandLog output_;
   std::atomic<uint64_t> commandsRun_{0};
   mutable std::mutex readMu_;
   std::optional<fileIdentity> statusIndex_;  // guarded by readMu_

@@ -21,6 +21,7 @@
 #include "service/recovery/folder_snapshot.h"
 #include "service/recovery/recovery.h"
 #include "service/recovery/snapshot_store.h"
+#include "service/recovery/stash_reflog.h"
 #include "service/recovery/worktree_fs.h"
 #include "service/recovery/worktree_snapshot.h"
 
@@ -192,8 +193,11 @@ base::Err Recovery::Restore(const base::Context& ctx, std::string_view repoID,
       }
     }
   } else if (kind == model::snapshot_kind::Stash) {
+    // Back at its place when the snapshot knows it; else as the newest.
+    const std::optional<stashPlace> place = decodeStashPlace(meta->Expected);
     TRY(classify(ctx, "git.restore.stash",
-                 git::StoreStash(st->runner, ctx, meta->Path, meta->Data)));
+                 place ? restoreStashPlace(ctx, st->runner, meta->Data, *place)
+                       : git::StoreStash(st->runner, ctx, meta->Path, meta->Data)));
   } else if (kind == model::snapshot_kind::Ref &&
              meta->Action == model::snapshot_action::BranchDelete) {
     TRY(restoreDeletedBranch(ctx, *st, *meta));

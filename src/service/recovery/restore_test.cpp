@@ -356,6 +356,36 @@ TEST_F(ServiceRestoreTest, StashDrop) {
   expectSame(before, capture());
 }
 
+// An undone drop puts the entry back where it was: the stash list and its
+// reflog read byte for byte as before the drop, whichever entry it was.
+TEST_F(ServiceRestoreTest, StashDropComesBackAtItsPlace) {
+  repo_.CommitFile("a.txt", "0\n", "base");
+  for (const char* message : {"one", "two", "three"}) {
+    repo_.Write("a.txt", std::string(message) + "\n");
+    repo_.Git({"stash", "push", "-q", "-m", message});
+  }
+  open();
+  const std::string log = repo_.Root() + "/.git/logs/refs/stash";
+  for (const int index : {1, 0, 2}) {
+    SCOPED_TRACE(index);
+    const auto before = base::ReadFile(log);
+    ASSERT_TRUE(before);
+    const std::string list = repo_.Git({"stash", "list", "--format=%H %gd %gs"});
+    const std::string tip = repo_.Git({"rev-parse", "refs/stash"});
+    model::StashRequest drop;
+    drop.RepoID = id_;
+    drop.Ref = "stash@{" + std::to_string(index) + "}";
+    drop.Drop = true;
+    ASSERT_FALSE(git_->Stash(ctx_, drop));
+    ASSERT_NE(repo_.Git({"stash", "list", "--format=%H %gd %gs"}), list);
+
+    restore(newestOfKind("stash"));
+    EXPECT_EQ(repo_.Git({"stash", "list", "--format=%H %gd %gs"}), list);
+    EXPECT_EQ(repo_.Git({"rev-parse", "refs/stash"}), tip);
+    EXPECT_EQ(base::ReadFile(log).value_or(""), *before);
+  }
+}
+
 // ---- under hostile settings ---------------------------------------------------------
 
 // User settings that change how Git writes, shows and applies patches.

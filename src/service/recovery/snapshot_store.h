@@ -202,8 +202,11 @@ class SnapshotStore {
   base::Result<model::Snapshot> saveBytesSnapshot(std::string_view repoID, std::string_view path,
                                                   std::string_view action, std::string_view bytes,
                                                   mode_t mode = 0644);
+  // place: where the entry sat in the stash list (encodeStashPlace), empty
+  // when unknown; kept so that the restore puts it back there.
   base::Result<model::Snapshot> saveStashSnapshot(std::string_view repoID, std::string_view message,
-                                                  std::string_view commit);
+                                                  std::string_view commit,
+                                                  std::string_view place = {});
   void recordSnapshotState(const model::Snapshot& snapshot, const std::string& changedFile);
   // Records in the snapshot folder the state each saved file has now, after
   // the action; a failure is only logged. With finished, the record is

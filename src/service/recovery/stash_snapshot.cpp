@@ -1,5 +1,5 @@
-// The snapshot of a dropped stash entry: its commit, which a restore stores
-// back as the newest entry.
+// The snapshot of a dropped stash entry: its commit and where it sat in the
+// stash list, which a restore puts it back at.
 
 #include "apperr/error.h"
 #include "base/strings.h"
@@ -9,12 +9,14 @@
 #include "service/core/repo_state.h"
 #include "service/core/validate.h"
 #include "service/recovery/snapshot_store.h"
+#include "service/recovery/stash_reflog.h"
 
 namespace larkspire::service {
 
 base::Result<model::Snapshot> SnapshotStore::saveStashSnapshot(std::string_view repoID,
                                                                std::string_view message,
-                                                               std::string_view commit) {
+                                                               std::string_view commit,
+                                                               std::string_view place) {
   if (auto err = ensureDir()) {
     return base::Fail(apperr::Wrap(apperr::codes::GitSnapshot, "git.snapshot.mkdir", err));
   }
@@ -25,7 +27,7 @@ base::Result<model::Snapshot> SnapshotStore::saveStashSnapshot(std::string_view 
                           .Kind = model::snapshot_kind::Stash,
                           .Action = model::snapshot_action::StashDrop,
                           .Data = std::string(commit),
-                          .Expected = {},
+                          .Expected = std::string(place),
                           .Overwrite = false,
                           .Files = 0,
                           .CreatedAt = now};
@@ -62,7 +64,9 @@ base::Result<model::Snapshot> SnapshotStore::dropStashWithSnapshot(const base::C
       }
     }
   }
-  model::Snapshot snap = TRY(saveStashSnapshot(repoID, message, *commit));
+  const std::optional<stashPlace> place = readStashPlace(ctx, st.runner, ref);
+  model::Snapshot snap = TRY(saveStashSnapshot(repoID, message, *commit,
+                                               place ? encodeStashPlace(*place) : std::string()));
   if (auto err = git::DropStash(st.runner, ctx, ref)) {
     // The entry is still there: a snapshot of it would only confuse.
     if (auto meta = readSnapshot(snap.ID)) removeSnapshot(*meta);

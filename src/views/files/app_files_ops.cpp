@@ -110,7 +110,9 @@ void FilesPart::afterFilesMutation(const std::string& path, bool selectAsFile) {
   // shows it is a file.
   filesPendingPreview_ = (!selectAsFile && !path.empty()) ? path : std::string();
   relistFilesTree();
+  filesOwnWrite_ = true;
   session().repoWritten({.worktree = true});
+  filesOwnWrite_ = false;
   if (selectAsFile && !path.empty()) loadFilesPreviewFrom(path, 0, false);
   session().refresh();
 }

@@ -119,6 +119,30 @@ void FilesPart::reloadFilesRoot() {
   session().refresh();
 }
 
+void FilesPart::followWorktreeChange() {
+  SessionPart& s = session();
+  if (filesOwnWrite_ || s.workbenchTab() != 0 || !s.gitRepo || filesRepoID != s.gitRepo->ID ||
+      s.gitOpening) {
+    return;
+  }
+  // Listed again in place: the rows stay until each new listing lands, so
+  // the tree does not blink at every change. A closed folder's listing is
+  // forgotten and taken afresh when it opens.
+  std::erase_if(filesChildren, [&](const auto& entry) {
+    const auto open = filesExpanded.find(entry.first);
+    return !entry.first.empty() && (open == filesExpanded.end() || !open->second);
+  });
+  std::vector<std::string> dirs = {""};
+  for (const auto& [dir, on] : filesExpanded) {
+    if (on && !dir.empty()) dirs.push_back(dir);
+  }
+  for (const std::string& dir : dirs) {
+    filesDirLoading.erase(dir);  // a listing on its way may predate the change
+    loadFilesDir(dir);
+  }
+  s.refresh();
+}
+
 void FilesPart::loadFilesDir(const std::string& dir) {
   const auto& repo = session().gitRepo;
   if (!session().services.Files || !repo || repo->Root.empty() || session().gitOpening) return;

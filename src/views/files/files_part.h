@@ -269,6 +269,9 @@ struct FilesPart : FilesState, SessionLink {
   // The preview a paste, copy, move, import or duplicate left pending, once
   // its row shows whether the path is a file.
   void settleFilesPendingPreview();
+  // A write changed the work tree's files (a sparse checkout, a switch, a
+  // stash): the tree shown for the repository lists its folders again.
+  void followWorktreeChange();
 
  private:
   void landFilesListing(const std::string& dir, base::Result<model::FileListing> got);
@@ -278,6 +281,7 @@ struct FilesPart : FilesState, SessionLink {
                        base::Result<model::FileListing> got);
   void relistFilesTree();
   std::string filesPendingPreview_;
+  bool filesOwnWrite_ = false;  // the tab's own write, which relists itself
 };
 
 // Registers the tab's commands and the "delete-files" confirmation.

@@ -27,6 +27,9 @@ void registerFiles(FilesPart& part) {
     part.filesPathDialogOpen = false;
     s.filesLoading = false;
   });
+  s.repoEvents.onChanged([&part](const model::RepoChange& change) {
+    if (change.worktree) part.followWorktreeChange();
+  });
   s.requests.handle<files::ShowLoading>([&s](const files::ShowLoading&) { s.filesLoading = true; });
   s.requests.handle<files::Reload>([&part](const files::Reload& a) {
     if (a.ifUnlisted && !part.filesChildren.empty()) return;

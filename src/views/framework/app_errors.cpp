@@ -224,6 +224,11 @@ std::string errorText(const base::Err& err) {
       std::string(err->what()).find(model::kNoRemote) != std::string::npos) {
     return locales::ErrorsNoRemote();
   }
+  // A clone or a new repository into a folder that holds entries says so.
+  if (code == apperr::codes::Validation &&
+      std::string(err->what()).find(model::kDestinationNotEmpty) != std::string::npos) {
+    return locales::ErrorsDestinationNotEmpty();
+  }
   // A push the remote itself refused (its hook) shows the remote's own lines.
   if (code == "git_rejected") {
     if (const auto refusal = base::As<apperr::RemoteRefusal>(err)) return refusal->Said;

@@ -5,6 +5,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "model/remote.h"
 #include "views/framework/format.h"
 #include "views/lfs/lfs_part.h"
 #include "views/session/session_part.h"
@@ -164,10 +165,12 @@ void LFSPart::loadLFSLocks() {
 
 void LFSPart::lfsLocksLoaded(base::Result<std::vector<model::LFSLock>> got) {
   lfsLocksBusy = false;
-  if (got) {
+  lfsLocksNoRemote = !got && apperr::Is(got.error(), apperr::codes::Validation) &&
+                     std::string(got.error().what()).find(model::kNoRemote) != std::string::npos;
+  if (got || lfsLocksNoRemote) {
     lfsLocksUnsupported = false;
     lfsLocksError.clear();
-    lfsLocks = std::move(*got);
+    lfsLocks = got ? std::move(*got) : std::vector<model::LFSLock>{};
   } else if (!apperr::Is(got.error(), apperr::codes::Cancelled)) {
     lfsLocksUnsupported = apperr::Is(got.error(), apperr::codes::GitLFSUnsupported);
     lfsLocksError = errorText(got.error());
@@ -179,6 +182,12 @@ void LFSPart::lfsLocksLoaded(base::Result<std::vector<model::LFSLock>> got) {
 std::string LFSPart::lfsNoLocksText() const {
   return session().gitRemotes.empty() ? L::WorkbenchLFSLocksNoRemote()
                                       : L::WorkbenchLFSLocksEmpty();
+}
+
+bool LFSPart::lfsLockAllowed() const {
+  // The service found no lock server, and no remote has come since.
+  const bool noServer = lfsLocksNoRemote && session().gitRemotes.empty();
+  return !lfsLocksBusy && !noServer && !trimmed(lfsLockInput).empty();
 }
 
 void LFSPart::toggleLFSLockFiles() {
@@ -255,7 +264,7 @@ void LFSPart::lockLFSPath() {
   SessionPart& a = session();
   const std::string path = trimmed(lfsLockInput);
   auto lfs = a.services.LFS();
-  if (path.empty() || lfsLocksBusy || !lfs) return;
+  if (!lfsLockAllowed() || !lfs) return;
   const std::string repoID = lfsRepoID(a);
   lfsLocksBusy = true;
   auto out = std::make_shared<model::LFSLock>();

@@ -43,6 +43,7 @@ struct LFSState {
   bool lfsLocksBusy = false;             // a locks task runs: load, lock, unlock
   std::string lfsLocksError;             // shown in the locks section
   bool lfsLocksUnsupported = false;      // hides the list, the lock row and the picker
+  bool lfsLocksNoRemote = false;         // no server to hold locks: Lock stays disabled
   std::string lfsLockInput;
   std::vector<std::string> lfsLockFiles;  // the picker's paths
   bool lfsLockFilesOpen = false;
@@ -82,6 +83,9 @@ struct LFSPart : LFSState, SessionLink {
   // What the locks section says when it lists none: that there is no
   // remote to list them from, or that the remote has none.
   std::string lfsNoLocksText() const;
+  // Whether the Lock button may run: a path is typed, no locks task runs and
+  // the repository has a remote to hold the lock.
+  bool lfsLockAllowed() const;
 };
 
 // Registers the panel's commands and its two confirmation operations.

@@ -84,6 +84,10 @@ void RemotesPart::reloadRemotes() {
           s.gitRemotes = std::move(*got);
           gitRemoteSelected =
               std::min(gitRemoteSelected, static_cast<int>(s.gitRemotes.size()) - 1);
+          if (gitRemoteFollow) {
+            showRemoteInForm(*gitRemoteFollow);
+            gitRemoteFollow.reset();
+          }
         } else if (remotesOpen) {
           s.reportError(got.error());
         }
@@ -125,6 +129,18 @@ void RemotesPart::selectRemote(int row) {
   session().refresh();
 }
 
+void RemotesPart::showRemoteInForm(const std::string& name) {
+  const std::vector<int> shown = shownRemoteIndexes();
+  const auto named = std::ranges::find_if(
+      shown, [&](int i) { return session().gitRemotes[static_cast<size_t>(i)].Name == name; });
+  if (!name.empty() && named != shown.end()) {
+    gitRemoteSelected = static_cast<int>(named - shown.begin());
+  }
+  const std::optional<model::Remote> r = selectedRemote();
+  gitRemoteName = r ? r->Name : std::string();
+  gitRemoteURL = r ? r->FetchURL : std::string();
+}
+
 void RemotesPart::saveRemote() {
   SessionPart& a = session();
   const std::string repoID = remotesRepoID(a);
@@ -152,7 +168,7 @@ void RemotesPart::saveRemote() {
           a.reportError(err);
         } else {
           a.clearError();
-          gitRemoteURL.clear();
+          gitRemoteFollow = name;
           if (dropsCredentials) a.ShowToast(L::WorkbenchRemoteSavedWithoutCredentials(name));
           a.requests.ask(remotes::Reload{});
           a.repoWritten(kRemoteWritten);
@@ -186,6 +202,7 @@ void RemotesPart::deleteRemote(const std::string& name) {
           a.reportError(err);
         } else {
           a.clearError();
+          gitRemoteFollow = std::string();
           a.requests.ask(remotes::Reload{});
           a.repoWritten(kRemoteWritten);
         }
@@ -264,7 +281,7 @@ void RemotesPart::saveRemoteRename() {
           remoteRenameOpen = false;
           remoteRenameFrom.clear();
           remoteRenameTo.clear();
-          gitRemoteName.clear();
+          gitRemoteFollow = to;
           a.ShowToast(L::WorkbenchRenameRemoteDone(from, to));
           a.requests.ask(remotes::Reload{});
           a.repoWritten(kRemoteWritten);
@@ -280,6 +297,7 @@ void RemotesPart::resetRemotes() {
   remoteRenameBusy = false;
   remoteRenameFrom.clear();
   remoteRenameTo.clear();
+  gitRemoteFollow.reset();
 }
 
 void RemotesPart::copyBranchLink(const std::string& branch) {

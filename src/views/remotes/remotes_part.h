@@ -37,6 +37,9 @@ struct RemotesState {
   std::string gitRemoteSearch;
   std::string gitRemoteName;
   std::string gitRemoteURL;
+  // After the dialog's own save, rename or delete: the remote the form shows
+  // once the list has loaded again (empty: the one left selected).
+  std::optional<std::string> gitRemoteFollow;
 
   bool remoteRenameOpen = false;
   bool remoteRenameBusy = false;
@@ -62,6 +65,9 @@ struct RemotesPart : RemotesState, SessionLink {
   // A selection change of the list: the form takes the remote's name and
   // fetch URL.
   void selectRemote(int row);
+  // The form shows the remote named (selecting it when it is listed), or
+  // the selected one; empty fields when none is selected.
+  void showRemoteInForm(const std::string& name);
   void saveRemote();
   void requestDeleteRemote(const std::string& name);
   void deleteRemote(const std::string& name);

@@ -35,7 +35,7 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   ASSERT_EQ(names(), std::vector<std::string>{"origin"});
   EXPECT_EQ(app_->gitRemotes[0].FetchURL, "https://forge.example/team/app.git");
   EXPECT_EQ(config("remote.origin.url"), "https://forge.example/team/app.git\n");
-  EXPECT_EQ(app_->gitRemoteURL, "");  // the name stays, the URL empties
+  EXPECT_EQ(app_->gitRemoteURL, "https://forge.example/team/app.git");  // as stored
   EXPECT_EQ(app_->gitRemoteName, "origin");
 
   // the same name changes the URL
@@ -77,7 +77,7 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   EXPECT_EQ(app_->toastMsg, L::WorkbenchRenameRemoteDone("origin", "upstream"));
   EXPECT_EQ(names(), std::vector<std::string>{"upstream"});
   EXPECT_EQ(config("branch.main.remote"), "upstream\n");
-  EXPECT_EQ(app_->gitRemoteName, "");
+  EXPECT_EQ(app_->gitRemoteName, "upstream");
 
   // a refused rename keeps its dialog and the typed name
   app_->openRemoteRename();
@@ -103,6 +103,41 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
   EXPECT_TRUE(app_->gitRemotes.empty());
   EXPECT_EQ(app_->gitRemoteSelected, -1);
+}
+
+// After each of the dialog's own changes the form shows the selected remote:
+// the one saved, the one renamed, the one the selection lands on after a
+// removal, nothing once none is left.
+TEST_F(RemotesRepoTest, TheFormShowsTheSelectedRemoteAfterEachChange) {
+  repo_.CommitFile("a.txt", "a\n", "first");
+  repo_.Git({"remote", "add", "origin", "https://forge.example/team/app.git"});
+  repo_.Git({"remote", "add", "team", "https://forge.example/team/lib.git"});
+  open(repo_.Root());
+  openDialog();
+  using Form = std::pair<std::string, std::string>;
+  const auto form = [&] { return Form(app_->gitRemoteName, app_->gitRemoteURL); };
+
+  app_->selectRemote(1);
+  save("team", "https://forge.example/team/lib2.git");
+  EXPECT_EQ(form(), (Form("team", "https://forge.example/team/lib2.git")));
+
+  app_->openRemoteRename();
+  app_->remoteRenameTo = "crew";
+  app_->saveRemoteRename();
+  host_.Drain();
+  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(form(), (Form("crew", "https://forge.example/team/lib2.git")));
+
+  app_->requestDeleteRemote("crew");
+  app_->confirmAccept();
+  host_.Drain();
+  ASSERT_EQ(names(), std::vector<std::string>{"origin"});
+  EXPECT_EQ(form(), (Form("origin", "https://forge.example/team/app.git")));
+
+  app_->requestDeleteRemote("origin");
+  app_->confirmAccept();
+  host_.Drain();
+  EXPECT_EQ(form(), (Form()));
 }
 
 // Saving tells when the credentials typed into the URL were left out, and

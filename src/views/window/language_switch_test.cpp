@@ -113,6 +113,7 @@ TEST_F(LanguageSwitchTest, NoVisibleTextStaysEnglish) {
       {"changes", [&] { app->showWorkbenchTab(1), app->selectFirstGitRow(); }, view.get()},
       {"files", [&] { app->showWorkbenchTab(0); }, view.get()},
       {"history", [&] { app->showWorkbenchTab(2); }, view.get()},
+      {"branches", [&] { app->showWorkbenchTab(3); }, view.get()},
       {"logs", [&] { app->Navigate("/logs"); }, view.get()},
       {"about", [&] { app->Navigate("/about"); }, view.get()},
       {"workspace", [&] { app->Navigate("/workspace"); }, view.get()},

@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "locales/catalog_gen.h"
+#include "service/files/files.h"
+#include "service/service_fixture.h"
 #include "views/chrome/widgets/status_bar.h"
+#include "views/files/widgets/files_preview_pane.h"
 #include "views/window/repo_window_fixture.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/widgets/commit_bar.h"
@@ -21,6 +24,7 @@ namespace L = locales;
 class PlainFolderTest : public RepoWindowTest {
  protected:
   testing::TempDir folder;
+  service::TestService svc = service::NewTestService(nullptr, nullptr, {});
 };
 
 TEST_F(PlainFolderTest, OpensWithoutAGitState) {
@@ -47,6 +51,33 @@ TEST_F(PlainFolderTest, OpensWithoutAGitState) {
     if (label->text().toStdString() == L::ErrorsGitNotRepo()) ++notRepo;
   }
   EXPECT_EQ(notRepo, 2);  // the list and the viewer
+}
+
+// The folder opens on Files, and a file chosen in its tree is previewed as
+// in a repository: no page claims the folder has nothing to show.
+TEST_F(PlainFolderTest, TheFilesTabPreviewsItsFiles) {
+  std::ofstream(folder.Join("notes.txt")) << "first line\nsecond line\n";
+  RepoWindowSetup setup;
+  setup.services.Git = svc.git;
+  setup.services.Files = std::make_shared<service::Files>(svc.parts.Repos, logging::SLogger());
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow(std::move(setup), folder.Path()));
+  app->showWorkbenchTab(0);
+  pump();
+  int row = -1;
+  for (size_t i = 0; i < app->filesRows.size(); ++i) {
+    if (app->filesRows[i].Path == "notes.txt") row = static_cast<int>(i);
+  }
+  ASSERT_GE(row, 0);
+  app->selectFilesRow(row);
+  pump();
+
+  EXPECT_EQ(app->filesPreview.Lines, (std::vector<std::string>{"first line", "second line"}));
+  EXPECT_TRUE(shown<FilesPreviewPane>("filesPreviewPane"));
+  for (QLabel* label : workbench()->findChildren<QLabel*>()) {
+    if (label->isVisible()) {
+      EXPECT_NE(label->text().toStdString(), L::ErrorsGitNotRepo());
+    }
+  }
 }
 
 }  // namespace

@@ -280,7 +280,11 @@ queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
 
 ViewerBody viewerBody(const WorkbenchPart& part) {
   const SessionPart& s = part.session();
-  if (plainFolderShown(s)) return ViewerBody::NotRepo;
+  // A plain folder's Files tab previews its files; every other tab has no
+  // Git state to show.
+  if (plainFolderShown(s))
+    return s.workbenchTab() == static_cast<int>(QueueTab::Files) ? ViewerBody::OtherTab
+                                                                 : ViewerBody::NotRepo;
   if (s.workbenchTab() >= 0 && s.workbenchTab() < kQueueTabCount &&
       s.workbenchTab() != static_cast<int>(QueueTab::Changes)) {
     return ViewerBody::OtherTab;

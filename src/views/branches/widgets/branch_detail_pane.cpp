@@ -79,9 +79,9 @@ BranchDetailPane::BranchDetailPane(BranchesPart& part, QWidget* parent)
   auto* headRow = new QHBoxLayout(header);
   headRow->setContentsMargins(14, 8, 14, 8);
   headRow->setSpacing(8);
-  auto* word = label(header, &DesignPalette::TextFaint, kit::monoFontPx(10.5));
-  word->setText("branch");
-  headRow->addWidget(word);
+  headWord_ = label(header, &DesignPalette::TextFaint, kit::monoFontPx(10.5));
+  headWord_->setObjectName("branchDetailWord");
+  headRow->addWidget(headWord_);
   headName_ = label(header, &DesignPalette::Text, kit::monoFontPx(11.5));
   headName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   headRow->addWidget(headName_, 1);
@@ -195,6 +195,7 @@ void BranchDetailPane::sync() {
   // The pane reads what it shows while it shows, and once per tip.
   part_.ensureBranchDetail();
   const QString name = lineShown(br->Name);
+  headWord_->setTextIfChanged(qs(L::WorkbenchDetailBranchWord()));
   headName_->setTextIfChanged(name);
   currentBadge_->setVisible(br->Current);
   currentBadge_->setTextIfChanged(qs(L::WorkbenchCurrent()));
@@ -229,8 +230,15 @@ void BranchDetailPane::sync() {
   noCommits_->setTextIfChanged(qs(L::WorkbenchNoHistory()));
   std::string key;
   for (const model::CommitInfo& c : part_.gitBranchCommits) key += c.Hash + "\n";
-  if (key == shownCommitsKey_) return;
+  if (key == shownCommitsKey_) {
+    // The rows stay; their ages move on and follow the language.
+    for (size_t i = 0; i < commitAges_.size(); ++i) {
+      commitAges_[i]->setTextIfChanged(qs(formatRelativeTime(part_.gitBranchCommits[i].Time)));
+    }
+    return;
+  }
   shownCommitsKey_ = key;
+  commitAges_.clear();
   while (QLayoutItem* item = commitRows_->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -250,6 +258,7 @@ void BranchDetailPane::sync() {
     auto* when = label(row, &DesignPalette::TextFaint, kit::uiFontPx(10));
     when->setText(qs(formatRelativeTime(c.Time)));
     h->addWidget(when);
+    commitAges_.push_back(when);
     row->setToolTip(lineShown(c.Subject));
     commitRows_->addWidget(row);
   }

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "views/kit/dialog_stack.h"
 
@@ -104,6 +106,7 @@ class BranchDetailPane : public QWidget, public Syncable {
   std::function<void()> acted_;
   QStackedWidget* body_;
   kit::EmptyState* none_;
+  kit::TextLabel* headWord_;
   kit::TextLabel* headName_;
   kit::TextLabel* currentBadge_;
   kit::TextLabel* title_;
@@ -125,6 +128,7 @@ class BranchDetailPane : public QWidget, public Syncable {
   QVBoxLayout* commitRows_;
   kit::TextLabel* noCommits_;
   std::string shownCommitsKey_;
+  std::vector<kit::TextLabel*> commitAges_;  // each commit row's age, told again at each sync
 };
 
 // Registers the create, rename and merge preview dialogs.

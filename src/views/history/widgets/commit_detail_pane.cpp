@@ -253,7 +253,9 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
   auto* hrow = new QHBoxLayout(header);
   hrow->setContentsMargins(12, 6, 8, 6);
   hrow->setSpacing(6);
-  hrow->addWidget(paneLabel("commit", &DesignPalette::TextFaint, kit::monoFontPx(10.5), header));
+  headWord_ = paneLabel({}, &DesignPalette::TextFaint, kit::monoFontPx(10.5), header);
+  headWord_->setObjectName("commitDetailWord");
+  hrow->addWidget(headWord_);
   shortHash_ = paneLabel({}, &DesignPalette::TextSoft, kit::monoFontPx(11.5), header);
   hrow->addWidget(shortHash_);
   hrow->addStretch(1);
@@ -431,6 +433,7 @@ void CommitDetailPane::sync() {
 
 void CommitDetailPane::syncSummary() {
   const model::CommitDetail& c = part_.gitCommitDetail;
+  headWord_->setTextIfChanged(qs(L::WorkbenchDetailCommitWord()));
   shortHash_->setTextIfChanged(kit::shownText(c.Short));
   shortHash_->setToolTip(kit::shownText(c.Hash));
   subject_->setTextIfChanged(kit::shownText(c.Subject));

@@ -65,6 +65,7 @@ class CommitDetailPane : public QWidget, public Syncable {
   std::function<void()> acted_;
   QStackedWidget* stack_;  // spinner, empty state, detail
   kit::EmptyState* empty_;
+  kit::TextLabel* headWord_;
   kit::TextLabel* shortHash_;
   ChromeChip* ignoreWS_;
   kit::KitButton* copyHash_;

@@ -312,7 +312,7 @@ class LFSModal : public QWidget, public Syncable {
     choose_->setText(kit::actionText(L::WorkbenchLFSLockChoose()));
     choose_->setEnabled(!locksBusy);
     lock_->setLabel(qs(L::WorkbenchLFSLock()));
-    lock_->setAllowed(!locksBusy && !base::TrimSpace(part_.lfsLockInput).empty());
+    lock_->setAllowed(part_.lfsLockAllowed());
 
     const bool pickerOpen = part_.lfsLockFilesOpen;
     const bool loading = part_.lfsLockFilesBusy;

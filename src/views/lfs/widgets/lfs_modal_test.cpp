@@ -96,6 +96,29 @@ TEST_F(LFSModalTest, ThePickerListsTwoHundredWithTheNoteAndARowFillsTheField) {
   EXPECT_EQ(error->text().toStdString(), L::ErrorsGitLFSUnsupported());
 }
 
+// A repository that names no lock server (no remote, no lfs.url): the
+// section says there is no remote, and Lock stays disabled with a path typed.
+TEST_F(LFSModalTest, WithoutARemoteLockIsDisabledAndTheSectionSaysWhy) {
+  if (!testing::GitLFSInstalled()) GTEST_SKIP() << "git-lfs is not installed";
+  repo_.CommitFile("art/map.psd", "map\n", "map");
+  open(repo_.Root());
+  app_->openLFSLocks();
+  dialogs_.pump();
+  QTest::keyClicks(shown<QLineEdit>("lfsLockInput"), "art/map.psd");
+  dialogs_.pump();
+
+  auto* lock = shown<QPushButton>("lfsLock");
+  ASSERT_NE(lock, nullptr);
+  EXPECT_FALSE(lock->isEnabled());
+  auto* none = shown<QLabel>("lfsNoLocks");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->text().toStdString(), L::WorkbenchLFSLocksNoRemote());
+  EXPECT_EQ(shown<QLabel>("lfsLocksError"), nullptr);
+  app_->lockLFSPath();
+  dialogs_.pump();
+  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+}
+
 TEST_F(LFSModalTest, LockRowsShowPathAndOwnerAndTheirButtonsReleaseTheLocks) {
   if (!testing::GitLFSInstalled()) GTEST_SKIP() << "git-lfs is not installed";
   testing::LFSLockServer server("Ada Lovelace");
