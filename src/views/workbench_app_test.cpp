@@ -20,6 +20,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "logging/secrets.h"
 #include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
@@ -630,10 +631,13 @@ TEST_F(CommitWindowTest, ASuccessEmptiesTheMessageAndItsDraftAndKeepsTheCommit) 
 }
 
 // A commit a hook refused: the banner names the hook and quotes the first
-// lines the hook printed, each marked as the hook's and cut short; reading
-// the Git output leaves the banner with its retry and its skip.
+// lines the hook printed, each marked as the hook's, cut short and with its
+// secrets masked; reading the Git output leaves the banner with its retry
+// and its skip.
 TEST_F(CommitWindowTest, AHookRefusalQuotesTheHookAndOutlivesTheGitOutput) {
-  std::string script = "#!/bin/sh\necho '" + std::string(300, 'x') + "'\necho\n";
+  const std::string token = "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string script =
+      "#!/bin/sh\necho '" + std::string(300, 'x') + "'\necho\necho '" + token + "'\n";
   for (int i = 1; i <= 9; ++i) script += "echo 'line " + std::to_string(i) + "' >&2\n";
   script += "exit 1\n";
   repo_.Write(".git/hooks/pre-commit", script);
@@ -644,10 +648,12 @@ TEST_F(CommitWindowTest, AHookRefusalQuotesTheHookAndOutlivesTheGitOutput) {
   app_->commit();
   drain();
   ASSERT_EQ(app_->errorCode, "git_hook");
-  std::string want = L::ErrorsGitHookNamed("pre-commit") + "\n│ " + std::string(200, 'x') + "…";
-  for (int i = 1; i <= 5; ++i) want += "\n│ line " + std::to_string(i);
+  std::string want = L::ErrorsGitHookNamed("pre-commit") + "\n│ " + std::string(200, 'x') + "…" +
+                     "\n│ " + logging::MaskSecrets(token);
+  for (int i = 1; i <= 4; ++i) want += "\n│ line " + std::to_string(i);
   want += "\n│ …";
   EXPECT_EQ(app_->errorMsg, want);
+  EXPECT_EQ(app_->errorMsg.find("ghp_"), std::string::npos);
   EXPECT_EQ(commitCount(repo_), 1);
 
   app_->pressBannerAction(kGitOutputAction);

@@ -12,6 +12,7 @@
 #include "git/redact.h"
 #include "git/runner.h"
 #include "git/status.h"
+#include "logging/secrets.h"
 #include "service/core/repo_state.h"
 
 namespace larkspire::service {
@@ -106,14 +107,21 @@ std::string remoteRefusal(const git::CommandError& ce) {
   return git::RedactText(said);
 }
 
+// Of a refusing hook's output, no more than this is read for its lines.
+constexpr size_t kHookReadBytes = 64 << 10;
+
 // The first lines a refusing hook printed (Git passes a commit hook's
 // output on as its own standard error and adds nothing), blank lines
 // skipped, each cut at a character boundary: a hook may print a whole log.
+// Secrets are masked first, so that a key block cut short is masked too; a
+// secret scanner's hook may well print what it found.
 std::string hookSaid(const git::CommandError& ce) {
   using Bound = apperr::HookRefusal;
   std::vector<std::string> lines;
   bool more = false;
-  std::string_view left = ce.Stderr.empty() ? std::string_view(ce.Stdout) : ce.Stderr;
+  std::string_view out = ce.Stderr.empty() ? std::string_view(ce.Stdout) : ce.Stderr;
+  const std::string masked = logging::MaskSecrets(out.substr(0, kHookReadBytes));
+  std::string_view left = masked;
   while (!left.empty()) {
     const size_t end = std::min(left.find('\n'), left.size());
     std::string_view line = left.substr(0, end);
@@ -134,8 +142,8 @@ std::string hookSaid(const git::CommandError& ce) {
     if (at < line.size()) shown += "…";
     lines.push_back(std::move(shown));
   }
-  if (more) lines.emplace_back("…");
-  return git::RedactText(base::Join(lines, "\n"));
+  if (more || out.size() > kHookReadBytes) lines.emplace_back("…");
+  return base::Join(lines, "\n");
 }
 
 }  // namespace

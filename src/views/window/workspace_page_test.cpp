@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "apperr/error.h"
@@ -141,6 +142,8 @@ TEST_F(WorkspacePageTest, TheSyncResultRowsShowTheirReasonsWhole) {
   QWidget* panel = view->dialogs().panel(kWorkspaceBulkResultDialog);
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->isVisible());
+  auto* list = panel->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
 
   for (const model::BulkSyncResult& r : report.Results) {
     SCOPED_TRACE(r.Name);
@@ -151,12 +154,14 @@ TEST_F(WorkspacePageTest, TheSyncResultRowsShowTheirReasonsWhole) {
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->text().toStdString(), workspaceBulkRowDetail(r));
     // Drawn whole: the text, wrapped to the label's width where it must,
-    // takes no more room than the label has, and the label lies in the row.
+    // takes no more room than the label has, and the label lies inside
+    // what the scrolling list shows.
     const QRect need = detail->fontMetrics().boundingRect(QRect(0, 0, detail->width(), 100000),
                                                           Qt::TextWordWrap, detail->text());
-    EXPECT_LE(need.height(), detail->height()) << "cut at the right edge";
-    EXPECT_LE(detail->geometry().right(), row->width());
-    EXPECT_GT(detail->width(), 0);
+    EXPECT_LE(need.height(), detail->height()) << "cut";
+    QWidget* viewport = list->viewport();
+    const QRect drawn(detail->mapTo(viewport, QPoint(0, 0)), detail->size());
+    EXPECT_TRUE(viewport->rect().contains(drawn)) << "past the list's right edge";
   }
   auto* deepRow = panel->findChild<QWidget*>(QString::fromStdString("workspaceBulkRow:" + deep));
   ASSERT_NE(deepRow, nullptr);
