@@ -20,7 +20,6 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "logging/secrets.h"
 #include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
@@ -649,7 +648,7 @@ TEST_F(CommitWindowTest, AHookRefusalQuotesTheHookAndOutlivesTheGitOutput) {
   drain();
   ASSERT_EQ(app_->errorCode, "git_hook");
   std::string want = L::ErrorsGitHookNamed("pre-commit") + "\n│ " + std::string(200, 'x') + "…" +
-                     "\n│ " + logging::MaskSecrets(token);
+                     "\n│ GITHUB_TOKEN=***";
   for (int i = 1; i <= 4; ++i) want += "\n│ line " + std::to_string(i);
   want += "\n│ …";
   EXPECT_EQ(app_->errorMsg, want);
