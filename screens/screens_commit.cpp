@@ -1,7 +1,8 @@
 // The commit bar's screenshots over real repositories opened through the
 // real Git service: nothing staged yet, staged files with a message and its
 // counter, Amend over a tip that is already pushed, the hint after a commit,
-// the narrow window's two rows and a bare repository.
+// a commit a hook refused with the banner quoting the hook, the narrow
+// window's two rows and a bare repository.
 
 #include <QApplication>
 #include <QDir>
@@ -59,8 +60,23 @@ struct Shot {
   bool amend = false;
   bool commitFirst = false;  // make a commit through the bar first
   bool bare = false;
+  bool hookRefuses = false;  // a pre-commit hook that prints why and fails
   int width = 1300;
 };
+
+// A pre-commit hook that refuses as a linter would, saying more than the
+// banner quotes.
+bool refusingHook(const QString& work) {
+  const QString path = work + "/.git/hooks/pre-commit";
+  QByteArray script = "#!/bin/sh\necho 'lint: src/views/app_commit.cpp:2: trailing whitespace'\n";
+  for (int i = 3; i <= 12; ++i) {
+    script += "echo 'lint: src/views/app_commit.cpp:" + QByteArray::number(i) +
+              ": line longer than 100 characters'\n";
+  }
+  script += "exit 1\n";
+  return write(path, script) &&
+         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+}
 
 }  // namespace
 
@@ -72,6 +88,10 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
                   "characters."},
       {.name = "commit-amend", .amend = true},
       {.name = "commit-undo", .message = "Stage the commit bar's files", .commitFirst = true},
+      {.name = "commit-hook",
+       .message = "Stage the commit bar's files",
+       .commitFirst = true,
+       .hookRefuses = true},
       {.name = "commit-compact", .message = "Lay the bar out in two rows", .width = 860},
       {.name = "commit-bare", .bare = true},
   };
@@ -84,6 +104,11 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
       continue;
     }
     const QString path = shot.bare ? dir.path() + "/origin.git" : dir.path() + "/larkspire";
+    if (shot.hookRefuses && !refusingHook(path)) {
+      std::fprintf(stderr, "could not make the hook for %s\n", shot.name);
+      ++failures;
+      continue;
+    }
     FakeHost host;
     auto app = newRepoApp(host, theme, "");
     app->openRepo(path.toStdString());

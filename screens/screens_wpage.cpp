@@ -216,6 +216,8 @@ void syncResult(App& a) {
   dirty.Skipped = true;
   dirty.Reason = "dirty";
   auto diverged = result("design-tokens");
+  // A path longer than the row: cut in its middle, its folder's name kept.
+  diverged.Path = "/home/ada/src/clients/northwind-trading/web-platform/packages/design-tokens";
   diverged.Reason = "diverged";
   diverged.Error = "git_rejected";
   diverged.Ahead = 2;

@@ -51,6 +51,26 @@ class RemoteRefusal final : public base::Failure {
   const base::Err Cause;
 };
 
+// The cause of a git_hook failure: the hook that refused and the first
+// lines it printed, which are the hook's words, not Git's (bounded, secrets
+// masked; empty when it printed nothing). Its text is the command's.
+class HookRefusal final : public base::Failure {
+ public:
+  HookRefusal(std::string hook, std::string said, base::Err cause)
+      : Hook(std::move(hook)), Said(std::move(said)), Cause(std::move(cause)) {}
+  std::string what() const override { return Cause ? Cause.what() : Hook + " hook failed"; }
+  base::Err unwrap() const override { return Cause; }
+
+  const std::string Hook;  // "pre-commit", "commit-msg", ...
+  // At most kHookLines lines, each at most kHookLineBytes; "…" ends a line
+  // cut short and stands alone on the last line when lines were left out.
+  const std::string Said;
+  const base::Err Cause;
+
+  static constexpr size_t kHookLines = 6;
+  static constexpr size_t kHookLineBytes = 200;
+};
+
 // A failed Git command with the reason Git gave, in its own words (the
 // last "fatal: " or "error: " line, without that word), for a screen that
 // shows why. Its text is the command's.

@@ -3,7 +3,8 @@
 // repository switch and both conflict views, and a proposal applied through
 // the block write with the block resolver or the three-way editor (the
 // conflicts and three-way features') following; with the real AI service
-// and the test agent, an applied proposal leaves the rest stale.
+// and the test agent, an applied proposal leaves the rest applicable and a
+// change from elsewhere leaves it stale.
 
 #include <gtest/gtest.h>
 
@@ -119,14 +120,13 @@ TEST_F(ConflictAITest, ApplyWritesTheEditedBlockAndTheResolverFollows) {
       << "written untrimmed:\n"
       << repo_.Read("f.txt");
   EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictAIApplied());
-  EXPECT_TRUE(app_->conflictAIStale);
+  // The write was the dialog's own: the rest still fits the file.
+  EXPECT_FALSE(app_->conflictAIStale);
   ASSERT_EQ(app_->conflictAISuggestions.size(), 2u);
   EXPECT_EQ(app_->conflictAIEdits, (std::vector<std::string>{"merged 1", "merged 3"}));
-  EXPECT_FALSE(app_->conflictAICanApply(0)) << "stale until asked again";
+  EXPECT_TRUE(app_->conflictAICanApply(0));
   ASSERT_EQ(app_->conflictBlocks.size(), 2u);
   EXPECT_EQ(app_->conflictDrafts, (std::vector<std::string>{"draft one", "draft three"}));
-  app_->applyConflictAISuggestion(0);
-  EXPECT_FALSE(app_->conflictAIApplying);
 
   // The reload of the resolver finds the file changed since the receipt.
   ai_->digest = std::string("digest-1");
@@ -200,7 +200,7 @@ TEST_F(ConflictAITest, TheThreeWayEditorTakesTheResultAndTurnsReadOnly) {
 
 class ConflictAIAgentTest : public ConflictAIAgentOn<WholeWindow> {};
 
-TEST_F(ConflictAIAgentTest, AProposalAppliedToARealConflictLeavesTheRestStale) {
+TEST_F(ConflictAIAgentTest, AProposalAppliedToARealConflictLeavesTheRestApplicable) {
   ASSERT_NO_FATAL_FAILURE(mergeConflict(repo_, "f.txt", ThreeBlocks::base(),
                                         ThreeBlocks::side("-ours"), ThreeBlocks::side("-theirs")));
   openResolver("f.txt");
@@ -235,11 +235,26 @@ TEST_F(ConflictAIAgentTest, AProposalAppliedToARealConflictLeavesTheRestStale) {
   EXPECT_EQ(repo_.Read("f.txt").substr(0, 22), "1\nx-ours\nx-theirs\n2\n3\n");
   EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictAIApplied());
   EXPECT_EQ(app_->conflictBlocks.size(), 2u);
-  EXPECT_TRUE(app_->conflictAIStale);
+  // The dialog's own write is no change under the proposal left.
+  EXPECT_FALSE(app_->conflictAIStale);
   ASSERT_EQ(app_->conflictAISuggestions.size(), 1u);
-  EXPECT_FALSE(app_->conflictAICanApply(0)) << "the rest waits for a new request";
+  EXPECT_TRUE(app_->conflictAICanApply(0));
 
-  // The service's digest tells the same on a reload.
+  // The service's digest tells the same on a reload, and the rest applies.
+  app_->openConflictBlocks("f.txt");
+  host_.Drain();
+  EXPECT_FALSE(app_->conflictAIStale);
+  app_->applyConflictAISuggestion(0);
+  host_.Drain();
+  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_NE(repo_.Read("f.txt").find("6\ny-merged\n7\n"), std::string::npos) << repo_.Read("f.txt");
+  EXPECT_EQ(app_->conflictBlocks.size(), 1u);
+  EXPECT_TRUE(app_->conflictAISuggestions.empty());
+
+  // A change the dialog did not make still marks proposals stale.
+  app_->conflictAISuggestions = {
+      {.BlockID = app_->conflictBlocks[0].ID, .Proposed = "z", .Note = ""}};
+  repo_.Write("f.txt", repo_.Read("f.txt") + "edited elsewhere\n");
   app_->openConflictBlocks("f.txt");
   host_.Drain();
   EXPECT_TRUE(app_->conflictAIStale);

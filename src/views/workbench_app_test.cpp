@@ -629,6 +629,42 @@ TEST_F(CommitWindowTest, ASuccessEmptiesTheMessageAndItsDraftAndKeepsTheCommit) 
   EXPECT_EQ(cleanTreeHint(*app_), L::WorkbenchEmptyTreeHint(app_->lastCommit().Short));
 }
 
+// A commit a hook refused: the banner names the hook and quotes the first
+// lines the hook printed, each marked as the hook's, cut short and with its
+// secrets masked; reading the Git output leaves the banner with its retry
+// and its skip.
+TEST_F(CommitWindowTest, AHookRefusalQuotesTheHookAndOutlivesTheGitOutput) {
+  const std::string token = "GITHUB_TOKEN=ghp_0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string script =
+      "#!/bin/sh\necho '" + std::string(300, 'x') + "'\necho\necho '" + token + "'\n";
+  for (int i = 1; i <= 9; ++i) script += "echo 'line " + std::to_string(i) + "' >&2\n";
+  script += "exit 1\n";
+  repo_.Write(".git/hooks/pre-commit", script);
+  ASSERT_EQ(::chmod(repo_.Path(".git/hooks/pre-commit").c_str(), 0755), 0);
+  repo_.Write("b.txt", "b\n");
+  repo_.Git({"add", "b.txt"});
+  ASSERT_NO_FATAL_FAILURE(openWith(repo_, "Add b"));
+  app_->commit();
+  drain();
+  ASSERT_EQ(app_->errorCode, "git_hook");
+  std::string want = L::ErrorsGitHookNamed("pre-commit") + "\n│ " + std::string(200, 'x') + "…" +
+                     "\n│ GITHUB_TOKEN=***";
+  for (int i = 1; i <= 4; ++i) want += "\n│ line " + std::to_string(i);
+  want += "\n│ …";
+  EXPECT_EQ(app_->errorMsg, want);
+  EXPECT_EQ(app_->errorMsg.find("ghp_"), std::string::npos);
+  EXPECT_EQ(commitCount(repo_), 1);
+
+  app_->pressBannerAction(kGitOutputAction);
+  drain();
+  EXPECT_TRUE(app_->outputOpen);
+  EXPECT_EQ(app_->errorMsg, want);
+  std::vector<BannerAction> shown;
+  for (const BannerButton& b : app_->errorBannerButtons()) shown.push_back(b.Action);
+  EXPECT_EQ(shown, (std::vector<BannerAction>{kGitOutputAction, kHookRetryAction, kHookSkipAction,
+                                              kTerminalAction, kCloseAction}));
+}
+
 TEST_F(CommitWindowTest, AFailureKeepsMessageOptionsAndDraft) {
   testing::TempRepo repo;  // no identity
   repo.CommitFile("a.txt", "a\n", "Add a");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "apperr/error.h"
 #include "base/strings.h"
@@ -11,6 +12,7 @@
 #include "git/redact.h"
 #include "git/runner.h"
 #include "git/status.h"
+#include "logging/secrets.h"
 #include "service/core/repo_state.h"
 
 namespace larkspire::service {
@@ -105,6 +107,45 @@ std::string remoteRefusal(const git::CommandError& ce) {
   return git::RedactText(said);
 }
 
+// Of a refusing hook's output, no more than this is read for its lines.
+constexpr size_t kHookReadBytes = 64 << 10;
+
+// The first lines a refusing hook printed (Git passes a commit hook's
+// output on as its own standard error and adds nothing), blank lines
+// skipped, each cut at a character boundary: a hook may print a whole log.
+// Secrets are masked first, so that a key block cut short is masked too; a
+// secret scanner's hook may well print what it found.
+std::string hookSaid(const git::CommandError& ce) {
+  using Bound = apperr::HookRefusal;
+  std::vector<std::string> lines;
+  bool more = false;
+  std::string_view out = ce.Stderr.empty() ? std::string_view(ce.Stdout) : ce.Stderr;
+  const std::string masked = logging::MaskSecrets(out.substr(0, kHookReadBytes));
+  std::string_view left = masked;
+  while (!left.empty()) {
+    const size_t end = std::min(left.find('\n'), left.size());
+    std::string_view line = left.substr(0, end);
+    left.remove_prefix(std::min(end + 1, left.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (base::TrimSpace(line).empty()) continue;
+    if (lines.size() == Bound::kHookLines) {
+      more = true;
+      break;
+    }
+    size_t at = 0;
+    while (at < line.size()) {
+      const size_t n = base::DecodeRune(line, at).size;
+      if (at + n > Bound::kHookLineBytes) break;
+      at += n;
+    }
+    std::string shown(line.substr(0, at));
+    if (at < line.size()) shown += "…";
+    lines.push_back(std::move(shown));
+  }
+  if (more || out.size() > kHookReadBytes) lines.emplace_back("…");
+  return base::Join(lines, "\n");
+}
+
 }  // namespace
 
 base::Err classify(const base::Context&, std::string_view op, const base::Err& err) {
@@ -113,8 +154,14 @@ base::Err classify(const base::Context&, std::string_view op, const base::Err& e
     return coded(apperr::codes::Cancelled, op, err);
   }
   if (base::Is(err, git::NotARepository)) return coded(apperr::codes::GitNotRepo, op, err);
-  // Git says nothing of its own when a hook refuses; the trace told.
-  if (base::As<git::HookFailure>(err)) return coded(apperr::codes::GitHook, op, err);
+  // Git says nothing of its own when a hook refuses; the trace told which
+  // hook it was, and what the hook printed is all there is to read.
+  if (auto hook = base::As<git::HookFailure>(err)) {
+    auto failed = base::As<git::CommandError>(err);
+    return coded(apperr::codes::GitHook, op,
+                 std::make_shared<const apperr::HookRefusal>(
+                     hook->Hook, failed ? hookSaid(*failed) : std::string(), err));
+  }
   auto ce = base::As<git::CommandError>(err);
   if (!ce) return coded(apperr::codes::Git, op, err);
   std::string text = base::ToLower(ce->Stderr + "\n" + ce->Stdout);

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/path.h"
 #include "base/strings.h"
@@ -22,21 +24,28 @@ bool contains(const std::string& text, const std::string& term) {
   return text.find(term) != std::string::npos;
 }
 
+// Refs the activity walks past: the program's own bookkeeping (backups,
+// snapshot and rewrite pins, pre-split copies) and the stash, whose commits
+// and their index and untracked parents are no one's recent work.
+const std::vector<std::string>& ignoredRefs() {
+  static const std::vector<std::string> refs = {"refs/larkspire/*", "refs/stash"};
+  return refs;
+}
+
 // Later first; at the same instant by repository name with case ignored,
 // names that differ only in case in the order their repositories came, and
-// within one name the smaller hash first. rank numbers each name in the
-// order it first came, which keeps the order strict.
+// within one repository in its own log order (a tip before its parent made
+// in the same second). rank numbers each name in the order it first came,
+// which keeps the order strict.
 void sortNewestFirst(std::vector<model::WorkspaceActivityCommit>& commits) {
   std::unordered_map<std::string, size_t> rank;
   for (const auto& c : commits) rank.try_emplace(c.RepoName, rank.size());
   std::stable_sort(commits.begin(), commits.end(), [&](const auto& a, const auto& b) {
     if (a.Time != b.Time) return a.Time > b.Time;
-    if (a.RepoName != b.RepoName) {
-      std::string la = base::ToLower(a.RepoName), lb = base::ToLower(b.RepoName);
-      if (la != lb) return la < lb;
-      return rank.at(a.RepoName) < rank.at(b.RepoName);
-    }
-    return a.Hash < b.Hash;
+    if (a.RepoName == b.RepoName) return false;
+    std::string la = base::ToLower(a.RepoName), lb = base::ToLower(b.RepoName);
+    if (la != lb) return la < lb;
+    return rank.at(a.RepoName) < rank.at(b.RepoName);
   });
 }
 
@@ -78,8 +87,8 @@ std::pair<std::vector<model::WorkspaceActivityCommit>, std::string> workspaceAct
     std::chrono::milliseconds limit) {
   if (std::string code = folderCode(path); !code.empty()) return {{}, std::move(code)};
   auto [readCtx, cancel] = base::WithTimeout(ctx, limit);
-  auto entries =
-      git::Log(workspaceRunner(gitPath, path), readCtx, "", {.Max = kActivityPerRepo, .All = true});
+  auto entries = git::Log(workspaceRunner(gitPath, path), readCtx, "",
+                          {.Max = kActivityPerRepo, .All = true, .ExcludeRefs = ignoredRefs()});
   cancel();
   if (!entries) {
     if (isEmptyHistory(entries.error())) return {};

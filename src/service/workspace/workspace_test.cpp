@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "base/path.h"
 #include "base/strings.h"
@@ -292,7 +291,7 @@ TEST(WorkspaceActivityQueryTest, ParsesAndMatches) {
   EXPECT_FALSE(parseWorkspaceActivityQuery("roundingann").match(commit));
 }
 
-TEST(WorkspaceActivityTest, NewestFirstWithTiesByRepositoryThenHash) {
+TEST(WorkspaceActivityTest, NewestFirstWithTiesByRepositoryThenLogOrder) {
   TempDir dir;
   const std::string api = dir.Join("api"), web = dir.Join("Web"), many = dir.Join("many");
   for (const auto& p : {api, web, many}) InitRepo(p);
@@ -324,12 +323,9 @@ TEST(WorkspaceActivityTest, NewestFirstWithTiesByRepositoryThenHash) {
 
   Paths tail;
   for (size_t i = 50; i < all->Commits.size(); ++i) tail.push_back(all->Commits[i].Subject);
-  // Same instant: "api" before "Web" (case ignored), and within "api" the
-  // smaller hash first.
-  EXPECT_EQ(tail, (Paths{"api new", tail[1], tail[2], "web same", "web old"}));
-  EXPECT_EQ((std::set<std::string>{tail[1], tail[2]}),
-            (std::set<std::string>{"api same one", "api same two"}));
-  EXPECT_LT(all->Commits[51].Hash, all->Commits[52].Hash);
+  // Same instant: "api" before "Web" (case ignored), and within "api" its
+  // own order, the child before its parent.
+  EXPECT_EQ(tail, (Paths{"api new", "api same two", "api same one", "web same", "web old"}));
 
   auto lines = log.handler->TakeLines();
   ASSERT_EQ(lines.size(), 1u);
@@ -353,7 +349,7 @@ TEST(WorkspaceActivityTest, NewestFirstWithTiesByRepositoryThenHash) {
 
 // Folders whose names differ only in letter case are two repositories; at
 // the same instant they keep the order they were given in, each one's
-// commits by hash.
+// commits in its own order.
 TEST(WorkspaceActivityTest, NamesDifferingInCaseKeepTheirOrder) {
   TempDir dir;
   const std::string lower = dir.Join("app"), upper = dir.Join("App");
@@ -370,11 +366,35 @@ TEST(WorkspaceActivityTest, NamesDifferingInCaseKeepTheirOrder) {
     for (size_t i = 0; i < 4; ++i) {
       const auto& c = got->Commits[i];
       EXPECT_EQ(c.RepoPath, order[i / 2]) << i;
-      if (i % 2 == 1) {
-        EXPECT_LT(got->Commits[i - 1].Hash, c.Hash) << i;
-      }
+      EXPECT_TRUE(c.Subject.ends_with(i % 2 == 0 ? " two" : " one")) << i;
     }
   }
+}
+
+// A repository's tip made in the same second as its parents comes first,
+// as its log lists it; commits only the program's own refs or the stash
+// reach are nobody's recent work.
+TEST(WorkspaceActivityTest, OwnOrderWithinASecondAndNoBookkeepingCommits) {
+  TempRepo repo;
+  FastCommits(repo.Root(), {{"first", 700},
+                            {"second", 700},
+                            {"third", 700},
+                            {"fourth", 700},
+                            {"fifth", 700},
+                            {"tip", 700}});
+  // A copy kept before a rewrite, reachable only from the program's ref.
+  const std::string tree(base::TrimSpace(repo.Git({"rev-parse", "main^{tree}"})));
+  const std::string kept(
+      base::TrimSpace(repo.Git({"commit-tree", "-p", "main", "-m", "kept copy", tree})));
+  repo.Git({"update-ref", "refs/larkspire/rewrites/1", kept});
+  repo.Write("log.txt", "stashed\n");
+  repo.Git({"stash", "push", "-q", "-m", "parked"});
+
+  auto got = NewTestWorkspace()->WorkspaceActivity(bg, {repo.Root()}, "", 0);
+  ASSERT_THAT(got, IsOk());
+  Paths subjects;
+  for (const auto& c : got->Commits) subjects.push_back(c.Subject);
+  EXPECT_EQ(subjects, (Paths{"tip", "fifth", "fourth", "third", "second", "first"}));
 }
 
 TEST(WorkspaceActivityTest, EndedCallsAndExpiredBudgets) {

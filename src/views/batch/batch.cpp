@@ -1,10 +1,12 @@
 // The batch result's sections and rows: the paths grouped by reason and
 // flattened into the rows of a virtual list.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_map>
 
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
 #include "views/framework/format.h"
@@ -79,8 +81,9 @@ std::vector<batchSection> batchSections(const model::BatchOutcome& outcome) {
 namespace {
 
 // The length of the UTF-8 sequence starting at s[0] and the cells it takes
-// once drawn: a byte that is not valid UTF-8 is drawn as "⟨0xXX⟩", a control
-// character as "⟨U+XXXX⟩".
+// once drawn: a byte that is not valid UTF-8 is drawn as "⟨0xXX⟩", a
+// character that would draw as nothing or act on the text (a control, a
+// zero-width or other ignorable one) as its "⟨U+XXXX⟩" marker.
 std::pair<size_t, int> nextChar(std::string_view s) {
   const auto lead = static_cast<unsigned char>(s[0]);
   size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
@@ -91,7 +94,15 @@ std::pair<size_t, int> nextChar(std::string_view s) {
     if ((b & 0xC0) != 0x80) return {1, 6};
     c = (c << 6) | (b & 0x3F);
   }
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return {n, 8};
+  // The characters the screen draws as a marker: controls, separators that
+  // would break the line, the ones a renderer may draw as nothing, and the
+  // blank filler. A marker has at least four hex digits.
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x2800 ||
+      base::DefaultIgnorable(c)) {
+    int digits = 0;
+    for (char32_t v = c; v != 0; v >>= 4) ++digits;
+    return {n, 4 + std::max(digits, 4)};
+  }
   return {n, wideRune(c) ? 2 : 1};
 }
 

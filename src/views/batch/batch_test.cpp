@@ -152,6 +152,10 @@ TEST(BatchGroupingTest, WrapsReasonsAtLineFeedsAndWidth) {
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
       {"fatal: could not lock", 10, {"fatal: ", "could not ", "lock"}},
       {"文件被锁定", 4, {"文件", "被锁", "定"}},
+      // A character drawn as its marker takes the marker's cells.
+      {"ab\tc", 10, {"ab\t", "c"}},
+      {"ab\u200Bc", 10, {"ab\u200B", "c"}},
+      {"a\U000E0041b", 9, {"a", "\U000E0041", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(wrapReason(c.text, c.cells), c.lines) << c.text;
 }

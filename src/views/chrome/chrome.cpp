@@ -61,7 +61,8 @@ Indicator statusState(const ChromePart& part) {
   } else if (s.busy.load() > 0 && s.errorMsg.empty()) {
     out.text = L::StatusBusy();
   }
-  if (!s.errorMsg.empty()) out = {Dot::Danger, s.errorMsg};
+  // The status line holds one line: the message's first, the banner the rest.
+  if (!s.errorMsg.empty()) out = {Dot::Danger, s.errorMsg.substr(0, s.errorMsg.find('\n'))};
   return out;
 }
 

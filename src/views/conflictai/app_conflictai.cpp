@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "apperr/codes.h"
@@ -107,6 +108,10 @@ std::string ConflictAIPart::conflictAIReceiptLine() const {
   return L::WorkbenchConflictAIReceipt(r.Agent.empty() ? std::string("ACP") : r.Agent,
                                        r.Model.empty() ? std::string("—") : r.Model,
                                        std::to_string(r.BlockIDs.size()));
+}
+
+bool ConflictAIPart::conflictAINothingSent() const {
+  return !conflictAISecretDigest.empty() && !session().conflictAIBusy;
 }
 
 // ---- the pair the state belongs to ------------------------------------------------
@@ -341,15 +346,21 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
   const std::string repoID = conflictAIRepoID;
   const std::string path = conflictAIPath;
   auto out = std::make_shared<model::ConflictResult>();
+  // The file as this write leaves it, for the proposals left to go on with.
+  auto digest = std::make_shared<std::optional<std::string>>();
   a.background(
       "git.conflict.ai.apply", TaskKind::Normal,
-      [conflicts, repoID, path, blockID, text, out](const base::Context& ctx) -> base::Err {
+      [conflicts, ai = conflictAPI(a), repoID, path, blockID, text, out,
+       digest](const base::Context& ctx) -> base::Err {
         auto got = conflicts->ApplyConflictResult(ctx, repoID, path, blockID, text);
         if (!got) return got.error();
         *out = std::move(*got);
+        if (ai && !out->Resolved) {
+          if (auto now = ai->ConflictSuggestionDigest(ctx, repoID, path)) *digest = std::move(*now);
+        }
         return base::Err{};
       },
-      [this, repoID, path, blockID, out, oldBlocks, oldDrafts](const base::Err& err) {
+      [this, repoID, path, blockID, out, digest, oldBlocks, oldDrafts](const base::Err& err) {
         session().conflictAIApplying = false;
         SessionPart& a = session();
         if (shownRepoID(a) != repoID || conflictAIPath != path ||
@@ -363,8 +374,16 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
           return;
         }
         a.clearError();
-        // The file now differs from the one the proposals were made for.
-        conflictAIStale = true;
+        conflictAIApplied = true;
+        // This write was the dialog's own and changed only the applied
+        // block: the others still stand where the proposals found them, so
+        // the receipt follows the file. A file that could not be read again
+        // leaves them stale.
+        if (*digest) {
+          conflictAIReceipt.Digest = std::move(**digest);
+        } else {
+          conflictAIStale = true;
+        }
         std::vector<model::ConflictSuggestion> suggestions;
         std::vector<std::string> edits;
         for (size_t i = 0; i < conflictAISuggestions.size(); ++i) {

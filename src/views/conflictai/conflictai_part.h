@@ -86,6 +86,9 @@ struct ConflictAIState {
   bool conflictAIEmpty = false;
   std::string conflictAIRaw;
   bool conflictAIStale = false;
+  // A proposal of this answer was written by the dialog itself: the reply
+  // is no longer one of which nothing was applied.
+  bool conflictAIApplied = false;
   // Why the last check of the file against the receipt failed; the stale
   // marking stays as it was until a check succeeds.
   std::string conflictAIDigestErr;
@@ -150,6 +153,9 @@ struct ConflictAIPart : ConflictAIState, SessionLink {
   bool conflictAICanApply(size_t index);
   std::string conflictAIScopeLine() const;
   std::string conflictAIReceiptLine() const;
+  // The blocks looked secret and the agent got nothing: while the user is
+  // asked, and after a Cancel until the next request.
+  bool conflictAINothingSent() const;
 
  private:
   void requestConflictAI(const std::string& confirmedSecret);

@@ -233,6 +233,20 @@ std::string errorText(const base::Err& err) {
   if (code == "git_rejected") {
     if (const auto refusal = base::As<apperr::RemoteRefusal>(err)) return refusal->Said;
   }
+  // A refused commit names its hook and quotes what the hook printed, each
+  // line marked as the hook's words rather than the program's.
+  if (code == "git_hook") {
+    if (const auto refusal = base::As<apperr::HookRefusal>(err)) {
+      std::string text = locales::ErrorsGitHookNamed(refusal->Hook);
+      for (std::string_view said = refusal->Said; !said.empty();) {
+        const size_t end = std::min(said.find('\n'), said.size());
+        text += "\n│ ";
+        text += said.substr(0, end);
+        said.remove_prefix(std::min(end + 1, said.size()));
+      }
+      return text;
+    }
+  }
   // A token the credential store could not give or keep says whose it is and
   // whether there was no store or the store failed.
   if (const auto store = base::As<service::CredentialStoreFailure>(err)) {

@@ -19,12 +19,20 @@ std::vector<BannerButton> BannerRows::buttons() const {
 }
 
 bool BannerRows::press(BannerAction action) const {
+  // Rows that share an action may differ in what it does: the shown one
+  // runs, and the first of them when none shows.
+  const BannerRow* first = nullptr;
   for (const auto& [rank, row] : rows_) {
     if (row.Action != action) continue;
-    if (row.Run) row.Run();
-    return true;
+    if (!row.When || row.When()) {
+      first = &row;
+      break;
+    }
+    if (!first) first = &row;
   }
-  return false;
+  if (!first) return false;
+  if (first->Run) first->Run();
+  return true;
 }
 
 }  // namespace larkspire::views

@@ -39,7 +39,8 @@ class BannerRows {
   void add(int rank, BannerRow row);
   // The buttons whose rows hold now, in rank order.
   std::vector<BannerButton> buttons() const;
-  // Runs the first row of action; false when no row has it.
+  // Runs the first row of action that holds now, else its first row; false
+  // when no row has it.
   bool press(BannerAction action) const;
 
  private:

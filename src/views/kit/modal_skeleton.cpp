@@ -1,11 +1,14 @@
 #include "views/kit/modal_skeleton.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "views/kit/columns.h"
 
@@ -20,6 +23,74 @@ QHBoxLayout* edgeRow(QBoxLayout* column, const std::vector<QWidget*>& leading,
   for (QWidget* w : trailing) row->addWidget(w);
   if (column) column->addLayout(row);
   return row;
+}
+
+namespace {
+
+// The two groups of edgeRows, side by side or one above the other as the
+// width allows; its least width is that of the wider group.
+class EdgeRows : public QWidget {
+ public:
+  EdgeRows(const std::vector<QWidget*>& leading, const std::vector<QWidget*>& trailing, int gap)
+      : gap_(gap) {
+    lead_ = group(leading);
+    trail_ = group(trailing);
+    box_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    box_->setContentsMargins(0, 0, 0, 0);
+    box_->setSpacing(gap);
+    box_->setSizeConstraint(QLayout::SetNoConstraint);
+    box_->addWidget(lead_, 0, Qt::AlignLeft);
+    box_->addStretch(1);
+    box_->addWidget(trail_, 0, Qt::AlignRight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+
+  QSize minimumSizeHint() const override {
+    return {std::max(lead_->sizeHint().width(), trail_->sizeHint().width()),
+            box_->sizeHint().height()};
+  }
+  QSize sizeHint() const override { return box_->sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    arrange();
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) arrange();
+    return QWidget::event(e);
+  }
+
+ private:
+  QWidget* group(const std::vector<QWidget*>& widgets) {
+    auto* g = new QWidget(this);
+    auto* row = new QHBoxLayout(g);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(gap_);
+    for (QWidget* w : widgets) row->addWidget(w);
+    return g;
+  }
+  void arrange() {
+    const int both = lead_->sizeHint().width() + gap_ + trail_->sizeHint().width();
+    const auto direction = both <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (box_->direction() == direction) return;
+    box_->setDirection(direction);
+    updateGeometry();
+  }
+
+  int gap_;
+  QWidget* lead_;
+  QWidget* trail_;
+  QBoxLayout* box_;
+};
+
+}  // namespace
+
+QWidget* edgeRows(QBoxLayout* column, const std::vector<QWidget*>& leading,
+                  const std::vector<QWidget*>& trailing, int gap) {
+  auto* rows = new EdgeRows(leading, trailing, gap);
+  if (column) column->addWidget(rows);
+  return rows;
 }
 
 QHBoxLayout* footerRow(QBoxLayout* column, const std::vector<QWidget*>& buttons, int gap) {

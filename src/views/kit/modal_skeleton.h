@@ -30,6 +30,13 @@ namespace larkspire::views::kit {
 QHBoxLayout* edgeRow(QBoxLayout* column, const std::vector<QWidget*>& leading,
                      const std::vector<QWidget*>& trailing, int gap = -1);
 
+// edgeRow's leading and trailing widgets on one line where the width the
+// column gives holds both, else the leading ones on a line of their own
+// above the trailing ones, so no button is cut or pushes the dialog wider.
+// The row is added to column when it is given.
+QWidget* edgeRows(QBoxLayout* column, const std::vector<QWidget*>& leading,
+                  const std::vector<QWidget*>& trailing, int gap);
+
 // A row of buttons at its end after a stretch, most often the footer at the
 // body's end, in order (the one that dismisses before the one that does the
 // work).

@@ -152,10 +152,13 @@ void SessionPart::addSessionBannerRows() {
       refresh();
     };
   };
-  auto openOutput = [this] {
-    clearError();
+  auto showOutput = [this] {
     outputOpen = true;
     requests.ask(gitconfig::ShowOutput{});
+  };
+  auto openOutput = [this, showOutput] {
+    clearError();
+    showOutput();
   };
   auto showTab = [this](int tab) {
     return [this, tab] {
@@ -224,8 +227,10 @@ void SessionPart::addSessionBannerRows() {
                  [&code] { return code == "git_identity"; },
                  copy(R"(git config --global user.email "you@example.com")",
                       &l::WorkbenchIdentityCopied)});
+  // A refused commit's banner outlives the output read about it: retrying
+  // and skipping the hooks are still to be offered.
   rows.add(250, {kGitOutputAction, &l::WorkbenchGitOutput,
-                 [&code, repo] { return repo() && code == "git_hook"; }, openOutput});
+                 [&code, repo] { return repo() && code == "git_hook"; }, showOutput});
   rows.add(270, {kHookSkipAction, &l::WorkbenchHookSkip, [&code] { return code == "git_hook"; },
                  [this] { requestConfirm("skip-hooks"); }});
   rows.add(280, {kUndoCopyResetAction, &l::WorkbenchUndoCopyReset,

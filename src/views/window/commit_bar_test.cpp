@@ -15,6 +15,7 @@
 #include <QTextCursor>
 
 #include "base/strings.h"
+#include "locales/application.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
 #include "views/framework/plain_ai_fake.h"
@@ -157,6 +158,50 @@ TEST_F(CommitBarWidgetTest, TheFieldOptionsAndLinksStayPutAsTheBarChanges) {
   // turn of the event loop each.
   for (int turn = 0; turn < 3; ++turn) pump();
   EXPECT_EQ(places(), staged) << "after the AI turn";
+}
+
+std::string barLocale;
+std::string barLocaleNow() {
+  return barLocale;
+}
+
+// Sign off and Amend do not move as the staged summary grows from nothing
+// to many files and lines, in either language.
+TEST_F(CommitBarWidgetTest, TheOptionsStayPutAsTheStagedSummaryGrows) {
+  struct Restore {
+    ~Restore() { locales::SetLocaleProvider(nullptr); }
+  } restore;
+  for (const char* language : {"en", "zh-Hans"}) {
+    SCOPED_TRACE(language);
+    barLocale = language;
+    locales::SetLocaleProvider(&barLocaleNow);
+    testing::TempRepo grown;
+    grown.Git({"config", "user.name", "Tester"});
+    grown.Git({"config", "user.email", "tester@example.com"});
+    grown.CommitFile("a.txt", "a\n", "Add a");
+    app->openRepo(grown.Root());
+    pump();
+    ASSERT_TRUE(bar());
+    QWidget* window = view.get();
+    const auto places = [&] {
+      return std::vector<QPoint>{bar()->signoffBox()->mapTo(window, QPoint(0, 0)),
+                                 bar()->amendBox()->mapTo(window, QPoint(0, 0))};
+    };
+    const std::vector<QPoint> none = places();
+    std::string lines;
+    for (int files = 1, at = 0; files <= 121; files *= 11) {
+      for (; at < files; ++at) {
+        lines += "line\n";
+        grown.Write("f" + std::to_string(at) + ".txt", lines);
+      }
+      grown.Git({"add", "-A"});
+      app->refreshGit();
+      pump();
+      ASSERT_EQ(app->gitStatus->Staged, files);
+      EXPECT_EQ(places(), none) << files << " files staged: "
+                                << bar()->findChild<QWidget*>("commitSummary")->width();
+    }
+  }
 }
 
 }  // namespace

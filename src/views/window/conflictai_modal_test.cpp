@@ -1,7 +1,9 @@
 // The proposals dialog offscreen in a whole window over a real merge: from
-// the resolver's "Suggest with AI" to an edited proposal applied to the
-// file, the other cards then stale; agent text is never read as markup. A
-// check of the file that fails keeps the stale marking and says so.
+// the resolver's "Suggest with AI" to edited proposals applied to the file
+// one after another, the dialog's own writes leaving the rest applicable;
+// agent text is never read as markup. A check of the file that fails keeps
+// the stale marking and says so. A Cancel at the secret question says that
+// nothing was sent.
 
 #include "views/conflictai/widgets/conflictai_modal.h"
 
@@ -104,8 +106,19 @@ TEST_F(ConflictAIModalTest, SuggestEditApplyFromTheResolver) {
   EXPECT_NE(repo.Read("f.txt").find("11\nz edited\n12\n"), std::string::npos) << repo.Read("f.txt");
   EXPECT_EQ(app->conflictBlocks.size(), 2u) << "the resolver follows";
   ASSERT_EQ(cards().size(), 1u);
-  EXPECT_TRUE(shown("conflictAIStale"));
-  EXPECT_FALSE(in<QPushButton>(cards()[0], "conflictAIApply")->isEnabled());
+  // The dialog's own write changed nothing under the proposal left, and
+  // the reply it came in was applied from.
+  EXPECT_FALSE(shown("conflictAIStale"));
+  EXPECT_FALSE(shown("conflictAIRawNote"));
+  auto* left = in<QPushButton>(cards()[0], "conflictAIApply");
+  ASSERT_TRUE(left->isEnabled());
+  left->click();
+  pump();
+  EXPECT_NE(repo.Read("f.txt").find("1\n<b>x</b>\n2\n"), std::string::npos) << repo.Read("f.txt");
+  EXPECT_EQ(app->conflictBlocks.size(), 1u);
+  EXPECT_TRUE(cards().empty());
+  EXPECT_FALSE(shown("conflictAIStale"));
+  EXPECT_FALSE(shown("conflictAIRawNote"));
 
   // × closes it; the resolver's button brings a new request.
   modal()->findChild<QPushButton*>("conflictAIClose")->click();
@@ -122,15 +135,16 @@ TEST_F(ConflictAIModalTest, AFailedCheckOfTheFileKeepsTheProposalsStale) {
   view->findChild<QPushButton*>("conflictSuggestAI")->click();
   pump();
   ASSERT_EQ(cards().size(), 2u);
+  // After the write the file cannot be read again: the rest is stale.
+  const base::Err gone = apperr::New(apperr::codes::IO, "ai.conflict.digest", "gone");
+  ai->digest = std::unexpected(gone);
   in<QPushButton>(cards()[1], "conflictAIApply")->click();
   pump();
   ASSERT_EQ(cards().size(), 1u);
   ASSERT_TRUE(shown("conflictAIStale"));
   EXPECT_FALSE(shown("conflictAIError"));
 
-  // The resolver reads the file again; its digest cannot be computed.
-  const base::Err gone = apperr::New(apperr::codes::IO, "ai.conflict.digest", "gone");
-  ai->digest = std::unexpected(gone);
+  // The resolver reads the file again; its digest still cannot be computed.
   app->requests.ask(conflicts::OpenBlocks{"f.txt"});
   pump();
   EXPECT_TRUE(shown("conflictAIStale")) << "a failed check cleared the marking";
@@ -146,6 +160,37 @@ TEST_F(ConflictAIModalTest, AFailedCheckOfTheFileKeepsTheProposalsStale) {
   EXPECT_FALSE(shown("conflictAIStale"));
   EXPECT_FALSE(shown("conflictAIError"));
   EXPECT_TRUE(in<QPushButton>(cards()[0], "conflictAIApply")->isEnabled());
+}
+
+// Cancel at the question about blocks that look secret: the dialog says
+// nothing was sent and offers to ask again, which asks the question again.
+TEST_F(ConflictAIModalTest, CancelAtTheSecretQuestionSaysNothingWasSentAndAsksAgain) {
+  ASSERT_NO_FATAL_FAILURE(openResolver());
+  ai->secretDigest = "looked-through";
+  view->findChild<QPushButton*>("conflictSuggestAI")->click();
+  pump();
+  ASSERT_TRUE(app->confirmOpen);
+  ASSERT_EQ(app->confirmKind, "ai-conflict-secret");
+  app->confirmCancel();
+  pump();
+  ASSERT_TRUE(modal()->isVisible());
+  ASSERT_TRUE(shown("conflictAINotSent"));
+  EXPECT_EQ(modal()->findChild<QLabel*>("conflictAINotSent")->text(),
+            QString::fromStdString(L::WorkbenchConflictAINotSent()));
+  ASSERT_TRUE(shown("conflictAIAskAgain"));
+  ASSERT_EQ(ai->asked.size(), 1u);
+
+  modal()->findChild<QPushButton*>("conflictAIAskAgain")->click();
+  pump();
+  EXPECT_EQ(ai->asked.size(), 2u);
+  EXPECT_EQ(ai->asked.back().confirmedSecret, "") << "asked again, not sent";
+  ASSERT_TRUE(app->confirmOpen);
+  EXPECT_EQ(app->confirmKind, "ai-conflict-secret");
+  app->confirmAccept();
+  pump();
+  EXPECT_EQ(ai->asked.back().confirmedSecret, "looked-through");
+  EXPECT_FALSE(shown("conflictAINotSent"));
+  EXPECT_FALSE(shown("conflictAIAskAgain"));
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QKeySequence>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/test_fakes.h"
+#include "views/kit/chrome_parts.h"
 #include "views/window/window_fixture.h"
 
 namespace larkspire::views {
@@ -64,6 +67,24 @@ TEST_F(ErrorBannerTest, ButtonsFollowTheCodeAndAClickActs) {
 }
 
 // A label with an "&" shows it, with no mnemonic taken from the next letter.
+// A message of several lines (what a hook or a remote said, quoted) keeps
+// its line breaks in the banner; the status line shows its first line.
+TEST_F(ErrorBannerTest, AMessageOfSeveralLinesKeepsItsBreaks) {
+  app->errorMsg = "A hook refused.\n│ first <b>line</b>\n│ second line";
+  app->errorCode = "git_hook";
+  view->sync();
+  ASSERT_TRUE(banner->isVisible());
+  auto* text = banner->findChild<QLabel*>("errorMessage");
+  ASSERT_NE(text, nullptr);
+  QTextDocument drawn;
+  drawn.setHtml(text->text());
+  EXPECT_EQ(drawn.toPlainText().toStdString(),
+            "A hook refused.\n│ first <b>line</b>\n│ second line");
+  auto* status = view->findChild<ElidedLabel*>("statusText");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->fullText().toStdString(), "A hook refused.");
+}
+
 TEST_F(ErrorBannerTest, AnAmpersandInALabelIsShownAsItIs) {
   app->reportError(apperr::New("git", "git.push", "no upstream"));
   app->noUpstreamBlock = true;

@@ -11,7 +11,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "apperr/error.h"
@@ -19,10 +21,12 @@
 #include "testing/temp_repo.h"
 #include "views/files/requests.h"
 #include "views/framework/test_fakes.h"
+#include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/window/window_view.h"
 #include "views/workspace/widgets/workspace_page_fixture.h"
+#include "views/workspace/workspace_part.h"
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -111,6 +115,63 @@ class SlowOverviewHost : public FakeHost {
     };
   }
 };
+
+// The sync result's rows: a skipped row says why in the row, a failed
+// row's reason is drawn whole however long, and a long path is cut in its
+// middle, keeping the folder's own name.
+TEST_F(WorkspacePageTest, TheSyncResultRowsShowTheirReasonsWhole) {
+  app = newTestApp(&host);
+  view = std::make_unique<WindowView>(*app);
+  view->resize(1300, 900);
+  view->show();
+  model::BulkSyncResult dirty{.Path = "/home/ada/src/api-gateway", .Name = "api-gateway"};
+  dirty.Skipped = true;
+  dirty.Reason = model::bulk_sync_reason::Dirty;
+  const std::string deep = "/home/ada/src/" + std::string(60, 'n') + "/design-tokens";
+  model::BulkSyncResult diverged{.Path = deep, .Name = "design-tokens"};
+  diverged.Reason = model::bulk_sync_reason::Diverged;
+  diverged.Error = "git_rejected";
+  diverged.Ahead = 2;
+  diverged.Behind = 3;
+  diverged.Message = "fatal: Not possible to fast-forward, aborting.";
+  model::BulkSyncReport report{.Op = "pull", .Total = 2, .Skipped = 1, .Failed = 1};
+  report.Results = {dirty, diverged};
+  app->bulkSyncReport = report;
+  app->bulkSyncOpen = true;
+  pump();
+  QWidget* panel = view->dialogs().panel(kWorkspaceBulkResultDialog);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->isVisible());
+  auto* list = panel->findChild<QScrollArea*>();
+  ASSERT_NE(list, nullptr);
+
+  for (const model::BulkSyncResult& r : report.Results) {
+    SCOPED_TRACE(r.Name);
+    auto* row = panel->findChild<QWidget*>(QString::fromStdString("workspaceBulkRow:" + r.Path));
+    ASSERT_NE(row, nullptr);
+    auto* detail = row->findChild<QLabel*>("workspaceBulkDetail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->text().toStdString(), workspaceBulkRowDetail(r));
+    // Drawn whole: the text, wrapped to the label's width where it must,
+    // takes no more room than the label has, and the label lies inside
+    // what the scrolling list shows.
+    const QRect need = detail->fontMetrics().boundingRect(QRect(0, 0, detail->width(), 100000),
+                                                          Qt::TextWordWrap, detail->text());
+    EXPECT_LE(need.height(), detail->height()) << "cut";
+    QWidget* viewport = list->viewport();
+    const QRect drawn(detail->mapTo(viewport, QPoint(0, 0)), detail->size());
+    EXPECT_TRUE(viewport->rect().contains(drawn)) << "past the list's right edge";
+  }
+  auto* deepRow = panel->findChild<QWidget*>(QString::fromStdString("workspaceBulkRow:" + deep));
+  ASSERT_NE(deepRow, nullptr);
+  auto* path = deepRow->findChild<QLabel*>("workspaceBulkPath");
+  ASSERT_NE(path, nullptr);
+  const QString drawn = path->text();
+  EXPECT_TRUE(drawn.startsWith("/home/ada/")) << drawn.toStdString();
+  EXPECT_TRUE(drawn.endsWith("/design-tokens")) << drawn.toStdString();
+  EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+}
 
 class WorkspaceBulkPageTest : public QtAppTest {
  protected:

@@ -125,6 +125,11 @@ commitSummaryView commitSummary(const WorkbenchPart& part) {
   return v;
 }
 
+std::vector<std::string> commitSummaryRoom() {
+  return {L::WorkbenchStaged() + " " + L::WorkbenchHistoryFiles(888) + " · +8888 \u22128888",
+          L::WorkbenchStageAllWillInclude("888")};
+}
+
 subjectCounterView subjectCounter(std::string_view message) {
   subjectCounterView v;
   const int64_t n = commitSubjectLength(message);

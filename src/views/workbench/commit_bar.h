@@ -50,6 +50,10 @@ struct commitSummaryView {
   bool operator==(const commitSummaryView&) const = default;
 };
 commitSummaryView commitSummary(const WorkbenchPart& part);
+// The widest summaries of everyday counts (three-digit files, four-digit
+// lines), in the current language: the bar keeps room for them from the
+// start, so the options after the summary stay put as the counts grow.
+std::vector<std::string> commitSummaryRoom();
 
 // "n/72" for a subject of n characters, shown from 1; warns past 72.
 struct subjectCounterView {

@@ -271,6 +271,17 @@ class ConflictAIModal : public QWidget, public Syncable {
     streamArea_ = scroller(stream_, StreamHeight, body);
     b->addWidget(streamArea_);
 
+    auto* notSentRow = new QHBoxLayout();
+    notSentRow->setSpacing(8);
+    notSent_ = kit::plainLabel(body, &DesignPalette::TextMuted, 10, 0, true);
+    notSent_->setObjectName("conflictAINotSent");
+    notSentRow->addWidget(notSent_, 1);
+    askAgain_ = kit::ghostButton(QString(), body);
+    askAgain_->setObjectName("conflictAIAskAgain");
+    connect(askAgain_, &QPushButton::clicked, this, [this] { part_.suggestConflictWithAI(); });
+    notSentRow->addWidget(askAgain_, 0, Qt::AlignTop);
+    b->addLayout(notSentRow);
+
     empty_ = kit::plainLabel(body, &DesignPalette::TextMuted, 10, 0, true);
     empty_->setObjectName("conflictAIEmpty");
     b->addWidget(empty_);
@@ -357,10 +368,17 @@ class ConflictAIModal : public QWidget, public Syncable {
   void syncResponse(bool shown) {
     ConflictAIPart& a = part_;
     const bool have = !a.conflictAISuggestions.empty();
+    const bool notSent = shown && a.conflictAINothingSent();
+    notSent_->setVisible(notSent);
+    notSent_->setTextIfChanged(qs(L::WorkbenchConflictAINotSent()));
+    askAgain_->setVisible(notSent);
+    askAgain_->setText(kit::actionText(L::WorkbenchConflictAISuggest()));
     empty_->setVisible(shown && a.conflictAIEmpty);
     empty_->setTextIfChanged(qs(L::WorkbenchConflictAIEmpty()));
-    const bool raw = (!a.conflictAIRaw.empty() && !have) || a.conflictAIUnterminated ||
-                     !a.conflictAIUnknown.empty();
+    // After an apply the reply is no longer one of which nothing was applied.
+    const bool raw =
+        !a.conflictAIApplied && ((!a.conflictAIRaw.empty() && !have) || a.conflictAIUnterminated ||
+                                 !a.conflictAIUnknown.empty());
     rawNote_->setVisible(shown && raw);
     rawNote_->setTextIfChanged(qs(L::WorkbenchConflictAIRaw()));
     rawArea_->setVisible(shown && raw);
@@ -398,7 +416,8 @@ class ConflictAIModal : public QWidget, public Syncable {
     const bool receipt = shown && !a.conflictAIReceipt.Digest.empty();
     receipt_->setVisible(receipt);
     receipt_->setTextIfChanged(kit::shownText(a.conflictAIReceiptLine()));
-    stale_->setVisible(receipt && a.conflictAIStale);
+    // Stale says something only of proposals still to apply.
+    stale_->setVisible(receipt && a.conflictAIStale && have);
     stale_->setTextIfChanged(qs(L::WorkbenchConflictAIStale()));
   }
 
@@ -419,6 +438,8 @@ class ConflictAIModal : public QWidget, public Syncable {
   kit::BusyLabel* progress_;
   kit::TextLabel* stream_;
   QScrollArea* streamArea_;
+  kit::TextLabel* notSent_;
+  QPushButton* askAgain_;
   kit::TextLabel* empty_;
   kit::TextLabel* rawNote_;
   kit::TextLabel* raw_;

@@ -55,9 +55,11 @@ void ErrorBanner::sync() {
   }
   if (shownMsg_ != fw_.errorMsg) {
     shownMsg_ = fw_.errorMsg;
-    // Rich text is the label's only way to a line height.
+    // Rich text is the label's only way to a line height; the message's
+    // own line breaks (lines quoted from Git or a hook) stay breaks.
     message_->setText(QStringLiteral("<div style=\"line-height: 150%;\">%1</div>")
-                          .arg(kit::shownLines(shownMsg_).toHtmlEscaped()));
+                          .arg(kit::shownLines(shownMsg_).toHtmlEscaped().replace(
+                              QLatin1Char('\n'), QStringLiteral("<br>"))));
     message_->setAccessibleName(kit::shownLines(shownMsg_));
   }
   std::string locale = locales::CurrentLocale();

@@ -293,7 +293,8 @@ class SubmodulesModal : public QWidget, public Syncable {
     close_ = ghostButton(QString(), this);
     close_->setObjectName("submodulesClose");
     connect(close_, &QPushButton::clicked, this, [this] { part_.closeSubmodules(); });
-    edgeRow(col, {sync_, reveal_}, {remoteAll_, updateAll_, close_}, 8);
+    edgeRows(col, {sync_, reveal_}, {remoteAll_, updateAll_, close_}, 8)
+        ->setObjectName("submodulesFooter");
     sync();
   }
 

@@ -6,8 +6,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
 #include "base/time.h"
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/ai/requests.h"
 #include "views/framework/format.h"
@@ -314,12 +316,19 @@ void CommitBar::sync() {
 
   dot_->setRole(v.summary.staged ? &DesignPalette::Success : &DesignPalette::TextMuted);
   summary_->setTextIfChanged(qs(v.summary.text));
-  // The options after the summary stay put while the same repository shows:
-  // its width only grows (a commit or a stage that shortens it leaves room).
+  // The options after the summary stay put: it has room for everyday counts
+  // from the start, and past them its width only grows while the same
+  // repository shows (a commit or a stage that shortens it leaves room).
   const std::string repo = session_.gitRepo ? session_.gitRepo->ID : std::string();
-  if (repo != summaryRepo_) {
+  const std::string language = locales::CurrentLocale();
+  if (repo != summaryRepo_ || language != summaryLanguage_) {
     summaryRepo_ = repo;
-    summary_->setMinimumWidth(0);
+    summaryLanguage_ = language;
+    int room = 0;
+    for (const std::string& text : commitSummaryRoom()) {
+      room = std::max(room, summary_->fontMetrics().horizontalAdvance(qs(text)));
+    }
+    summary_->setMinimumWidth(room);
   }
   if (const int w = summary_->sizeHint().width(); w > summary_->minimumWidth()) {
     summary_->setMinimumWidth(w);

@@ -81,8 +81,9 @@ class CommitBar : public QFrame {
   QBoxLayout* groups_;
   StateDot* dot_;
   kit::TextLabel* summary_;
-  std::string summaryRepo_;  // the repository the summary's width grew in
-  std::string recentRepo_;   // the repository whose recent messages were listed
+  std::string summaryRepo_;      // the repository the summary's width grew in
+  std::string summaryLanguage_;  // the language its room was measured in
+  std::string recentRepo_;       // the repository whose recent messages were listed
   kit::TextLabel* counter_;
   QCheckBox* signoff_;
   QCheckBox* amend_;

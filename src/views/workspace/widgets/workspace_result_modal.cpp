@@ -1,7 +1,7 @@
 // The "Sync result" dialog of a bulk fetch or pull: the summary line, the
 // cancelled note, the Succeeded, Skipped and Failed groups with one row per
-// repository (name, path, ahead/behind, detail and Git's message), Copy
-// summary and Close.
+// repository (name, path, ahead/behind, then the detail and Git's message),
+// Copy summary and Close.
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -30,8 +30,8 @@ namespace {
 
 namespace L = locales;
 
-ElidedLabel* resultElided(QWidget* parent, Role colour, const QFont& font) {
-  auto* label = new ElidedLabel(colour, Qt::ElideRight, parent);
+ElidedLabel* resultElided(QWidget* parent, Role colour, const QFont& font, Qt::TextElideMode mode) {
+  auto* label = new ElidedLabel(colour, mode, parent);
   label->setTextFormat(Qt::PlainText);
   label->setFont(font);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -39,6 +39,10 @@ ElidedLabel* resultElided(QWidget* parent, Role colour, const QFont& font) {
   return label;
 }
 
+// One repository: its name, its path (cut in the middle, where a path says
+// least) and ahead/behind on the first line; the reason it was skipped or
+// failed whole below, wrapped rather than cut at the edge; then Git's
+// message.
 QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedGroup) {
   auto* row = new QWidget(parent);
   row->setObjectName(qs("workspaceBulkRow:" + r.Path));
@@ -50,25 +54,26 @@ QWidget* resultRow(QWidget* parent, const model::BulkSyncResult& r, bool failedG
   auto* name = plainLabel(row, &DesignPalette::Text, 12, 500);
   name->setText(shownText(r.Name));
   line->addWidget(name);
-  auto* path = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
+  auto* path = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5), Qt::ElideMiddle);
+  path->setObjectName("workspaceBulkPath");
   path->setFullText(shownText(r.Path));
   line->addWidget(path, 1);
   if (r.Ahead > 0 || r.Behind > 0) {
     line->addWidget(new AheadBehind(static_cast<int>(r.Ahead), static_cast<int>(r.Behind), row));
   }
+  col->addLayout(line);
   const std::string detail = workspaceBulkRowDetail(r);
   if (!detail.empty()) {
     const Role colour = failedGroup ? &DesignPalette::Danger
                         : r.Skipped ? &DesignPalette::Warning
                                     : &DesignPalette::TextMuted;
-    auto* d = plainLabel(row, colour, 11);
+    auto* d = plainLabel(row, colour, 11, 0, true);
     d->setObjectName("workspaceBulkDetail");
     d->setText(qs(detail));
-    line->addWidget(d);
+    col->addWidget(d);
   }
-  col->addLayout(line);
   if (std::string m = workspaceBulkResultMessage(r); !m.empty()) {
-    auto* msg = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5));
+    auto* msg = resultElided(row, &DesignPalette::TextFaint, monoFontPx(10.5), Qt::ElideRight);
     msg->setObjectName("workspaceBulkMessage");
     msg->setFullText(shownText(m));
     col->addWidget(msg);
