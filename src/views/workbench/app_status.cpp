@@ -4,8 +4,10 @@
 // times.
 
 #include <memory>
+#include <utility>
 
 #include "views/session/session_part.h"
+#include "views/workbench/changes_pane.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -72,6 +74,7 @@ void WorkbenchPart::applyShownStatus(preparedChangeRows rows, std::optional<uint
   const int pick = sameSide >= 0 ? sameSide : samePath >= 0 ? samePath : first;
   gitSelected = pick;
   if (pick < 0) {
+    gitDiffOwed = false;
     releaseHeldDiff(false);
     session().gitSelectedPath.clear();
     gitDiff = {};
@@ -84,11 +87,28 @@ void WorkbenchPart::applyShownStatus(preparedChangeRows rows, std::optional<uint
                              gitDiffStartedStaged == gitDiffStaged;
     if (loadedSince) {
       releaseHeldDiff(true);
-    } else {
+    } else if (changesShown()) {
       loadGitDiff();
+    } else {
+      gitDiffOwed = true;
     }
   }
-  scheduleChangeStats(std::move(changes));
+  if (changesShown()) {
+    scheduleChangeStats(std::move(changes));
+  } else {
+    gitStatsLoad.cancel();  // it counts a snapshot no longer shown
+    gitStatsOwed = true;
+  }
+}
+
+bool WorkbenchPart::changesShown() const {
+  return viewerBody(*this) != ViewerBody::OtherTab;
+}
+
+void WorkbenchPart::loadOwedChanges() {
+  if ((!gitDiffOwed && !gitStatsOwed) || !changesShown()) return;
+  if (std::exchange(gitDiffOwed, false) && !session().gitSelectedPath.empty()) loadGitDiff();
+  if (std::exchange(gitStatsOwed, false)) scheduleChangeStats();
 }
 
 void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes) {
@@ -131,7 +151,11 @@ void WorkbenchPart::restoreSelectedChange() {
     if (c.Path != path) continue;
     session().gitSelectedPath = path;
     gitDiffStaged = c.Staged;
-    loadGitDiff();
+    if (changesShown()) {
+      loadGitDiff();
+    } else {
+      gitDiffOwed = true;
+    }
     return;
   }
 }
