@@ -25,19 +25,7 @@ namespace {
 class ReadsPerActionTest : public ::testing::Test {
  protected:
   ReadsPerActionTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    // main and other differ in a file; origin has a commit main has not seen.
-    repo_.CommitFile("a.txt", "a\n", "base");
-    repo_.Git({"branch", "other"});
-    repo_.Git({"switch", "-q", "other"});
-    repo_.CommitFile("b.txt", "b\n", "other");
-    repo_.Git({"switch", "-q", "main"});
-    repo_.Git({"remote", "add", "origin", remote_.Root()});
-    repo_.Git({"push", "-q", "origin", "main", "other"});
-    repo_.Git({"branch", "-q", "--set-upstream-to=origin/main"});
-    testing::TempRepo ahead(testing::TempRepo::CopyOf{repo_});
-    ahead.CommitFile("c.txt", "c\n", "on origin");
-    ahead.Git({"push", "-q", "origin", "main"});
-    repo_.Write(kGitProbe, "");
+    seedBranchesAndRemote(repo_, remote_);
 
     svc_ = service::NewTestService(nullptr, nullptr, {});
     service::Services services;

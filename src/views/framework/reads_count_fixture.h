@@ -76,6 +76,24 @@ inline void readAllEvents(service::Registry& repos, const testing::TempRepo& rep
   })) << "the watcher never read the probe";
 }
 
+// main and other differ in a file; origin (remote) has both, and a commit
+// main has not seen; main's upstream is origin/main. The probe file is
+// written.
+inline void seedBranchesAndRemote(const testing::TempRepo& repo, const testing::TempRepo& remote) {
+  repo.CommitFile("a.txt", "a\n", "base");
+  repo.Git({"branch", "other"});
+  repo.Git({"switch", "-q", "other"});
+  repo.CommitFile("b.txt", "b\n", "other");
+  repo.Git({"switch", "-q", "main"});
+  repo.Git({"remote", "add", "origin", remote.Root()});
+  repo.Git({"push", "-q", "origin", "main", "other"});
+  repo.Git({"branch", "-q", "--set-upstream-to=origin/main"});
+  testing::TempRepo ahead(testing::TempRepo::CopyOf{repo});
+  ahead.CommitFile("c.txt", "c\n", "on origin");
+  ahead.Git({"push", "-q", "origin", "main"});
+  repo.Write(kGitProbe, "");
+}
+
 // The events the work tree's watcher of the shown repository has read.
 inline uint64_t treeEventsRead(service::Registry& repos) {
   return repos.settledWatch()->progress().worktree.events;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -27,31 +28,25 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kChangesTab = 1;
+
+// The diffs of notes.txt shown in the viewer among lines.
+size_t shownDiffsOfNotes(const std::vector<std::string>& lines) {
+  return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.starts_with("diff --no-color") && l.ends_with(" -- notes.txt");
+  });
+}
 constexpr int kHistoryTab = 2;
 
 class WindowReadsPerActionTest : public RepoWindowTest {
  protected:
   WindowReadsPerActionTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    // main and other differ in a file; origin has a commit main has not
-    // seen; notes.txt has two added lines, written well before the window
-    // opens.
-    repo.CommitFile("a.txt", "a\n", "base");
+    // notes.txt has two added lines, written well before the window opens.
     repo.CommitFile("notes.txt", "alpha\nbeta\n", "notes");
-    repo.Git({"branch", "other"});
-    repo.Git({"switch", "-q", "other"});
-    repo.CommitFile("b.txt", "b\n", "other");
-    repo.Git({"switch", "-q", "main"});
-    repo.Git({"remote", "add", "origin", remote_.Root()});
-    repo.Git({"push", "-q", "origin", "main", "other"});
-    repo.Git({"branch", "-q", "--set-upstream-to=origin/main"});
-    testing::TempRepo ahead(testing::TempRepo::CopyOf{repo});
-    ahead.CommitFile("c.txt", "c\n", "on origin");
-    ahead.Git({"push", "-q", "origin", "main"});
+    seedBranchesAndRemote(repo, remote_);
     repo.Write("notes.txt", "alpha\nbeta\ngamma\ndelta\n");
     const std::string notes = repo.Path("notes.txt");
     fs::last_write_time(notes, fs::last_write_time(notes) - std::chrono::seconds(10));
     repo.Git({"update-index", "-q", "--refresh"});
-    repo.Write(kGitProbe, "");
   }
 
   // Shows the window with tab shown and opens the repository in it.
@@ -105,17 +100,29 @@ class WindowReadsPerActionTest : public RepoWindowTest {
   int loadingFrames_ = 0;
 };
 
-// The open on History: finding the repository, the status and its line
-// counts, the History list, the identity, the branches and the upstream's
-// counts, the stashes, remotes and worktrees, and the first commit's detail.
+// The open on History: finding the repository (4), the status and its line
+// counts, the History list, the identity (2), the branches and the
+// upstream's counts, the stashes, remotes and worktrees, the first commit's
+// detail (4) and the commit box's template and recent messages; the diff of
+// the selected change waits for the Changes tab.
 TEST_F(WindowReadsPerActionTest, StartReadsEachOnce) {
   const size_t from = log_.count();
   open(kHistoryTab);
-  const auto ran = expectEachReadOnce(from, 19);
+  const auto ran = expectEachReadOnce(from, 20);
   EXPECT_EQ(historyWalks(ran), 1u) << joinedLines(ran);
+  EXPECT_EQ(shownDiffsOfNotes(ran), 0u) << joinedLines(ran);
+  const size_t shown = log_.count();
+  app->showWorkbenchTab(kChangesTab);
+  settle();
+  EXPECT_EQ(log_.since(shown),
+            std::vector<std::string>{"diff --no-color --no-ext-diff --no-textconv "
+                                     "--submodule=short --unified=3 -- notes.txt"});
+  EXPECT_EQ(app->gitDiff.Hunks.size(), 1u);
 }
 
-// A switch on the Changes tab: nothing of History, hidden, is read.
+// A switch on the Changes tab: the switch, the status and its line counts,
+// the branches and the upstream's counts, the diff shown; nothing of
+// History, hidden, until it shows.
 TEST_F(WindowReadsPerActionTest, SwitchReadsOnlyWhatIsShown) {
   open(kChangesTab);
   const size_t from = log_.count();
@@ -139,8 +146,11 @@ TEST_F(WindowReadsPerActionTest, FetchReadsEachOnce) {
   app->syncFetch();
   settle();
   ASSERT_EQ(app->gitStatus->Behind, 1);
+  // The remotes and the fetch, then the status and its line counts, the
+  // History list, the branches and the upstream's counts.
   const auto ran = expectEachReadOnce(from, 7);
   EXPECT_EQ(historyWalks(ran), 1u) << joinedLines(ran);
+  EXPECT_EQ(shownDiffsOfNotes(ran), 0u) << joinedLines(ran);
 }
 
 // One added line staged from the diff shown: the apply, the status, the

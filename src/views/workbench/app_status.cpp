@@ -4,7 +4,6 @@
 // times.
 
 #include <memory>
-#include <utility>
 
 #include "views/session/session_part.h"
 #include "views/workbench/changes_pane.h"
@@ -93,12 +92,8 @@ void WorkbenchPart::applyShownStatus(preparedChangeRows rows, std::optional<uint
       gitDiffOwed = true;
     }
   }
-  if (changesShown()) {
-    scheduleChangeStats(std::move(changes));
-  } else {
-    gitStatsLoad.cancel();  // it counts a snapshot no longer shown
-    gitStatsOwed = true;
-  }
+  // The line counts and LFS marks serve the commit bar too, on every tab.
+  scheduleChangeStats(std::move(changes));
 }
 
 bool WorkbenchPart::changesShown() const {
@@ -106,9 +101,9 @@ bool WorkbenchPart::changesShown() const {
 }
 
 void WorkbenchPart::loadOwedChanges() {
-  if ((!gitDiffOwed && !gitStatsOwed) || !changesShown()) return;
-  if (std::exchange(gitDiffOwed, false) && !session().gitSelectedPath.empty()) loadGitDiff();
-  if (std::exchange(gitStatsOwed, false)) scheduleChangeStats();
+  if (!gitDiffOwed || !changesShown()) return;
+  gitDiffOwed = false;
+  if (!session().gitSelectedPath.empty()) loadGitDiff();
 }
 
 void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes) {

@@ -185,7 +185,7 @@ void registerWorkbench(WorkbenchPart& part) {
     part.restoreSelectedPath.clear();
     part.gitDiff = {};
     part.gitDiffShownPath.clear();
-    part.gitDiffOwed = part.gitStatsOwed = false;
+    part.gitDiffOwed = false;
     part.gitSelected = -1;
     part.gitSearch.clear();
     part.gitCollapsedDirs.clear();
