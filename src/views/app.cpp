@@ -239,6 +239,9 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   app.requests.ask(sync::AutoFetch{});
   out.redrawAfter = app.maybeRetryGitStatus();
   app.retitleGitRows();
+  // A tab shown, however it came to be, reads what it was owed while hidden.
+  app.loadOwedChanges();
+  app.reloadOwedHistory();
 
   out.path = app.router.Path();
   app.routeChanged = out.path != app.lastRoute;

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,56 +16,16 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
+#include "views/framework/reads_count_fixture.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A lock file in a folder of its own in the Git folder: touching it is one
-// event of the Git folder's watcher, read after every earlier one, and no
-// change the watcher reports.
-constexpr std::string_view kGitProbe = ".git/probe/HEAD.lock";
-
-// The commands of lines that ran more than once.
-std::vector<std::string> repeated(const std::vector<std::string>& lines) {
-  std::map<std::string, int> seen;
-  for (const auto& l : lines) ++seen[l];
-  std::vector<std::string> out;
-  for (const auto& [line, n] : seen) {
-    if (n > 1) out.push_back(std::to_string(n) + "x " + line);
-  }
-  return out;
-}
-
-size_t historyWalks(const std::vector<std::string>& lines) {
-  return std::count_if(lines.begin(), lines.end(),
-                       [](const std::string& l) { return l.find("--topo-order") != l.npos; });
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += "\n  " + l;
-  return out;
-}
-
 class ReadsPerActionTest : public ::testing::Test {
  protected:
   ReadsPerActionTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
-    // main and other differ in a file; origin has a commit main has not seen.
-    repo_.CommitFile("a.txt", "a\n", "base");
-    repo_.Git({"branch", "other"});
-    repo_.Git({"switch", "-q", "other"});
-    repo_.CommitFile("b.txt", "b\n", "other");
-    repo_.Git({"switch", "-q", "main"});
-    repo_.Git({"remote", "add", "origin", remote_.Root()});
-    repo_.Git({"push", "-q", "origin", "main", "other"});
-    repo_.Git({"branch", "-q", "--set-upstream-to=origin/main"});
-    testing::TempRepo ahead(testing::TempRepo::CopyOf{repo_});
-    ahead.CommitFile("c.txt", "c\n", "on origin");
-    ahead.Git({"push", "-q", "origin", "main"});
-    repo_.Write(kGitProbe, "");
+    seedBranchesAndRemote(repo_, remote_);
 
     svc_ = service::NewTestService(nullptr, nullptr, {});
     service::Services services;
@@ -86,20 +44,8 @@ class ReadsPerActionTest : public ::testing::Test {
     settle();
   }
 
-  // Waits until the watcher has read every event of what happened so far
-  // (treeEvents: the work tree's watcher read at least that many), and with
-  // idle until it has made every call those events cause.
   void readAll(uint64_t treeEvents, bool idle) {
-    auto watch = svc_.repos().settledWatch();
-    ASSERT_TRUE(watch) << "the shown repository is watched";
-    const uint64_t before = watch->progress().git.events;
-    const std::string probe = repo_.Path(kGitProbe);
-    fs::last_write_time(probe, fs::last_write_time(probe) + std::chrono::seconds(1));
-    ASSERT_TRUE(testing::WaitUntil([&] {
-      const service::repoWatchProgress p = watch->progress();
-      return p.git.events > before && p.git.lastPath == "probe/HEAD.lock" &&
-             p.worktree.events >= treeEvents && (!idle || !p.busy);
-    })) << "the watcher never read the probe";
+    readAllEvents(svc_.repos(), repo_, treeEvents, idle);
   }
 
   // An action's work has run (the fake host runs it at once): the watcher
@@ -120,12 +66,12 @@ class ReadsPerActionTest : public ::testing::Test {
   // most of them.
   void expectEachReadOnce(size_t from, size_t most) {
     const auto ran = log_.since(from);
-    EXPECT_EQ(repeated(ran), std::vector<std::string>{}) << joined(ran);
-    EXPECT_EQ(historyWalks(ran), 1u) << joined(ran);
-    EXPECT_LE(ran.size(), most) << joined(ran);
+    EXPECT_EQ(repeatedLines(ran), std::vector<std::string>{}) << joinedLines(ran);
+    EXPECT_EQ(historyWalks(ran), 1u) << joinedLines(ran);
+    EXPECT_LE(ran.size(), most) << joinedLines(ran);
   }
 
-  uint64_t treeEvents() { return svc_.repos().settledWatch()->progress().worktree.events; }
+  uint64_t treeEvents() { return treeEventsRead(svc_.repos()); }
 
   testing::TempDir scratch_;
   testing::ScopedEnv runtime_;

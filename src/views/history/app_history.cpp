@@ -16,6 +16,9 @@
 namespace larkspire::views {
 namespace {
 
+// The workbench tab that shows the list.
+constexpr int kHistoryListTab = 2;
+
 // A repository is shown and not opening: the list may load.
 bool historyRepoShown(const SessionPart& s) {
   return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
@@ -59,6 +62,20 @@ void HistoryPart::reloadHistoryKeepingPlace() {
   // have read the refs before they moved.
   if (!gitHistoryLoaded && !gitHistoryReloading) return;
   loadHistoryFirstPage(true, false);
+}
+
+void HistoryPart::followRefs() {
+  if (session().workbenchTab() == kHistoryListTab) {
+    reloadHistoryKeepingPlace();
+  } else if (gitHistoryLoaded || gitHistoryReloading) {
+    gitHistoryOwed = true;
+  }
+}
+
+void HistoryPart::reloadOwedHistory() {
+  if (!gitHistoryOwed || session().workbenchTab() != kHistoryListTab) return;
+  gitHistoryOwed = false;
+  reloadHistoryKeepingPlace();
 }
 
 bool HistoryPart::historyAnswers(const model::HistoryRequest& req) const {

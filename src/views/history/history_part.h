@@ -102,6 +102,9 @@ struct HistoryListState {
   // read once more after it, keeping the place (the service answers from
   // the walk it kept when the refs it walked are still the refs).
   bool gitHistoryRereadQueued = false;
+  // The refs moved while the History tab was hidden: its first page is read
+  // again, keeping the place, once the tab shows.
+  bool gitHistoryOwed = false;
 
   // The commit the keyboard cursor moved to last, whose detail loads once
   // the cursor has rested there until gitCommitPendingDue (see
@@ -275,6 +278,10 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // the selected commit stays selected where it is still listed (else the
   // first row is). Nothing for a list not read yet.
   void reloadHistoryKeepingPlace();
+  // The refs moved: read at once while the tab shows, else once it shows.
+  void followRefs();
+  // The History tab shows: the read the refs' move owed it.
+  void reloadOwedHistory();
   // Loads the next page ("git.history.more").
   void loadMoreHistory();
   // A further page's commits at the end of the list; a page that repeats a

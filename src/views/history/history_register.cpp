@@ -85,6 +85,7 @@ void registerHistory(HistoryPart& part) {
     part.gitHistoryLoad.outdate();
     part.gitHistoryReadAt = {};
     part.gitHistoryRereadQueued = false;
+    part.gitHistoryOwed = false;
     part.gitHistoryMoreLoad.cancel();
     part.gitHistoryFocus.clear();
     part.gitHistory.clear();
@@ -102,11 +103,14 @@ void registerHistory(HistoryPart& part) {
   });
   // The list draws the refs beside its commits: it follows every move.
   s.repoEvents.onChanged([&part](const model::RepoChange& change) {
-    if (change.refs) part.reloadHistoryKeepingPlace();
+    if (change.refs) part.followRefs();
   });
   // the history list
   s.loadedHistory = &part.gitHistory;
-  s.requests.handle<history::Reload>([&part](const history::Reload&) { part.reloadHistory(); });
+  s.requests.handle<history::Reload>([&part](const history::Reload&) {
+    part.reloadOwedHistory();
+    part.reloadHistory();
+  });
   s.requests.handle<history::Filter>([&part, &s](const history::Filter& r) {
     part.gitHistorySearch = r.text;
     s.askOnShownRepo(history::Reload{});

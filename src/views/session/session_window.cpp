@@ -52,6 +52,9 @@ void SessionPart::reloadTabData(int tab) {
     case 0:
       askOnShownRepo(files::Reload{});
       break;
+    case 1:
+      askOnShownRepo(workbench::LoadOwedChanges{});
+      break;
     case 2:
       askOnShownRepo(history::Reload{});
       break;
@@ -62,7 +65,7 @@ void SessionPart::reloadTabData(int tab) {
       askOnShownRepo(stashes::Reload{});
       break;
     default:
-      break;  // Changes shows the status the window keeps fresh anyway
+      break;
   }
 }
 

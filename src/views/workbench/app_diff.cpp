@@ -43,6 +43,7 @@ void saveDiffOptions(WorkbenchPart& part) {
 
 void WorkbenchPart::loadGitDiff() {
   loadConflictGlance();
+  gitDiffOwed = false;
   if (session().RepoRoot().empty() || session().gitSelectedPath.empty() ||
       !session().services.Diff())
     return;
@@ -116,6 +117,8 @@ void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<mo
   gitDiffFailed = false;
   gitDiffShownIgnoreWS = req.IgnoreWhitespace;
   gitDiff = std::move(*got);
+  gitDiffShownPath = req.Path;
+  gitDiffShownStaged = req.Staged;
   gitCollapsedHunks.clear();
   setGitDiffRows(buildDiffRows(nullptr, gitDiff));
   gitDiffChosen.clear();

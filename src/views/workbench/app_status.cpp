@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "views/session/session_part.h"
+#include "views/workbench/changes_pane.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -72,6 +73,7 @@ void WorkbenchPart::applyShownStatus(preparedChangeRows rows, std::optional<uint
   const int pick = sameSide >= 0 ? sameSide : samePath >= 0 ? samePath : first;
   gitSelected = pick;
   if (pick < 0) {
+    gitDiffOwed = false;
     releaseHeldDiff(false);
     session().gitSelectedPath.clear();
     gitDiff = {};
@@ -84,11 +86,24 @@ void WorkbenchPart::applyShownStatus(preparedChangeRows rows, std::optional<uint
                              gitDiffStartedStaged == gitDiffStaged;
     if (loadedSince) {
       releaseHeldDiff(true);
-    } else {
+    } else if (changesShown()) {
       loadGitDiff();
+    } else {
+      gitDiffOwed = true;
     }
   }
+  // The line counts and LFS marks serve the commit bar too, on every tab.
   scheduleChangeStats(std::move(changes));
+}
+
+bool WorkbenchPart::changesShown() const {
+  return viewerBody(*this) != ViewerBody::OtherTab;
+}
+
+void WorkbenchPart::loadOwedChanges() {
+  if (!gitDiffOwed || !changesShown()) return;
+  gitDiffOwed = false;
+  if (!session().gitSelectedPath.empty()) loadGitDiff();
 }
 
 void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes) {
@@ -131,7 +146,11 @@ void WorkbenchPart::restoreSelectedChange() {
     if (c.Path != path) continue;
     session().gitSelectedPath = path;
     gitDiffStaged = c.Staged;
-    loadGitDiff();
+    if (changesShown()) {
+      loadGitDiff();
+    } else {
+      gitDiffOwed = true;
+    }
     return;
   }
 }

@@ -44,7 +44,9 @@ class ConflictGlanceTestOn : public Base {
     ADD_FAILURE() << "no row " << path;
     return -1;
   }
+  // Chosen in the change list, which the Changes tab shows.
   void select(const std::string& path) {
+    app_->selectWorkbenchTab(1);
     app_->selectGitRow(rowOf(path));
     host_.Drain();
   }

@@ -11,7 +11,11 @@ namespace larkspire::views {
 
 DiffBodyCase diffBodyCase(const WorkbenchPart& part) {
   if (part.gitMarkdownActive()) return DiffBodyCase::Preview;
-  if (part.gitDiffLoading) return DiffBodyCase::Loading;
+  // A reload of the file and side on screen keeps them there until it lands.
+  const bool reloadingShown = !part.gitDiff.Empty() &&
+                              part.gitDiffShownPath == part.session().gitSelectedPath &&
+                              part.gitDiffShownStaged == part.gitDiffStaged;
+  if (part.gitDiffLoading && !reloadingShown) return DiffBodyCase::Loading;
   if (part.gitSelectedConflicted()) return DiffBodyCase::Conflict;
   const model::Diff& d = part.gitDiff;
   if (d.Binary) return DiffBodyCase::Binary;

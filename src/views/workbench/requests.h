@@ -57,6 +57,8 @@ struct SetCommitMessage {
 struct CommitPushed {};
 
 // the diff viewer
+// The Changes tab shows: what a status applied while it was hidden owes it.
+struct LoadOwedChanges {};
 // A path relative to the top level, shown on its staged or unstaged side.
 struct ShowChangeDiff {
   std::string path{};

@@ -160,6 +160,13 @@ struct DiffViewState {
   // file on its other side, and is then shown or dropped.
   uint64_t gitDiffHeldLoad = 0;
   std::optional<std::pair<model::DiffRequest, base::Result<model::Diff>>> gitDiffHeld;
+  // The file and side gitDiff shows: a reload of them keeps the rows on
+  // screen until it lands, instead of a spinner.
+  std::string gitDiffShownPath;
+  bool gitDiffShownStaged = false;
+  // A status applied while the Changes tab was hidden: the selected file's
+  // diff waits until the tab shows.
+  bool gitDiffOwed = false;
   // Moves on with every collapse toggle: the find bar's cache compares it
   // (a set the user folds, no load).
   uint64_t gitCollapsedHunksRevision = 0;
@@ -220,6 +227,11 @@ struct WorkbenchPart : WorkbenchState,
   // when there is one.
   void scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes = {});
   void restoreSelectedChange();
+  // Whether the Changes tab, with its diff viewer, is the tab shown.
+  bool changesShown() const;
+  // The Changes tab shows: the diff a status applied while it was hidden
+  // still owes it.
+  void loadOwedChanges();
 
   // ---- change list (app_changes.cpp) ------------------------------------------
   // Rebuilds gitRows from the status, or takes rows built ahead for it.

@@ -184,6 +184,8 @@ void registerWorkbench(WorkbenchPart& part) {
     // repository no longer shown.
     part.restoreSelectedPath.clear();
     part.gitDiff = {};
+    part.gitDiffShownPath.clear();
+    part.gitDiffOwed = false;
     part.gitSelected = -1;
     part.gitSearch.clear();
     part.gitCollapsedDirs.clear();
@@ -242,6 +244,8 @@ void registerWorkbench(WorkbenchPart& part) {
     if (s.gitSelectedPath == r.path) part.loadGitDiff();
     s.refresh();
   });
+  s.requests.handle<workbench::LoadOwedChanges>(
+      [&part](const workbench::LoadOwedChanges&) { part.loadOwedChanges(); });
   s.requests.handle<workbench::ToggleDiffWrap>(
       [&part](const workbench::ToggleDiffWrap&) { part.toggleGitDiffWrap(); });
   s.requests.handle<workbench::OpenMarkdownLink>(
