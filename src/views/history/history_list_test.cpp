@@ -181,6 +181,8 @@ TEST_F(HistoryListTest, RefsMovedBetweenPagesReloadKeepingTheSelection) {
 TEST_F(HistoryListTest, RefsMovedWhileAPageLoadsReadItOnceMoreAfterIt) {
   addCommits(repo_, 3);
   open(repo_.Root());
+  app_->showWorkbenchTab(2);
+  drain();
   app_->chooseHistoryRow(1);
   const std::string chosen = app_->gitHistory[1].hash();
   const size_t reads = tasksNamed("git.history");
