@@ -299,6 +299,29 @@ std::vector<Stash> ParseStashList(std::string_view out) {
   return stashes;
 }
 
+namespace {
+
+// A commit body as written: the blank lines around it go, the indentation of
+// its first line stays.
+std::string_view bodyText(std::string_view s) {
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '\n') {
+      start = i + 1;
+    } else if (s[i] != ' ' && s[i] != '\t' && s[i] != '\r') {
+      break;
+    }
+  }
+  s.remove_prefix(std::min(start, s.size()));
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+}  // namespace
+
 CommitDetail ParseCommitMeta(std::string_view out) {
   CommitDetail d;
   auto isEnd = [](char c) { return c == '\n' || c == '\r' || c == kRecordSep; };
@@ -310,7 +333,7 @@ CommitDetail ParseCommitMeta(std::string_view out) {
   size_t n = splitN(out, kUnitSep, f);
   if (n < 7) return d;
   fillEntry(d, f);
-  if (n > 7) d.Body = base::TrimSpace(f[7]);
+  if (n > 7) d.Body = bodyText(f[7]);
   if (n > 8) d.Refs = decorations(f[8]);
   if (n > 9) d.Signature = base::TrimSpace(f[9]);
   if (n > 10) d.Signer = base::TrimSpace(f[10]);

@@ -352,7 +352,7 @@ TEST_F(GitLogTest, CommitDetailOfEveryKindOfChange) {
   ASSERT_OK_AND_ASSIGN(auto d, ReadCommitDetail(runner, ctx, "HEAD", false));
   EXPECT_EQ(d.Hash, repo.Head());
   EXPECT_EQ(d.Subject, "Change everything");
-  EXPECT_EQ(d.Body, "The body\nspans lines.");
+  EXPECT_EQ(d.Body, "  The body\nspans lines.") << "the first line keeps its indentation";
   EXPECT_EQ(d.Time.Unix(), 1600000000);
   EXPECT_EQ(d.Parents.size(), 1u);
   EXPECT_EQ(d.Refs, (std::vector<std::string>{"HEAD", "main", "tag: v2"}));
@@ -513,6 +513,33 @@ TEST_F(GitLogTest, CommitDetailReadsStoredContentNotAConversion) {
   ASSERT_EQ(file->Hunks.size(), 1u);
   ASSERT_EQ(file->Hunks[0].Lines.size(), 1u);
   EXPECT_EQ(file->Hunks[0].Lines[0].Text, "hello");
+}
+
+// The body comes back as written: its first line keeps its indentation;
+// only the blank lines around it go.
+TEST_F(GitLogTest, CommitDetailKeepsTheBodyAsWritten) {
+  struct Case {
+    const char* name;
+    std::string message;  // committed with --cleanup=verbatim
+    std::string body;
+  } cases[] = {
+      {"tab-indented first line", "s\n\n\t- one\n\t- two\n\t\tdeeper\n",
+       "\t- one\n\t- two\n\t\tdeeper"},
+      {"space-indented", "s\n\n    code\n  more\n", "    code\n  more"},
+      {"blank lines around it", "s\n\n\n \t\n  x\n\n\n", "  x"},
+      {"no body", "s\n", ""},
+      {"a blank body", "s\n\n \t \n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    repo.Write("f.txt", c.name);
+    repo.Git({"add", "f.txt"});
+    auto run =
+        testing::RunGit(repo.Root(), {"commit", "-q", "--cleanup=verbatim", "-F", "-"}, c.message);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
+    ASSERT_OK_AND_ASSIGN(auto d, ReadCommitDetail(runner, ctx, "HEAD", false));
+    EXPECT_EQ(d.Body, c.body);
+  }
 }
 
 TEST_F(GitLogTest, CommitDetailOfUnknownRevisionFails) {
