@@ -832,7 +832,7 @@ TEST_F(ServiceHistoryTest, CommitDetailOfNormalRootAndMergeCommits) {
   }
 
   ASSERT_OK_AND_ASSIGN(auto withBody, git_->CommitDetail(ctx_, id_, "HEAD~1"));
-  EXPECT_EQ(withBody.Body, "the body");
+  EXPECT_EQ(withBody.Body, "  the body") << "trimmed of the blank lines, not its indentation";
 
   ASSERT_OK_AND_ASSIGN(auto r, git_->CommitDetail(ctx_, id_, root));
   EXPECT_TRUE(r.Parents.empty());
