@@ -274,8 +274,7 @@ void AIPart::useAISuggestion() {
   const bool cut = message.size() > kAIUseBytes;
   if (cut) message.resize(textHead(message, kAIUseBytes).size());
   a.requests.ask(workbench::SetCommitMessage{std::move(message)});
-  a.toastMsg = cut ? L::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)) : L::WorkbenchAIUsed();
-  a.refresh();
+  a.ShowToast(cut ? L::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)) : L::WorkbenchAIUsed());
 }
 
 void AIPart::discardAISuggestion() {
