@@ -93,6 +93,8 @@ class LanguageSwitchTest : public RepoWindowTest {
 
 TEST_F(LanguageSwitchTest, NoVisibleTextStaysEnglish) {
   repo.CommitFile("src/app.cpp", "int main() {}\n", "Start");
+  repo.Write("draft.txt", "kept\n");
+  repo.Git({"stash", "push", "-q", "-u", "-m", "draft"});
   repo.Write("src/app.cpp", "int main() { return 0; }\n");
   repo.Write("notes.txt", "staged\n");
   repo.Git({"add", "notes.txt"});
@@ -114,6 +116,7 @@ TEST_F(LanguageSwitchTest, NoVisibleTextStaysEnglish) {
       {"files", [&] { app->showWorkbenchTab(0); }, view.get()},
       {"history", [&] { app->showWorkbenchTab(2); }, view.get()},
       {"branches", [&] { app->showWorkbenchTab(3); }, view.get()},
+      {"stashes", [&] { app->showWorkbenchTab(4); }, view.get()},
       {"logs", [&] { app->Navigate("/logs"); }, view.get()},
       {"about", [&] { app->Navigate("/about"); }, view.get()},
       {"workspace", [&] { app->Navigate("/workspace"); }, view.get()},

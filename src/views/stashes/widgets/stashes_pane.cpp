@@ -359,9 +359,8 @@ StashDetailPane::StashDetailPane(StashesPart& part, QWidget* parent)
   header->setObjectName("viewerHeader");
   auto* hrow = new QHBoxLayout(header);
   hrow->setContentsMargins(12, 6, 12, 6);
-  auto* word = plainLabel(header, kit::monoFontPx(10));
-  word->setText("stash");
-  hrow->addWidget(word);
+  headWord_ = plainLabel(header, kit::monoFontPx(10));
+  hrow->addWidget(headWord_);
   ref_ = plainLabel(header, kit::monoFontPx(12));
   hrow->addWidget(ref_);
   hrow->addStretch(1);
@@ -500,6 +499,7 @@ void StashDetailPane::sync() {
     return;
   }
   if (body_->currentIndex() != 0) body_->setCurrentIndex(0);
+  headWord_->setText(qs(L::WorkbenchDetailStashWord()));
   ref_->setText(shownText(s->Ref));
   badge_->setText(qs(L::WorkbenchHistoryFiles(static_cast<int64_t>(part_.gitStashFiles.size()))));
   title_->setText(kit::shownLine(s->Message));

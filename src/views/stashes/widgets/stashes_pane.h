@@ -91,6 +91,7 @@ class StashDetailPane : public QWidget, public Syncable {
   std::function<void()> acted_;
   QStackedWidget* body_;
   kit::EmptyState* empty_;
+  QLabel* headWord_;
   QLabel* ref_;
   QLabel* badge_;
   QLabel* title_;
