@@ -98,15 +98,13 @@ int renderAI(const QString& folder, const char* theme, const char* language) {
         ++app->aiPreviewRevision;
         break;
       case Scene::Measuring:
-        app->confirmKind = "ai-commit";
-        app->confirmOpen = true;
+        app->requestConfirm("ai-commit");
         break;
       case Scene::Ready:
         app->aiScope = {
             .Files = 1, .Bytes = 1536, .Truncated = true, .FilesLimit = 40, .BytesLimit = 98'304};
         app->aiScopeReady = true;
-        app->confirmKind = "ai-commit";
-        app->confirmOpen = true;
+        app->requestConfirm("ai-commit");
         break;
       case Scene::Explain:
         app->aiOpen = true;

@@ -452,9 +452,8 @@ int main(int argc, char** argv) {
         app->gitRecentLoaded = true;
         if (screen.failing) {
           app->ShowError(locales::ErrorsNotFound());
-          app->toastMsg = locales::WorkbenchSyncCanceled();
-          app->toastActionLabel = locales::WorkbenchOpenRepo();
-          app->toastAction = [] {};
+          app->ShowToast(views::Toast{locales::WorkbenchSyncCanceled(),
+                                      locales::WorkbenchOpenRepo(), [] {}, ""});
         }
         if (screen.banner) {
           model::Repo repo;

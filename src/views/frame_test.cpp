@@ -128,10 +128,7 @@ TEST(Frame, ToastIsHandedOverOnce) {
   FakeHost host;
   auto app = newTestApp(&host);
   int undone = 0;
-  app->toastMsg = "Deleted";
-  app->toastActionLabel = "Undo";
-  app->toastAction = [&] { ++undone; };
-  app->toastType = "success";
+  app->ShowToast(Toast{"Deleted", "Undo", [&] { ++undone; }, "success"});
   FrameOut out = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(out.toast);
   EXPECT_EQ(out.toast->Message, "Deleted");
@@ -140,22 +137,21 @@ TEST(Frame, ToastIsHandedOverOnce) {
   ASSERT_TRUE(out.toast->Action);
   out.toast->Action();
   EXPECT_EQ(undone, 1);
-  EXPECT_EQ(app->toastMsg, "");
-  EXPECT_EQ(app->toastActionLabel, "");
-  EXPECT_FALSE(app->toastAction);
-  EXPECT_EQ(app->toastType, "");
+  EXPECT_EQ(app->toastMsg(), "");
+  EXPECT_EQ(app->toastActionLabel(), "");
+  EXPECT_FALSE(app->toastAction());
+  EXPECT_EQ(app->toastType(), "");
   EXPECT_FALSE(beginFrame(*app, {1300}, {}).toast);
 
   // A plain failure keeps its kind; the next toast starts without one.
-  app->toastMsg = "Could not register";
-  app->toastType = "error";
+  app->ShowToast(Toast{"Could not register", {}, {}, "error"});
   out = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(out.toast);
   EXPECT_FALSE(out.toast->Action);
   EXPECT_EQ(out.toast->Type, "error");
-  EXPECT_EQ(app->toastMsg, "");
-  EXPECT_EQ(app->toastType, "");
-  app->toastMsg = "Copied";
+  EXPECT_EQ(app->toastMsg(), "");
+  EXPECT_EQ(app->toastType(), "");
+  app->ShowToast("Copied");
   out = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(out.toast);
   EXPECT_EQ(out.toast->Type, "");
@@ -169,8 +165,7 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
   app->paletteOpen = true;
   auto order = beginFrame(*app, {1300}, {}).dialogs;
   EXPECT_EQ(order, std::vector<DialogID>{kCommandPaletteDialog});
-  app->confirmKind = "discard";
-  app->confirmOpen = true;
+  app->requestConfirm("discard");
   order = beginFrame(*app, {1300}, order).dialogs;
   EXPECT_EQ(order, (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog}));
   // A prompt goes on top even when the others opened later.
@@ -183,7 +178,7 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
   // Escape closes the top one only.
   EXPECT_TRUE(closeTopDialog(*app, order));
   EXPECT_FALSE(app->mcpApprovalOpen);
-  EXPECT_TRUE(app->quickOpen && app->confirmOpen && app->paletteOpen);
+  EXPECT_TRUE(app->quickOpen && app->confirmOpen() && app->paletteOpen);
 }
 
 TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
@@ -191,8 +186,7 @@ TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
   auto app = newTestApp(&host);
   app->permissionOpen = true;
   app->quickOpen = true;
-  app->confirmKind = "discard";
-  app->confirmOpen = true;
+  app->requestConfirm("discard");
   // A confirmation ranks last of the ordinary dialogs: one asked from a
   // dialog opened in the same frame lies above it.
   auto order = stackDialogs(*app, {});

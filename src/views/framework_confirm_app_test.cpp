@@ -280,8 +280,8 @@ TEST(Confirm, SettingsKindWaitsForTheSettingsWindow) {
     auto out = beginFrame(*app, {1300}, {});
     EXPECT_TRUE(out.dialogs.empty());
   }
-  EXPECT_TRUE(app->confirmOpen);
-  EXPECT_EQ(app->confirmKind, "reset-settings");
+  EXPECT_TRUE(app->confirmOpen());
+  EXPECT_EQ(app->confirmKind(), "reset-settings");
   EXPECT_TRUE(confirmDrawnBy(*app, true));
 }
 
@@ -309,8 +309,8 @@ TEST(Confirm, ClosingClearsTheSubjectButKeepsLockSubmoduleAndRerere) {
   EXPECT_EQ(app->confirmDiscardPaths.size(), 2u);  // pending: untouched
 
   EXPECT_TRUE(closeTopDialog(*app, order));  // Escape
-  EXPECT_FALSE(app->confirmOpen);
-  EXPECT_EQ(app->confirmKind, "");
+  EXPECT_FALSE(app->confirmOpen());
+  EXPECT_EQ(app->confirmKind(), "");
   EXPECT_TRUE(app->confirmDiscard.empty() && app->confirmDiscardPaths.empty());
   EXPECT_TRUE(app->confirmBranch.empty() && app->confirmStash.empty());
   EXPECT_TRUE(app->confirmStashOps.empty());
@@ -324,23 +324,23 @@ TEST(Confirm, ClosingClearsTheSubjectButKeepsLockSubmoduleAndRerere) {
   EXPECT_EQ(app->confirmRererePath, "r.txt");
 }
 
-// A flag cleared elsewhere is settled by the next frame, unless a new
-// confirmation was requested before it.
+// A frame leaves a confirmation asked right after another closed alone, and
+// the closed one leaves no kind or subject behind.
 TEST(Confirm, FrameSettlesOnlyAClosedConfirmation) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->confirmTag = "v1";
   app->requestConfirm("delete-tag");
-  app->confirmOpen = false;  // closed, and the next one asked at once
+  app->confirmCancel();  // closed, and the next one asked at once
   app->confirmRemote = "origin";
   app->requestConfirm("delete-remote");
   beginFrame(*app, {1300}, {});
-  EXPECT_EQ(app->confirmKind, "delete-remote");
+  EXPECT_EQ(app->confirmKind(), "delete-remote");
   EXPECT_EQ(app->confirmRemote, "origin");
 
-  app->confirmOpen = false;
+  app->confirmCancel();
   beginFrame(*app, {1300}, {});
-  EXPECT_EQ(app->confirmKind, "");
+  EXPECT_EQ(app->confirmKind(), "");
   EXPECT_EQ(app->confirmRemote, "");
 }
 
@@ -351,14 +351,14 @@ TEST(Confirm, DisabledActionLeavesTheDialogOpen) {
   app->confirmActions.add("ai-commit", [&runs]() { ++runs; });
   app->requestConfirm("ai-commit");
   app->confirmAccept();
-  EXPECT_TRUE(app->confirmOpen);
+  EXPECT_TRUE(app->confirmOpen());
   EXPECT_EQ(runs, 0);
   // Enabled once the scope is measured, without reopening.
   app->aiScopeReady = true;
   app->confirmAccept();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(app->confirmKind, "");
+  EXPECT_EQ(app->confirmKind(), "");
 }
 
 // A kind runs only what its feature registered: without an operation the
@@ -387,7 +387,7 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     }
     if (c.registerInTest) {
       app->confirmActions.add(c.kind, [&seen, &a = *app]() {
-        EXPECT_FALSE(a.confirmOpen);
+        EXPECT_FALSE(a.confirmOpen());
         seen.push_back(a.confirmTag);
       });
     }
@@ -398,7 +398,7 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     ASSERT_TRUE(v) << "the row is drawn either way";
     EXPECT_EQ(v->actionEnabled, c.enabled);
     app->confirmAccept();
-    EXPECT_EQ(app->confirmOpen, !c.enabled) << "a disabled action closes nothing";
+    EXPECT_EQ(app->confirmOpen(), !c.enabled) << "a disabled action closes nothing";
     app->confirmAccept();  // closed now, or still disabled: runs nothing
     if (c.registerInTest) {
       EXPECT_EQ(seen, (std::vector<std::string>{"v1"}));
@@ -412,16 +412,16 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
 TEST(Confirm, SkipHooksClearsTheBannerFirstAndCancelRunsNothing) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->errorMsg = "hook failed";
+  app->ShowError("hook failed");
   app->requestConfirm("skip-hooks");
   app->confirmCancel();
-  EXPECT_EQ(app->errorMsg, "hook failed");
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_EQ(app->errorMsg(), "hook failed");
+  EXPECT_FALSE(app->confirmOpen());
 
   app->requestConfirm("skip-hooks");
   int before = host.refreshes;
   app->confirmAccept();
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   EXPECT_GT(host.refreshes, before);
 }
 

@@ -48,7 +48,7 @@ TEST_F(CommitActionsRepoWindowTest, AnUndoLandingAfterASwitchLeavesTheOtherMessa
   open(repo_.Root());
   const std::string repoID = app_->gitRepo->ID;
   app_->requestUndoCommitHead();
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   app_->confirmAccept();         // the work runs; its completion waits
   app_->openRepo(other.Root());  // served from memory: shown at once
   ASSERT_NE(app_->gitRepo->ID, repoID);
@@ -66,7 +66,7 @@ TEST_F(CommitActionsRepoWindowTest, UndoCommitKeepsChangesAndRestoresTheMessage)
   runMenu(head, L::WorkbenchUndoCommitMenu());
   EXPECT_EQ(app_->confirmCommitSubject, "add b");
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitUndone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCommitUndone());
   EXPECT_EQ(subjects(1), "add a");
   EXPECT_EQ(git({"diff", "--cached", "--name-only"}), "b.txt");
   EXPECT_EQ(app_->gitCommitMessage, "add b");
@@ -110,7 +110,7 @@ TEST_F(CommitLinksWindowTest, ExportsGoWhereTheSaveDialogSays) {
     c.run(*app_);
     drain();
     EXPECT_EQ(host_.tasks, (std::vector<std::string>{c.task}));
-    EXPECT_EQ(app_->toastMsg, c.toast);
+    EXPECT_EQ(app_->toastMsg(), c.toast);
     EXPECT_FALSE(readFile(dest).empty());
   }
   EXPECT_EQ(readFile(scratch_.Join("b-copy.txt")), "b\n");
@@ -123,7 +123,7 @@ TEST_F(CommitLinksWindowTest, PatchesOnTheClipboard) {
   ASSERT_EQ(host_.copied.size(), 1u);
   EXPECT_NE(host_.copied[0].find("Subject: [PATCH] Add b"), std::string::npos);
   EXPECT_EQ(host_.copied[0].find("Add a"), std::string::npos);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchCopied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPatchCopied());
 
   // Hashes come newest first; the patch runs from the oldest.
   app_->copyCommitRangePatch({c2_, c1_});
@@ -134,7 +134,7 @@ TEST_F(CommitLinksWindowTest, PatchesOnTheClipboard) {
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(b, std::string::npos);
   EXPECT_LT(a, b);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchRangeCopied("2"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPatchRangeCopied("2"));
 
   app_->copyCommitRangePatch({c2_});  // one commit is no range
   drain();
@@ -285,7 +285,7 @@ TEST_F(HistoryListWindowTest, RowMenu) {
     if (auto reset = resetKinds.find(item.label); reset != resetKinds.end()) {
       EXPECT_TRUE(item.enabled);
       item.run();
-      EXPECT_EQ(app_->confirmKind, reset->second) << item.label;
+      EXPECT_EQ(app_->confirmKind(), reset->second) << item.label;
       EXPECT_EQ(app_->confirmResetHash, hash(2).substr(0, 12));
       app_->confirmCancel();
       ++resetsRun;
@@ -304,7 +304,7 @@ TEST_F(HistoryListWindowTest, RowMenu) {
   EXPECT_EQ(labelsOf(app_->historyRowMenu(2)).end()[-3], L::WorkbenchRestoreCommitFile());
   // it asks to restore that file as the row's commit has it
   app_->historyRowMenu(2).end()[-3].run();
-  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
+  EXPECT_EQ(app_->confirmKind(), "restore-commit-file");
   EXPECT_EQ(app_->confirmStash, hash(2));
   EXPECT_EQ(app_->confirmDiscard, "f.txt");
   app_->confirmCancel();
@@ -381,7 +381,7 @@ TEST_F(CommitDetailWindowTest, MenusFollowTheOperationInProgress) {
   ASSERT_EQ(files.size(), 6u);
   ASSERT_TRUE(files[2].enabled);
   files[2].run();
-  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
+  EXPECT_EQ(app_->confirmKind(), "restore-commit-file");
   EXPECT_EQ(app_->confirmStash, root_);
   EXPECT_EQ(app_->confirmDiscard, "a.txt");
   app_->confirmCancel();

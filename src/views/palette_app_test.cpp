@@ -264,7 +264,7 @@ TEST_F(PaletteTest, DiscardChangesAsksForTheSelectedFileButNotAConflict) {
     const paletteCommand* discard = find(cmds, L::WorkbenchDiscard());
     ASSERT_TRUE(discard && discard->run);
     discard->run();
-    EXPECT_EQ(app->confirmOpen, !conflict) << conflict;
+    EXPECT_EQ(app->confirmOpen(), !conflict) << conflict;
     EXPECT_EQ(app->confirmDiscard, conflict ? "" : "a.txt");
   }
 }

@@ -94,8 +94,7 @@ bool AIPart::aiGuards(std::string_view op) {
     return false;
   }
   if (!a.gitStatus || (a.gitStatus->Staged == 0 && a.gitStatus->Unstaged == 0)) {
-    a.errorMsg = L::WorkbenchNothingStaged();
-    a.errorCode.clear();
+    a.ShowError(L::WorkbenchNothingStaged(), "");
     a.refresh();
     return false;
   }
@@ -105,10 +104,8 @@ bool AIPart::aiGuards(std::string_view op) {
 void AIPart::requestAICommit() {
   SessionPart& a = session();
   if (!aiGuards("ai.commit")) return;
-  a.confirmKind = "ai-commit";
-  a.confirmOpen = true;
+  a.requestConfirm("ai-commit");
   measureAIScope(false);
-  a.refresh();
 }
 
 void AIPart::retryAISuggestion() {
@@ -129,14 +126,11 @@ void AIPart::measureAIScope(bool retry) {
       [this, retry](base::Result<model::AIScope> got) {
         SessionPart& a = session();
         // Only the confirmation this measurement was started for.
-        const bool asking = a.confirmOpen && a.confirmKind == "ai-commit";
+        const bool asking = a.confirmOpen() && a.confirmKind() == "ai-commit";
         if (!retry && !asking) return;
         if (!got) {
           aiScopeReady = false;
-          if (asking) {
-            a.confirmOpen = false;
-            a.confirmKind.clear();
-          }
+          if (asking) a.confirmCancel();
           a.reportError(got.error());
         } else {
           aiScope = *got;
@@ -144,8 +138,7 @@ void AIPart::measureAIScope(bool retry) {
           if (!aiScope.Secrets.empty()) {
             // Text that looks secret is sent only once the user said so.
             a.confirmSecretPaths = aiScope.Secrets;
-            a.confirmKind = "ai-commit-secret";
-            a.confirmOpen = true;
+            a.requestConfirm("ai-commit-secret");
           } else if (retry) {
             generateAISuggestion();
           }

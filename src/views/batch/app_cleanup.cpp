@@ -59,7 +59,7 @@ void BatchPart::runCleanUntracked() {
           return;
         }
         session().clearError();
-        session().toastMsg = L::WorkbenchCleanUntrackedDone();
+        session().ShowToast(L::WorkbenchCleanUntrackedDone());
         session().repoWritten({.worktree = true});
         session().refresh();
       });
@@ -91,7 +91,7 @@ void BatchPart::deleteMergedBranches() {
           session().refresh();
           return;
         }
-        session().toastMsg = L::WorkbenchMergedBranchesDeleted(std::to_string(*deleted));
+        session().ShowToast(L::WorkbenchMergedBranchesDeleted(std::to_string(*deleted)));
         session().clearError();
         session().repoWritten({.refs = true});
         // Reloads the doctor's findings when its panel is open.

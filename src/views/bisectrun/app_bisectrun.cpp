@@ -192,7 +192,7 @@ void BisectRunPart::startBisectRun() {
         bisectRunResult = *result;
         if (!err) {
           if (result->Status == model::bisect_run_status::Found) {
-            a.toastMsg = L::WorkbenchBisectRunFoundToast(short7(result->FirstBad));
+            a.ShowToast(L::WorkbenchBisectRunFoundToast(short7(result->FirstBad)));
           }
         } else if (apperr::Is(err, apperr::codes::Cancelled)) {
           bisectRunError = L::WorkbenchBisectRunCancelled();

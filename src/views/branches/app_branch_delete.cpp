@@ -38,8 +38,7 @@ bool BranchesPart::refuseHeldBranch(std::string_view name) {
   SessionPart& s = session();
   const std::string holder = worktreeHoldingBranch(name);
   if (holder.empty()) return false;
-  s.errorMsg = L::WorkbenchDeleteBranchBusy(holder);
-  s.errorCode.clear();
+  s.ShowError(L::WorkbenchDeleteBranchBusy(holder), "");
   s.refresh();
   return true;
 }
@@ -164,9 +163,9 @@ void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
         if (!s.gitRepo || s.gitRepo->ID != repoID) return;
         gitBranchSelection.clear();
         if (slot->deleted > 0) {
-          s.toastMsg = L::WorkbenchDeleteBranchesDone(std::to_string(slot->deleted));
+          s.ShowToast(L::WorkbenchDeleteBranchesDone(std::to_string(slot->deleted)));
         } else if (skipped > 0) {
-          s.toastMsg = L::WorkbenchDeleteBranchesSkipped(std::to_string(skipped));
+          s.ShowToast(L::WorkbenchDeleteBranchesSkipped(std::to_string(skipped)));
         }
         if (base::Err failed = slot->first ? slot->first : err) {
           s.reportError(failed);
@@ -195,7 +194,7 @@ void BranchesPart::deleteRemoteBranch(std::string_view remote, std::string_view 
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchDeleteRemoteBranchDone(branchLineText(r + "/" + b));
+          s.ShowToast(L::WorkbenchDeleteRemoteBranchDone(branchLineText(r + "/" + b)));
           s.repoWritten({.refs = true});
         }
         s.refresh();
@@ -234,7 +233,7 @@ void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
         if (!s.gitRepo || s.gitRepo->ID != repoID) return;
         gitBranchSelection.clear();
         if (slot->deleted > 0) {
-          s.toastMsg = L::WorkbenchDeleteRemoteBranchesDone(std::to_string(slot->deleted));
+          s.ShowToast(L::WorkbenchDeleteRemoteBranchesDone(std::to_string(slot->deleted)));
         }
         if (base::Err failed = slot->first ? slot->first : err) {
           s.reportError(failed);
@@ -272,8 +271,8 @@ void BranchesPart::deleteBranchAndRemote(std::string_view name, std::string_view
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchDeleteBranchAndRemoteDone(branchLineText(n),
-                                                             branchLineText(r + "/" + rb));
+          s.ShowToast(L::WorkbenchDeleteBranchAndRemoteDone(branchLineText(n),
+                                                            branchLineText(r + "/" + rb)));
         }
         s.repoWritten({.refs = true});
         s.refresh();

@@ -257,7 +257,7 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   auto copyName = [&] {
     add(L::WorkbenchCopyBranchName(), true, [name](SessionPart& a) {
       a.copyToClipboard(name);
-      a.toastMsg = L::WorkbenchCopied();
+      a.ShowToast(L::WorkbenchCopied());
       a.refresh();
     });
   };

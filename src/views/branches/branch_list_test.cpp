@@ -140,9 +140,9 @@ TEST_F(BranchListTest, WorktreeGuard) {
 
   // The direct delete refuses with the busy text in the banner and opens nothing.
   app_->requestDeleteBranch("feature/x");
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchDeleteBranchBusy("wt"));
-  EXPECT_TRUE(app_->errorCode.empty());
+  EXPECT_FALSE(app_->confirmOpen());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchDeleteBranchBusy("wt"));
+  EXPECT_TRUE(app_->errorCode().empty());
   // The menu shows the busy entry disabled instead of the delete.
   const auto menu = labels(app_->branchRowMenu(rowOf("feature/x")));
   EXPECT_EQ(menu.back(), L::WorkbenchDeleteBranchBusy("wt") + " (off)");
@@ -203,7 +203,7 @@ TEST_F(BranchListTest, BatchEntriesFollowTheMultiSelection) {
       menu, [](const MenuItem& m) { return m.label == L::WorkbenchDeleteBranches("2"); });
   ASSERT_NE(it, menu.end());
   it->run();
-  EXPECT_EQ(app_->confirmKind, "delete-branches");
+  EXPECT_EQ(app_->confirmKind(), "delete-branches");
   EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"feature/x", "fix"}));
 }
 
@@ -211,15 +211,14 @@ TEST_F(BranchListTest, DetailDeleteOfARemoteTrackingBranchDeletesOnTheRemote) {
   app_->gitRemotes = {{"team/sub", "", ""}, {"team", "", ""}};
   app_->gitBranchSelected = 5;  // team/sub/y
   app_->requestDeleteShownBranch();
-  EXPECT_EQ(app_->confirmKind, "delete-remote-branch");
+  EXPECT_EQ(app_->confirmKind(), "delete-remote-branch");
   EXPECT_EQ(app_->confirmRemote, "team/sub");
   EXPECT_EQ(app_->confirmBranch, "y");
 
-  app_->confirmOpen = false;
-  app_->confirmKind.clear();
+  app_->confirmCancel();
   app_->gitBranchSelected = 2;  // fix, a local branch
   app_->requestDeleteShownBranch();
-  EXPECT_EQ(app_->confirmKind, "delete-branch");
+  EXPECT_EQ(app_->confirmKind(), "delete-branch");
   EXPECT_EQ(app_->confirmBranch, "fix");
 }
 
@@ -230,7 +229,7 @@ TEST_F(BranchListTest, CreateWithABlankNameIsRefusedBeforeGit) {
   app_->gitNewBranch = "   ";
   app_->createNewBranch();
   EXPECT_EQ(host_.Drain(), 0);
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_FALSE(app_->branchCreateBusy);
   // Cancel keeps the typed name but forgets the start.
   app_->gitNewBranch = "keep";

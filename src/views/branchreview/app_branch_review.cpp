@@ -435,8 +435,8 @@ void BranchReviewPart::checkBranchReviewFreshness(bool announce) {
         if (!stillShown(*this, id) || base != branchReviewBase) return;
         branchReviewStale = !got || got->Stale(receipt);
         if (announce) {
-          s.toastMsg = branchReviewStale ? L::WorkbenchBranchReviewStaleToast()
-                                         : L::WorkbenchReviewFreshToast();
+          s.ShowToast(branchReviewStale ? L::WorkbenchBranchReviewStaleToast()
+                                        : L::WorkbenchReviewFreshToast());
         }
         s.refresh();
       });

@@ -95,8 +95,7 @@ void ClonePart::startClone() {
   SessionPart& a = session();
   if (a.cloneBusy) return;
   if (base::TrimSpace(cloneURL).empty() || base::TrimSpace(cloneDir).empty()) {
-    a.errorMsg = L::ErrorsValidation();
-    a.errorCode = std::string(apperr::codes::Validation);
+    a.ShowError(L::ErrorsValidation(), std::string(apperr::codes::Validation));
     a.refresh();
     return;
   }

@@ -317,7 +317,7 @@ void ConflictAIPart::updateConflictViewAfterApply(
     s.requests.ask(conflicts::AdoptWrite{});
   }
   s.conflictViewWrite = {};
-  if (!result.Resolved) s.toastMsg = L::WorkbenchConflictAIApplied();
+  if (!result.Resolved) s.ShowToast(L::WorkbenchConflictAIApplied());
 }
 
 void ConflictAIPart::applyConflictAISuggestion(int index) {

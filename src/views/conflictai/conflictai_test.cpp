@@ -126,7 +126,7 @@ TEST_F(ConflictAITest, RequestStreamsThenShowsTheProposalsAndAskingAgainStartsOv
   EXPECT_EQ(app_->conflictAIErrCode, "ai_protocol");
   EXPECT_EQ(app_->conflictAIScope.Blocks, 3) << "an outcome without a scope keeps the preset one";
   EXPECT_FALSE(app_->conflictAIEmpty) << "a failure is not an empty answer";
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
 }
 
 // Send anyway asks for the file text the question was about; once another
@@ -137,19 +137,19 @@ TEST_F(ConflictAITest, SendAnywayIsForTheFileTheQuestionNamed) {
   ai_->secretDigest = "looked";
   app_->suggestConflictWithAI();
   settle();
-  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
   EXPECT_EQ(app_->confirmSecretPaths, std::vector<std::string>{"f.txt"});
-  EXPECT_EQ(app_->errorMsg, "") << "a question is no failure";
+  EXPECT_EQ(app_->errorMsg(), "") << "a question is no failure";
   app_->confirmAccept();
   settle();
   ASSERT_EQ(ai_->asked.size(), 2u);
   EXPECT_EQ(ai_->asked[1].confirmedSecret, "looked");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
 
   ai_->secretDigest = "again";
   app_->suggestConflictWithAI();
   settle();
-  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
   ASSERT_NO_FATAL_FAILURE(resolver("g.txt"));
   app_->confirmAccept();
   settle();
@@ -175,7 +175,7 @@ TEST_F(ConflictAITest, RefusalsBeforeAnyRequest) {
     EXPECT_TRUE(app_->conflictAIOpen);
     EXPECT_FALSE(app_->conflictAIBusy);
     EXPECT_EQ(app_->conflictAIErrCode, c.code);
-    EXPECT_EQ(app_->errorCode, c.code);
+    EXPECT_EQ(app_->errorCode(), c.code);
     EXPECT_FALSE(app_->conflictAIErrText.empty());
     EXPECT_FALSE(app_->conflictAIRequest.running()) << "no request was started";
   }

@@ -42,7 +42,7 @@ void registerConflicts(ConflictsPart& part) {
   s.requests.handle<conflicts::AdoptWrite>([&part, &s](const conflicts::AdoptWrite&) {
     const ConflictViewWrite& w = s.conflictViewWrite;
     part.adoptConflictResult(w.result, w.oldBlocks, w.oldDrafts);
-    if (w.result.Resolved) s.toastMsg = locales::WorkbenchConflictResolved();
+    if (w.result.Resolved) s.ShowToast(locales::WorkbenchConflictResolved());
     s.repoWritten({.index = true, .worktree = true});
   });
 

@@ -101,14 +101,14 @@ std::string lockNote(const std::vector<model::GitLock>& locks) {
 }
 
 bool confirmDrawnBy(const FrameworkPart& fw, bool settingsWindow) {
-  if (!fw.confirmOpen) return false;
-  const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind);
+  if (!fw.confirmOpen()) return false;
+  const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind());
   return r && r->settingsWindow == settingsWindow;
 }
 
 std::optional<ConfirmView> pendingConfirm(const FrameworkPart& fw, bool settingsWindow) {
   if (!confirmDrawnBy(fw, settingsWindow)) return {};
-  const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind);
+  const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind());
   ConfirmView v;
   v.icon = r->icon;
   v.destructive = r->destructive;
@@ -121,35 +121,35 @@ std::optional<ConfirmView> pendingConfirm(const FrameworkPart& fw, bool settings
 }
 
 void FrameworkPart::requestConfirm(std::string_view kind) {
-  confirmKind = std::string(kind);
-  confirmOpen = true;
+  confirmKind_ = std::string(kind);
+  confirmOpen_ = true;
   refresh();
 }
 
 void FrameworkPart::confirmCancel() {
-  confirmOpen = false;
+  confirmOpen_ = false;
   settleConfirm();
   refresh();
 }
 
 void FrameworkPart::confirmAccept() {
-  if (!confirmOpen) return;
-  const ConfirmRow* r = confirmRows.find(confirmKind);
+  if (!confirmOpen_) return;
+  const ConfirmRow* r = confirmRows.find(confirmKind_);
   if (!r || !actionEnabled(*this, *r)) return;
   // Closed first, so the operation may open the next confirmation; list
   // subjects reach it as copies, so they survive the clean-up below.
-  confirmOpen = false;
-  std::string kind = confirmKind;
+  confirmOpen_ = false;
+  std::string kind = confirmKind_;
   confirmActions.run(kind);
   settleConfirm();
   refresh();
 }
 
 void FrameworkPart::settleConfirm() {
-  if (confirmOpen) return;
+  if (confirmOpen_) return;
   // Subjects that stay until the next request overwrites them (the lock, the
   // submodule, the recorded resolution) are not emptied here.
-  confirmKind.clear();
+  confirmKind_.clear();
   confirmStash.clear();
   confirmStashPath.clear();
   confirmStashOps.clear();

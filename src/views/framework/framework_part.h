@@ -65,6 +65,8 @@ struct Meta {
   bool SkipAutoOpenRecent = false;  // every window but the first of a run
 };
 
+struct FrameworkPart;
+
 // A toast the next frame hands to the toast layer.
 struct Toast {
   std::string Message;
@@ -113,11 +115,11 @@ struct FrameworkState {
   bool cloneBusy = false;
   CancelFunc cloneCancel;
 
-  // toasts
-  std::string toastMsg;
-  std::string toastActionLabel;
-  std::function<void()> toastAction;
-  std::string toastType;
+  // The pending toast, set through FrameworkPart::ShowToast.
+  const std::string& toastMsg() const { return toast_.Message; }
+  const std::string& toastActionLabel() const { return toast_.ActionLabel; }
+  const std::function<void()>& toastAction() const { return toast_.Action; }
+  const std::string& toastType() const { return toast_.Type; }
   // The pending toast once a frame took it, numbered: the main window and
   // the settings window each show every number once (see handOverToast).
   Toast handedToast;
@@ -132,9 +134,10 @@ struct FrameworkState {
   uint64_t mainWithdrawnSerial = 0;      // the last number the main window closed
   uint64_t settingsWithdrawnSerial = 0;  // the last number the settings window closed
 
-  // error banner
-  std::string errorMsg;
-  std::string errorCode;
+  // The error banner's text and code, set through FrameworkPart's
+  // reportError, ShowError and clearError.
+  const std::string& errorMsg() const { return errorMsg_; }
+  const std::string& errorCode() const { return errorCode_; }
   bool pushRejected = false;
   bool divergedBlock = false;
   bool branchDirtyBlock = false;
@@ -148,9 +151,9 @@ struct FrameworkState {
   // there is nothing to resolve, so the banner offers no way to the conflicts.
   bool conflictNothingLeft = false;
 
-  // confirmation
-  bool confirmOpen = false;
-  std::string confirmKind;
+  // The pending confirmation, set through FrameworkPart::requestConfirm.
+  bool confirmOpen() const { return confirmOpen_; }
+  const std::string& confirmKind() const { return confirmKind_; }
 
   // prompts
   bool permissionOpen = false;
@@ -167,6 +170,17 @@ struct FrameworkState {
   CancelFunc workspaceCancel;
   CancelFunc workspaceActivityCancel;
   CancelFunc workspaceCodeCancel;
+
+ private:
+  // Written by the framework alone: the features go through its calls.
+  friend struct FrameworkPart;
+  friend void handOverToast(FrameworkPart& fw);
+  friend void withdrawToast(FrameworkPart& fw, std::string message);
+  Toast toast_;
+  std::string errorMsg_;
+  std::string errorCode_;
+  bool confirmOpen_ = false;
+  std::string confirmKind_;
 };
 
 // What the error banner's rows read that several parts write or read: the
@@ -306,8 +320,17 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // (settings::Closed, pullrequests::DropForgeTokens).
   void SettingsClosed();
   void OpenLogs();
+  // Shows the toast in the next frame, replacing one still pending; nothing
+  // for a blank message. A message alone keeps the pending toast's kind and
+  // action; a Toast brings its own.
   void ShowToast(std::string_view message);
+  void ShowToast(Toast toast);
+  // Takes back the pending toast before a frame showed it.
+  void clearToast();
+  // Sets the error banner's text, keeping its code; with a code, sets both
+  // (the code picks the banner's buttons). The sticky variants stay.
   void ShowError(std::string_view message);
+  void ShowError(std::string_view message, std::string_view code);
   bool WindowHostAvailable() const;
   void NewWindow();
   // The settings feature's exports (settings::ExportNotes,

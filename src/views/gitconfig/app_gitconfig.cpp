@@ -153,7 +153,7 @@ void GitConfigPart::copyGitConfig() {
   if (text.empty() && filteredGitConfigEntries().empty()) return;
   SessionPart& a = session();
   if (a.host) a.host->Copy(text);
-  a.toastMsg = L::WorkbenchCopied();
+  a.ShowToast(L::WorkbenchCopied());
   a.refresh();
 }
 
@@ -232,7 +232,7 @@ void sparseChanged(GitConfigPart& part, const std::string& repoID, const base::E
     return;
   }
   a.clearError();
-  a.toastMsg = std::move(toast);
+  a.ShowToast(std::move(toast));
   part.sparseOpen = true;
   a.repoWritten({.worktree = true, .config = true});
   part.loadSparseCheckout();

@@ -81,7 +81,7 @@ void HealthPart::runRepoGC() {
           session().reportError(got.error());
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchMaintenanceGCDone();
+          session().ShowToast(L::WorkbenchMaintenanceGCDone());
           loadRepoStats();
           if (maintenanceOpen) loadRepoDoctor();
         }
@@ -200,7 +200,7 @@ std::string HealthPart::doctorReportText() const {
 void HealthPart::copyDoctorReport() {
   if (!doctorLoaded || !session().host) return;
   session().host->Copy(doctorReportText());
-  session().toastMsg = L::WorkbenchDoctorCopied();
+  session().ShowToast(L::WorkbenchDoctorCopied());
   session().refresh();
 }
 

@@ -147,7 +147,7 @@ TEST_F(HealthAppTest, EachMaintenanceTaskCountsUntilItsOwnCompletion) {
   app_->runRepoGC();
   host_.Drain();
   EXPECT_EQ(started("git.maintenance.gc"), 1u);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMaintenanceGCDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMaintenanceGCDone());
   EXPECT_EQ(app_->maintenanceBusy(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST_F(HealthAppTest, RepairActionsAskOrRunAndWaitForBusyTasks) {
     if (c.busy) app_->runRepoFSCK();  // runs until the next drain
     const size_t tasks = host_.tasks.size();
     app_->doctorAction(c.action, c.ref);
-    EXPECT_EQ(app_->confirmKind, c.confirm) << c.name;
+    EXPECT_EQ(app_->confirmKind(), c.confirm) << c.name;
     if (c.confirm == "doctor-prune-remote") {
       EXPECT_EQ(app_->confirmRemote, c.ref) << c.name;
     }

@@ -114,7 +114,7 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchSquashCommitsDone(std::to_string(count));
+          session().ShowToast(L::WorkbenchSquashCommitsDone(std::to_string(count)));
           gitCommitSelection.clear();
         }
         session().repoWrittenAfter(err, kCommitsRewritten);
@@ -147,7 +147,7 @@ void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hash
         } else {
           session().clearError();
           if (many) gitCommitSelection.clear();
-          session().toastMsg = revert ? L::WorkbenchRevertDone() : L::WorkbenchCherryPickDone();
+          session().ShowToast(revert ? L::WorkbenchRevertDone() : L::WorkbenchCherryPickDone());
         }
         // Picks made before a stop are on the branch too.
         session().repoWritten(kCommitsRewritten);
@@ -196,7 +196,7 @@ void HistoryPart::revertMergeCommit(const std::string& hashArg, int64_t parent) 
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchRevertDone();
+          session().ShowToast(L::WorkbenchRevertDone());
         }
         session().repoWritten(kCommitsRewritten);
         session().refresh();
@@ -245,7 +245,7 @@ void HistoryPart::undoLastCommit() {
           session().requests.ask(
               workbench::SetCommitMessage{.message = subject, .onlyIfBlank = true});
         }
-        session().toastMsg = L::WorkbenchCommitUndone();
+        session().ShowToast(L::WorkbenchCommitUndone());
         session().repoWritten({.refs = true, .index = true});
         session().refresh();
       });
@@ -278,7 +278,7 @@ void HistoryPart::checkoutDetached(const std::string& revArg) {
           return;
         }
         session().clearError();
-        session().toastMsg = L::WorkbenchCheckoutDetachDone(rev);
+        session().ShowToast(L::WorkbenchCheckoutDetachDone(rev));
         session().repoWritten({.refs = true, .index = true, .worktree = true});
         session().refresh();
       });

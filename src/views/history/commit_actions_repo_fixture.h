@@ -21,7 +21,7 @@ class CommitActionsRepoTestOn : public Base {
     base_ = repo_.CommitFile("base.txt", "base\n", "base");
   }
   void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
+    ASSERT_TRUE(app_->confirmOpen());
     app_->confirmAccept();
     host_.Drain();
   }

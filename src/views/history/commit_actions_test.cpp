@@ -54,7 +54,7 @@ TEST_F(CommitActionsTest, SelectionGoesInListOrder) {
   EXPECT_FALSE(app_->selectedContiguousHashes());  // h3 lies between
 
   app_->requestSquashCommits(app_->selectedCommitHashes());
-  EXPECT_EQ(app_->confirmKind, "squash-commits");
+  EXPECT_EQ(app_->confirmKind(), "squash-commits");
   EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"h2", "h4", "h5"}));
 
   app_->gitCommitSelection = {"h3", "h2"};
@@ -64,7 +64,7 @@ TEST_F(CommitActionsTest, SelectionGoesInListOrder) {
 // Fewer than two commits: nothing asked.
 TEST_F(CommitActionsTest, ASquashNeedsTwoCommits) {
   app_->requestSquashCommits({"h5"});
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
 }
 
 TEST_F(CommitActionsTest, RevertMenuHasOneEntryPerMergeParent) {
@@ -123,16 +123,16 @@ TEST_F(CommitActionsTest, HeadSubjectPrefersTheCommitJustMade) {
   EXPECT_EQ(app_->headCommitSubject("nowhere"), "");
 
   app_->requestUndoCommitHead();
-  EXPECT_EQ(app_->confirmKind, "undo-commit");
+  EXPECT_EQ(app_->confirmKind(), "undo-commit");
   EXPECT_EQ(app_->confirmResetHash, "H5");
   EXPECT_EQ(app_->confirmCommitSubject, "subject 5");
 }
 
 TEST_F(CommitActionsTest, DetachedCheckoutTakesTwelveCharacters) {
   app_->requestCheckoutDetach("   ");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->requestCheckoutDetach(" 0123456789abcdef0123456789abcdef01234567 ");
-  EXPECT_EQ(app_->confirmKind, "checkout-detach");
+  EXPECT_EQ(app_->confirmKind(), "checkout-detach");
   EXPECT_EQ(app_->confirmResetHash, "0123456789ab");
 }
 

@@ -130,7 +130,7 @@ void HooksPart::toggleHook(const model::Hook& hook) {
         if (err) {
           a.reportError(err);
         } else {
-          a.toastMsg = enable ? L::WorkbenchHookEnabled(name) : L::WorkbenchHookDisabled(name);
+          a.ShowToast(enable ? L::WorkbenchHookEnabled(name) : L::WorkbenchHookDisabled(name));
           reloadHooks();
         }
         a.refresh();
@@ -160,7 +160,7 @@ void HooksPart::installHookSample(const std::string& sample) {
           a.reportError(err);
         } else {
           a.clearError();
-          a.toastMsg = L::WorkbenchHookInstalled(*installed);
+          a.ShowToast(L::WorkbenchHookInstalled(*installed));
           reloadHooks();
         }
         a.refresh();
@@ -233,7 +233,7 @@ void HooksPart::saveHookEditor() {
         hookEditorOpen = false;
         hookEditorName.clear();
         hookEditorText.clear();
-        a.toastMsg = L::WorkbenchHookSaved(name);
+        a.ShowToast(L::WorkbenchHookSaved(name));
         openHooks();
         a.refresh();
       });

@@ -109,7 +109,7 @@ void patternChanged(LFSPart& part, const std::string& repoID, const base::Err& e
   }
   a.clearError();
   if (clearInput) part.lfsPatternInput.clear();
-  a.toastMsg = std::move(toast);
+  a.ShowToast(std::move(toast));
   part.loadLFSPatterns();
   a.repoWritten({.worktree = true});
   a.refresh();
@@ -281,7 +281,7 @@ void LFSPart::lockLFSPath() {
         lockChanged(*this, repoID, err, [this, &a, out] {
           lfsLockInput.clear();
           lfsLockFilesOpen = false;
-          a.toastMsg = L::WorkbenchLFSLockCreated(out->Path);
+          a.ShowToast(L::WorkbenchLFSLockCreated(out->Path));
         });
       });
 }
@@ -310,7 +310,7 @@ void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
       [this, repoID, path](const base::Err& err) {
         SessionPart& a = session();
         lockChanged(*this, repoID, err,
-                    [&a, path] { a.toastMsg = L::WorkbenchLFSLockReleased(path); });
+                    [&a, path] { a.ShowToast(L::WorkbenchLFSLockReleased(path)); });
       });
 }
 

@@ -136,7 +136,7 @@ void OperationsPart::skipOperation() {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchOperationSkipped();
+          session().ShowToast(L::WorkbenchOperationSkipped());
         }
         session().repoWritten(kOperationMoved);
         session().refresh();
@@ -180,9 +180,9 @@ void OperationsPart::abortOperation() {
         }
         session().abortCopyCmd.clear();
         if (!snap->ID.empty() && session().setUndoTarget(id, {*snap})) {
-          session().toastMsg = L::WorkbenchAbortSaved();
+          session().ShowToast(L::WorkbenchAbortSaved());
         } else {
-          session().toastMsg = L::WorkbenchAborted();
+          session().ShowToast(L::WorkbenchAborted());
         }
         session().repoWritten(kOperationMoved);
         session().refresh();
@@ -215,7 +215,7 @@ void OperationsPart::runStartBisect(const std::string& rawRev) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchBisectStarted();
+          session().ShowToast(L::WorkbenchBisectStarted());
         }
         session().repoWrittenAfter(err, kOperationMoved);
         session().refresh();
@@ -238,7 +238,7 @@ void OperationsPart::bisectMark(const std::string& mark) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchBisectMarked(mark);
+          session().ShowToast(L::WorkbenchBisectMarked(mark));
         }
         session().repoWrittenAfter(err, kOperationMoved);
         session().refresh();
@@ -263,7 +263,7 @@ void OperationsPart::bisectMarkRev(const std::string& rawRev, const std::string&
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchBisectMarked(mark);
+          session().ShowToast(L::WorkbenchBisectMarked(mark));
         }
         session().repoWrittenAfter(err, kOperationMoved);
         session().refresh();

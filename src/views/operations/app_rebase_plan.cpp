@@ -148,9 +148,9 @@ void OperationsPart::autosquashRebaseTodos() {
             session().reportError(err);
           } else {
             session().clearError();
-            session().toastMsg = *moved > 0
-                                     ? L::WorkbenchRebaseAutosquashDone(std::to_string(*moved))
-                                     : L::WorkbenchRebaseAutosquashNone();
+            session().ShowToast(*moved > 0
+                                    ? L::WorkbenchRebaseAutosquashDone(std::to_string(*moved))
+                                    : L::WorkbenchRebaseAutosquashNone());
             refreshAfterPlanEdit(*this);
           }
         }
@@ -228,7 +228,7 @@ void OperationsPart::saveRebaseReword() {
         rebaseRewordOpen = false;
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
-        session().toastMsg = L::WorkbenchRewordQueued();
+        session().ShowToast(L::WorkbenchRewordQueued());
         refreshAfterPlanEdit(*this);
         session().refresh();
       });
@@ -273,7 +273,7 @@ void OperationsPart::saveCommitReword() {
         rebaseRewordDirect = false;
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
-        session().toastMsg = L::WorkbenchRewordCommitDone();
+        session().ShowToast(L::WorkbenchRewordCommitDone());
         session().repoWritten(kRebaseMoved);
         session().refresh();
       });
@@ -309,7 +309,7 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
         }
         session().rebaseRewordPending.erase(stopped);
         session().clearError();
-        session().toastMsg = L::WorkbenchRewordApplied();
+        session().ShowToast(L::WorkbenchRewordApplied());
         session().repoWritten(kRebaseMoved);
         session().refresh();
       });
@@ -350,7 +350,7 @@ void OperationsPart::runInteractiveRebase() {
           return;
         }
         session().clearError();
-        session().toastMsg = L::WorkbenchInteractiveRebaseStarted();
+        session().ShowToast(L::WorkbenchInteractiveRebaseStarted());
         // the selected commits were rewritten
         session().requests.ask(history::ClearCommitSelection{});
         session().repoWritten(kRebaseMoved);

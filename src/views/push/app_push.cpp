@@ -39,7 +39,7 @@ std::string currentBranchOf(const SessionPart& s) {
 
 void cancelledToast(SessionPart& s) {
   s.clearError();
-  s.toastMsg = L::WorkbenchSyncCanceled();
+  s.ShowToast(L::WorkbenchSyncCanceled());
 }
 
 // Work step of a force push that went through: the snapshot it saved of the
@@ -120,7 +120,7 @@ void PushPart::runPush(model::SyncRequest req) {
       return;
     case PushStep::Diverged:
       s.clearError();
-      s.errorMsg = L::WorkbenchDiverged();
+      s.ShowError(L::WorkbenchDiverged());
       s.divergedBlock = true;
       s.refresh();
       return;
@@ -175,8 +175,8 @@ void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) 
         } else {
           s.clearError();
           const std::string branch = currentBranchOf(s);
-          s.errorMsg =
-              L::WorkbenchPushOtherName(branch, trackedUpstream(), tracked.Remote + "/" + branch);
+          s.ShowError(
+              L::WorkbenchPushOtherName(branch, trackedUpstream(), tracked.Remote + "/" + branch));
           s.pushOtherNameBlock = true;
           s.refresh();
         }
@@ -340,15 +340,15 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
         s.clearError();
         pushAsBusy = false;
         if (target.Kind == kind::Tag) {
-          s.toastMsg = L::WorkbenchPushTagDone(target.Tag, target.Remote);
+          s.ShowToast(L::WorkbenchPushTagDone(target.Tag, target.Remote));
         } else if (target.Kind == kind::Head) {
           pushAsOpen = false;
-          s.toastMsg = L::WorkbenchPushAsDone(target.Remote + "/" + target.Branch);
+          s.ShowToast(L::WorkbenchPushAsDone(target.Remote + "/" + target.Branch));
         } else if (target.Kind == kind::Tags) {
-          s.toastMsg = L::WorkbenchPushAllTagsDone(target.Remote);
+          s.ShowToast(L::WorkbenchPushAllTagsDone(target.Remote));
         } else {
           s.requests.ask(workbench::CommitPushed{});
-          s.toastMsg = L::WorkbenchPushDone();
+          s.ShowToast(L::WorkbenchPushDone());
           // The replaced remote tip can be put back from the undo notice.
           s.setUndoTarget(id, {*saved});
         }

@@ -229,7 +229,7 @@ TEST(RecoveryScreen, ConfirmationsNameTheSnapshotAndItsKind) {
   }
   app->recoverySelected = -1;
   app->requestRestoreSnapshot();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
 }
 
 TEST(Reflog, FilterSelectionAndResetRequests) {
@@ -274,8 +274,8 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
                {&RecoveryPart::requestHardReset, "history-hard-reset"}};
   for (const auto& k : kinds) {
     ((*app).*k.request)("  " + full + "\n");
-    EXPECT_TRUE(app->confirmOpen) << k.kind;
-    EXPECT_EQ(app->confirmKind, k.kind);
+    EXPECT_TRUE(app->confirmOpen()) << k.kind;
+    EXPECT_EQ(app->confirmKind(), k.kind);
     EXPECT_EQ(app->confirmResetHash, full.substr(0, 12));
     auto view = pendingConfirm(*app, false);
     ASSERT_TRUE(view);
@@ -284,7 +284,7 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
     app->confirmCancel();
     EXPECT_TRUE(app->confirmResetHash.empty());
     ((*app).*k.request)("   ");
-    EXPECT_FALSE(app->confirmOpen) << k.kind;
+    EXPECT_FALSE(app->confirmOpen()) << k.kind;
   }
   // The reflog's own soft reset: the abbreviated name, else the full hash, uncut.
   app->requestReflogSoftReset(app->gitReflog[0]);
@@ -292,7 +292,7 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
   app->confirmCancel();
   app->requestReflogSoftReset(app->gitReflog[2]);
   EXPECT_EQ(app->confirmResetHash, "aaaabbbbccccddddeeeeffff0000111122223333");
-  EXPECT_EQ(app->confirmKind, "reflog-soft-reset");
+  EXPECT_EQ(app->confirmKind(), "reflog-soft-reset");
   app->confirmCancel();
 
   app->copyReflogHash(app->gitReflog[1]);

@@ -97,7 +97,7 @@ void registerRecovery(RecoveryPart& part) {
   // The banner: a failed snapshot or restore offers the recovery list and,
   // when the snapshot has a saved copy, that copy in the file manager.
   auto snapshotFailed = [&s] {
-    return s.errorCode == "git_snapshot" || s.errorCode == "git_restore";
+    return s.errorCode() == "git_snapshot" || s.errorCode() == "git_restore";
   };
   s.bannerRows.add(300, {kRecoveryAction, &locales::WorkbenchRecovery, snapshotFailed, [&s] {
                            s.clearError();

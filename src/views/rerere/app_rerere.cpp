@@ -163,9 +163,9 @@ void RererePart::applyRerere() {
         }
         a.clearError();
         loadRerere([this, before] {
-          session().toastMsg = rerereStatus.Remaining.size() < before
-                                   ? L::WorkbenchRerereApplied()
-                                   : L::WorkbenchRerereAppliedNone();
+          session().ShowToast(rerereStatus.Remaining.size() < before
+                                  ? L::WorkbenchRerereApplied()
+                                  : L::WorkbenchRerereAppliedNone());
         });
         a.refresh();
       });
@@ -205,8 +205,8 @@ void RererePart::forgetRerere(const std::string& path) {
           return;
         }
         a.clearError();
-        a.toastMsg =
-            *forgotten ? L::WorkbenchRerereForgetDone() : L::WorkbenchRerereForgetNone(path);
+        a.ShowToast(*forgotten ? L::WorkbenchRerereForgetDone()
+                               : L::WorkbenchRerereForgetNone(path));
         loadRerere();
         a.refresh();
       });

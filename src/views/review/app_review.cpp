@@ -267,7 +267,7 @@ void ReviewPart::reviewCheckFreshness() {
           return;
         }
         reviewStale = *digest != reviewReceipt.Digest;
-        a.toastMsg = reviewStale ? L::WorkbenchReviewStaleToast() : L::WorkbenchReviewFreshToast();
+        a.ShowToast(reviewStale ? L::WorkbenchReviewStaleToast() : L::WorkbenchReviewFreshToast());
         a.refresh();
       });
   a.refresh();

@@ -170,7 +170,7 @@ void RewritesPart::deleteRewrite(int64_t id) {
           rewriteDetail = {};
           rewriteDetailID = 0;
         }
-        a.toastMsg = L::WorkbenchRewritesDeleted();
+        a.ShowToast(L::WorkbenchRewritesDeleted());
         a.refresh();
       });
 }
@@ -209,7 +209,7 @@ void RewritesPart::copyRewriteRaw() {
   SessionPart& a = session();
   if (!rewriteCanCopyRaw() || !a.host) return;
   a.host->Copy(rewriteDetail.Raw);
-  a.toastMsg = L::WorkbenchCopied();
+  a.ShowToast(L::WorkbenchCopied());
   a.refresh();
 }
 

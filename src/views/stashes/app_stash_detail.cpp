@@ -178,7 +178,7 @@ void StashesPart::createStashBranch() {
         session().clearError();
         stashBranchOpen = false;
         stashBranchName.clear();
-        session().toastMsg = L::WorkbenchStashBranchDone(name);
+        session().ShowToast(L::WorkbenchStashBranchDone(name));
         // The branch is made and checked out with the stash applied, and
         // the stash dropped.
         session().repoWritten({.refs = true, .index = true, .worktree = true, .stashes = true});
@@ -242,7 +242,7 @@ void StashesPart::requestRestoreStashHunks() {
     if (stashHunksChosen[i]) ops.push_back(model::DiffOp{static_cast<int64_t>(i), {}});
   }
   if (ops.empty()) {
-    session().toastMsg = L::WorkbenchStashSelectionEmpty();
+    session().ShowToast(L::WorkbenchStashSelectionEmpty());
     session().refresh();
     return;
   }
@@ -292,7 +292,7 @@ void StashesPart::runRestoreStashHunks() {
           session().reportError(err);
           if (apperr::Is(err, apperr::codes::GitConflict)) {
             if (!out->Conflicts.empty()) {
-              session().errorMsg = L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", "));
+              session().ShowError(L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", ")));
             }
             // Hunks are checked before any is applied and never merged with
             // markers: a refusal leaves nothing in the work tree to resolve.
@@ -311,10 +311,10 @@ void StashesPart::runRestoreStashHunks() {
         stashRestoreResult = *out;
         if (stashRestoreResult.Ref.empty()) stashRestoreResult.Ref = ref;
         if (out->Files > 0 || out->Skipped.empty()) {
-          session().toastMsg = L::WorkbenchStashRestoreHunksDone(std::to_string(out->Hunks), ref,
-                                                                 std::to_string(out->Files));
+          session().ShowToast(L::WorkbenchStashRestoreHunksDone(std::to_string(out->Hunks), ref,
+                                                                std::to_string(out->Files)));
         } else {
-          session().toastMsg = L::WorkbenchStashRestoreSkipped(std::to_string(out->Skipped.size()));
+          session().ShowToast(L::WorkbenchStashRestoreSkipped(std::to_string(out->Skipped.size())));
         }
         stashHunksDiff = {};
         stashHunksChosen.clear();

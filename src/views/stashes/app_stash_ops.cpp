@@ -83,7 +83,7 @@ void StashesPart::createStash() {
         }
         session().clearError();
         gitStashMessage.clear();
-        session().toastMsg = L::WorkbenchStashCreated();
+        session().ShowToast(L::WorkbenchStashCreated());
         session().repoWritten(kStashed);
         session().refresh();
       });
@@ -114,7 +114,7 @@ void StashesPart::createStashPath(const std::string& rawPath) {
           return;
         }
         session().clearError();
-        session().toastMsg = L::WorkbenchStashPathDone(path);
+        session().ShowToast(L::WorkbenchStashPathDone(path));
         session().repoWritten(kStashed);
         session().refresh();
       });
@@ -262,7 +262,7 @@ void StashesPart::dropStashes(std::vector<std::string> refs) {
         if (!session().gitRepo || session().gitRepo->ID != id) return;
         gitStashSelection.clear();
         if (*done > 0) {
-          session().toastMsg = L::WorkbenchDropStashesDone(std::to_string(*done));
+          session().ShowToast(L::WorkbenchDropStashesDone(std::to_string(*done)));
           if (!snap->ID.empty()) session().setUndoTarget(id, {*snap});
         }
         if (err) {

@@ -94,9 +94,9 @@ TEST_F(StashAppTest, SelectedRefsFollowListOrderAndSkipGoneRefs) {
   app_->gitStashSelection = {"stash@{3}", "stash@{0}", "stash@{9}"};
   EXPECT_EQ(app_->selectedStashRefs(), (std::vector<std::string>{"stash@{0}", "stash@{3}"}));
   app_->requestDropStashes({"stash@{0}"});
-  EXPECT_FALSE(app_->confirmOpen) << "one ref is no multiple drop";
+  EXPECT_FALSE(app_->confirmOpen()) << "one ref is no multiple drop";
   app_->requestDropStashes(app_->selectedStashRefs());
-  EXPECT_EQ(app_->confirmKind, "drop-stashes");
+  EXPECT_EQ(app_->confirmKind(), "drop-stashes");
   EXPECT_EQ(app_->confirmDiscardPaths, app_->selectedStashRefs());
 }
 
@@ -133,11 +133,11 @@ TEST_F(StashAppTest, BlankBranchNameIsRefusedBeforeTheConfirmation) {
   app_->gitStashSelected = 0;
   app_->stashBranchName = "  ";
   app_->requestStashBranch();
-  EXPECT_EQ(app_->errorCode, "validation");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_EQ(app_->errorCode(), "validation");
+  EXPECT_FALSE(app_->confirmOpen());
   app_->stashBranchName = "topic";
   app_->requestStashBranch();
-  EXPECT_EQ(app_->confirmKind, "stash-branch");
+  EXPECT_EQ(app_->confirmKind(), "stash-branch");
 }
 
 TEST_F(StashAppTest, PickerAsksForTheTickedHunksInOrder) {
@@ -151,11 +151,11 @@ TEST_F(StashAppTest, PickerAsksForTheTickedHunksInOrder) {
   app_->stashHunksDiff.Fingerprint = "fp";
   app_->stashHunksChosen = {false, false, false};
   app_->requestRestoreStashHunks();
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashSelectionEmpty());
+  EXPECT_FALSE(app_->confirmOpen());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashSelectionEmpty());
   app_->stashHunksChosen = {true, false, true, true};  // a tick past the hunks is ignored
   app_->requestRestoreStashHunks();
-  EXPECT_EQ(app_->confirmKind, "restore-stash-hunks");
+  EXPECT_EQ(app_->confirmKind(), "restore-stash-hunks");
   ASSERT_EQ(app_->confirmStashOps.size(), 2u);
   EXPECT_EQ(app_->confirmStashOps[0].Hunk, 0);
   EXPECT_EQ(app_->confirmStashOps[1].Hunk, 2);
@@ -245,8 +245,8 @@ TEST_F(StashAppTest, WorktreeMenuOnlyForLinkedWorktreesThatExist) {
   menu[1].run();
   EXPECT_EQ(host_.revealed, std::vector<std::string>{linked.Path});
   menu[2].run();
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "remove-worktree");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "remove-worktree");
   EXPECT_EQ(app_->confirmWorktree, linked.Path);
 }
 

@@ -126,7 +126,7 @@ void SubmodulesPart::addSubmodule() {
           gitSubmoduleURL.clear();
           gitSubmodulePath.clear();
           gitSubmoduleBranch.clear();
-          a.toastMsg = L::WorkbenchSubmoduleAdded();
+          a.ShowToast(L::WorkbenchSubmoduleAdded());
           reloadSubmodules();
           a.repoWritten(kSubmoduleWritten);
         }
@@ -164,7 +164,7 @@ void SubmodulesPart::removeSubmodule() {
         } else {
           a.clearError();
           confirmSubmodulePath.clear();
-          a.toastMsg = L::WorkbenchSubmoduleRemoved();
+          a.ShowToast(L::WorkbenchSubmoduleRemoved());
           reloadSubmodules();
           a.repoWritten(kSubmoduleWritten);
         }
@@ -189,7 +189,7 @@ void SubmodulesPart::syncSubmodules() {
           a.reportError(err);
         } else {
           a.clearError();
-          a.toastMsg = L::WorkbenchSubmodulesSynced();
+          a.ShowToast(L::WorkbenchSubmodulesSynced());
           reloadSubmodules();
           a.repoWritten({.config = true});
         }
@@ -209,7 +209,7 @@ void finishSubmoduleUpdate(SubmodulesPart& part, const std::string& id, const ba
     a.reportError(err);
   } else {
     a.clearError();
-    a.toastMsg = std::move(toast);
+    a.ShowToast(std::move(toast));
     if (part.submodulesOpen) part.reloadSubmodules();
     a.repoWritten(kSubmoduleWritten);
   }

@@ -83,7 +83,7 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
         if (syncShown(session(), repoID)) {
           if (syncCancelled(err)) {
             session().clearError();
-            session().toastMsg = L::WorkbenchSyncCanceled();
+            session().ShowToast(L::WorkbenchSyncCanceled());
             if (automatic) autoFetchFailedAt = syncNow();
           } else if (err) {
             session().reportError(err);
@@ -92,8 +92,8 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
             session().clearError();
             session().lastFetchAt = syncNow();
             autoFetchFailedAt = {};
-            session().toastMsg =
-                remote.empty() ? L::WorkbenchFetchDone() : L::WorkbenchFetchRemoteDone(remote);
+            session().ShowToast(remote.empty() ? L::WorkbenchFetchDone()
+                                               : L::WorkbenchFetchRemoteDone(remote));
             session().repoWritten({.refs = true});
           }
         }
@@ -118,7 +118,7 @@ void SyncPart::fetchTags(const std::string& remoteArg) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchFetchTagsDone();
+          session().ShowToast(L::WorkbenchFetchTagsDone());
           session().repoWritten({.refs = true});
         }
         session().refresh();
@@ -141,7 +141,7 @@ void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchRemotePruned(remote);
+          session().ShowToast(L::WorkbenchRemotePruned(remote));
           session().repoWritten({.refs = true});
           session().requests.ask(health::ReloadDoctor{});
         }
@@ -153,8 +153,7 @@ void SyncPart::syncPull() {
   auto sync = session().services.Sync();
   if (!syncRepoOpen(session())) return;
   if (!session().gitStatus || base::TrimSpace(session().gitStatus->Upstream).empty()) {
-    session().errorMsg = L::WorkbenchNoUpstream();
-    session().errorCode.clear();
+    session().ShowError(L::WorkbenchNoUpstream(), "");
     session().noUpstreamBlock = true;
     session().refresh();
     return;
@@ -172,12 +171,12 @@ void SyncPart::syncPull() {
         if (!syncShown(session(), repoID)) return;
         if (syncCancelled(err)) {
           session().clearError();
-          session().toastMsg = L::WorkbenchSyncCanceled();
+          session().ShowToast(L::WorkbenchSyncCanceled());
         } else if (err) {
           pullFailed(session(), err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchPullDone();
+          session().ShowToast(L::WorkbenchPullDone());
           session().repoWritten(kPulled);
         }
         session().refresh();
@@ -244,13 +243,13 @@ void SyncPart::runPullFrom() {
         pullFromBusy = false;
         if (syncCancelled(err)) {
           session().clearError();
-          session().toastMsg = L::WorkbenchSyncCanceled();
+          session().ShowToast(L::WorkbenchSyncCanceled());
         } else if (err) {
           pullFailed(session(), err);
         } else {
           session().clearError();
           pullFromOpen = false;
-          session().toastMsg = L::WorkbenchPullFromDone(ref);
+          session().ShowToast(L::WorkbenchPullFromDone(ref));
           session().repoWritten(kPulled);
         }
         session().refresh();

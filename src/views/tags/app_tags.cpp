@@ -315,7 +315,7 @@ void TagsPart::saveTagRename() {
           tagRenameOpen = false;
           tagRenameFrom.clear();
           tagRenameTo.clear();
-          a.toastMsg = L::WorkbenchTagRenamed(from, to);
+          a.ShowToast(L::WorkbenchTagRenamed(from, to));
           a.repoWritten({.refs = true});
         }
         a.refresh();
@@ -387,7 +387,7 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
         if (!tagsShown(a, repoID)) return;
         gitTagSelection.clear();
         if (tally->deleted > 0)
-          a.toastMsg = L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted));
+          a.ShowToast(L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted)));
         if (err) {
           a.reportError(err);
         } else if (tally->deleted > 0) {
@@ -456,10 +456,10 @@ void TagsPart::copyReleaseNotes() {
         if (err) {
           a.reportError(err);
         } else if (notes->empty()) {
-          a.toastMsg = L::WorkbenchReleaseNotesEmpty();
+          a.ShowToast(L::WorkbenchReleaseNotesEmpty());
         } else {
           if (a.host) a.host->Copy(*notes);
-          a.toastMsg = L::WorkbenchReleaseNotesCopied(rev);
+          a.ShowToast(L::WorkbenchReleaseNotesCopied(rev));
         }
         a.refresh();
       });
@@ -521,7 +521,7 @@ void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag
           a.reportError(err);
         } else {
           a.clearError();
-          a.toastMsg = L::WorkbenchDeleteRemoteTagDone(t, r);
+          a.ShowToast(L::WorkbenchDeleteRemoteTagDone(t, r));
         }
         a.refresh();
       });

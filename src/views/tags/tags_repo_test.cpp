@@ -41,7 +41,7 @@ TEST_F(TagsRepoTest, AnAnnotatedTagAtAStartPointKeepsAnnotatedAndClearsTheRest) 
   app_->gitTagMessage = "First release\n\nwith notes";
   app_->createTag();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->gitTagAnnotate) << "Annotated stays ticked";
   EXPECT_FALSE(app_->gitTagSign);
   EXPECT_EQ(app_->gitTagName + app_->gitTagMessage + app_->gitTagTarget, "");
@@ -75,8 +75,8 @@ TEST_F(TagsRepoTest, RefusedNamesShowTheirCodeAndTheFormsKeepWhatWasTyped) {
     app_->gitTagName = c.name;
     app_->createTag();
     host_.Drain();
-    EXPECT_EQ(app_->errorCode, c.code) << c.name;
-    EXPECT_FALSE(app_->errorMsg.empty()) << c.name;
+    EXPECT_EQ(app_->errorCode(), c.code) << c.name;
+    EXPECT_FALSE(app_->errorMsg().empty()) << c.name;
     EXPECT_EQ(app_->gitTagName, c.name) << "the form keeps the name";
   }
   EXPECT_EQ(names(), std::vector<std::string>{"v1"});
@@ -90,7 +90,7 @@ TEST_F(TagsRepoTest, RefusedNamesShowTheirCodeAndTheFormsKeepWhatWasTyped) {
     app_->tagRenameTo = to;
     app_->saveTagRename();
     host_.Drain();
-    EXPECT_EQ(app_->errorCode, "validation") << to;
+    EXPECT_EQ(app_->errorCode(), "validation") << to;
     EXPECT_TRUE(app_->tagRenameOpen) << "the dialog stays for correction";
     EXPECT_EQ(app_->tagRenameTo, to);
     EXPECT_FALSE(app_->tagRenameBusy);
@@ -98,9 +98,9 @@ TEST_F(TagsRepoTest, RefusedNamesShowTheirCodeAndTheFormsKeepWhatWasTyped) {
   app_->tagRenameTo = " v1.0.0 ";
   app_->saveTagRename();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->tagRenameOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchTagRenamed("v1", "v1.0.0"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchTagRenamed("v1", "v1.0.0"));
   EXPECT_EQ(names(), std::vector<std::string>{"v1.0.0"});
 }
 
@@ -112,13 +112,13 @@ TEST_F(TagsRepoTest, DeletingSeveralCountsTheDeletedAndShowsTheFirstFailure) {
   app_->gitTagSelection = {"a1", "a3", "keep"};
   // a2 goes behind the dialog's back: its delete is the one to fail
   app_->requestDeleteTags({"a1", "a2", "a3"});
-  ASSERT_EQ(app_->confirmKind, "delete-tags");
+  ASSERT_EQ(app_->confirmKind(), "delete-tags");
   repo_.Git({"tag", "-d", "a2"});
   app_->confirmAccept();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDeleteTagsDone("2"));
-  EXPECT_FALSE(app_->errorMsg.empty()) << "the failure is on the banner";
-  EXPECT_FALSE(app_->errorCode.empty());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteTagsDone("2"));
+  EXPECT_FALSE(app_->errorMsg().empty()) << "the failure is on the banner";
+  EXPECT_FALSE(app_->errorCode().empty());
   EXPECT_TRUE(app_->gitTagSelection.empty());
   EXPECT_EQ(names(), std::vector<std::string>{"keep"});
 
@@ -146,7 +146,7 @@ TEST_F(TagsRepoTest, ReleaseNotesListTheCommitsSinceThePreviousTag) {
   EXPECT_NE(host_.copied[0].find("- Fix <b>bold</b> text ("), std::string::npos);
   EXPECT_NE(host_.copied[0].find("- Add the parser ("), std::string::npos);
   EXPECT_EQ(host_.copied[0].find("Start"), std::string::npos);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchReleaseNotesCopied("v2"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchReleaseNotesCopied("v2"));
 
   // nothing selected: HEAD, a merge of commits the tag already holds, has
   // nothing to list
@@ -156,7 +156,7 @@ TEST_F(TagsRepoTest, ReleaseNotesListTheCommitsSinceThePreviousTag) {
   app_->selectTagRow(-1);
   app_->copyReleaseNotes();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchReleaseNotesEmpty());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchReleaseNotesEmpty());
   EXPECT_EQ(host_.copied.size(), 1u) << "the clipboard is left alone";
 }
 
@@ -198,7 +198,7 @@ TEST_F(TagsRepoTest, ASignedTagVerifiesGoodAndAnUnsignedOneSaysSo) {
   app_->gitTagMessage = "Signed release";
   app_->createTag();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_NE(find("v1-signed"), nullptr);
   EXPECT_TRUE(find("v1-signed")->Annotated);
 

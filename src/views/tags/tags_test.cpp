@@ -186,10 +186,10 @@ TEST_F(TagsAppTest, MultiSelectedNamesFollowTheListAndDropTagsNoLongerListed) {
   app_->gitTagSelection = {"d", "gone", "b"};
   EXPECT_EQ(app_->selectedTagNames(), (std::vector<std::string>{"b", "d"}));
   app_->requestDeleteTags({"b"});
-  EXPECT_FALSE(app_->confirmOpen) << "one name is no delete of several";
+  EXPECT_FALSE(app_->confirmOpen()) << "one name is no delete of several";
   app_->requestDeleteTags(app_->selectedTagNames());
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "delete-tags");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "delete-tags");
   EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"b", "d"}));
 }
 
@@ -227,7 +227,7 @@ TEST_F(TagsAppTest, WebLinkOfTheSelectedTagOrTheMissingToast) {
   app_->gitTags = tagsNamed({"v1.0"});
   app_->gitTagSelected = 0;
   app_->copyTagLink();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchOpenCommitMissing());
   EXPECT_TRUE(host_.copied.empty());
   model::Remote r;
   r.Name = "origin";

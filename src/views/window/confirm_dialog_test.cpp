@@ -69,7 +69,7 @@ TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     view->sync();
-    EXPECT_FALSE(app->confirmOpen);
+    EXPECT_FALSE(app->confirmOpen());
     EXPECT_EQ(app->confirmTag, "");
     EXPECT_TRUE(app->paletteOpen);
     EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{kCommandPaletteDialog});
@@ -93,7 +93,7 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   EXPECT_FALSE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->actionButton(), Qt::LeftButton);
   view->sync();
-  EXPECT_TRUE(app->confirmOpen);
+  EXPECT_TRUE(app->confirmOpen());
 
   std::vector<std::string> dropped;
   app->confirmActions.add("drop-stash",
@@ -102,7 +102,7 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   ASSERT_TRUE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->actionButton(), Qt::LeftButton);
   view->sync();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_EQ(dropped, std::vector<std::string>{"stash@{2}"});
   EXPECT_EQ(app->confirmStash, "");
   EXPECT_TRUE(view->dialogs().shown().empty());
@@ -119,7 +119,7 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   view->sync();
   EXPECT_TRUE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_EQ(generated, 0);
 }
 

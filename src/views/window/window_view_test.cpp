@@ -97,7 +97,7 @@ TEST_F(WindowViewTest, ToastAndErrorLineFollowTheApp) {
   app->ShowError("");
   view->sync();
   EXPECT_FALSE(error->isVisible());
-  EXPECT_EQ(app->toastMsg, "");  // handed over once
+  EXPECT_EQ(app->toastMsg(), "");  // handed over once
 }
 
 std::string shownLocale;
@@ -170,8 +170,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
 
   // A confirmation opened from the palette lies above it although its rank
   // is lower.
-  app->confirmKind = "discard";
-  app->confirmOpen = true;
+  app->requestConfirm("discard");
   view->sync();
   ASSERT_TRUE(confirm);
   EXPECT_EQ(view->dialogs().shown(),
@@ -189,7 +188,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
   EXPECT_EQ(QApplication::focusWidget(), confirm->first);
 
   press(QKeySequence(Qt::Key_Escape));
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_TRUE(app->paletteOpen);
   EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{kCommandPaletteDialog});
   EXPECT_FALSE(confirm->isVisible());
@@ -402,9 +401,7 @@ TEST_F(WindowViewTest, AtMostThreeToastsShowAndAnActionRunsOnceAndCloses) {
     app->ShowToast(msg);
     view->sync();
   }
-  app->ShowToast("Pushed");
-  app->toastActionLabel = "Undo";
-  app->toastAction = [&] { ++runs; };
+  app->ShowToast(Toast{"Pushed", "Undo", [&] { ++runs; }, ""});
   view->sync();
   app->ShowToast("two");  // again: replaced in place, not stacked
   view->sync();

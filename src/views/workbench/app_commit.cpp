@@ -110,7 +110,7 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
     session().gitOpFailed(err);
     // The banner's recovery actions (retry, skip hooks) would act on the
     // repository shown now: a failure of another one shows its text only.
-    if (!here) session().errorCode.clear();
+    if (!here) session().ShowError(session().errorMsg(), "");
     return;
   }
   // The banner belongs to the repository shown; it goes with a success there.

@@ -57,7 +57,7 @@ void finishDiffDiscard(WorkbenchPart& part, const std::string& id, const std::st
   clearAfterDiscard(s);
   s.setUndoTarget(id, {snap});
   if (clearChosen) part.gitDiffChosen.clear();
-  s.toastMsg = L::WorkbenchDiscarded(path);
+  s.ShowToast(L::WorkbenchDiscarded(path));
   s.repoWritten({.worktree = true});
 }
 
@@ -166,7 +166,7 @@ void WorkbenchPart::discardSelectedChanges() {
 void WorkbenchPart::requestDiscardUnstaged() {
   if (rejectIfBare() || !session().batchOp().empty() || !session().gitStatus) return;
   if (session().gitStatus->Unborn) {
-    session().toastMsg = L::WorkbenchDiscardUnstagedUnborn();
+    session().ShowToast(L::WorkbenchDiscardUnstagedUnborn());
     session().refresh();
     return;
   }
@@ -180,7 +180,7 @@ void WorkbenchPart::requestDiscardUnstaged() {
     }
   }
   if (paths.empty()) {
-    session().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
+    session().ShowToast(L::WorkbenchDiscardUnstagedEmpty());
     session().refresh();
     return;
   }
@@ -220,7 +220,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
         session().repoWritten(kDiscardWritten);
         const model::BatchOutcome& o = result->Outcome;
         if (o.Succeeded.empty() && o.Failed.empty() && o.Skipped.empty()) {
-          session().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
+          session().ShowToast(L::WorkbenchDiscardUnstagedEmpty());
           session().refresh();
           return;
         }
@@ -260,7 +260,7 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
         session().repoWritten(kDiscardWritten);
         const model::BatchOutcome& o = result->Outcome;
         if (!one.empty() && o.Failed.empty() && o.Skipped.empty()) {
-          session().toastMsg = L::WorkbenchDiscarded(one);
+          session().ShowToast(L::WorkbenchDiscarded(one));
           session().refresh();
           return;
         }

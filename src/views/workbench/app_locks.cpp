@@ -39,7 +39,7 @@ void WorkbenchPart::openLockRecovery() {
         }
         session().gitLocks = std::move(*found);
         if (session().gitLocks.empty()) {
-          session().toastMsg = L::WorkbenchLockNone();
+          session().ShowToast(L::WorkbenchLockNone());
           session().refresh();
           return;
         }
@@ -68,8 +68,8 @@ void WorkbenchPart::clearGitLocks() {
           return;
         }
         session().clearError();
-        session().toastMsg = *removed > 0 ? L::WorkbenchLockCleared(std::to_string(*removed))
-                                          : L::WorkbenchLockNone();
+        session().ShowToast(*removed > 0 ? L::WorkbenchLockCleared(std::to_string(*removed))
+                                         : L::WorkbenchLockNone());
         // A lock removed lets the index and the refs be read and written again.
         session().repoWritten({.refs = true, .index = true});
       });

@@ -36,7 +36,7 @@ void finishRestore(WorkbenchPart& part, const std::string& id, const base::Err& 
   }
   s.setUndoTarget(id, std::move(snaps));
   s.clearError();
-  s.toastMsg = std::move(toast);
+  s.ShowToast(std::move(toast));
   s.repoWritten({.index = true, .worktree = true, .stashes = stashes});
   part.loadGitDiff();
   s.refresh();

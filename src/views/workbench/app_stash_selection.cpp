@@ -29,7 +29,7 @@ void WorkbenchPart::stashSelectedHunks() {
   std::vector<stageHunkOp> plan;
   if (!gitDiffChosen.empty()) plan = collectStageOpsFromChosen();
   if (plan.empty()) {
-    session().toastMsg = L::WorkbenchStashSelectionEmpty();
+    session().ShowToast(L::WorkbenchStashSelectionEmpty());
     session().refresh();
     return;
   }
@@ -52,7 +52,7 @@ void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<m
     for (const model::Change& c : session().gitStatus->Changes) {
       if (c.Path != path) continue;
       if (c.Untracked) {
-        session().toastMsg = L::WorkbenchStashSelectionUntracked();
+        session().ShowToast(L::WorkbenchStashSelectionUntracked());
         session().refresh();
         return;
       }
@@ -108,8 +108,8 @@ void WorkbenchPart::runStashSelection() {
         }
         session().clearError();
         gitDiffChosen.clear();
-        session().toastMsg =
-            L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref);
+        session().ShowToast(
+            L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref));
         // the reloaded list selects the new stash
         session().requests.ask(stashes::SelectOnReload{result->Ref});
         session().repoWritten({.index = true, .worktree = true, .stashes = true});

@@ -231,10 +231,10 @@ TEST(RequestDiscard, ChosenRowsDecideTheDialogAndNoGitRunsBeforeAccept) {
     app->confirmDiscard = "stale";
     app->confirmDiscardPaths = {"stale1", "stale2"};
     app->requestDiscard(c.arg);
-    EXPECT_EQ(app->confirmOpen, c.opens);
+    EXPECT_EQ(app->confirmOpen(), c.opens);
     EXPECT_TRUE(host.tasks.empty());
     if (!c.opens) continue;
-    EXPECT_EQ(app->confirmKind, "discard");
+    EXPECT_EQ(app->confirmKind(), "discard");
     EXPECT_EQ(app->confirmDiscard, c.one);
     EXPECT_EQ(app->confirmDiscardPaths, c.paths);
   }
@@ -257,15 +257,15 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   // the list key on a selected conflict opens nothing
   app->gitSelectedPath = "c";
   app->discardSelectedChanges();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   app->gitSelectedPath = "b";
   app->discardSelectedChanges();
-  EXPECT_TRUE(app->confirmOpen);
+  EXPECT_TRUE(app->confirmOpen());
   EXPECT_EQ(app->confirmDiscard, "b");
   app->confirmCancel();
 
   app->requestDiscardUnstaged();
-  EXPECT_EQ(app->confirmKind, "discard-unstaged");
+  EXPECT_EQ(app->confirmKind(), "discard-unstaged");
   EXPECT_EQ(app->confirmDiscardPaths, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(app->confirmConflicts, 2);
   app->confirmCancel();
@@ -273,18 +273,18 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   // while the batch runs a second request is ignored
   app->beginBatchOp("discard-unstaged");
   app->requestDiscardUnstaged();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   app->endBatchOp();
 
   app->gitStatus->Unborn = true;
   app->requestDiscardUnstaged();
-  EXPECT_FALSE(app->confirmOpen);
-  EXPECT_EQ(app->toastMsg, L::WorkbenchDiscardUnstagedUnborn());
+  EXPECT_FALSE(app->confirmOpen());
+  EXPECT_EQ(app->toastMsg(), L::WorkbenchDiscardUnstagedUnborn());
   app->gitStatus->Unborn = false;
   app->gitStatus->Changes = {discardChange("c", true)};
   app->requestDiscardUnstaged();
-  EXPECT_FALSE(app->confirmOpen);
-  EXPECT_EQ(app->toastMsg, L::WorkbenchDiscardUnstagedEmpty());
+  EXPECT_FALSE(app->confirmOpen());
+  EXPECT_EQ(app->toastMsg(), L::WorkbenchDiscardUnstagedEmpty());
   EXPECT_TRUE(host.tasks.empty());
 }
 
@@ -345,7 +345,7 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
       EXPECT_EQ(host_.tasks.back(), c.task);
     }
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(repo_.Read("a.txt"), c.after);
   }
 }
@@ -360,7 +360,7 @@ TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
 
   // the stash entry of a single line asks for that one line
   diffLineStageMenu(*app_, two.Index, two.LineIndex)[2].run();
-  ASSERT_EQ(app_->confirmKind, "stash-selection");
+  ASSERT_EQ(app_->confirmKind(), "stash-selection");
   ASSERT_EQ(app_->confirmStashOps.size(), 1u);
   EXPECT_EQ(app_->confirmStashOps[0].Hunk, two.Index);
   EXPECT_EQ(app_->confirmStashOps[0].Lines, (std::vector<int64_t>{two.LineIndex}));
@@ -399,7 +399,7 @@ TEST_F(DiscardTest, AStagedDiffDiscardsNothingAndAChangedFileIsRefusedAsStale) {
   repo_.Write("a.txt", testing::NumberedLines(10, {{2, "two"}, {9, "nine"}}));
   app_->discardDiffSelection();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(10, {{2, "two"}, {9, "nine"}}));
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
@@ -422,7 +422,7 @@ TEST_F(DiscardTest, ASkippedSingleFileGivesTheBatchToastAndNoTarget) {
   open(repo_.Root());
   app_->discardFiles({"a.txt"});  // nothing to discard: skipped
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("0", "0", "1"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBatchResult("0", "0", "1"));
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
 

@@ -160,7 +160,7 @@ void registerWorkbench(WorkbenchPart& part) {
                          [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath.empty(); },
                          [&part] { part.loadGitDiff(); }});
   s.bannerRows.add(260, {kHookRetryAction, &locales::WorkbenchHookRetry,
-                         [&s] { return s.errorCode == "git_hook"; },
+                         [&s] { return s.errorCode() == "git_hook"; },
                          [&part, &s] {
                            s.clearError();
                            part.commitWithOptions(false);

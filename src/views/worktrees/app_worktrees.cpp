@@ -227,7 +227,7 @@ void WorktreesPart::moveWorktree() {
   req.NewPath = to;
   runWorktreeChange("git.worktree.move", req, [this] {
     gitWorktreeMovePath.clear();
-    session().toastMsg = L::WorkbenchWorktreeMoved();
+    session().ShowToast(L::WorkbenchWorktreeMoved());
   });
 }
 
@@ -242,8 +242,8 @@ void WorktreesPart::toggleWorktreeLock() {
   req.Unlock = unlock;
   if (!unlock) req.Reason = kWorktreeLockReason;
   runWorktreeChange("git.worktree.lock", req, [this, unlock] {
-    session().toastMsg =
-        unlock ? L::WorkbenchWorktreeUnlockedToast() : L::WorkbenchWorktreeLockedToast();
+    session().ShowToast(unlock ? L::WorkbenchWorktreeUnlockedToast()
+                               : L::WorkbenchWorktreeLockedToast());
   });
 }
 
@@ -318,7 +318,7 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
         if (!shownRepo(a, id)) return;
         gitWorktreeSelection.clear();
         if (slot->removed > 0) {
-          a.toastMsg = L::WorkbenchRemoveWorktreesDone(std::to_string(slot->removed));
+          a.ShowToast(L::WorkbenchRemoveWorktreesDone(std::to_string(slot->removed)));
         }
         if (err) {
           a.reportError(err);
@@ -400,7 +400,7 @@ void WorktreesPart::repairWorktree() {
           a.reportError(err);  // the dialog stays with its path
         } else {
           a.clearError();
-          a.toastMsg = L::WorkbenchWorktreeRepaired(path);
+          a.ShowToast(L::WorkbenchWorktreeRepaired(path));
           worktreeRepairOpen = false;
           worktreeRepairTarget.clear();
           worktreeRepairPath.clear();

@@ -110,10 +110,10 @@ TEST_F(WorktreesAppTest, MultiSelectionCountsNeitherTheCurrentNorAStaleWorktree)
 
 TEST_F(WorktreesAppTest, BulkRemovalAsksOnlyForTwoOrMorePaths) {
   app_->requestRemoveWorktrees({"/src/app-Feature"});
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->requestRemoveWorktrees({"/src/app-Feature", "/src/app-locked"});
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "remove-worktrees");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "remove-worktrees");
   EXPECT_EQ(app_->confirmDiscardPaths,
             (std::vector<std::string>{"/src/app-Feature", "/src/app-locked"}));
 }
@@ -121,14 +121,14 @@ TEST_F(WorktreesAppTest, BulkRemovalAsksOnlyForTwoOrMorePaths) {
 TEST_F(WorktreesAppTest, RemovingTheOpenWorktreeIsRefusedInTheBanner) {
   app_->gitWorktreeSelected = 0;
   app_->requestRemoveWorktree();
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(app_->errorMsg, L::ErrorsValidation());
+  EXPECT_FALSE(app_->confirmOpen());
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsValidation());
 
   app_->clearError();
   app_->gitWorktreeSelected = 2;  // the stale one can be removed
   app_->requestRemoveWorktree();
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "remove-worktree");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "remove-worktree");
   EXPECT_EQ(app_->confirmWorktree, "/tmp/gone");
 }
 

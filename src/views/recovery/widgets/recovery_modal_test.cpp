@@ -163,7 +163,7 @@ TEST_F(RecoveryDialogsTest, ReflogButtonsActOnTheSelectedEntry) {
   EXPECT_EQ(app_->gitReflogSelected, 1);
   ASSERT_TRUE(modal->hardButton()->isEnabled());
   QTest::mouseClick(modal->hardButton(), Qt::LeftButton);
-  EXPECT_EQ(app_->confirmKind, "history-hard-reset");
+  EXPECT_EQ(app_->confirmKind(), "history-hard-reset");
   EXPECT_EQ(app_->confirmResetHash, "fedcba987654");
 }
 
