@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "locales/catalog_gen.h"
 #include "views/framework/test_fakes.h"
@@ -214,6 +216,31 @@ TEST(Dialogs, EveryDialogHasItsOwnRankBelowTheConfirmation) {
       EXPECT_LT(e.rank, confirm->rank);
     }
   }
+}
+
+// Two owners choosing one handle name is found when the window is built:
+// the second registration throws rather than replace or shadow the first.
+TEST(Dialogs, OneNameTwiceFailsAtRegistration) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  auto never = [] { return false; };
+  const DialogEntry* confirm = dialogEntry(*app, kConfirmDialog);
+  ASSERT_NE(confirm, nullptr);
+  const int rank = confirm->rank;
+  EXPECT_THROW(app->dialogTable.add(DialogID{"Confirm"}, 5, never, [] {}), std::logic_error);
+  EXPECT_EQ(dialogEntry(*app, kConfirmDialog)->rank, rank);  // the first stays
+  EXPECT_NO_THROW(app->dialogTable.add(DialogID{"NewDialog"}, 5, never, [] {}));
+
+  // A banner action's rows share its label; another label under the same
+  // name is a second owner's.
+  BannerRows rows;
+  constexpr BannerAction retry{"Retry"};
+  auto label = [] { return std::string("Retry"); };
+  auto other = [] { return std::string("Close"); };
+  rows.add(10, {retry, +label, never, [] {}});
+  EXPECT_NO_THROW(rows.add(20, {retry, +label, nullptr, [] {}}));
+  EXPECT_THROW(rows.add(30, {retry, +other, nullptr, [] {}}), std::logic_error);
+  EXPECT_EQ(rows.buttons().size(), 1u);
 }
 
 TEST(Shortcuts, TheTableDrivesTheCommands) {

@@ -1,10 +1,21 @@
 #include "views/framework/banner_rows.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace larkspire::views {
 
 void BannerRows::add(int rank, BannerRow row) {
+  // The rows of one action are one button: they share its label. A row of
+  // the action with another label is a second owner's handle of the same
+  // name, so the window is not built.
+  for (const auto& [r, other] : rows_) {
+    if (other.Action == row.Action && other.Label != row.Label) {
+      throw std::logic_error("banner action registered by two owners: " +
+                             std::string(row.Action.name));
+    }
+  }
   auto at = std::upper_bound(rows_.begin(), rows_.end(), rank,
                              [](int r, const auto& entry) { return r < entry.first; });
   rows_.insert(at, {rank, std::move(row)});

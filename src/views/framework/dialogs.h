@@ -45,8 +45,8 @@ struct DialogEntry {
 // The entries the features registered when the window's view state was built.
 class DialogTable {
  public:
-  // Adds the dialog's entry, replacing an earlier one of the same id; equal
-  // ranks keep the order they were added in.
+  // Adds the dialog's entry; equal ranks keep the order they were added in.
+  // An id added twice (two owners chose one name) throws std::logic_error.
   void add(DialogEntry entry);
   // An ordinary dialog (not a prompt).
   void add(DialogID id, int rank, std::function<bool()> isOpen, std::function<void()> close) {
