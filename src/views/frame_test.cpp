@@ -10,6 +10,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/test_fakes.h"
 #include "views/shortcuts.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -167,7 +168,7 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
   app->paletteOpen = true;
   auto order = beginFrame(*app, {1300}, {}).dialogs;
   EXPECT_EQ(order, std::vector<DialogID>{kCommandPaletteDialog});
-  app->requestConfirm("discard");
+  app->requestConfirm(workbench::ConfirmDiscard{});
   order = beginFrame(*app, {1300}, order).dialogs;
   EXPECT_EQ(order, (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog}));
   // A prompt goes on top even when the others opened later.
@@ -188,7 +189,7 @@ TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
   auto app = newTestApp(&host);
   app->permissionOpen = true;
   app->quickOpen = true;
-  app->requestConfirm("discard");
+  app->requestConfirm(workbench::ConfirmDiscard{});
   // A confirmation ranks last of the ordinary dialogs: one asked from a
   // dialog opened in the same frame lies above it.
   auto order = stackDialogs(*app, {});

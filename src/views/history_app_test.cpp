@@ -27,9 +27,12 @@
 #include "views/history/commit_detail_fixture.h"
 #include "views/history/commit_links_fixture.h"
 #include "views/history/commit_signature.h"
+#include "views/history/confirms.h"
 #include "views/history/history_list.h"
 #include "views/history/history_list_fixture.h"
+#include "views/recovery/confirms_fixture.h"
 #include "views/session/repo_memory.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -64,7 +67,9 @@ TEST_F(CommitActionsRepoWindowTest, UndoCommitKeepsChangesAndRestoresTheMessage)
   const std::string head = repo_.CommitFile("b.txt", "b\n", "add b");
   open(repo_.Root());
   runMenu(head, L::WorkbenchUndoCommitMenu());
-  EXPECT_EQ(app_->confirmCommitSubject, "add b");
+  const auto* undo = app_->confirming<history::ConfirmUndoCommit>();
+  ASSERT_TRUE(undo);
+  EXPECT_EQ(undo->subject, "add b");
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchCommitUndone());
   EXPECT_EQ(subjects(1), "add a");
@@ -286,7 +291,7 @@ TEST_F(HistoryListWindowTest, RowMenu) {
       EXPECT_TRUE(item.enabled);
       item.run();
       EXPECT_EQ(app_->confirmKind(), reset->second) << item.label;
-      EXPECT_EQ(app_->confirmResetHash, hash(2).substr(0, 12));
+      EXPECT_EQ(pendingResetCommit(*app_), hash(2).substr(0, 12));
       app_->confirmCancel();
       ++resetsRun;
     }
@@ -304,9 +309,10 @@ TEST_F(HistoryListWindowTest, RowMenu) {
   EXPECT_EQ(labelsOf(app_->historyRowMenu(2)).end()[-3], L::WorkbenchRestoreCommitFile());
   // it asks to restore that file as the row's commit has it
   app_->historyRowMenu(2).end()[-3].run();
-  EXPECT_EQ(app_->confirmKind(), "restore-commit-file");
-  EXPECT_EQ(app_->confirmStash, hash(2));
-  EXPECT_EQ(app_->confirmDiscard, "f.txt");
+  const auto* restore = app_->confirming<workbench::ConfirmRestoreCommitFile>();
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->commit, hash(2));
+  EXPECT_EQ(restore->path, "f.txt");
   app_->confirmCancel();
   EXPECT_EQ(app_->selectedContiguousHashes(), std::nullopt);
 }
@@ -350,8 +356,9 @@ TEST_F(CommitDetailWindowTest, MenusFollowTheOperationInProgress) {
     for (const std::string& p : c.present) EXPECT_NE(std::ranges::find(all, p), all.end()) << p;
     for (const std::string& a : c.absent) EXPECT_EQ(std::ranges::find(all, a), all.end()) << a;
     // What runs now: the comparison, web links, a new branch there, containing
-    // branches, a worktree and a tag there, the detached checkout, rewording and
-    // bisecting as the operation allows, the soft reset, cherry-pick, revert and copies.
+    // branches, a worktree and a tag there, the detached checkout, rewording
+    // and bisecting as the operation allows, the soft reset, cherry-pick,
+    // revert and copies.
     std::vector<std::string> enabled = {L::WorkbenchMarkCompare(),
                                         L::WorkbenchCompareWithMarked(),
                                         L::WorkbenchOpenCommit(),
@@ -381,9 +388,10 @@ TEST_F(CommitDetailWindowTest, MenusFollowTheOperationInProgress) {
   ASSERT_EQ(files.size(), 6u);
   ASSERT_TRUE(files[2].enabled);
   files[2].run();
-  EXPECT_EQ(app_->confirmKind(), "restore-commit-file");
-  EXPECT_EQ(app_->confirmStash, root_);
-  EXPECT_EQ(app_->confirmDiscard, "a.txt");
+  const auto* restore = app_->confirming<workbench::ConfirmRestoreCommitFile>();
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->commit, root_);
+  EXPECT_EQ(restore->path, "a.txt");
   app_->confirmCancel();
   files[5].run();
   EXPECT_EQ(host_.copied.back(), "a.txt");

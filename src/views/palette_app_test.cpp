@@ -13,6 +13,7 @@
 #include "views/framework/test_fakes.h"
 #include "views/palette/palette_fixture.h"
 #include "views/workbench/changes_fixture.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -265,7 +266,8 @@ TEST_F(PaletteTest, DiscardChangesAsksForTheSelectedFileButNotAConflict) {
     ASSERT_TRUE(discard && discard->run);
     discard->run();
     EXPECT_EQ(app->confirmOpen(), !conflict) << conflict;
-    EXPECT_EQ(app->confirmDiscard, conflict ? "" : "a.txt");
+    const auto* asked = app->confirming<workbench::ConfirmDiscard>();
+    EXPECT_EQ(asked ? asked->path : "", conflict ? "" : "a.txt");
   }
 }
 

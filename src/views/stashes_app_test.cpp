@@ -11,6 +11,7 @@
 #include "views/recovery/requests.h"
 #include "views/stashes/stash_list_fixture.h"
 #include "views/stashes/stash_repo_fixture.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -91,17 +92,19 @@ TEST_F(StashAppWindowTest, RestoresAndTheQueueDrawerReachTheirOwners) {
   app_->gitStashSelected = 1;
   app_->gitStashFiles = {{"a.txt", "M", 2, 1, false}, {"b.txt", "M", 1, 0, false}};
   app_->stashFileMenu(1)[1].run();
-  EXPECT_EQ(app_->confirmKind(), "restore-stash-file");
-  EXPECT_EQ(app_->confirmStash, "stash@{1}");
-  EXPECT_EQ(app_->confirmDiscard, "b.txt");
+  const auto* one = app_->confirming<workbench::ConfirmRestoreStashFile>();
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->stash, "stash@{1}");
+  EXPECT_EQ(one->path, "b.txt");
   app_->confirmCancel();
   app_->settleConfirm();
 
   app_->gitStashFileChosen = {true, true};
   app_->requestRestoreChosenStashFiles();
-  EXPECT_EQ(app_->confirmKind(), "restore-stash-files");
-  EXPECT_EQ(app_->confirmStash, "stash@{1}");
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "b.txt"}));
+  const auto* many = app_->confirming<workbench::ConfirmRestoreStashFiles>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->stash, "stash@{1}");
+  EXPECT_EQ(many->paths, (std::vector<std::string>{"a.txt", "b.txt"}));
 
   for (bool compact : {false, true}) {
     app_->compactLayout = compact;

@@ -7,6 +7,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/git_app_fixture.h"
 #include "views/framework/test_fakes.h"
+#include "views/tags/confirms.h"
 #include "views/tags/tags_repo_fixture.h"
 
 namespace larkspire::views {
@@ -34,9 +35,10 @@ TEST_F(TagsAppTest, RemoteActionsFallBackToTheFirstRemoteAndWithoutOneSayNoRemot
   app_->gitRemotes = remotesNamed({"upstream", "origin"});
   app_->requestDeleteRemoteTag();
   EXPECT_EQ(app_->gitTagRemote, "upstream");
-  EXPECT_EQ(app_->confirmKind(), "delete-remote-tag");
-  EXPECT_EQ(app_->confirmRemote, "upstream");
-  EXPECT_EQ(app_->confirmTag, "v1");
+  const auto* remote = app_->confirming<tags::ConfirmDeleteRemoteTag>();
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(remote->remote, "upstream");
+  EXPECT_EQ(remote->tag, "v1");
   app_->confirmCancel();
   app_->settleConfirm();
 

@@ -31,6 +31,7 @@
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/commit_fixture.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/conflict_glance.h"
 #include "views/workbench/conflict_glance_fixture.h"
 #include "views/workbench/diff_body.h"
@@ -83,10 +84,12 @@ class StageDiffWindowTest : public StageDiffTestOn<GitAppTest> {};
 
 TEST_F(StageDiffWindowTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   repo_.CommitFile("a.txt", "a\nb\nc\n", "base");
-  repo_.Write("a.txt", "a\n  b\nc\nd\n");  // a whitespace change, then an addition
+  repo_.Write("a.txt",
+              "a\n  b\nc\nd\n");  // a whitespace change, then an addition
   open(repo_.Root());
 
-  // Hiding whitespace changes leaves other hunks and lines than the file's diff.
+  // Hiding whitespace changes leaves other hunks and lines than the file's
+  // diff.
   app_->gitDiffIgnoreWS = true;
   show("a.txt", false);
   app_->gitDiffSelected = rowOf('+', "d");
@@ -525,7 +528,9 @@ TEST_F(DiscardWindowTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   ASSERT_EQ(keys.size(), 2u);
   app_->setGitChosen(keys);
   app_->requests.ask(workbench::DiscardSelected{});
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "c.txt"}));
+  ASSERT_TRUE(app_->confirming<workbench::ConfirmDiscard>());
+  EXPECT_EQ(app_->confirming<workbench::ConfirmDiscard>()->paths,
+            (std::vector<std::string>{"a.txt", "c.txt"}));
   accept();
   EXPECT_TRUE(app_->gitChosen.empty());
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchBatchResult("2", "0", "0"));

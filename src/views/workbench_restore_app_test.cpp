@@ -20,6 +20,7 @@
 #include "views/framework/git_app_fixture.h"
 #include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/requests.h"
 
 namespace larkspire::views {
@@ -223,7 +224,8 @@ TEST_F(RestoreTest, SnapshotsThatCannotBeFoundAreNamedOnePerLineEscaped) {
   EXPECT_EQ(repo_.Read("a.txt"), "a\n");
 }
 
-// ---- the partial stash --------------------------------------------------------
+// ---- the partial stash
+// --------------------------------------------------------
 
 class StashSelectionTest : public RestoreTest {
  protected:
@@ -273,15 +275,16 @@ TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
   // one added line and the other hunk's header: two operations
   app_->chooseDiffRows(header(1), {added("two"), header(1)});
   app_->requests.ask(workbench::StashSelectedHunks{});
-  ASSERT_EQ(app_->confirmKind(), "stash-selection");
-  EXPECT_EQ(app_->confirmStashHunks, 2);
-  EXPECT_EQ(app_->confirmStashFiles, 1);
-  EXPECT_EQ(app_->confirmStashMessage, L::WorkbenchStashSelectionDefaultMessage("2"));
-  ASSERT_EQ(app_->confirmStashOps.size(), 2u);
-  EXPECT_EQ(app_->confirmStashOps[0].Hunk, 0);
-  EXPECT_FALSE(app_->confirmStashOps[0].Lines.empty());
-  EXPECT_EQ(app_->confirmStashOps[1].Hunk, 1);
-  EXPECT_TRUE(app_->confirmStashOps[1].Lines.empty());
+  const auto* stash = app_->confirming<workbench::ConfirmStashSelection>();
+  ASSERT_TRUE(stash);
+  EXPECT_EQ(stash->hunks, 2);
+  EXPECT_EQ(stash->files, 1);
+  EXPECT_EQ(stash->message, L::WorkbenchStashSelectionDefaultMessage("2"));
+  ASSERT_EQ(stash->ops.size(), 2u);
+  EXPECT_EQ(stash->ops[0].Hunk, 0);
+  EXPECT_FALSE(stash->ops[0].Lines.empty());
+  EXPECT_EQ(stash->ops[1].Hunk, 1);
+  EXPECT_TRUE(stash->ops[1].Lines.empty());
   const std::string index = repo_.Git({"ls-files", "-s"});
   accept();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
@@ -318,8 +321,8 @@ TEST_F(StashSelectionTest, TheStashFormsMessageNamesTheStash) {
   app_->gitStashMessage = "  half of it  ";
   show("a.txt");
   app_->stashHunk(0);
-  ASSERT_EQ(app_->confirmKind(), "stash-selection");
-  EXPECT_EQ(app_->confirmStashMessage, "half of it");
+  ASSERT_TRUE(app_->confirming<workbench::ConfirmStashSelection>());
+  EXPECT_EQ(app_->confirming<workbench::ConfirmStashSelection>()->message, "half of it");
   accept();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_NE(repo_.Git({"stash", "list", "--format=%s"}).find("half of it"), std::string::npos);

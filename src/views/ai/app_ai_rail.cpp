@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "model/secrets.h"
 #include "views/ai/ai_part.h"
+#include "views/ai/confirms.h"
 #include "views/framework/format.h"
 #include "views/history/requests.h"
 #include "views/session/session_part.h"
@@ -104,7 +105,7 @@ bool AIPart::aiGuards(std::string_view op) {
 void AIPart::requestAICommit() {
   SessionPart& a = session();
   if (!aiGuards("ai.commit")) return;
-  a.requestConfirm("ai-commit");
+  a.requestConfirm(ai::ConfirmAICommit{});
   measureAIScope(false);
 }
 
@@ -126,7 +127,7 @@ void AIPart::measureAIScope(bool retry) {
       [this, retry](base::Result<model::AIScope> got) {
         SessionPart& a = session();
         // Only the confirmation this measurement was started for.
-        const bool asking = a.confirmOpen() && a.confirmKind() == "ai-commit";
+        const bool asking = a.confirmOpen() && a.confirming<ai::ConfirmAICommit>();
         if (!retry && !asking) return;
         if (!got) {
           aiScopeReady = false;
@@ -137,8 +138,7 @@ void AIPart::measureAIScope(bool retry) {
           aiScopeReady = true;
           if (!aiScope.Secrets.empty()) {
             // Text that looks secret is sent only once the user said so.
-            a.confirmSecretPaths = aiScope.Secrets;
-            a.requestConfirm("ai-commit-secret");
+            a.requestConfirm(ai::ConfirmAICommitSecret{aiScope.Secrets});
           } else if (retry) {
             generateAISuggestion();
           }
@@ -284,8 +284,7 @@ void AIPart::aiExplain() {
     return;
   }
   if (model::DiffLooksSecretive(shownDiff(a))) {
-    a.confirmSecretPaths = {a.gitSelectedPath};
-    a.requestConfirm("ai-explain-secret");
+    a.requestConfirm(ai::ConfirmAIExplainSecret{{a.gitSelectedPath}});
     return;
   }
   aiExplainConfirmed();

@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
+#include "views/batch/confirms.h"
 #include "views/health/requests.h"
 #include "views/session/session_part.h"
 
@@ -34,7 +35,7 @@ void BatchPart::requestCleanUntracked() {
                    [](const model::Change& c) { return c.Untracked; })) {
     return;
   }
-  session().requestConfirm("clean-untracked");
+  session().requestConfirm(batch::ConfirmCleanUntracked{});
   session().refresh();
 }
 
@@ -67,7 +68,7 @@ void BatchPart::runCleanUntracked() {
 
 void BatchPart::requestDeleteMergedBranches() {
   if (!repoIdle(session()) || session().gitBranches.empty()) return;
-  session().requestConfirm("delete-merged-branches");
+  session().requestConfirm(batch::ConfirmDeleteMergedBranches{});
   session().refresh();
 }
 

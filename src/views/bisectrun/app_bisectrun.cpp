@@ -9,6 +9,7 @@
 #include "locales/catalog_gen.h"
 #include "views/bisectrun/bisectrun_part.h"
 #include "views/history/requests.h"
+#include "views/operations/confirms.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -231,7 +232,7 @@ void BisectRunPart::openBisectRunCommit() {
 void BisectRunPart::requestAbortBisectRun() {
   SessionPart& a = session();
   bisectRunOpen = false;
-  a.requestConfirm("abort-operation");
+  a.requestConfirm(operations::ConfirmAbortOperation{});
   a.refresh();
 }
 

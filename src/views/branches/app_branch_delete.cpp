@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/branches/branches_part.h"
+#include "views/branches/confirms.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -60,31 +61,26 @@ void BranchesPart::requestDeleteBranch(std::string_view raw) {
   SessionPart& s = session();
   const std::string name(base::TrimSpace(raw));
   if (name.empty() || refuseHeldBranch(name)) return;
-  confirmBranch = name;
-  s.requestConfirm("delete-branch");
+  s.requestConfirm(branches::ConfirmDeleteBranch{name});
 }
 
 void BranchesPart::requestDeleteRemoteBranch(std::string_view remote, std::string_view branch) {
   SessionPart& s = session();
   const std::string r(base::TrimSpace(remote)), b(base::TrimSpace(branch));
   if (r.empty() || b.empty()) return;
-  s.confirmRemote = r;
-  confirmBranch = b;
-  s.requestConfirm("delete-remote-branch");
+  s.requestConfirm(branches::ConfirmDeleteRemoteBranch{.remote = r, .branch = b});
 }
 
 void BranchesPart::requestDeleteRemoteBranches(const std::vector<std::string>& names) {
   SessionPart& s = session();
   if (names.size() < 2) return;
-  s.confirmDiscardPaths = names;
-  s.requestConfirm("delete-remote-branches");
+  s.requestConfirm(branches::ConfirmDeleteRemoteBranches{names});
 }
 
 void BranchesPart::requestDeleteBranches(const std::vector<std::string>& names) {
   SessionPart& s = session();
   if (names.size() < 2) return;
-  s.confirmDiscardPaths = names;
-  s.requestConfirm("delete-branches");
+  s.requestConfirm(branches::ConfirmDeleteBranches{names});
 }
 
 void BranchesPart::requestDeleteBranchAndRemote(std::string_view name, std::string_view remote,
@@ -94,10 +90,8 @@ void BranchesPart::requestDeleteBranchAndRemote(std::string_view name, std::stri
       rb(base::TrimSpace(remoteBranch));
   if (!s.gitRepo || n.empty() || r.empty() || rb.empty()) return;
   if (refuseHeldBranch(n)) return;
-  confirmBranch = n;
-  s.confirmRemote = r;
-  s.confirmTag = rb;
-  s.requestConfirm("delete-branch-and-remote");
+  s.requestConfirm(
+      branches::ConfirmDeleteBranchAndRemote{.branch = n, .remote = r, .remoteBranch = rb});
 }
 
 void BranchesPart::deleteBranch(std::string_view raw) {

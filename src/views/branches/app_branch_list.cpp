@@ -9,6 +9,7 @@
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_part.h"
 #include "views/history/requests.h"
+#include "views/push/confirms.h"
 #include "views/push/requests.h"
 #include "views/remotes/requests.h"
 #include "views/session/session_part.h"
@@ -308,7 +309,7 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
       add(L::WorkbenchUnsetUpstream(), true, [this](SessionPart&) { unsetUpstream(); });
     } else {
       add(L::WorkbenchSetUpstreamAction(), true,
-          [](SessionPart& a) { a.requestConfirm("push-upstream"); });
+          [](SessionPart& a) { a.requestConfirm(push::ConfirmPushUpstream{}); });
     }
     for (const model::Remote& r : session().gitRemotes) {
       add(L::WorkbenchPushToRemote(r.Name), true,

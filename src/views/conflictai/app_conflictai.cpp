@@ -13,6 +13,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/conflictai/confirms.h"
 #include "views/conflictai/conflictai_part.h"
 #include "views/conflicts/requests.h"
 #include "views/session/session_part.h"
@@ -37,7 +38,8 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-// ---- what the modal reads -------------------------------------------------------
+// ---- what the modal reads
+// -------------------------------------------------------
 
 ConflictAIView ConflictAIPart::conflictAIOpenView() const {
   const SessionPart& s = session();
@@ -114,7 +116,8 @@ bool ConflictAIPart::conflictAINothingSent() const {
   return !conflictAISecretDigest.empty() && !session().conflictAIBusy;
 }
 
-// ---- the pair the state belongs to ------------------------------------------------
+// ---- the pair the state belongs to
+// ------------------------------------------------
 
 void ConflictAIPart::prepareConflictAI(const std::string& path) {
   if (path == conflictAIPath && shownRepoID(session()) == conflictAIRepoID) return;
@@ -140,7 +143,8 @@ void ConflictAIPart::resetConflictAI() {
   clearConflictAIState();
 }
 
-// ---- the request -----------------------------------------------------------------
+// ---- the request
+// -----------------------------------------------------------------
 
 void ConflictAIPart::failConflictAI(const base::Err& err) {
   conflictAIErrCode = apperr::CodeOf(err);
@@ -232,8 +236,7 @@ void ConflictAIPart::requestConflictAI(const std::string& confirmedSecret) {
         if (!run->SecretDigest.empty()) {
           // Nothing was sent: the user is asked, with the file named.
           conflictAISecretDigest = run->SecretDigest;
-          session().confirmSecretPaths = run->Outcome.Scope.Secrets;
-          session().requestConfirm("ai-conflict-secret");
+          session().requestConfirm(conflictai::ConfirmAIConflictSecret{run->Outcome.Scope.Secrets});
           return;
         }
         applyConflictAIOutcome(err, run->Outcome);
@@ -302,7 +305,8 @@ void ConflictAIPart::dismissConflictAIModal() {
   session().refresh();
 }
 
-// ---- one proposal applied ---------------------------------------------------------
+// ---- one proposal applied
+// ---------------------------------------------------------
 
 void ConflictAIPart::updateConflictViewAfterApply(
     const model::ConflictResult& result, const std::vector<model::ConflictBlock>& oldBlocks,
@@ -399,7 +403,8 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
       });
 }
 
-// ---- staleness -----------------------------------------------------------------------
+// ---- staleness
+// -----------------------------------------------------------------------
 
 void ConflictAIPart::markConflictAIStale(const std::string& path) {
   if (!conflictAIPath.empty() && conflictAIPath == path && !conflictAIReceipt.Digest.empty()) {

@@ -8,6 +8,7 @@
 
 #include "apperr/codes.h"
 #include "locales/catalog_gen.h"
+#include "views/conflictai/confirms.h"
 #include "views/conflictai/conflictai_fixture.h"
 #include "views/conflictai/conflictai_part.h"
 #include "views/session/part_fixture.h"
@@ -137,8 +138,9 @@ TEST_F(ConflictAITest, SendAnywayIsForTheFileTheQuestionNamed) {
   ai_->secretDigest = "looked";
   app_->suggestConflictWithAI();
   settle();
-  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
-  EXPECT_EQ(app_->confirmSecretPaths, std::vector<std::string>{"f.txt"});
+  const auto* secret = app_->confirming<conflictai::ConfirmAIConflictSecret>();
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(secret->paths, std::vector<std::string>{"f.txt"});
   EXPECT_EQ(app_->errorMsg(), "") << "a question is no failure";
   app_->confirmAccept();
   settle();

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/files/confirms.h"
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
 #include "views/files/requests.h"
@@ -12,9 +13,11 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"delete-files", C::Trash, true, []() { return L::WorkbenchFilesDeleteTitle(); },
-       [&s]() { return L::WorkbenchFilesDeleteMessage(s.confirmDiscard); },
+  s.confirmRows.add<files::ConfirmDeleteFiles>(
+      {C::Trash, true, []() { return L::WorkbenchFilesDeleteTitle(); },
+       [&s]() {
+         return L::WorkbenchFilesDeleteMessage(s.confirming<files::ConfirmDeleteFiles>()->path);
+       },
        []() { return L::WorkbenchFilesDeleteNote(); }, []() { return L::WorkbenchFilesDelete(); }});
 }
 
@@ -35,13 +38,14 @@ void registerFiles(FilesPart& part) {
     if (a.ifUnlisted && !part.filesChildren.empty()) return;
     part.reloadFilesRoot();
   });
-  // a jump from another screen: the file at its line, in the tree and the preview
+  // a jump from another screen: the file at its line, in the tree and the
+  // preview
   s.requests.handle<files::OpenAt>([&part](const files::OpenAt& args) {
     if (!args.path.empty()) part.selectFilesPath(args.path, args.line);
   });
   addConfirmRows(s);
-  s.confirmActions.add("delete-files", [&part, &s]() {
-    part.deleteFiles(std::vector<std::string>{s.confirmDiscard});
+  s.confirmActions.add<files::ConfirmDeleteFiles>([&part](const files::ConfirmDeleteFiles& c) {
+    part.deleteFiles(std::vector<std::string>{c.path});
   });
 
   // the tree's rows and the search results

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -85,8 +86,8 @@ struct FrameworkState {
   model::SystemInfo info;  // the program's system facts, once the settings window read them
   Router router;
   // What the features registered: the requests other parts ask of them, the
-  // rows, operations and subjects of their confirmation kinds, and their
-  // dialogs.
+  // rows and operations of their confirmation kinds and how to empty the
+  // subjects they keep in their parts, and their dialogs.
   Requests requests;
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
@@ -151,9 +152,16 @@ struct FrameworkState {
   // there is nothing to resolve, so the banner offers no way to the conflicts.
   bool conflictNothingLeft = false;
 
-  // The pending confirmation, set through FrameworkPart::requestConfirm.
+  // The pending confirmation, set through FrameworkPart::requestConfirm:
+  // whether its dialog shows, its kind's name (empty for none) and type, and
+  // its value when it is of kind C (null otherwise).
   bool confirmOpen() const { return confirmOpen_; }
-  const std::string& confirmKind() const { return confirmKind_; }
+  std::string_view confirmKind() const { return confirm_.kind(); }
+  std::type_index confirmType() const { return confirm_.type(); }
+  template <ConfirmKind C>
+  const C* confirming() const {
+    return confirm_.as<C>();
+  }
 
   // prompts
   bool permissionOpen = false;
@@ -180,7 +188,7 @@ struct FrameworkState {
   std::string errorMsg_;
   std::string errorCode_;
   bool confirmOpen_ = false;
-  std::string confirmKind_;
+  AnyConfirm confirm_;
 };
 
 // What the error banner's rows read that several parts write or read: the
@@ -248,45 +256,10 @@ struct PromptState {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-// The subject fields of the pending confirmation (see views/framework/confirm.h)
-// that several features' kinds share. A field only one feature's kinds use
-// lives in that feature's part, which registers how to empty it
-// (confirmSubjects).
+// What the confirmation kinds of two features read beside their own values:
+// the lock files the changes' and the batch report's lock kinds list; both
+// features read and refresh them.
 struct ConfirmState {
-  // One path and the subjects of a many-item kind: the discards and restores
-  // of the changes, the files tree's delete, the deletes of branches, tags,
-  // stashes and worktrees, the squash of commits.
-  std::string confirmDiscard;
-  std::vector<std::string> confirmDiscardPaths;
-  // A stash ref, or a commit ref: the stash list's drop and hunk restore, the
-  // changes' restore of a stash's or a commit's file.
-  std::string confirmStash;
-  // The remote of the deletes of remotes, remote branches and remote tags,
-  // and of the doctor's prune.
-  std::string confirmRemote;
-  // A tag, or the remote branch of "delete-branch-and-remote".
-  std::string confirmTag;
-  // The commit of the history's undo and detached checkout, the reflog's
-  // resets and the start of a bisect.
-  std::string confirmResetHash;
-  // Asked by the worktree list and by a stash's worktree menu.
-  std::string confirmWorktree;
-  // A selection of hunks to stash or restore: the changes' "stash-selection"
-  // and the stash list's hunk restore; the stash form writes the message the
-  // changes' kind uses.
-  int64_t confirmStashHunks = 0;
-  int64_t confirmStashFiles = 0;
-  std::string confirmStashMessage;
-  std::string confirmStashPath;
-  std::vector<model::DiffOp> confirmStashOps;
-  std::string confirmStashExpected;
-  // The files an AI request would send whose text looks like it holds a
-  // secret: the "ai-…-secret" kinds of several features name them through
-  // the framework's aiSecretConfirmRow.
-  std::vector<std::string> confirmSecretPaths;
-
-  // The lock files the changes' and the batch report's lock kinds list; both
-  // features read and refresh them.
   std::vector<model::GitLock> gitLocks;
 };
 
@@ -422,15 +395,17 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   void settlePrompts();
 
   // ---- confirmations (app_confirm.cpp) ------------------------------------
-  // Asks for a confirmation: the subject fields must be set first.
-  void requestConfirm(std::string_view kind);
+  // Asks for the confirmation, a value of a kind a feature declares in its
+  // confirms.h, replacing one still pending; subject fields a feature keeps
+  // in its part must be set first.
+  void requestConfirm(AnyConfirm confirmation);
   // Cancel, the backdrop and Escape: closes without running the operation.
   void confirmCancel();
   // The action button: closes first, then runs the operation (which may open
   // the next confirmation). Does nothing while the action is disabled.
   void confirmAccept();
-  // Empties the kind and the subject fields once the dialog has closed;
-  // nothing while a confirmation is pending.
+  // Drops the value and empties the subjects the features keep in their parts
+  // once the dialog has closed; nothing while a confirmation is pending.
   void settleConfirm();
 
   // ---- redraw --------------------------------------------------------------
@@ -461,9 +436,14 @@ inline constexpr std::chrono::seconds kMCPApprovalTimeout{120};
 // leaves out or cuts (app_ai.cpp).
 std::string aiScopeNote(const model::AIScope& scope);
 // The row of a confirmation kind that asks before an AI request sends text
-// that looks like it holds a secret: a warning naming confirmSecretPaths,
+// that looks like it holds a secret: a warning naming the files paths gives,
 // with "Send anyway" as its action (app_ai.cpp).
-ConfirmRow aiSecretConfirmRow(std::string kind, const ConfirmState& subject);
+ConfirmRow aiSecretConfirmRow(std::function<std::vector<std::string>()> paths);
+// The same for a kind C that names them in its paths.
+template <ConfirmKind C>
+ConfirmRow aiSecretConfirmRow(const FrameworkPart& fw) {
+  return aiSecretConfirmRow([&fw] { return fw.confirming<C>()->paths; });
+}
 // The label of a review action; empty for an unknown one (app_forge.cpp).
 std::string reviewEventLabel(std::string_view event);
 // Whether a task name is one of the quiet reads (not busy, no redraw at start)

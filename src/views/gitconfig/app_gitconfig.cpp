@@ -6,6 +6,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/gitconfig/confirms.h"
 #include "views/gitconfig/gitconfig_part.h"
 #include "views/session/session_part.h"
 
@@ -100,7 +101,8 @@ std::vector<std::string> splitSparsePatterns(std::string_view text) {
   return out;
 }
 
-// ---- configuration -----------------------------------------------------------
+// ---- configuration
+// -----------------------------------------------------------
 
 void GitConfigPart::openGitConfig() {
   SessionPart& a = session();
@@ -157,7 +159,8 @@ void GitConfigPart::copyGitConfig() {
   a.refresh();
 }
 
-// ---- sparse checkout -----------------------------------------------------------
+// ---- sparse checkout
+// -----------------------------------------------------------
 
 void GitConfigPart::openSparseCheckout() {
   SessionPart& a = session();
@@ -213,7 +216,7 @@ void GitConfigPart::requestSparseApply() {
     a.refresh();
     return;
   }
-  a.requestConfirm("apply-sparse");
+  a.requestConfirm(gitconfig::ConfirmApplySparse{});
   a.refresh();
 }
 
@@ -269,7 +272,7 @@ void GitConfigPart::runSparseApply() {
 void GitConfigPart::requestSparseDisable() {
   SessionPart& a = session();
   if (!a.services.Worktrees() || sparseBusy) return;
-  a.requestConfirm("disable-sparse");
+  a.requestConfirm(gitconfig::ConfirmDisableSparse{});
   a.refresh();
 }
 
@@ -289,7 +292,8 @@ void GitConfigPart::runSparseDisable() {
       });
 }
 
-// ---- output log -----------------------------------------------------------------
+// ---- output log
+// -----------------------------------------------------------------
 
 void GitConfigPart::openOutput() {
   session().outputOpen = true;

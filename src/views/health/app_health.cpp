@@ -6,7 +6,9 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/batch/confirms.h"
 #include "views/framework/format.h"
+#include "views/health/confirms.h"
 #include "views/health/health_part.h"
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
@@ -62,7 +64,7 @@ void HealthPart::loadRepoStats() {
 
 void HealthPart::requestRepoGC() {
   if (!session().services.Maintenance() || maintenanceBusy()) return;
-  session().requestConfirm("run-gc");
+  session().requestConfirm(health::ConfirmRunGC{});
   session().refresh();
 }
 
@@ -183,11 +185,10 @@ void HealthPart::doctorAction(const std::string& action, const std::string& ref)
     session().requests.ask(repos::PullLFS{});
   } else if (action == "prune-remote") {
     if (base::TrimSpace(ref).empty()) return;
-    session().confirmRemote = ref;
-    session().requestConfirm("doctor-prune-remote");
+    session().requestConfirm(health::ConfirmDoctorPruneRemote{ref});
     session().refresh();
   } else if (action == "delete-merged") {
-    session().requestConfirm("delete-merged-branches");
+    session().requestConfirm(batch::ConfirmDeleteMergedBranches{});
     session().refresh();
   }
 }

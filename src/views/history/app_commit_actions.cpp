@@ -11,6 +11,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/history/confirms.h"
 #include "views/history/history_part.h"
 #include "views/session/session_part.h"
 #include "views/workbench/requests.h"
@@ -88,13 +89,13 @@ void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& has
   }
 }
 
-// ---- squash --------------------------------------------------------------------
+// ---- squash
+// --------------------------------------------------------------------
 
 void HistoryPart::requestSquashCommits(std::vector<std::string> hashes) {
   if (hashes.size() < 2) return;
   std::ranges::reverse(hashes);  // oldest first
-  session().confirmDiscardPaths = std::move(hashes);
-  session().requestConfirm("squash-commits");
+  session().requestConfirm(history::ConfirmSquashCommits{std::move(hashes)});
 }
 
 void HistoryPart::squashCommits(std::vector<std::string> hashes) {
@@ -122,7 +123,8 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
       });
 }
 
-// ---- cherry-pick and revert ---------------------------------------------------------
+// ---- cherry-pick and revert
+// ---------------------------------------------------------
 
 void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hashes, bool revert,
                                  bool many) {
@@ -203,16 +205,17 @@ void HistoryPart::revertMergeCommit(const std::string& hashArg, int64_t parent) 
       });
 }
 
-// ---- undo the last commit ---------------------------------------------------------
+// ---- undo the last commit
+// ---------------------------------------------------------
 
 void HistoryPart::requestUndoCommit(const std::string& hashArg, const std::string& shortHash,
                                     const std::string& subject) {
   std::string hash(base::TrimSpace(hashArg));
   if (hash.empty() && session().gitStatus) hash = base::TrimSpace(session().gitStatus->Head);
   if (!canUndoHead(hash)) return;
-  session().confirmResetHash = shortHash.empty() ? hash.substr(0, 7) : shortHash;
-  confirmCommitSubject = subject.empty() ? headCommitSubject(hash) : subject;
-  session().requestConfirm("undo-commit");
+  session().requestConfirm(
+      history::ConfirmUndoCommit{.commit = shortHash.empty() ? hash.substr(0, 7) : shortHash,
+                                 .subject = subject.empty() ? headCommitSubject(hash) : subject});
 }
 
 void HistoryPart::requestUndoCommitHead() {
@@ -251,13 +254,13 @@ void HistoryPart::undoLastCommit() {
       });
 }
 
-// ---- detached checkout -----------------------------------------------------------
+// ---- detached checkout
+// -----------------------------------------------------------
 
 void HistoryPart::requestCheckoutDetach(const std::string& rev) {
   const std::string trimmed(base::TrimSpace(rev));
   if (trimmed.empty()) return;
-  session().confirmResetHash = trimmed.substr(0, 12);
-  session().requestConfirm("checkout-detach");
+  session().requestConfirm(history::ConfirmCheckoutDetach{trimmed.substr(0, 12)});
 }
 
 void HistoryPart::checkoutDetached(const std::string& revArg) {

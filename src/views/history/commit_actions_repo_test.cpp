@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/history/commit_actions_repo_fixture.h"
+#include "views/history/confirms.h"
 #include "views/history/history_part.h"
 #include "views/session/part_fixture.h"
 
@@ -112,7 +113,9 @@ TEST_F(CommitActionsRepoTest, SquashesContiguousCommitsAndRefusesAGap) {
 
   select({s1, s2, s3});
   runMenu(s2, L::WorkbenchSquashSelected("3"));
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{s1, s2, s3}));
+  const auto* many = app_->confirming<history::ConfirmSquashCommits>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->names, (std::vector<std::string>{s1, s2, s3}));
   accept();
   EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchSquashCommitsDone("3"));
@@ -127,7 +130,9 @@ TEST_F(CommitActionsRepoTest, ChecksOutDetachedAndRefusesOverDirtyChanges) {
   repo_.CommitFile("base.txt", "changed\n", "change base");
   open(repo_.Root());
   runMenu(base_, L::WorkbenchCheckoutDetach());
-  EXPECT_EQ(app_->confirmResetHash, base_.substr(0, 12));
+  const auto* detach = app_->confirming<history::ConfirmCheckoutDetach>();
+  ASSERT_TRUE(detach);
+  EXPECT_EQ(detach->commit, base_.substr(0, 12));
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchCheckoutDetachDone(base_.substr(0, 12)));
   EXPECT_EQ(repo_.Head(), base_);

@@ -7,6 +7,7 @@
 #include "locales/catalog_gen.h"
 #include "model/remote.h"
 #include "views/framework/format.h"
+#include "views/lfs/confirms.h"
 #include "views/lfs/lfs_part.h"
 #include "views/session/session_part.h"
 
@@ -290,7 +291,11 @@ void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
   SessionPart& a = session();
   if (lock.Path.empty() || lfsLocksBusy || !a.services.LFS()) return;
   confirmLFSLock = lock;
-  a.requestConfirm(lock.Mine ? "lfs-unlock" : "lfs-unlock-force");
+  if (lock.Mine) {
+    a.requestConfirm(lfs::ConfirmLFSUnlock{});
+  } else {
+    a.requestConfirm(lfs::ConfirmLFSUnlockForce{});
+  }
   a.refresh();
 }
 

@@ -7,6 +7,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_part.h"
 #include "views/session/session_part.h"
 
@@ -146,7 +147,7 @@ void OperationsPart::skipOperation() {
 void OperationsPart::requestAbortOperation() {
   if (!session().gitRepo || session().gitRepo->Root.empty() || operationKind().empty()) return;
   if (session().bisectRunRunning) return;
-  session().requestConfirm("abort-operation");
+  session().requestConfirm(operations::ConfirmAbortOperation{});
   session().refresh();
 }
 
@@ -192,8 +193,7 @@ void OperationsPart::abortOperation() {
 void OperationsPart::requestStartBisect(const std::string& rawRev) {
   const std::string rev(base::TrimSpace(rawRev));
   if (rev.empty() || !operationKind().empty()) return;
-  session().confirmResetHash = rev;
-  session().requestConfirm("start-bisect");
+  session().requestConfirm(operations::ConfirmStartBisect{rev});
   session().refresh();
 }
 

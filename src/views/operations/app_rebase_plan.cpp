@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/history/requests.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_part.h"
 #include "views/session/session_part.h"
 
@@ -158,7 +159,8 @@ void OperationsPart::autosquashRebaseTodos() {
       });
 }
 
-// ---- rewording ------------------------------------------------------------------
+// ---- rewording
+// ------------------------------------------------------------------
 
 void OperationsPart::openRebaseReword(int index, const std::string& line) {
   const std::string hash = planLineHash(line);
@@ -315,7 +317,8 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
       });
 }
 
-// ---- the interactive rebase's start ----------------------------------------------
+// ---- the interactive rebase's start
+// ----------------------------------------------
 
 void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& parents) {
   if (!planRepoOpen(session()) || !operationKind().empty()) return;
@@ -326,7 +329,7 @@ void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& pa
     rebaseStartBase.clear();
     rebaseStartRoot = true;
   }
-  session().requestConfirm("interactive-rebase");
+  session().requestConfirm(operations::ConfirmInteractiveRebase{});
   session().refresh();
 }
 

@@ -11,6 +11,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_part.h"
 #include "views/operations/operations_repo_fixture.h"
 #include "views/session/part_fixture.h"
@@ -128,7 +129,8 @@ TEST_F(OperationsRepoTest, BisectOverAHundredCommitsFindsTheCulprit) {
   open(repo_->Root());
 
   app_->requestStartBisect(tip);
-  EXPECT_EQ(app_->confirmResetHash, tip);
+  ASSERT_TRUE(app_->confirming<operations::ConfirmStartBisect>());
+  EXPECT_EQ(app_->confirming<operations::ConfirmStartBisect>()->commit, tip);
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchBisectStarted());
   EXPECT_EQ(op().Kind, "bisect");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_part.h"
 #include "views/session/part_fixture.h"
 
@@ -182,7 +183,8 @@ TEST_F(OperationsAppTest, GuardsThatSendNothing) {
   EXPECT_FALSE(app_->confirmOpen());
   app_->requestStartBisect("  abc1234  ");
   EXPECT_EQ(app_->confirmKind(), "start-bisect");
-  EXPECT_EQ(app_->confirmResetHash, "abc1234");
+  ASSERT_TRUE(app_->confirming<operations::ConfirmStartBisect>());
+  EXPECT_EQ(app_->confirming<operations::ConfirmStartBisect>()->commit, "abc1234");
   app_->confirmCancel();
   app_->settleConfirm();
 

@@ -11,6 +11,7 @@
 #include "base/context.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/push/confirms.h"
 #include "views/push/push_part.h"
 #include "views/session/session_part.h"
 #include "views/workbench/requests.h"
@@ -125,7 +126,7 @@ void PushPart::runPush(model::SyncRequest req) {
       s.refresh();
       return;
     case PushStep::AskUpstream:
-      s.requestConfirm("push-upstream");
+      s.requestConfirm(push::ConfirmPushUpstream{});
       return;
     case PushStep::Refused:
       s.reportError(apperr::New(apperr::codes::Validation, "git.push",
@@ -225,7 +226,7 @@ void PushPart::pushToRemote(std::string_view raw) {
 
 void PushPart::requestForcePush() {
   if (session().RepoRoot().empty()) return;
-  session().requestConfirm("force-push");
+  session().requestConfirm(push::ConfirmForcePush{});
 }
 
 void PushPart::syncForcePush() {

@@ -17,6 +17,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
+#include "views/recovery/confirms_fixture.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/part_fixture.h"
 
@@ -119,7 +120,7 @@ TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen)
   const std::string target = repo_.Git({"rev-parse", "HEAD~1"}).substr(0, 40);
 
   app_->requestMixedReset(target);
-  EXPECT_EQ(app_->confirmResetHash, target.substr(0, 12));
+  EXPECT_EQ(pendingResetCommit(*app_), target.substr(0, 12));
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchMixedResetDone(target.substr(0, 12)));
   EXPECT_EQ(repo_.Head(), target);
@@ -132,7 +133,8 @@ TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen)
   app_->requestRestoreSnapshot();
   accept();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
-  // HEAD stays where the reset moved it; the index, contents and modes are back.
+  // HEAD stays where the reset moved it; the index, contents and modes are
+  // back.
   testing::TreeState after = testing::TreeStateOf(repo_);
   EXPECT_EQ(after.head, target);
   after.head = before.head;
@@ -175,7 +177,7 @@ TEST_F(RecoveryRepoTest, ResetsWithNothingToSaveOrForAnotherRepository) {
   ASSERT_GE(app_->gitReflog.size(), 2u);
   EXPECT_EQ(app_->gitReflogSelected, 0);
   app_->requestReflogSoftReset(app_->gitReflog[1]);
-  EXPECT_EQ(app_->confirmResetHash, app_->gitReflog[1].Short);
+  EXPECT_EQ(pendingResetCommit(*app_), app_->gitReflog[1].Short);
   accept();
   EXPECT_FALSE(app_->reflogOpen);
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchReflogDone(app_->gitReflog[1].Short));
@@ -259,7 +261,8 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   app_->requestRestoreSnapshot();
   accept();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
-  EXPECT_EQ(testing::TreeStateOf(repo_), want);  // the file's bytes and mode are back
+  EXPECT_EQ(testing::TreeStateOf(repo_),
+            want);  // the file's bytes and mode are back
   EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
 }
 
@@ -340,7 +343,8 @@ TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {
   app_->exportSnapshot();
   EXPECT_EQ(host_.tasks.size(), tasks);
 
-  // Delete: gone from the store and the list; an undo target naming it goes too.
+  // Delete: gone from the store and the list; an undo target naming it goes
+  // too.
   ASSERT_TRUE(app_->setUndoTarget(id, {*file}));
   selectSnapshot(file->ID);
   app_->requestDeleteSnapshot();

@@ -5,6 +5,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/rerere/confirms.h"
 #include "views/rerere/rerere_part.h"
 #include "views/session/session_part.h"
 
@@ -176,7 +177,7 @@ void RererePart::requestForgetRerere(const std::string& path) {
   if (trimmed.empty()) return;
   SessionPart& a = session();
   confirmRererePath = trimmed;
-  a.requestConfirm("rerere-forget");
+  a.requestConfirm(rerere::ConfirmRerereForget{});
   a.refresh();
 }
 

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/review/confirms.h"
 #include "views/review/review_part.h"
 #include "views/session/session_part.h"
 #include "views/workbench/requests.h"
@@ -96,7 +97,8 @@ void ReviewPart::reloadReviewMap() {
         ++reviewCheckedRevision;
         a.refresh();
       },
-      // Dropped for another repository: the load is over unless a newer one runs.
+      // Dropped for another repository: the load is over unless a newer one
+      // runs.
       [this](base::Result<model::ChangeMap>) {
         if (!reviewMapLoad.running()) reviewLoading = false;
       });
@@ -192,8 +194,7 @@ void ReviewPart::startReview(bool checkSecrets) {
         SessionPart& a = session();
         if (!shows(a, id)) return;
         if (!err && !secrets->empty()) {
-          a.confirmSecretPaths = *secrets;
-          a.requestConfirm("ai-review-secret");
+          a.requestConfirm(review::ConfirmAIReviewSecret{*secrets});
           return;
         }
         const model::ReviewOutcome& out = run->Outcome;

@@ -15,6 +15,7 @@
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
 #include "views/stashes/requests.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/requests.h"
 
 namespace larkspire::views {
@@ -235,7 +236,7 @@ void SessionPart::addSessionBannerRows() {
   rows.add(250, {kGitOutputAction, &l::WorkbenchGitOutput,
                  [&code, repo] { return repo() && code == "git_hook"; }, showOutput});
   rows.add(270, {kHookSkipAction, &l::WorkbenchHookSkip, [&code] { return code == "git_hook"; },
-                 [this] { requestConfirm("skip-hooks"); }});
+                 [this] { requestConfirm(workbench::ConfirmSkipHooks{}); }});
   rows.add(280, {kUndoCopyResetAction, &l::WorkbenchUndoCopyReset,
                  [&code] { return code == "git_undo"; },
                  copy("git reset --soft HEAD^1", &l::WorkbenchIdentityCopied)});

@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/settings/confirms.h"
 #include "views/settings/settings_part.h"
 
 namespace larkspire::views {
@@ -224,7 +225,7 @@ void SettingsPart::newAIProfile() {
 
 void SettingsPart::requestDeleteAIProfile() {
   if (aiProfileID.empty()) return;
-  session().requestConfirm("delete-ai-profile");
+  session().requestConfirm(settings::ConfirmDeleteAIProfile{});
 }
 
 void SettingsPart::deleteAIProfile() {

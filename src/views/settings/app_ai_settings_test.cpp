@@ -25,6 +25,7 @@
 #include "testing/node_peers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/settings/confirms.h"
 #include "views/settings/settings_fixture.h"
 
 namespace larkspire::views {
@@ -316,7 +317,7 @@ TEST_F(AISettingsForm, NewChooseAndDeleteProfiles) {
 
   app->requestDeleteAIProfile();
   EXPECT_EQ(app->confirmKind(), "delete-ai-profile");
-  EXPECT_TRUE(app->confirmActions.run("delete-ai-profile"));
+  EXPECT_TRUE(app->confirmActions.run(settings::ConfirmDeleteAIProfile{}));
   ai = saved();
   ASSERT_EQ(ai.Profiles.size(), 1u);
   EXPECT_EQ(ai.ActiveProfile, made.ID);
@@ -326,7 +327,8 @@ TEST_F(AISettingsForm, NewChooseAndDeleteProfiles) {
   app->deleteAIProfile();
   EXPECT_TRUE(saved().Profiles.empty());
   EXPECT_EQ(app->aiProfileID, "");
-  EXPECT_EQ(app->aiCommand, "");  // back to the top-level agent, never saved here
+  EXPECT_EQ(app->aiCommand,
+            "");  // back to the top-level agent, never saved here
   EXPECT_EQ(app->aiProfileChoices().labels,
             (std::vector<std::string>{locales::SettingsAIProfileNone()}));
 }

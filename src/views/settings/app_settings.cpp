@@ -6,6 +6,7 @@
 #include "locales/catalog_gen.h"
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
+#include "views/settings/confirms.h"
 #include "views/settings/requests.h"
 #include "views/settings/settings_part.h"
 #include "views/workbench/requests.h"
@@ -172,11 +173,11 @@ void SettingsPart::openDataFolder() {
 }
 
 void SettingsPart::askClearNotes() {
-  session().requestConfirm("clear-notes");
+  session().requestConfirm(settings::ConfirmClearNotes{});
 }
 
 void SettingsPart::askResetSettings() {
-  session().requestConfirm("reset-settings");
+  session().requestConfirm(settings::ConfirmResetSettings{});
 }
 
 void SettingsPart::resetSettings() {

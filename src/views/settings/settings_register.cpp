@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/settings/confirms.h"
 #include "views/settings/requests.h"
 #include "views/settings/settings_part.h"
 
@@ -11,18 +12,18 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SettingsPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"clear-notes", C::Trash, true, []() { return L::SettingsClearNotesTitle(); },
-                     []() { return L::SettingsClearNotesMessage(); }, nullptr,
-                     []() { return L::ActionDelete(); },
-                     /*settingsWindow=*/true});
-  s.confirmRows.add({"reset-settings", C::Warning, true, []() { return L::SettingsResetTitle(); },
-                     []() { return L::SettingsResetMessage(); }, nullptr,
-                     []() { return L::ActionReset(); },
-                     /*settingsWindow=*/true});
-  s.confirmRows.add({"delete-ai-profile", C::Trash, true,
-                     []() { return L::SettingsAIProfileDeleteTitle(); },
-                     [&part]() { return L::SettingsAIProfileDeleteMessage(part.aiProfileName); },
-                     nullptr, []() { return L::SettingsAIProfileDelete(); }});
+  s.confirmRows.add<settings::ConfirmClearNotes>(
+      {C::Trash, true, []() { return L::SettingsClearNotesTitle(); },
+       []() { return L::SettingsClearNotesMessage(); }, nullptr, []() { return L::ActionDelete(); },
+       /*settingsWindow=*/true});
+  s.confirmRows.add<settings::ConfirmResetSettings>(
+      {C::Warning, true, []() { return L::SettingsResetTitle(); },
+       []() { return L::SettingsResetMessage(); }, nullptr, []() { return L::ActionReset(); },
+       /*settingsWindow=*/true});
+  s.confirmRows.add<settings::ConfirmDeleteAIProfile>(
+      {C::Trash, true, []() { return L::SettingsAIProfileDeleteTitle(); },
+       [&part]() { return L::SettingsAIProfileDeleteMessage(part.aiProfileName); }, nullptr,
+       []() { return L::SettingsAIProfileDelete(); }});
 }
 
 }  // namespace
@@ -38,9 +39,12 @@ void registerSettings(SettingsPart& part) {
     if (part.settingsOpen) part.loadGitSigning();
   });
   addConfirmRows(part, s);
-  s.confirmActions.add("clear-notes", [&part]() { part.clearNotes(); });
-  s.confirmActions.add("reset-settings", [&part]() { part.resetSettings(); });
-  s.confirmActions.add("delete-ai-profile", [&part]() { part.deleteAIProfile(); });
+  s.confirmActions.add<settings::ConfirmClearNotes>(
+      [&part](const settings::ConfirmClearNotes&) { part.clearNotes(); });
+  s.confirmActions.add<settings::ConfirmResetSettings>(
+      [&part](const settings::ConfirmResetSettings&) { part.resetSettings(); });
+  s.confirmActions.add<settings::ConfirmDeleteAIProfile>(
+      [&part](const settings::ConfirmDeleteAIProfile&) { part.deleteAIProfile(); });
   s.requests.handle<settings::OpenLogFolder>(
       [&part](const settings::OpenLogFolder&) { part.openLogFolder(); });
   s.requests.handle<settings::OpenDataFolder>(

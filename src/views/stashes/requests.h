@@ -23,8 +23,11 @@ struct StashFile {
 };
 // Files of the shown stash were restored: the detail's ticks are spent.
 struct FilesRestored {};
-// The create form's typed message, if any, names the stash asked about.
-struct MessageFromForm {};
+// The create form's typed message, if any, names the stash asked about: it
+// replaces *message.
+struct MessageFromForm {
+  std::string* message = nullptr;
+};
 // The snapshots of these IDs came back: what they undid is undone.
 struct SnapshotsRestored {
   std::vector<std::string> ids{};

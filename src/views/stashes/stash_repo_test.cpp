@@ -13,6 +13,7 @@
 #include "testing/tree_state.h"
 #include "views/recovery/requests.h"
 #include "views/session/part_fixture.h"
+#include "views/stashes/confirms.h"
 #include "views/stashes/requests.h"
 #include "views/stashes/stash_repo_fixture.h"
 #include "views/stashes/stashes_part.h"
@@ -109,8 +110,7 @@ TEST_F(StashRepoTest, ARefRenumberedFromATerminalIsRefused) {
   // a drop confirmed over the old list is refused too
   app_->gitStashes = {app_->gitStashes[1]};
   app_->gitStashes[0].Ref = "stash@{0}";
-  app_->confirmStash = "stash@{0}";
-  app_->requestConfirm("drop-stash");
+  app_->requestConfirm(stashes::ConfirmDropStash{"stash@{0}"});
   accept();
   EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_EQ(stashCount(), 2);

@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
+#include "views/submodules/confirms.h"
 #include "views/submodules/submodules_part.h"
 
 namespace larkspire::views {
@@ -139,7 +140,7 @@ void SubmodulesPart::requestRemoveSubmodule(const std::string& path) {
   if (p.empty()) return;
   SessionPart& a = session();
   confirmSubmodulePath = p;
-  a.requestConfirm("remove-submodule");
+  a.requestConfirm(submodules::ConfirmRemoveSubmodule{});
   a.refresh();
 }
 

@@ -9,6 +9,7 @@
 #include "views/push/requests.h"
 #include "views/remotes/requests.h"
 #include "views/session/session_part.h"
+#include "views/tags/confirms.h"
 #include "views/tags/tags_part.h"
 
 namespace larkspire::views {
@@ -33,7 +34,8 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-// ---- pure helpers ---------------------------------------------------------------
+// ---- pure helpers
+// ---------------------------------------------------------------
 
 std::vector<int> filterTagIndexes(const std::vector<model::Tag>& tags, std::string_view search) {
   const std::string q = base::ToLower(base::TrimSpace(search));
@@ -98,7 +100,8 @@ TagDeleteTally deleteEachTag(const std::vector<std::string>& names,
   return out;
 }
 
-// ---- opening and the list ---------------------------------------------------------
+// ---- opening and the list
+// ---------------------------------------------------------
 
 void TagsPart::openTags() {
   openTagsAt("");
@@ -189,7 +192,8 @@ std::vector<std::string> TagsPart::selectedTagNames() const {
   return out;
 }
 
-// ---- remote and web link ------------------------------------------------------------
+// ---- remote and web link
+// ------------------------------------------------------------
 
 std::string TagsPart::tagRemote() {
   gitTagRemote = tagRemoteChoice(session().gitRemotes, gitTagRemote);
@@ -224,7 +228,8 @@ void TagsPart::copyTagLink() {
   a.refresh();
 }
 
-// ---- create --------------------------------------------------------------------------
+// ---- create
+// --------------------------------------------------------------------------
 
 bool TagsPart::tagCanCreate() const {
   if (base::TrimSpace(gitTagName).empty()) return false;
@@ -266,7 +271,8 @@ void TagsPart::createTag() {
       });
 }
 
-// ---- rename --------------------------------------------------------------------------
+// ---- rename
+// --------------------------------------------------------------------------
 
 void TagsPart::openTagRename() {
   const model::Tag* t = selectedTag();
@@ -322,14 +328,14 @@ void TagsPart::saveTagRename() {
       });
 }
 
-// ---- delete --------------------------------------------------------------------------
+// ---- delete
+// --------------------------------------------------------------------------
 
 void TagsPart::requestDeleteTag(const std::string& name) {
   const std::string t = trimmed(name);
   if (t.empty()) return;
   SessionPart& a = session();
-  a.confirmTag = t;
-  a.requestConfirm("delete-tag");
+  a.requestConfirm(tags::ConfirmDeleteTag{t});
   a.refresh();
 }
 
@@ -359,8 +365,7 @@ void TagsPart::deleteTag(const std::string& name) {
 void TagsPart::requestDeleteTags(const std::vector<std::string>& names) {
   if (names.size() < 2) return;
   SessionPart& a = session();
-  a.confirmDiscardPaths = names;
-  a.requestConfirm("delete-tags");
+  a.requestConfirm(tags::ConfirmDeleteTags{names});
   a.refresh();
 }
 
@@ -398,7 +403,8 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
       });
 }
 
-// ---- verify and release notes --------------------------------------------------------
+// ---- verify and release notes
+// --------------------------------------------------------
 
 void TagsPart::verifySelectedTag() {
   SessionPart& a = session();
@@ -465,7 +471,8 @@ void TagsPart::copyReleaseNotes() {
       });
 }
 
-// ---- remote actions ------------------------------------------------------------------
+// ---- remote actions
+// ------------------------------------------------------------------
 
 void TagsPart::pushSelectedTag() {
   const model::Tag* t = selectedTag();
@@ -497,9 +504,7 @@ void TagsPart::requestDeleteRemoteTag() {
   if (!t) return;
   const std::string remote = tagRemote();
   if (remote.empty()) return;
-  a.confirmTag = t->Name;
-  a.confirmRemote = remote;
-  a.requestConfirm("delete-remote-tag");
+  a.requestConfirm(tags::ConfirmDeleteRemoteTag{.remote = remote, .tag = t->Name});
   a.refresh();
 }
 
@@ -527,7 +532,8 @@ void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag
       });
 }
 
-// ---- repository switch ---------------------------------------------------------------
+// ---- repository switch
+// ---------------------------------------------------------------
 
 void TagsPart::resetTags() {
   gitTagsLoad.cancel();

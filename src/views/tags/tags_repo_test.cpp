@@ -14,6 +14,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/session/part_fixture.h"
+#include "views/tags/confirms.h"
 #include "views/tags/tags_part.h"
 #include "views/tags/tags_repo_fixture.h"
 
@@ -124,7 +125,8 @@ TEST_F(TagsRepoTest, DeletingSeveralCountsTheDeletedAndShowsTheFirstFailure) {
 
   // one tag through its own confirmation
   app_->requestDeleteTag(" keep ");
-  ASSERT_EQ(app_->confirmTag, "keep");
+  ASSERT_TRUE(app_->confirming<tags::ConfirmDeleteTag>());
+  ASSERT_EQ(app_->confirming<tags::ConfirmDeleteTag>()->tag, "keep");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_TRUE(app_->gitTags.empty());

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
 #include "views/session/part_fixture.h"
+#include "views/tags/confirms.h"
 #include "views/tags/requests.h"
 #include "views/tags/tags_part.h"
 #include "views/tags/tags_repo_fixture.h"
@@ -189,8 +190,9 @@ TEST_F(TagsAppTest, MultiSelectedNamesFollowTheListAndDropTagsNoLongerListed) {
   EXPECT_FALSE(app_->confirmOpen()) << "one name is no delete of several";
   app_->requestDeleteTags(app_->selectedTagNames());
   EXPECT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "delete-tags");
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"b", "d"}));
+  const auto* many = app_->confirming<tags::ConfirmDeleteTags>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->names, (std::vector<std::string>{"b", "d"}));
 }
 
 TEST_F(TagsAppTest, OpeningKeepsTheTrimmedStartPointAndASwitchEmptiesTheForm) {

@@ -25,6 +25,7 @@
 #include "views/kit/modal_frame.h"
 #include "views/kit/toast_layer.h"
 #include "views/window/window_fixture.h"
+#include "views/workbench/confirms.h"
 
 // fontconfig keeps its caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -170,7 +171,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
 
   // A confirmation opened from the palette lies above it although its rank
   // is lower.
-  app->requestConfirm("discard");
+  app->requestConfirm(workbench::ConfirmDiscard{});
   view->sync();
   ASSERT_TRUE(confirm);
   EXPECT_EQ(view->dialogs().shown(),
@@ -259,7 +260,8 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
     ASSERT_TRUE(body);
     EXPECT_TRUE(view->dialogs().panel(kQuickOpenDialog)->graphicsEffect());  // fading in
 
-    // A toast raised meanwhile stays under the dialog, also after the layer's timer ran.
+    // A toast raised meanwhile stays under the dialog, also after the layer's
+    // timer ran.
     app->ShowToast(byEscape ? "Saved" : "Copied");
     view->sync();
     view->toasts().refresh();

@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -61,7 +62,7 @@ void WorkbenchPart::commit() {
     return;
   }
   if (hasStagedLFS()) {
-    session().requestConfirm("commit-lfs");
+    session().requestConfirm(workbench::ConfirmCommitLFS{});
     return;
   }
   commitConfirmed();

@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/key_hash.h"
 #include "views/session/session_part.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -136,17 +137,13 @@ void WorkbenchPart::requestDiscard(const std::string& path) {
     std::vector<std::string> paths = chosenChangePaths();
     if (paths.empty()) return;
     if (paths.size() >= 2) {
-      session().confirmDiscard.clear();
-      session().confirmDiscardPaths = std::move(paths);
-      session().requestConfirm("discard");
+      session().requestConfirm(workbench::ConfirmDiscard{.paths = std::move(paths)});
       return;
     }
     single = paths.front();
   }
   if (base::TrimSpace(single).empty()) return;
-  session().confirmDiscardPaths.clear();
-  session().confirmDiscard = single;
-  session().requestConfirm("discard");
+  session().requestConfirm(workbench::ConfirmDiscard{.path = single});
 }
 
 void WorkbenchPart::discardSelectedChanges() {
@@ -184,10 +181,8 @@ void WorkbenchPart::requestDiscardUnstaged() {
     session().refresh();
     return;
   }
-  session().confirmDiscard.clear();
-  session().confirmDiscardPaths = std::move(paths);
   confirmConflicts = conflicts;
-  session().requestConfirm("discard-unstaged");
+  session().requestConfirm(workbench::ConfirmDiscardUnstaged{std::move(paths)});
 }
 
 void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {

@@ -4,6 +4,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -43,7 +44,7 @@ void WorkbenchPart::openLockRecovery() {
           session().refresh();
           return;
         }
-        session().requestConfirm("clear-git-locks");
+        session().requestConfirm(workbench::ConfirmClearGitLocks{});
         session().refresh();
       });
 }

@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
+#include "views/worktrees/confirms.h"
 #include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_part.h"
 
@@ -265,8 +266,7 @@ void WorktreesPart::requestRemoveWorktree() {
     a.refresh();
     return;
   }
-  a.confirmWorktree = w->Path;
-  a.requestConfirm("remove-worktree");
+  a.requestConfirm(worktrees::ConfirmRemoveWorktree{w->Path});
   a.refresh();
 }
 
@@ -283,8 +283,7 @@ void WorktreesPart::removeWorktree(const std::string& path) {
 void WorktreesPart::requestRemoveWorktrees(const std::vector<std::string>& paths) {
   if (paths.size() < 2) return;
   SessionPart& a = session();
-  a.confirmDiscardPaths = paths;
-  a.requestConfirm("remove-worktrees");
+  a.requestConfirm(worktrees::ConfirmRemoveWorktrees{paths});
   a.refresh();
 }
 
