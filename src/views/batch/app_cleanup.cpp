@@ -66,10 +66,7 @@ void BatchPart::runCleanUntracked() {
 }
 
 void BatchPart::requestDeleteMergedBranches() {
-  // A list not read yet may still hold merged branches: the service looks.
-  if (!repoIdle(session()) || (session().gitBranchesLoaded && session().gitBranches.empty())) {
-    return;
-  }
+  if (!repoIdle(session()) || session().gitBranches.empty()) return;
   session().requestConfirm("delete-merged-branches");
   session().refresh();
 }

@@ -43,7 +43,9 @@ void registerBranchesMemory(BranchesPart& part) {
       });
   // A repository shown without its list (opened afresh, or remembered
   // without one read) loads it for a screen that shows it.
-  s.repoEvents.onShown([&part](const std::string&) { part.showBranches(); });
+  s.repoEvents.onShown([&s](const std::string&) {
+    if (s.gitBranches.empty() || !s.gitBranchesLoaded) s.askOnShownRepo(branches::Reload{});
+  });
 }
 
 }  // namespace larkspire::views
