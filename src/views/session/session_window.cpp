@@ -58,6 +58,7 @@ void SessionPart::reloadTabData(int tab) {
       break;
     case 2:
       askOnShownRepo(history::Reload{});
+      askOnShownRepo(branches::Reload{});  // the branch filter
       break;
     case 3:
       askOnShownRepo(branches::Reload{});
@@ -121,6 +122,9 @@ void registerSession(SessionPart& s) {
   s.repoEvents.onShown([&s](const std::string&) { s.refreshGit(); });
   s.repoEvents.onClosed([&s] {
     s.repoToldAt = {};
+    // What the watcher saw of the repository left is not this one's; its
+    // writes still end (endWrite) as they finish.
+    s.seenDuringWrites = {};
     s.gitStatusRetryN = 0;
     s.gitStatusRetryAt = {};
     s.gitStatusLoad.outdate();
