@@ -175,6 +175,14 @@ model::CommitInfo syntheticCommit(int i) {
   return c;
 }
 
+// The next page of synthetic commits, from the commit next; next moves past it.
+model::HistoryPage syntheticPage(int& next) {
+  model::HistoryPage page;
+  for (int i = 0; i < kPage; ++i) page.Commits.push_back(syntheticCommit(next++));
+  page.HasMore = true;
+  return page;
+}
+
 // One further page appended to a list of n rows and taken by the model:
 // the overlap check, the append and the row insertion.
 void BM_ListAppend(benchmark::State& state) {
@@ -192,9 +200,7 @@ void BM_ListAppend(benchmark::State& state) {
   int next = n;
   for (auto _ : state) {
     state.PauseTiming();
-    model::HistoryPage page;
-    for (int i = 0; i < kPage; ++i) page.Commits.push_back(syntheticCommit(next++));
-    page.HasMore = true;
+    model::HistoryPage page = syntheticPage(next);
     state.ResumeTiming();
     app->appendHistoryPage(std::move(page));
     model.follow();
@@ -302,15 +308,15 @@ void BM_ListRowsMemory(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakRSSMegabytes();
 }
 
-// The History pane offscreen with 1,000,000 rows: one paint of the list's
-// viewport, and one PageDown with the repaint it causes.
-struct PaneAtAMillion {
-  PaneAtAMillion() {
+// The History pane offscreen with 1,000,000 rows (or as many as given): one
+// paint of the list's viewport, and one PageDown with the repaint it causes.
+struct PaneOfRows {
+  explicit PaneOfRows(int rows = kCommits) {
     app = views::New(&host, "bench", false, true, {});
     model::Repo repo;
     repo.ID = repo.Root = repo.GitRoot = "/r";
     app->gitRepo = repo;
-    for (int i = 0; i < kCommits; ++i) app->gitHistory.push_back(syntheticCommit(i));
+    for (int i = 0; i < rows; ++i) app->gitHistory.push_back(syntheticCommit(i));
     ++app->gitHistoryRevision;
     app->gitCommitSelected = 0;
     pane = std::make_unique<views::HistoryPane>(*app);
@@ -326,13 +332,13 @@ struct PaneAtAMillion {
 };
 
 void BM_ListPaint(benchmark::State& state) {
-  PaneAtAMillion p;
+  PaneOfRows p;
   QWidget* viewport = p.pane->list()->viewport();
   for (auto _ : state) viewport->repaint();
 }
 
 void BM_ListPageDown(benchmark::State& state) {
-  PaneAtAMillion p;
+  PaneOfRows p;
   views::HistoryList* list = p.pane->list();
   list->setFocus();
   for (auto _ : state) {
@@ -345,6 +351,33 @@ void BM_ListPageDown(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
+}
+
+// The End key in the History pane at n loaded rows, the list's last page in
+// view, until the next page is shown: the key, the page appended as its load
+// completes, the pane following it (the model's insertion, the list's layout
+// and scroll range, the end check) and the repaint. The rows added stay, so
+// each iteration's End moves to a new last row.
+void BM_ListEndPress(benchmark::State& state) {
+  PaneOfRows p(static_cast<int>(state.range(0)));
+  p.app->gitHistoryHasMore = true;
+  views::HistoryList* list = p.pane->list();
+  list->setFocus();
+  int next = static_cast<int>(p.app->gitHistory.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    model::HistoryPage page = syntheticPage(next);
+    state.ResumeTiming();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(list, &end);
+    p.app->appendHistoryPage(std::move(page));
+    p.pane->sync();
+    QApplication::processEvents();
+    list->viewport()->repaint();
+  }
+  if (list->historyModel().rowCount() != next) state.SkipWithError("rows missing");
+  // The last End went to the row before the page it loaded.
+  if (list->currentIndex().row() != next - kPage - 1) state.SkipWithError("End did not move");
 }
 
 BENCHMARK(BM_ListFirstPage)
@@ -383,6 +416,12 @@ BENCHMARK(BM_ListWalkPages)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListRowsMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListEndPress)
+    ->Arg(600'000)
+    ->Arg(kCommits)
+    ->Iterations(40)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageDown)->UseRealTime()->Unit(benchmark::kMillisecond);
 
