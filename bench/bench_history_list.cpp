@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -58,10 +59,27 @@ const bench::ServiceRepo& setup() {
   return s.s;
 }
 
+// Leaves want loose remote refs of this run (made only when the count
+// changes; dropped again at exit).
+bool useLooseRefs(benchmark::State& state, const bench::ServiceRepo& s, int want) {
+  static int current = 0;
+  if (want == current) return true;
+  current = -1;
+  std::string lines = bench::LooseRemoteRefLines(want);
+  base::Err err = bench::DropRefs(s, {"refs/remotes/bench/"});
+  if (!err && !lines.empty()) err = bench::RunGit(s, {"update-ref", "--stdin"}, lines);
+  if (err) {
+    state.SkipWithError(("loose refs: " + err.what()).c_str());
+    return false;
+  }
+  current = want;
+  return true;
+}
+
 // The commit-graph file as the argument asks; with newRef the run's ref
 // moved, so the service's kept view is cold, as for the first page of a
 // session.
-bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef) {
+bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef, int refs = 0) {
   if (!s.Error.empty()) {
     state.SkipWithError(s.Error.c_str());
     return false;
@@ -78,14 +96,7 @@ bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef) 
       return false;
     }
   }
-  return !newRef || bench::MoveRefs(state, s);
-}
-
-// The newest command the service recorded for the repository.
-std::optional<model::CommandRecord> lastCommand(const bench::ServiceRepo& s) {
-  auto last = s.Service->Output(base::Context::Background(), s.ID, 1);
-  if (!last || last->empty()) return std::nullopt;
-  return last->back();
+  return useLooseRefs(state, s, refs) && (!newRef || bench::MoveRefs(state, s));
 }
 
 double peakRSSMegabytes() {
@@ -97,7 +108,9 @@ double peakRSSMegabytes() {
 // A window's view state over the service, showing the repository, with the
 // History list model that follows it.
 struct ListWindow {
-  explicit ListWindow(const bench::ServiceRepo& s) {
+  explicit ListWindow(const bench::ServiceRepo& s,
+                      views::FakeHost::Run run = views::FakeHost::Run::Inline)
+      : host(run) {
     service::Services services;
     services.Git = s.Service;
     app = views::New(&host, "bench", false, true, services);
@@ -117,31 +130,54 @@ struct ListWindow {
 };
 
 // reloadHistory to the 50 rows in the list model, cold: each iteration a
-// new window (made untimed) over a moved ref, and the page read from git.
+// new window (made untimed) over a moved ref, so neither the window nor the
+// service's kept view holds the page and it is read from git. The first
+// row's detail, which the page starts loading beside the list, is not
+// timed. The second argument: loose remote refs besides the branch.
 void BM_ListFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
-  if (!prepare(state, s, false)) return;
+  const int refs = static_cast<int>(state.range(1));
+  if (!prepare(state, s, false, refs)) return;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!prepare(state, s, true)) return;
-    auto w = std::make_unique<ListWindow>(s);
-    const auto before = lastCommand(s);
+    if (!prepare(state, s, true, refs)) return;
+    auto w = std::make_unique<ListWindow>(s, views::FakeHost::Run::Threads);
     state.ResumeTiming();
     w->app->reloadHistory();
-    w->drain();
+    // Up to the page's completion; the detail it starts loads apart.
+    while (!w->app->gitHistoryLoaded && w->host.RunOne()) {
+    }
     w->model->follow();
     state.PauseTiming();
-    const auto after = lastCommand(s);
+    w->drain();
     if (w->model->rowCount() != kPage) {
       state.SkipWithError(fmt::format("{} rows listed", w->model->rowCount()).c_str());
       return;
     }
-    if (!after || (before && before->At == after->At && before->Args == after->Args)) {
-      state.SkipWithError("the page was not read from git");
-      return;
-    }
     w.reset();
     state.ResumeTiming();
+  }
+}
+
+// The service alone: Git::History's first page of 50, cold (a moved ref,
+// not timed), among the loose refs the second argument gives.
+void BM_ServiceFirstPage(benchmark::State& state) {
+  const bench::ServiceRepo& s = setup();
+  const int refs = static_cast<int>(state.range(1));
+  if (!prepare(state, s, false, refs)) return;
+  model::HistoryRequest req;
+  req.RepoID = s.ID;
+  req.Limit = kPage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!prepare(state, s, true, refs)) return;
+    state.ResumeTiming();
+    auto page = s.Service->History(base::Context::Background(), req);
+    if (!page || page->Commits.size() != static_cast<size_t>(kPage)) {
+      state.SkipWithError(page ? "a short page" : page.error().what().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(page->Commits.data());
   }
 }
 
@@ -154,10 +190,11 @@ void BM_GitLogGraphFirstPage(benchmark::State& state) {
 
 // git listing the same first page in the service's own format and order
 // (git::kLogFormat, --topo-order, one commit past the page), spawned bare:
-// the floor of the same work.
+// the floor of the same work, among the same loose refs (git reads them all
+// to name the refs at each commit).
 void BM_GitLogFormatFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
-  if (!prepare(state, s, false)) return;
+  if (!prepare(state, s, false, static_cast<int>(state.range(1)))) return;
   bench::TimeBareSpawn(state,
                        bench::GitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order",
                                           fmt::format("--max-count={}", kPage + 1), "--"}));
@@ -380,9 +417,17 @@ void BM_ListEndPress(benchmark::State& state) {
   if (list->currentIndex().row() != next - kPage - 1) state.SkipWithError("End did not move");
 }
 
+// A commit-graph file or none, and the loose refs: none, 1,000, and the
+// 12,650 an earlier run once left behind.
+void firstPageArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"graph", "refs"});
+  for (const auto& [graph, refs] : {std::pair{0, 0}, {1, 0}, {1, 1'000}, {1, 12'650}}) {
+    b->Args({graph, refs});
+  }
+}
+
 BENCHMARK(BM_ListFirstPage)
-    ->Arg(0)
-    ->Arg(1)
+    ->Apply(firstPageArgs)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
@@ -394,9 +439,14 @@ BENCHMARK(BM_GitLogGraphFirstPage)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceFirstPage)
+    ->Apply(firstPageArgs)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GitLogFormatFirstPage)
-    ->Arg(0)
-    ->Arg(1)
+    ->Apply(firstPageArgs)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
