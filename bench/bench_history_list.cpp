@@ -246,7 +246,8 @@ void BM_ListAppend(benchmark::State& state) {
 }
 
 // Every commit in pages of 50: through the window (each page's completion,
-// the append and the model's insertion) or through the service alone.
+// the append and the model's insertion; with window:2 the History pane shown
+// and following each page as well) or through the service alone.
 // Counters: pages, peak resident memory and bytes per loaded row.
 void BM_ListWalkPages(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
@@ -258,13 +259,27 @@ void BM_ListWalkPages(benchmark::State& state) {
     pages = 0;
     if (window) {
       ListWindow w(s);
+      // window:2, the History pane shown as well, following every page.
+      std::unique_ptr<views::HistoryPane> pane;
+      if (state.range(1) == 2) {
+        pane = std::make_unique<views::HistoryPane>(*w.app);
+        pane->setAttribute(Qt::WA_DontShowOnScreen);
+        pane->resize(420, 900);
+        pane->show();
+      }
+      const auto shown = [&] {
+        w.model->follow();
+        if (!pane) return;
+        pane->sync();
+        QApplication::processEvents();
+      };
       w.app->reloadHistory();
       w.drain();
-      w.model->follow();
+      shown();
       for (++pages; w.app->gitHistoryHasMore; ++pages) {
         w.app->loadMoreHistory();
         w.drain();
-        w.model->follow();
+        shown();
         if (w.app->gitHistoryLoadMoreFailed) {
           state.SkipWithError("a page failed");
           return;
@@ -460,7 +475,7 @@ BENCHMARK(BM_ListAppend)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListWalkPages)
-    ->ArgsProduct({{1}, {0, 1}})
+    ->ArgsProduct({{1}, {0, 1, 2}})
     ->ArgNames({"graph", "window"})
     ->Iterations(1)
     ->UseRealTime()

@@ -58,6 +58,10 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// A person's text ends with the nanoseconds and zone offset of the times
+// of the rows that name it.
+constexpr size_t kTimeBytes = 2 * sizeof(int32_t);
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -140,6 +144,7 @@ HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
   lanes_ = std::move(o.lanes_);
   texts_ = std::move(o.texts_);
   people_ = std::move(o.people_);
+  refRows_ = std::move(o.refRows_);
   refNames_ = std::move(o.refNames_);
   hashAside_ = std::move(o.hashAside_);
   shortAside_ = std::move(o.shortAside_);
@@ -154,11 +159,15 @@ HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
 
 void HistoryRows::push_back(const model::CommitInfo& c) {
   Row row;
-  row.Time = c.Time;
+  row.Seconds = c.Time.Unix();
   row.Subject = texts_.add(c.Subject);
-  row.Author = people_.add(c.Author + '\0' + c.Email);
+  // The rest of the time goes with the author, who mostly keeps one zone.
+  std::string person = c.Author + '\0' + c.Email + '\0';
+  for (const int32_t part : {c.Time.Nanosecond(), c.Time.OffsetSeconds()}) {
+    person.append(reinterpret_cast<const char*>(&part), sizeof part);
+  }
+  row.Author = people_.add(person);
   row.ParentsAt = static_cast<uint32_t>(parents_.size());
-  row.RefsAt = static_cast<uint32_t>(refs_.size());
   const size_t at = rows_.size();
   if (!packName(c.Hash, row.Hash)) {
     row.Flags |= HashAside;
@@ -177,6 +186,10 @@ void HistoryRows::push_back(const model::CommitInfo& c) {
       parentsAside_.emplace(parents_.size(), p);
     }
     parents_.push_back(name);
+  }
+  if (!c.Refs.empty()) {
+    row.Flags |= HasRefs;
+    refRows_.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(refs_.size()));
   }
   for (const std::string& r : c.Refs) refs_.push_back(refNames_.add(r));
 
@@ -231,6 +244,7 @@ void HistoryRows::clear() {
   lanes_.clear();
   texts_.clear();
   people_.clear();
+  refRows_.clear();
   refNames_.clear();
   hashAside_.clear();
   shortAside_.clear();
@@ -243,7 +257,8 @@ size_t HistoryRows::bytes() const {
   const size_t aside = (hashAside_.size() + shortAside_.size() + parentsAside_.size()) *
                        (sizeof(size_t) + sizeof(std::string) + 2 * sizeof(void*));
   return rows_.bytes() + parents_.bytes() + refs_.bytes() + lanes_.bytes() + texts_.bytes() +
-         people_.bytes() + refNames_.bytes() + aside + index_.capacity() * sizeof(uint32_t);
+         people_.bytes() + refNames_.bytes() + aside + index_.capacity() * sizeof(uint32_t) +
+         refRows_.capacity() * sizeof(refRows_[0]);
 }
 
 // ---- the index by hash -----------------------------------------------------------
@@ -310,8 +325,16 @@ size_t HistoryRows::parentsEnd(size_t row) const {
   return row + 1 < rows_.size() ? rows_[row + 1].ParentsAt : parents_.size();
 }
 
-size_t HistoryRows::refsEnd(size_t row) const {
-  return row + 1 < rows_.size() ? rows_[row + 1].RefsAt : refs_.size();
+std::pair<size_t, size_t> HistoryRows::refsOf(size_t row) const {
+  if (!(rows_[row].Flags & HasRefs)) return {0, 0};
+  const auto it = std::lower_bound(refRows_.begin(), refRows_.end(), row,
+                                   [](const auto& held, size_t r) { return held.first < r; });
+  const size_t end = it + 1 < refRows_.end() ? (it + 1)->second : refs_.size();
+  return {it->second, end};
+}
+
+std::string_view HistoryRows::personOf(size_t row) const {
+  return people_.at(rows_[row].Author);
 }
 
 std::string HistoryRow::hash() const {
@@ -331,17 +354,23 @@ std::string_view HistoryRow::subject() const {
 }
 
 std::string_view HistoryRow::author() const {
-  const std::string_view person = rows_->people_.at(rows_->rows_[index_].Author);
+  const std::string_view person = rows_->personOf(index_);
   return person.substr(0, person.find('\0'));
 }
 
 std::string_view HistoryRow::email() const {
-  const std::string_view person = rows_->people_.at(rows_->rows_[index_].Author);
+  std::string_view person = rows_->personOf(index_);
+  person.remove_suffix(kTimeBytes + 1);
   return person.substr(person.find('\0') + 1);
 }
 
 base::Time HistoryRow::time() const {
-  return rows_->rows_[index_].Time;
+  const std::string_view person = rows_->personOf(index_);
+  const char* rest = person.data() + person.size() - kTimeBytes;
+  int32_t nanos = 0, offset = 0;
+  std::memcpy(&nanos, rest, sizeof nanos);
+  std::memcpy(&offset, rest + sizeof nanos, sizeof offset);
+  return base::Time::FromUnix(rows_->rows_[index_].Seconds, nanos).In(offset);
 }
 
 size_t HistoryRow::parentCount() const {
@@ -366,11 +395,12 @@ std::vector<std::string> HistoryRow::parents() const {
 }
 
 size_t HistoryRow::refCount() const {
-  return rows_->refsEnd(index_) - rows_->rows_[index_].RefsAt;
+  const auto [first, end] = rows_->refsOf(index_);
+  return end - first;
 }
 
 std::string_view HistoryRow::ref(size_t i) const {
-  return rows_->refNames_.at(rows_->refs_[rows_->rows_[index_].RefsAt + i]);
+  return rows_->refNames_.at(rows_->refs_[rows_->refsOf(index_).first + i]);
 }
 
 std::vector<std::string> HistoryRow::refs() const {
