@@ -150,6 +150,8 @@ HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
   shortAside_ = std::move(o.shortAside_);
   parentsAside_ = std::move(o.parentsAside_);
   index_ = std::move(o.index_);
+  indexBefore_ = std::move(o.indexBefore_);
+  indexMoved_ = std::exchange(o.indexMoved_, 0);
   indexed_ = std::exchange(o.indexed_, 0);
   o.clear();
   return *this;
@@ -250,6 +252,8 @@ void HistoryRows::clear() {
   shortAside_.clear();
   parentsAside_.clear();
   index_.clear();
+  indexBefore_.clear();
+  indexMoved_ = 0;
   indexed_ = 0;
 }
 
@@ -257,7 +261,8 @@ size_t HistoryRows::bytes() const {
   const size_t aside = (hashAside_.size() + shortAside_.size() + parentsAside_.size()) *
                        (sizeof(size_t) + sizeof(std::string) + 2 * sizeof(void*));
   return rows_.bytes() + parents_.bytes() + refs_.bytes() + lanes_.bytes() + texts_.bytes() +
-         people_.bytes() + refNames_.bytes() + aside + index_.capacity() * sizeof(uint32_t) +
+         people_.bytes() + refNames_.bytes() + aside +
+         (index_.capacity() + indexBefore_.capacity()) * sizeof(uint32_t) +
          refRows_.capacity() * sizeof(refRows_[0]);
 }
 
@@ -276,47 +281,82 @@ bool HistoryRows::rowHasHash(size_t row, std::string_view hash) const {
   return packName(hash, name) && name == r.Hash;
 }
 
+namespace {
+// Slots of the index before its last growth moved to the new one per row
+// indexed: the old one holds half as many rows as the new one takes before it
+// grows again, so the move is done before the next growth.
+constexpr size_t kMovedPerRow = 4;
+}  // namespace
+
+bool HistoryRows::sameHash(size_t row, size_t other) const {
+  const Row& r = rows_[row];
+  const Row& o = rows_[other];
+  const bool aside = (r.Flags & HashAside) != 0;
+  if (aside != ((o.Flags & HashAside) != 0)) return false;
+  return aside ? hashAside_.at(row) == hashAside_.at(other) : r.Hash == o.Hash;
+}
+
+bool HistoryRows::holds(const std::vector<uint32_t>& table, size_t row, uint64_t key) const {
+  if (table.empty()) return false;
+  const size_t mask = table.size() - 1;
+  for (size_t slot = key & mask; table[slot] != 0; slot = (slot + 1) & mask) {
+    if (sameHash(row, table[slot] - 1)) return true;
+  }
+  return false;
+}
+
+void HistoryRows::place(uint32_t held, uint64_t key) {
+  const size_t mask = index_.size() - 1;
+  size_t slot = key & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = held;
+}
+
 void HistoryRows::index(size_t row) {
   if ((indexed_ + 1) * 2 > index_.size()) growIndex();
-  const size_t mask = index_.size() - 1;
-  const Row& r = rows_[row];
-  for (size_t slot = keyOfRow(row) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t held = index_[slot];
-    if (held == 0) {
-      index_[slot] = static_cast<uint32_t>(row + 1);
-      ++indexed_;
-      return;
-    }
-    // The first row of a hash listed twice keeps it.
-    const Row& other = rows_[held - 1];
-    const bool aside = (r.Flags & HashAside) != 0;
-    if (aside == ((other.Flags & HashAside) != 0) &&
-        (aside ? hashAside_.at(row) == hashAside_.at(held - 1) : r.Hash == other.Hash)) {
-      return;
-    }
+  moveIndex(kMovedPerRow);
+  const uint64_t key = keyOfRow(row);
+  // The first row of a hash listed twice keeps it.
+  if (holds(index_, row, key) || holds(indexBefore_, row, key)) return;
+  place(static_cast<uint32_t>(row + 1), key);
+  ++indexed_;
+}
+
+// A larger index, empty: the rows of the one before move to it a few at a
+// time as rows are added, so no page pays for every row at once.
+void HistoryRows::growIndex() {
+  moveIndex(indexBefore_.size());
+  indexBefore_ = std::move(index_);
+  indexMoved_ = 0;
+  index_.assign(std::max<size_t>(64, indexBefore_.size() * 2), 0);
+}
+
+void HistoryRows::moveIndex(size_t slots) {
+  for (; slots > 0 && indexMoved_ < indexBefore_.size(); --slots, ++indexMoved_) {
+    const uint32_t held = indexBefore_[indexMoved_];
+    if (held != 0) place(held, keyOfRow(held - 1));
+  }
+  if (!indexBefore_.empty() && indexMoved_ == indexBefore_.size()) {
+    indexBefore_ = {};
+    indexMoved_ = 0;
   }
 }
 
-void HistoryRows::growIndex() {
-  std::vector<uint32_t> old = std::move(index_);
-  index_.assign(std::max<size_t>(64, old.size() * 2), 0);
-  const size_t mask = index_.size() - 1;
-  for (const uint32_t held : old) {
-    if (held == 0) continue;
-    size_t slot = keyOfRow(held - 1) & mask;
-    while (index_[slot] != 0) slot = (slot + 1) & mask;
-    index_[slot] = held;
+int HistoryRows::findIn(const std::vector<uint32_t>& table, std::string_view hash,
+                        uint64_t key) const {
+  if (table.empty()) return -1;
+  const size_t mask = table.size() - 1;
+  for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    const uint32_t held = table[slot];
+    if (held == 0) return -1;
+    if (rowHasHash(held - 1, hash)) return static_cast<int>(held - 1);
   }
 }
 
 int HistoryRows::find(std::string_view hash) const {
-  if (index_.empty()) return -1;
-  const size_t mask = index_.size() - 1;
-  for (size_t slot = keyOfText(hash) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t held = index_[slot];
-    if (held == 0) return -1;
-    if (rowHasHash(held - 1, hash)) return static_cast<int>(held - 1);
-  }
+  const uint64_t key = keyOfText(hash);
+  const int row = findIn(index_, hash, key);
+  return row >= 0 ? row : findIn(indexBefore_, hash, key);
 }
 
 // ---- reading ---------------------------------------------------------------------

@@ -227,8 +227,16 @@ class HistoryRows {
   std::string nameText(const Name& name) const;
   uint64_t keyOfRow(size_t row) const;
   bool rowHasHash(size_t row, std::string_view hash) const;
+  bool sameHash(size_t row, size_t other) const;
+  // Whether table holds a row of row's hash (key its key).
+  bool holds(const std::vector<uint32_t>& table, size_t row, uint64_t key) const;
+  int findIn(const std::vector<uint32_t>& table, std::string_view hash, uint64_t key) const;
+  // Puts held (row + 1) in the first free slot of index_ from key.
+  void place(uint32_t held, uint64_t key);
   void index(size_t row);
   void growIndex();
+  // Moves up to slots slots of indexBefore_ into index_.
+  void moveIndex(size_t slots);
 
   history_store::ChunkedVector<Row, 8192> rows_;
   history_store::ChunkedVector<Name, 16384> parents_;
@@ -243,6 +251,10 @@ class HistoryRows {
   std::unordered_map<size_t, std::string> hashAside_, shortAside_, parentsAside_;
   // Open addressing over rows by hash: row + 1, 0 when empty.
   std::vector<uint32_t> index_;
+  // The index before its last growth, while its rows move to index_: those
+  // of its slots before indexMoved_ are in index_ as well.
+  std::vector<uint32_t> indexBefore_;
+  size_t indexMoved_ = 0;
   size_t indexed_ = 0;
 };
 
