@@ -1,9 +1,11 @@
 // The History list of the window over the 1,000,000-commit repository of
 // bench_history: the first page from reloadHistory to rows in the list model
-// (beside `git log --graph -n 50`), appending a page at 1,000, 100,000 and
-// 1,000,000 loaded rows, every commit in pages of 50 through the window and
-// its list model beside the service alone, and a paint and a PageDown of the
-// list at 1,000,000 rows. Arguments 0 and 1 are without and with a
+// and through the service alone (beside git with the same format), among
+// none, 1,000 or 12,650 loose refs; appending a page at 1,000, 100,000 and
+// 1,000,000 loaded rows; every commit in pages of 50 through the window, its
+// list model and the History pane beside the service alone; and a paint, a
+// PageDown and an End press that loads the next page in the list at 600,000
+// and 1,000,000 rows. A first argument 0 or 1 is without or with a
 // commit-graph file.
 
 #include <benchmark/benchmark.h>
@@ -13,10 +15,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "base/context.h"
