@@ -28,20 +28,12 @@
 #include "views/session/session_part.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_find.h"
+#include "views/workbench/widgets/diff_rows_model.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
-
-// The rows name their hunk and line; their text is read from the part's diff.
-class DiffRowsModel : public kit::KeyedListModel<diffRowRef> {
- public:
-  DiffRowsModel(const WorkbenchPart& part, QObject* parent)
-      : KeyedListModel(
-            diffRowKey, [&part](const diffRowRef& r) { return diffRowText(part.gitDiff, r); },
-            parent) {}
-};
 
 class SplitRowsModel : public kit::KeyedListModel<splitRow> {
  public:
