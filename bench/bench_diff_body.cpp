@@ -39,6 +39,7 @@ model::Diff syntheticDiff(int lines) {
   for (int start = 0; start < lines; start += 20) {
     model::Hunk h;
     h.Header = fmt::format("@@ -{},16 +{},16 @@ void section{}()", no, no, start / 20);
+    h.Lines.reserve(20);  // as exact as the service's records
     auto add = [&](char kind, const std::string& text) {
       model::DiffLine l;
       l.Kind = static_cast<uint8_t>(kind);
@@ -132,7 +133,9 @@ double rssMegabytes() {
 // each act, and the viewport repaints. Counters: the diff's line text, the
 // process's resident memory before the diff was made (base_rss_MB), and its
 // peak and its resident memory with the diff loaded and shown; diff_MB is
-// the last less the first, what the diff costs while it is shown.
+// the last less the first, what the diff costs while it is shown, of which
+// loaded_MB is the loaded diff's record and shown_MB the rest (the rows, the
+// list model and the list's layout).
 void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   constexpr int kLoadAllLines = 400'000;
   views::FakeHost host;
@@ -140,6 +143,7 @@ void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   const double base = rssMegabytes();
   app->gitSelectedPath = "src/big.cpp";
   app->gitDiff = syntheticDiff(kLoadAllLines);
+  const double loaded = rssMegabytes();
   double text = 0;
   for (const model::Hunk& h : app->gitDiff.Hunks) {
     for (const model::DiffLine& l : h.Lines) text += static_cast<double>(l.Text.size());
@@ -170,6 +174,8 @@ void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakRSSMegabytes();
   state.counters["rss_MB"] = rssMegabytes();
   state.counters["diff_MB"] = rssMegabytes() - base;
+  state.counters["loaded_MB"] = loaded - base;
+  state.counters["shown_MB"] = rssMegabytes() - loaded;
 }
 // One run of a fixed count: the memory counters read a process that made
 // the diff once.
