@@ -1,8 +1,9 @@
 #pragma once
 
-// The rows of the diff viewer: the unified rows kept in the window's state
-// and the side-by-side rows built from them when the split layout draws.
-// Plain data and functions, no Qt.
+// The rows of the diff lists: the diff viewer's unified rows kept in the
+// window's state (naming their lines in the loaded diff), the unified rows
+// with their own text that the comparison lists, and the side-by-side rows
+// built when the split layout draws. Plain data and functions, no Qt.
 
 #include <cstdint>
 #include <map>
