@@ -243,8 +243,9 @@ class StashSelectionTest : public RestoreTest {
   }
   int added(std::string_view text) {
     for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-      const diffRow& r = app_->gitDiffRows[i];
-      if (!r.header() && r.Line.Kind == '+' && r.Line.Text == text) return static_cast<int>(i);
+      const diffRowRef& r = app_->gitDiffRows[i];
+      if (!r.header() && r.Kind == '+' && diffRowLine(app_->gitDiff, r).Text == text)
+        return static_cast<int>(i);
     }
     return -1;
   }

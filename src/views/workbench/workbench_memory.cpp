@@ -25,7 +25,7 @@ void registerWorkbenchMemory(WorkbenchPart& part) {
         part.gitDiff = std::move(m.Diff);
         part.gitDiffStaged = m.DiffStaged;
         part.gitDiffShownIgnoreWS = m.DiffIgnoreWS;
-        part.setGitDiffRows(buildDiffRows(nullptr, part.gitDiff));
+        part.setGitDiffRows(buildDiffRowRefs(nullptr, part.gitDiff));
         // the rows of the status the session brought back
         part.syncGitRows();
       });

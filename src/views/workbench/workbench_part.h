@@ -147,9 +147,10 @@ using MarkdownImageLoader =
 struct DiffViewState {
   Load<model::Diff> gitDiffLoad;
   bool gitDiffLoading = false;
-  bool gitDiffFailed = false;        // the last diff load failed: the banner offers a reload
-  std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
-  uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
+  bool gitDiffFailed = false;           // the last diff load failed: the banner offers a reload
+  std::vector<diffRowRef> gitDiffRows;  // the unified rows of gitDiff under the collapse set
+  uint64_t gitDiffRowsRevision = 0;     // moves on with every change of gitDiffRows
+  hunkWordSpans gitDiffWords;           // the word spans of gitDiff's hunks drawn so far
   // Diff loads started so far, and the file and side of the last: a status
   // read keeps a load of the shown file started after it began.
   uint64_t gitDiffStarts = 0;
@@ -308,7 +309,7 @@ struct WorkbenchPart : WorkbenchState,
   bool handleStaleDiff(const base::Err& err);
   void toggleHunkCollapsed(int hunk);
   // Replaces the unified rows and moves their revision.
-  void setGitDiffRows(std::vector<diffRow> rows);
+  void setGitDiffRows(std::vector<diffRowRef> rows);
   // Copies the loaded diff as patch text; nothing for a binary or empty one.
   void copySelectedDiff();
   // The body's cursor row and its chosen rows (two or more, else none).

@@ -159,7 +159,8 @@ TEST_F(DiffBodyTest, TheHunkDiscardLinkAndTheDeleteKeyThrowAwayWhatTheyPoint) {
   // Delete on the added line "one" throws that line away.
   int added = -1;
   for (size_t i = 0; i < app->gitDiffRows.size(); ++i) {
-    if (app->gitDiffRows[i].Line.Kind == '+' && app->gitDiffRows[i].Line.Text == "one") {
+    const diffRowRef& r = app->gitDiffRows[i];
+    if (r.Kind == '+' && diffRowLine(app->gitDiff, r).Text == "one") {
       added = static_cast<int>(i);
     }
   }
