@@ -226,7 +226,7 @@ struct Arriving {
 };
 Arriving readOf(Window& w, model::Worktree wt) {
   wt.ScannedAt = base::Time::Now();  // each read is a new scan
-  auto share = w.app->statusView ? w.app->statusView() : nullptr;
+  auto share = w.app->statusShares();
   if (share) share->prepare(base::Context::Background(), wt);
   return {std::move(wt), std::move(share)};
 }
@@ -248,7 +248,7 @@ void BM_FilesTabAfterRefresh(benchmark::State& state) {
   listFiles(w);
   arrive(w, readOf(w, a), false);
   w.settle();
-  if (w.app->filesBadges.count("src/module0") == 0) {
+  if (w.app->shownFilesBadges().count("src/module0") == 0) {
     state.SkipWithError("the tree shows no badges");
     return;
   }

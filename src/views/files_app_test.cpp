@@ -77,7 +77,7 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   app_->refreshGit();
   host_.Drain();
   app_->ensureFilesBadges();
-  EXPECT_EQ(app_->filesBadges, (FilesBadgeMap{{"img", "M"}, {"img/a.png", "M"}}));
+  EXPECT_EQ(app_->shownFilesBadges(), (FilesBadgeMap{{"img", "M"}, {"img/a.png", "M"}}));
 
   // the diff of a tree path is the top-level path's
   app_->toggleFilesDir("img");
