@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "base/context.h"
@@ -71,7 +72,9 @@ model::Repo repoAt(const std::string& root) {
 // repository without a Git service, as the window stands before its first
 // status arrives.
 struct Window {
-  explicit Window(bool tree, int tab = kChangesTab) {
+  explicit Window(bool tree, int tab = kChangesTab,
+                  views::FakeHost::Run run = views::FakeHost::Run::Inline)
+      : host(run) {
     app->settings.Motion = "off";
     app->gitRecentLoaded = true;
     app->gitTreeMode = tree;
@@ -217,18 +220,22 @@ void listFiles(Window& w) {
   w.app->rebuildFilesRows();
 }
 
-// A status as a read of repository id brings it: what the read's share works
-// out off the main thread is done here, untimed by the caller; the read's
-// completion is arrive().
+// A status as a read brings it: the shares made as the read starts, then,
+// on a thread of its own as the read does (so that what it allocates is
+// freed as in the window), the status and what the shares work out beside
+// it; untimed by the caller. The read's completion is arrive().
 struct Arriving {
   model::Worktree status;
   std::shared_ptr<views::StatusReadShare> share;
 };
-Arriving readOf(Window& w, model::Worktree wt) {
-  wt.ScannedAt = base::Time::Now();  // each read is a new scan
-  auto share = w.app->statusShares();
-  if (share) share->prepare(base::Context::Background(), wt);
-  return {std::move(wt), std::move(share)};
+Arriving readOf(Window& w, const model::Worktree& wt) {
+  Arriving read{{}, w.app->statusShares()};
+  std::thread([&] {
+    read.status = wt;
+    read.status.ScannedAt = base::Time::Now();  // each read is a new scan
+    if (read.share) read.share->prepare(base::Context::Background(), read.status);
+  }).join();
+  return read;
 }
 void arrive(Window& w, Arriving read, bool painted) {
   w.app->finishGitStatus(w.app->gitRepo->ID, false, std::move(read.status), std::move(read.share));
@@ -267,7 +274,7 @@ void BM_FilesTabAfterRefresh(benchmark::State& state) {
 BENCHMARK(BM_FilesTabAfterRefresh)
     ->ArgsProduct({{kChanges}, {0, 1}})
     ->ArgNames({"", "painted"})
-    ->MinTime(2)
+    ->Iterations(20)  // the statuses prepared untimed take longer than the refresh
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
@@ -281,7 +288,8 @@ BENCHMARK(BM_FilesTabAfterRefresh)
 void BM_WindowRepoSwitch(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int tab = static_cast<int>(state.range(1));
-  Window w(false, tab);
+  // Background work runs on threads of its own, as in the window.
+  Window w(false, tab, views::FakeHost::Run::Threads);
   const std::string roots[2] = {"/r", "/s"};
   // The second repository shown first, then remembered as a switch leaves it.
   w.app->gitRepo = repoAt(roots[1]);
