@@ -53,9 +53,14 @@ void registerWorkbenchMemory(WorkbenchPart& part) {
   part.session().repoMemory.add<WorkbenchMemory>(
       [&part] {
         keepGitRows(part);  // with the settings the rows were built with
-        WorkbenchMemory m{
-            part.gitSelected,        part.gitSearch,     std::move(part.gitCollapsedDirs),
-            std::move(part.gitDiff), part.gitDiffStaged, part.gitDiffShownIgnoreWS};
+        WorkbenchMemory m{part.gitSelected,
+                          part.gitSearch,
+                          std::move(part.gitCollapsedDirs),
+                          std::move(part.gitDiff),
+                          part.gitDiffStaged,
+                          part.gitDiffShownIgnoreWS,
+                          {},
+                          {}};
         // The moved-from containers start the next repository empty.
         part.gitCollapsedDirs.clear();
         part.gitDiff = {};
