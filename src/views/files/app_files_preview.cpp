@@ -173,7 +173,8 @@ void FilesPart::copyFilesPreview() {
 }
 
 bool FilesPart::filesPreviewHasDiff() const {
-  return !filesSelectedPath.empty() && !filesSelectedDir && filesBadges.count(filesSelectedPath);
+  return !filesSelectedPath.empty() && !filesSelectedDir &&
+         shownFilesBadges().count(filesSelectedPath);
 }
 
 void FilesPart::openFilesDiff(const std::string& path) {

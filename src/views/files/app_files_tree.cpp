@@ -63,8 +63,7 @@ void FilesPart::resetFilesState() {
   filesClipboard.clear();
   filesClipboardCut = false;
   // badges belong to the repository
-  filesBadges.clear();
-  filesBadgesBuilt = false;
+  dropFilesBadges();
   filesSearchLoad.cancel();
   cancelFilesPreview();
 }
@@ -253,23 +252,6 @@ void FilesPart::selectFilesRow(int row) {
 
 std::string FilesPart::filesParentDir() const {
   return filesParentOf(filesSelectedPath, filesSelectedDir);
-}
-
-void FilesPart::ensureFilesBadges() {
-  const auto& status = session().gitStatus;
-  const std::string repoID = session().gitRepo ? session().gitRepo->ID : std::string();
-  if (!status) {
-    if (filesBadgesBuilt && filesBadgesRepo != repoID) {
-      filesBadges.clear();
-      filesBadgesBuilt = false;
-    }
-    return;
-  }
-  if (filesBadgesBuilt && filesBadgesAt == status->ScannedAt && filesBadgesRepo == repoID) return;
-  filesBadges = buildFilesBadges(status->Changes, filesPrefix());
-  filesBadgesAt = status->ScannedAt;
-  filesBadgesRepo = repoID;
-  filesBadgesBuilt = true;
 }
 
 void FilesPart::requestDeleteSelectedFile() {

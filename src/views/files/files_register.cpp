@@ -23,6 +23,8 @@ void addConfirmRows(SessionPart& s) {
 void registerFiles(FilesPart& part) {
   SessionPart& s = part.session();
   registerFilesMemory(part);
+  // Each status read builds the badges beside it while the tab shows them.
+  s.addStatusShare([&part] { return part.filesStatusShare(); });
   s.repoEvents.onClosed([&part, &s] {
     part.filesPathDialogOpen = false;
     s.filesLoading = false;

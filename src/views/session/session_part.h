@@ -91,10 +91,10 @@ struct ConflictViewWrite {
   std::vector<std::string> oldDrafts;
 };
 
-// A status read's share for the screen that lists the changes, which the
-// workbench makes as each read starts (SessionPart::statusView): what it
-// works out beside the read, off the main thread, and how it shows the
-// result.
+// A status read's share for a screen that shows the changes (the change
+// list, the Files tab's badges), which that screen makes as each read starts
+// (SessionPart::addStatusShare): what it works out beside the read, off the
+// main thread, and how it shows the result.
 class StatusReadShare {
  public:
   virtual ~StatusReadShare() = default;
@@ -276,16 +276,20 @@ struct SessionPart : FrameworkPart, SessionState {
   void scheduleGitStatusRetry();
   // The done step of a read of repository id; a late one (overtaken by a
   // repository switch, or of a repository no longer shown) is filed into that
-  // repository's memory. share: the changes screen's share of the read; null
-  // asks statusView for one that prepared nothing.
+  // repository's memory. share: the screens' share of the read; null asks
+  // statusShares for one that prepared nothing.
   void finishGitStatus(const std::string& id, bool late, base::Result<model::Worktree> got,
                        std::shared_ptr<StatusReadShare> share = nullptr);
   // Takes a fresh snapshot as the shown status: the repository's branch and
   // HEAD follow it, and the window no longer waits for one.
   void adoptStatus(model::Worktree wt);
-  // Made as each read starts by the screen that lists the changes; unset
-  // without it.
-  std::function<std::shared_ptr<StatusReadShare>()> statusView;
+  // Adds a screen's maker of its share, called as each read starts.
+  void addStatusShare(std::function<std::shared_ptr<StatusReadShare>()> make) {
+    statusShareMakers_.push_back(std::move(make));
+  }
+  // The shares of a read that starts now, as one (in the order the screens
+  // were added); null when no screen shows the changes.
+  std::shared_ptr<StatusReadShare> statusShares() const;
   // reportError, then a status read to show what the failed Git operation
   // left behind; none for a refusal before Git ran ("validation"): nothing
   // changed, and the read would clear the refusal's banner before the user
@@ -374,6 +378,7 @@ struct SessionPart : FrameworkPart, SessionState {
   base::Time lastCommitAt_;
   std::string lastCommitRepo_;  // the repository it was made in
   std::string batchOp_;
+  std::vector<std::function<std::shared_ptr<StatusReadShare>()>> statusShareMakers_;
 };
 
 // The status failures after which the window keeps waiting and retries:

@@ -114,6 +114,10 @@ std::vector<int> changeGroupHeaderRows(const std::vector<workbenchRow>& rows);
 preparedChangeRows prepareChangeRows(const std::vector<model::Change>& changes,
                                      changeRowSettings settings,
                                      std::shared_ptr<const KeyedDigest> base = {});
+// The same for rows already built with settings.
+preparedChangeRows prepareBuiltChangeRows(std::vector<workbenchRow> rows,
+                                          changeRowSettings settings,
+                                          std::shared_ptr<const KeyedDigest> base = {});
 
 // The compacted, sorted tree of the changes at indexes.
 changeTreeNode buildChangeTree(const std::vector<model::Change>& changes,

@@ -213,7 +213,7 @@ struct WorkbenchPart : WorkbenchState,
                        CommitState,
                        SessionLink {
   // ---- the change list's share of the status read (app_status.cpp) ---------
-  // The share of a read that starts now (the session's statusView).
+  // The share of a read that starts now (the session's addStatusShare).
   std::shared_ptr<StatusReadShare> statusReadShare();
   // Every frame: after a language switch, the group headers of gitRows in
   // the new language (the rows, their keys and the selection stay).

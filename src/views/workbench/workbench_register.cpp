@@ -227,7 +227,7 @@ void registerWorkbench(WorkbenchPart& part) {
   s.shownDiff = &part.gitDiff;
   s.shownDiffStaged = &part.gitDiffStaged;
   // Each status read the session makes brings the change list its share.
-  s.statusView = [&part] { return part.statusReadShare(); };
+  s.addStatusShare([&part] { return part.statusReadShare(); });
   // The change list again from the last status, as a setting it follows changed.
   s.requests.handle<workbench::RebuildChangeRows>(
       [&part](const workbench::RebuildChangeRows&) { part.syncGitRows(); });
