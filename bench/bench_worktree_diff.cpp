@@ -71,7 +71,11 @@ base::Err build(Fixture& f) {
 
   // One whole read, untimed: it checks the diff and shows the command.
   const size_t before = state->recentOutput(0).size();
-  model::DiffRequest req{.RepoID = f.ID, .Path = kPath, .Context = -1, .NoTruncate = true};
+  model::DiffRequest req;
+  req.RepoID = f.ID;
+  req.Path = kPath;
+  req.Context = -1;
+  req.NoTruncate = true;
   const model::Diff d = TRY(f.Service->Diff(ctx, req));
   for (const model::Hunk& h : d.Hunks) f.Lines += h.Lines.size();
   if (f.Lines != 2 * static_cast<size_t>(kFileLines)) {
@@ -104,8 +108,11 @@ void BM_WorkTreeDiff(benchmark::State& state) {
     state.SkipWithError(f.Error.c_str());
     return;
   }
-  const model::DiffRequest req{
-      .RepoID = f.ID, .Path = kPath, .Context = -1, .NoTruncate = state.range(0) != 0};
+  model::DiffRequest req;
+  req.RepoID = f.ID;
+  req.Path = kPath;
+  req.Context = -1;
+  req.NoTruncate = state.range(0) != 0;
   auto ctx = base::Context::Background();
   for (auto _ : state) {
     auto d = f.Service->Diff(ctx, req);
