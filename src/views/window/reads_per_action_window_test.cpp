@@ -115,7 +115,7 @@ TEST_F(WindowReadsPerActionTest, StartReadsEachOnce) {
   app->showWorkbenchTab(kChangesTab);
   settle();
   EXPECT_EQ(log_.since(shown),
-            std::vector<std::string>{"diff --no-color --no-ext-diff --no-textconv "
+            std::vector<std::string>{"diff --no-color --no-ext-diff --no-textconv --full-index "
                                      "--submodule=short --unified=3 -- notes.txt"});
   EXPECT_EQ(app->gitDiff.Hunks.size(), 1u);
 }
@@ -153,9 +153,10 @@ TEST_F(WindowReadsPerActionTest, FetchReadsEachOnce) {
   EXPECT_EQ(shownDiffsOfNotes(ran), 0u) << joinedLines(ran);
 }
 
-// One added line staged from the diff shown: the apply, the status, the
-// staged counts of the file and the diff of its rest, once each; the diff
-// stays on screen until its rest is shown.
+// One added line staged from the diff shown: the apply and the status, once
+// each; the diff of the rest and the file's staged counts are worked out
+// from the lines staged, and the diff stays on screen until its rest is
+// shown.
 TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   // The user looks at the diff a moment: the file's times are settled, and
   // the stage cuts the diff shown.
@@ -169,12 +170,20 @@ TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   settle();
   EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:notes.txt"}), "alpha\nbeta\ngamma\n");
   EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
-  const auto ran = expectEachReadOnce(from, 4);
+  const auto ran = expectEachReadOnce(from, 2);
   EXPECT_EQ(linesOf(ran, "apply"), 1u) << joinedLines(ran);
-  EXPECT_EQ(linesOf(ran, "diff"), 2u) << "the counts and the rest" << joinedLines(ran);
+  EXPECT_EQ(linesOf(ran, "status"), 1u) << joinedLines(ran);
   EXPECT_EQ(loadingFrames_, 0) << "the diff blanked to a spinner";
   ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
   EXPECT_EQ(app->gitDiff.Hunks[0].Lines.back().Text, "delta");
+  EXPECT_EQ(app->gitDiff.Hunks[0].Header, "@@ -1,3 +1,4 @@");
+  const model::Change* notes = nullptr;
+  for (const model::Change& c : app->gitStatus->Changes) {
+    if (c.Path == "notes.txt") notes = &c;
+  }
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->Additions, 1);
+  EXPECT_EQ(notes->Deletions, 0);
 }
 
 }  // namespace
