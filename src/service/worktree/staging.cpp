@@ -13,6 +13,8 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -97,36 +99,61 @@ std::optional<git::Diff> shownDiff(const repoState& st, const std::string& path,
   return st.shown.match(path, context, expected, *now);
 }
 
-// After lines or a hunk of the shown diff were staged: the diff that is left
-// and, when the file was not staged before, its staged counts, worked out
-// without git and kept for the reads the stage is followed by. Kept only
-// when the index now holds at path exactly the content worked out, whoever
-// wrote it last, and under that index's checksum.
-void keepStaged(repoState& st, const std::string& path, const git::Diff& diff, int64_t hunk,
-                std::span<const int64_t> lines, const diffSources& now, int64_t context,
+// What a stage of lines or a hunk of the shown diff will leave, worked out
+// on a thread of its own while git applies the patch (or here when no
+// thread can be started).
+class stageWorkout {
+ public:
+  stageWorkout(const git::Diff& diff, const model::StageRequest& req, const diffSources& now,
+               int64_t context) {
+    auto work = [this, &diff, &req, &now, context] {
+      out_ = diffAfterStage(diff, req.Hunk, req.Lines, now.content, context,
+                            plainDiffSettings(now.settings));
+    };
+    try {
+      thread_ = std::jthread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  // Waits for the outcome.
+  const std::optional<stageOutcome>& get() {
+    if (thread_.joinable()) thread_.join();
+    return out_;
+  }
+
+ private:
+  std::optional<stageOutcome> out_;
+  std::jthread thread_;
+};
+
+// After the stage: the diff that is left and, when the file was not staged
+// before, its staged counts, kept for the reads the stage is followed by,
+// without git. Kept only when the index now holds at path exactly the
+// content worked out, whoever wrote it last, and under that index's
+// checksum.
+void keepStaged(repoState& st, const std::string& path, const git::Diff& diff,
+                const stageOutcome& out, const diffSources& now, int64_t context,
                 const countSettings& settingsBefore) {
-  auto out =
-      diffAfterStage(diff, hunk, lines, now.content, context, plainDiffSettings(now.settings));
-  if (!out) return;
   auto index = readIndexFile(st.repo.GitDir);
   if (!index) return;
   auto tail = indexTailOf(*index);
-  auto entry = git::FindIndexEntry(*index, path, out->indexBlob.size() / 2);
-  if (!tail || !entry || entry->OID != out->indexBlob) return;
-  if (out->diff && !out->diff->Hunks.empty()) {
+  auto entry = git::FindIndexEntry(*index, path, out.indexBlob.size() / 2);
+  if (!tail || !entry || entry->OID != out.indexBlob) return;
+  if (out.diff && !out.diff->Hunks.empty()) {
     diffSources next = now;
     next.indexTail = *tail;
     next.indexSize = static_cast<int64_t>(index->size());
-    if (auto token = diffFingerprint(st, path, false, *out->diff)) {
-      st.shown.keep(path, context, std::move(*token), next, *out->diff);
+    if (auto token = diffFingerprint(st, path, false, *out.diff)) {
+      st.shown.keep(path, context, std::move(*token), next, *out.diff);
     }
   }
   // The counts hold when HEAD had what the index had before: the status
   // shows these blobs only then.
-  if (out->stagedCounts && !st.staged.wasStaged(path)) {
+  if (out.stagedCounts && !st.staged.wasStaged(path)) {
     const std::string blobs =
         fmt::format("{} {} {} {}", entry->Mode, entry->Mode, diff.OldOID, entry->OID);
-    st.staged.seed({path, "", blobs}, *out->stagedCounts, settingsBefore, countSettingsOf(st.repo),
+    st.staged.seed({path, "", blobs}, *out.stagedCounts, settingsBefore, countSettingsOf(st.repo),
                    std::move(*tail));
   }
 }
@@ -192,10 +219,13 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
   }
   st->shown.forget();
   const countSettings settingsBefore = shown ? countSettingsOf(st->repo) : countSettings{};
+  std::optional<stageWorkout> workout;
+  if (shown) workout.emplace(diff, req, *now, context);
   base::Err err =
       classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, req.Unstage));
-  if (!err && shown)
-    keepStaged(*st, path, diff, req.Hunk, req.Lines, *now, context, settingsBefore);
+  if (workout && workout->get() && !err) {
+    keepStaged(*st, path, diff, *workout->get(), *now, context, settingsBefore);
+  }
   return err;
 }
 
