@@ -637,12 +637,14 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
   if (opts.Path.empty()) return base::Fail(base::New("diff path is empty"));
   // The diff may become a patch: no conversion for display, no external
   // diff program, and the submodule form the parser reads whatever the
-  // user's configuration says.
+  // user's configuration says. Whole object names tell exactly which blobs
+  // were compared.
   std::vector<std::string> args = {
       "diff",
       "--no-color",
       "--no-ext-diff",
       "--no-textconv",
+      "--full-index",
       "--submodule=short",
       fmt::format("--unified={}", opts.Context < 0 ? 3 : opts.Context)};
   if (opts.IgnoreWhitespace) args.emplace_back("-w");

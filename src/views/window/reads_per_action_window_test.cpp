@@ -301,9 +301,10 @@ INSTANTIATE_TEST_SUITE_P(WindowReadsPerAction, BranchMenuTest,
                                            ShownReads{"History", kHistoryTab, {}}),
                          caseName);
 
-// One added line staged from the diff shown: the apply, the status, the
-// staged counts of the file and the diff of its rest, once each; the diff
-// stays on screen until its rest is shown.
+// One added line staged from the diff shown: the apply and the status, once
+// each; the diff of the rest and the file's staged counts are worked out
+// from the lines staged, and the diff stays on screen until its rest is
+// shown.
 TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   // The user looks at the diff a moment: the file's times are settled, and
   // the stage cuts the diff shown.
@@ -317,12 +318,20 @@ TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   settle();
   EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:notes.txt"}), "alpha\nbeta\ngamma\n");
   EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
-  const auto ran = expectEachReadOnce(from, 4);
+  const auto ran = expectEachReadOnce(from, 2);
   EXPECT_EQ(linesOf(ran, "apply"), 1u) << joinedLines(ran);
-  EXPECT_EQ(linesOf(ran, "diff"), 2u) << "the counts and the rest" << joinedLines(ran);
+  EXPECT_EQ(linesOf(ran, "status"), 1u) << joinedLines(ran);
   EXPECT_EQ(loadingFrames_, 0) << "the diff blanked to a spinner";
   ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
   EXPECT_EQ(app->gitDiff.Hunks[0].Lines.back().Text, "delta");
+  EXPECT_EQ(app->gitDiff.Hunks[0].Header, "@@ -1,3 +1,4 @@");
+  const model::Change* notes = nullptr;
+  for (const model::Change& c : app->gitStatus->Changes) {
+    if (c.Path == "notes.txt") notes = &c;
+  }
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->Additions, 1);
+  EXPECT_EQ(notes->Deletions, 0);
 }
 
 }  // namespace
