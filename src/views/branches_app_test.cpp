@@ -16,9 +16,9 @@
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_repo_fixture.h"
 #include "views/branches/requests.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/remotes/requests.h"
+#include "views/test_fakes.h"
 #include "views/worktrees/requests.h"
 
 namespace larkspire::views {

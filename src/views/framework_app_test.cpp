@@ -17,7 +17,7 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/lists.h"
 #include "views/framework/prompts_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -8,7 +8,7 @@
 // reach into another feature fails to link. PartTest has no Git service;
 // GitPartTest runs the real one, for tests that open real repositories. A
 // test that needs several features or the whole window builds the App
-// (views/framework/test_fakes.h, git_app_fixture.h).
+// (views/test_fakes.h, git_app_fixture.h).
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ bool openIn(Record& record, const std::string& path) {
 }
 
 // The window a fixture written once for both records builds: this one part
-// on the session (the whole window's is WholeWindow, views/framework/test_fakes.h).
+// on the session (the whole window's is WholeWindow, views/test_fakes.h).
 template <class Part, void (*Register)(Part&)>
 struct PartWindow {
   using Record = OnePart<Part>;
