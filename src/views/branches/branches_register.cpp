@@ -2,6 +2,7 @@
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_part.h"
 #include "views/branches/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -90,6 +91,10 @@ void registerBranches(BranchesPart& part) {
   // The list, which the branch popover shows too: its load also selects a
   // branch and loads its recent commits.
   s.requests.handle<branches::Reload>([&part](const branches::Reload&) { part.reloadBranches(); });
+  // The tab turned to loads through the request other screens ask.
+  s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
+    if (t.tab == 3) s.requests.ask(branches::Reload{});
+  });
   s.requests.handle<branches::Switch>(
       [&part](const branches::Switch& r) { part.switchBranch(r.branch); });
   s.requests.handle<branches::CreateFrom>(

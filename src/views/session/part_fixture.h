@@ -24,7 +24,6 @@
 #include "views/framework/fake_services.h"
 #include "views/session/session_link.h"
 #include "views/session/session_part.h"
-#include "views/sync/requests.h"
 
 namespace larkspire::views {
 
@@ -77,7 +76,7 @@ inline bool showOpenedRepo(SessionPart& s, const std::string& path) {
   s.gitStatusWait = true;
   s.gitRepo = *opened;
   repositories->Activate(opened->ID);
-  s.requests.ask(sync::RepoOpened{});
+  s.noteRepoOpened();
   if (opened->Bare) s.selectWorkbenchTab(2);
   s.repoEvents.publishShown(opened->ID);
   return true;
