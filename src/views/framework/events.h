@@ -1,11 +1,11 @@
 #pragma once
 
-// What a lower layer of a window tells the features that care: the
-// framework and the session publish what happened as a typed event, declared
-// in their own headers (views/framework/window_events.h,
-// views/session/session_events.h), and each feature that acts on it
-// subscribes when the window's view state is built. The publisher names no
-// feature; a feature never publishes the lower layers' events.
+// What happened in a window, told to the parts that care: the framework and
+// the session publish their events (views/framework/window_events.h,
+// views/session/session_events.h), a feature its own (its events.h) and the
+// workbench tabs' shared ones, declared by the session. Each part that acts
+// on one subscribes when the window's view state is built; the publisher
+// names none of them.
 //
 //   // the session
 //   events.publish(StatusReadAsked{});
