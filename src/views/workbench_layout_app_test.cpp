@@ -64,7 +64,8 @@ TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {
   app->selectWorkbenchTab(1);
   app->setWorkbenchTab(2);
   app->setWorkbenchTab(2);
-  EXPECT_EQ(ran, (std::vector<std::string>{"ReloadHistory"}));
+  // The History tab draws the branch list too (its branch filter).
+  EXPECT_EQ(ran, (std::vector<std::string>{"ReloadHistory", "ReloadBranches"}));
 }
 
 }  // namespace

@@ -22,16 +22,25 @@ TEST_F(QueueTabsTest, ANewWindowOpensOnFilesAndCountsOnlyWhatWasRead) {
   ASSERT_TRUE(app_->repoReady());
   EXPECT_EQ(app_->workbenchTab(), static_cast<int>(QueueTab::Files));
 
-  const std::vector<queueTabView> tabs = queueTabs(*app_);
+  std::vector<queueTabView> tabs = queueTabs(*app_);
   auto tab = [&](QueueTab t) { return tabs[static_cast<int>(t)]; };
   EXPECT_EQ(tab(QueueTab::Changes).count, 1);
-  EXPECT_TRUE(tab(QueueTab::Branches).showCount);
-  EXPECT_EQ(tab(QueueTab::Branches).count, 1);
-  // The open read the history and the stash list (empty: its "0" is known).
-  EXPECT_TRUE(tab(QueueTab::History).showCount);
-  EXPECT_EQ(tab(QueueTab::History).count, 2);
+  // The history and the branches wait for a tab that shows them: unread,
+  // they claim no count. The open read the stash list (empty: its "0" is
+  // known).
+  EXPECT_FALSE(tab(QueueTab::History).showCount);
+  EXPECT_FALSE(tab(QueueTab::Branches).showCount);
   EXPECT_TRUE(tab(QueueTab::Stashes).showCount);
   EXPECT_EQ(tab(QueueTab::Stashes).count, 0);
+
+  // History shown reads its list and its branch filter's branches.
+  app_->showWorkbenchTab(static_cast<int>(QueueTab::History));
+  drain();
+  tabs = queueTabs(*app_);
+  EXPECT_TRUE(tab(QueueTab::History).showCount);
+  EXPECT_EQ(tab(QueueTab::History).count, 2);
+  EXPECT_TRUE(tab(QueueTab::Branches).showCount);
+  EXPECT_EQ(tab(QueueTab::Branches).count, 1);
 }
 
 }  // namespace

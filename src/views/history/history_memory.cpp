@@ -8,6 +8,11 @@
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
+namespace {
+
+constexpr int kHistoryTab = 2;  // the workbench tab of the list
+
+}  // namespace
 
 void registerHistoryMemory(HistoryPart& part) {
   SessionPart& s = part.session();
@@ -61,8 +66,10 @@ void registerHistoryMemory(HistoryPart& part) {
       });
   s.repoEvents.onShown([&part, &s](const std::string&) {
     // A repository shown without its list (opened afresh, or remembered
-    // without one) loads it.
-    if (part.gitHistory.empty()) s.askOnShownRepo(history::Reload{});
+    // without one) loads it when the History tab shows (or as it shows).
+    if (part.gitHistory.empty() && s.workbenchTab() == kHistoryTab) {
+      s.askOnShownRepo(history::Reload{});
+    }
     // The switch emptied the signature strip of the remembered commit.
     if (!part.gitCommitDetail.Hash.empty()) part.loadCommitSignature(part.gitCommitDetail.Hash);
   });

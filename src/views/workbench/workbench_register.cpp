@@ -199,6 +199,7 @@ void registerWorkbench(WorkbenchPart& part) {
     part.gitDiff = {};
     part.gitDiffShownPath.clear();
     part.gitDiffOwed = false;
+    part.gitCountsOwed = false;
     part.gitSelected = -1;
     part.gitSearch.clear();
     part.gitCollapsedDirs.clear();
