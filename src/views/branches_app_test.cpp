@@ -58,6 +58,7 @@ TEST_F(BranchesRepoWindowTest, RecentCommitsOfTheRepositoryLeftNeverLand) {
   testing::TempRepo other;
   other.CommitFile("o.txt", "o\n", "other");
   open(repo_.Root());
+  app_->selectWorkbenchTab(3);  // the list reads while a screen shows it
   app_->askOnShownRepo(branches::Reload{});
   host_.Drain();
   ASSERT_EQ(app_->gitBranchRows[2].Branch.Name, "feature");
