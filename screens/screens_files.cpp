@@ -24,8 +24,8 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
+#include "views/test_fakes.h"
 #include "views/window/window_view.h"
 #include "views/workbench/widgets/image_decode.h"
 

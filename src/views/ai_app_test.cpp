@@ -12,7 +12,7 @@
 #include "views/framework/confirm.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

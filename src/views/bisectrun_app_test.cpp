@@ -12,7 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/bisectrun/bisectrun_fixture.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {

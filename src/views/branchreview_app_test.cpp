@@ -14,7 +14,7 @@
 #include "testing/temp_repo.h"
 #include "views/branchreview/branchreview_fixture.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

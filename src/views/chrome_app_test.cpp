@@ -7,7 +7,7 @@
 
 #include "views/chrome/chrome.h"
 #include "views/chrome/chrome_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/context.h"
 #include "views/files/files_repo_fixture.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {

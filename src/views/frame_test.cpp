@@ -6,8 +6,8 @@
 #include <set>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/shortcuts.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

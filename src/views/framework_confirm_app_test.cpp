@@ -10,7 +10,7 @@
 #include "views/frame.h"
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -19,8 +19,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/history/blame_compare_fixture.h"
 #include "views/history/commit_actions_repo_fixture.h"
 #include "views/history/commit_detail.h"
@@ -30,6 +29,7 @@
 #include "views/history/history_list.h"
 #include "views/history/history_list_fixture.h"
 #include "views/session/repo_memory.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/palette/palette_fixture.h"
+#include "views/test_fakes.h"
 #include "views/workbench/changes_fixture.h"
 
 namespace larkspire::views {

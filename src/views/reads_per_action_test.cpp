@@ -17,7 +17,7 @@
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 #include "views/framework/reads_count_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -20,9 +20,9 @@
 #include "testing/wait.h"
 #include "views/app.h"
 #include "views/branches/branches_memory.h"
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/command_watch_fixture.h"
 #include "views/repos/repo_open_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/command_watch_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/command_watch_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/workbench/changes_pane.h"
 
 namespace larkspire::views {

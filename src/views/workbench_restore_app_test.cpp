@@ -17,7 +17,7 @@
 #include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/requests.h"

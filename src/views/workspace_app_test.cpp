@@ -12,8 +12,8 @@
 #include "testing/temp_repo.h"
 #include "views/app.h"
 #include "views/frame.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
+#include "views/test_fakes.h"
 #include "views/workspace/workspace_fixture.h"
 #include "views/workspace/workspace_repos_fixture.h"
 

@@ -13,10 +13,11 @@
 #include "locales/catalog_gen.h"
 #include "model/secrets.h"
 #include "views/ai/ai_part.h"
+#include "views/ai/events.h"
 #include "views/framework/format.h"
 #include "views/history/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -78,7 +79,7 @@ void AIPart::toggleAIRail() {
   SessionPart& s = session();
   aiRailOpen = !aiRailOpen;
   if (aiRailOpen) {
-    s.requests.ask(workbench::HideQueueDrawer{});
+    s.events.publish(ai::RailOpened{});
     if (aiHistory().empty()) s.requests.ask(history::Reload{});
   }
   s.refresh();
@@ -157,7 +158,7 @@ void AIPart::measureAIScope(bool retry) {
 void AIPart::aiGenerateCommit() {
   if (!aiScopeReady) return;
   aiRailOpen = true;
-  session().requests.ask(workbench::HideQueueDrawer{});
+  session().events.publish(ai::RailOpened{});
   generateAISuggestion();
 }
 
@@ -273,7 +274,7 @@ void AIPart::useAISuggestion() {
   ++a.aiPreviewRevision;
   const bool cut = message.size() > kAIUseBytes;
   if (cut) message.resize(textHead(message, kAIUseBytes).size());
-  a.requests.ask(workbench::SetCommitMessage{std::move(message)});
+  a.events.publish(session::CommitMessageOffered{std::move(message)});
   a.ShowToast(cut ? L::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)) : L::WorkbenchAIUsed());
 }
 

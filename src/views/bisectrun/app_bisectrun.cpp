@@ -8,7 +8,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/bisectrun/bisectrun_part.h"
-#include "views/history/requests.h"
+#include "views/bisectrun/events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -224,7 +224,7 @@ void BisectRunPart::openBisectRunCommit() {
   const std::string hash = trimmed(bisectRunResult.FirstBad);
   if (hash.empty()) return;
   bisectRunOpen = false;
-  session().requests.ask(history::ShowCommit{hash});
+  session().events.publish(bisectrun::FirstBadOpened{hash});
   session().refresh();
 }
 

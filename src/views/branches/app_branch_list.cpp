@@ -11,8 +11,8 @@
 #include "views/history/requests.h"
 #include "views/push/requests.h"
 #include "views/remotes/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -229,7 +229,7 @@ void BranchesPart::selectBranchRow(int row) {
   gitBranchRowSelected = row;
   s.gitBranchSelected = gitBranchRows[row].Src;
   ensureBranchDetail();
-  s.requests.ask(workbench::CloseQueueDrawer{});
+  s.events.publish(session::QueueChoiceMade{});
   s.refresh();
 }
 

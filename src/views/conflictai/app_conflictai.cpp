@@ -14,9 +14,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/conflictai/conflictai_part.h"
-#include "views/conflicts/requests.h"
+#include "views/conflictai/events.h"
 #include "views/session/session_part.h"
-#include "views/threeway/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -311,11 +310,8 @@ void ConflictAIPart::updateConflictViewAfterApply(
   // The view takes the new blocks, with its drafts following them, reads the
   // status and the diff again and shows the resolved toast.
   s.conflictViewWrite = {result, oldBlocks, oldDrafts};
-  if (conflictAIOpenView().kind == ConflictAIView::Kind::ThreeWay) {
-    s.requests.ask(threeway::AdoptWrite{});
-  } else {
-    s.requests.ask(conflicts::AdoptWrite{});
-  }
+  s.events.publish(
+      conflictai::ProposalWritten{conflictAIOpenView().kind == ConflictAIView::Kind::ThreeWay});
   s.conflictViewWrite = {};
   if (!result.Resolved) s.toastMsg = L::WorkbenchConflictAIApplied();
 }

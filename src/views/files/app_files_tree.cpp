@@ -9,8 +9,8 @@
 #include "locales/catalog_gen.h"
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -244,7 +244,7 @@ void FilesPart::selectFilesRow(int row) {
     clearFilesPreview();
     filesImageTooLarge = false;
   } else {
-    session().requests.ask(workbench::CloseQueueDrawer{});
+    session().events.publish(session::QueueChoiceMade{});
     loadFilesPreviewFrom(filesSelectedPath, 0, false);
   }
   session().refresh();

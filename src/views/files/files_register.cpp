@@ -2,6 +2,7 @@
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
 #include "views/files/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -36,6 +37,10 @@ void registerFiles(FilesPart& part) {
   s.requests.handle<files::Reload>([&part](const files::Reload& a) {
     if (a.ifUnlisted && !part.filesChildren.empty()) return;
     part.reloadFilesRoot();
+  });
+  // The tab turned to loads through the request other screens ask.
+  s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
+    if (t.tab == 0) s.requests.ask(files::Reload{});
   });
   // a jump from another screen: the file at its line, in the tree and the preview
   s.requests.handle<files::OpenAt>([&part](const files::OpenAt& args) {

@@ -4,6 +4,13 @@
 
 namespace larkspire::views {
 
+std::function<bool()> whenCodeIn(const std::string& code,
+                                 std::initializer_list<std::string_view> codes) {
+  return [&code, codes = std::vector<std::string>(codes.begin(), codes.end())] {
+    return std::ranges::find(codes, code) != codes.end();
+  };
+}
+
 void BannerRows::add(int rank, BannerRow row) {
   auto at = std::upper_bound(rows_.begin(), rows_.end(), rank,
                              [](int r, const auto& entry) { return r < entry.first; });

@@ -46,6 +46,7 @@
 #include "views/framework/banner_state.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
+#include "views/framework/events.h"
 #include "views/framework/host.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
@@ -84,8 +85,9 @@ struct FrameworkState {
   Router router;
   // What the features registered: the requests other parts ask of them, the
   // rows, operations and subjects of their confirmation kinds, and their
-  // dialogs.
+  // dialogs; and the events of the framework and the session they follow.
   Requests requests;
+  Events events;
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
   ConfirmSubjects confirmSubjects;
@@ -300,20 +302,16 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 
   // ---- window and navigation commands (app_commands.cpp) -------------------
   void Navigate(std::string_view route);
-  // Opens the settings window (settings::Open).
+  // Opens the settings window (framework::SettingsAsked).
   void Preferences();
   // The settings window closed: its secrets are dropped
-  // (settings::Closed, pullrequests::DropForgeTokens).
+  // (framework::SettingsClosed).
   void SettingsClosed();
   void OpenLogs();
   void ShowToast(std::string_view message);
   void ShowError(std::string_view message);
   bool WindowHostAvailable() const;
   void NewWindow();
-  // The settings feature's exports (settings::ExportNotes,
-  // settings::ExportDiagnostics).
-  void ExportNotes();
-  void ExportDiagnostics();
   void CheckUpdates();
 
   // ---- the undo target (app_undo.cpp) --------------------------------------
@@ -331,7 +329,7 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 
   // ---- settings (settings_update.cpp) --------------------------------------
   // Saves the settings changed by change; on success copies them into the
-  // window (the command SettingsSaved) and runs after with them, on failure
+  // window (framework::SettingsSaved) and runs after with them, on failure
   // reports the error with the "could not save" toast. Redraws either way;
   // nothing without a settings service.
   void updateSettings(const std::function<base::Err(config::Settings&)>& change,

@@ -12,8 +12,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/history/history_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -242,8 +242,8 @@ void HistoryPart::undoLastCommit() {
         // undo that lands after a switch leaves them to that one.
         if (commitActionShown(session(), repoID)) {
           session().forgetLastCommit(repoID);
-          session().requests.ask(
-              workbench::SetCommitMessage{.message = subject, .onlyIfBlank = true});
+          session().events.publish(
+              session::CommitMessageOffered{.message = subject, .onlyIfBlank = true});
         }
         session().toastMsg = L::WorkbenchCommitUndone();
         session().repoWritten({.refs = true, .index = true});

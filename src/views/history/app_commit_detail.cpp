@@ -9,13 +9,13 @@
 #include "views/branches/requests.h"
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
+#include "views/history/events.h"
 #include "views/history/history_part.h"
 #include "views/operations/requests.h"
 #include "views/patches/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
 #include "views/tags/requests.h"
-#include "views/workbench/requests.h"
 #include "views/worktrees/requests.h"
 
 namespace larkspire::views {
@@ -276,8 +276,9 @@ std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
                          [&part, hash, path]() { part.openCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true,
                          s.requests.asker(patches::SaveCommitFile{hash, path})));
-  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true,
-                         s.requests.asker(workbench::RestoreCommitFile{hash, path})));
+  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true, [&s, hash, path] {
+    s.events.publish(history::CommitFileRestoreChosen{hash, path});
+  }));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
                          [&part, hash, path]() { part.openBlameRev(path, hash); }));
   m.push_back(actionItem(L::WorkbenchFileHistoryAtCommit(), true,

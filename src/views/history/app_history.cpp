@@ -10,8 +10,8 @@
 #include "views/history/history_list.h"
 #include "views/history/history_memory.h"
 #include "views/history/history_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -312,7 +312,7 @@ void HistoryPart::chooseHistoryRow(int row) {
   if (row < 0 || row >= std::ssize(gitHistory)) return;
   gitCommitSelected = row;
   loadCommitDetail(gitHistory[row].hash());
-  session().requests.ask(workbench::CloseQueueDrawer{});
+  session().events.publish(session::QueueChoiceMade{});
   session().refresh();
 }
 
@@ -330,7 +330,7 @@ void HistoryPart::moveHistoryCursor(int row) {
     gitCommitPendingDue = std::chrono::steady_clock::now() + kHistoryDetailSettle;
     gitCommitLoading = true;
   }
-  session().requests.ask(workbench::CloseQueueDrawer{});
+  session().events.publish(session::QueueChoiceMade{});
   session().refresh();
 }
 

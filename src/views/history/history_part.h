@@ -35,6 +35,9 @@ inline constexpr DialogID kCommitFileDialog{"CommitFile"};
 inline constexpr DialogID kContainingBranchesDialog{"ContainingBranches"};
 inline constexpr DialogID kBlameDialog{"Blame"};
 
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kRefreshHistoryAction{"RefreshHistory"};
+
 // ---- history list ------------------------------------------------------------
 
 // The search text of the History tab, parsed: at most one of Grep, Author and

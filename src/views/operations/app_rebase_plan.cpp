@@ -12,7 +12,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/history/requests.h"
+#include "views/operations/events.h"
 #include "views/operations/operations_part.h"
 #include "views/session/session_part.h"
 
@@ -352,7 +352,7 @@ void OperationsPart::runInteractiveRebase() {
         session().clearError();
         session().toastMsg = L::WorkbenchInteractiveRebaseStarted();
         // the selected commits were rewritten
-        session().requests.ask(history::ClearCommitSelection{});
+        session().events.publish(operations::CommitsRewritten{});
         session().repoWritten(kRebaseMoved);
         session().refresh();
       });

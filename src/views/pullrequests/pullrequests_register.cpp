@@ -1,6 +1,6 @@
 #include "locales/catalog_gen.h"
+#include "views/framework/window_events.h"
 #include "views/pullrequests/pullrequests_part.h"
-#include "views/pullrequests/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -53,8 +53,9 @@ void registerPullRequests(PullRequestsPart& part) {
   s.confirmActions.add("create-pull-request", [&part]() { part.submitCreatePullRequest(); });
   s.confirmActions.add("merge-pull-request", [&part]() { part.submitMergePullRequest(); });
   s.confirmActions.add("review-pull-request", [&part]() { part.submitPullRequestReview(); });
-  s.requests.handle<pullrequests::DropForgeTokens>(
-      [&part](const pullrequests::DropForgeTokens&) { part.dropForgeTokens(); });
+  // The typed tokens go when the settings window closes.
+  s.events.on<framework::SettingsClosed>(
+      [&part](const framework::SettingsClosed&) { part.dropForgeTokens(); });
 
   // The pull request list; the create dialog opened from it lies above.
   // Dismissing the list keeps its listing and checks for the next look.

@@ -13,7 +13,6 @@
 #include "locales/catalog_gen.h"
 #include "views/push/push_part.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -347,7 +346,7 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
         } else if (target.Kind == kind::Tags) {
           s.toastMsg = L::WorkbenchPushAllTagsDone(target.Remote);
         } else {
-          s.requests.ask(workbench::CommitPushed{});
+          s.lastCommitPushed();
           s.toastMsg = L::WorkbenchPushDone();
           // The replaced remote tip can be put back from the undo notice.
           s.setUndoTarget(id, {*saved});

@@ -6,9 +6,9 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/recovery/events.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/session_part.h"
-#include "views/stashes/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -185,7 +185,7 @@ void RecoveryPart::restoreSnapshot() {
         session().ShowToast(L::WorkbenchRecoveryRestored(recoverySnapshotLabel(snap)));
         recoveryDetail = {};
         reloadRecovery();
-        session().requests.ask(stashes::SnapshotsRestored{{snap.ID}});
+        session().events.publish(recovery::SnapshotsRestored{{snap.ID}});
         session().repoWritten(kSnapshotRestored);
         session().refresh();
       });

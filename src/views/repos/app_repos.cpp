@@ -17,11 +17,9 @@
 #include "logging/slog.h"
 #include "views/clone/requests.h"
 #include "views/files/requests.h"
+#include "views/repos/events.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
-#include "views/sync/requests.h"
-#include "views/workbench/requests.h"
-#include "views/workspace/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -82,7 +80,7 @@ void ReposPart::leaveShownRepo(const std::string& path) {
   // Every switch, also one served from the memory, files the commit box under
   // the repository it was written for: a message never follows the user into
   // another repository.
-  s.requests.ask(workbench::SwapCommitDraft{path});
+  s.events.publish(repos::DraftOwnerChanged{path});
 }
 
 void ReposPart::openAfresh(const std::string& path, const std::string& previousRoot) {
@@ -123,7 +121,7 @@ void ReposPart::followGitExecutable(std::string_view setting) {
 
 void ReposPart::adoptRepoIdentity(const std::string& path) {
   SessionPart& s = session();
-  s.requests.ask(workbench::SwapCommitDraft{path});
+  s.events.publish(repos::DraftOwnerChanged{path});
 
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
@@ -189,7 +187,7 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
   if (path == shownRoot(s)) s.gitOpenCancel = nullptr;
 
   if (err) {
-    s.requests.ask(workspace::OpenFailed{path});
+    s.events.publish(repos::OpenFailed{path});
     RepoRecord& entry = s.repoMemory[path];
     entry.Ready = false;
     entry.Opening = false;
@@ -261,10 +259,10 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
     const RepoRecord& m = it->second;
     if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
       s.selectWorkbenchTab(m.Tab);
-      if (m.Tab == 1) s.requests.ask(workbench::ReselectChange{m.SelectedPath});
+      if (m.Tab == 1) s.events.publish(repos::ChangeToReselect{m.SelectedPath});
     }
   }
-  s.requests.ask(sync::RepoOpened{});
+  s.noteRepoOpened();
 
   if (repo.Bare) {
     s.selectWorkbenchTab(2);
@@ -283,7 +281,7 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
 
 void ReposPart::resetRepoSession() {
   SessionPart& s = session();
-  s.requests.ask(workbench::SwapCommitDraft{});  // filed; the box is empty
+  s.events.publish(repos::DraftOwnerChanged{});  // filed; the box is empty
   clearShownContents();
   // Every feature forgets what belonged to the repository, as on a switch.
   s.repoEvents.publishClosed();

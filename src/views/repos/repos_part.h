@@ -22,6 +22,7 @@ inline constexpr DialogID kOnboardingDialog{"Onboarding"};
 
 // This feature's error-banner buttons (views/framework/banner_rows.h).
 inline constexpr BannerAction kChooseOtherFolderAction{"ChooseOtherFolder"};
+inline constexpr BannerAction kForgetRecentAction{"ForgetRecent"};
 
 // The repositories of the window: the shown one, its tabs and the projects
 // rail, and the session of the shown one: the open road, the

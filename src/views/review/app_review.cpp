@@ -10,8 +10,8 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
 #include "views/review/review_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -275,7 +275,7 @@ void ReviewPart::reviewCheckFreshness() {
 
 void ReviewPart::openReviewEvidence(const std::string& path, bool staged) {
   reviewOpen = false;
-  session().requests.ask(workbench::ShowChangeDiff{path, staged});
+  session().events.publish(session::ChangeDiffWanted{path, staged});
   session().refresh();
 }
 

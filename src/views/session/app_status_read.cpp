@@ -11,7 +11,7 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/free_off_main.h"
-#include "views/repos/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -90,7 +90,7 @@ void SessionPart::gitOpFailed(const base::Err& err) {
 void SessionPart::refreshGit() {
   if (!gitRepo || gitRepo->Root.empty() || gitOpening) return;
   if (services.Files) services.Files->InvalidateQuickFiles(gitRepo->ID);
-  requests.ask(repos::RunChecks{});
+  events.publish(session::StatusReadAsked{});
   uint32_t idle = 0;
   if (!gitStatusInflight.compare_exchange_strong(idle, 1)) {
     gitStatusQueued.store(1);

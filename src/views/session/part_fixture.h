@@ -8,7 +8,7 @@
 // reach into another feature fails to link. PartTest has no Git service;
 // GitPartTest runs the real one, for tests that open real repositories. A
 // test that needs several features or the whole window builds the App
-// (views/framework/test_fakes.h, git_app_fixture.h).
+// (views/test_fakes.h, git_app_fixture.h).
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,6 @@
 #include "views/framework/fake_services.h"
 #include "views/session/session_link.h"
 #include "views/session/session_part.h"
-#include "views/sync/requests.h"
 
 namespace larkspire::views {
 
@@ -77,7 +76,7 @@ inline bool showOpenedRepo(SessionPart& s, const std::string& path) {
   s.gitStatusWait = true;
   s.gitRepo = *opened;
   repositories->Activate(opened->ID);
-  s.requests.ask(sync::RepoOpened{});
+  s.noteRepoOpened();
   if (opened->Bare) s.selectWorkbenchTab(2);
   s.repoEvents.publishShown(opened->ID);
   return true;
@@ -97,7 +96,7 @@ bool openIn(Record& record, const std::string& path) {
 }
 
 // The window a fixture written once for both records builds: this one part
-// on the session (the whole window's is WholeWindow, views/framework/test_fakes.h).
+// on the session (the whole window's is WholeWindow, views/test_fakes.h).
 template <class Part, void (*Register)(Part&)>
 struct PartWindow {
   using Record = OnePart<Part>;

@@ -3,8 +3,8 @@
 
 #include <utility>
 
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -43,8 +43,7 @@ void SessionPart::restoreRepoRecord(RepoRecord m) {
   // status above.
   repoMemory.restore(m);
 
-  if (m.Tab == 1 && !m.SelectedPath.empty())
-    requests.ask(workbench::ReselectChange{m.SelectedPath});
+  events.publish(session::RecordRestored{m.Tab, m.SelectedPath});
 }
 
 }  // namespace larkspire::views

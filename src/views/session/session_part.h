@@ -43,28 +43,18 @@ namespace larkspire::views {
 
 class HistoryRows;
 
-// The error banner's buttons that belong to no feature (addSessionBannerRows); a label shown by
-// several rows with different effects has one handle each.
+// The error banner's buttons that are the session's own (addSessionBannerRows); a label shown
+// by several rows with different effects has one handle each.
 inline constexpr BannerAction kChangesAction{"Changes"};
 inline constexpr BannerAction kStashCreateAction{"StashCreate"};
-inline constexpr BannerAction kGitSettingsAction{"GitSettings"};
 inline constexpr BannerAction kOpenHelpAction{"OpenHelp"};
-inline constexpr BannerAction kForgetRecentAction{"ForgetRecent"};
-inline constexpr BannerAction kAISettingsAction{"AISettings"};
 inline constexpr BannerAction kCopySSHAction{"CopySSH"};
-inline constexpr BannerAction kGitOutputAction{"GitOutput"};
 inline constexpr BannerAction kRefreshStatusAction{"RefreshStatus"};
-inline constexpr BannerAction kRefreshHistoryAction{"RefreshHistory"};
-inline constexpr BannerAction kLockClearAction{"LockClear"};
 inline constexpr BannerAction kLockRefreshAction{"LockRefresh"};
 inline constexpr BannerAction kConflictsAction{"Conflicts"};
 inline constexpr BannerAction kCopyIdentityNameAction{"CopyIdentityName"};
 inline constexpr BannerAction kCopyIdentityEmailAction{"CopyIdentityEmail"};
-inline constexpr BannerAction kHookSkipAction{"HookSkip"};
 inline constexpr BannerAction kUndoCopyResetAction{"UndoCopyReset"};
-inline constexpr BannerAction kSigningSettingsAction{"SigningSettings"};
-inline constexpr BannerAction kAISignInAction{"AISignIn"};
-inline constexpr BannerAction kForgeSettingsAction{"ForgeSettings"};
 inline constexpr BannerAction kAbortCopyAction{"AbortCopy"};
 inline constexpr BannerAction kTerminalAction{"Terminal"};
 inline constexpr BannerAction kCloseAction{"Close"};
@@ -247,6 +237,16 @@ struct SessionPart : FrameworkPart, SessionState {
   // kind (repoToldAt). The program's own write, told as it finished, comes
   // back as nothing; a write by anyone after that still counts.
   void repoChangeSeen(const model::WatchedRepoChange& seen);
+  // The main-thread half of the watcher's hook: when id is the shown
+  // repository and none is being opened, what the watcher saw is told as
+  // repoChangeSeen. True when it was told.
+  bool repoChanged(std::string_view id, const model::WatchedRepoChange& seen);
+  // A repository became the shown one: the time it did, and no fetch of it
+  // yet (the chrome's "fetched … ago" and the automatic fetch read both).
+  void noteRepoOpened() {
+    repoOpenedAt = base::Time::Now();
+    lastFetchAt = {};
+  }
   // When repoWritten last had the screens reload each kind of the shown
   // repository; never, for a repository just shown.
   model::RepoChangeTimes repoToldAt{};
@@ -369,7 +369,7 @@ struct SessionPart : FrameworkPart, SessionState {
   // repoID. Returns whether a target was set.
   bool setUndoTarget(const std::string& repoID, std::vector<model::Snapshot> snapshots,
                      base::Time now = base::Time::Now());
-  // Registers the banner's rows that belong to no feature.
+  // Registers the banner's rows that are the session's own.
   void addSessionBannerRows();
 
  private:
@@ -385,8 +385,8 @@ struct SessionPart : FrameworkPart, SessionState {
 // "git", "cancelled" and "git_locked".
 bool gitStatusRetryable(std::string_view code);
 
-// The session's own registrations: the banner's rows that belong to no
-// feature and the windows in the palette (session_window.cpp).
+// The session's own registrations: its banner rows, the windows in the
+// palette and the reads a shown repository starts (session_window.cpp).
 void registerSession(SessionPart& s);
 // The trimmed upstream of the current branch, as the last status read it;
 // empty for none.

@@ -9,8 +9,8 @@
 #include "locales/catalog_gen.h"
 #include "views/history/requests.h"
 #include "views/session/session_part.h"
+#include "views/stashes/events.h"
 #include "views/stashes/stashes_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -46,7 +46,7 @@ std::vector<MenuItem> StashesPart::stashFileMenu(int row) {
                  }),
       actionItem(L::WorkbenchRestoreStashFile(), true,
                  [this, ref, path]() {
-                   session().requests.ask(workbench::RestoreStashFile{ref, path});
+                   session().events.publish(stashes::FileRestoreChosen{ref, path});
                  }),
   };
   if (stashFileTakesHunks(f)) {
@@ -117,7 +117,7 @@ void StashesPart::requestRestoreChosenStashFiles() {
   const std::optional<model::Stash> s = selectedStashEntry();
   const std::vector<std::string> paths = chosenStashPaths();
   if (!s || paths.empty()) return;
-  session().requests.ask(workbench::RestoreStashFiles{s->Ref, paths});
+  session().events.publish(stashes::FilesRestoreChosen{s->Ref, paths});
   session().refresh();
 }
 

@@ -3,7 +3,6 @@
 // What the other parts of a window ask of the stash list.
 
 #include <string>
-#include <vector>
 
 namespace larkspire::views::stashes {
 
@@ -25,9 +24,5 @@ struct StashFile {
 struct FilesRestored {};
 // The create form's typed message, if any, names the stash asked about.
 struct MessageFromForm {};
-// The snapshots of these IDs came back: what they undid is undone.
-struct SnapshotsRestored {
-  std::vector<std::string> ids{};
-};
 
 }  // namespace larkspire::views::stashes

@@ -19,10 +19,10 @@
 #include "testing/test_helpers.h"
 #include "views/app.h"
 #include "views/files/widgets/files_preview_pane.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
 #include "views/framework/widgets/editor_button.h"
+#include "views/git_app_fixture.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

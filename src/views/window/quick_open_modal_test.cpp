@@ -11,10 +11,10 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/quickopen/widgets/quick_open_fixture.h"
+#include "views/test_fakes.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {

@@ -11,7 +11,7 @@
 
 #include "base/path.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::views {

@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/command_watch_fixture.h"
 #include "views/kit/dialog_stack.h"
+#include "views/test_fakes.h"
 #include "views/window/window_fixture.h"
 
 namespace larkspire::views {

@@ -24,6 +24,8 @@ class StatusReadShare;
 // This feature's error-banner buttons (views/framework/banner_rows.h).
 inline constexpr BannerAction kRefreshDiffAction{"RefreshDiff"};
 inline constexpr BannerAction kHookRetryAction{"HookRetry"};
+inline constexpr BannerAction kLockClearAction{"LockClear"};
+inline constexpr BannerAction kHookSkipAction{"HookSkip"};
 
 // The working Git values the workbench and the settings window's Git tab
 // share, and the workbench's layout.
@@ -285,12 +287,6 @@ struct WorkbenchPart : WorkbenchState,
   // The Changes tab's untracked chip: flips, saves and rebuilds the rows.
   void toggleShowUntracked();
 
-  // ---- checks the other parts share (app_workbench.cpp) --------------------
-  // The main-thread half of the repository-change hook: when id is the shown
-  // repository and none is being opened, what the watcher saw is told to the
-  // session (repoChangeSeen). True when it was told.
-  bool repoChanged(std::string_view id, const model::WatchedRepoChange& seen);
-
   // ---- diff viewer: loading and rows (app_diff.cpp) ---------------------------
   // Loads the selected file's diff in the background; a result overtaken by a
   // later load is dropped whole. Nothing without a repository or a file.
@@ -489,8 +485,6 @@ struct WorkbenchPart : WorkbenchState,
   bool claimGitMarkdownOwner();
   // Bound to the shown repository and the selected Markdown file.
   MarkdownImageLoader gitMarkdownImageLoader() const;
-  // Opens a link of the preview: only http and https, through the host.
-  void openMarkdownLink(std::string_view url);
 
   // ---- lock files (app_locks.cpp) -------------------------------------------
   // Looks for the lock files a crashed git left in the shown repository and
@@ -509,7 +503,5 @@ float queueWidthFromSettings(const config::Settings& s);
 // The real path of the repository path rel under root, symbolic links
 // followed; an error when it does not exist or lies outside root's real path.
 base::Result<std::string> confinedRepoFile(const std::string& root, const std::string& rel);
-// Whether a link of a preview may open: an http or https URL with a host.
-bool markdownLinkAllowed(std::string_view url);
 
 }  // namespace larkspire::views

@@ -1,8 +1,14 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/events.h"
 #include "views/ai/requests.h"
+#include "views/files/events.h"
 #include "views/framework/lists.h"
+#include "views/history/events.h"
+#include "views/repos/events.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
+#include "views/stashes/events.h"
 #include "views/workbench/requests.h"
 #include "views/workbench/workbench_memory.h"
 #include "views/workbench/workbench_part.h"
@@ -155,7 +161,8 @@ void registerWorkbench(WorkbenchPart& part) {
         paletteGroup::View, locales::WorkbenchFilesSearchCommand(), PaletteIcon::Search,
         [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
   });
-  // The banner: a diff that failed to load, and a commit a hook stopped.
+  // The banner: a diff that failed to load, a commit a hook stopped (retried,
+  // or made without the hooks) and a lock left behind.
   s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
                          [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath.empty(); },
                          [&part] { part.loadGitDiff(); }});
@@ -165,6 +172,12 @@ void registerWorkbench(WorkbenchPart& part) {
                            s.clearError();
                            part.commitWithOptions(false);
                          }});
+  s.bannerRows.add(
+      270, {kHookSkipAction, &locales::WorkbenchHookSkip,
+            [&s] { return s.errorCode == "git_hook"; }, [&s] { s.requestConfirm("skip-hooks"); }});
+  s.bannerRows.add(190, {kLockClearAction, &locales::WorkbenchLockClear,
+                         [&s] { return repoOpen(s) && s.errorCode == "git_locked"; },
+                         [&part] { part.openLockRecovery(); }});
   registerWorkbenchMemory(part);
   // the repository's identity and the commit bar's caches are asked afresh
   // A draft typed while a repository opened belongs to the repository the
@@ -209,10 +222,15 @@ void registerWorkbench(WorkbenchPart& part) {
     part.closeGitMarkdownPreview();
     s.gitLocks.clear();
   });
-  s.requests.handle<workbench::ReselectChange>(
-      [&part](const workbench::ReselectChange& r) { part.restoreSelectedPath = r.path; });
+  s.events.on<repos::ChangeToReselect>(
+      [&part](const repos::ChangeToReselect& r) { part.restoreSelectedPath = r.path; });
+  // A remembered repository shown again on its Changes tab selects the change
+  // it had selected.
+  s.events.on<session::RecordRestored>([&part](const session::RecordRestored& r) {
+    if (r.tab == 1 && !r.selectedPath.empty()) part.restoreSelectedPath = r.selectedPath;
+  });
   // The queue column, a drawer in the compact layout, closes after a choice in it.
-  s.requests.handle<workbench::CloseQueueDrawer>([&part, &s](const workbench::CloseQueueDrawer&) {
+  s.events.on<session::QueueChoiceMade>([&part, &s](const session::QueueChoiceMade&) {
     if (s.compactLayout) part.queueOpen = false;
   });
   // The compact layout's list button: the drawer opens in the AI rail's place, or closes.
@@ -221,8 +239,7 @@ void registerWorkbench(WorkbenchPart& part) {
     if (part.queueOpen) s.requests.ask(ai::CloseRail{});
   });
   // The AI rail opened: the two are never open together.
-  s.requests.handle<workbench::HideQueueDrawer>(
-      [&part](const workbench::HideQueueDrawer&) { part.queueOpen = false; });
+  s.events.on<ai::RailOpened>([&part](const ai::RailOpened&) { part.queueOpen = false; });
   // The diff the viewer shows, which the AI explains.
   s.shownDiff = &part.gitDiff;
   s.shownDiffStaged = &part.gitDiffStaged;
@@ -237,7 +254,7 @@ void registerWorkbench(WorkbenchPart& part) {
   });
   // A changed file's diff asked from another screen: the Changes tab with the
   // file selected on its side.
-  s.requests.handle<workbench::ShowChangeDiff>([&part, &s](const workbench::ShowChangeDiff& r) {
+  s.events.on<session::ChangeDiffWanted>([&part, &s](const session::ChangeDiffWanted& r) {
     s.selectWorkbenchTab(1);
     part.gitDiffStaged = r.staged;
     part.syncGitRows();
@@ -245,29 +262,27 @@ void registerWorkbench(WorkbenchPart& part) {
     if (s.gitSelectedPath == r.path) part.loadGitDiff();
     s.refresh();
   });
-  s.requests.handle<workbench::LoadOwedChanges>(
-      [&part](const workbench::LoadOwedChanges&) { part.loadOwedChanges(); });
-  s.requests.handle<workbench::ToggleDiffWrap>(
-      [&part](const workbench::ToggleDiffWrap&) { part.toggleGitDiffWrap(); });
-  s.requests.handle<workbench::OpenMarkdownLink>(
-      [&part](const workbench::OpenMarkdownLink& r) { part.openMarkdownLink(r.url); });
+  // The Changes tab shows: what a status applied while it was hidden owes it.
+  s.events.on<session::TabTurned>([&part](const session::TabTurned& t) {
+    if (t.tab == 1) part.loadOwedChanges();
+  });
+  // The Files tab's preview shares the viewer's wrap.
+  s.events.on<files::WrapToggled>([&part](const files::WrapToggled&) { part.toggleGitDiffWrap(); });
   // the commit box: a switch files it under its repository; another screen
   // fills it
-  s.requests.handle<workbench::SwapCommitDraft>([&part](const workbench::SwapCommitDraft& r) {
-    if (!r.repoKey.empty()) {
-      part.swapCommitDraft(r.repoKey);
+  s.events.on<repos::DraftOwnerChanged>([&part](const repos::DraftOwnerChanged& r) {
+    if (!r.key.empty()) {
+      part.swapCommitDraft(r.key);
       return;
     }
     part.saveCommitDraft();
     part.commitDraftKey.clear();
     part.gitCommitMessage.clear();
   });
-  s.requests.handle<workbench::SetCommitMessage>([&part](const workbench::SetCommitMessage& r) {
+  s.events.on<session::CommitMessageOffered>([&part](const session::CommitMessageOffered& r) {
     if (r.onlyIfBlank && !base::TrimSpace(part.gitCommitMessage).empty()) return;
     part.gitCommitMessage = r.message;
   });
-  s.requests.handle<workbench::CommitPushed>(
-      [&s](const workbench::CommitPushed&) { s.lastCommitPushed(); });
   // The diff header's next and previous conflicted file.
   s.requests.handle<workbench::AdjacentConflict>([&part](const workbench::AdjacentConflict& r) {
     part.selectAdjacentConflict(r.direction == workbench::Direction::Previous ? -1 : 1);
@@ -310,13 +325,13 @@ void registerWorkbench(WorkbenchPart& part) {
     part.restoreStashFiles(s.confirmStash, s.confirmDiscardPaths);
   });
   s.confirmActions.add("restore-commit-file", [&part]() { part.restoreCommitFile(); });
-  s.requests.handle<workbench::RestoreStashFile>([&part](const workbench::RestoreStashFile& r) {
+  s.events.on<stashes::FileRestoreChosen>([&part](const stashes::FileRestoreChosen& r) {
     part.requestRestoreStashFile(r.stash, r.path);
   });
-  s.requests.handle<workbench::RestoreStashFiles>([&part](const workbench::RestoreStashFiles& r) {
+  s.events.on<stashes::FilesRestoreChosen>([&part](const stashes::FilesRestoreChosen& r) {
     part.requestRestoreStashFiles(r.stash, r.paths);
   });
-  s.requests.handle<workbench::RestoreCommitFile>([&part](const workbench::RestoreCommitFile& r) {
+  s.events.on<history::CommitFileRestoreChosen>([&part](const history::CommitFileRestoreChosen& r) {
     part.requestRestoreCommitFile(r.commit, r.path);
   });
 
