@@ -66,7 +66,7 @@ struct Window {
     repo.ID = repo.Root = repo.GitRoot = "/r";
     repo.Name = "r";
     app->gitRepo = repo;
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(views::WorkbenchTab::Changes);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1300, 900);
     view.show();

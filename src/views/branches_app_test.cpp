@@ -109,7 +109,7 @@ TEST_F(BranchesRepoWindowTest, ALoadLandingAfterASwitchWaitsInItsRepositorysMemo
   other.CommitFile("o.txt", "o\n", "other");
   open(repo_.Root());
   const std::string id = app_->gitRepo->ID;
-  app_->selectWorkbenchTab(3);
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);
   app_->previewMerge("feature");
   app_->reloadBranches();
   open(other.Root());

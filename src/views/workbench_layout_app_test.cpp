@@ -61,9 +61,9 @@ TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {
   app->gitRepo = r;
   std::vector<std::string> ran;
   recordRequests(*app, ran);
-  app->selectWorkbenchTab(1);
-  app->setWorkbenchTab(2);
-  app->setWorkbenchTab(2);
+  app->selectWorkbenchTab(WorkbenchTab::Changes);
+  app->setWorkbenchTab(WorkbenchTab::History);
+  app->setWorkbenchTab(WorkbenchTab::History);
   EXPECT_EQ(ran, (std::vector<std::string>{"ReloadHistory"}));
 }
 

@@ -346,13 +346,13 @@ void FrameworkPart::showErrorBanner(BannerState b) {
 
 void FrameworkPart::openGitSettings() {
   clearError();
-  requests.ask(settings::ShowTab{1});
+  requests.ask(settings::ShowTab{settings::SettingsTab::Git});
   Preferences();
 }
 
 void FrameworkPart::openAISettings() {
   clearError();
-  requests.ask(settings::ShowTab{2});
+  requests.ask(settings::ShowTab{settings::SettingsTab::AI});
   Preferences();
 }
 

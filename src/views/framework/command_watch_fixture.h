@@ -91,7 +91,8 @@ class CommandWatch {
     app_.repoMemory.clear();
     pickedBefore_ = host_.pickFolderTitles.size();
     app_.Navigate("/logs");
-    app_.selectWorkbenchTab(9);
+    // No tab at all: a command that shows one is seen.
+    app_.selectWorkbenchTab(static_cast<WorkbenchTab>(9));
     app_.paletteOpen = false;
     app_.paletteQuery = "old";
     app_.paletteSelected = 3;
@@ -105,7 +106,8 @@ class CommandWatch {
   // asked for, "folder-dialog" when the folder dialog was shown and
   // "shows=<root>" when another repository is shown now.
   std::string effect() const {
-    std::string out = app_.router.Path() + " tab=" + std::to_string(app_.workbenchTab());
+    std::string out =
+        app_.router.Path() + " tab=" + std::to_string(static_cast<int>(app_.workbenchTab()));
     for (const auto& s : ran_) out += " " + s;
     // A shown palette has snapped its selection to its first command row.
     if (app_.paletteOpen && app_.paletteQuery.empty() &&

@@ -122,7 +122,7 @@ void registerHistory(HistoryPart& part) {
   // the History tab, with its details.
   s.requests.handle<history::OpenCommitAt>([&part, &s](const history::OpenCommitAt& r) {
     if (r.index < 0 || static_cast<size_t>(r.index) >= part.gitHistory.size()) return;
-    s.selectWorkbenchTab(2);
+    s.selectWorkbenchTab(WorkbenchTab::History);
     part.gitCommitSelected = r.index;
     part.loadCommitDetail(part.gitHistory[static_cast<size_t>(r.index)].hash());
   });
@@ -162,7 +162,7 @@ void registerHistory(HistoryPart& part) {
   // listed, and loads no other detail over it.
   s.requests.handle<history::ShowCommit>([&part, &s](const history::ShowCommit& r) {
     part.gitHistoryFocus = r.commit;
-    s.showWorkbenchTab(2);
+    s.showWorkbenchTab(WorkbenchTab::History);
     part.loadCommitDetail(r.commit);
   });
   s.dialogTable.add(

@@ -259,18 +259,18 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
 
   if (auto it = s.repoMemory.find(repo.Root); it != s.repoMemory.end()) {
     const RepoRecord& m = it->second;
-    if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
+    if (m.HasTab && isWorkbenchTab(m.Tab)) {
       s.selectWorkbenchTab(m.Tab);
-      if (m.Tab == 1) s.requests.ask(workbench::ReselectChange{m.SelectedPath});
+      if (m.Tab == WorkbenchTab::Changes) s.requests.ask(workbench::ReselectChange{m.SelectedPath});
     }
   }
   s.requests.ask(sync::RepoOpened{});
 
   if (repo.Bare) {
-    s.selectWorkbenchTab(2);
+    s.selectWorkbenchTab(WorkbenchTab::History);
     s.ShowToast(locales::WorkbenchBareTitle());
   } else if (repo.Root.empty() || plainFolder(repo)) {
-    s.selectWorkbenchTab(0);  // a plain folder: its files
+    s.selectWorkbenchTab(WorkbenchTab::Files);  // a plain folder: its files
   }
 
   // The history, branch, stash, worktree and remote lists load themselves
@@ -290,7 +290,7 @@ void ReposPart::resetRepoSession() {
   s.gitOpening = false;
   s.gitStatusWait = false;
   s.gitRepo.reset();
-  s.selectWorkbenchTab(0);  // Files
+  s.selectWorkbenchTab(WorkbenchTab::Files);
   if (auto repositories = s.services.Repositories()) repositories->Activate("");
 }
 

@@ -78,7 +78,7 @@ inline bool showOpenedRepo(SessionPart& s, const std::string& path) {
   s.gitRepo = *opened;
   repositories->Activate(opened->ID);
   s.requests.ask(sync::RepoOpened{});
-  if (opened->Bare) s.selectWorkbenchTab(2);
+  if (opened->Bare) s.selectWorkbenchTab(WorkbenchTab::History);
   s.repoEvents.publishShown(opened->ID);
   return true;
 }

@@ -39,7 +39,7 @@ SessionPart::SessionPart() {
   showsRepo = [this](const std::string& repoID) { return gitRepo && gitRepo->ID == repoID; };
 }
 
-void SessionPart::showWorkbenchTab(int tab) {
+void SessionPart::showWorkbenchTab(WorkbenchTab tab) {
   router.Push("/workbench");
   workbenchTab_ = tab;
   workFocusDue = true;
@@ -47,21 +47,21 @@ void SessionPart::showWorkbenchTab(int tab) {
   refresh();
 }
 
-void SessionPart::reloadTabData(int tab) {
+void SessionPart::reloadTabData(WorkbenchTab tab) {
   switch (tab) {
-    case 0:
+    case WorkbenchTab::Files:
       askOnShownRepo(files::Reload{});
       break;
-    case 1:
+    case WorkbenchTab::Changes:
       askOnShownRepo(workbench::LoadOwedChanges{});
       break;
-    case 2:
+    case WorkbenchTab::History:
       askOnShownRepo(history::Reload{});
       break;
-    case 3:
+    case WorkbenchTab::Branches:
       askOnShownRepo(branches::Reload{});
       break;
-    case 4:
+    case WorkbenchTab::Stashes:
       askOnShownRepo(stashes::Reload{});
       break;
     default:
@@ -163,17 +163,17 @@ void SessionPart::addSessionBannerRows() {
     clearError();
     showOutput();
   };
-  auto showTab = [this](int tab) {
+  auto showTab = [this](WorkbenchTab tab) {
     return [this, tab] {
       clearError();
       showWorkbenchTab(tab);
     };
   };
   BannerRows& rows = bannerRows;
-  rows.add(30,
-           {kChangesAction, &l::WorkbenchChanges, [this] { return branchDirtyBlock; }, showTab(1)});
+  rows.add(30, {kChangesAction, &l::WorkbenchChanges, [this] { return branchDirtyBlock; },
+                showTab(WorkbenchTab::Changes)});
   rows.add(40, {kStashCreateAction, &l::WorkbenchStashCreate, [this] { return branchDirtyBlock; },
-                showTab(4)});
+                showTab(WorkbenchTab::Stashes)});
   rows.add(80, {kGitSettingsAction, &l::WorkbenchAuthOpenSettings,
                 [&code] {
                   return oneOf(code, {"git_missing", "git_auth"});
@@ -219,9 +219,9 @@ void SessionPart::addSessionBannerRows() {
                  }});
   rows.add(210, {kGitOutputAction, &l::WorkbenchGitOutput,
                  [&code, repo] { return repo() && code == "git_locked"; }, openOutput});
-  rows.add(220,
-           {kConflictsAction, &l::WorkbenchConflicts,
-            [this, &code] { return code == "git_conflict" && !conflictNothingLeft; }, showTab(1)});
+  rows.add(220, {kConflictsAction, &l::WorkbenchConflicts,
+                 [this, &code] { return code == "git_conflict" && !conflictNothingLeft; },
+                 showTab(WorkbenchTab::Changes)});
   rows.add(230,
            {kCopyIdentityNameAction, &l::WorkbenchIdentityCopyName,
             [&code] { return code == "git_identity"; },

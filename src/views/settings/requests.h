@@ -9,9 +9,11 @@ namespace larkspire::views::settings {
 // The settings window shows, loading the shown repository's identity and
 // signing.
 struct Open {};
-// The settings window shows tab (0 the first) when it opens next.
+// The tabs of the settings window, in strip order.
+enum class SettingsTab { General, Git, AI, Advanced, About };
+// The settings window shows tab when it opens next.
 struct ShowTab {
-  int tab = 0;
+  SettingsTab tab = SettingsTab::General;
 };
 // The settings window closed: its revealed secrets go.
 struct Closed {};

@@ -59,7 +59,7 @@ void registerSettings(SettingsPart& part) {
     s.refresh();
   });
   s.requests.handle<settings::ShowTab>(
-      [&part](const settings::ShowTab& args) { part.settingsTab = args.tab; });
+      [&part](const settings::ShowTab& args) { part.settingsTab = static_cast<int>(args.tab); });
   s.requests.handle<settings::Closed>([&part](const settings::Closed&) {
     part.settingsOpen = false;
     part.mcpToken.clear();

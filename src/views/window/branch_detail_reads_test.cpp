@@ -60,7 +60,7 @@ TEST_F(BranchDetailReadsTest, TheCountIsReadOnlyWhileTheDetailShowsAndOncePerTip
   EXPECT_GE(s.lists, 1);
 
   // The Branches tab shows: one read, of the tip it shows.
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
   EXPECT_EQ(started().detail, 1);
   EXPECT_EQ(app->selectedBranch()->Name, "main");
@@ -82,17 +82,17 @@ TEST_F(BranchDetailReadsTest, TheCountIsReadOnlyWhileTheDetailShowsAndOncePerTip
 
   // Hidden again, a commit reads nothing; shown again, the moved tip is
   // read once, and a second showing of the same tip reads nothing.
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
   commitOutside("fourth");
   EXPECT_EQ(started().detail, 0);
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
   EXPECT_EQ(started().detail, 1);
   EXPECT_EQ(app->gitBranchTotal, 4);
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
   EXPECT_EQ(started().detail, 0);
 }
@@ -103,7 +103,7 @@ TEST_F(BranchDetailReadsTest, TheCountIsReadOnlyWhileTheDetailShowsAndOncePerTip
 TEST_F(BranchDetailReadsTest, BackFromAnotherRepositoryOnlyAMovedTipIsReadAgain) {
   testing::TempRepo other;
   other.CommitFile("o.txt", "o\n", "other");
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
   started();
   app->openRepo(other.Root());

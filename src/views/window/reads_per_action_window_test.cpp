@@ -27,16 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kChangesTab = 1;
-
 // The diffs of notes.txt shown in the viewer among lines.
 size_t shownDiffsOfNotes(const std::vector<std::string>& lines) {
   return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
     return l.starts_with("diff --no-color") && l.ends_with(" -- notes.txt");
   });
 }
-constexpr int kHistoryTab = 2;
-
 class WindowReadsPerActionTest : public RepoWindowTest {
  protected:
   WindowReadsPerActionTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
@@ -50,7 +46,7 @@ class WindowReadsPerActionTest : public RepoWindowTest {
   }
 
   // Shows the window with tab shown and opens the repository in it.
-  void open(int tab) {
+  void open(WorkbenchTab tab) {
     RepoWindowSetup setup;
     setup.services.Git = svc_.git;
     ASSERT_NO_FATAL_FAILURE(showWindow(std::move(setup)));
@@ -107,12 +103,12 @@ class WindowReadsPerActionTest : public RepoWindowTest {
 // the selected change waits for the Changes tab.
 TEST_F(WindowReadsPerActionTest, StartReadsEachOnce) {
   const size_t from = log_.count();
-  open(kHistoryTab);
+  open(WorkbenchTab::History);
   const auto ran = expectEachReadOnce(from, 20);
   EXPECT_EQ(historyWalks(ran), 1u) << joinedLines(ran);
   EXPECT_EQ(shownDiffsOfNotes(ran), 0u) << joinedLines(ran);
   const size_t shown = log_.count();
-  app->showWorkbenchTab(kChangesTab);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   settle();
   EXPECT_EQ(log_.since(shown),
             std::vector<std::string>{"diff --no-color --no-ext-diff --no-textconv "
@@ -124,7 +120,7 @@ TEST_F(WindowReadsPerActionTest, StartReadsEachOnce) {
 // the branches and the upstream's counts, the diff shown; nothing of
 // History, hidden, until it shows.
 TEST_F(WindowReadsPerActionTest, SwitchReadsOnlyWhatIsShown) {
-  open(kChangesTab);
+  open(WorkbenchTab::Changes);
   const size_t from = log_.count();
   const uint64_t tree = treeEventsRead(svc_.repos());
   app->switchBranch("other");
@@ -135,13 +131,13 @@ TEST_F(WindowReadsPerActionTest, SwitchReadsOnlyWhatIsShown) {
   EXPECT_EQ(linesOf(ran, "show"), 0u) << "no commit detail" << joinedLines(ran);
   // Shown again, History reads its list once.
   const size_t shown = log_.count();
-  app->showWorkbenchTab(kHistoryTab);
+  app->showWorkbenchTab(WorkbenchTab::History);
   settle();
   EXPECT_EQ(historyWalks(log_.since(shown)), 1u) << joinedLines(log_.since(shown));
 }
 
 TEST_F(WindowReadsPerActionTest, FetchReadsEachOnce) {
-  open(kHistoryTab);
+  open(WorkbenchTab::History);
   const size_t from = log_.count();
   app->syncFetch();
   settle();
@@ -160,7 +156,7 @@ TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   // The user looks at the diff a moment: the file's times are settled, and
   // the stage cuts the diff shown.
   std::this_thread::sleep_for(service::kDiffSourcesSettle);
-  open(kChangesTab);
+  open(WorkbenchTab::Changes);
   ASSERT_EQ(app->gitSelectedPath, "notes.txt");
   ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
   const size_t from = log_.count();

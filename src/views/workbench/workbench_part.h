@@ -10,6 +10,7 @@
 #include "views/framework/framework_part.h"
 #include "views/framework/markdown_paths.h"
 #include "views/session/session_link.h"
+#include "views/session/workbench_tab.h"
 #include "views/workbench/change_rows.h"
 #include "views/workbench/conflict_glance.h"
 #include "views/workbench/diff_find.h"
@@ -277,7 +278,7 @@ struct WorkbenchPart : WorkbenchState,
   // Sets the chosen width as shown in this room; saves it when asked.
   void setQueueWidth(bool save, float width, const workbenchRoom& room);
   // The tab strip: a tab shown afresh loads its data.
-  void setWorkbenchTab(int tab);
+  void setWorkbenchTab(WorkbenchTab tab);
   // The Changes tab's untracked chip: flips, saves and rebuilds the rows.
   void toggleShowUntracked();
 

@@ -138,22 +138,22 @@ void registerWorkbench(WorkbenchPart& part) {
     if (!repoOpen(s)) return;
     t.add(
         paletteGroup::View, locales::WorkbenchFilesTab(), PaletteIcon::Folder,
-        [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "1"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Files); }, paletteKeys({"⌘", "1"}));
     t.add(
         paletteGroup::View, locales::WorkbenchChanges(), PaletteIcon::File,
-        [&s] { s.showWorkbenchTab(1); }, paletteKeys({"⌘", "2"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Changes); }, paletteKeys({"⌘", "2"}));
     t.add(
         paletteGroup::View, locales::WorkbenchHistory(), PaletteIcon::History,
-        [&s] { s.showWorkbenchTab(2); }, paletteKeys({"⌘", "3"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::History); }, paletteKeys({"⌘", "3"}));
     t.add(
         paletteGroup::View, locales::WorkbenchBranches(), PaletteIcon::Branch,
-        [&s] { s.showWorkbenchTab(3); }, paletteKeys({"⌘", "4"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Branches); }, paletteKeys({"⌘", "4"}));
     t.add(
         paletteGroup::View, locales::WorkbenchStashes(), PaletteIcon::Archive,
-        [&s] { s.showWorkbenchTab(4); }, paletteKeys({"⌘", "5"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Stashes); }, paletteKeys({"⌘", "5"}));
     t.add(
         paletteGroup::View, locales::WorkbenchFilesSearchCommand(), PaletteIcon::Search,
-        [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Files); }, paletteKeys({"⌘", "⇧", "F"}));
   });
   // The banner: a diff that failed to load, and a commit a hook stopped.
   s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
@@ -237,7 +237,7 @@ void registerWorkbench(WorkbenchPart& part) {
   // A changed file's diff asked from another screen: the Changes tab with the
   // file selected on its side.
   s.requests.handle<workbench::ShowChangeDiff>([&part, &s](const workbench::ShowChangeDiff& r) {
-    s.selectWorkbenchTab(1);
+    s.selectWorkbenchTab(WorkbenchTab::Changes);
     part.gitDiffStaged = r.staged;
     part.syncGitRows();
     part.reselectGitPath(r.path, r.staged);

@@ -51,7 +51,7 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
+  app_->selectWorkbenchTab(WorkbenchTab::History);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->resize(420, 600);
   pane_->show();
@@ -124,7 +124,7 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
+  app_->selectWorkbenchTab(WorkbenchTab::History);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->show();
   const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
@@ -192,7 +192,7 @@ TEST_F(HistoryPaneTest, ARowWithThousandsOfRefsNamesOneAndCountsTheRest) {
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
+  app_->selectWorkbenchTab(WorkbenchTab::History);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->show();
   for (const int width : {300, 420, 640}) {

@@ -90,7 +90,7 @@ CommitBar::CommitBar(WorkbenchPart& part, QWidget* parent)
   bareRow->addStretch(1);
   history_ = ghost(bare_);
   connect(history_, &QPushButton::clicked, this, [this] {
-    session_.showWorkbenchTab(2);
+    session_.showWorkbenchTab(WorkbenchTab::History);
     acted();
   });
   bareRow->addWidget(history_);

@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <functional>
 
+#include "views/session/workbench_tab.h"
+
 class QStackedWidget;
 
 namespace larkspire::views {
@@ -32,7 +34,7 @@ class QueueCard : public QFrame {
   // when it is a Syncable. The card takes it over; a page made under
   // pageParent() is placed without moving it (a widget moved after it was
   // polished is polished again).
-  void setTabPage(int tab, QWidget* page);
+  void setTabPage(WorkbenchTab tab, QWidget* page);
   QWidget* pageParent() const;
 
   ChangeList* changeList() const { return list_; }

@@ -72,7 +72,7 @@ class ViewerCard : public QFrame {
   // when it is a Syncable. The card takes it over; a pane made under
   // paneParent() is placed without moving it (a widget moved after it was
   // polished is polished again).
-  void setTabPane(int tab, QWidget* pane);
+  void setTabPane(WorkbenchTab tab, QWidget* pane);
   QWidget* paneParent() const;
   void setOnActed(std::function<void()> acted);
   int pageIndex() const;
@@ -94,7 +94,7 @@ class ViewerCard : public QFrame {
   std::function<void()> acted_;
   QStackedWidget* pages_;
   QStackedWidget* others_;  // the other tabs' panes; an empty one first
-  std::map<int, QWidget*> tabPanes_;
+  std::map<WorkbenchTab, QWidget*> tabPanes_;
   kit::EmptyState* clean_;
   QWidget* file_;
   QStackedWidget* bodies_;
