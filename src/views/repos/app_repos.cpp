@@ -17,9 +17,9 @@
 #include "logging/slog.h"
 #include "views/clone/requests.h"
 #include "views/files/requests.h"
+#include "views/repos/opened/opened_repo.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
-#include "views/sync/requests.h"
 #include "views/workbench/requests.h"
 #include "views/workspace/requests.h"
 
@@ -38,11 +38,6 @@ bool shownAs(const SessionPart& s, std::string_view path) {
 
 std::string shownRoot(const SessionPart& s) {
   return s.gitRepo ? s.gitRepo->Root : std::string();
-}
-
-// A folder without Git metadata.
-bool plainFolder(const model::Repo& r) {
-  return r.GitDir.empty() && r.Branch.empty() && r.Head.empty() && !r.Bare && !r.Detached;
 }
 
 }  // namespace
@@ -152,15 +147,8 @@ void ReposPart::startGitOpen(const std::string& path, const std::string& previou
   Load<model::Repo>& run = gitOpens[path];
   run.start(
       s, "git.open", TaskKind::Quiet, /*repoID=*/"",
-      [repositories, path](const base::Context& ctx) -> base::Result<model::Repo> {
-        auto opened = repositories->Open(ctx, path);
-        if (!opened) return opened;
-        // A folder inside a work tree opens its repository at the top level
-        // the service found, never as a repository of its own.
-        if (!opened->Bare && !opened->GitRoot.empty() && opened->GitRoot != opened->Root) {
-          opened = repositories->Open(ctx, opened->GitRoot);
-        }
-        return opened;
+      [repositories, path](const base::Context& ctx) {
+        return openRepository(*repositories, ctx, path);
       },
       [this, path, previousRoot](base::Result<model::Repo> got) {
         const base::Err err = got ? base::Err() : got.error();
@@ -250,32 +238,8 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
 
 void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   SessionPart& s = session();
-  s.clearError();
-  s.repoEvents.publishClosed();
-  s.gitOpening = false;
-  s.gitRepo = repo;
-  if (auto repositories = s.services.Repositories()) repositories->Activate(repo.ID);
+  takeOpenedRepo(s, repo);
   rememberRepoTab(repo.Root);
-
-  if (auto it = s.repoMemory.find(repo.Root); it != s.repoMemory.end()) {
-    const RepoRecord& m = it->second;
-    if (m.HasTab && isWorkbenchTab(m.Tab)) {
-      s.selectWorkbenchTab(m.Tab);
-      if (m.Tab == WorkbenchTab::Changes) s.requests.ask(workbench::ReselectChange{m.SelectedPath});
-    }
-  }
-  s.requests.ask(sync::RepoOpened{});
-
-  if (repo.Bare) {
-    s.selectWorkbenchTab(WorkbenchTab::History);
-    s.ShowToast(locales::WorkbenchBareTitle());
-  } else if (repo.Root.empty() || plainFolder(repo)) {
-    s.selectWorkbenchTab(WorkbenchTab::Files);  // a plain folder: its files
-  }
-
-  // The history, branch, stash, worktree and remote lists load themselves
-  // when the repository is shown.
-  if (s.workbenchTab() == 0) s.askOnShownRepo(files::Reload{});
   reloadRecent(false);
   s.repoEvents.publishShown(repo.ID);
   s.refresh();
