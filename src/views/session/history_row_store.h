@@ -220,7 +220,6 @@ class HistoryRows {
 
   size_t parentsEnd(size_t row) const;
   size_t refsEnd(size_t row) const;
-  std::string nameText(const Name& name) const;
   uint64_t keyOfRow(size_t row) const;
   bool rowHasHash(size_t row, std::string_view hash) const;
   void index(size_t row);

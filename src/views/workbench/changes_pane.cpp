@@ -365,8 +365,4 @@ void WorkbenchPart::openGitPathExternal(const std::string& path) {
   if (!abs.empty()) session().requests.ask(editors::Open{abs});
 }
 
-void WorkbenchPart::openPathExternal(const std::string& path) {
-  session().requests.ask(editors::Open{path});
-}
-
 }  // namespace larkspire::views

@@ -262,8 +262,6 @@ struct WorkbenchPart : WorkbenchState,
   void revealGitPath(const std::string& path);
   // Opens a repository path (made absolute) in the preferred editor.
   void openGitPathExternal(const std::string& path);
-  // Opens an absolute path in the preferred editor.
-  void openPathExternal(const std::string& path);
   void toggleCollapsedDir(const std::string& key);
   void persistChangesLayout();
   // Rebuilds the rows keeping the selected change.

@@ -39,7 +39,6 @@ class HistoryList : public QListView {
   void sync();
   // The last row is laid out in view.
   bool atEnd() const;
-  HistoryModel& historyModel() const { return *model_; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override;

@@ -403,7 +403,6 @@ ProjectRail::ProjectRail(ProjectsPart& part, QWidget* parent)
 }
 
 void ProjectRail::setTabStrip(QWidget* strip) {
-  tabStrip_ = strip;
   auto* col = static_cast<QVBoxLayout*>(layout());
   col->insertWidget(3, strip);
 }

@@ -57,7 +57,6 @@ class RewritesModal : public QWidget, public Syncable {
   QPushButton* forget_;
   QPushButton* close_;
   QPushButton* emptyClose_;
-  uint64_t journalKey_ = 0;
 };
 
 // Registers the dialog (900 wide).

@@ -43,7 +43,6 @@ class QueueCard : public QFrame {
   // shows, else the tab's own button; isList tells which.
   QWidget* workWidget(bool* isList = nullptr) const;
   QueueTabButton* tab(int i) const { return tabs_[i]; }
-  ChangesHeader* changesHeader() const { return changesHeader_; }
   QueueFooter* footer() const { return footer_; }
   // The search rows of the History, Branches and Stashes tabs.
   kit::QueueSearchField* historySearch() const { return historySearch_; }

@@ -83,7 +83,6 @@ class ViewerCard : public QFrame {
   DiffBody* body() const { return body_; }
   ConflictBody* conflictBody() const { return conflict_; }
   ImageDiffPane* imagePane() const { return image_; }
-  MarkdownPreviewPane* markdownPane() const { return markdown_; }
 
  private:
   void acted() {
