@@ -265,7 +265,7 @@ class CardList : public QScrollArea {
   }
 
   // The blocks may have changed since the last sync (a resize can come
-  // first): the ids are taken afresh from the App each time.
+  // first): the ids are taken afresh from the part each time.
   void takeIds() {
     const auto& blocks = part_.conflictBlocks;
     bool same = blocks.size() == ids_.size();

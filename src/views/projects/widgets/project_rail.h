@@ -4,7 +4,7 @@
 // scan and collapse, the repository tab strip, the catalogue's count, the
 // visible / hidden and list / folders chips, the virtual list of rows, the
 // empty notice and "Add repository". Collapsed it is a strip of avatars.
-// Built once, synced from App.
+// Built once, synced from the projects feature.
 
 #include <QAbstractButton>
 #include <QListView>

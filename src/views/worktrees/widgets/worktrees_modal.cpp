@@ -415,7 +415,7 @@ class WorktreesModal : public QWidget, public Syncable {
     sync();
   }
 
-  // The App's selection on the list, without reporting it as the user's.
+  // The feature's selection on the list, without reporting it as the user's.
   void putSelection() {
     QItemSelectionModel* s = list_->selectionModel();
     const int sel = part_.gitWorktreeSelected;
