@@ -72,16 +72,9 @@ void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
                      []() { return L::WorkbenchStashSelectionAction(); }});
 }
 
-}  // namespace
-
-void registerWorkbench(WorkbenchPart& part) {
-  SessionPart& s = part.session();
-  bindRows(
-      part.gitChangeList, part.gitRows, part.gitSelected, &part.gitChosen,
-      [](const workbenchRow& r) { return r.key(); },
-      [](const workbenchRow& r) { return r.label(); });
-  // The palette: staging, discarding, committing, the refresh and the
-  // workbench's tabs.
+// The palette: staging, discarding, committing, the refresh and the
+// workbench's tabs.
+void addPaletteSources(WorkbenchPart& part, SessionPart& s) {
   s.paletteSources.add(200, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     const model::Worktree* st = s.gitStatus ? &*s.gitStatus : nullptr;
@@ -155,7 +148,10 @@ void registerWorkbench(WorkbenchPart& part) {
         paletteGroup::View, locales::WorkbenchFilesSearchCommand(), PaletteIcon::Search,
         [&s] { s.showWorkbenchTab(WorkbenchTab::Files); }, paletteKeys({"⌘", "⇧", "F"}));
   });
-  // The banner: a diff that failed to load, and a commit a hook stopped.
+}
+
+// The banner: a diff that failed to load, and a commit a hook stopped.
+void addBannerRows(WorkbenchPart& part, SessionPart& s) {
   s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
                          [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath.empty(); },
                          [&part] { part.loadGitDiff(); }});
@@ -165,8 +161,11 @@ void registerWorkbench(WorkbenchPart& part) {
                            s.clearError();
                            part.commitWithOptions(false);
                          }});
-  registerWorkbenchMemory(part);
-  // the repository's identity and the commit bar's caches are asked afresh
+}
+
+// What the workbench keeps of the shown repository: its identity and
+// the commit bar's caches are asked afresh for each one shown.
+void followShownRepo(WorkbenchPart& part, SessionPart& s) {
   // A draft typed while a repository opened belongs to the repository the
   // open resolved (a folder inside it opens its top level).
   s.repoEvents.onShown([&part, &s](const std::string&) {
@@ -208,6 +207,10 @@ void registerWorkbench(WorkbenchPart& part) {
     part.closeGitMarkdownPreview();
     s.gitLocks.clear();
   });
+}
+
+// What other screens ask of the change list, the diff and the commit box.
+void handleChangeRequests(WorkbenchPart& part, SessionPart& s) {
   s.requests.handle<workbench::ReselectChange>(
       [&part](const workbench::ReselectChange& r) { part.restoreSelectedPath = r.path; });
   // The queue column, a drawer in the compact layout, closes after a choice in it.
@@ -271,6 +274,12 @@ void registerWorkbench(WorkbenchPart& part) {
   s.requests.handle<workbench::AdjacentConflict>([&part](const workbench::AdjacentConflict& r) {
     part.selectAdjacentConflict(r.direction == workbench::Direction::Previous ? -1 : 1);
   });
+  s.requests.handle<workbench::OpenLockRecovery>(
+      [&part](const workbench::OpenLockRecovery&) { part.openLockRecovery(); });
+}
+
+// The confirmations this feature owns: their rows and their operations.
+void addConfirmations(WorkbenchPart& part, SessionPart& s) {
   addConfirmRows(part, s);
   s.confirmSubjects.add([&part] { part.confirmConflicts = 0; });
   s.confirmActions.add("skip-hooks", [&part, &s]() {
@@ -279,20 +288,7 @@ void registerWorkbench(WorkbenchPart& part) {
     part.commitWithOptions(true);
   });
   s.confirmActions.add("commit-lfs", [&part]() { part.commitConfirmed(); });
-  s.requests.handle<workbench::OpenLockRecovery>(
-      [&part](const workbench::OpenLockRecovery&) { part.openLockRecovery(); });
   s.confirmActions.add("clear-git-locks", [&part]() { part.clearGitLocks(); });
-
-  // discarding and its undo
-  s.requests.handle<workbench::DiscardSelected>(
-      [&part](const workbench::DiscardSelected&) { part.discardSelectedChanges(); });
-  s.requests.handle<workbench::DiscardFile>([&part](const workbench::DiscardFile& r) {
-    if (!part.rejectIfBare()) part.requestDiscard(r.path);
-  });
-  s.requests.handle<workbench::DiscardUnstaged>(
-      [&part](const workbench::DiscardUnstaged&) { part.requestDiscardUnstaged(); });
-  s.requests.handle<workbench::DiscardDiffSelection>(
-      [&part](const workbench::DiscardDiffSelection&) { part.discardDiffSelection(); });
   s.confirmActions.add("discard", [&part, &s]() {
     if (s.confirmDiscardPaths.size() < 2) {
       part.discardFiles({s.confirmDiscard});
@@ -302,13 +298,28 @@ void registerWorkbench(WorkbenchPart& part) {
   });
   s.confirmActions.add("discard-unstaged",
                        [&part, &s]() { part.discardUnstagedChanges(s.confirmDiscardPaths); });
-
-  // restoring files from stashes and commits
   s.confirmActions.add("restore-stash-file", [&part]() { part.restoreStashFile(); });
   s.confirmActions.add("restore-stash-files", [&part, &s]() {
     part.restoreStashFiles(s.confirmStash, s.confirmDiscardPaths);
   });
   s.confirmActions.add("restore-commit-file", [&part]() { part.restoreCommitFile(); });
+  s.confirmActions.add("stash-selection", [&part]() { part.runStashSelection(); });
+}
+
+// Discarding and its undo, restoring files from stashes and commits,
+// and the partial stash.
+void handleDiscardRequests(WorkbenchPart& part, SessionPart& s) {
+  s.requests.handle<workbench::DiscardSelected>(
+      [&part](const workbench::DiscardSelected&) { part.discardSelectedChanges(); });
+  s.requests.handle<workbench::DiscardFile>([&part](const workbench::DiscardFile& r) {
+    if (!part.rejectIfBare()) part.requestDiscard(r.path);
+  });
+  s.requests.handle<workbench::DiscardUnstaged>(
+      [&part](const workbench::DiscardUnstaged&) { part.requestDiscardUnstaged(); });
+  s.requests.handle<workbench::DiscardDiffSelection>(
+      [&part](const workbench::DiscardDiffSelection&) { part.discardDiffSelection(); });
+
+  // restoring files from stashes and commits
   s.requests.handle<workbench::RestoreStashFile>([&part](const workbench::RestoreStashFile& r) {
     part.requestRestoreStashFile(r.stash, r.path);
   });
@@ -318,11 +329,26 @@ void registerWorkbench(WorkbenchPart& part) {
   s.requests.handle<workbench::RestoreCommitFile>([&part](const workbench::RestoreCommitFile& r) {
     part.requestRestoreCommitFile(r.commit, r.path);
   });
-
   // the partial stash
   s.requests.handle<workbench::StashSelectedHunks>(
       [&part](const workbench::StashSelectedHunks&) { part.stashSelectedHunks(); });
-  s.confirmActions.add("stash-selection", [&part]() { part.runStashSelection(); });
+}
+
+}  // namespace
+
+void registerWorkbench(WorkbenchPart& part) {
+  SessionPart& s = part.session();
+  bindRows(
+      part.gitChangeList, part.gitRows, part.gitSelected, &part.gitChosen,
+      [](const workbenchRow& r) { return r.key(); },
+      [](const workbenchRow& r) { return r.label(); });
+  addPaletteSources(part, s);
+  addBannerRows(part, s);
+  registerWorkbenchMemory(part);
+  followShownRepo(part, s);
+  handleChangeRequests(part, s);
+  addConfirmations(part, s);
+  handleDiscardRequests(part, s);
 }
 
 }  // namespace larkspire::views

@@ -62,6 +62,13 @@ class AIRail : public QFrame {
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // The parts of the constructor, top to bottom.
+  void addHeader(QVBoxLayout* col);
+  void addStatusLine(QWidget* body, QVBoxLayout* b);
+  void addBusyBlock(QWidget* body, QVBoxLayout* b);
+  void addSuggestionBlock(QWidget* body, QVBoxLayout* b);
+  void addIdleBlock(QWidget* body, QVBoxLayout* b);
+  void addHistoryBlock(QWidget* body, QVBoxLayout* b);
   void acted() {
     if (acted_) acted_();
   }

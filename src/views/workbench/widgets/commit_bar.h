@@ -21,6 +21,7 @@ class QBoxLayout;
 class QCheckBox;
 class QMenu;
 class QTimer;
+class QVBoxLayout;
 
 namespace larkspire::views {
 
@@ -59,6 +60,11 @@ class CommitBar : public QFrame {
   void setClock(std::function<base::Time()> now) { clock_ = std::move(now); }
 
  private:
+  // The parts of the constructor, top to bottom.
+  void addBareRow(QVBoxLayout* outer);
+  void addAIPreview(QVBoxLayout* col);
+  void addSummaryGroup(QWidget* groups);
+  void addActionGroup(QWidget* groups);
   void acted() {
     if (acted_) acted_();
   }
