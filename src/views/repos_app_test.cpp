@@ -20,7 +20,7 @@
 #include "testing/wait.h"
 #include "views/app.h"
 #include "views/branches/branches_memory.h"
-#include "views/framework/command_watch_fixture.h"
+#include "views/framework/request_watch_fixture.h"
 #include "views/framework/test_fakes.h"
 #include "views/repos/repo_open_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/command_watch_fixture.h"
+#include "views/framework/request_watch_fixture.h"
 #include "views/framework/test_fakes.h"
 
 namespace larkspire::views {

@@ -252,13 +252,13 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
         [this, name](SessionPart&) { mergeBranchOptions(name, true, false); });
     add(L::WorkbenchRebaseOnto(), true, [this, name](SessionPart&) { rebaseOnto(name); });
     add(L::WorkbenchCompareWithCurrent(), true,
-        [name](SessionPart& a) { a.requests.ask(history::CompareBranchWithCurrent{name}); });
+        [name](SessionPart& s) { s.requests.ask(history::CompareBranchWithCurrent{name}); });
   };
   auto copyName = [&] {
-    add(L::WorkbenchCopyBranchName(), true, [name](SessionPart& a) {
-      a.copyToClipboard(name);
-      a.toastMsg = L::WorkbenchCopied();
-      a.refresh();
+    add(L::WorkbenchCopyBranchName(), true, [name](SessionPart& s) {
+      s.copyToClipboard(name);
+      s.toastMsg = L::WorkbenchCopied();
+      s.refresh();
     });
   };
 
@@ -271,9 +271,9 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
     // The forge knows the branch by its name on the remote.
     if (split) {
       add(L::WorkbenchOpenBranchOnRemote(), true,
-          [b = split->Branch](SessionPart& a) { a.requests.ask(remotes::OpenBranchOnRemote{b}); });
+          [b = split->Branch](SessionPart& s) { s.requests.ask(remotes::OpenBranchOnRemote{b}); });
       add(L::WorkbenchCopyBranchLink(), true,
-          [b = split->Branch](SessionPart& a) { a.requests.ask(remotes::CopyBranchLink{b}); });
+          [b = split->Branch](SessionPart& s) { s.requests.ask(remotes::CopyBranchLink{b}); });
     } else {
       add(L::WorkbenchOpenBranchOnRemote(), false, {});
       add(L::WorkbenchCopyBranchLink(), false, {});
@@ -292,11 +292,11 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
 
   add(L::WorkbenchSwitchBranch(), true, [this, name](SessionPart&) { switchBranch(name); });
   add(L::WorkbenchCreatePullRequest(), true,
-      [name](SessionPart& a) { a.requests.ask(remotes::OpenPullRequestForBranch{name}); });
+      [name](SessionPart& s) { s.requests.ask(remotes::OpenPullRequestForBranch{name}); });
   add(L::WorkbenchOpenBranchOnRemote(), true,
-      [name](SessionPart& a) { a.requests.ask(remotes::OpenBranchOnRemote{name}); });
+      [name](SessionPart& s) { s.requests.ask(remotes::OpenBranchOnRemote{name}); });
   add(L::WorkbenchCopyBranchLink(), true,
-      [name](SessionPart& a) { a.requests.ask(remotes::CopyBranchLink{name}); });
+      [name](SessionPart& s) { s.requests.ask(remotes::CopyBranchLink{name}); });
   if (!b.Current) merges();
   add(L::WorkbenchRenameBranch(), true, [this, name](SessionPart&) { openRenameBranch(name); });
   copyName();
@@ -304,15 +304,15 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   const std::optional<upstreamSplit> split = session().splitUpstream(upstream);
   if (b.Current) {
     if (!upstream.empty()) {
-      add(L::WorkbenchPush(), true, [](SessionPart& a) { a.requests.ask(push::Push{}); });
+      add(L::WorkbenchPush(), true, [](SessionPart& s) { s.requests.ask(push::Push{}); });
       add(L::WorkbenchUnsetUpstream(), true, [this](SessionPart&) { unsetUpstream(); });
     } else {
       add(L::WorkbenchSetUpstreamAction(), true,
-          [](SessionPart& a) { a.requestConfirm("push-upstream"); });
+          [](SessionPart& s) { s.requestConfirm("push-upstream"); });
     }
     for (const model::Remote& r : session().gitRemotes) {
       add(L::WorkbenchPushToRemote(r.Name), true,
-          [remote = r.Name](SessionPart& a) { a.requests.ask(push::PushToRemote{remote}); });
+          [remote = r.Name](SessionPart& s) { s.requests.ask(push::PushToRemote{remote}); });
     }
     if (split) {
       add(L::WorkbenchDeleteRemoteBranch(), true,

@@ -15,7 +15,7 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/temp_repo.h"
-#include "views/framework/command_watch_fixture.h"
+#include "views/framework/request_watch_fixture.h"
 #include "views/framework/test_fakes.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"

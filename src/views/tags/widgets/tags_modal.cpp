@@ -521,7 +521,7 @@ void TagsModal::acted() {
 }
 
 void TagsModal::sync() {
-  SessionPart& a = session_;
+  SessionPart& s = session_;
   setWindowTitle(qs(L::WorkbenchTags()));
 
   // 1. the start point
@@ -599,12 +599,12 @@ void TagsModal::sync() {
   }
 
   // 8. the remote row
-  const bool remotes = !a.gitRemotes.empty();
+  const bool remotes = !s.gitRemotes.empty();
   setShown(remoteRow_, remotes);
   remoteLabel_->setTextIfChanged(qs(L::WorkbenchTagRemote()));
   const std::string chosen = remotes ? part_.tagRemote() : std::string();
   remoteNames_.clear();
-  for (const model::Remote& r : a.gitRemotes) remoteNames_.push_back(r.Name);
+  for (const model::Remote& r : s.gitRemotes) remoteNames_.push_back(r.Name);
   kit::bindNames(remote_, remoteNames_);
   if (const auto at = std::ranges::find(remoteNames_, chosen); at != remoteNames_.end()) {
     kit::bindSelect(remote_, static_cast<int>(at - remoteNames_.begin()));
