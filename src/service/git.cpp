@@ -160,9 +160,10 @@ base::Result<model::Worktree> Git::Status(const base::Context& ctx, std::string_
 }
 
 model::EnrichedChanges Git::EnrichChangeStats(const base::Context& ctx, std::string_view id,
-                                              const std::vector<model::Change>& changes) {
+                                              const std::vector<model::Change>& changes,
+                                              bool worktreeCounts) {
   if (auto err = endedBefore(ctx, "git.status.stats")) return {changes, std::move(err)};
-  return workingTree_->EnrichChangeStats(ctx, id, changes);
+  return workingTree_->EnrichChangeStats(ctx, id, changes, worktreeCounts);
 }
 
 base::Err Git::PrimeStagedCounts(const base::Context& ctx, std::string_view id,

@@ -102,7 +102,8 @@ class Git : public GitAPI, public WorkspaceAPI {
   // Fills line counts, binary, LFS and modification times into a copy of
   // changes; on an unknown id the list comes back unchanged with the error.
   model::EnrichedChanges EnrichChangeStats(const base::Context& ctx, std::string_view id,
-                                           const std::vector<model::Change>& changes) override;
+                                           const std::vector<model::Change>& changes,
+                                           bool worktreeCounts = true) override;
   base::Err PrimeStagedCounts(const base::Context& ctx, std::string_view id,
                               const std::vector<std::string>& paths) override;
   base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req) override;

@@ -144,5 +144,16 @@ TEST_F(BatchRepoAppTest, DeletesOnlyMergedBranchesButTheCurrentAndOnesInUse) {
   EXPECT_EQ(app_->toastMsg, L::WorkbenchMergedBranchesDeleted("0"));
 }
 
+TEST_F(BatchRepoAppTest, DeleteMergedAsksWhileNoScreenHasReadTheBranchList) {
+  repo_.Git({"branch", "merged-one"});
+  open(repo_.Root());
+  ASSERT_FALSE(app_->gitBranchesLoaded);  // the tab shown draws no branch list
+
+  app_->requestDeleteMergedBranches();
+  accept("delete-merged-branches");
+  EXPECT_EQ(branches(), "main\n");
+  EXPECT_EQ(app_->toastMsg, L::WorkbenchMergedBranchesDeleted("1"));
+}
+
 }  // namespace
 }  // namespace larkspire::views

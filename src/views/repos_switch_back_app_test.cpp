@@ -81,7 +81,12 @@ TEST_F(SwitchBackTest, EachTabComesBackWhole) {
          EXPECT_EQ(app_->filesPreview.Lines[1], "\tcc -o app main.c");
        }},
       {"Branches: the list and its count",
-       [&] { ASSERT_TRUE(tab(WorkbenchTab::Branches).showCount); },
+       [&] {
+         app_->showWorkbenchTab(WorkbenchTab::Branches);
+         while (host_.Drain() > 0) {
+         }
+         ASSERT_TRUE(tab(WorkbenchTab::Branches).showCount);
+       },
        {},
        [&] {
          EXPECT_TRUE(tab(WorkbenchTab::Branches).showCount);

@@ -40,7 +40,7 @@ TEST(WindowShortcuts, EachCommandWithItsConditions) {
       {"Ctrl+,", R::None, 0, "/logs tab=9 settings"},
       {"Ctrl+1", R::Open, 2, "/workbench tab=0 ReloadFiles"},
       {"Ctrl+2", R::Open, 2, "/workbench tab=1"},
-      {"Ctrl+3", R::Open, 2, "/workbench tab=2 ReloadHistory"},
+      {"Ctrl+3", R::Open, 2, "/workbench tab=2 ReloadHistory ReloadBranches"},
       {"Ctrl+4", R::Open, 2, "/workbench tab=3 ReloadBranches"},
       {"Ctrl+5", R::Open, 2, "/workbench tab=4 ReloadStashes"},
       {"Ctrl+5", R::None, 2, "/workbench tab=4"},

@@ -64,7 +64,8 @@ TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {
   app->selectWorkbenchTab(WorkbenchTab::Changes);
   app->setWorkbenchTab(WorkbenchTab::History);
   app->setWorkbenchTab(WorkbenchTab::History);
-  EXPECT_EQ(ran, (std::vector<std::string>{"ReloadHistory"}));
+  // The History tab draws the branch list too (its branch filter).
+  EXPECT_EQ(ran, (std::vector<std::string>{"ReloadHistory", "ReloadBranches"}));
 }
 
 }  // namespace

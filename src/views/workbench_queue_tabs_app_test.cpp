@@ -22,16 +22,25 @@ TEST_F(QueueTabsTest, ANewWindowOpensOnFilesAndCountsOnlyWhatWasRead) {
   ASSERT_TRUE(app_->repoReady());
   EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Files);
 
-  const std::vector<queueTabView> tabs = queueTabs(*app_);
+  std::vector<queueTabView> tabs = queueTabs(*app_);
   auto tab = [&](WorkbenchTab t) { return tabs[static_cast<int>(t)]; };
   EXPECT_EQ(tab(WorkbenchTab::Changes).count, 1);
-  EXPECT_TRUE(tab(WorkbenchTab::Branches).showCount);
-  EXPECT_EQ(tab(WorkbenchTab::Branches).count, 1);
-  // The open read the history and the stash list (empty: its "0" is known).
-  EXPECT_TRUE(tab(WorkbenchTab::History).showCount);
-  EXPECT_EQ(tab(WorkbenchTab::History).count, 2);
+  // The history and the branches wait for a tab that shows them: unread,
+  // they claim no count. The open read the stash list (empty: its "0" is
+  // known).
+  EXPECT_FALSE(tab(WorkbenchTab::History).showCount);
+  EXPECT_FALSE(tab(WorkbenchTab::Branches).showCount);
   EXPECT_TRUE(tab(WorkbenchTab::Stashes).showCount);
   EXPECT_EQ(tab(WorkbenchTab::Stashes).count, 0);
+
+  // History shown reads its list and its branch filter's branches.
+  app_->showWorkbenchTab(WorkbenchTab::History);
+  drain();
+  tabs = queueTabs(*app_);
+  EXPECT_TRUE(tab(WorkbenchTab::History).showCount);
+  EXPECT_EQ(tab(WorkbenchTab::History).count, 2);
+  EXPECT_TRUE(tab(WorkbenchTab::Branches).showCount);
+  EXPECT_EQ(tab(WorkbenchTab::Branches).count, 1);
 }
 
 }  // namespace

@@ -291,7 +291,8 @@ base::Result<model::Worktree> WorkingTree::Status(const base::Context& ctx, std:
 }
 
 model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, std::string_view id,
-                                                      const std::vector<model::Change>& changes) {
+                                                      const std::vector<model::Change>& changes,
+                                                      bool worktreeCounts) {
   auto found = state(id);
   if (!found) return {changes, found.error()};
   const std::shared_ptr<repoState> st = *found;
@@ -307,7 +308,7 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, 
     // A change on both sides shows its staged numbers: the work tree's are
     // read only for one that is unstaged alone (after staging part of a
     // file, none may be).
-    needWorktree = needWorktree || (c.Unstaged && !c.Staged);
+    needWorktree = worktreeCounts && (needWorktree || (c.Unstaged && !c.Staged));
   }
 
   std::vector<model::Change> out = changes;

@@ -42,7 +42,8 @@ class WorkingTree : public OperationGroup {
   // Fills line counts, binary, LFS and modification times into a copy of
   // changes; on an unknown id the list comes back unchanged with the error.
   model::EnrichedChanges EnrichChangeStats(const base::Context& ctx, std::string_view id,
-                                           const std::vector<model::Change>& changes);
+                                           const std::vector<model::Change>& changes,
+                                           bool worktreeCounts = true);
   base::Err PrimeStagedCounts(const base::Context& ctx, std::string_view id,
                               const std::vector<std::string>& paths);
   base::Result<model::Diff> Diff(const base::Context& ctx, const model::DiffRequest& req);

@@ -66,7 +66,10 @@ void BatchPart::runCleanUntracked() {
 }
 
 void BatchPart::requestDeleteMergedBranches() {
-  if (!repoIdle(session()) || session().gitBranches.empty()) return;
+  // A list read and empty has nothing to delete; a list no screen has shown
+  // yet is not read, and the service finds the merged branches itself.
+  if (!repoIdle(session()) || (session().gitBranchesLoaded && session().gitBranches.empty()))
+    return;
   session().requestConfirm("delete-merged-branches");
   session().refresh();
 }

@@ -67,17 +67,41 @@ std::string branchLineText(std::string_view text) {
   return out;
 }
 
+bool BranchesPart::branchListShown() const {
+  const SessionPart& s = session();
+  // The workbench tabs that draw the list: the Branches tab, and the
+  // History tab's branch filter.
+  const WorkbenchTab tab = s.workbenchTab();
+  return tab == WorkbenchTab::Branches || tab == WorkbenchTab::History ||
+         (s.branchMenuOpen && s.branchMenuOpen());
+}
+
+bool BranchesPart::branchesFresh() const {
+  const SessionPart& s = session();
+  constexpr size_t kRefs = model::RepoChangeKindIndex(&model::RepoChange::refs);
+  return s.gitBranchesReadAt != model::RepoChangeClock::time_point{} &&
+         (s.gitBranchesLoaded || s.gitBranchesLoad.running()) &&
+         s.gitBranchesReadAt > s.repoToldAt[kRefs];
+}
+
+void BranchesPart::showBranches() {
+  if (branchListShown() && !branchesFresh()) reloadBranches();
+}
+
 void BranchesPart::reloadBranches() {
   SessionPart& s = session();
   auto branches = s.services.Branches();
   if (!branches || !s.repoReady()) return;
   const std::string repoID = s.gitRepo->ID;
+  const model::RepoChangeClock::time_point readAt = model::RepoChangeClock::now();
+  s.gitBranchesReadAt = readAt;
   s.gitBranchesLoad.start(
       s, "git.branches", TaskKind::Quiet, repoID,
       [branches, repoID](const base::Context& ctx) { return branches->Branches(ctx, repoID); },
       [this](base::Result<std::vector<model::Branch>> got) {
         SessionPart& s = session();
         if (!got) {
+          s.gitBranchesReadAt = {};
           s.reportError(got.error());
           s.refresh();
           return;
@@ -101,13 +125,14 @@ void BranchesPart::reloadBranches() {
         s.requests.ask(history::ReconcileBranch{});
         s.refresh();
       },
-      [this, repoID](base::Result<std::vector<model::Branch>> got) {
+      [this, repoID, readAt](base::Result<std::vector<model::Branch>> got) {
         // Landed after a switch: the list goes to its repository's memory.
         SessionPart& s = session();
         if (!got || (s.gitRepo && s.gitRepo->ID == repoID)) return;
         s.repoMemory.slot<BranchesMemory>().patch(repoID, [&](BranchesMemory& m) {
           m.Branches = std::move(*got);
           m.Loaded = true;
+          m.ReadAt = readAt;
           m.Selected = -1;
           for (int i = 0; i < std::ssize(m.Branches); ++i) {
             if (m.Branches[static_cast<size_t>(i)].Current) {
@@ -127,6 +152,7 @@ void BranchesPart::resetBranches() {
   SessionPart& s = session();
   s.gitBranches.clear();
   s.gitBranchesLoaded = false;
+  s.gitBranchesReadAt = {};
   s.gitBranchesLoad.outdate();
   s.gitBranchSelected = -1;
   s.gitNewBranch.clear();

@@ -24,6 +24,8 @@ bool repoStillShown(const SessionPart& s, const std::string& repoID) {
 // A branch's upstream is configuration that the status and the branch list
 // show beside the refs.
 constexpr model::RepoChange kUpstreamChanged{.refs = true, .config = true};
+// What a switch writes: HEAD, the staging area and the files.
+constexpr model::RepoChange kSwitched{.refs = true, .index = true, .worktree = true};
 
 }  // namespace
 
@@ -100,6 +102,7 @@ void BranchesPart::switchBranch(std::string_view raw) {
   model::BranchRequest req;
   req.RepoID = s.gitRepo->ID;
   req.Name = name;
+  s.beginWrite(kSwitched);
   s.background(
       "git.branch.switch", TaskKind::Normal,
       [branches, req](const base::Context& ctx) { return branches->Branch(ctx, req); },
@@ -112,11 +115,11 @@ void BranchesPart::switchBranch(std::string_view raw) {
           // about them.
           s.branchDirtyBlock =
               apperr::Is(err, apperr::codes::GitDirty) && repoStillShown(s, repoID);
-          s.refresh();
-          return;
+        } else {
+          s.clearError();
+          s.repoWritten(kSwitched);
         }
-        s.clearError();
-        s.repoWritten({.refs = true, .index = true, .worktree = true});
+        s.endWrite(kSwitched);
         s.refresh();
       });
 }

@@ -16,6 +16,8 @@ void registerBranchesMemory(BranchesPart& part) {
         BranchesMemory m{
             .Branches = std::move(s.gitBranches),
             .Loaded = s.gitBranchesLoaded,
+            .ReadAt =
+                s.gitBranchesLoaded ? s.gitBranchesReadAt : model::RepoChangeClock::time_point{},
             .Selected = s.gitBranchSelected,
             .Search = s.gitBranchSearch,
             .Commits = std::move(part.gitBranchCommits),
@@ -31,6 +33,7 @@ void registerBranchesMemory(BranchesPart& part) {
       [&part, &s](BranchesMemory m) {
         s.gitBranches = std::move(m.Branches);
         s.gitBranchesLoaded = m.Loaded;
+        s.gitBranchesReadAt = m.ReadAt;
         s.gitBranchSelected = m.Selected;
         s.gitBranchSearch = std::move(m.Search);
         part.rebuildBranchRows();  // the rows and their selection follow the list
@@ -39,7 +42,7 @@ void registerBranchesMemory(BranchesPart& part) {
         part.gitBranchDetailFor = std::move(m.DetailFor);
       });
   // A repository shown without its list (opened afresh, or remembered
-  // without one read) loads it.
+  // without one read) loads it for a screen that shows it.
   s.repoEvents.onShown([&s](const std::string&) {
     if (s.gitBranches.empty() || !s.gitBranchesLoaded) s.askOnShownRepo(branches::Reload{});
   });

@@ -9,13 +9,15 @@
 
 #include "model/branch.h"
 #include "model/history.h"
+#include "model/repo_change.h"
 #include "views/branches/branches_part.h"
 
 namespace larkspire::views {
 
 struct BranchesMemory {
   std::vector<model::Branch> Branches;
-  bool Loaded = false;  // Branches was read for this repository
+  bool Loaded = false;                          // Branches was read for this repository
+  model::RepoChangeClock::time_point ReadAt{};  // when that read began
   int Selected = -1;
   std::string Search;
   std::vector<model::CommitInfo> Commits;    // the selected branch's recent commits

@@ -112,6 +112,14 @@ struct BranchesPart : BranchesState, SessionLink {
   // one) and rebuilds the rows. The detail is not read here: the pane asks
   // for it while it shows (ensureBranchDetail).
   void reloadBranches();
+  // A screen that shows the list is shown: the Branches tab, the History
+  // tab (its branch filter) or the branch menu.
+  bool branchListShown() const;
+  // The list read, or being read, since the refs last moved.
+  bool branchesFresh() const;
+  // The list for a screen that shows it: read unless it is fresh. A list no
+  // shown screen draws waits for one (a moved ref makes it stale).
+  void showBranches();
   // Rebuilds gitBranchRows from gitBranches and gitBranchSearch, keeping the
   // selected branch's row selected when it is shown.
   void rebuildBranchRows();

@@ -82,14 +82,15 @@ void registerBranches(BranchesPart& part) {
     s.gitBranchSearch.clear();
     s.branchCreateOpen = false;
   });
-  // The list (the tab's and the branch popover's) shows every branch and
-  // where it points.
+  // The list (the tab's, the History filter's and the branch popover's)
+  // shows every branch and where it points: a moved ref is read while one of
+  // them shows, else when one shows.
   s.repoEvents.onChanged([&part](const model::RepoChange& change) {
-    if (change.refs) part.reloadBranches();
+    if (change.refs) part.showBranches();
   });
-  // The list, which the branch popover shows too: its load also selects a
-  // branch and loads its recent commits.
-  s.requests.handle<branches::Reload>([&part](const branches::Reload&) { part.reloadBranches(); });
+  // A screen that shows the list came up: the list unless it is fresh; its
+  // load also selects a branch.
+  s.requests.handle<branches::Reload>([&part](const branches::Reload&) { part.showBranches(); });
   s.requests.handle<branches::Switch>(
       [&part](const branches::Switch& r) { part.switchBranch(r.branch); });
   s.requests.handle<branches::CreateFrom>(

@@ -12,6 +12,7 @@ namespace L = locales;
 
 void registerChrome(ChromePart& part) {
   SessionPart& s = part.session();
+  s.branchMenuOpen = [&part] { return part.branchPopoverOpen; };
   s.paletteSources.add(950, [&part](PaletteTable& t) {
     t.add(paletteGroup::Preferences, L::SettingsLanguage(), PaletteIcon::Globe,
           [&part] { part.toggleLocale(); });

@@ -20,6 +20,11 @@ class CommitActionsRepoTestOn : public Base {
     repo_.Git({"config", "user.email", "tester@example.com"});
     base_ = repo_.CommitFile("base.txt", "base\n", "base");
   }
+  // Opens path on the History tab: the list is read while the tab shows.
+  void open(const std::string& path) {
+    app_->selectWorkbenchTab(WorkbenchTab::History);
+    Base::open(path);
+  }
   void accept() {
     ASSERT_TRUE(app_->confirmOpen);
     app_->confirmAccept();

@@ -27,7 +27,9 @@ class CommitDetailTestOn : public Base {
     }
   }
 
+  // Opens the repository on the History tab, whose pane the detail is.
   void openRepo() {
+    app_->selectWorkbenchTab(WorkbenchTab::History);
     open(repo_.Root());
     drain();
     ASSERT_TRUE(app_->gitRepo);

@@ -54,6 +54,11 @@ class HistoryListTestOn : public Base {
     while (host_.Drain() > 0) {
     }
   }
+  // Opens path on the History tab: the list is read while the tab shows.
+  void open(const std::string& path) {
+    app_->selectWorkbenchTab(WorkbenchTab::History);
+    Base::open(path);
+  }
   size_t tasksNamed(std::string_view name) const {
     return static_cast<size_t>(std::count(host_.tasks.begin(), host_.tasks.end(), name));
   }

@@ -61,8 +61,10 @@ void registerHistoryMemory(HistoryPart& part) {
       });
   s.repoEvents.onShown([&part, &s](const std::string&) {
     // A repository shown without its list (opened afresh, or remembered
-    // without one) loads it.
-    if (part.gitHistory.empty()) s.askOnShownRepo(history::Reload{});
+    // without one) loads it when the History tab shows (or as it shows).
+    if (part.gitHistory.empty() && s.workbenchTab() == WorkbenchTab::History) {
+      s.askOnShownRepo(history::Reload{});
+    }
     // The switch emptied the signature strip of the remembered commit.
     if (!part.gitCommitDetail.Hash.empty()) part.loadCommitSignature(part.gitCommitDetail.Hash);
   });

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -19,7 +21,36 @@ void SessionPart::repoWritten(const model::RepoChange& change) {
 }
 
 void SessionPart::repoChangeSeen(const model::WatchedRepoChange& seen) {
-  repoWritten(model::UnshownChange(seen, repoToldAt));
+  model::WatchedRepoChange now = seen;
+  for (size_t i = 0; i < model::kRepoChangeKinds.size(); ++i) {
+    bool model::RepoChange::*kind = model::kRepoChangeKinds[i];
+    if (writesRunning[i] == 0 || !(seen.change.*kind)) continue;
+    seenDuringWrites.change.*kind = true;
+    seenDuringWrites.newest[i] = std::max(seenDuringWrites.newest[i], seen.newest[i]);
+    now.change.*kind = false;
+  }
+  repoWritten(model::UnshownChange(now, repoToldAt));
+}
+
+void SessionPart::beginWrite(const model::RepoChange& kinds) {
+  if (!host) return;  // nothing runs, so nothing ends
+  for (size_t i = 0; i < model::kRepoChangeKinds.size(); ++i) {
+    if (kinds.*model::kRepoChangeKinds[i]) ++writesRunning[i];
+  }
+}
+
+void SessionPart::endWrite(const model::RepoChange& kinds) {
+  model::WatchedRepoChange ended;
+  for (size_t i = 0; i < model::kRepoChangeKinds.size(); ++i) {
+    bool model::RepoChange::*kind = model::kRepoChangeKinds[i];
+    if (!(kinds.*kind) || writesRunning[i] == 0 || --writesRunning[i] > 0) continue;
+    if (!(seenDuringWrites.change.*kind)) continue;
+    ended.change.*kind = true;
+    ended.newest[i] = seenDuringWrites.newest[i];
+    seenDuringWrites.change.*kind = false;
+    seenDuringWrites.newest[i] = {};
+  }
+  if (ended.change.Any()) repoChangeSeen(ended);
 }
 
 void SessionPart::repoWrittenAfter(const base::Err& err, const model::RepoChange& change) {

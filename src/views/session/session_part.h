@@ -120,9 +120,11 @@ struct SessionState {
   base::Time repoOpenedAt;                   // when the shown repository became current
   std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
   bool gitBranchesLoaded = false;            // read for the shown repository
-  int64_t gitBranchTotal = 0;                // commits of the selected branch
-  int gitBranchSelected = -1;                // in gitBranches; -1 for none
-  std::string gitBranchSearch;               // the branch list's filter
+  // When the newest read of gitBranches began; the zero time is never.
+  model::RepoChangeClock::time_point gitBranchesReadAt{};
+  int64_t gitBranchTotal = 0;   // commits of the selected branch
+  int gitBranchSelected = -1;   // in gitBranches; -1 for none
+  std::string gitBranchSearch;  // the branch list's filter
   // the create-branch dialog and the branch popover's name field share the name
   std::string gitNewBranch;
   bool branchCreateOpen = false;
@@ -201,6 +203,9 @@ struct SessionPart : FrameworkPart, SessionState {
   // The history list's summary, as the history feature publishes it; unset
   // without that feature.
   std::function<HistorySummary()> historySummary;
+  // Whether the branch menu is open, as the chrome tells it; unset without
+  // the chrome.
+  std::function<bool()> branchMenuOpen;
   // The editor items of a repository file's menu at a line ("Open in
   // {name}" per detected editor, "System default"), as the editors feature
   // fills them; unset without that feature.
@@ -246,6 +251,18 @@ struct SessionPart : FrameworkPart, SessionState {
   // When repoWritten last had the screens reload each kind of the shown
   // repository; never, for a repository just shown.
   model::RepoChangeTimes repoToldAt{};
+  // A write of the shown repository that touches kinds began: what the
+  // watcher sees of those kinds until it ends (endWrite, after the write was
+  // told) waits, and is then told less what the write's own report reloaded.
+  // A fetch from several remotes writes the first one's refs long before it
+  // ends; without the wait they would be read once for the watcher and once
+  // for the write.
+  void beginWrite(const model::RepoChange& kinds);
+  void endWrite(const model::RepoChange& kinds);
+  // The writes running of each kind (in the order of kRepoChangeKinds), and
+  // what the watcher saw of those kinds meanwhile.
+  std::array<int, model::kRepoChangeKinds.size()> writesRunning{};
+  model::WatchedRepoChange seenDuringWrites;
   // ---- the status read (app_status_read.cpp) --------------------------------
   // Reads the status of the shown repository again without a write to tell:
   // a repository shown, the user's Refresh, a failed operation, a retry. At

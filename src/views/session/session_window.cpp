@@ -57,6 +57,7 @@ void SessionPart::reloadTabData(WorkbenchTab tab) {
       break;
     case WorkbenchTab::History:
       askOnShownRepo(history::Reload{});
+      askOnShownRepo(branches::Reload{});  // the branch filter
       break;
     case WorkbenchTab::Branches:
       askOnShownRepo(branches::Reload{});
@@ -120,6 +121,9 @@ void registerSession(SessionPart& s) {
   s.repoEvents.onShown([&s](const std::string&) { s.refreshGit(); });
   s.repoEvents.onClosed([&s] {
     s.repoToldAt = {};
+    // What the watcher saw of the repository left is not this one's; its
+    // writes still end (endWrite) as they finish.
+    s.seenDuringWrites = {};
     s.gitStatusRetryN = 0;
     s.gitStatusRetryAt = {};
     s.gitStatusLoad.outdate();

@@ -30,6 +30,8 @@ bool syncShown(const SessionPart& s, const std::string& repoID) {
 // the staging area and the files, and a merge or rebase left to finish.
 constexpr model::RepoChange kPulled{
     .refs = true, .index = true, .worktree = true, .operation = true};
+// What a fetch writes: the remote-tracking branches and FETCH_HEAD.
+constexpr model::RepoChange kFetched{.refs = true};
 
 // A failed pull: its banner, and whatever it wrote before it stopped.
 void pullFailed(SessionPart& s, const base::Err& err) {
@@ -73,6 +75,7 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
   model::SyncRequest req;
   req.RepoID = repoID;
   req.Remote = remote;
+  session().beginWrite(kFetched);
   session().background(
       "git.fetch", TaskKind::Sync,
       [sync, req](const base::Context& ctx) { return sync->Fetch(ctx, req); },
@@ -94,9 +97,10 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
             autoFetchFailedAt = {};
             session().toastMsg =
                 remote.empty() ? L::WorkbenchFetchDone() : L::WorkbenchFetchRemoteDone(remote);
-            session().repoWritten({.refs = true});
+            session().repoWritten(kFetched);
           }
         }
+        session().endWrite(kFetched);
         startAutoFetchWake();
         session().refresh();
       });
@@ -164,12 +168,13 @@ void SyncPart::syncPull() {
   const std::string repoID = session().gitRepo->ID;
   model::SyncRequest req;
   req.RepoID = repoID;
+  session().beginWrite(kPulled);
   session().background(
       "git.pull", TaskKind::Sync,
       [sync, req](const base::Context& ctx) { return sync->Pull(ctx, req); },
       [this, repoID](const base::Err& err) {
         // A pull of a repository no longer shown leaves this one's banner.
-        if (!syncShown(session(), repoID)) return;
+        if (!syncShown(session(), repoID)) return session().endWrite(kPulled);
         if (syncCancelled(err)) {
           session().clearError();
           session().toastMsg = L::WorkbenchSyncCanceled();
@@ -180,6 +185,7 @@ void SyncPart::syncPull() {
           session().toastMsg = L::WorkbenchPullDone();
           session().repoWritten(kPulled);
         }
+        session().endWrite(kPulled);
         session().refresh();
       });
 }

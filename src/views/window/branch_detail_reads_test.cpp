@@ -49,20 +49,22 @@ class BranchDetailReadsTest : public RepoWindowTest {
 };
 
 TEST_F(BranchDetailReadsTest, TheCountIsReadOnlyWhileTheDetailShowsAndOncePerTip) {
-  // The Files tab shows: refreshes and moved refs read the list, never the
-  // detail.
+  // The Files tab shows: refreshes and moved refs read neither the list
+  // nor the detail, which no screen shown draws.
   started();
   app->refreshGit();
   pump();
   commitOutside("second");
   Started s = started();
   EXPECT_EQ(s.detail, 0);
-  EXPECT_GE(s.lists, 1);
+  EXPECT_EQ(s.lists, 0);
 
-  // The Branches tab shows: one read, of the tip it shows.
+  // The Branches tab shows: the list, and one read of the tip it shows.
   app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
-  EXPECT_EQ(started().detail, 1);
+  s = started();
+  EXPECT_EQ(s.lists, 1);
+  EXPECT_EQ(s.detail, 1);
   EXPECT_EQ(app->selectedBranch()->Name, "main");
   EXPECT_EQ(app->gitBranchTotal, 2);
 

@@ -2,7 +2,8 @@
 // over the real Git service with its watcher running, every git process
 // logged through a wrapper: what the window's widgets ask for on top of the
 // record counts too. Each action reads what the screens shown need, once;
-// a screen not shown reads nothing until it shows.
+// a screen not shown reads nothing until it shows, and then reads what
+// changed meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/strings.h"
 #include "service/core/shown_diff.h"
+#include "service/core/watch.h"
 #include "service/service_fixture.h"
 #include "testing/git_command_log.h"
 #include "testing/scoped_env.h"
@@ -33,6 +36,37 @@ size_t shownDiffsOfNotes(const std::vector<std::string>& lines) {
     return l.starts_with("diff --no-color") && l.ends_with(" -- notes.txt");
   });
 }
+// A command line's first two words, an option's value left off ("log
+// --format"), sorted: what ran, whatever the hashes and paths.
+std::vector<std::string> commandHeads(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    const size_t first = l.find(' ');
+    const size_t second = first == l.npos ? l.npos : l.find_first_of(" =", first + 1);
+    out.push_back(l.substr(0, second));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What the reads of each screen are, by the heads of their commands.
+const std::vector<std::string> kStatus = {"status --porcelain"};
+const std::vector<std::string> kCounts = {"diff --numstat"};
+const std::vector<std::string> kShownDiff = {"diff --no-color"};
+const std::vector<std::string> kHistoryList = {"log --format"};
+const std::vector<std::string> kCommitDetail = {"show -s", "show --format", "rev-parse --verify",
+                                                "cat-file commit"};
+// The branches, and the upstream's counts of main.
+const std::vector<std::string> kBranchList = {"for-each-ref --format", "rev-list --left-right"};
+// The selected branch's recent commits and its count.
+const std::vector<std::string> kBranchDetail = {"log --format", "rev-list --count"};
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 class WindowReadsPerActionTest : public RepoWindowTest {
  protected:
   WindowReadsPerActionTest() : runtime_("XDG_RUNTIME_DIR", scratch_.Path().c_str()) {
@@ -88,6 +122,16 @@ class WindowReadsPerActionTest : public RepoWindowTest {
     return ran;
   }
 
+  // The commands logged since from are want (each a command's first two
+  // words, in any order), none twice.
+  std::vector<std::string> expectReads(size_t from, std::vector<std::string> want) {
+    const auto ran = log_.since(from);
+    EXPECT_EQ(repeatedLines(ran), std::vector<std::string>{}) << joinedLines(ran);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(commandHeads(ran), want) << joinedLines(ran);
+    return ran;
+  }
+
   testing::TempDir scratch_;
   testing::ScopedEnv runtime_;
   testing::GitCommandLog log_;
@@ -96,11 +140,58 @@ class WindowReadsPerActionTest : public RepoWindowTest {
   int loadingFrames_ = 0;
 };
 
-// The open on History: finding the repository (4), the status and its line
-// counts, the History list, the identity (2), the branches and the
-// upstream's counts, the stashes, remotes and worktrees, the first commit's
-// detail (4) and the commit box's template and recent messages; the diff of
-// the selected change waits for the Changes tab.
+// One screen shown as the action runs, and the heads of the commands the
+// action reads there.
+struct ShownReads {
+  const char* name;
+  WorkbenchTab tab;
+  std::vector<std::string> reads;
+};
+
+class WindowReadsOnTabTest : public WindowReadsPerActionTest,
+                             public ::testing::WithParamInterface<ShownReads> {};
+
+std::string caseName(const ::testing::TestParamInfo<ShownReads>& info) {
+  return info.param.name;
+}
+
+// What every open reads: finding the repository (4), the status, the
+// identity (2), the stashes, remotes and worktrees, the commit box's
+// template and recent messages.
+const std::vector<std::string> kOpen = {"rev-parse --absolute-git-dir",
+                                        "symbolic-ref --short",
+                                        "config --type",
+                                        "for-each-ref --format",
+                                        "status --porcelain",
+                                        "config --get",
+                                        "config --get",
+                                        "stash list",
+                                        "remote -v",
+                                        "worktree list",
+                                        "config --get",
+                                        "log -n12"};
+
+// The open on each tab: what every open reads and what the tab shown draws;
+// the other tabs' lists wait until they show.
+class StartTest : public WindowReadsOnTabTest {};
+TEST_P(StartTest, ReadsWhatTheTabShows) {
+  const size_t from = log_.count();
+  open(GetParam().tab);
+  expectReads(from, joined({kOpen, GetParam().reads}));
+}
+INSTANTIATE_TEST_SUITE_P(
+    WindowReadsPerAction, StartTest,
+    ::testing::Values(ShownReads{"Files", WorkbenchTab::Files, {}},
+                      ShownReads{"Changes", WorkbenchTab::Changes, joined({kCounts, kShownDiff})},
+                      ShownReads{"History", WorkbenchTab::History,
+                                 joined({kHistoryList, kCommitDetail, kBranchList})},
+                      ShownReads{"Branches", WorkbenchTab::Branches,
+                                 joined({kBranchList, kBranchDetail})},
+                      ShownReads{"Stashes", WorkbenchTab::Stashes, {}}),
+    caseName);
+
+// The open on History, then the Changes tab shown: its line counts and the
+// diff of the selected change, read as it shows.
 TEST_F(WindowReadsPerActionTest, StartReadsEachOnce) {
   const size_t from = log_.count();
   open(WorkbenchTab::History);
@@ -110,44 +201,101 @@ TEST_F(WindowReadsPerActionTest, StartReadsEachOnce) {
   const size_t shown = log_.count();
   app->showWorkbenchTab(WorkbenchTab::Changes);
   settle();
-  EXPECT_EQ(log_.since(shown),
-            std::vector<std::string>{"diff --no-color --no-ext-diff --no-textconv "
-                                     "--submodule=short --unified=3 -- notes.txt"});
+  expectReads(shown, joined({kCounts, kShownDiff}));
+  EXPECT_EQ(shownDiffsOfNotes(log_.since(shown)), 1u);
   EXPECT_EQ(app->gitDiff.Hunks.size(), 1u);
+  ASSERT_EQ(app->gitStatus->Changes.size(), 1u);
+  EXPECT_EQ(app->gitStatus->Changes[0].Additions, 2) << "the counts read as the tab showed";
 }
 
-// A switch on the Changes tab: the switch, the status and its line counts,
-// the branches and the upstream's counts, the diff shown; nothing of
-// History, hidden, until it shows.
-TEST_F(WindowReadsPerActionTest, SwitchReadsOnlyWhatIsShown) {
-  open(WorkbenchTab::Changes);
+// A switch reads the status and what the tab shown draws; History and the
+// branch list, hidden on the Changes tab, wait. On History the commit
+// selected stays selected: main's tip is in the list of other too.
+class SwitchTest : public WindowReadsOnTabTest {};
+TEST_P(SwitchTest, ReadsOnlyWhatIsShown) {
+  open(GetParam().tab);
   const size_t from = log_.count();
   const uint64_t tree = treeEventsRead(svc_.repos());
   app->switchBranch("other");
   settle(tree + 1);
   ASSERT_EQ(app->gitStatus->Branch, "other");
-  const auto ran = expectEachReadOnce(from, 6);
-  EXPECT_EQ(historyWalks(ran), 0u) << joinedLines(ran);
-  EXPECT_EQ(linesOf(ran, "show"), 0u) << "no commit detail" << joinedLines(ran);
-  // Shown again, History reads its list once.
+  expectReads(from, joined({{"switch --end-of-options"}, kStatus, GetParam().reads}));
+}
+INSTANTIATE_TEST_SUITE_P(WindowReadsPerAction, SwitchTest,
+                         ::testing::Values(ShownReads{"Changes", WorkbenchTab::Changes,
+                                                      joined({kCounts, kShownDiff})},
+                                           ShownReads{"History", WorkbenchTab::History,
+                                                      joined({kHistoryList, kBranchList})}),
+                         caseName);
+
+// History hidden during a switch shows the new branch's commits when it
+// shows, and the branch list marks the new current branch.
+TEST_F(WindowReadsPerActionTest, HiddenScreensReadTheSwitchAsTheyShow) {
+  open(WorkbenchTab::Changes);
+  const uint64_t tree = treeEventsRead(svc_.repos());
+  app->switchBranch("other");
+  settle(tree + 1);
+  ASSERT_EQ(app->gitStatus->Branch, "other");
   const size_t shown = log_.count();
   app->showWorkbenchTab(WorkbenchTab::History);
   settle();
-  EXPECT_EQ(historyWalks(log_.since(shown)), 1u) << joinedLines(log_.since(shown));
+  expectReads(shown, joined({kHistoryList, kCommitDetail, kBranchList}));
+  ASSERT_FALSE(app->gitHistory.empty());
+  EXPECT_EQ(app->gitHistory[0].hash(), base::TrimSpace(repo.Git({"rev-parse", "other"})));
+  const model::Branch* current = nullptr;
+  for (const model::Branch& b : app->gitBranches) {
+    if (b.Current) current = &b;
+  }
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->Name, "other");
+  // Shown again, nothing changed: nothing is read.
+  const size_t again = log_.count();
+  app->showWorkbenchTab(WorkbenchTab::Changes);
+  settle();
+  app->showWorkbenchTab(WorkbenchTab::History);
+  settle();
+  expectReads(again, {});
 }
 
+// The fetch reads once what it changed, also when the watcher reports the
+// first remote's refs while the second, slow to answer, still fetches.
 TEST_F(WindowReadsPerActionTest, FetchReadsEachOnce) {
+  const std::string wait =
+      std::to_string(3 * std::chrono::milliseconds(service::kRepoWatchDebounce).count() / 1000.0);
+  repo.Git({"remote", "add", "slow", remote_.Root()});
+  repo.Git({"config", "remote.slow.uploadpack", "sleep " + wait + "; git-upload-pack"});
+  repo.Git({"fetch", "-q", "slow"});
   open(WorkbenchTab::History);
   const size_t from = log_.count();
   app->syncFetch();
   settle();
   ASSERT_EQ(app->gitStatus->Behind, 1);
-  // The remotes and the fetch, then the status and its line counts, the
-  // History list, the branches and the upstream's counts.
-  const auto ran = expectEachReadOnce(from, 7);
-  EXPECT_EQ(historyWalks(ran), 1u) << joinedLines(ran);
-  EXPECT_EQ(shownDiffsOfNotes(ran), 0u) << joinedLines(ran);
+  // The remotes and the fetch, then the status, the History list and the
+  // branch list.
+  expectReads(from, joined({{"remote -v", "fetch --prune"}, kStatus, kHistoryList, kBranchList}));
 }
+
+// The branch menu lists the branches read for it once; opened again, or
+// over a list a shown screen read, it reads nothing.
+class BranchMenuTest : public WindowReadsOnTabTest {};
+TEST_P(BranchMenuTest, ReadsTheListOnce) {
+  open(GetParam().tab);
+  const size_t from = log_.count();
+  app->toggleBranchPopover();
+  settle();
+  expectReads(from, GetParam().reads);
+  EXPECT_FALSE(app->gitBranches.empty());
+  const size_t again = log_.count();
+  app->toggleBranchPopover();
+  app->toggleBranchPopover();
+  settle();
+  expectReads(again, {});
+}
+INSTANTIATE_TEST_SUITE_P(WindowReadsPerAction, BranchMenuTest,
+                         ::testing::Values(ShownReads{"Changes", WorkbenchTab::Changes,
+                                                      kBranchList},
+                                           ShownReads{"History", WorkbenchTab::History, {}}),
+                         caseName);
 
 // One added line staged from the diff shown: the apply, the status, the
 // staged counts of the file and the diff of its rest, once each; the diff

@@ -47,7 +47,7 @@ const KeyCase kKeys[] = {
     {Qt::Key_Comma, Ctrl, "/logs tab=9 settings"},
     {Qt::Key_1, Ctrl, "/workbench tab=0 ReloadFiles"},
     {Qt::Key_2, Ctrl, "/workbench tab=1"},
-    {Qt::Key_3, Ctrl, "/workbench tab=2 ReloadHistory"},
+    {Qt::Key_3, Ctrl, "/workbench tab=2 ReloadHistory ReloadBranches"},
     {Qt::Key_4, Ctrl, "/workbench tab=3 ReloadBranches"},
     {Qt::Key_5, Ctrl, "/workbench tab=4 ReloadStashes"},
     {Qt::Key_Tab, Ctrl, "/logs tab=9 shows=/srv/t1"},
@@ -137,7 +137,7 @@ TEST_F(WindowShellTest, AFocusedControlTakesTheKeysItUsesFirst) {
   EXPECT_EQ(control->kills, 1);
   EXPECT_FALSE(app->paletteOpen);
   press(Qt::Key_3, Ctrl);
-  EXPECT_EQ(watch.effect(), "/workbench tab=2 ReloadHistory");
+  EXPECT_EQ(watch.effect(), "/workbench tab=2 ReloadHistory ReloadBranches");
   // Turning to History takes focus along to the work there.
   QWidget* main = view->findChild<QWidget*>("workbenchMain");
   ASSERT_TRUE(main);

@@ -3,6 +3,7 @@
 // its selection and diff, then a second pass that adds line counts and
 // times.
 
+#include <algorithm>
 #include <memory>
 
 #include "views/session/session_part.h"
@@ -101,7 +102,9 @@ bool WorkbenchPart::changesShown() const {
 }
 
 void WorkbenchPart::loadOwedChanges() {
-  if (!gitDiffOwed || !changesShown()) return;
+  if (!changesShown()) return;
+  if (gitCountsOwed) scheduleChangeStats();
+  if (!gitDiffOwed) return;
   gitDiffOwed = false;
   if (!session().gitSelectedPath.empty()) loadGitDiff();
 }
@@ -117,14 +120,22 @@ void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model:
   if (!changes) {
     changes = std::make_shared<const std::vector<model::Change>>(session().gitStatus->Changes);
   }
+  // The counts of changes only in the work tree show in the tab's rows
+  // alone: while it is hidden they wait for it.
+  const bool worktreeCounts = changesShown();
+  gitCountsOwed =
+      !worktreeCounts && std::any_of(changes->begin(), changes->end(), [](const model::Change& c) {
+        return c.Unstaged && !c.Staged && !c.Untracked && !c.Conflict;
+      });
   auto rows = std::make_shared<preparedChangeRows>();  // built by the pass, as with the read
   // Starting cancels the pass of the status before: its numbers would be
   // dropped anyway, and on a large repository it runs for minutes.
   gitStatsLoad.start(
       session(), "git.stats", TaskKind::Quiet, id,
-      [status, id, changes, rows, settings = gitRowSettings(), shown = gitRowsDigest](
-          const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
-        auto enriched = status->EnrichChangeStats(ctx, id, *changes);
+      [status, id, changes, rows, worktreeCounts, settings = gitRowSettings(),
+       shown =
+           gitRowsDigest](const base::Context& ctx) -> base::Result<std::vector<model::Change>> {
+        auto enriched = status->EnrichChangeStats(ctx, id, *changes, worktreeCounts);
         if (enriched.Err) return base::Fail(std::move(enriched.Err));
         if (!ctx.Done()) *rows = prepareChangeRows(enriched.Changes, settings, shown);
         return std::move(enriched.Changes);

@@ -164,6 +164,7 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
 
 TEST_F(StatusEngineTest, TheStatisticsPassFillsCountsOnlyForTheSnapshotShown) {
   repo_.Write("a.txt", "a\nmore\nlines\n");
+  app_->selectWorkbenchTab(WorkbenchTab::Changes);  // the Changes tab's rows show the counts
   open(repo_.Root());
   ASSERT_TRUE(app_->gitStatus);
   ASSERT_EQ(app_->gitStatus->Changes.size(), 1u);

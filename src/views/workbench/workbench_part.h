@@ -168,6 +168,9 @@ struct DiffViewState {
   // A status applied while the Changes tab was hidden: the selected file's
   // diff waits until the tab shows.
   bool gitDiffOwed = false;
+  // The same for the line counts of changes only in the work tree, which
+  // only the tab's rows show (the commit bar shows the staged ones).
+  bool gitCountsOwed = false;
   // Moves on with every collapse toggle: the find bar's cache compares it
   // (a set the user folds, no load).
   uint64_t gitCollapsedHunksRevision = 0;
@@ -230,8 +233,8 @@ struct WorkbenchPart : WorkbenchState,
   void restoreSelectedChange();
   // Whether the Changes tab, with its diff viewer, is the tab shown.
   bool changesShown() const;
-  // The Changes tab shows: the diff a status applied while it was hidden
-  // still owes it.
+  // The Changes tab shows: the diff and the line counts a status applied
+  // while it was hidden still owes it.
   void loadOwedChanges();
 
   // ---- change list (app_changes.cpp) ------------------------------------------

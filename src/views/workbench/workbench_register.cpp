@@ -185,6 +185,7 @@ void followShownRepo(WorkbenchPart& part, SessionPart& s) {
     part.gitDiff = {};
     part.gitDiffShownPath.clear();
     part.gitDiffOwed = false;
+    part.gitCountsOwed = false;
     part.gitSelected = -1;
     part.gitSearch.clear();
     part.gitCollapsedDirs.clear();
