@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/temp_repo.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 

@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "testing/temp_repo.h"
 #include "views/framework/menu.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
