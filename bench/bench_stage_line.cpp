@@ -164,7 +164,7 @@ base::Err build(Fixture& f) {
   service::Services services;
   services.Git = f.Service;
   f.App = views::New(&f.Host, "bench", false, true, services);
-  f.App->selectWorkbenchTab(1);  // the Changes tab, whose viewer shows the diff
+  f.App->selectWorkbenchTab(views::WorkbenchTab::Changes);  // its viewer shows the diff
   f.App->openRepo(f.Repo);
   f.settle();
   if (!f.App->gitRepo || f.App->gitRepo->ID != repo.ID) return base::New("the window did not open");

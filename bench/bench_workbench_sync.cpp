@@ -57,9 +57,9 @@ model::Worktree refreshed(model::Worktree wt) {
   return wt;
 }
 
-// The workbench's tabs as the session numbers them.
-constexpr int kFilesTab = 0;
-constexpr int kChangesTab = 1;
+// The workbench's tabs a benchmark shows, as its arguments number them.
+constexpr int kFilesTab = static_cast<int>(views::WorkbenchTab::Files);
+constexpr int kChangesTab = static_cast<int>(views::WorkbenchTab::Changes);
 
 model::Repo repoAt(const std::string& root) {
   model::Repo repo;
@@ -72,7 +72,7 @@ model::Repo repoAt(const std::string& root) {
 // repository without a Git service, as the window stands before its first
 // status arrives.
 struct Window {
-  explicit Window(bool tree, int tab = kChangesTab,
+  explicit Window(bool tree, views::WorkbenchTab tab = views::WorkbenchTab::Changes,
                   views::FakeHost::Run run = views::FakeHost::Run::Inline)
       : host(run) {
     app->settings.Motion = "off";
@@ -251,7 +251,7 @@ void arrive(Window& w, Arriving read, bool painted) {
 void BM_FilesTabAfterRefresh(benchmark::State& state) {
   const model::Worktree a = statusOf(bench::SyntheticChanges(static_cast<int>(state.range(0))));
   const model::Worktree b = refreshed(a);
-  Window w(false, kFilesTab);
+  Window w(false, views::WorkbenchTab::Files);
   listFiles(w);
   arrive(w, readOf(w, a), false);
   w.settle();
@@ -287,7 +287,7 @@ BENCHMARK(BM_FilesTabAfterRefresh)
 // switch (Activate) is bench_repo_switch's.
 void BM_WindowRepoSwitch(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const int tab = static_cast<int>(state.range(1));
+  const auto tab = static_cast<views::WorkbenchTab>(state.range(1));
   // Background work runs on threads of its own, as in the window.
   Window w(false, tab, views::FakeHost::Run::Threads);
   const std::string roots[2] = {"/r", "/s"};

@@ -127,7 +127,7 @@ TEST_F(AIRailTest, HistoryBlockOpensTheCommit) {
     app_->gitHistory.push_back(c);
   }
   app_->openAIHistoryCommit(2);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
   EXPECT_EQ(app_->gitCommitSelected, 2);
   app_->openAIHistoryCommit(9);  // past the list: nothing
   EXPECT_EQ(app_->gitCommitSelected, 2);

@@ -53,7 +53,7 @@ TEST_F(BisectRunAppTest, FoundCommitIsToastedAndOpens) {
   app_->openBisectRunCommit();
   host_.Drain();
   EXPECT_FALSE(app_->bisectRunOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
   app_->openBisectRun();
   host_.Drain();
   EXPECT_TRUE(app_->bisectRunBlocked());

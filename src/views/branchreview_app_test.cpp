@@ -145,7 +145,7 @@ TEST_F(BranchReviewTest, CommitOpensInTheHistoryTab) {
   EXPECT_TRUE(app_->branchReviewOpen);
   app_->openBranchReviewCommit(" " + kHeadOID + "\n");
   EXPECT_FALSE(app_->branchReviewOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(ChromeTest, PopoverRowsCloseTheirPopoverFirst) {
   app->branchPopoverOpen = true;
   branchPopover(*app).viewAll.click(*app);
   EXPECT_FALSE(app->branchPopoverOpen);
-  EXPECT_EQ(app->workbenchTab(), 3);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Branches);
 }
 
 TEST_F(ChromeTest, CloseRepoAbandonsAnOpenInFlight) {

@@ -89,7 +89,7 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   ASSERT_TRUE(sub);
   ASSERT_EQ(sub->GitRoot, repo_.Root());
   app_->gitRepo = *sub;
-  app_->selectWorkbenchTab(0);
+  app_->selectWorkbenchTab(WorkbenchTab::Files);
   app_->reloadFilesRoot();
   host_.Drain();
   EXPECT_EQ(rowPaths(), (std::vector<std::string>{"img", "readme.md"}));
@@ -107,12 +107,12 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   EXPECT_TRUE(app_->filesPreviewHasDiff());
   app_->openFilesDiff("img/a.png");
   host_.Drain();
-  EXPECT_EQ(app_->workbenchTab(), 1);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Changes);
   EXPECT_EQ(app_->gitSelectedPath, "docs/img/a.png");
 
   // a deleted Markdown file comes from HEAD under its top-level path
   fs::remove(repo_.Path("docs/readme.md"));
-  app_->selectWorkbenchTab(0);
+  app_->selectWorkbenchTab(WorkbenchTab::Files);
   app_->loadFilesPreviewFrom("readme.md", 0, false);
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;

@@ -226,16 +226,16 @@ TEST(Shortcuts, TheTableDrivesTheCommands) {
   struct Case {
     const char* keys;
     const char* path;
-    int tab;
-  } cases[] = {{"Ctrl+Shift+G", "/workbench", 0},
-               {"Ctrl+4", "/workbench", 3},
-               {"Ctrl+Shift+F", "/workbench", 0},
-               {"Ctrl+2", "/workbench", 1}};
+    WorkbenchTab tab;
+  } cases[] = {{"Ctrl+Shift+G", "/workbench", WorkbenchTab::Files},
+               {"Ctrl+4", "/workbench", WorkbenchTab::Branches},
+               {"Ctrl+Shift+F", "/workbench", WorkbenchTab::Files},
+               {"Ctrl+2", "/workbench", WorkbenchTab::Changes}};
   for (const auto& c : cases) {
     FakeHost host;
     auto app = newTestApp(&host);
     app->Navigate("/logs");
-    app->selectWorkbenchTab(4);
+    app->selectWorkbenchTab(WorkbenchTab::Stashes);
     auto it = std::find_if(windowShortcuts().begin(), windowShortcuts().end(),
                            [&](const WindowShortcut& s) { return s.keys == c.keys; });
     ASSERT_NE(it, windowShortcuts().end()) << c.keys;

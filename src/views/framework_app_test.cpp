@@ -293,9 +293,9 @@ TEST(ErrorBanner, WhereButtonsLead) {
 
   report();
   app->pressBannerAction(kStashCreateAction);
-  EXPECT_EQ(app->workbenchTab(), 4);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Stashes);
   app->pressBannerAction(kConflictsAction);
-  EXPECT_EQ(app->workbenchTab(), 1);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Changes);
 
   for (auto [action, kind] :
        {std::pair{kForcePushAction, "force-push"}, std::pair{kSetUpstreamAction, "push-upstream"},

@@ -238,7 +238,7 @@ TEST_F(PaletteTest, RunningTheSelectionClosesRecordsAndRuns) {
   app->runPaletteSelection();
   EXPECT_FALSE(app->paletteOpen);
   EXPECT_EQ(app->paletteQuery, "");
-  EXPECT_EQ(app->workbenchTab(), 2);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::History);
   EXPECT_EQ(app->settings.General.PaletteRecent, (std::vector<std::string>{L::WorkbenchHistory()}));
 
   // Reopened: the recent command comes first and is selected.

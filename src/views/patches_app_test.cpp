@@ -34,7 +34,7 @@ TEST_F(PatchesRepoWindowTest, AMailboxThatConflictsStopsAfterItsFirstPatch) {
   repo_.Git({"checkout", "-q", "main"});
   repo_.CommitFile("a.txt", "one\nmain\nthree\n", "Main two");
   open(repo_.Root());
-  app_->selectWorkbenchTab(2);  // History, which follows the am
+  app_->selectWorkbenchTab(WorkbenchTab::History);  // History, which follows the am
 
   // A cancelled pick asks nothing.
   host_.pickFileAnswer = std::string();

@@ -66,7 +66,7 @@ TEST_F(RemotesRepoWindowTest, RenameAndDeleteAreToldSoTheBranchListFollows) {
   repo_.CommitFile("a.txt", "a\n", "first");
   repo_.Git({"remote", "add", "origin", bare_.Root()});
   repo_.Git({"push", "-q", "-u", "origin", "main"});
-  app_->selectWorkbenchTab(3);  // the Branches tab lists the branches
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);  // the Branches tab lists the branches
   open(repo_.Root());
   openDialog();
   const auto branchNames = [this] {

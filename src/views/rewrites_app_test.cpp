@@ -26,7 +26,7 @@ TEST_F(RewritesWindowTest, OpeningACommitNeedsANameAndASelectedEntry) {
   app_->rewriteEntrySelected = 0;
   app_->openSelectedRewriteEntry();
   EXPECT_FALSE(app_->rewritesOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
 }
 
 }  // namespace

@@ -87,29 +87,29 @@ void AIPart::toggleAIRail() {
 
 // The guards a draft shares: a repository, an agent, something to describe.
 bool AIPart::aiGuards(std::string_view op) {
-  SessionPart& a = session();
-  if (!repoShown(a)) return false;
+  SessionPart& s = session();
+  if (!repoShown(s)) return false;
   if (!aiConfigured()) {
-    a.reportError(apperr::New(apperr::codes::AIUnconfigured, std::string(op), "not configured"));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::AIUnconfigured, std::string(op), "not configured"));
+    s.refresh();
     return false;
   }
-  if (!a.gitStatus || (a.gitStatus->Staged == 0 && a.gitStatus->Unstaged == 0)) {
-    a.errorMsg = L::WorkbenchNothingStaged();
-    a.errorCode.clear();
-    a.refresh();
+  if (!s.gitStatus || (s.gitStatus->Staged == 0 && s.gitStatus->Unstaged == 0)) {
+    s.errorMsg = L::WorkbenchNothingStaged();
+    s.errorCode.clear();
+    s.refresh();
     return false;
   }
   return true;
 }
 
 void AIPart::requestAICommit() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (!aiGuards("ai.commit")) return;
-  a.confirmKind = "ai-commit";
-  a.confirmOpen = true;
+  s.confirmKind = "ai-commit";
+  s.confirmOpen = true;
   measureAIScope(false);
-  a.refresh();
+  s.refresh();
 }
 
 void AIPart::retryAISuggestion() {
@@ -118,40 +118,40 @@ void AIPart::retryAISuggestion() {
 }
 
 void AIPart::measureAIScope(bool retry) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   aiScope = {};
   aiScopeReady = false;
-  const std::string id = a.gitRepo->ID;
+  const std::string id = s.gitRepo->ID;
   aiScopeLoad.start(
-      a, "ai.scope", TaskKind::Normal, id,
-      [ai = a.services.AI, id](const base::Context& ctx) -> base::Result<model::AIScope> {
+      s, "ai.scope", TaskKind::Normal, id,
+      [ai = s.services.AI, id](const base::Context& ctx) -> base::Result<model::AIScope> {
         return ai->PrepareCommitMessage(ctx, id);
       },
       [this, retry](base::Result<model::AIScope> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         // Only the confirmation this measurement was started for.
-        const bool asking = a.confirmOpen && a.confirmKind == "ai-commit";
+        const bool asking = s.confirmOpen && s.confirmKind == "ai-commit";
         if (!retry && !asking) return;
         if (!got) {
           aiScopeReady = false;
           if (asking) {
-            a.confirmOpen = false;
-            a.confirmKind.clear();
+            s.confirmOpen = false;
+            s.confirmKind.clear();
           }
-          a.reportError(got.error());
+          s.reportError(got.error());
         } else {
           aiScope = *got;
           aiScopeReady = true;
           if (!aiScope.Secrets.empty()) {
             // Text that looks secret is sent only once the user said so.
-            a.confirmSecretPaths = aiScope.Secrets;
-            a.confirmKind = "ai-commit-secret";
-            a.confirmOpen = true;
+            s.confirmSecretPaths = aiScope.Secrets;
+            s.confirmKind = "ai-commit-secret";
+            s.confirmOpen = true;
           } else if (retry) {
             generateAISuggestion();
           }
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -180,12 +180,12 @@ void AIPart::beginAITurn() {
 
 void AIPart::runAITurn(std::string name, const std::string& repoID, AITurnWork ask,
                        std::function<void(const base::Err&)> end) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   beginAITurn();
   // The stream has no repository rule: after a switch the turn goes on, its
   // events and result are dropped here, and its end still ends the turn.
   aiRun.start(
-      a, std::move(name), TaskKind::Normal, {},
+      s, std::move(name), TaskKind::Normal, {},
       [ask = std::move(ask)](const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit)
           -> base::Err { return ask(ctx, [emit](const model::AIEvent& e) { emit(e); }); },
       [this, repoID](model::AIEvent e) {
@@ -204,7 +204,7 @@ void AIPart::runAITurn(std::string name, const std::string& repoID, AITurnWork a
   } else {
     resetAITurn();
   }
-  a.refresh();
+  s.refresh();
 }
 
 void AIPart::applyAIEvent(const model::AIEvent& e) {
@@ -233,29 +233,29 @@ const std::string& AIPart::aiStreamText() {
 }
 
 void AIPart::generateAISuggestion() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (!aiGuards("ai.rail-draft")) return;
-  const std::string id = a.gitRepo->ID;
-  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(a.services.AI);
+  const std::string id = s.gitRepo->ID;
+  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(s.services.AI);
   auto draft = std::make_shared<model::CommitMessageDraft>();
   runAITurn(
       "ai.rail-draft", id,
-      [ai = a.services.AI, stream, id, draft](const base::Context& ctx,
+      [ai = s.services.AI, stream, id, draft](const base::Context& ctx,
                                               const service::AIEventFunc& onEvent) -> base::Err {
         *draft = stream ? stream->GenerateCommitMessageStream(ctx, id, onEvent)
                         : ai->GenerateCommitMessage(ctx, id);
         return draft->Err;
       },
       [this, draft](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (err) {
           if (std::string text = trimmed(draft->Message); !text.empty()) {
-            setPreview(a, std::move(text));
+            setPreview(s, std::move(text));
           }
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
-          setPreview(a, trimmed(draft->Message));
+          s.clearError();
+          setPreview(s, trimmed(draft->Message));
         }
       });
 }
@@ -268,14 +268,14 @@ void AIPart::cancelAITurn() {
 }
 
 void AIPart::useAISuggestion() {
-  SessionPart& a = session();
-  if (a.aiPreview.empty()) return;
-  std::string message = std::exchange(a.aiPreview, {});
-  ++a.aiPreviewRevision;
+  SessionPart& s = session();
+  if (s.aiPreview.empty()) return;
+  std::string message = std::exchange(s.aiPreview, {});
+  ++s.aiPreviewRevision;
   const bool cut = message.size() > kAIUseBytes;
   if (cut) message.resize(textHead(message, kAIUseBytes).size());
-  a.events.publish(session::CommitMessageOffered{std::move(message)});
-  a.ShowToast(cut ? L::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)) : L::WorkbenchAIUsed());
+  s.events.publish(session::CommitMessageOffered{std::move(message)});
+  s.ShowToast(cut ? L::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)) : L::WorkbenchAIUsed());
 }
 
 void AIPart::discardAISuggestion() {
@@ -284,27 +284,27 @@ void AIPart::discardAISuggestion() {
 }
 
 void AIPart::aiExplain() {
-  SessionPart& a = session();
-  if (!repoShown(a) || a.gitSelectedPath.empty()) return;
+  SessionPart& s = session();
+  if (!repoShown(s) || s.gitSelectedPath.empty()) return;
   if (!aiConfigured()) {
-    a.reportError(apperr::New(apperr::codes::AIUnconfigured, "ai.explain", "not configured"));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::AIUnconfigured, "ai.explain", "not configured"));
+    s.refresh();
     return;
   }
-  if (model::DiffLooksSecretive(shownDiff(a))) {
-    a.confirmSecretPaths = {a.gitSelectedPath};
-    a.requestConfirm("ai-explain-secret");
+  if (model::DiffLooksSecretive(shownDiff(s))) {
+    s.confirmSecretPaths = {s.gitSelectedPath};
+    s.requestConfirm("ai-explain-secret");
     return;
   }
   aiExplainConfirmed();
 }
 
 void AIPart::aiExplainConfirmed() {
-  SessionPart& a = session();
-  if (!repoShown(a) || a.gitSelectedPath.empty() || !a.services.AI) return;
-  const model::DiffRequest req{.RepoID = a.gitRepo->ID,
-                               .Path = a.gitSelectedPath,
-                               .Staged = a.shownDiffStaged && *a.shownDiffStaged,
+  SessionPart& s = session();
+  if (!repoShown(s) || s.gitSelectedPath.empty() || !s.services.AI) return;
+  const model::DiffRequest req{.RepoID = s.gitRepo->ID,
+                               .Path = s.gitSelectedPath,
+                               .Staged = s.shownDiffStaged && *s.shownDiffStaged,
                                .Context = 3,
                                .OldRev = {},
                                .NewRev = {},
@@ -312,25 +312,25 @@ void AIPart::aiExplainConfirmed() {
                                .IgnoreWhitespace = false};
   aiOpen = true;
   aiOutput.clear();
-  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(a.services.AI);
+  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(s.services.AI);
   auto explanation = std::make_shared<model::DiffExplanation>();
   runAITurn(
       "ai.explain", req.RepoID,
-      [ai = a.services.AI, stream, req, explanation](
+      [ai = s.services.AI, stream, req, explanation](
           const base::Context& ctx, const service::AIEventFunc& onEvent) -> base::Err {
         *explanation =
             stream ? stream->ExplainDiffStream(ctx, req, onEvent) : ai->ExplainDiff(ctx, req);
         return explanation->Err;
       },
       [this, explanation](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (err) {
           if (std::string text = trimmed(explanation->Text); !text.empty()) {
             aiOutput = std::move(text);
           }
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           aiOutput = explanation->Text;
         }
       });

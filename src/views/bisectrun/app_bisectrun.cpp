@@ -57,15 +57,15 @@ BisectPanel BisectRunPart::bisectRunPanel() const {
 }
 
 void BisectRunPart::openBisectRun() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   // A run in progress is cancelled from the operation banner; the dialog
   // opens again, on a fresh form, once it has ended.
-  if (!a.services.Bisect() || !a.gitRepo || a.gitRepo->ID.empty() || a.gitRepo->Root.empty() ||
-      a.bisectRunRunning) {
+  if (!s.services.Bisect() || !s.gitRepo || s.gitRepo->ID.empty() || s.gitRepo->Root.empty() ||
+      s.bisectRunRunning) {
     return;
   }
-  if (a.gitRepo->Bare) {
-    a.reportError(
+  if (s.gitRepo->Bare) {
+    s.reportError(
         apperr::New(apperr::codes::GitBare, "git.bisect.run", "bisect run needs a working tree"));
     return;
   }
@@ -81,7 +81,7 @@ void BisectRunPart::openBisectRun() {
   bisectRunError.clear();
   bisectRunRecent.clear();
   loadBisectRunRecent();
-  a.refresh();
+  s.refresh();
 }
 
 void BisectRunPart::closeBisectRun() {
@@ -90,13 +90,13 @@ void BisectRunPart::closeBisectRun() {
 }
 
 void BisectRunPart::loadBisectRunRecent() {
-  SessionPart& a = session();
-  auto history = a.services.History();
-  if (!history || !a.gitRepo) return;
-  const std::string id = a.gitRepo->ID;
+  SessionPart& s = session();
+  auto history = s.services.History();
+  if (!history || !s.gitRepo) return;
+  const std::string id = s.gitRepo->ID;
   bisectRunRecentBusy = true;
   auto page = std::make_shared<model::HistoryPage>();
-  a.background(
+  s.background(
       "git.bisect.recent", TaskKind::Quiet,
       [history, id, page](const base::Context& ctx) -> base::Err {
         model::HistoryRequest req;
@@ -147,9 +147,9 @@ void BisectRunPart::backBisectRun() {
 }
 
 void BisectRunPart::startBisectRun() {
-  SessionPart& a = session();
-  if (!bisectRunConfirm || a.bisectRunRunning || !a.services.Bisect() || !a.gitRepo ||
-      a.gitRepo->ID.empty()) {
+  SessionPart& s = session();
+  if (!bisectRunConfirm || s.bisectRunRunning || !s.services.Bisect() || !s.gitRepo ||
+      s.gitRepo->ID.empty()) {
     return;
   }
   const std::string good = trimmed(bisectRunGood);
@@ -157,11 +157,11 @@ void BisectRunPart::startBisectRun() {
   const std::string command = trimmed(bisectRunCommand);
   if (good.empty() || bad.empty() || !bisectCommandValid(command)) {
     bisectRunConfirm = false;
-    a.refresh();
+    s.refresh();
     return;
   }
   bisectRunConfirm = false;
-  a.bisectRunRunning = true;
+  s.bisectRunRunning = true;
   bisectRunFinished = false;
   bisectRunError.clear();
   bisectRunOutput.clear();
@@ -171,11 +171,11 @@ void BisectRunPart::startBisectRun() {
   bisectRunBad = bad;
   bisectRunCommand = command;
 
-  const std::string id = a.gitRepo->ID;
+  const std::string id = s.gitRepo->ID;
   auto result = std::make_shared<model::BisectRunResult>();
   bisectRunStream.start(
-      a, "git.bisect.run", TaskKind::Normal, id,
-      [bisect = a.services.Bisect(), id, good, bad, command, result](
+      s, "git.bisect.run", TaskKind::Normal, id,
+      [bisect = s.services.Bisect(), id, good, bad, command, result](
           const base::Context& ctx, const Stream<std::string>::Emit& emit) -> base::Err {
         *result = bisect->BisectRun(ctx, id, good, bad, command,
                                     [&emit](const model::BisectEvent& e) { emit(e.Line); });
@@ -186,13 +186,13 @@ void BisectRunPart::startBisectRun() {
         session().refresh();
       },
       [this, result](const base::Err& err) {
-        SessionPart& a = session();
-        a.bisectRunRunning = false;
+        SessionPart& s = session();
+        s.bisectRunRunning = false;
         bisectRunFinished = true;
         bisectRunResult = *result;
         if (!err) {
           if (result->Status == model::bisect_run_status::Found) {
-            a.toastMsg = L::WorkbenchBisectRunFoundToast(short7(result->FirstBad));
+            s.toastMsg = L::WorkbenchBisectRunFoundToast(short7(result->FirstBad));
           }
         } else if (apperr::Is(err, apperr::codes::Cancelled)) {
           bisectRunError = L::WorkbenchBisectRunCancelled();
@@ -201,11 +201,11 @@ void BisectRunPart::startBisectRun() {
           // Refused before the bisect started: back to the form.
           if (result->Good.empty()) bisectRunFinished = false;
         }
-        a.repoWrittenAfter(err, {.refs = true, .worktree = true, .operation = true});
-        a.refresh();
+        s.repoWrittenAfter(err, {.refs = true, .worktree = true, .operation = true});
+        s.refresh();
       });
-  if (!bisectRunStream.running()) a.bisectRunRunning = false;
-  a.refresh();
+  if (!bisectRunStream.running()) s.bisectRunRunning = false;
+  s.refresh();
 }
 
 void BisectRunPart::appendBisectRunOutput(std::string line) {
@@ -229,10 +229,10 @@ void BisectRunPart::openBisectRunCommit() {
 }
 
 void BisectRunPart::requestAbortBisectRun() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   bisectRunOpen = false;
-  a.requestConfirm("abort-operation");
-  a.refresh();
+  s.requestConfirm("abort-operation");
+  s.refresh();
 }
 
 std::string BisectRunPart::bisectRunRangeLabel() const {
@@ -251,10 +251,10 @@ void BisectRunPart::resetBisectRun() {
   // there, and git leaves that bisect in progress for the user to abort once
   // back. Its lines and its completion belong to no run any more, so nothing
   // of it reaches the next repository's dialog or banner.
-  SessionPart& a = session();
-  if (a.bisectRunRunning) {
+  SessionPart& s = session();
+  if (s.bisectRunRunning) {
     bisectRunStream.cancel();
-    a.bisectRunRunning = false;
+    s.bisectRunRunning = false;
   }
   bisectRunOpen = false;
   bisectRunConfirm = false;

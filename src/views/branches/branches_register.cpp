@@ -95,7 +95,8 @@ void registerBranches(BranchesPart& part) {
   // The Branches tab turned to, and the History tab, whose branch filter
   // lists them, load through the request other screens ask.
   s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
-    if (t.tab == 2 || t.tab == 3) s.requests.ask(branches::Reload{});
+    if (t.tab == WorkbenchTab::History || t.tab == WorkbenchTab::Branches)
+      s.requests.ask(branches::Reload{});
   });
   s.requests.handle<branches::Switch>(
       [&part](const branches::Switch& r) { part.switchBranch(r.branch); });

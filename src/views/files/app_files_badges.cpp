@@ -59,8 +59,8 @@ std::shared_ptr<StatusReadShare> FilesPart::filesStatusShare() {
   const SessionPart& s = session();
   // Only while the tab shows badges, or did for this repository: elsewhere
   // they are built when the tab first asks.
-  if (!s.gitRepo ||
-      (s.workbenchTab() != 0 && !(filesBadgesBuilt && filesBadgesRepo == s.gitRepo->ID)))
+  if (!s.gitRepo || (s.workbenchTab() != WorkbenchTab::Files &&
+                     !(filesBadgesBuilt && filesBadgesRepo == s.gitRepo->ID)))
     return nullptr;
   return std::make_shared<FilesBadgeShare>(*this, s.gitRepo->ID, filesPrefix());
 }

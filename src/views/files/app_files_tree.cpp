@@ -120,8 +120,8 @@ void FilesPart::reloadFilesRoot() {
 
 void FilesPart::followWorktreeChange() {
   SessionPart& s = session();
-  if (filesOwnWrite_ || s.workbenchTab() != 0 || !s.gitRepo || filesRepoID != s.gitRepo->ID ||
-      s.gitOpening) {
+  if (filesOwnWrite_ || s.workbenchTab() != WorkbenchTab::Files || !s.gitRepo ||
+      filesRepoID != s.gitRepo->ID || s.gitOpening) {
     return;
   }
   // Listed again in place: the rows stay until each new listing lands, so
@@ -262,7 +262,7 @@ void FilesPart::requestDeleteSelectedFile() {
 
 void FilesPart::selectFilesPath(const std::string& path, int64_t line) {
   if (!session().gitRepo || session().gitRepo->Root.empty()) return;
-  session().selectWorkbenchTab(0);
+  session().selectWorkbenchTab(WorkbenchTab::Files);
   ensureFilesState();
   if (filesRepoID != session().gitRepo->ID) {
     reloadFilesRoot();

@@ -163,7 +163,6 @@ struct FilesState {
   bool filesImageTooLarge = false;
   bool filesMarkdownRendered = false;
   std::string filesMarkdownOwner;
-  ListState filesPreviewList;
 
   // ---- the search (filesQuery, filesMatches, filesSearchLoading and
   // filesLoading are the session's: the queue's footer reports them too) ----

@@ -40,7 +40,7 @@ void registerFiles(FilesPart& part) {
   });
   // The tab turned to loads through the request other screens ask.
   s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
-    if (t.tab == 0) s.requests.ask(files::Reload{});
+    if (t.tab == WorkbenchTab::Files) s.requests.ask(files::Reload{});
   });
   // a jump from another screen: the file at its line, in the tree and the preview
   s.requests.handle<files::OpenAt>([&part](const files::OpenAt& args) {

@@ -441,9 +441,4 @@ std::string aiScopeNote(const model::AIScope& scope);
 ConfirmRow aiSecretConfirmRow(std::string kind, const ConfirmState& subject);
 // The label of a review action; empty for an unknown one (app_forge.cpp).
 std::string reviewEventLabel(std::string_view event);
-// Whether a task name is one of the quiet reads (not busy, no redraw at start)
-// or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.
-bool isQuietTask(std::string_view name);
-bool isSyncTask(std::string_view name);
-
 }  // namespace larkspire::views

@@ -16,9 +16,6 @@
 namespace larkspire::views {
 namespace {
 
-// The workbench tab that shows the list.
-constexpr int kHistoryListTab = 2;
-
 // A repository is shown and not opening: the list may load.
 bool historyRepoShown(const SessionPart& s) {
   return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
@@ -65,7 +62,7 @@ void HistoryPart::reloadHistoryKeepingPlace() {
 }
 
 void HistoryPart::followRefs() {
-  if (session().workbenchTab() == kHistoryListTab) {
+  if (session().workbenchTab() == WorkbenchTab::History) {
     reloadHistoryKeepingPlace();
   } else if (gitHistoryLoaded || gitHistoryReloading) {
     gitHistoryOwed = true;
@@ -73,7 +70,7 @@ void HistoryPart::followRefs() {
 }
 
 void HistoryPart::reloadOwedHistory() {
-  if (!gitHistoryOwed || session().workbenchTab() != kHistoryListTab) return;
+  if (!gitHistoryOwed || session().workbenchTab() != WorkbenchTab::History) return;
   gitHistoryOwed = false;
   reloadHistoryKeepingPlace();
 }

@@ -116,7 +116,7 @@ void registerHistory(HistoryPart& part) {
   });
   // The tab turned to loads through the request other screens ask.
   s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
-    if (t.tab == 2) s.requests.ask(history::Reload{});
+    if (t.tab == WorkbenchTab::History) s.requests.ask(history::Reload{});
   });
   // The banner: a failed load of the list is read again.
   s.bannerRows.add(160, {kRefreshHistoryAction, &locales::WorkbenchRefresh,
@@ -133,7 +133,7 @@ void registerHistory(HistoryPart& part) {
   // the History tab, with its details.
   s.requests.handle<history::OpenCommitAt>([&part, &s](const history::OpenCommitAt& r) {
     if (r.index < 0 || static_cast<size_t>(r.index) >= part.gitHistory.size()) return;
-    s.selectWorkbenchTab(2);
+    s.selectWorkbenchTab(WorkbenchTab::History);
     part.gitCommitSelected = r.index;
     part.loadCommitDetail(part.gitHistory[static_cast<size_t>(r.index)].hash());
   });
@@ -173,7 +173,7 @@ void registerHistory(HistoryPart& part) {
   // listed, and loads no other detail over it.
   auto showCommit = [&part, &s](const std::string& commit) {
     part.gitHistoryFocus = commit;
-    s.showWorkbenchTab(2);
+    s.showWorkbenchTab(WorkbenchTab::History);
     part.loadCommitDetail(commit);
   };
   s.requests.handle<history::ShowCommit>(

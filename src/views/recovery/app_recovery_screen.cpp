@@ -16,15 +16,15 @@ namespace {
 namespace L = locales;
 
 // The shown repository's ID; empty without one.
-std::string recoveryRepoID(const SessionPart& a) {
-  return a.gitRepo ? a.gitRepo->ID : std::string();
+std::string recoveryRepoID(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 // Whether the window's undo target holds the snapshot with this ID.
-bool undoTargetNames(const SessionPart& a, const std::string& id) {
-  if (a.gitLastSnapshot.ID == id) return true;
-  return std::ranges::any_of(a.gitUndoEarlier,
-                             [&id](const model::Snapshot& s) { return s.ID == id; });
+bool undoTargetNames(const SessionPart& s, const std::string& id) {
+  if (s.gitLastSnapshot.ID == id) return true;
+  return std::ranges::any_of(s.gitUndoEarlier,
+                             [&id](const model::Snapshot& snap) { return snap.ID == id; });
 }
 
 // A saved copy the file manager can show: an absolute path, never a message

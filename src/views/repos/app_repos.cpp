@@ -19,6 +19,7 @@
 #include "views/files/requests.h"
 #include "views/repos/events.h"
 #include "views/repos/repos_part.h"
+#include "views/session/opened_repo.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -36,11 +37,6 @@ bool shownAs(const SessionPart& s, std::string_view path) {
 
 std::string shownRoot(const SessionPart& s) {
   return s.gitRepo ? s.gitRepo->Root : std::string();
-}
-
-// A folder without Git metadata.
-bool plainFolder(const model::Repo& r) {
-  return r.GitDir.empty() && r.Branch.empty() && r.Head.empty() && !r.Bare && !r.Detached;
 }
 
 }  // namespace
@@ -150,15 +146,8 @@ void ReposPart::startGitOpen(const std::string& path, const std::string& previou
   Load<model::Repo>& run = gitOpens[path];
   run.start(
       s, "git.open", TaskKind::Quiet, /*repoID=*/"",
-      [repositories, path](const base::Context& ctx) -> base::Result<model::Repo> {
-        auto opened = repositories->Open(ctx, path);
-        if (!opened) return opened;
-        // A folder inside a work tree opens its repository at the top level
-        // the service found, never as a repository of its own.
-        if (!opened->Bare && !opened->GitRoot.empty() && opened->GitRoot != opened->Root) {
-          opened = repositories->Open(ctx, opened->GitRoot);
-        }
-        return opened;
+      [repositories, path](const base::Context& ctx) {
+        return openRepository(*repositories, ctx, path);
       },
       [this, path, previousRoot](base::Result<model::Repo> got) {
         const base::Err err = got ? base::Err() : got.error();
@@ -248,32 +237,8 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
 
 void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   SessionPart& s = session();
-  s.clearError();
-  s.repoEvents.publishClosed();
-  s.gitOpening = false;
-  s.gitRepo = repo;
-  if (auto repositories = s.services.Repositories()) repositories->Activate(repo.ID);
+  takeOpenedRepo(s, repo);
   rememberRepoTab(repo.Root);
-
-  if (auto it = s.repoMemory.find(repo.Root); it != s.repoMemory.end()) {
-    const RepoRecord& m = it->second;
-    if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
-      s.selectWorkbenchTab(m.Tab);
-      if (m.Tab == 1) s.events.publish(repos::ChangeToReselect{m.SelectedPath});
-    }
-  }
-  s.noteRepoOpened();
-
-  if (repo.Bare) {
-    s.selectWorkbenchTab(2);
-    s.ShowToast(locales::WorkbenchBareTitle());
-  } else if (repo.Root.empty() || plainFolder(repo)) {
-    s.selectWorkbenchTab(0);  // a plain folder: its files
-  }
-
-  // The history, branch, stash, worktree and remote lists load themselves
-  // when the repository is shown.
-  if (s.workbenchTab() == 0) s.askOnShownRepo(files::Reload{});
   reloadRecent(false);
   s.repoEvents.publishShown(repo.ID);
   s.refresh();
@@ -288,7 +253,7 @@ void ReposPart::resetRepoSession() {
   s.gitOpening = false;
   s.gitStatusWait = false;
   s.gitRepo.reset();
-  s.selectWorkbenchTab(0);  // Files
+  s.selectWorkbenchTab(WorkbenchTab::Files);
   if (auto repositories = s.services.Repositories()) repositories->Activate("");
 }
 

@@ -14,12 +14,6 @@ struct DraftOwnerChanged {
   std::string key;
 };
 
-// A remembered repository is opened again on its Changes tab: the change it
-// had selected (empty for none) is selected once the next status lands.
-struct ChangeToReselect {
-  std::string path;
-};
-
 // The open of the folder path failed.
 struct OpenFailed {
   std::string path;

@@ -55,8 +55,6 @@ struct ReposPart : RepoSessionState, SessionLink {
   void openRepo(std::string path);
   // The folder dialog; a chosen folder is opened.
   void openRepoDialog();
-  void OpenRepository() { openRepoDialog(); }
-  void OpenRecent(std::string path) { openRepo(std::move(path)); }
   // A path the system asks the program to open: a folder opens itself, a file
   // its folder.
   void OpenFile(std::string path);

@@ -224,7 +224,6 @@ class HistoryRows {
   std::pair<size_t, size_t> refsOf(size_t row) const;
   // Author, NUL, e-mail, NUL, then the time's nanoseconds and zone offset.
   std::string_view personOf(size_t row) const;
-  std::string nameText(const Name& name) const;
   uint64_t keyOfRow(size_t row) const;
   bool rowHasHash(size_t row, std::string_view hash) const;
   bool sameHash(size_t row, size_t other) const;

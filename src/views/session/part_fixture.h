@@ -22,6 +22,7 @@
 #include "testing/temp_repo.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/fake_services.h"
+#include "views/session/opened_repo.h"
 #include "views/session/session_link.h"
 #include "views/session/session_part.h"
 
@@ -58,26 +59,17 @@ std::unique_ptr<OnePart<Part>> newOnePart(Host* host, void (*registerPart)(Part&
   return record;
 }
 
-// Shows the repository at path in the record as a finished open does: the
-// session takes it as the shown one and tells every subscriber. The open
-// runs on the test's thread; false when it failed.
+// Shows the repository at path in the record as a finished open does, with
+// the repositories feature's own steps: the session takes it as the shown one
+// and tells every subscriber. The open runs on the test's thread; false when
+// it failed.
 inline bool showOpenedRepo(SessionPart& s, const std::string& path) {
   auto repositories = s.services.Repositories();
   if (!repositories) return false;
-  const base::Context ctx = base::Context::Background();
-  auto opened = repositories->Open(ctx, path);
-  // A folder inside a work tree opens its repository at the top level.
-  if (opened && !opened->Bare && !opened->GitRoot.empty() && opened->GitRoot != opened->Root) {
-    opened = repositories->Open(ctx, opened->GitRoot);
-  }
+  auto opened = openRepository(*repositories, base::Context::Background(), path);
   if (!opened) return false;
-  s.repoEvents.publishClosed();
-  s.gitOpening = false;
   s.gitStatusWait = true;
-  s.gitRepo = *opened;
-  repositories->Activate(opened->ID);
-  s.noteRepoOpened();
-  if (opened->Bare) s.selectWorkbenchTab(2);
+  takeOpenedRepo(s, *opened);
   s.repoEvents.publishShown(opened->ID);
   return true;
 }

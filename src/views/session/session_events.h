@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "views/session/workbench_tab.h"
+
 namespace larkspire::views::session {
 
 // The window turned to a workbench tab of a shown, opened repository
@@ -17,7 +19,7 @@ namespace larkspire::views::session {
 // tab loads what it owes. 0 Files, 1 Changes, 2 History, 3 Branches,
 // 4 Stashes.
 struct TabTurned {
-  int tab = 0;
+  WorkbenchTab tab = WorkbenchTab::Files;
 };
 
 // A status read of the shown repository was asked for (refreshGit), before
@@ -25,11 +27,17 @@ struct TabTurned {
 // read of the status run now.
 struct StatusReadAsked {};
 
+// A remembered repository is opened again on its Changes tab: the change it
+// had selected (empty for none) is selected once the next status lands.
+struct ChangeToReselect {
+  std::string path;
+};
+
 // A remembered repository was shown again (restoreRepoRecord), after every
 // feature's share was restored: the tab it showed and the change selected
 // there when it was left (empty for none).
 struct RecordRestored {
-  int tab = 0;
+  WorkbenchTab tab = WorkbenchTab::Files;
   std::string selectedPath;
 };
 

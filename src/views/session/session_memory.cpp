@@ -33,7 +33,7 @@ void SessionPart::restoreRepoRecord(RepoRecord m) {
   gitOpening = m.Opening;
   gitRepo = m.Repo;
   showErrorBanner(std::move(m.Banner));
-  if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) workbenchTab_ = m.Tab;
+  if (m.HasTab && isWorkbenchTab(m.Tab)) workbenchTab_ = m.Tab;
 
   gitStatusWait = m.StatusWait;
   gitStatusStale = m.StatusStale;

@@ -38,6 +38,7 @@
 #include "views/session/repo_events.h"
 #include "views/session/repo_memory.h"
 #include "views/session/upstream_split.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
@@ -314,17 +315,16 @@ struct SessionPart : FrameworkPart, SessionState {
   std::optional<upstreamSplit> splitUpstream(std::string_view name) const;
 
   // ---- the window on the shown repository (session_window.cpp) -------------
-  void showWorkbenchTab(int tab);
+  void showWorkbenchTab(WorkbenchTab tab);
   // The user turned to a repository or to a tab of the workbench: keyboard
   // focus goes to the shown tab's main list once the window shows it (the
   // window clears the flag when it has moved focus).
   bool workFocusDue = false;
-  // The workbench tab shown: 0 Files, 1 Changes, 2 History, 3 Branches,
-  // 4 Stashes. The session owns it: a screen shows a tab through
+  // The workbench tab shown. The session owns it: a screen shows a tab through
   // showWorkbenchTab (its route and its load) or selectWorkbenchTab (the
   // caller loads what it shows itself).
-  int workbenchTab() const { return workbenchTab_; }
-  void selectWorkbenchTab(int tab) { workbenchTab_ = tab; }
+  WorkbenchTab workbenchTab() const { return workbenchTab_; }
+  void selectWorkbenchTab(WorkbenchTab tab) { workbenchTab_ = tab; }
   // The last commit made in this window: the commit bar's hint and undo and
   // the history's undo read it. The session keeps it: a commit notes it, an
   // undo forgets it, a push ends its hint.
@@ -352,7 +352,7 @@ struct SessionPart : FrameworkPart, SessionState {
   void beginBatchOp(std::string op) { batchOp_ = std::move(op); }
   void endBatchOp() { batchOp_.clear(); }
   // Loads what a workbench tab lists (nothing for Changes).
-  void reloadTabData(int tab);
+  void reloadTabData(WorkbenchTab tab);
   // Asks a request that acts on the shown repository (its loads, push):
   // nothing without one or while one opens. Says whether it was handled.
   template <class R>
@@ -373,7 +373,7 @@ struct SessionPart : FrameworkPart, SessionState {
   void addSessionBannerRows();
 
  private:
-  int workbenchTab_ = 0;
+  WorkbenchTab workbenchTab_ = WorkbenchTab::Files;
   model::Commit lastCommit_;
   base::Time lastCommitAt_;
   std::string lastCommitRepo_;  // the repository it was made in

@@ -26,7 +26,7 @@ SessionPart::SessionPart() {
   showsRepo = [this](const std::string& repoID) { return gitRepo && gitRepo->ID == repoID; };
 }
 
-void SessionPart::showWorkbenchTab(int tab) {
+void SessionPart::showWorkbenchTab(WorkbenchTab tab) {
   router.Push("/workbench");
   workbenchTab_ = tab;
   workFocusDue = true;
@@ -34,7 +34,7 @@ void SessionPart::showWorkbenchTab(int tab) {
   refresh();
 }
 
-void SessionPart::reloadTabData(int tab) {
+void SessionPart::reloadTabData(WorkbenchTab tab) {
   if (repoReady()) events.publish(session::TabTurned{tab});
 }
 
@@ -128,17 +128,17 @@ void SessionPart::addSessionBannerRows() {
       refresh();
     };
   };
-  auto showTab = [this](int tab) {
+  auto showTab = [this](WorkbenchTab tab) {
     return [this, tab] {
       clearError();
       showWorkbenchTab(tab);
     };
   };
   BannerRows& rows = bannerRows;
-  rows.add(30,
-           {kChangesAction, &l::WorkbenchChanges, [this] { return branchDirtyBlock; }, showTab(1)});
+  rows.add(30, {kChangesAction, &l::WorkbenchChanges, [this] { return branchDirtyBlock; },
+                showTab(WorkbenchTab::Changes)});
   rows.add(40, {kStashCreateAction, &l::WorkbenchStashCreate, [this] { return branchDirtyBlock; },
-                showTab(4)});
+                showTab(WorkbenchTab::Stashes)});
   rows.add(100, {kOpenHelpAction, &l::WorkbenchOpenHelp, [&code] { return code == "git_not_repo"; },
                  [this] {
                    if (host) (void)host->OpenURL(kHelpURL);
@@ -153,9 +153,9 @@ void SessionPart::addSessionBannerRows() {
                    clearError();
                    refreshGit();
                  }});
-  rows.add(220,
-           {kConflictsAction, &l::WorkbenchConflicts,
-            [this, &code] { return code == "git_conflict" && !conflictNothingLeft; }, showTab(1)});
+  rows.add(220, {kConflictsAction, &l::WorkbenchConflicts,
+                 [this, &code] { return code == "git_conflict" && !conflictNothingLeft; },
+                 showTab(WorkbenchTab::Changes)});
   rows.add(230,
            {kCopyIdentityNameAction, &l::WorkbenchIdentityCopyName,
             [&code] { return code == "git_identity"; },

@@ -65,7 +65,7 @@ void registerStashes(StashesPart& stashes) {
       [&stashes](const stashes::Reload&) { stashes.reloadStashes(); });
   // The tab turned to loads through the request other screens ask.
   s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
-    if (t.tab == 4) s.requests.ask(stashes::Reload{});
+    if (t.tab == WorkbenchTab::Stashes) s.requests.ask(stashes::Reload{});
   });
   s.requests.handle<stashes::Filter>(
       [&stashes](const stashes::Filter& r) { stashes.setStashSearch(r.text); });

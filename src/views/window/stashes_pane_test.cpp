@@ -29,7 +29,7 @@ TEST_F(WorktreeRowsTest, AClickOnALinkedWorktreeOpensItInATab) {
   repo.Git({"worktree", "add", "-b", "hotfix", linked});
   app_->openRepo(repo.Root());
   drain();
-  app_->showWorkbenchTab(4);
+  app_->showWorkbenchTab(WorkbenchTab::Stashes);
   drain();
   ASSERT_EQ(app_->gitWorktrees.size(), 2u);
 

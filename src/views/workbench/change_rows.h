@@ -2,8 +2,8 @@
 
 // The rows of the change list: the last status's changes in the Staged,
 // Unstaged and Conflicts groups, sorted, filtered and drawn flat or as a
-// compacted directory tree. Plain data and functions; the App's methods in
-// app_changes.cpp keep them in line with the status.
+// compacted directory tree. Plain data and functions; the workbench's methods
+// in app_changes.cpp keep them in line with the status.
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // Staging from the diff viewer, Qt-free and without the window: which hunk or
 // line a row of either layout stands for, the chosen rows as a plan of hunks
-// and lines, and the folding of batch results. The App's operations
+// and lines, and the folding of batch results. The workbench's operations
 // (app_staging.cpp) and the discard and partial-stash features build on them.
 
 #include <cstdint>

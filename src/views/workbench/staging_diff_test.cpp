@@ -246,7 +246,7 @@ TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
     repo.CommitFile("a.txt", "a\nc\n", "a");
     repo.Write("a.txt", c.work);
     open(repo.Root());
-    app_->showWorkbenchTab(1);
+    app_->showWorkbenchTab(WorkbenchTab::Changes);
     show("a.txt", false);
     app_->gitDiffSelected = rowOf('+', c.line);
     const auto loads = CountOf(host_.tasks, "git.diff");
@@ -273,7 +273,7 @@ TEST_F(StageDiffTest, ADiffReadBesideTheStatusWaitsForItsRows) {
   repo_.Write("a.txt", "a\nB\nc\n");
   repo_.Write("b.txt", "a\nB\nc\nD\n");
   open(repo_.Root());
-  app_->showWorkbenchTab(1);
+  app_->showWorkbenchTab(WorkbenchTab::Changes);
   auto shownText = [&] {
     std::string out;
     for (const diffRowRef& r : app_->gitDiffRows) {

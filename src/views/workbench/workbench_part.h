@@ -10,6 +10,7 @@
 #include "views/framework/framework_part.h"
 #include "views/framework/markdown_paths.h"
 #include "views/session/session_link.h"
+#include "views/session/workbench_tab.h"
 #include "views/workbench/change_rows.h"
 #include "views/workbench/conflict_glance.h"
 #include "views/workbench/diff_find.h"
@@ -267,8 +268,6 @@ struct WorkbenchPart : WorkbenchState,
   void revealGitPath(const std::string& path);
   // Opens a repository path (made absolute) in the preferred editor.
   void openGitPathExternal(const std::string& path);
-  // Opens an absolute path in the preferred editor.
-  void openPathExternal(const std::string& path);
   void toggleCollapsedDir(const std::string& key);
   void persistChangesLayout();
   // Rebuilds the rows keeping the selected change.
@@ -283,7 +282,7 @@ struct WorkbenchPart : WorkbenchState,
   // Sets the chosen width as shown in this room; saves it when asked.
   void setQueueWidth(bool save, float width, const workbenchRoom& room);
   // The tab strip: a tab shown afresh loads its data.
-  void setWorkbenchTab(int tab);
+  void setWorkbenchTab(WorkbenchTab tab);
   // The Changes tab's untracked chip: flips, saves and rebuilds the rows.
   void toggleShowUntracked();
 

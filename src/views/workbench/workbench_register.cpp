@@ -144,22 +144,22 @@ void registerWorkbench(WorkbenchPart& part) {
     if (!repoOpen(s)) return;
     t.add(
         paletteGroup::View, locales::WorkbenchFilesTab(), PaletteIcon::Folder,
-        [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "1"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Files); }, paletteKeys({"⌘", "1"}));
     t.add(
         paletteGroup::View, locales::WorkbenchChanges(), PaletteIcon::File,
-        [&s] { s.showWorkbenchTab(1); }, paletteKeys({"⌘", "2"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Changes); }, paletteKeys({"⌘", "2"}));
     t.add(
         paletteGroup::View, locales::WorkbenchHistory(), PaletteIcon::History,
-        [&s] { s.showWorkbenchTab(2); }, paletteKeys({"⌘", "3"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::History); }, paletteKeys({"⌘", "3"}));
     t.add(
         paletteGroup::View, locales::WorkbenchBranches(), PaletteIcon::Branch,
-        [&s] { s.showWorkbenchTab(3); }, paletteKeys({"⌘", "4"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Branches); }, paletteKeys({"⌘", "4"}));
     t.add(
         paletteGroup::View, locales::WorkbenchStashes(), PaletteIcon::Archive,
-        [&s] { s.showWorkbenchTab(4); }, paletteKeys({"⌘", "5"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Stashes); }, paletteKeys({"⌘", "5"}));
     t.add(
         paletteGroup::View, locales::WorkbenchFilesSearchCommand(), PaletteIcon::Search,
-        [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Files); }, paletteKeys({"⌘", "⇧", "F"}));
   });
   // The banner: a diff that failed to load, a commit a hook stopped (retried,
   // or made without the hooks) and a lock left behind.
@@ -222,12 +222,13 @@ void registerWorkbench(WorkbenchPart& part) {
     part.closeGitMarkdownPreview();
     s.gitLocks.clear();
   });
-  s.events.on<repos::ChangeToReselect>(
-      [&part](const repos::ChangeToReselect& r) { part.restoreSelectedPath = r.path; });
+  s.events.on<session::ChangeToReselect>(
+      [&part](const session::ChangeToReselect& r) { part.restoreSelectedPath = r.path; });
   // A remembered repository shown again on its Changes tab selects the change
   // it had selected.
   s.events.on<session::RecordRestored>([&part](const session::RecordRestored& r) {
-    if (r.tab == 1 && !r.selectedPath.empty()) part.restoreSelectedPath = r.selectedPath;
+    if (r.tab == WorkbenchTab::Changes && !r.selectedPath.empty())
+      part.restoreSelectedPath = r.selectedPath;
   });
   // The queue column, a drawer in the compact layout, closes after a choice in it.
   s.events.on<session::QueueChoiceMade>([&part, &s](const session::QueueChoiceMade&) {
@@ -255,7 +256,7 @@ void registerWorkbench(WorkbenchPart& part) {
   // A changed file's diff asked from another screen: the Changes tab with the
   // file selected on its side.
   s.events.on<session::ChangeDiffWanted>([&part, &s](const session::ChangeDiffWanted& r) {
-    s.selectWorkbenchTab(1);
+    s.selectWorkbenchTab(WorkbenchTab::Changes);
     part.gitDiffStaged = r.staged;
     part.syncGitRows();
     part.reselectGitPath(r.path, r.staged);
@@ -264,7 +265,7 @@ void registerWorkbench(WorkbenchPart& part) {
   });
   // The Changes tab shows: what a status applied while it was hidden owes it.
   s.events.on<session::TabTurned>([&part](const session::TabTurned& t) {
-    if (t.tab == 1) part.loadOwedChanges();
+    if (t.tab == WorkbenchTab::Changes) part.loadOwedChanges();
   });
   // The Files tab's preview shares the viewer's wrap.
   s.events.on<files::WrapToggled>([&part](const files::WrapToggled&) { part.toggleGitDiffWrap(); });

@@ -49,10 +49,10 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
               msg + "\n\n";
   }
   ASSERT_EQ(testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream).ExitStatus, 0);
+  app_->selectWorkbenchTab(WorkbenchTab::History);  // the list reads while its tab shows
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->resize(420, 600);
   pane_->show();
@@ -133,10 +133,10 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   stream += "\n";
   const auto run = testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream);
   ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
+  app_->selectWorkbenchTab(WorkbenchTab::History);  // the list reads while its tab shows
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->show();
   const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
@@ -201,10 +201,10 @@ TEST_F(HistoryPaneTest, ARowWithThousandsOfRefsNamesOneAndCountsTheRest) {
                " " + old + "\n";
   }
   ASSERT_EQ(testing::RunGit(repo.Root(), {"update-ref", "--stdin"}, updates).ExitStatus, 0);
+  app_->selectWorkbenchTab(WorkbenchTab::History);  // the list reads while its tab shows
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->show();
   for (const int width : {300, 420, 640}) {

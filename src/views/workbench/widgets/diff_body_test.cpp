@@ -31,7 +31,7 @@ class DiffBodyTest : public RepoWorkbenchTest {
   // Opens the repository and selects path in the Changes tab.
   void openAndSelect(const std::string& path) {
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
     int row = -1;
     for (size_t i = 0; i < app->gitRows.size(); ++i) {
