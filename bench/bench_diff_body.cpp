@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <cstdio>
 #include <memory>
 
 #include "lcg.h"
@@ -37,6 +39,7 @@ model::Diff syntheticDiff(int lines) {
   for (int start = 0; start < lines; start += 20) {
     model::Hunk h;
     h.Header = fmt::format("@@ -{},16 +{},16 @@ void section{}()", no, no, start / 20);
+    h.Lines.reserve(20);  // as exact as the service's records
     auto add = [&](char kind, const std::string& text) {
       model::DiffLine l;
       l.Kind = static_cast<uint8_t>(kind);
@@ -88,7 +91,7 @@ void BM_DiffBodyFirstPaint(benchmark::State& state) {
   std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
   app->gitSelectedPath = "src/big.cpp";
   app->gitDiff = syntheticDiff(kLines);
-  app->setGitDiffRows(views::buildDiffRows(nullptr, app->gitDiff));
+  app->setGitDiffRows(views::buildDiffRowRefs(nullptr, app->gitDiff));
   app->gitDiffSplit = state.range(0) != 0;
   QImage image(960, 700, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
@@ -114,21 +117,38 @@ double peakRSSMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
 }
 
+// The process's resident memory now, from /proc/self/statm.
+double rssMegabytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
+}
+
 // One Down key in the unified list of a 400,000-line diff: the cursor
 // moves, the window's state follows, the body syncs as the window does after
-// each act, and the viewport repaints. Counters: the diff's line text and
-// the process's peak resident memory with the diff loaded and shown.
+// each act, and the viewport repaints. Counters: the diff's line text, the
+// process's resident memory before the diff was made (base_rss_MB), and its
+// peak and its resident memory with the diff loaded and shown; diff_MB is
+// the last less the first, what the diff costs while it is shown, of which
+// loaded_MB is the loaded diff's record and shown_MB the rest (the rows, the
+// list model and the list's layout).
 void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   constexpr int kLoadAllLines = 400'000;
   views::FakeHost host;
   std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
+  const double base = rssMegabytes();
   app->gitSelectedPath = "src/big.cpp";
   app->gitDiff = syntheticDiff(kLoadAllLines);
+  const double loaded = rssMegabytes();
   double text = 0;
   for (const model::Hunk& h : app->gitDiff.Hunks) {
     for (const model::DiffLine& l : h.Lines) text += static_cast<double>(l.Text.size());
   }
-  app->setGitDiffRows(views::buildDiffRows(nullptr, app->gitDiff));
+  app->setGitDiffRows(views::buildDiffRowRefs(nullptr, app->gitDiff));
   views::DiffBody body(*app);
   body.resize(960, 700);
   body.setAttribute(Qt::WA_DontShowOnScreen);
@@ -150,9 +170,16 @@ void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   }
   if (list->model()->rowCount() != last + 1) state.SkipWithError("rows missing");
   state.counters["text_MB"] = text / (1024 * 1024);
+  state.counters["base_rss_MB"] = base;
   state.counters["peak_rss_MB"] = peakRSSMegabytes();
+  state.counters["rss_MB"] = rssMegabytes();
+  state.counters["diff_MB"] = rssMegabytes() - base;
+  state.counters["loaded_MB"] = loaded - base;
+  state.counters["shown_MB"] = rssMegabytes() - loaded;
 }
-BENCHMARK(BM_DiffKeyAtLoadAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+// One run of a fixed count: the memory counters read a process that made
+// the diff once.
+BENCHMARK(BM_DiffKeyAtLoadAll)->UseRealTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -43,7 +43,7 @@ void BM_DiffFindMatches(benchmark::State& state) {
   views::FakeHost host;
   std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
   app->gitDiff = syntheticDiff(static_cast<int>(state.range(0)));
-  app->setGitDiffRows(views::buildDiffRows(nullptr, app->gitDiff));
+  app->setGitDiffRows(views::buildDiffRowRefs(nullptr, app->gitDiff));
   app->gitDiffSplit = state.range(1) != 0;
   size_t found = 0;
   for (auto _ : state) {

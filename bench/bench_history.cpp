@@ -128,10 +128,7 @@ bool useRefSet(benchmark::State& state, const Setup& s) {
   if (auto err = bench::DropRefs(s, {"refs/remotes/bench/", "refs/tags/bench/"})) return fail(err);
   std::string lines;
   if (want == refSet::LooseRemotes) {
-    for (int i = 0; i < kLooseRemotes; ++i) {
-      lines +=
-          fmt::format("create refs/remotes/bench/{}/b{:04} HEAD~{}\n", bench::RunName(), i, i % 7);
-    }
+    lines = bench::LooseRemoteRefLines(kLooseRemotes);
   } else if (want == refSet::PackedTags) {
     for (int i = 0; i < kPackedTags; ++i) {
       lines +=

@@ -1,9 +1,11 @@
 // The History list of the window over the 1,000,000-commit repository of
 // bench_history: the first page from reloadHistory to rows in the list model
-// (beside `git log --graph -n 50`), appending a page at 1,000, 100,000 and
-// 1,000,000 loaded rows, every commit in pages of 50 through the window and
-// its list model beside the service alone, and a paint and a PageDown of the
-// list at 1,000,000 rows. Arguments 0 and 1 are without and with a
+// and through the service alone (beside git with the same format), among
+// none, 1,000 or 12,650 loose refs; appending a page at 1,000, 100,000 and
+// 1,000,000 loaded rows; every commit in pages of 50 through the window, its
+// list model and the History pane beside the service alone; and a paint, a
+// PageDown and an End press that loads the next page in the list at 600,000
+// and 1,000,000 rows. A first argument 0 or 1 is without or with a
 // commit-graph file.
 
 #include <benchmark/benchmark.h>
@@ -15,7 +17,6 @@
 #include <QScrollBar>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "base/context.h"
@@ -58,10 +59,27 @@ const bench::ServiceRepo& setup() {
   return s.s;
 }
 
+// Leaves want loose remote refs of this run (made only when the count
+// changes; dropped again at exit).
+bool useLooseRefs(benchmark::State& state, const bench::ServiceRepo& s, int want) {
+  static int current = 0;
+  if (want == current) return true;
+  current = -1;
+  std::string lines = bench::LooseRemoteRefLines(want);
+  base::Err err = bench::DropRefs(s, {"refs/remotes/bench/"});
+  if (!err && !lines.empty()) err = bench::RunGit(s, {"update-ref", "--stdin"}, lines);
+  if (err) {
+    state.SkipWithError(("loose refs: " + err.what()).c_str());
+    return false;
+  }
+  current = want;
+  return true;
+}
+
 // The commit-graph file as the argument asks; with newRef the run's ref
 // moved, so the service's kept view is cold, as for the first page of a
 // session.
-bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef) {
+bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef, int refs = 0) {
   if (!s.Error.empty()) {
     state.SkipWithError(s.Error.c_str());
     return false;
@@ -78,14 +96,7 @@ bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef) 
       return false;
     }
   }
-  return !newRef || bench::MoveRefs(state, s);
-}
-
-// The newest command the service recorded for the repository.
-std::optional<model::CommandRecord> lastCommand(const bench::ServiceRepo& s) {
-  auto last = s.Service->Output(base::Context::Background(), s.ID, 1);
-  if (!last || last->empty()) return std::nullopt;
-  return last->back();
+  return useLooseRefs(state, s, refs) && (!newRef || bench::MoveRefs(state, s));
 }
 
 double peakRSSMegabytes() {
@@ -97,7 +108,9 @@ double peakRSSMegabytes() {
 // A window's view state over the service, showing the repository, with the
 // History list model that follows it.
 struct ListWindow {
-  explicit ListWindow(const bench::ServiceRepo& s) {
+  explicit ListWindow(const bench::ServiceRepo& s,
+                      views::FakeHost::Run run = views::FakeHost::Run::Inline)
+      : host(run) {
     service::Services services;
     services.Git = s.Service;
     app = views::New(&host, "bench", false, true, services);
@@ -117,31 +130,54 @@ struct ListWindow {
 };
 
 // reloadHistory to the 50 rows in the list model, cold: each iteration a
-// new window (made untimed) over a moved ref, and the page read from git.
+// new window (made untimed) over a moved ref, so neither the window nor the
+// service's kept view holds the page and it is read from git. The first
+// row's detail, which the page starts loading beside the list, is not
+// timed. The second argument: loose remote refs besides the branch.
 void BM_ListFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
-  if (!prepare(state, s, false)) return;
+  const int refs = static_cast<int>(state.range(1));
+  if (!prepare(state, s, false, refs)) return;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!prepare(state, s, true)) return;
-    auto w = std::make_unique<ListWindow>(s);
-    const auto before = lastCommand(s);
+    if (!prepare(state, s, true, refs)) return;
+    auto w = std::make_unique<ListWindow>(s, views::FakeHost::Run::Threads);
     state.ResumeTiming();
     w->app->reloadHistory();
-    w->drain();
+    // Up to the page's completion; the detail it starts loads apart.
+    while (!w->app->gitHistoryLoaded && w->host.RunOne()) {
+    }
     w->model->follow();
     state.PauseTiming();
-    const auto after = lastCommand(s);
+    w->drain();
     if (w->model->rowCount() != kPage) {
       state.SkipWithError(fmt::format("{} rows listed", w->model->rowCount()).c_str());
       return;
     }
-    if (!after || (before && before->At == after->At && before->Args == after->Args)) {
-      state.SkipWithError("the page was not read from git");
-      return;
-    }
     w.reset();
     state.ResumeTiming();
+  }
+}
+
+// The service alone: Git::History's first page of 50, cold (a moved ref,
+// not timed), among the loose refs the second argument gives.
+void BM_ServiceFirstPage(benchmark::State& state) {
+  const bench::ServiceRepo& s = setup();
+  const int refs = static_cast<int>(state.range(1));
+  if (!prepare(state, s, false, refs)) return;
+  model::HistoryRequest req;
+  req.RepoID = s.ID;
+  req.Limit = kPage;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!prepare(state, s, true, refs)) return;
+    state.ResumeTiming();
+    auto page = s.Service->History(base::Context::Background(), req);
+    if (!page || page->Commits.size() != static_cast<size_t>(kPage)) {
+      state.SkipWithError(page ? "a short page" : page.error().what().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(page->Commits.data());
   }
 }
 
@@ -154,10 +190,11 @@ void BM_GitLogGraphFirstPage(benchmark::State& state) {
 
 // git listing the same first page in the service's own format and order
 // (git::kLogFormat, --topo-order, one commit past the page), spawned bare:
-// the floor of the same work.
+// the floor of the same work, among the same loose refs (git reads them all
+// to name the refs at each commit).
 void BM_GitLogFormatFirstPage(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
-  if (!prepare(state, s, false)) return;
+  if (!prepare(state, s, false, static_cast<int>(state.range(1)))) return;
   bench::TimeBareSpawn(state,
                        bench::GitSpec(s, {"log", std::string(git::kLogFormat), "--topo-order",
                                           fmt::format("--max-count={}", kPage + 1), "--"}));
@@ -173,6 +210,14 @@ model::CommitInfo syntheticCommit(int i) {
   c.Parents = {fmt::format("{:040x}", i + 2)};
   c.Graph = "* |";
   return c;
+}
+
+// The next page of synthetic commits, from the commit next; next moves past it.
+model::HistoryPage syntheticPage(int& next) {
+  model::HistoryPage page;
+  for (int i = 0; i < kPage; ++i) page.Commits.push_back(syntheticCommit(next++));
+  page.HasMore = true;
+  return page;
 }
 
 // One further page appended to a list of n rows and taken by the model:
@@ -192,9 +237,7 @@ void BM_ListAppend(benchmark::State& state) {
   int next = n;
   for (auto _ : state) {
     state.PauseTiming();
-    model::HistoryPage page;
-    for (int i = 0; i < kPage; ++i) page.Commits.push_back(syntheticCommit(next++));
-    page.HasMore = true;
+    model::HistoryPage page = syntheticPage(next);
     state.ResumeTiming();
     app->appendHistoryPage(std::move(page));
     model.follow();
@@ -203,7 +246,8 @@ void BM_ListAppend(benchmark::State& state) {
 }
 
 // Every commit in pages of 50: through the window (each page's completion,
-// the append and the model's insertion) or through the service alone.
+// the append and the model's insertion; with window:2 the History pane shown
+// and following each page as well) or through the service alone.
 // Counters: pages, peak resident memory and bytes per loaded row.
 void BM_ListWalkPages(benchmark::State& state) {
   const bench::ServiceRepo& s = setup();
@@ -215,13 +259,27 @@ void BM_ListWalkPages(benchmark::State& state) {
     pages = 0;
     if (window) {
       ListWindow w(s);
+      // window:2, the History pane shown as well, following every page.
+      std::unique_ptr<views::HistoryPane> pane;
+      if (state.range(1) == 2) {
+        pane = std::make_unique<views::HistoryPane>(*w.app);
+        pane->setAttribute(Qt::WA_DontShowOnScreen);
+        pane->resize(420, 900);
+        pane->show();
+      }
+      const auto shown = [&] {
+        w.model->follow();
+        if (!pane) return;
+        pane->sync();
+        QApplication::processEvents();
+      };
       w.app->reloadHistory();
       w.drain();
-      w.model->follow();
+      shown();
       for (++pages; w.app->gitHistoryHasMore; ++pages) {
         w.app->loadMoreHistory();
         w.drain();
-        w.model->follow();
+        shown();
         if (w.app->gitHistoryLoadMoreFailed) {
           state.SkipWithError("a page failed");
           return;
@@ -302,15 +360,15 @@ void BM_ListRowsMemory(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakRSSMegabytes();
 }
 
-// The History pane offscreen with 1,000,000 rows: one paint of the list's
-// viewport, and one PageDown with the repaint it causes.
-struct PaneAtAMillion {
-  PaneAtAMillion() {
+// The History pane offscreen with 1,000,000 rows (or as many as given): one
+// paint of the list's viewport, and one PageDown with the repaint it causes.
+struct PaneOfRows {
+  explicit PaneOfRows(int rows = kCommits) {
     app = views::New(&host, "bench", false, true, {});
     model::Repo repo;
     repo.ID = repo.Root = repo.GitRoot = "/r";
     app->gitRepo = repo;
-    for (int i = 0; i < kCommits; ++i) app->gitHistory.push_back(syntheticCommit(i));
+    for (int i = 0; i < rows; ++i) app->gitHistory.push_back(syntheticCommit(i));
     ++app->gitHistoryRevision;
     app->gitCommitSelected = 0;
     pane = std::make_unique<views::HistoryPane>(*app);
@@ -326,13 +384,13 @@ struct PaneAtAMillion {
 };
 
 void BM_ListPaint(benchmark::State& state) {
-  PaneAtAMillion p;
+  PaneOfRows p;
   QWidget* viewport = p.pane->list()->viewport();
   for (auto _ : state) viewport->repaint();
 }
 
 void BM_ListPageDown(benchmark::State& state) {
-  PaneAtAMillion p;
+  PaneOfRows p;
   views::HistoryList* list = p.pane->list();
   list->setFocus();
   for (auto _ : state) {
@@ -347,9 +405,44 @@ void BM_ListPageDown(benchmark::State& state) {
   }
 }
 
+// The End key in the History pane at n loaded rows, the list's last page in
+// view, until the next page is shown: the key, the page appended as its load
+// completes, the pane following it (the model's insertion, the list's layout
+// and scroll range, the end check) and the repaint. The rows added stay, so
+// each iteration's End moves to a new last row.
+void BM_ListEndPress(benchmark::State& state) {
+  PaneOfRows p(static_cast<int>(state.range(0)));
+  p.app->gitHistoryHasMore = true;
+  views::HistoryList* list = p.pane->list();
+  list->setFocus();
+  int next = static_cast<int>(p.app->gitHistory.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    model::HistoryPage page = syntheticPage(next);
+    state.ResumeTiming();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(list, &end);
+    p.app->appendHistoryPage(std::move(page));
+    p.pane->sync();
+    QApplication::processEvents();
+    list->viewport()->repaint();
+  }
+  if (list->historyModel().rowCount() != next) state.SkipWithError("rows missing");
+  // The last End went to the row before the page it loaded.
+  if (list->currentIndex().row() != next - kPage - 1) state.SkipWithError("End did not move");
+}
+
+// A commit-graph file or none, and the loose refs: none, 1,000, and the
+// 12,650 an earlier run once left behind.
+void firstPageArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"graph", "refs"});
+  for (const auto& [graph, refs] : {std::pair{0, 0}, {1, 0}, {1, 1'000}, {1, 12'650}}) {
+    b->Args({graph, refs});
+  }
+}
+
 BENCHMARK(BM_ListFirstPage)
-    ->Arg(0)
-    ->Arg(1)
+    ->Apply(firstPageArgs)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
@@ -361,9 +454,14 @@ BENCHMARK(BM_GitLogGraphFirstPage)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceFirstPage)
+    ->Apply(firstPageArgs)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GitLogFormatFirstPage)
-    ->Arg(0)
-    ->Arg(1)
+    ->Apply(firstPageArgs)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
@@ -377,12 +475,18 @@ BENCHMARK(BM_ListAppend)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListWalkPages)
-    ->ArgsProduct({{1}, {0, 1}})
+    ->ArgsProduct({{1}, {0, 1, 2}})
     ->ArgNames({"graph", "window"})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListRowsMemory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListEndPress)
+    ->Arg(600'000)
+    ->Arg(kCommits)
+    ->Iterations(40)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageDown)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -107,6 +107,17 @@ inline const std::string& RunName() {
   return name;
 }
 
+// The lines of `git update-ref --stdin` that create count loose remote refs
+// of this run (refs/remotes/bench/<run>/b<i>), pointing at the last seven
+// commits in turn.
+inline std::string LooseRemoteRefLines(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += fmt::format("create refs/remotes/bench/{}/b{:05} HEAD~{}\n", RunName(), i, i % 7);
+  }
+  return lines;
+}
+
 // A new ref in place of the run's last one, so the service's kept views no
 // longer match and the next read starts cold, as the first of a session
 // does, while the run adds one ref at most.

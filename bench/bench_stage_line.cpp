@@ -164,7 +164,7 @@ base::Err build(Fixture& f) {
   service::Services services;
   services.Git = f.Service;
   f.App = views::New(&f.Host, "bench", false, true, services);
-  f.App->selectWorkbenchTab(1);  // the Changes tab, whose viewer shows the diff
+  f.App->selectWorkbenchTab(views::WorkbenchTab::Changes);  // its viewer shows the diff
   f.App->openRepo(f.Repo);
   f.settle();
   if (!f.App->gitRepo || f.App->gitRepo->ID != repo.ID) return base::New("the window did not open");
@@ -355,10 +355,13 @@ void BM_ApplyCachedAlone(benchmark::State& state) {
 }
 
 // App::stageLine of the added line until the window shows the result: the
-// stage and the status refresh and diff reload its completion starts.
-// Counters per stage: git_processes, every git the repository's runner
-// started for it, the watcher's answer to the index write included (waited
-// for untimed), and file_diffs, those that were a "git diff" of the file.
+// stage and the status refresh, diff reload and staged count read its
+// completion starts (the stage works out the diff of the rest and the
+// file's counts, so those two run no git). Counters per stage:
+// git_processes, every git the repository's runner started for it, the
+// watcher's answer to the index write included (waited for untimed): the
+// apply and the status; and file_diffs, those that were a "git diff" of the
+// file: none.
 // After each, untimed, the line leaves the index, the watcher's refresh for
 // that has run and the window shows the diff afresh. x_apply is the time
 // until shown over BM_ApplyCachedAlone's (run before it).

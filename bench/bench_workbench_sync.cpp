@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "base/context.h"
@@ -19,6 +20,7 @@
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/kit/theme.h"
+#include "views/session/session_part.h"
 #include "views/window/window_view.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/queue_card.h"
@@ -55,18 +57,29 @@ model::Worktree refreshed(model::Worktree wt) {
   return wt;
 }
 
-// A shown main window on the workbench's Changes tab of a repository without
-// a Git service, as the window stands before its first status arrives.
+// The workbench's tabs a benchmark shows, as its arguments number them.
+constexpr int kFilesTab = static_cast<int>(views::WorkbenchTab::Files);
+constexpr int kChangesTab = static_cast<int>(views::WorkbenchTab::Changes);
+
+model::Repo repoAt(const std::string& root) {
+  model::Repo repo;
+  repo.ID = repo.Root = repo.GitRoot = root;
+  repo.Name = root.substr(1);
+  return repo;
+}
+
+// A shown main window on a workbench tab (the Changes tab unless told) of a
+// repository without a Git service, as the window stands before its first
+// status arrives.
 struct Window {
-  explicit Window(bool tree) {
+  explicit Window(bool tree, views::WorkbenchTab tab = views::WorkbenchTab::Changes,
+                  views::FakeHost::Run run = views::FakeHost::Run::Inline)
+      : host(run) {
     app->settings.Motion = "off";
     app->gitRecentLoaded = true;
     app->gitTreeMode = tree;
-    model::Repo repo;
-    repo.ID = repo.Root = repo.GitRoot = "/r";
-    repo.Name = "r";
-    app->gitRepo = repo;
-    app->showWorkbenchTab(1);
+    app->gitRepo = repoAt("/r");
+    app->showWorkbenchTab(tab);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1300, 900);
     view.show();
@@ -183,6 +196,134 @@ BENCHMARK(BM_FirstShow)
     ->Args({kChanges, 1, 1})
     ->ArgNames({"", "prepared", "painted"})
     ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The Files tab's tree as the listings of the synthetic changes' folders fill
+// it: "src" open on its 37 modules, every row with a badge.
+void listFiles(Window& w) {
+  auto folder = [](std::string path, std::string name) {
+    model::FileEntry e;
+    e.Path = std::move(path);
+    e.Name = std::move(name);
+    e.Dir = true;
+    return e;
+  };
+  w.app->filesRepoID = w.app->gitRepo->ID;
+  w.app->filesChildren[""] = {folder("src", "src")};
+  for (int i = 0; i < 37; ++i)
+    w.app->filesChildren["src"].push_back(
+        folder(fmt::format("src/module{}", i), fmt::format("module{}", i)));
+  w.app->filesExpanded["src"] = true;
+  w.app->rebuildFilesRows();
+}
+
+// A status as a read brings it: the shares made as the read starts, then,
+// on a thread of its own as the read does (so that what it allocates is
+// freed as in the window), the status and what the shares work out beside
+// it; untimed by the caller. The read's completion is arrive().
+struct Arriving {
+  model::Worktree status;
+  std::shared_ptr<views::StatusReadShare> share;
+};
+Arriving readOf(Window& w, const model::Worktree& wt) {
+  Arriving read{{}, w.app->statusShares()};
+  std::thread([&] {
+    read.status = wt;
+    read.status.ScannedAt = base::Time::Now();  // each read is a new scan
+    if (read.share) read.share->prepare(base::Context::Background(), read.status);
+  }).join();
+  return read;
+}
+void arrive(Window& w, Arriving read, bool painted) {
+  w.app->finishGitStatus(w.app->gitRepo->ID, false, std::move(read.status), std::move(read.share));
+  w.view.sync();
+  QApplication::processEvents();
+  if (painted) w.view.repaint();
+}
+
+// A status refresh of 100,000 changes with the Files tab shown, as the read
+// brings it: the share of the read prepared as the read does, off the main
+// thread (untimed), then the read's completion, the window's sync, the event
+// loop's turn and, painted, the frame. The two statuses differ as above.
+void BM_FilesTabAfterRefresh(benchmark::State& state) {
+  const model::Worktree a = statusOf(bench::SyntheticChanges(static_cast<int>(state.range(0))));
+  const model::Worktree b = refreshed(a);
+  Window w(false, views::WorkbenchTab::Files);
+  listFiles(w);
+  arrive(w, readOf(w, a), false);
+  w.settle();
+  if (w.app->shownFilesBadges().count("src/module0") == 0) {
+    state.SkipWithError("the tree shows no badges");
+    return;
+  }
+  bool useB = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Arriving next = readOf(w, useB ? b : a);
+    state.ResumeTiming();
+    arrive(w, std::move(next), state.range(1) != 0);
+    state.PauseTiming();
+    w.settle();
+    useB = !useB;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FilesTabAfterRefresh)
+    ->ArgsProduct({{kChanges}, {0, 1}})
+    ->ArgNames({"", "painted"})
+    ->Iterations(20)  // the statuses prepared untimed take longer than the refresh
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Switching the window between two repository tabs it remembers, each with a
+// status of N changes, on the workbench tab given (the window opens on the
+// Files tab): the switch, the window's sync, the event loop's turn and the
+// first frame after it, painted whole. The Git service's own share of a
+// switch (Activate) is bench_repo_switch's.
+void BM_WindowRepoSwitch(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto tab = static_cast<views::WorkbenchTab>(state.range(1));
+  // Background work runs on threads of its own, as in the window.
+  Window w(false, tab, views::FakeHost::Run::Threads);
+  const std::string roots[2] = {"/r", "/s"};
+  // The second repository shown first, then remembered as a switch leaves it.
+  w.app->gitRepo = repoAt(roots[1]);
+  listFiles(w);
+  arrive(w, readOf(w, statusOf(bench::SyntheticChanges(n))), false);
+  w.settle();
+  w.app->repoMemory[roots[1]] = w.app->captureRepoRecord();
+  w.app->gitRepo = repoAt(roots[0]);
+  listFiles(w);
+  arrive(w, readOf(w, statusOf(bench::SyntheticChanges(n))), false);
+  w.settle();
+  int shown = 0;
+  for (auto _ : state) {
+    shown = 1 - shown;
+    w.app->openRepo(roots[shown]);
+    w.view.sync();
+    QApplication::processEvents();
+    w.view.repaint();
+    state.PauseTiming();
+    w.settle();
+    const bool switched =
+        w.app->gitRepo && w.app->gitRepo->Root == roots[shown] && w.app->gitStatus &&
+        w.app->gitStatus->Changes.size() == static_cast<size_t>(n) && w.app->workbenchTab() == tab;
+    state.ResumeTiming();
+    if (!switched) {
+      state.SkipWithError("the window did not show the other repository");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_WindowRepoSwitch)
+    ->ArgsProduct({{1'000, kChanges}, {kFilesTab, kChangesTab}})
+    ->ArgNames({"", "tab"})
+    ->Iterations(10)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()

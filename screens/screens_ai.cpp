@@ -71,7 +71,7 @@ int renderAI(const QString& folder, const char* theme, const char* language) {
     service::Services services = gitServices();
     services.AI = std::make_shared<PlainAI>(shot.scene != Scene::Unconfigured);
     auto app = newRepoApp(host, theme, work.toStdString(), services);
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     drain(host);
     app->selectFirstGitRow();
     drain(host);

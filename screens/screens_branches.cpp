@@ -88,7 +88,7 @@ int renderBranches(const QString& folder, const char* theme, const char* languag
     }
     FakeHost host;
     auto app = newRepoApp(host, theme, (dir.path() + "/larkspire").toStdString());
-    app->showWorkbenchTab(3);
+    app->showWorkbenchTab(WorkbenchTab::Branches);
     drain(host);
     const std::string what = name;
     if (what == "branch-detail") {

@@ -114,7 +114,7 @@ int renderBranchReview(const QString& folder, const char* theme, const char* lan
     auto ai = scriptedAgent(work, shot.scene);
     services.AI = ai;
     auto app = newRepoApp(host, theme, work.toStdString(), services);
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     drain(host);
     app->openBranchReview();
     drain(host);

@@ -113,7 +113,7 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
     auto app = newRepoApp(host, theme, "");
     app->openRepo(path.toStdString());
     host.Drain();
-    app->showWorkbenchTab(shot.bare ? 2 : 1);
+    app->showWorkbenchTab(shot.bare ? WorkbenchTab::History : WorkbenchTab::Changes);
     host.Drain();
 
     WindowView view(*app);

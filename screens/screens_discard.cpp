@@ -127,7 +127,7 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
     }
     FakeHost host;
     auto app = newRepoApp(host, theme, work.toStdString());
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     drain(host);
 
     WindowView view(*app);

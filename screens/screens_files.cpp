@@ -24,8 +24,8 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
+#include "views/test_fakes.h"
 #include "views/window/window_view.h"
 #include "views/workbench/widgets/image_decode.h"
 
@@ -231,7 +231,7 @@ int renderFiles(const QString& folder, const char* theme, const char* language) 
         std::vector<model::Editor>{{"vscode", "Visual Studio Code"}, {"zed", "Zed"}});
     auto app = newRepoApp(host, theme, work.toStdString(), services);
     app->imageDecoder = qtImageDecoder();  // as the window installs it
-    app->showWorkbenchTab(0);
+    app->showWorkbenchTab(WorkbenchTab::Files);
     drain(host);
     if (app->filesRows.empty()) {
       std::fprintf(stderr, "%s: the tree did not load\n", shot.name);

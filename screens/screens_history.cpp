@@ -144,7 +144,7 @@ int renderHistory(const QString& folder, const char* theme, const char* language
                            : shot.tabbed ? tabbed
                                          : work)
                               .toStdString());
-    app->showWorkbenchTab(2);
+    app->showWorkbenchTab(WorkbenchTab::History);
     drain(host);
     if (!shot.unborn && app->gitHistory.size() < (shot.tabbed ? 2u : 5u)) {
       std::fprintf(stderr, "%s: the history did not load\n", shot.name);

@@ -129,7 +129,7 @@ int renderHistoryDetail(const QString& folder, const char* theme, const char* la
     }
     FakeHost host;
     auto app = newRepoApp(host, theme, work.toStdString());
-    app->showWorkbenchTab(2);
+    app->showWorkbenchTab(WorkbenchTab::History);
     drain(host);
     app->loadCommitDetail(git(work, {"rev-parse", "HEAD"}).toStdString());
     drain(host);

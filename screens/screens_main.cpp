@@ -65,11 +65,11 @@
 #include "views/app.h"
 #include "views/chrome/widgets/toolbar.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/gallery.h"
 #include "views/kit/kit.h"
 #include "views/kit/theme.h"
+#include "views/test_fakes.h"
 #include "views/window/window_view.h"
 #include "views/workbench/confirms.h"
 

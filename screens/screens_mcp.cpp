@@ -12,7 +12,7 @@
 #include "service/api/credential_store_failure.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 #include "views/window/settings_window.h"
 
 namespace larkspire::views {

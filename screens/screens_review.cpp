@@ -106,7 +106,7 @@ int renderReview(const QString& folder, const char* theme, const char* language)
     service::Services services = gitServices();
     services.AI = std::make_shared<ScreensReview>();
     auto app = newRepoApp(host, theme, work.toStdString(), services);
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     drain(host);
     app->openReview();
     drain(host);

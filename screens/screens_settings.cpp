@@ -13,7 +13,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 #include "views/window/settings_window.h"
 
 namespace larkspire::views {

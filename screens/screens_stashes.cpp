@@ -121,7 +121,7 @@ int renderStashes(const QString& folder, const char* theme, const char* language
   for (const StashShot& shot : shots) {
     FakeHost host;
     auto app = newRepoApp(host, theme, work.toStdString());
-    app->showWorkbenchTab(4);
+    app->showWorkbenchTab(WorkbenchTab::Stashes);
     drain(host);
     app->askOnShownRepo(worktrees::Reload{});
     drain(host);

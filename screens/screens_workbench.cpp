@@ -199,7 +199,7 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
                                           : changes;
     app->openRepo(repo.toStdString());
     host.Drain();
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     host.Drain();
     for (size_t i = 0; shot.diffPath && i < app->gitRows.size(); ++i) {
       if (app->gitRows[i].file() && app->gitRows[i].Path == shot.diffPath) {

@@ -151,7 +151,7 @@ int renderPointerDiff(const QString& folder, const char* theme, const char* lang
   app->gitRecentLoaded = true;
   app->openRepo(work.toStdString());
   host.Drain();
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   host.Drain();
   for (size_t i = 0; i < app->gitRows.size(); ++i) {
     if (app->gitRows[i].file() && app->gitRows[i].Path == "vendor/lib") {

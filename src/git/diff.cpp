@@ -445,23 +445,84 @@ bool Diff::Truncate(int64_t maxLines) {
   return false;
 }
 
-Diff ParseDiff(std::string_view text) {
-  diffParser parser;
-  for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
-    parser.Line(text.substr(0, lf));
-    text.remove_prefix(lf + 1);
+namespace {
+
+// Cuts text that arrives in pieces of any size into lines: each whole line
+// goes to take as soon as its line feed comes; the text after the last one
+// waits for the next piece, and finish hands it over as a line of its own,
+// even when empty.
+class lineCutter {
+ public:
+  template <class Take>
+  void feed(std::string_view bytes, Take&& take) {
+    if (!partial_.empty()) {
+      const size_t lf = bytes.find('\n');
+      partial_.append(bytes.substr(0, lf));
+      if (lf == std::string_view::npos) return;
+      take(std::string_view(partial_));
+      partial_.clear();
+      bytes.remove_prefix(lf + 1);
+    }
+    for (size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n')) {
+      take(bytes.substr(0, lf));
+      bytes.remove_prefix(lf + 1);
+    }
+    partial_.assign(bytes);
   }
-  parser.Line(text);
+
+  template <class Take>
+  void finish(Take&& take) {
+    take(std::string_view(partial_));
+    partial_.clear();
+  }
+
+ private:
+  std::string partial_;  // the start of a line whose end has not come yet
+};
+
+// The file's record from everything parser read: a type change's two
+// sections made one.
+Diff finishedDiff(diffParser& parser) {
   std::vector<Diff> sections = parser.Sections();
   if (sections.size() > 1) diffParser::JoinTypeChange(sections[0], sections[1]);
   return diffParser::Finished(std::move(sections[0]));
+}
+
+// One file's diff from git, parsed line by line while git still writes it,
+// as ParseDiff parses the whole output.
+base::Result<Diff> streamedDiff(const Runner& runner, const base::Context& ctx,
+                                const std::vector<std::string>& args) {
+  diffParser parser;
+  lineCutter lines;
+  auto take = [&parser](std::string_view line) { parser.Line(line); };
+  const base::Err err = runner.StreamChunks(
+      ctx,
+      [&](std::string_view chunk) {
+        lines.feed(chunk, take);
+        return true;
+      },
+      [] {}, args);
+  if (err) return base::Fail(err);
+  lines.finish(take);
+  return finishedDiff(parser);
+}
+
+}  // namespace
+
+Diff ParseDiff(std::string_view text) {
+  diffParser parser;
+  lineCutter lines;
+  auto take = [&parser](std::string_view line) { parser.Line(line); };
+  lines.feed(text, take);
+  lines.finish(take);
+  return finishedDiff(parser);
 }
 
 // Each section is parsed as it ends; the last one waits for the next, which
 // may be the other half of its type change.
 struct PatchParser::State {
   std::function<void(Diff&)> onDiff;
-  std::string partial;  // the start of a line whose end has not come yet
+  lineCutter lines;
   std::optional<diffParser> section;
   std::optional<Diff> last;  // the section before, not finished yet
   std::vector<Diff> diffs;   // without onDiff
@@ -505,26 +566,12 @@ PatchParser::~PatchParser() = default;
 
 void PatchParser::Feed(std::string_view bytes) {
   State& st = *state_;
-  if (!st.partial.empty()) {
-    const size_t lf = bytes.find('\n');
-    st.partial.append(bytes.substr(0, lf));
-    if (lf == std::string_view::npos) return;
-    st.line(st.partial);
-    st.partial.clear();
-    bytes.remove_prefix(lf + 1);
-  }
-  for (size_t lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n')) {
-    st.line(bytes.substr(0, lf));
-    bytes.remove_prefix(lf + 1);
-  }
-  st.partial.assign(bytes);
+  st.lines.feed(bytes, [&st](std::string_view line) { st.line(line); });
 }
 
 std::vector<Diff> PatchParser::Finish() {
   State& st = *state_;
-  // The text after the last line feed is a line of its own, even when empty.
-  st.line(st.partial);
-  st.partial.clear();
+  st.lines.finish([&st](std::string_view line) { st.line(line); });
   st.closeSection();
   if (st.last) st.done(std::move(*st.last));
   st.last.reset();
@@ -590,12 +637,14 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
   if (opts.Path.empty()) return base::Fail(base::New("diff path is empty"));
   // The diff may become a patch: no conversion for display, no external
   // diff program, and the submodule form the parser reads whatever the
-  // user's configuration says.
+  // user's configuration says. Whole object names tell exactly which blobs
+  // were compared.
   std::vector<std::string> args = {
       "diff",
       "--no-color",
       "--no-ext-diff",
       "--no-textconv",
+      "--full-index",
       "--submodule=short",
       fmt::format("--unified={}", opts.Context < 0 ? 3 : opts.Context)};
   if (opts.IgnoreWhitespace) args.emplace_back("-w");
@@ -612,7 +661,8 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
   }
   args.emplace_back("--");
   args.push_back(opts.Path);
-  Diff d = ParseDiff(TRY(runner.Literal().Output(ctx, args)));
+  const Runner literal = runner.Literal();
+  Diff d = TRY(streamedDiff(literal, ctx, args));
   if (opts.Staged && oldRev.empty() && d.NewFile) {
     // A path limit of the new name alone hides where a staged rename came
     // from: name the old path too, so the diff shows the rename. Only a new
@@ -622,7 +672,7 @@ base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
       args.pop_back();
       args.back() = "--find-renames";
       args.insert(args.end(), {"--", from, opts.Path});
-      d = ParseDiff(TRY(runner.Literal().Output(ctx, args)));
+      d = TRY(streamedDiff(literal, ctx, args));
     }
   }
   d.Path = opts.Path;

@@ -65,7 +65,7 @@ struct Diff {
   // new one; it applies only as a whole file.
   bool TypeChange = false;
   bool Submodule = false;
-  std::string OldOID;  // abbreviated; a submodule's full commit name
+  std::string OldOID;  // as git wrote it: abbreviated unless asked whole (DiffFile)
   std::string NewOID;
   std::vector<Hunk> Hunks;
 
@@ -150,8 +150,8 @@ class PatchParser {
 std::optional<Diff> UntrackedDiff(std::string_view root, std::string_view rel);
 
 // The diff of one path: the work tree against the index, the index against
-// HEAD, or two revisions. Path of the result is the path asked for. Named
-// DiffFile because Diff names the record.
+// HEAD, or two revisions, with whole object names. Path of the result is the
+// path asked for. Named DiffFile because Diff names the record.
 base::Result<Diff> DiffFile(const Runner& runner, const base::Context& ctx,
                             const DiffOptions& opts);
 

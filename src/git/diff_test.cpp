@@ -184,7 +184,7 @@ TEST(GitDiffTest, ParsesRealOutput) {
          EXPECT_FALSE(d.DeletedFile);
          EXPECT_EQ(d.OldMode, "");
          EXPECT_EQ(d.NewMode, "100644");
-         EXPECT_EQ(d.OldOID, "0000000");
+         EXPECT_EQ(d.OldOID, std::string(40, '0'));
          ASSERT_EQ(d.Hunks.size(), 1u);
          EXPECT_EQ(d.Hunks[0].Header, "@@ -0,0 +1,2 @@");
          EXPECT_EQ(d.ChangedLineCount(), std::make_pair(int64_t{2}, int64_t{0}));

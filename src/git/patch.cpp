@@ -9,6 +9,31 @@
 namespace larkspire::git {
 namespace {
 
+// A hunk range: the start alone when the count is 1.
+std::string range(int64_t start, int64_t count) {
+  return count == 1 ? fmt::format("{}", start) : fmt::format("{},{}", start, count);
+}
+
+}  // namespace
+
+std::string_view HunkHeaderSuffix(std::string_view header) {
+  size_t open = header.find("@@");
+  if (open == std::string_view::npos) return {};
+  size_t close = header.find("@@", open + 2);
+  if (close == std::string_view::npos) return {};
+  std::string_view suffix = header.substr(close + 2);
+  while (suffix.ends_with('\r')) suffix.remove_suffix(1);
+  return suffix;
+}
+
+std::string HunkHeader(int64_t oldStart, int64_t oldLines, int64_t newStart, int64_t newLines,
+                       std::string_view suffix) {
+  return fmt::format("@@ -{} +{} @@{}", range(oldStart, oldLines), range(newStart, newLines),
+                     suffix);
+}
+
+namespace {
+
 constexpr std::string_view kNoNewlineMarker = "\\ No newline at end of file\n";
 
 // A line kind as a single-quoted character, escaped where it is not
@@ -38,29 +63,6 @@ std::string quoteKind(char kind) {
       if (c >= 0x20 && c < 0x7f) return fmt::format("'{}'", kind);
       return fmt::format("'\\x{:02x}'", c);
   }
-}
-
-// A hunk range: the start alone when the count is 1.
-std::string range(int64_t start, int64_t count) {
-  return count == 1 ? fmt::format("{}", start) : fmt::format("{},{}", start, count);
-}
-
-// What follows the closing "@@" of a hunk header, usually the function
-// context; empty when the header has no closing "@@".
-std::string_view headerSuffix(std::string_view header) {
-  size_t open = header.find("@@");
-  if (open == std::string_view::npos) return {};
-  size_t close = header.find("@@", open + 2);
-  if (close == std::string_view::npos) return {};
-  std::string_view suffix = header.substr(close + 2);
-  while (suffix.ends_with('\r')) suffix.remove_suffix(1);
-  return suffix;
-}
-
-std::string header(int64_t oldStart, int64_t oldLines, int64_t newStart, int64_t newLines,
-                   std::string_view suffix) {
-  return fmt::format("@@ -{} +{} @@{}", range(oldStart, oldLines), range(newStart, newLines),
-                     suffix);
 }
 
 // The lines a hunk has on its old and on its new side.
@@ -112,7 +114,8 @@ std::vector<Hunk> placeHunks(std::span<const Hunk> hunks, PatchDirection dir) {
     producedStartField = *start;
     h.OldLines = n.old;
     h.NewLines = n.neu;
-    h.Header = header(h.OldStart, h.OldLines, h.NewStart, h.NewLines, headerSuffix(h.Header));
+    h.Header =
+        HunkHeader(h.OldStart, h.OldLines, h.NewStart, h.NewLines, HunkHeaderSuffix(h.Header));
   }
   return placed;
 }
@@ -317,8 +320,8 @@ base::Result<Hunk> PartialHunk(const Diff& diff, int64_t hunk, std::span<const i
   sideCounts n = countSides(out);
   out.OldLines = n.old;
   out.NewLines = n.neu;
-  out.Header =
-      header(out.OldStart, out.OldLines, out.NewStart, out.NewLines, headerSuffix(from.Header));
+  out.Header = HunkHeader(out.OldStart, out.OldLines, out.NewStart, out.NewLines,
+                          HunkHeaderSuffix(from.Header));
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "git/diff.h"
@@ -59,6 +60,16 @@ base::Result<std::string> LinePatch(const Diff& diff, int64_t hunk, std::span<co
 // function context.
 base::Result<Hunk> PartialHunk(const Diff& diff, int64_t hunk, std::span<const int64_t> lines,
                                PatchDirection dir);
+
+// A hunk header, "@@ -oldStart,oldLines +newStart,newLines @@" then suffix;
+// a count of 1 is left out as git leaves it out.
+std::string HunkHeader(int64_t oldStart, int64_t oldLines, int64_t newStart, int64_t newLines,
+                       std::string_view suffix);
+
+// What follows the closing "@@" of a hunk header, usually the function
+// context (with its leading blank); empty when the header has no closing
+// "@@".
+std::string_view HunkHeaderSuffix(std::string_view header);
 
 // The patch writer shared by the operations above: the diff's file header
 // and the given hunks, in the given order.

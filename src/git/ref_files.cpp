@@ -56,9 +56,9 @@ bool isLock(std::string_view name) {
   return name.ends_with(".lock");
 }
 
-// Adds every loose ref under folder/refs, in byte order of its name, tagged
-// with tag; a missing folder adds nothing.
-bool addLooseRefs(digest& d, std::string_view tag, const std::string& folder) {
+// Adds every loose ref under folder/refs, named with prefix before "refs/";
+// a missing folder adds nothing.
+bool addLooseRefs(LooseRefsSum& sum, std::string_view prefix, const std::string& folder) {
   const std::string refs = base::JoinPath(folder, "refs");
   struct stat st {};
   if (::lstat(refs.c_str(), &st) != 0) return errno == ENOENT;
@@ -68,7 +68,9 @@ bool addLooseRefs(digest& d, std::string_view tag, const std::string& folder) {
       refs,
       [&](const std::string& rel, const std::string& abs) {
         if (isLock(rel)) return true;
-        ok = addFile(d, std::string(tag) + rel, abs);
+        auto text = base::ReadFile(abs);
+        ok = bool(text);
+        if (ok) sum.Add(LooseRefsSum::Of(std::string(prefix) + "refs/" + rel, *text));
         return ok;
       },
       true);
@@ -135,8 +137,29 @@ std::string WalkEnvironment() {
   return std::to_string(d.Value());
 }
 
+uint64_t LooseRefsSum::Of(std::string_view name, std::string_view content) {
+  digest d;
+  d.Add(name);
+  d.Add(content);
+  return d.Value();
+}
+
+uint64_t LooseRefsSum::Value() const {
+  return ScrambleBits(sum_ ^ ScrambleBits(count_));
+}
+
 std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::string& commonDir,
                                        std::vector<std::string>* configRead) {
+  if (gitDir.empty() || commonDir.empty()) return std::nullopt;
+  LooseRefsSum loose;
+  if (!addLooseRefs(loose, "", commonDir)) return std::nullopt;
+  if (gitDir != commonDir && !addLooseRefs(loose, "own ", gitDir)) return std::nullopt;
+  return RefFilesDigestWith(gitDir, commonDir, loose, configRead);
+}
+
+std::optional<uint64_t> RefFilesDigestWith(const std::string& gitDir, const std::string& commonDir,
+                                           const LooseRefsSum& loose,
+                                           std::vector<std::string>* configRead) {
   if (gitDir.empty() || commonDir.empty()) return std::nullopt;
   if (isFolder(base::JoinPath(commonDir, "reftable"))) return std::nullopt;
 
@@ -144,9 +167,10 @@ std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::str
   bool ok = addWalkSettings(d, gitDir, commonDir, configRead) && addAncestryFiles(d, commonDir) &&
             addFile(d, "HEAD", base::JoinPath(gitDir, "HEAD")) &&
             addFile(d, "main HEAD", base::JoinPath(commonDir, "HEAD")) &&
-            addFile(d, "packed-refs", base::JoinPath(commonDir, "packed-refs")) &&
-            addLooseRefs(d, "common ", commonDir);
-  if (ok && gitDir != commonDir) ok = addLooseRefs(d, "own ", gitDir);
+            addFile(d, "packed-refs", base::JoinPath(commonDir, "packed-refs"));
+  const uint64_t looseValue = loose.Value();
+  d.Add("loose refs");
+  d.Add(std::string_view(reinterpret_cast<const char*>(&looseValue), sizeof looseValue));
 
   // Every linked work tree's HEAD: a log of every ref starts from them too.
   if (ok) {

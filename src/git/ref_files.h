@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace larkspire::git {
@@ -24,6 +25,36 @@ namespace larkspire::git {
 // folder cannot be read: ask git then.
 std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::string& commonDir,
                                        std::vector<std::string>* configRead = nullptr);
+
+// The final scramble of splitmix64: summed values that do not line up.
+inline uint64_t ScrambleBits(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+// The loose refs' part of RefFilesDigest, summed so that the order they are
+// read in does not count: each ref by its name ("refs/…" in the common
+// folder, "own refs/…" in gitDir's own) and its content.
+class LooseRefsSum {
+ public:
+  // What one ref adds.
+  static uint64_t Of(std::string_view name, std::string_view content);
+  void Add(uint64_t ref) {
+    sum_ += ref;
+    ++count_;
+  }
+  uint64_t Value() const;
+
+ private:
+  uint64_t sum_ = 0;
+  uint64_t count_ = 0;
+};
+
+// RefFilesDigest with the loose refs given as read elsewhere.
+std::optional<uint64_t> RefFilesDigestWith(const std::string& gitDir, const std::string& commonDir,
+                                           const LooseRefsSum& loose,
+                                           std::vector<std::string>* configRead = nullptr);
 
 // A digest of what cuts or rewires the history under the refs: "shallow"
 // (the boundary of a shallow clone) and "info/grafts", each by its content,

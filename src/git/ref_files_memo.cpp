@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/fd.h"
+#include "base/file.h"
 #include "git/config_files.h"
 #include "git/ref_files.h"
 
@@ -44,12 +46,40 @@ uint64_t mixValue(uint64_t h, T v) {
   return mix(h, std::string_view(reinterpret_cast<const char*>(&v), sizeof v));
 }
 
-// The final scramble of splitmix64, so that summed entries do not line up.
-uint64_t scramble(uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
+constexpr int kCommon = 0;
+constexpr int kOwn = 1;
+
+// The loose refs' part of the digest, taken with their stats: a ref whose
+// stat is as it was when read, and was settled then, is not read again.
+struct looseRefs {
+  const RefFilesMemo::LooseRefs& Kept;
+  RefFilesMemo::LooseRefs Now;
+  LooseRefsSum Sum;
+  bool Whole = true;  // every ref was read or kept; false sends the caller to RefFilesDigest
+
+  void Read(int dirFd, const char* entry, const std::string& key, uint64_t stamp, bool young) {
+    if (!Whole) return;
+    uint64_t ref = 0;
+    if (auto it = Kept.find(key); it != Kept.end() && it->second.Stamp == stamp) {
+      ref = it->second.Ref;
+    } else {
+      std::string text;
+      auto fd = base::OpenRegularAt(dirFd, entry, key);
+      if (!fd || base::ReadChunks(fd->get(), key, [&](std::string_view piece) {
+            text += piece;
+            return base::Err();
+          })) {
+        Whole = false;
+        return;
+      }
+      ref = LooseRefsSum::Of(key, text);
+    }
+    Sum.Add(ref);
+    // Read within the tick of a write: a rewrite in that tick may leave the
+    // stat as it is, so the next check reads it again.
+    if (!young) Now.emplace(key, RefFilesMemo::LooseRef{stamp, ref});
+  }
+};
 
 // The stats of the ref files, summed over entries keyed by their path so
 // that the order a folder lists them in does not count. The stats of every
@@ -57,7 +87,8 @@ uint64_t scramble(uint64_t z) {
 // well, with the paths to take them again (see RefStat::Folders).
 class stampSum {
  public:
-  stampSum(nanos now, RefFilesMemo::Folders* folders) : now_(now), folders_(folders) {}
+  stampSum(nanos now, RefFilesMemo::Folders* folders, looseRefs* loose = nullptr)
+      : now_(now), folders_(folders), loose_(loose) {}
 
   // The stat of name below dirFd (a path of one or more parts; rel from
   // the Git folder base), following a link when follow; a missing one
@@ -87,7 +118,14 @@ class stampSum {
           // moves its folder: the folders alone see every write of git's.
           const bool plainFile = S_ISREG(st.st_mode);
           if (!plainFile) note(base, entryKey, entryRel, false);
-          add(entryKey, st, !plainFile);
+          const auto [stamp, young] = add(entryKey, st, !plainFile);
+          if (loose_ != nullptr) {
+            // A link among the refs is read where it leads: past what this keeps.
+            if (S_ISLNK(st.st_mode)) loose_->Whole = false;
+            if (plainFile && !entryRel.ends_with(".lock")) {
+              loose_->Read(fd, entry, base == kOwn ? "own " + entryRel : entryRel, stamp, young);
+            }
+          }
           if (S_ISDIR(st.st_mode)) return Tree(fd, entry, base, entryKey + "/", entryRel);
           if (S_ISLNK(st.st_mode)) return File(fd, entry, base, entryKey + " ->", entryRel, true);
           return true;
@@ -115,9 +153,9 @@ class stampSum {
   struct sum {
     uint64_t total = 0;
     uint64_t count = 0;
-    uint64_t value() const { return scramble(total ^ scramble(count)); }
+    uint64_t value() const { return ScrambleBits(total ^ ScrambleBits(count)); }
     void add(uint64_t h) {
-      total += scramble(h);
+      total += ScrambleBits(h);
       ++count;
     }
   };
@@ -168,7 +206,8 @@ class stampSum {
     if (folders) folders_sum_.add(h);
   }
 
-  void add(const std::string& key, const struct stat& st, bool folders) {
+  // The entry's stamp, and whether its stat is too young to trust.
+  std::pair<uint64_t, bool> add(const std::string& key, const struct stat& st, bool folders) {
     uint64_t h = mix(14695981039346656037ULL, key);
     h = mixValue(h, static_cast<uint64_t>(st.st_dev));
     h = mixValue(h, static_cast<uint64_t>(st.st_ino));
@@ -180,29 +219,27 @@ class stampSum {
     every_.add(h);
     if (folders) folders_sum_.add(h);
     const bool wholeSeconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
-    if (std::max(mtime, ctime) + (wholeSeconds ? kWholeSecondTick : kTick) >= now_) {
-      trusted_ = false;
-    }
+    const bool young = std::max(mtime, ctime) + (wholeSeconds ? kWholeSecondTick : kTick) >= now_;
+    if (young) trusted_ = false;
+    return {h, young};
   }
 
   const nanos now_;
   RefFilesMemo::Folders* const folders_;
+  looseRefs* const loose_;
   sum every_;
   sum folders_sum_;
   bool trusted_ = true;
 };
-
-constexpr int kCommon = 0;
-constexpr int kOwn = 1;
 
 // The stats of every file and folder RefFilesDigest reads, the paths of
 // those summed over the folders into folders; none when one cannot be
 // looked at.
 std::optional<stampSum> takeStamps(const std::string& gitDir, const std::string& commonDir,
                                    const std::vector<std::string>& config, nanos now,
-                                   RefFilesMemo::Folders& folders) {
+                                   RefFilesMemo::Folders& folders, looseRefs& loose) {
   folders.clear();
-  stampSum s(now, &folders);
+  stampSum s(now, &folders, &loose);
   base::UniqueFd common(::open(commonDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!common.valid()) return std::nullopt;
   const int c = common.get();
@@ -272,14 +309,21 @@ std::optional<uint64_t> RefFilesMemo::Digest(const std::string& gitDir,
       dirs == dirs_ && !config_.empty() ? config_ : ConfigFiles(gitDir, commonDir);
   // Taken before the files are read: a file that moves while they are read
   // stats differently on the next call.
+  // The loose refs are read with their stats, those that did not move
+  // taken from the last check.
   Folders taken;
-  const std::optional<stampSum> stamps = takeStamps(gitDir, commonDir, config, now, taken);
+  static const LooseRefs none;
+  looseRefs loose{dirs == dirs_ ? loose_ : none, {}, {}};
+  const std::optional<stampSum> stamps = takeStamps(gitDir, commonDir, config, now, taken, loose);
   if (stamps && kept && stamps->Value() == stamps_) return digest_;
 
   ++reads_;
   std::vector<std::string> read;
-  const std::optional<uint64_t> digest = RefFilesDigest(gitDir, commonDir, &read);
+  const std::optional<uint64_t> digest =
+      stamps && loose.Whole ? RefFilesDigestWith(gitDir, commonDir, loose.Sum, &read)
+                            : RefFilesDigest(gitDir, commonDir, &read);
   trusted_ = stamps && digest;
+  loose_ = trusted_ && loose.Whole ? std::move(loose.Now) : LooseRefs{};
   if (!trusted_) return digest;
   dirs_ = std::move(dirs);
   stamps_ = stamps->Value();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace larkspire::git {
@@ -30,7 +31,9 @@ enum class RefStat {
 // linked work trees' HEADs, shallow, info/grafts, the reftable folder, the
 // config files and those they include) and reuses the kept digest when none
 // of their device, inode, type, size, modification or change time moved and
-// the environment of the walk is as it was. Stats taken while a file was still
+// the environment of the walk is as it was; else it reads the files again,
+// but of the loose refs only those whose stats moved since they were read
+// (a repository may hold thousands). Stats taken while a file was still
 // young (changed within the granularity of file times, before the clock
 // moved past it) are not trusted: a rewrite within the same tick leaves
 // every stat as it was, so such a digest is read again on the next call.
@@ -60,6 +63,13 @@ class RefFilesMemo {
     bool Follow = false;
   };
   using Folders = std::vector<FolderStat>;
+  // A loose ref as last read: the stamp of its stat then, and what it adds
+  // to the digest. Only refs whose stats were settled are kept.
+  struct LooseRef {
+    uint64_t Stamp = 0;
+    uint64_t Ref = 0;
+  };
+  using LooseRefs = std::unordered_map<std::string, LooseRef>;
 
  private:
   mutable std::mutex mu_;
@@ -70,6 +80,7 @@ class RefFilesMemo {
   uint64_t folderStamps_ = 0;        // of those stats, all but the loose ref files'
   Folders folders_;                  // where those were taken
   std::vector<std::string> config_;  // the config files the kept digest read
+  LooseRefs loose_;                  // by name ("refs/…", "own refs/…")
   bool trusted_ = false;             // those stats were all older than their tick
   uint64_t digest_ = 0;
 };

@@ -38,7 +38,7 @@ struct Diff {
   bool NewFile = false;
   bool Truncated = false;  // the hunks were cut at the diff operation's line limit
   bool Submodule = false;
-  std::string OldOID;  // abbreviated object ids from the diff header
+  std::string OldOID;  // object ids from the diff header, whole for one file's diff
   std::string NewOID;
   // Digest of the exact diff shown, for working-tree and index diffs; sent
   // back by staging and discard requests so that a changed diff is refused.

@@ -13,8 +13,8 @@
 #include "views/ai/ai_part.h"
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
 #include "views/session/ai_agent_window_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -12,7 +12,7 @@
 #include "views/framework/confirm.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -127,7 +127,7 @@ TEST_F(AIRailTest, HistoryBlockOpensTheCommit) {
     app_->gitHistory.push_back(c);
   }
   app_->openAIHistoryCommit(2);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
   EXPECT_EQ(app_->gitCommitSelected, 2);
   app_->openAIHistoryCommit(9);  // past the list: nothing
   EXPECT_EQ(app_->gitCommitSelected, 2);

@@ -17,8 +17,8 @@
 #include "testing/secret_shapes.h"
 #include "testing/temp_repo.h"
 #include "views/framework/confirm.h"
-#include "views/framework/test_fakes.h"
 #include "views/session/ai_agent_window_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

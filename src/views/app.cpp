@@ -127,7 +127,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->meta = Meta{std::move(version), crash, skipAutoOpenRecent};
   app->logsWidth = 240;
   app->workbenchWidth = queueWidth;
-  app->selectWorkbenchTab(0);  // Files, until a repository's own tab is remembered
+  app->selectWorkbenchTab(WorkbenchTab::Files);  // until a repository's own tab is remembered
   app->settings = snap;
   // Each built feature registers its commands, confirmations and dialogs.
   registerFramework(*app);
@@ -276,12 +276,13 @@ const std::vector<WindowShortcut>& windowShortcuts() {
         {"Ctrl+Shift+F",
          [](App& a) {
            a.router.Push("/workbench");
-           a.showWorkbenchTab(0);
+           a.showWorkbenchTab(WorkbenchTab::Files);
          }},
         {"Ctrl+,", [](App& a) { a.Preferences(); }},
     };
-    for (int tab = 0; tab < 5; ++tab) {
-      t.push_back({"Ctrl+" + std::to_string(tab + 1), [tab](App& a) { a.showWorkbenchTab(tab); }});
+    for (int tab = 0; tab < kWorkbenchTabCount; ++tab) {
+      t.push_back({"Ctrl+" + std::to_string(tab + 1),
+                   [tab](App& a) { a.showWorkbenchTab(static_cast<WorkbenchTab>(tab)); }});
     }
     // The commit of the workbench: the main Enter key and the keypad's.
     for (const char* keys : {"Ctrl+Return", "Ctrl+Enter"}) {

@@ -4,7 +4,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -202,9 +202,9 @@ TEST(ShowWorkbenchTab, PushesTheWorkbenchAndSetsTheTab) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->Navigate("/logs");
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   EXPECT_EQ(app->router.Path(), "/workbench");
-  EXPECT_EQ(app->workbenchTab(), 3);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Branches);
   EXPECT_EQ(app->router.Depth(), 3u);
 }
 

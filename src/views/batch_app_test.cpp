@@ -12,7 +12,7 @@
 #include "views/batch/batch_repo_fixture.h"
 #include "views/batch/requests.h"
 #include "views/framework/confirm.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/workbench/requests.h"
 
 namespace larkspire::views {

@@ -12,7 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/bisectrun/bisectrun_fixture.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -53,7 +53,7 @@ TEST_F(BisectRunAppTest, FoundCommitIsToastedAndOpens) {
   app_->openBisectRunCommit();
   host_.Drain();
   EXPECT_FALSE(app_->bisectRunOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
   app_->openBisectRun();
   host_.Drain();
   EXPECT_TRUE(app_->bisectRunBlocked());

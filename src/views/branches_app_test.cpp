@@ -16,9 +16,9 @@
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_repo_fixture.h"
 #include "views/branches/requests.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/remotes/requests.h"
+#include "views/test_fakes.h"
 #include "views/worktrees/requests.h"
 
 namespace larkspire::views {
@@ -58,6 +58,7 @@ TEST_F(BranchesRepoWindowTest, RecentCommitsOfTheRepositoryLeftNeverLand) {
   testing::TempRepo other;
   other.CommitFile("o.txt", "o\n", "other");
   open(repo_.Root());
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);  // the list reads while a screen shows it
   app_->askOnShownRepo(branches::Reload{});
   host_.Drain();
   ASSERT_EQ(app_->gitBranchRows[2].Branch.Name, "feature");
@@ -109,7 +110,7 @@ TEST_F(BranchesRepoWindowTest, ALoadLandingAfterASwitchWaitsInItsRepositorysMemo
   other.CommitFile("o.txt", "o\n", "other");
   open(repo_.Root());
   const std::string id = app_->gitRepo->ID;
-  app_->selectWorkbenchTab(3);
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);
   app_->previewMerge("feature");
   app_->reloadBranches();
   open(other.Root());
@@ -143,6 +144,7 @@ TEST_F(BranchesRepoWindowTest, LocalDeletesHonourWorktreesAndUnmergedWork) {
   testing::TempDir wtDir;
   const std::string wtPath = wtDir.Path() + "/held-wt";
   repo_.Git({"worktree", "add", "-q", wtPath, "held"});
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);  // the list reads while its tab shows
   open(repo_.Root());
   app_->askOnShownRepo(worktrees::Reload{});
   host_.Drain();

@@ -14,7 +14,7 @@
 #include "testing/temp_repo.h"
 #include "views/branchreview/branchreview_fixture.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -145,7 +145,7 @@ TEST_F(BranchReviewTest, CommitOpensInTheHistoryTab) {
   EXPECT_TRUE(app_->branchReviewOpen);
   app_->openBranchReviewCommit(" " + kHeadOID + "\n");
   EXPECT_FALSE(app_->branchReviewOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/bundles/bundles_repo_fixture.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -37,7 +37,7 @@ TEST_F(BundlesRepoWindowTest, ExportedInspectedAndImportedUnderAPrefix) {
   app_->closeBundleExport();
   const std::string bundle = exportAs("all", "team.bundle");
 
-  app_->selectWorkbenchTab(3);  // the Branches tab lists what the import adds
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);  // the Branches tab lists what the import adds
   open(other_.Root());
   const std::string head = other_.Head();
   host_.pickFileAnswer = bundle;

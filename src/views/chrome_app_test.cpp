@@ -7,7 +7,7 @@
 
 #include "views/chrome/chrome.h"
 #include "views/chrome/chrome_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -35,7 +35,7 @@ TEST_F(ChromeTest, PopoverRowsCloseTheirPopoverFirst) {
   app->branchPopoverOpen = true;
   branchPopover(*app).viewAll.click(*app);
   EXPECT_FALSE(app->branchPopoverOpen);
-  EXPECT_EQ(app->workbenchTab(), 3);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Branches);
 }
 
 TEST_F(ChromeTest, CloseRepoAbandonsAnOpenInFlight) {

@@ -22,7 +22,7 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/framework/dialogs.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {

@@ -16,7 +16,7 @@
 #include "views/conflictai/conflictai_agent_fixture.h"
 #include "views/conflictai/conflictai_fixture.h"
 #include "views/framework/fake_host.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 #include "views/threeway/conflict_fixture.h"
 
 namespace larkspire::views {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

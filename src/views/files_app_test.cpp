@@ -1,7 +1,7 @@
 // The Files tab in the whole window: a listing that lands after a switch
 // through the repositories feature is filed into that repository's memory and
-// comes back with it, and the diff jump below a subfolder goes through the
-// workbench's Changes tab.
+// comes back with it, the badges come back of the status that comes back, and
+// the diff jump below a subfolder goes through the workbench's Changes tab.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "base/context.h"
 #include "views/files/files_repo_fixture.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -59,6 +59,27 @@ TEST_F(FilesRepoWindowTest, AListingThatLandsAfterASwitchAndBackFillsTheTree) {
   EXPECT_EQ(tasksNamed("files.list"), before) << "nothing listed again";
 }
 
+TEST_F(FilesRepoWindowTest, BadgesComeBackOfTheStatusTheirRepositoryComesBackWith) {
+  seed(repo_);
+  testing::TempRepo other;
+  other.CommitFile("other.txt", "o\n", "o");
+  openTree(repo_.Root());
+  repo_.Write("notes.md", "changed\n");
+  app_->refreshGit();
+  host_.Drain();
+  EXPECT_EQ(app_->shownFilesBadges(), (FilesBadgeMap{{"notes.md", "M"}}));
+  // a read that lands after the switch is filed into the repository's memory
+  repo_.Write("src/main.cpp", "changed\n");
+  app_->refreshGit();
+  app_->openRepo(other.Root());
+  host_.Drain();
+  EXPECT_TRUE(app_->shownFilesBadges().empty());
+  app_->openRepo(repo_.Root());
+  app_->ensureFilesBadges();
+  EXPECT_EQ(app_->shownFilesBadges(),
+            (FilesBadgeMap{{"notes.md", "M"}, {"src", "M"}, {"src/main.cpp", "M"}}));
+}
+
 TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   seed(repo_);
   // The window opens a folder inside a work tree at its top level; the
@@ -68,7 +89,7 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   ASSERT_TRUE(sub);
   ASSERT_EQ(sub->GitRoot, repo_.Root());
   app_->gitRepo = *sub;
-  app_->selectWorkbenchTab(0);
+  app_->selectWorkbenchTab(WorkbenchTab::Files);
   app_->reloadFilesRoot();
   host_.Drain();
   EXPECT_EQ(rowPaths(), (std::vector<std::string>{"img", "readme.md"}));
@@ -77,7 +98,7 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   app_->refreshGit();
   host_.Drain();
   app_->ensureFilesBadges();
-  EXPECT_EQ(app_->filesBadges, (FilesBadgeMap{{"img", "M"}, {"img/a.png", "M"}}));
+  EXPECT_EQ(app_->shownFilesBadges(), (FilesBadgeMap{{"img", "M"}, {"img/a.png", "M"}}));
 
   // the diff of a tree path is the top-level path's
   app_->toggleFilesDir("img");
@@ -86,12 +107,12 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   EXPECT_TRUE(app_->filesPreviewHasDiff());
   app_->openFilesDiff("img/a.png");
   host_.Drain();
-  EXPECT_EQ(app_->workbenchTab(), 1);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Changes);
   EXPECT_EQ(app_->gitSelectedPath, "docs/img/a.png");
 
   // a deleted Markdown file comes from HEAD under its top-level path
   fs::remove(repo_.Path("docs/readme.md"));
-  app_->selectWorkbenchTab(0);
+  app_->selectWorkbenchTab(WorkbenchTab::Files);
   app_->loadFilesPreviewFrom("readme.md", 0, false);
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();

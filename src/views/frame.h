@@ -37,7 +37,7 @@ struct FrameOut {
   float railWidth = 0;  // 52 collapsed, 220 expanded; without a projects service 220 with two or
                         // more tabs, else 0
   ShellLayout layout = ShellLayout::Plain;
-  std::optional<Toast> toast;                // handed over once, then cleared in App
+  std::optional<Toast> toast;                // handed over once, then cleared in the framework
   std::vector<std::string> withdrawnToasts;  // the toasts to close, by message, after toast
   std::string path;                          // the route path on top
   Page page = Page::NotFound;

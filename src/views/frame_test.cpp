@@ -8,8 +8,8 @@
 #include <string>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/shortcuts.h"
+#include "views/test_fakes.h"
 #include "views/workbench/confirms.h"
 
 namespace larkspire::views {
@@ -248,16 +248,16 @@ TEST(Shortcuts, TheTableDrivesTheCommands) {
   struct Case {
     const char* keys;
     const char* path;
-    int tab;
-  } cases[] = {{"Ctrl+Shift+G", "/workbench", 0},
-               {"Ctrl+4", "/workbench", 3},
-               {"Ctrl+Shift+F", "/workbench", 0},
-               {"Ctrl+2", "/workbench", 1}};
+    WorkbenchTab tab;
+  } cases[] = {{"Ctrl+Shift+G", "/workbench", WorkbenchTab::Files},
+               {"Ctrl+4", "/workbench", WorkbenchTab::Branches},
+               {"Ctrl+Shift+F", "/workbench", WorkbenchTab::Files},
+               {"Ctrl+2", "/workbench", WorkbenchTab::Changes}};
   for (const auto& c : cases) {
     FakeHost host;
     auto app = newTestApp(&host);
     app->Navigate("/logs");
-    app->selectWorkbenchTab(4);
+    app->selectWorkbenchTab(WorkbenchTab::Stashes);
     auto it = std::find_if(windowShortcuts().begin(), windowShortcuts().end(),
                            [&](const WindowShortcut& s) { return s.keys == c.keys; });
     ASSERT_NE(it, windowShortcuts().end()) << c.keys;

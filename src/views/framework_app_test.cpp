@@ -17,7 +17,7 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/lists.h"
 #include "views/framework/prompts_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -42,6 +42,22 @@ TEST(ClearError, EmptiesTheBannerButNotTheStaleFlags) {
   EXPECT_EQ(app->forgetRecentPath + app->abortCopyCmd, "");
   EXPECT_TRUE(app->gitStatusStale && app->gitHistoryStale && app->gitDiffFailed);
   EXPECT_FALSE(app->keepsErrorBanner());
+}
+
+TEST(ErrorBanner, LabelsAreTheCatalogueTexts) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  app->gitRepo = repoAt("/r");
+  app->reportError(coded("git_auth"));
+  std::vector<std::string> labels;
+  for (const auto& b : app->errorBannerButtons()) labels.push_back(b.Label());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Git settings", "Copy ssh-add -l", "Git output",
+                                              "Open terminal", "Close"}));
+
+  // A text shown after clearError keeps only the buttons of the flags.
+  app->clearError();
+  app->ShowError("Something else");
+  EXPECT_EQ(actionsOf(*app), (std::vector<A>{kTerminalAction, kCloseAction}));
 }
 
 TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
@@ -277,9 +293,9 @@ TEST(ErrorBanner, WhereButtonsLead) {
 
   report();
   app->pressBannerAction(kStashCreateAction);
-  EXPECT_EQ(app->workbenchTab(), 4);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Stashes);
   app->pressBannerAction(kConflictsAction);
-  EXPECT_EQ(app->workbenchTab(), 1);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Changes);
 
   for (auto [action, kind] :
        {std::pair{kForcePushAction, "force-push"}, std::pair{kSetUpstreamAction, "push-upstream"},

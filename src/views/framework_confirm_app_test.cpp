@@ -13,7 +13,6 @@
 #include "views/frame.h"
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
 #include "views/gitconfig/confirms.h"
 #include "views/history/confirms.h"
 #include "views/lfs/confirms.h"
@@ -25,6 +24,7 @@
 #include "views/settings/confirms.h"
 #include "views/stashes/confirms.h"
 #include "views/tags/confirms.h"
+#include "views/test_fakes.h"
 #include "views/workbench/confirms.h"
 #include "views/workspace/confirms.h"
 

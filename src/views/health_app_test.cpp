@@ -10,9 +10,9 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/format.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/health/health_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

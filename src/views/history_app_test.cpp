@@ -19,8 +19,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/history/blame_compare_fixture.h"
 #include "views/history/commit_actions_repo_fixture.h"
 #include "views/history/commit_detail.h"
@@ -32,6 +31,7 @@
 #include "views/history/history_list_fixture.h"
 #include "views/recovery/confirms_fixture.h"
 #include "views/session/repo_memory.h"
+#include "views/test_fakes.h"
 #include "views/workbench/confirms.h"
 
 namespace larkspire::views {

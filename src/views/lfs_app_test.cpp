@@ -5,7 +5,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/lfs/lfs_repo_fixture.h"
 
 namespace larkspire::views {

@@ -8,9 +8,9 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/logs/logs.h"
 #include "views/logs/logs_page_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

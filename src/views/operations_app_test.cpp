@@ -10,9 +10,9 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/operations/operations_repo_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/palette/palette_fixture.h"
+#include "views/test_fakes.h"
 #include "views/workbench/changes_fixture.h"
 #include "views/workbench/confirms.h"
 
@@ -239,7 +239,7 @@ TEST_F(PaletteTest, RunningTheSelectionClosesRecordsAndRuns) {
   app->runPaletteSelection();
   EXPECT_FALSE(app->paletteOpen);
   EXPECT_EQ(app->paletteQuery, "");
-  EXPECT_EQ(app->workbenchTab(), 2);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::History);
   EXPECT_EQ(app->settings.General.PaletteRecent, (std::vector<std::string>{L::WorkbenchHistory()}));
 
   // Reopened: the recent command comes first and is selected.

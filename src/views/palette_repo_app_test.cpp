@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 
 namespace larkspire::views {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/patches/patches_repo_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -34,7 +34,7 @@ TEST_F(PatchesRepoWindowTest, AMailboxThatConflictsStopsAfterItsFirstPatch) {
   repo_.Git({"checkout", "-q", "main"});
   repo_.CommitFile("a.txt", "one\nmain\nthree\n", "Main two");
   open(repo_.Root());
-  app_->selectWorkbenchTab(2);  // History, which follows the am
+  app_->selectWorkbenchTab(WorkbenchTab::History);  // History, which follows the am
 
   // A cancelled pick asks nothing.
   host_.pickFileAnswer = std::string();

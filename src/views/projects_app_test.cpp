@@ -13,8 +13,8 @@
 #include "locales/catalog_gen.h"
 #include "projects/discovery.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
 #include "views/projects/projects_rail_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

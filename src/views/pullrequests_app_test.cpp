@@ -8,9 +8,9 @@
 #include <string>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/pullrequests/pull_detail_fixture.h"
 #include "views/pullrequests/pullrequests_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -22,7 +22,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/snapshot.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/remotes/requests.h"
 
 namespace larkspire::views {

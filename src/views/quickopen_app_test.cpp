@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/test_fakes.h"
 #include "views/quickopen/quickopen_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -17,7 +17,7 @@
 #include "testing/temp_repo.h"
 #include "testing/wait.h"
 #include "views/framework/reads_count_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -40,7 +40,7 @@ class ReadsPerActionTest : public ::testing::Test {
   void open() {
     app_->openRepo(repo_.Root());
     settle();
-    app_->showWorkbenchTab(2);
+    app_->showWorkbenchTab(WorkbenchTab::History);
     settle();
   }
 
@@ -120,7 +120,7 @@ TEST_F(ReadsPerActionTest, FetchReadsEachOnce) {
 // wrote is read, though the report holds the switch's own events too.
 TEST_F(ReadsPerActionTest, AnOutsideWriteRightAfterOursIsStillSeen) {
   open();
-  app_->selectWorkbenchTab(3);  // the Branches pane lists the branches
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);  // the Branches pane lists the branches
   const uint64_t tree = treeEvents();
   app_->switchBranch("other");
   readAll(tree + 1, false);

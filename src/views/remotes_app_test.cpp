@@ -8,10 +8,10 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/confirm.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_repo_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(RemotesRepoWindowTest, RenameAndDeleteAreToldSoTheBranchListFollows) {
   repo_.CommitFile("a.txt", "a\n", "first");
   repo_.Git({"remote", "add", "origin", bare_.Root()});
   repo_.Git({"push", "-q", "-u", "origin", "main"});
-  app_->selectWorkbenchTab(3);  // the Branches tab lists the branches
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);  // the Branches tab lists the branches
   open(repo_.Root());
   openDialog();
   const auto branchNames = [this] {

@@ -20,9 +20,9 @@
 #include "testing/wait.h"
 #include "views/app.h"
 #include "views/branches/branches_memory.h"
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
 #include "views/repos/repo_open_fixture.h"
+#include "views/request_watch_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -63,18 +63,21 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     std::string root;  // what the window shows
     bool opens;
     bool git;
-    int tab;
+    WorkbenchTab tab;
     std::string toast;
   } cases[] = {
-      {"a subfolder of a work tree", repo.Path("sub"), repo.Root(), true, true, 1, ""},
-      {"a plain folder", plain.Path(), plain.Path(), true, false, 0, ""},
-      {"a bare repository", bare.Root(), bare.Root(), true, true, 2, locales::WorkbenchBareTitle()},
-      {"a folder that does not exist", scratch_.Join("gone"), "", false, false, 0, ""},
+      {"a subfolder of a work tree", repo.Path("sub"), repo.Root(), true, true,
+       WorkbenchTab::Changes, ""},
+      {"a plain folder", plain.Path(), plain.Path(), true, false, WorkbenchTab::Files, ""},
+      {"a bare repository", bare.Root(), bare.Root(), true, true, WorkbenchTab::History,
+       locales::WorkbenchBareTitle()},
+      {"a folder that does not exist", scratch_.Join("gone"), "", false, false, WorkbenchTab::Files,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app_ = makeApp();
-    app_->selectWorkbenchTab(1);
+    app_->selectWorkbenchTab(WorkbenchTab::Changes);
     app_->clearToast();
     ran_.clear();
     open(c.path);
@@ -111,7 +114,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   b.CommitFile("b.txt", "b\n", "base");
   a.Write("a.txt", "changed\n");
   open(a.Root());
-  app_->selectWorkbenchTab(1);
+  app_->selectWorkbenchTab(WorkbenchTab::Changes);
   app_->gitSelectedPath = "a.txt";
   app_->gitSearch = "a.t";
   app_->gitCollapsedDirs = {"docs"};
@@ -129,7 +132,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   EXPECT_TRUE(app_->gitSearch.empty());
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitDiff.Path.empty());
-  app_->selectWorkbenchTab(3);
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);
   // A branch list for a that finishes while b is shown waits in a's record.
   model::Branch main;
   main.Name = "main";
@@ -143,7 +146,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   ran_.clear();
   const auto reads = CountOf(host_.tasks, "git.status");
   open(a.Root());
-  EXPECT_EQ(app_->workbenchTab(), 1);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Changes);
   EXPECT_EQ(app_->gitSelectedPath, "a.txt");
   EXPECT_TRUE(app_->restoreSelectedPath.empty()) << "used by the status read on return";
   EXPECT_EQ(app_->gitSearch, "a.t");
@@ -176,11 +179,11 @@ TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository
   app_->gitBatchBanner = true;
   app_->gitSearch = "a.txt";
   app_->tagsOpen = true;
-  app_->selectWorkbenchTab(3);
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);
 
   app_->closeRepoTab(shown());
   EXPECT_FALSE(app_->gitRepo);
-  EXPECT_EQ(app_->workbenchTab(), 0) << "the next repository starts on Files";
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Files) << "the next repository starts on Files";
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitStashes.empty());
   EXPECT_TRUE(app_->gitRemotes.empty());

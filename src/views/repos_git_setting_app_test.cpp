@@ -15,8 +15,8 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/app.h"
-#include "views/framework/test_fakes.h"
 #include "views/settings/settings_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

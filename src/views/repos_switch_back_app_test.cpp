@@ -14,7 +14,7 @@
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 #include "views/workbench/changes_pane.h"
 
 namespace larkspire::views {
@@ -44,7 +44,7 @@ class SwitchBackTest : public ::testing::Test {
     while (host_.Drain() > 0) {
     }
   }
-  queueTabView tab(QueueTab t) const { return queueTabs(*app_)[static_cast<int>(t)]; }
+  queueTabView tab(WorkbenchTab t) const { return queueTabs(*app_)[static_cast<int>(t)]; }
 
   testing::TempDir scratch_;
   testing::ScopedEnv runtime_;
@@ -64,7 +64,7 @@ TEST_F(SwitchBackTest, EachTabComesBackWhole) {
   } cases[] = {
       {"Files: the previewed file",
        [&] {
-         app_->showWorkbenchTab(0);
+         app_->showWorkbenchTab(WorkbenchTab::Files);
          while (host_.Drain() > 0) {
          }
          app_->selectFilesPath("Makefile", 0);
@@ -74,7 +74,7 @@ TEST_F(SwitchBackTest, EachTabComesBackWhole) {
        },
        {},
        [&] {
-         EXPECT_EQ(app_->workbenchTab(), 0);
+         EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Files);
          EXPECT_EQ(app_->filesSelectedPath, "Makefile");
          EXPECT_EQ(app_->filesPreviewBody(), 7) << "7 lines; 9 says \"Empty file.\"";
          ASSERT_EQ(app_->filesPreview.Lines.size(), 2u);
@@ -82,22 +82,22 @@ TEST_F(SwitchBackTest, EachTabComesBackWhole) {
        }},
       {"Branches: the list and its count",
        [&] {
-         app_->showWorkbenchTab(3);
+         app_->showWorkbenchTab(WorkbenchTab::Branches);
          while (host_.Drain() > 0) {
          }
-         ASSERT_TRUE(tab(QueueTab::Branches).showCount);
+         ASSERT_TRUE(tab(WorkbenchTab::Branches).showCount);
        },
        {},
        [&] {
-         EXPECT_TRUE(tab(QueueTab::Branches).showCount);
-         EXPECT_EQ(tab(QueueTab::Branches).count, 2);
+         EXPECT_TRUE(tab(WorkbenchTab::Branches).showCount);
+         EXPECT_EQ(tab(WorkbenchTab::Branches).count, 2);
        }},
       {"Stashes: the list and its count",
-       [&] { ASSERT_TRUE(tab(QueueTab::Stashes).showCount); },
+       [&] { ASSERT_TRUE(tab(WorkbenchTab::Stashes).showCount); },
        {},
        [&] {
-         EXPECT_TRUE(tab(QueueTab::Stashes).showCount);
-         EXPECT_EQ(tab(QueueTab::Stashes).count, 1);
+         EXPECT_TRUE(tab(WorkbenchTab::Stashes).showCount);
+         EXPECT_EQ(tab(WorkbenchTab::Stashes).count, 1);
        }},
       {"History: the compare mark",
        [&] {

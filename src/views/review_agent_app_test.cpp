@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/test_fakes.h"
 #include "views/review/review_agent_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -24,11 +24,11 @@ TEST_F(ReviewAgentTest, EvidenceOpensTheStagedSideItWasReviewedOn) {
   const model::ReviewReceiptFile file = app_->reviewReceipt.Files[0];
   EXPECT_TRUE(file.Staged);
 
-  app_->selectWorkbenchTab(2);
+  app_->selectWorkbenchTab(WorkbenchTab::History);
   app_->gitDiffStaged = false;
   app_->openReviewEvidence(file.Path, file.Staged);
   EXPECT_FALSE(app_->reviewOpen);
-  EXPECT_EQ(app_->workbenchTab(), 1);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Changes);
   host_.Drain();
   EXPECT_EQ(app_->gitSelectedPath, "README.md");
   EXPECT_TRUE(app_->gitDiffStaged);

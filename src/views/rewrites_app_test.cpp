@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/rewrites/rewrites_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -26,7 +26,7 @@ TEST_F(RewritesWindowTest, OpeningACommitNeedsANameAndASelectedEntry) {
   app_->rewriteEntrySelected = 0;
   app_->openSelectedRewriteEntry();
   EXPECT_FALSE(app_->rewritesOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
 }
 
 }  // namespace

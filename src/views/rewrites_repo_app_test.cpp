@@ -15,7 +15,7 @@
 #include "store/db.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -129,7 +129,7 @@ TEST_F(RewritesRepoTest, RealRewritesAreListedNewestFirstAndComparedByGit) {
   app_->openSelectedRewriteEntry();
   host_.Drain();
   EXPECT_FALSE(app_->rewritesOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
   EXPECT_EQ(app_->gitCommitDetail.Hash.substr(0, name.size()), name);
   EXPECT_EQ(app_->gitCommitDetail.Subject, "c2 reworded");
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/session/session_writes_fixture.h"
 
 namespace larkspire::views {

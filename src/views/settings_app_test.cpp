@@ -18,11 +18,11 @@
 #include "locales/catalog_gen.h"
 #include "testing/test_helpers.h"
 #include "views/frame.h"
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
+#include "views/request_watch_fixture.h"
 #include "views/settings/git_settings_fixture.h"
 #include "views/settings/settings_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -10,8 +10,8 @@
 #include <type_traits>
 
 #include "config/settings_fields.h"
-#include "views/framework/test_fakes.h"
 #include "views/settings_copies.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/request_watch_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -21,7 +21,7 @@ const WindowShortcut* shortcutOf(std::string_view keys) {
 // Each command keeps its own guards: no loads and no push without a shown
 // repository or while one opens, no cycling with fewer than two tabs.
 TEST(WindowShortcuts, EachCommandWithItsConditions) {
-  using R = CommandWatch::Repo;
+  using R = ShortcutWatch::Repo;
   struct Case {
     const char* keys;
     R repo;
@@ -52,7 +52,7 @@ TEST(WindowShortcuts, EachCommandWithItsConditions) {
   };
   FakeHost host;
   auto app = newTestApp(&host);
-  CommandWatch watch(*app, host);
+  ShortcutWatch watch(*app, host);
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.keys << " repo " << static_cast<int>(c.repo));
     const WindowShortcut* s = shortcutOf(c.keys);
@@ -67,12 +67,12 @@ TEST(WindowShortcuts, EachCommandWithItsConditions) {
 TEST(WindowShortcuts, CtrlEnterCommitsOnTheWorkbenchPage) {
   FakeHost host;
   auto app = newTestApp(&host);
-  CommandWatch watch(*app, host);
+  ShortcutWatch watch(*app, host);
   for (const char* keys : {"Ctrl+Return", "Ctrl+Enter"}) {
     SCOPED_TRACE(keys);
     const WindowShortcut* s = shortcutOf(keys);
     ASSERT_TRUE(s);
-    watch.reset(CommandWatch::Repo::Open, 1);
+    watch.reset(ShortcutWatch::Repo::Open, 1);
     app->ShowError("");
     s->run(*app);  // on the Logs page
     EXPECT_EQ(app->errorMsg(), "");

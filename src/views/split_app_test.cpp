@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/split/split_repo_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/recovery/requests.h"
 #include "views/stashes/stash_list_fixture.h"
 #include "views/stashes/stash_repo_fixture.h"
+#include "views/test_fakes.h"
 #include "views/workbench/confirms.h"
 
 namespace larkspire::views {

@@ -20,9 +20,9 @@
 #include "service/service_fixture.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/sync/sync_repo_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

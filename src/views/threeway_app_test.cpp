@@ -9,8 +9,8 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
+#include "views/test_fakes.h"
 #include "views/threeway/conflict_fixture.h"
 #include "views/threeway/threeway_repo_fixture.h"
 

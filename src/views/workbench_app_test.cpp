@@ -24,9 +24,9 @@
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
 #include "views/conflicts/requests.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
 #include "views/session/repo_memory.h"
+#include "views/test_fakes.h"
 #include "views/workbench/changes_fixture.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/commit_bar.h"
@@ -159,7 +159,7 @@ TEST(QueueTabs, LabelsCountsTooltipsAndSelection) {
   for (int i = 0; i < 3; ++i) app->gitHistory.push_back({});
   app->gitStashes.resize(1);
   app->gitHistoryLoaded = app->gitBranchesLoaded = app->gitStashesLoaded = true;
-  app->selectWorkbenchTab(2);
+  app->selectWorkbenchTab(WorkbenchTab::History);
   const std::vector<queueTabView> want = {
       {0, L::WorkbenchFilesTab(), 0, false, false, L::WorkbenchFilesTab()},
       // The hidden untracked file counts too.
@@ -240,13 +240,13 @@ TEST(QueueFooter, PerTab) {
   };
   struct Case {
     const char* name;
-    int tab;
+    WorkbenchTab tab;
     bool repo;
     std::function<void(App&)> set;
     queueFooterView want;
   } cases[] = {
       {"files: a search runs",
-       0,
+       WorkbenchTab::Files,
        true,
        [](App& a) {
          a.filesSearchLoading = true;
@@ -254,7 +254,7 @@ TEST(QueueFooter, PerTab) {
        },
        {FooterIcon::Folder, L::WorkbenchFilesSearching(), true}},
       {"files: the matches",
-       0,
+       WorkbenchTab::Files,
        true,
        [](App& a) {
          a.filesQuery = "x";
@@ -263,7 +263,7 @@ TEST(QueueFooter, PerTab) {
        },
        {FooterIcon::Folder, L::WorkbenchFilesMatches(2), false}},
       {"files: a blank search while the tree loads",
-       0,
+       WorkbenchTab::Files,
        true,
        [](App& a) {
          a.filesQuery = "  ";
@@ -271,7 +271,7 @@ TEST(QueueFooter, PerTab) {
        },
        {FooterIcon::Folder, "", true}},
       {"history",
-       2,
+       WorkbenchTab::History,
        true,
        [](App& a) {
          for (int i = 0; i < 2; ++i) a.gitHistory.push_back({});
@@ -279,7 +279,7 @@ TEST(QueueFooter, PerTab) {
        },
        {FooterIcon::Branch, "2 · main"}},
       {"branches",
-       3,
+       WorkbenchTab::Branches,
        true,
        [](App& a) {
          for (int i = 0; i < 8; ++i) {
@@ -291,28 +291,29 @@ TEST(QueueFooter, PerTab) {
        },
        {FooterIcon::Branch, "3 " + L::WorkbenchLocal() + " · 1 " + L::WorkbenchWorktrees()}},
       {"stashes",
-       4,
+       WorkbenchTab::Stashes,
        true,
        [](App& a) { a.gitStashes.resize(2); },
        {FooterIcon::Folder, "2 " + L::WorkbenchStashes()}},
       {"changes without a repository",
-       1,
+       WorkbenchTab::Changes,
        false,
        [](App&) {},
        {FooterIcon::Cloud, L::StatusNoRepo(), false, false, false}},
-      {"changes before a fetch", 1, true, [](App&) {}, changesRepo},
-      {"changes after a fetch", 1, true,
+      {"changes before a fetch", WorkbenchTab::Changes, true, [](App&) {}, changesRepo},
+      {"changes after a fetch", WorkbenchTab::Changes, true,
        [&](App& a) { a.lastFetchAt = now.Add(std::chrono::minutes(-5)); },
        with(changesRepo, [](queueFooterView& v) { v.text += " " + L::TimeMinutesAgo("5"); })},
-      {"a report with failed paths", 1, true,
+      {"a report with failed paths", WorkbenchTab::Changes, true,
        [&](App& a) { a.gitBatchOutcome = outcome({"f.txt"}, {}); },
        with(changesRepo, [](queueFooterView& v) { v.details = true; })},
-      {"a report with skipped paths", 1, true,
+      {"a report with skipped paths", WorkbenchTab::Changes, true,
        [&](App& a) { a.gitBatchOutcome = outcome({}, {"s.txt"}); },
        with(changesRepo, [](queueFooterView& v) { v.details = true; })},
-      {"a report that all went well", 1, true, [&](App& a) { a.gitBatchOutcome = outcome({}, {}); },
+      {"a report that all went well", WorkbenchTab::Changes, true,
+       [&](App& a) { a.gitBatchOutcome = outcome({}, {}); }, changesRepo},
+      {"any other tab is the Changes footer", static_cast<WorkbenchTab>(7), true, [](App&) {},
        changesRepo},
-      {"any other tab is the Changes footer", 7, true, [](App&) {}, changesRepo},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/request_watch_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -61,9 +61,9 @@ TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {
   app->gitRepo = r;
   std::vector<std::string> ran;
   recordRequests(*app, ran);
-  app->selectWorkbenchTab(1);
-  app->setWorkbenchTab(2);
-  app->setWorkbenchTab(2);
+  app->selectWorkbenchTab(WorkbenchTab::Changes);
+  app->setWorkbenchTab(WorkbenchTab::History);
+  app->setWorkbenchTab(WorkbenchTab::History);
   // The History tab draws the branch list too (its branch filter).
   EXPECT_EQ(ran, (std::vector<std::string>{"ReloadHistory", "ReloadBranches"}));
 }

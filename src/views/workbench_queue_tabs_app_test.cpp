@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/workbench/changes_pane.h"
 
 namespace larkspire::views {
@@ -20,27 +20,27 @@ TEST_F(QueueTabsTest, ANewWindowOpensOnFilesAndCountsOnlyWhatWasRead) {
   repo.Write("a.txt", "changed\n");
   open(repo.Root());
   ASSERT_TRUE(app_->repoReady());
-  EXPECT_EQ(app_->workbenchTab(), static_cast<int>(QueueTab::Files));
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Files);
 
   std::vector<queueTabView> tabs = queueTabs(*app_);
-  auto tab = [&](QueueTab t) { return tabs[static_cast<int>(t)]; };
-  EXPECT_EQ(tab(QueueTab::Changes).count, 1);
+  auto tab = [&](WorkbenchTab t) { return tabs[static_cast<int>(t)]; };
+  EXPECT_EQ(tab(WorkbenchTab::Changes).count, 1);
   // The history and the branches wait for a tab that shows them: unread,
   // they claim no count. The open read the stash list (empty: its "0" is
   // known).
-  EXPECT_FALSE(tab(QueueTab::History).showCount);
-  EXPECT_FALSE(tab(QueueTab::Branches).showCount);
-  EXPECT_TRUE(tab(QueueTab::Stashes).showCount);
-  EXPECT_EQ(tab(QueueTab::Stashes).count, 0);
+  EXPECT_FALSE(tab(WorkbenchTab::History).showCount);
+  EXPECT_FALSE(tab(WorkbenchTab::Branches).showCount);
+  EXPECT_TRUE(tab(WorkbenchTab::Stashes).showCount);
+  EXPECT_EQ(tab(WorkbenchTab::Stashes).count, 0);
 
   // History shown reads its list and its branch filter's branches.
-  app_->showWorkbenchTab(static_cast<int>(QueueTab::History));
+  app_->showWorkbenchTab(WorkbenchTab::History);
   drain();
   tabs = queueTabs(*app_);
-  EXPECT_TRUE(tab(QueueTab::History).showCount);
-  EXPECT_EQ(tab(QueueTab::History).count, 2);
-  EXPECT_TRUE(tab(QueueTab::Branches).showCount);
-  EXPECT_EQ(tab(QueueTab::Branches).count, 1);
+  EXPECT_TRUE(tab(WorkbenchTab::History).showCount);
+  EXPECT_EQ(tab(WorkbenchTab::History).count, 2);
+  EXPECT_TRUE(tab(WorkbenchTab::Branches).showCount);
+  EXPECT_EQ(tab(WorkbenchTab::Branches).count, 1);
 }
 
 }  // namespace

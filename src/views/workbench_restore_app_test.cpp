@@ -17,7 +17,7 @@
 #include "testing/numbered_lines.h"
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/confirms.h"
@@ -245,8 +245,9 @@ class StashSelectionTest : public RestoreTest {
   }
   int added(std::string_view text) {
     for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-      const diffRow& r = app_->gitDiffRows[i];
-      if (!r.header() && r.Line.Kind == '+' && r.Line.Text == text) return static_cast<int>(i);
+      const diffRowRef& r = app_->gitDiffRows[i];
+      if (!r.header() && r.Kind == '+' && diffRowLine(app_->gitDiff, r).Text == text)
+        return static_cast<int>(i);
     }
     return -1;
   }

@@ -12,8 +12,8 @@
 #include "testing/temp_repo.h"
 #include "views/app.h"
 #include "views/frame.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
+#include "views/test_fakes.h"
 #include "views/workspace/workspace_fixture.h"
 #include "views/workspace/workspace_repos_fixture.h"
 
@@ -71,17 +71,17 @@ TEST(WorkspaceJumps, ActivityCommitWaitsForItsRepositoryAtMostThirtySeconds) {
   a.applyPendingActivityCommit("/src/app");  // another folder
   ASSERT_TRUE(a.pendingActivityCommit);
   f.now = f.now.Add(std::chrono::seconds(30));
-  a.selectWorkbenchTab(1);
+  a.selectWorkbenchTab(WorkbenchTab::Changes);
   a.applyPendingActivityCommit("/src/App/");
   EXPECT_FALSE(a.pendingActivityCommit);
-  EXPECT_EQ(a.workbenchTab(), 2);
+  EXPECT_EQ(a.workbenchTab(), WorkbenchTab::History);
 
   a.openWorkspaceActivityCommit({.RepoPath = "/other", .Hash = "def"});
   f.now = f.now.Add(std::chrono::seconds(31));
-  a.selectWorkbenchTab(1);
+  a.selectWorkbenchTab(WorkbenchTab::Changes);
   a.applyPendingActivityCommit("/other");  // too late: dropped
   EXPECT_FALSE(a.pendingActivityCommit);
-  EXPECT_EQ(a.workbenchTab(), 1);
+  EXPECT_EQ(a.workbenchTab(), WorkbenchTab::Changes);
 
   a.openWorkspaceActivityCommit({.RepoPath = "/third", .Hash = "x"});
   a.dropWorkspaceJumps("/third/");  // its open failed

@@ -10,8 +10,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
+#include "views/git_app_fixture.h"
+#include "views/test_fakes.h"
 #include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_repo_fixture.h"
 

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include <cstring>
+
 #include "apperr/error.h"
 #include "base/file.h"
 #include "base/path.h"
@@ -101,14 +103,26 @@ base::Err removeWorktreeFile(std::string_view root, std::string_view rel) {
 }
 
 bool conflictMarkerScan::Feed(std::string_view piece) {
-  for (char c : piece) {
-    if (found_) break;
-    if (c == '\n') {
-      run_ = 0;
-    } else if (run_ >= 0) {
-      run_ = c == '<' ? run_ + 1 : -1;
-      if (run_ == kMarkerRun) found_ = true;
+  size_t at = 0;
+  while (!found_ && at < piece.size()) {
+    if (run_ >= 0) {
+      // At the start of a line: its '<' are counted, then the rest skipped.
+      for (; at < piece.size() && piece[at] == '<'; ++at) {
+        if (++run_ == kMarkerRun) found_ = true;
+        if (found_) return true;
+      }
+      if (at == piece.size()) break;
+      if (piece[at] == '\n') {
+        run_ = 0;
+        ++at;
+        continue;
+      }
+      run_ = -1;
     }
+    const void* nl = std::memchr(piece.data() + at, '\n', piece.size() - at);
+    if (nl == nullptr) break;
+    at = static_cast<size_t>(static_cast<const char*>(nl) - piece.data()) + 1;
+    run_ = 0;
   }
   return found_;
 }

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -77,13 +78,16 @@ base::Result<std::string> planPatch(std::span<const model::DiffOp> picks, const 
 }
 
 bool lineEndScan::Feed(std::string_view piece) {
-  for (char c : piece) {
-    if (c == '\n') {
-      (prevCR_ ? crlf_ : lf_) = true;
-      if (Mixed()) return true;
-    }
-    prevCR_ = c == '\r';
+  // From line feed to line feed: only the byte before each one counts.
+  for (size_t at = 0; at < piece.size();) {
+    const void* hit = std::memchr(piece.data() + at, '\n', piece.size() - at);
+    if (hit == nullptr) break;
+    const auto nl = static_cast<size_t>(static_cast<const char*>(hit) - piece.data());
+    ((nl > 0 ? piece[nl - 1] == '\r' : prevCR_) ? crlf_ : lf_) = true;
+    if (Mixed()) return true;
+    at = nl + 1;
   }
+  if (!piece.empty()) prevCR_ = piece.back() == '\r';
   return Mixed();
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/file.h"
 #include "base/path.h"
 #include "base/strings.h"
 #include "service/core/conflict_guard.h"
@@ -24,7 +25,9 @@ int64_t nanos(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<int64_t>(t.tv_nsec);
 }
 
-std::optional<std::string> indexTail(const std::string& gitDir, int64_t& size) {
+}  // namespace
+
+std::optional<std::string> readIndexTail(const std::string& gitDir, int64_t& size) {
   const std::string path = base::JoinPath(gitDir, "index");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -34,13 +37,12 @@ std::optional<std::string> indexTail(const std::string& gitDir, int64_t& size) {
             ::pread(fd, tail.data(), kIndexTail, sb.st_size - static_cast<off_t>(kIndexTail)) ==
                 static_cast<ssize_t>(kIndexTail);
   ::close(fd);
-  // An index written without its checksum ends in zeros: nothing to tell by.
-  if (!ok || std::all_of(tail.end() - 20, tail.end(), [](char c) { return c == '\0'; })) {
-    return std::nullopt;
-  }
+  if (!ok) return std::nullopt;
   size = static_cast<int64_t>(sb.st_size);
-  return tail;
+  return indexTailOf(tail);
 }
+
+namespace {
 
 // A file of more bytes is not kept a copy of: its diff is read again.
 constexpr int64_t kMaxKeptBytes = int64_t{16} << 20;
@@ -123,6 +125,27 @@ size_t lineCount(const git::Diff& diff) {
 
 }  // namespace
 
+std::optional<std::string> indexTailOf(std::string_view index) {
+  if (index.size() < kIndexTail) return std::nullopt;
+  const std::string_view tail = index.substr(index.size() - kIndexTail);
+  // An index written without its checksum ends in zeros: nothing to tell by.
+  if (std::all_of(tail.end() - 20, tail.end(), [](char c) { return c == '\0'; })) {
+    return std::nullopt;
+  }
+  return std::string(tail);
+}
+
+std::optional<std::string> readIndexFile(const std::string& gitDir) {
+  auto bytes = base::ReadFile(base::JoinPath(gitDir, "index"));
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+bool plainDiffSettings(const diffSettings& settings) {
+  return !mentions(settings.attributes, "diff") && !mentions(settings.attributes, "binary") &&
+         !mentions(settings.config, "funcname");
+}
+
 std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::string& path) {
   if (repo.GitDir.empty()) return std::nullopt;
   // The clock first: a file written after this moment has later times.
@@ -146,7 +169,7 @@ std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::
   const int64_t settled = now - std::chrono::nanoseconds(kDiffSourcesSettle).count();
   if (s.mtimeNs >= settled || s.ctimeNs >= settled) return std::nullopt;
   if (s.size > kMaxKeptBytes) return std::nullopt;
-  auto tail = indexTail(repo.GitDir, s.indexSize);
+  auto tail = readIndexTail(repo.GitDir, s.indexSize);
   if (!tail) return std::nullopt;
   s.indexTail = std::move(*tail);
   auto content = entryContent(*abs, sb);
@@ -192,6 +215,16 @@ std::optional<git::Diff> shownDiffs::match(const std::string& path, int64_t cont
     return std::nullopt;
   }
   return kept_->diff;
+}
+
+std::optional<std::pair<git::Diff, std::string>> shownDiffs::lookup(const std::string& path,
+                                                                    int64_t context,
+                                                                    const diffSources& now) const {
+  std::lock_guard lock(mu_);
+  if (!kept_ || kept_->path != path || kept_->context != context || !(kept_->from == now)) {
+    return std::nullopt;
+  }
+  return std::pair{kept_->diff, kept_->fingerprint};
 }
 
 void shownDiffs::forget() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/context.h"
@@ -63,6 +64,20 @@ struct diffSources {
 // path.
 std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::string& path);
 
+// The index's closing checksum (its last bytes) and size from its bytes; none
+// for an index written without a checksum or too short to hold one.
+std::optional<std::string> indexTailOf(std::string_view index);
+
+// The closing checksum of the index file of gitDir, and its size.
+std::optional<std::string> readIndexTail(const std::string& gitDir, int64_t& size);
+
+// The index file of gitDir, read whole; none when it cannot be read.
+std::optional<std::string> readIndexFile(const std::string& gitDir);
+
+// No diff driver can apply to any file under settings: no attribute file
+// names "diff" or "binary", and no config file a function-context pattern.
+bool plainDiffSettings(const diffSettings& settings);
+
 // Whether git may run a filter driver's program over path when it reads it
 // under the settings of from. Git is asked only when a config file defines
 // some filter; a failed question counts as yes.
@@ -80,6 +95,10 @@ class shownDiffs {
   // and was read from sources equal to now.
   std::optional<git::Diff> match(const std::string& path, int64_t context,
                                  std::string_view fingerprint, const diffSources& now) const;
+  // The kept diff of path and its fingerprint when it was read with context
+  // from sources equal to now: the diff git would show now.
+  std::optional<std::pair<git::Diff, std::string>> lookup(const std::string& path, int64_t context,
+                                                          const diffSources& now) const;
   void forget();
 
  private:

@@ -67,9 +67,34 @@ std::optional<git::Stat> stagedCounts::find(const stagedKey& key, const countSet
   return it->second;
 }
 
+void stagedCounts::seed(const stagedKey& key, const git::Stat& counts, const countSettings& from,
+                        const countSettings& now, std::string indexTail) {
+  std::lock_guard lock(mu_);
+  if (from != now || attributesDirty_) return;
+  if (settings_ != now) {
+    counts_.clear();
+    settings_ = now;
+  }
+  counts_[key] = counts;
+  primedPath_ = std::get<0>(key);
+  primedTail_ = std::move(indexTail);
+}
+
+bool stagedCounts::primed(const std::string& path, std::string_view indexTail) const {
+  std::lock_guard lock(mu_);
+  return !primedTail_.empty() && primedPath_ == path && primedTail_ == indexTail;
+}
+
 void stagedCounts::keepOnly(const std::set<stagedKey>& live) {
   std::lock_guard lock(mu_);
   std::erase_if(counts_, [&](const auto& kv) { return !live.contains(kv.first); });
+  livePaths_.clear();
+  for (const stagedKey& k : live) livePaths_.insert(std::get<0>(k));
+}
+
+bool stagedCounts::wasStaged(const std::string& path) const {
+  std::lock_guard lock(mu_);
+  return livePaths_.contains(path);
 }
 
 void stagedCounts::setAttributesDirty(bool dirty) {

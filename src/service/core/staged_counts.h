@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -47,8 +48,17 @@ class stagedCounts {
   void await(const base::Context& ctx, const std::vector<std::string>& paths) const;
   // The counts kept for key, read under settings now.
   std::optional<git::Stat> find(const stagedKey& key, const countSettings& now) const;
+  // Keeps counts worked out for key by a stage (no read), under settings
+  // from (taken before the stage) when they still hold now; the path is then
+  // primed while the index ends in indexTail.
+  void seed(const stagedKey& key, const git::Stat& counts, const countSettings& from,
+            const countSettings& now, std::string indexTail);
+  // Whether the counts of path were seeded for the index ending in indexTail.
+  bool primed(const std::string& path, std::string_view indexTail) const;
   // Forgets every key not in live (the staged paths of the last status).
   void keepOnly(const std::set<stagedKey>& live);
+  // Whether path was among the staged paths of the last pass.
+  bool wasStaged(const std::string& path) const;
   // While the work tree holds an attributes file that differs from the index
   // (its next edit moves no blob), nothing is kept.
   void setAttributesDirty(bool dirty);
@@ -60,6 +70,9 @@ class stagedCounts {
   countSettings settings_;                 // guarded by mu_
   std::map<stagedKey, git::Stat> counts_;  // guarded by mu_
   bool attributesDirty_ = false;           // guarded by mu_
+  std::set<std::string> livePaths_;        // guarded by mu_
+  std::string primedPath_;                 // guarded by mu_
+  std::string primedTail_;                 // guarded by mu_
 };
 
 }  // namespace larkspire::service

@@ -132,6 +132,21 @@ model::Diff toModelDiff(git::Diff&& d) {
   return toModelDiffImpl(d);
 }
 
+namespace {
+
+// The record of a diff as the screen gets it: cut to the line limit unless
+// it asks for all, with its token.
+model::Diff shownRecord(git::Diff found, std::string token, const model::DiffRequest& req) {
+  bool truncated = false;
+  if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);
+  model::Diff d = toModelDiff(std::move(found));
+  d.Truncated = truncated;
+  d.Fingerprint = std::move(token);
+  return d;
+}
+
+}  // namespace
+
 base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
                                             const model::DiffRequest& req) {
   constexpr const char* op = "git.diff";
@@ -153,6 +168,10 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
                         !req.Staged && !req.IgnoreWhitespace;
   std::optional<diffSources> sources;
   if (keepable) sources = settledDiffSources(st->repo, req.Path);
+  // The diff kept from the same sources is what git would show: no read.
+  std::optional<std::pair<git::Diff, std::string>> kept;
+  if (sources) kept = st->shown.lookup(req.Path, context, *sources);
+  if (kept && !kept->first.Empty()) return shownRecord(std::move(kept->first), kept->second, req);
   auto layer = git::DiffFile(st->runner, ctx, opts);
   if (!layer) return base::Fail(classify(ctx, op, layer.error()));
   git::Diff found = std::move(*layer);
@@ -183,12 +202,12 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   } else if (keepable) {
     st->shown.forget();
   }
-  bool truncated = false;
-  if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);
-  model::Diff d = newBinary ? newBinaryRecord(req.Path) : toModelDiff(std::move(found));
-  d.Truncated = truncated;
-  d.Fingerprint = std::move(token);
-  return d;
+  if (newBinary) {
+    model::Diff d = newBinaryRecord(req.Path);
+    d.Fingerprint = std::move(token);
+    return d;
+  }
+  return shownRecord(std::move(found), std::move(token), req);
 }
 
 base::Result<std::string> WorkingTree::RefDiff(const base::Context& ctx, std::string_view id,

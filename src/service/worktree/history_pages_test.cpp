@@ -112,6 +112,43 @@ TEST_F(HistoryPagesTest, ARestartedWalkTakesTheNewOrderWhereTheListDiffers) {
   EXPECT_TRUE(view.Lanes.Lanes().empty());
 }
 
+// The list keeps every commit's parents as git gives them, the first parent
+// that is the next commit listed included, through a cut at any commit and
+// the commits added again after it.
+TEST_F(HistoryPagesTest, TheListKeepsEveryParentThroughCuts) {
+  std::vector<std::vector<std::string>> want;
+  for (const std::string& hash : expected_) {
+    std::vector<std::string> fields =
+        base::Fields(repo_.Git({"rev-list", "--parents", "-n1", hash}));
+    want.emplace_back(fields.begin() + 1, fields.end());
+  }
+  const auto expectParents = [&](const CommitList& list, size_t count) {
+    ASSERT_EQ(list.Size(), count);
+    std::vector<std::string> got;
+    for (size_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(list.HashIs(i, expected_[i]));
+      list.Parents(i, got);
+      EXPECT_EQ(got, want[i]);
+    }
+  };
+  for (const size_t cut : {size_t{1}, size_t{5}, size_t{8}, size_t{15}}) {
+    SCOPED_TRACE(cut);
+    CommitList list;
+    for (size_t i = 0; i < expected_.size(); ++i) ASSERT_TRUE(list.Add(expected_[i], want[i]));
+    expectParents(list, expected_.size());
+    list.Truncate(cut);
+    expectParents(list, cut);
+    for (size_t i = cut; i < expected_.size(); ++i) ASSERT_TRUE(list.Add(expected_[i], want[i]));
+    expectParents(list, expected_.size());
+  }
+  CommitList list;
+  EXPECT_FALSE(list.Add("not hex", {}));
+  ASSERT_TRUE(list.Add(expected_[0], want[0]));
+  EXPECT_FALSE(list.Add(expected_[1], {"abc"})) << "a parent of another width";
+  expectParents(list, 1);
+}
+
 TEST_F(HistoryPagesTest, AWalkLeftUnreadIsStopped) {
   HistoryViews views(std::chrono::milliseconds(20));
   auto view = views.Get("view", 1);

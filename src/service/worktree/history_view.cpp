@@ -42,27 +42,40 @@ std::string hexOf(std::string_view bytes) {
 }  // namespace
 
 bool CommitList::Add(std::string_view hash, const std::vector<std::string>& parents) {
-  if (width_ == 0) width_ = hash.size() / 2;
-  const size_t names = names_.size();
-  const size_t parentBytes = parents_.size();
-  auto undo = [&] {
-    names_.resize(names);
-    parents_.resize(parentBytes);
-    return false;
-  };
-  if (hash.size() != width_ * 2 || !appendBytes(names_, hash)) return undo();
+  const size_t width = width_ == 0 ? hash.size() / 2 : width_;
+  std::string name, given;
+  if (width == 0 || hash.size() != width * 2 || !appendBytes(name, hash)) return false;
   for (const std::string& one : parents) {
-    if (one.size() != width_ * 2 || !appendBytes(parents_, one)) return undo();
+    if (one.size() != width * 2 || !appendBytes(given, one)) return false;
   }
+  width_ = width;
+  // The commit before names this one as its first parent: a bit says so.
+  if (const size_t last = Size();
+      last > 0 && !nextIsParent_[last - 1] && starts_[last - 1] < starts_[last] &&
+      std::string_view(parents_).substr(starts_[last - 1] * width_, width_) == name) {
+    parents_.erase(starts_[last - 1] * width_, width_);
+    --starts_[last];
+    nextIsParent_[last - 1] = true;
+  }
+  names_ += name;
+  parents_ += given;
   starts_.push_back(static_cast<uint32_t>(parents_.size() / width_));
+  nextIsParent_.push_back(false);
   return true;
 }
 
 void CommitList::Truncate(size_t n) {
   if (n >= Size()) return;
-  names_.resize(n * width_);
   parents_.resize(static_cast<size_t>(starts_[n]) * width_);
   starts_.resize(n + 1);
+  // The last commit kept names the first one cut: its parent is written out.
+  if (n > 0 && nextIsParent_[n - 1]) {
+    parents_.insert(starts_[n - 1] * width_, names_, n * width_, width_);
+    ++starts_[n];
+    nextIsParent_[n - 1] = false;
+  }
+  names_.resize(n * width_);
+  nextIsParent_.resize(n);
 }
 
 void CommitList::Clear() {
@@ -81,13 +94,15 @@ bool CommitList::HashIs(size_t i, std::string_view hex) const {
 
 void CommitList::Parents(size_t i, std::vector<std::string>& out) const {
   out.clear();
+  if (nextIsParent_[i]) out.push_back(Hash(i + 1));
   for (size_t p = starts_[i]; p < starts_[i + 1]; ++p) {
     out.push_back(hexOf(std::string_view(parents_).substr(p * width_, width_)));
   }
 }
 
 size_t CommitList::Bytes() const {
-  return names_.capacity() + parents_.capacity() + starts_.capacity() * sizeof(uint32_t);
+  return names_.capacity() + parents_.capacity() + starts_.capacity() * sizeof(uint32_t) +
+         nextIsParent_.capacity() / 8;
 }
 
 HistoryViews::HistoryViews(std::chrono::milliseconds idle)

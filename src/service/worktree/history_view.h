@@ -28,14 +28,15 @@ namespace larkspire::service {
 
 // The most commits one history page may hold (about 50 MB of records).
 inline constexpr int64_t kMaxHistoryPage = 100'000;
-// The most commits a view lists (about 50 bytes a commit); past it, pages
+// The most commits a view lists (about 30 bytes a commit); past it, pages
 // are read with a skip, lanes continuing only from the page before.
 inline constexpr size_t kMaxListedCommits = 2'000'000;
 // How long a walk may wait unread before it is stopped.
 inline constexpr std::chrono::seconds kIdleWalk{60};
 
 // Commits in display order with their parents, each object name held as
-// bytes.
+// bytes. A first parent that is the next commit listed (most of them, in a
+// history's display order) is kept as a bit instead of a name.
 class CommitList {
  public:
   // Appends a commit given as hexadecimal object names; false, and nothing
@@ -56,10 +57,11 @@ class CommitList {
   size_t Bytes() const;
 
  private:
-  size_t width_ = 0;                 // bytes per object name
-  std::string names_;                // every commit's name, width_ bytes each
-  std::string parents_;              // every commit's parents' names, in order
+  size_t width_ = 0;     // bytes per object name
+  std::string names_;    // every commit's name, width_ bytes each
+  std::string parents_;  // every commit's parents' names, in order, but those of nextIsParent_
   std::vector<uint32_t> starts_{0};  // commit i's parents are [starts_[i], starts_[i+1])
+  std::vector<bool> nextIsParent_;   // commit i's first parent is commit i + 1, not in parents_
 };
 
 struct HistoryView {

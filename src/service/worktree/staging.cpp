@@ -4,6 +4,7 @@
 #include "service/worktree/staging.h"
 
 #include <errno.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -12,6 +13,8 @@
 #include <set>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,10 +23,14 @@
 #include "config/settings.h"
 #include "config/store.h"
 #include "git/index_commands.h"
+#include "git/index_file.h"
 #include "git/status.h"
 #include "git/worktree_file.h"
 #include "service/core/classify.h"
 #include "service/core/conflict_guard.h"
+#include "service/core/diff_after_stage.h"
+#include "service/core/shown_diff.h"
+#include "service/core/staged_counts.h"
 #include "service/core/validate.h"
 #include "service/worktree/working_tree.h"
 
@@ -82,12 +89,73 @@ base::Err refuseMixed(const base::Context& ctx, repoState& st, std::string_view 
 // The diff of path last shown, when a stage with the expected fingerprint
 // may cut it without reading it again: the work-tree side only, read with
 // context, its sources provably unchanged since.
+// Its sources as they are now go to now.
 std::optional<git::Diff> shownDiff(const repoState& st, const std::string& path, bool unstage,
-                                   std::string_view expected, int64_t context) {
+                                   std::string_view expected, int64_t context,
+                                   std::optional<diffSources>& now) {
   if (unstage || expected.empty()) return std::nullopt;
-  auto now = settledDiffSources(st.repo, path);
+  now = settledDiffSources(st.repo, path);
   if (!now) return std::nullopt;
   return st.shown.match(path, context, expected, *now);
+}
+
+// What a stage of lines or a hunk of the shown diff will leave, worked out
+// on a thread of its own while git applies the patch (or here when no
+// thread can be started).
+class stageWorkout {
+ public:
+  stageWorkout(const git::Diff& diff, const model::StageRequest& req, const diffSources& now,
+               int64_t context) {
+    auto work = [this, &diff, &req, &now, context] {
+      out_ = diffAfterStage(diff, req.Hunk, req.Lines, now.content, context,
+                            plainDiffSettings(now.settings));
+    };
+    try {
+      thread_ = std::jthread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  // Waits for the outcome.
+  const std::optional<stageOutcome>& get() {
+    if (thread_.joinable()) thread_.join();
+    return out_;
+  }
+
+ private:
+  std::optional<stageOutcome> out_;
+  std::jthread thread_;
+};
+
+// After the stage: the diff that is left and, when the file was not staged
+// before, its staged counts, kept for the reads the stage is followed by,
+// without git. Kept only when the index now holds at path exactly the
+// content worked out, whoever wrote it last, and under that index's
+// checksum.
+void keepStaged(repoState& st, const std::string& path, const git::Diff& diff,
+                const stageOutcome& out, const diffSources& now, int64_t context,
+                const countSettings& settingsBefore) {
+  auto index = readIndexFile(st.repo.GitDir);
+  if (!index) return;
+  auto tail = indexTailOf(*index);
+  auto entry = git::FindIndexEntry(*index, path, out.indexBlob.size() / 2);
+  if (!tail || !entry || entry->OID != out.indexBlob) return;
+  if (out.diff && !out.diff->Hunks.empty()) {
+    diffSources next = now;
+    next.indexTail = *tail;
+    next.indexSize = static_cast<int64_t>(index->size());
+    if (auto token = diffFingerprint(st, path, false, *out.diff)) {
+      st.shown.keep(path, context, std::move(*token), next, *out.diff);
+    }
+  }
+  // The counts hold when HEAD had what the index had before: the status
+  // shows these blobs only then.
+  if (out.stagedCounts && !st.staged.wasStaged(path)) {
+    const std::string blobs =
+        fmt::format("{} {} {} {}", entry->Mode, entry->Mode, diff.OldOID, entry->OID);
+    st.staged.seed({path, "", blobs}, *out.stagedCounts, settingsBefore, countSettingsOf(st.repo),
+                   std::move(*tail));
+  }
 }
 
 }  // namespace
@@ -128,10 +196,15 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
 
   TRY(refuseMixed(ctx, *st, path, req.Unstage, kStageOp));
   git::Diff diff;
-  if (auto shown = shownDiff(*st, path, req.Unstage, req.Expected, diffContext())) {
-    diff = std::move(*shown);
-  } else {
-    auto read = stagingDiff(ctx, *st, path, req.Unstage, diffContext());
+  std::optional<diffSources> now;
+  const int64_t context = diffContext();
+  const bool shown = [&] {
+    auto kept = shownDiff(*st, path, req.Unstage, req.Expected, context, now);
+    if (kept) diff = std::move(*kept);
+    return kept.has_value();
+  }();
+  if (!shown) {
+    auto read = stagingDiff(ctx, *st, path, req.Unstage, context);
     if (!read) return classify(ctx, "git.stage.diff", read.error());
     TRY(refuseStale(*st, path, req.Unstage, *read, req.Expected));
     diff = std::move(*read);
@@ -145,7 +218,15 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
     return apperr::Wrap(apperr::codes::Validation, op, patch.error());
   }
   st->shown.forget();
-  return classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, req.Unstage));
+  const countSettings settingsBefore = shown ? countSettingsOf(st->repo) : countSettings{};
+  std::optional<stageWorkout> workout;
+  if (shown) workout.emplace(diff, req, *now, context);
+  base::Err err =
+      classify(ctx, "git.apply", git::ApplyCached(st->runner, ctx, *patch, req.Unstage));
+  if (workout && workout->get() && !err) {
+    keepStaged(*st, path, diff, *workout->get(), *now, context, settingsBefore);
+  }
+  return err;
 }
 
 base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePlanRequest& req) {
@@ -157,7 +238,8 @@ base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePla
   if (!unstage) TRY(refuseMarkers(*st, path));
   TRY(refuseMixed(ctx, *st, path, unstage, kPlanOp));
   git::Diff diff;
-  if (auto shown = shownDiff(*st, path, unstage, req.Expected, diffContext())) {
+  std::optional<diffSources> now;
+  if (auto shown = shownDiff(*st, path, unstage, req.Expected, diffContext(), now)) {
     diff = std::move(*shown);
   } else {
     diff = TRY(planDiff(ctx, *st, path, unstage, diffContext()));

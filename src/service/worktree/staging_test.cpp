@@ -21,6 +21,7 @@
 #include "base/strings.h"
 #include "config/settings.h"
 #include "git/runner.h"
+#include "git/status.h"
 #include "service/core/patch_plan.h"
 #include "service/core/repo_state.h"
 #include "service/git.h"
@@ -508,6 +509,165 @@ TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyUnderTheSameSettingsAndNoFi
     EXPECT_THAT(stage("f.txt", 0, {c.line}, false, diff.Fingerprint),
                 testing::HasCode(apperr::codes::GitStale));
     EXPECT_EQ(indexed("f.txt"), tenLines());
+  }
+}
+
+// A stage of lines or a hunk of the shown diff leaves the diff of the rest
+// and the file's staged counts exactly as git gives them. Where they can be
+// worked out from the diff and the file, the reads after the stage run no
+// git for them; elsewhere git is asked as before.
+TEST_F(ServiceStagingTest, WhatAStageLeavesIsGitsOwnDiffAndCounts) {
+  const std::string ten = tenLines();
+  struct Case {
+    std::string name;
+    std::string head;
+    std::string staged;  // the index before, when it differs from HEAD
+    std::string work;
+    std::vector<std::string> pick;  // the lines staged ("+text", "-text"); none: the hunk
+    bool diffWorkedOut;
+    bool countsWorkedOut;
+  } cases[] = {
+      {"an added line alone",
+       ten,
+       "",
+       lines({"l1", "l2", "l3", "n4", "l4", "l5", "l6", "n7", "l7", "l8", "l9", "l10"}),
+       {"+n4"},
+       true,
+       true},
+      {"a removed line alone",
+       ten,
+       "",
+       lines({"l1", "l2", "l3", "l5", "l6", "l8", "l9", "l10"}),
+       {"-l4"},
+       true,
+       true},
+      {"a pair",
+       ten,
+       "",
+       lines({"l1", "l2", "l3", "l4", "m5", "l6", "l7", "m8", "l9", "l10"}),
+       {"-l5", "+m5"},
+       true,
+       true},
+      {"the first line",
+       ten,
+       "",
+       lines({"f1", "f2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l10"}),
+       {"+f1"},
+       false,
+       true},
+      {"the first line's pair",
+       ten,
+       "",
+       lines({"f1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l10"}),
+       {"+f1"},
+       true,
+       true},
+      {"the last line",
+       ten,
+       "",
+       lines({"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "e10"}),
+       {"-l10"},
+       true,
+       true},
+      {"no line feed at the end",
+       ten,
+       "",
+       "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\nn9\nl10",
+       {"-l10", "+l10"},
+       true,
+       true},
+      {"CR LF", "a\r\nb\r\nc\r\nd\r\n", "", "a\r\nB\r\nc\r\nD\r\n", {"-b", "+B"}, true, true},
+      {"a function line before the hunk left",
+       "fa\n1\n2\n3\nfb\n5\n6\n7\n8\n9\n",
+       "",
+       "fa\none\n2\n3\nfb\n5\n6\nseven\n8\n9\n",
+       {"-1", "+one"},
+       true,
+       true},
+      {"earlier staged changes",
+       ten,
+       lines({"l1", "s2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l10"}),
+       lines({"l1", "s2", "l3", "l4", "n5", "l6", "n7", "l8", "l9", "l10"}),
+       {"-l5", "+n5"},
+       true,
+       false},
+      {"repeated identical lines", "x\nx\nx\nx\n", "", "x\nx\ny\nx\nx\nx\n", {"+y"}, false, true},
+      {"the whole hunk", ten, "", tenLines({"n4", "n5", "n6"}), {}, false, true},
+  };
+  open();
+  auto st = svc_.repos().state(id_);
+  ASSERT_TRUE(st);
+  // What a read after the stage ran of git for path.
+  auto ranFor = [&](uint64_t before, const std::string& path) {
+    size_t n = 0;
+    const auto ran = static_cast<int64_t>((*st)->commandsRun() - before);
+    for (const auto& r : ran > 0 ? (*st)->recentOutput(ran) : std::vector<git::CommandRecord>{}) {
+      n += std::find(r.Args.begin(), r.Args.end(), path) != r.Args.end();
+    }
+    return n;
+  };
+  auto pathOf = [&](const Case& c) { return fmt::format("case{}.txt", &c - cases); };
+  for (const auto& c : cases) repo_.CommitFile(pathOf(c), c.head, c.name);
+  for (const auto& c : cases) {
+    if (!c.staged.empty()) {
+      repo_.Write(pathOf(c), c.staged);
+      repo_.Git({"add", pathOf(c)});
+    }
+    repo_.Write(pathOf(c), c.work);
+  }
+  // The user looks at the diffs a moment: the files' times settle.
+  std::this_thread::sleep_for(kDiffSourcesSettle + std::chrono::milliseconds(100));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = pathOf(c);
+    model::DiffRequest req;
+    req.RepoID = id_;
+    req.Path = path;
+    req.Context = -1;
+    auto shown = git_->Diff(ctx_, req);
+    ASSERT_TRUE(shown) << shown.error().what();
+    ASSERT_EQ(shown->Hunks.size(), 1u);
+    std::vector<int64_t> picks;
+    const auto& hunkLines = shown->Hunks[0].Lines;
+    for (const std::string& p : c.pick) {
+      auto it = std::find_if(hunkLines.begin(), hunkLines.end(), [&](const model::DiffLine& l) {
+        return l.Kind == static_cast<uint8_t>(p[0]) && l.Text == p.substr(1);
+      });
+      ASSERT_NE(it, hunkLines.end()) << p;
+      picks.push_back(it - hunkLines.begin());
+    }
+    ASSERT_FALSE(stage(path, 0, picks, false, shown->Fingerprint));
+
+    uint64_t before = (*st)->commandsRun();
+    auto after = git_->Diff(ctx_, req);
+    ASSERT_TRUE(after) << after.error().what();
+    EXPECT_EQ(ranFor(before, path) == 0, c.diffWorkedOut);
+    // Git's own diff now, every record and line end included.
+    auto fp = fileFingerprint(ctx_, **st, path, false, config::Default().Git.DiffContext);
+    ASSERT_THAT(fp, IsOk());
+    EXPECT_EQ(after->Fingerprint, *fp);
+    const std::string want = repo_.Git({"diff", "--full-index", "--", path});
+    const git::Diff parsed = git::ParseDiff(want);
+    ASSERT_EQ(after->Hunks.size(), parsed.Hunks.size()) << want;
+    for (size_t h = 0; h < parsed.Hunks.size(); ++h) {
+      EXPECT_EQ(after->Hunks[h].Header, parsed.Hunks[h].Header) << want;
+      EXPECT_EQ(after->Hunks[h].Lines.size(), parsed.Hunks[h].Lines.size()) << want;
+    }
+
+    auto wt = git_->Status(ctx_, id_);
+    ASSERT_THAT(wt, IsOk());
+    before = (*st)->commandsRun();
+    auto [changes, err] = git_->EnrichChangeStats(ctx_, id_, wt->Changes);
+    ASSERT_FALSE(err) << err.what();
+    EXPECT_EQ(ranFor(before, path) == 0, c.countsWorkedOut);
+    const git::StatTable truth =
+        git::ParseNumStat(repo_.Git({"diff", "--numstat", "-z", "--cached", "--", path}));
+    auto it = std::find_if(changes.begin(), changes.end(),
+                           [&](const model::Change& ch) { return ch.Path == path; });
+    ASSERT_NE(it, changes.end());
+    ASSERT_TRUE(truth.contains(path));
+    EXPECT_EQ(it->Additions, truth.at(path).Additions);
+    EXPECT_EQ(it->Deletions, truth.at(path).Deletions);
   }
 }
 

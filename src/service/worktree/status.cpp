@@ -24,6 +24,7 @@
 #include "git/blob.h"
 #include "git/operation.h"
 #include "service/core/classify.h"
+#include "service/core/shown_diff.h"
 #include "service/core/staged_counts.h"
 #include "service/worktree/working_tree.h"
 
@@ -311,6 +312,8 @@ model::EnrichedChanges WorkingTree::EnrichChangeStats(const base::Context& ctx, 
     needWorktree = worktreeCounts && (needWorktree || (c.Unstaged && !c.Staged));
   }
 
+  // No change is staged: the last pass's staged paths are gone.
+  if (!needStaged) st->staged.keepOnly({});
   std::vector<model::Change> out = changes;
   // The two numstats run side by side, each writing only its own table; both
   // are joined before either table is read. Meanwhile this thread looks at
@@ -353,6 +356,15 @@ base::Err WorkingTree::PrimeStagedCounts(const base::Context& ctx, std::string_v
   if (!found) return found.error();
   const std::shared_ptr<repoState> st = *found;
   if (!st->hasGit() || st->repo.Bare || paths.empty()) return nullptr;
+  // A stage that worked the file's counts out needs no read, while the
+  // index is the one it wrote.
+  int64_t size = 0;
+  if (paths.size() == 1) {
+    if (auto tail = readIndexTail(st->repo.GitDir, size);
+        tail && st->staged.primed(paths[0], *tail)) {
+      return nullptr;
+    }
+  }
   const countSettings from = countSettingsOf(st->repo);
   st->staged.start(paths);
   std::vector<git::StagedStat> read = readStaged(st->runner, ctx, paths);

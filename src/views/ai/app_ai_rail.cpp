@@ -14,10 +14,11 @@
 #include "model/secrets.h"
 #include "views/ai/ai_part.h"
 #include "views/ai/confirms.h"
+#include "views/ai/events.h"
 #include "views/framework/format.h"
 #include "views/history/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -79,7 +80,7 @@ void AIPart::toggleAIRail() {
   SessionPart& s = session();
   aiRailOpen = !aiRailOpen;
   if (aiRailOpen) {
-    s.requests.ask(workbench::HideQueueDrawer{});
+    s.events.publish(ai::RailOpened{});
     if (aiHistory().empty()) s.requests.ask(history::Reload{});
   }
   s.refresh();
@@ -87,25 +88,25 @@ void AIPart::toggleAIRail() {
 
 // The guards a draft shares: a repository, an agent, something to describe.
 bool AIPart::aiGuards(std::string_view op) {
-  SessionPart& a = session();
-  if (!repoShown(a)) return false;
+  SessionPart& s = session();
+  if (!repoShown(s)) return false;
   if (!aiConfigured()) {
-    a.reportError(apperr::New(apperr::codes::AIUnconfigured, std::string(op), "not configured"));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::AIUnconfigured, std::string(op), "not configured"));
+    s.refresh();
     return false;
   }
-  if (!a.gitStatus || (a.gitStatus->Staged == 0 && a.gitStatus->Unstaged == 0)) {
-    a.ShowError(L::WorkbenchNothingStaged(), "");
-    a.refresh();
+  if (!s.gitStatus || (s.gitStatus->Staged == 0 && s.gitStatus->Unstaged == 0)) {
+    s.ShowError(L::WorkbenchNothingStaged(), "");
+    s.refresh();
     return false;
   }
   return true;
 }
 
 void AIPart::requestAICommit() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (!aiGuards("ai.commit")) return;
-  a.requestConfirm(ai::ConfirmAICommit{});
+  s.requestConfirm(ai::ConfirmAICommit{});
   measureAIScope(false);
 }
 
@@ -115,42 +116,42 @@ void AIPart::retryAISuggestion() {
 }
 
 void AIPart::measureAIScope(bool retry) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   aiScope = {};
   aiScopeReady = false;
-  const std::string id = a.gitRepo->ID;
+  const std::string id = s.gitRepo->ID;
   aiScopeLoad.start(
-      a, "ai.scope", TaskKind::Normal, id,
-      [ai = a.services.AI, id](const base::Context& ctx) -> base::Result<model::AIScope> {
+      s, "ai.scope", TaskKind::Normal, id,
+      [ai = s.services.AI, id](const base::Context& ctx) -> base::Result<model::AIScope> {
         return ai->PrepareCommitMessage(ctx, id);
       },
       [this, retry](base::Result<model::AIScope> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         // Only the confirmation this measurement was started for.
-        const bool asking = a.confirmOpen() && a.confirming<ai::ConfirmAICommit>();
+        const bool asking = s.confirmOpen() && s.confirming<ai::ConfirmAICommit>();
         if (!retry && !asking) return;
         if (!got) {
           aiScopeReady = false;
-          if (asking) a.confirmCancel();
-          a.reportError(got.error());
+          if (asking) s.confirmCancel();
+          s.reportError(got.error());
         } else {
           aiScope = *got;
           aiScopeReady = true;
           if (!aiScope.Secrets.empty()) {
             // Text that looks secret is sent only once the user said so.
-            a.requestConfirm(ai::ConfirmAICommitSecret{aiScope.Secrets});
+            s.requestConfirm(ai::ConfirmAICommitSecret{aiScope.Secrets});
           } else if (retry) {
             generateAISuggestion();
           }
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void AIPart::aiGenerateCommit() {
   if (!aiScopeReady) return;
   aiRailOpen = true;
-  session().requests.ask(workbench::HideQueueDrawer{});
+  session().events.publish(ai::RailOpened{});
   generateAISuggestion();
 }
 
@@ -172,12 +173,12 @@ void AIPart::beginAITurn() {
 
 void AIPart::runAITurn(std::string name, const std::string& repoID, AITurnWork ask,
                        std::function<void(const base::Err&)> end) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   beginAITurn();
   // The stream has no repository rule: after a switch the turn goes on, its
   // events and result are dropped here, and its end still ends the turn.
   aiRun.start(
-      a, std::move(name), TaskKind::Normal, {},
+      s, std::move(name), TaskKind::Normal, {},
       [ask = std::move(ask)](const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit)
           -> base::Err { return ask(ctx, [emit](const model::AIEvent& e) { emit(e); }); },
       [this, repoID](model::AIEvent e) {
@@ -196,7 +197,7 @@ void AIPart::runAITurn(std::string name, const std::string& repoID, AITurnWork a
   } else {
     resetAITurn();
   }
-  a.refresh();
+  s.refresh();
 }
 
 void AIPart::applyAIEvent(const model::AIEvent& e) {
@@ -225,29 +226,29 @@ const std::string& AIPart::aiStreamText() {
 }
 
 void AIPart::generateAISuggestion() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (!aiGuards("ai.rail-draft")) return;
-  const std::string id = a.gitRepo->ID;
-  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(a.services.AI);
+  const std::string id = s.gitRepo->ID;
+  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(s.services.AI);
   auto draft = std::make_shared<model::CommitMessageDraft>();
   runAITurn(
       "ai.rail-draft", id,
-      [ai = a.services.AI, stream, id, draft](const base::Context& ctx,
+      [ai = s.services.AI, stream, id, draft](const base::Context& ctx,
                                               const service::AIEventFunc& onEvent) -> base::Err {
         *draft = stream ? stream->GenerateCommitMessageStream(ctx, id, onEvent)
                         : ai->GenerateCommitMessage(ctx, id);
         return draft->Err;
       },
       [this, draft](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (err) {
           if (std::string text = trimmed(draft->Message); !text.empty()) {
-            setPreview(a, std::move(text));
+            setPreview(s, std::move(text));
           }
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
-          setPreview(a, trimmed(draft->Message));
+          s.clearError();
+          setPreview(s, trimmed(draft->Message));
         }
       });
 }
@@ -260,14 +261,14 @@ void AIPart::cancelAITurn() {
 }
 
 void AIPart::useAISuggestion() {
-  SessionPart& a = session();
-  if (a.aiPreview.empty()) return;
-  std::string message = std::exchange(a.aiPreview, {});
-  ++a.aiPreviewRevision;
+  SessionPart& s = session();
+  if (s.aiPreview.empty()) return;
+  std::string message = std::exchange(s.aiPreview, {});
+  ++s.aiPreviewRevision;
   const bool cut = message.size() > kAIUseBytes;
   if (cut) message.resize(textHead(message, kAIUseBytes).size());
-  a.requests.ask(workbench::SetCommitMessage{std::move(message)});
-  a.ShowToast(cut ? L::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)) : L::WorkbenchAIUsed());
+  s.events.publish(session::CommitMessageOffered{std::move(message)});
+  s.ShowToast(cut ? L::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)) : L::WorkbenchAIUsed());
 }
 
 void AIPart::discardAISuggestion() {
@@ -276,26 +277,26 @@ void AIPart::discardAISuggestion() {
 }
 
 void AIPart::aiExplain() {
-  SessionPart& a = session();
-  if (!repoShown(a) || a.gitSelectedPath.empty()) return;
+  SessionPart& s = session();
+  if (!repoShown(s) || s.gitSelectedPath.empty()) return;
   if (!aiConfigured()) {
-    a.reportError(apperr::New(apperr::codes::AIUnconfigured, "ai.explain", "not configured"));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::AIUnconfigured, "ai.explain", "not configured"));
+    s.refresh();
     return;
   }
-  if (model::DiffLooksSecretive(shownDiff(a))) {
-    a.requestConfirm(ai::ConfirmAIExplainSecret{{a.gitSelectedPath}});
+  if (model::DiffLooksSecretive(shownDiff(s))) {
+    s.requestConfirm(ai::ConfirmAIExplainSecret{{s.gitSelectedPath}});
     return;
   }
   aiExplainConfirmed();
 }
 
 void AIPart::aiExplainConfirmed() {
-  SessionPart& a = session();
-  if (!repoShown(a) || a.gitSelectedPath.empty() || !a.services.AI) return;
-  const model::DiffRequest req{.RepoID = a.gitRepo->ID,
-                               .Path = a.gitSelectedPath,
-                               .Staged = a.shownDiffStaged && *a.shownDiffStaged,
+  SessionPart& s = session();
+  if (!repoShown(s) || s.gitSelectedPath.empty() || !s.services.AI) return;
+  const model::DiffRequest req{.RepoID = s.gitRepo->ID,
+                               .Path = s.gitSelectedPath,
+                               .Staged = s.shownDiffStaged && *s.shownDiffStaged,
                                .Context = 3,
                                .OldRev = {},
                                .NewRev = {},
@@ -303,25 +304,25 @@ void AIPart::aiExplainConfirmed() {
                                .IgnoreWhitespace = false};
   aiOpen = true;
   aiOutput.clear();
-  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(a.services.AI);
+  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(s.services.AI);
   auto explanation = std::make_shared<model::DiffExplanation>();
   runAITurn(
       "ai.explain", req.RepoID,
-      [ai = a.services.AI, stream, req, explanation](
+      [ai = s.services.AI, stream, req, explanation](
           const base::Context& ctx, const service::AIEventFunc& onEvent) -> base::Err {
         *explanation =
             stream ? stream->ExplainDiffStream(ctx, req, onEvent) : ai->ExplainDiff(ctx, req);
         return explanation->Err;
       },
       [this, explanation](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (err) {
           if (std::string text = trimmed(explanation->Text); !text.empty()) {
             aiOutput = std::move(text);
           }
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           aiOutput = explanation->Text;
         }
       });

@@ -155,8 +155,9 @@ TEST_F(BatchRepoTest, DetachedHeadDeletesNoBranch) {
   EXPECT_EQ(branches(), "main\nmerged-one\n");
 }
 
-TEST_F(BatchRepoTest, DeleteMergedIsAskedOnlyOnceBranchesAreLoaded) {
+TEST_F(BatchRepoTest, DeleteMergedIsNotAskedOverABranchListReadEmpty) {
   open(repo_.Root());
+  app_->gitBranchesLoaded = true;
   app_->gitBranches.clear();
   app_->requestDeleteMergedBranches();
   EXPECT_FALSE(app_->confirmOpen());

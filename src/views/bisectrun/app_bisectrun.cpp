@@ -8,7 +8,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/bisectrun/bisectrun_part.h"
-#include "views/history/requests.h"
+#include "views/bisectrun/events.h"
 #include "views/operations/confirms.h"
 #include "views/session/session_part.h"
 
@@ -58,15 +58,15 @@ BisectPanel BisectRunPart::bisectRunPanel() const {
 }
 
 void BisectRunPart::openBisectRun() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   // A run in progress is cancelled from the operation banner; the dialog
   // opens again, on a fresh form, once it has ended.
-  if (!a.services.Bisect() || !a.gitRepo || a.gitRepo->ID.empty() || a.gitRepo->Root.empty() ||
-      a.bisectRunRunning) {
+  if (!s.services.Bisect() || !s.gitRepo || s.gitRepo->ID.empty() || s.gitRepo->Root.empty() ||
+      s.bisectRunRunning) {
     return;
   }
-  if (a.gitRepo->Bare) {
-    a.reportError(
+  if (s.gitRepo->Bare) {
+    s.reportError(
         apperr::New(apperr::codes::GitBare, "git.bisect.run", "bisect run needs a working tree"));
     return;
   }
@@ -82,7 +82,7 @@ void BisectRunPart::openBisectRun() {
   bisectRunError.clear();
   bisectRunRecent.clear();
   loadBisectRunRecent();
-  a.refresh();
+  s.refresh();
 }
 
 void BisectRunPart::closeBisectRun() {
@@ -91,13 +91,13 @@ void BisectRunPart::closeBisectRun() {
 }
 
 void BisectRunPart::loadBisectRunRecent() {
-  SessionPart& a = session();
-  auto history = a.services.History();
-  if (!history || !a.gitRepo) return;
-  const std::string id = a.gitRepo->ID;
+  SessionPart& s = session();
+  auto history = s.services.History();
+  if (!history || !s.gitRepo) return;
+  const std::string id = s.gitRepo->ID;
   bisectRunRecentBusy = true;
   auto page = std::make_shared<model::HistoryPage>();
-  a.background(
+  s.background(
       "git.bisect.recent", TaskKind::Quiet,
       [history, id, page](const base::Context& ctx) -> base::Err {
         model::HistoryRequest req;
@@ -148,9 +148,9 @@ void BisectRunPart::backBisectRun() {
 }
 
 void BisectRunPart::startBisectRun() {
-  SessionPart& a = session();
-  if (!bisectRunConfirm || a.bisectRunRunning || !a.services.Bisect() || !a.gitRepo ||
-      a.gitRepo->ID.empty()) {
+  SessionPart& s = session();
+  if (!bisectRunConfirm || s.bisectRunRunning || !s.services.Bisect() || !s.gitRepo ||
+      s.gitRepo->ID.empty()) {
     return;
   }
   const std::string good = trimmed(bisectRunGood);
@@ -158,11 +158,11 @@ void BisectRunPart::startBisectRun() {
   const std::string command = trimmed(bisectRunCommand);
   if (good.empty() || bad.empty() || !bisectCommandValid(command)) {
     bisectRunConfirm = false;
-    a.refresh();
+    s.refresh();
     return;
   }
   bisectRunConfirm = false;
-  a.bisectRunRunning = true;
+  s.bisectRunRunning = true;
   bisectRunFinished = false;
   bisectRunError.clear();
   bisectRunOutput.clear();
@@ -172,11 +172,11 @@ void BisectRunPart::startBisectRun() {
   bisectRunBad = bad;
   bisectRunCommand = command;
 
-  const std::string id = a.gitRepo->ID;
+  const std::string id = s.gitRepo->ID;
   auto result = std::make_shared<model::BisectRunResult>();
   bisectRunStream.start(
-      a, "git.bisect.run", TaskKind::Normal, id,
-      [bisect = a.services.Bisect(), id, good, bad, command, result](
+      s, "git.bisect.run", TaskKind::Normal, id,
+      [bisect = s.services.Bisect(), id, good, bad, command, result](
           const base::Context& ctx, const Stream<std::string>::Emit& emit) -> base::Err {
         *result = bisect->BisectRun(ctx, id, good, bad, command,
                                     [&emit](const model::BisectEvent& e) { emit(e.Line); });
@@ -187,13 +187,13 @@ void BisectRunPart::startBisectRun() {
         session().refresh();
       },
       [this, result](const base::Err& err) {
-        SessionPart& a = session();
-        a.bisectRunRunning = false;
+        SessionPart& s = session();
+        s.bisectRunRunning = false;
         bisectRunFinished = true;
         bisectRunResult = *result;
         if (!err) {
           if (result->Status == model::bisect_run_status::Found) {
-            a.ShowToast(L::WorkbenchBisectRunFoundToast(short7(result->FirstBad)));
+            s.ShowToast(L::WorkbenchBisectRunFoundToast(short7(result->FirstBad)));
           }
         } else if (apperr::Is(err, apperr::codes::Cancelled)) {
           bisectRunError = L::WorkbenchBisectRunCancelled();
@@ -202,11 +202,11 @@ void BisectRunPart::startBisectRun() {
           // Refused before the bisect started: back to the form.
           if (result->Good.empty()) bisectRunFinished = false;
         }
-        a.repoWrittenAfter(err, {.refs = true, .worktree = true, .operation = true});
-        a.refresh();
+        s.repoWrittenAfter(err, {.refs = true, .worktree = true, .operation = true});
+        s.refresh();
       });
-  if (!bisectRunStream.running()) a.bisectRunRunning = false;
-  a.refresh();
+  if (!bisectRunStream.running()) s.bisectRunRunning = false;
+  s.refresh();
 }
 
 void BisectRunPart::appendBisectRunOutput(std::string line) {
@@ -225,15 +225,15 @@ void BisectRunPart::openBisectRunCommit() {
   const std::string hash = trimmed(bisectRunResult.FirstBad);
   if (hash.empty()) return;
   bisectRunOpen = false;
-  session().requests.ask(history::ShowCommit{hash});
+  session().events.publish(bisectrun::FirstBadOpened{hash});
   session().refresh();
 }
 
 void BisectRunPart::requestAbortBisectRun() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   bisectRunOpen = false;
-  a.requestConfirm(operations::ConfirmAbortOperation{});
-  a.refresh();
+  s.requestConfirm(operations::ConfirmAbortOperation{});
+  s.refresh();
 }
 
 std::string BisectRunPart::bisectRunRangeLabel() const {
@@ -252,10 +252,10 @@ void BisectRunPart::resetBisectRun() {
   // there, and git leaves that bisect in progress for the user to abort once
   // back. Its lines and its completion belong to no run any more, so nothing
   // of it reaches the next repository's dialog or banner.
-  SessionPart& a = session();
-  if (a.bisectRunRunning) {
+  SessionPart& s = session();
+  if (s.bisectRunRunning) {
     bisectRunStream.cancel();
-    a.bisectRunRunning = false;
+    s.bisectRunRunning = false;
   }
   bisectRunOpen = false;
   bisectRunConfirm = false;

@@ -12,21 +12,12 @@
 #include "views/push/confirms.h"
 #include "views/push/requests.h"
 #include "views/remotes/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
-
-namespace {
-
-// The workbench tabs that draw the branch list: the Branches tab, and the
-// History tab's branch filter.
-constexpr int kHistoryTab = 2;
-constexpr int kBranchesTab = 3;
-
-}  // namespace
 
 std::vector<branchListRow> buildBranchRows(const std::vector<model::Branch>& branches,
                                            std::string_view search) {
@@ -79,8 +70,11 @@ std::string branchLineText(std::string_view text) {
 
 bool BranchesPart::branchListShown() const {
   const SessionPart& s = session();
-  const int tab = s.workbenchTab();
-  return tab == kBranchesTab || tab == kHistoryTab || (s.branchMenuOpen && s.branchMenuOpen());
+  // The workbench tabs that draw the list: the Branches tab, and the
+  // History tab's branch filter.
+  const WorkbenchTab tab = s.workbenchTab();
+  return tab == WorkbenchTab::Branches || tab == WorkbenchTab::History ||
+         (s.branchMenuOpen && s.branchMenuOpen());
 }
 
 bool BranchesPart::branchesFresh() const {
@@ -230,7 +224,7 @@ void BranchesPart::selectBranchRow(int row) {
   gitBranchRowSelected = row;
   s.gitBranchSelected = gitBranchRows[row].Src;
   ensureBranchDetail();
-  s.requests.ask(workbench::CloseQueueDrawer{});
+  s.events.publish(session::QueueChoiceMade{});
   s.refresh();
 }
 
@@ -285,13 +279,13 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
         [this, name](SessionPart&) { mergeBranchOptions(name, true, false); });
     add(L::WorkbenchRebaseOnto(), true, [this, name](SessionPart&) { rebaseOnto(name); });
     add(L::WorkbenchCompareWithCurrent(), true,
-        [name](SessionPart& a) { a.requests.ask(history::CompareBranchWithCurrent{name}); });
+        [name](SessionPart& s) { s.requests.ask(history::CompareBranchWithCurrent{name}); });
   };
   auto copyName = [&] {
-    add(L::WorkbenchCopyBranchName(), true, [name](SessionPart& a) {
-      a.copyToClipboard(name);
-      a.ShowToast(L::WorkbenchCopied());
-      a.refresh();
+    add(L::WorkbenchCopyBranchName(), true, [name](SessionPart& s) {
+      s.copyToClipboard(name);
+      s.ShowToast(L::WorkbenchCopied());
+      s.refresh();
     });
   };
 
@@ -304,9 +298,9 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
     // The forge knows the branch by its name on the remote.
     if (split) {
       add(L::WorkbenchOpenBranchOnRemote(), true,
-          [b = split->Branch](SessionPart& a) { a.requests.ask(remotes::OpenBranchOnRemote{b}); });
+          [b = split->Branch](SessionPart& s) { s.requests.ask(remotes::OpenBranchOnRemote{b}); });
       add(L::WorkbenchCopyBranchLink(), true,
-          [b = split->Branch](SessionPart& a) { a.requests.ask(remotes::CopyBranchLink{b}); });
+          [b = split->Branch](SessionPart& s) { s.requests.ask(remotes::CopyBranchLink{b}); });
     } else {
       add(L::WorkbenchOpenBranchOnRemote(), false, {});
       add(L::WorkbenchCopyBranchLink(), false, {});
@@ -325,11 +319,11 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
 
   add(L::WorkbenchSwitchBranch(), true, [this, name](SessionPart&) { switchBranch(name); });
   add(L::WorkbenchCreatePullRequest(), true,
-      [name](SessionPart& a) { a.requests.ask(remotes::OpenPullRequestForBranch{name}); });
+      [name](SessionPart& s) { s.requests.ask(remotes::OpenPullRequestForBranch{name}); });
   add(L::WorkbenchOpenBranchOnRemote(), true,
-      [name](SessionPart& a) { a.requests.ask(remotes::OpenBranchOnRemote{name}); });
+      [name](SessionPart& s) { s.requests.ask(remotes::OpenBranchOnRemote{name}); });
   add(L::WorkbenchCopyBranchLink(), true,
-      [name](SessionPart& a) { a.requests.ask(remotes::CopyBranchLink{name}); });
+      [name](SessionPart& s) { s.requests.ask(remotes::CopyBranchLink{name}); });
   if (!b.Current) merges();
   add(L::WorkbenchRenameBranch(), true, [this, name](SessionPart&) { openRenameBranch(name); });
   copyName();
@@ -337,15 +331,15 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   const std::optional<upstreamSplit> split = session().splitUpstream(upstream);
   if (b.Current) {
     if (!upstream.empty()) {
-      add(L::WorkbenchPush(), true, [](SessionPart& a) { a.requests.ask(push::Push{}); });
+      add(L::WorkbenchPush(), true, [](SessionPart& s) { s.requests.ask(push::Push{}); });
       add(L::WorkbenchUnsetUpstream(), true, [this](SessionPart&) { unsetUpstream(); });
     } else {
       add(L::WorkbenchSetUpstreamAction(), true,
-          [](SessionPart& a) { a.requestConfirm(push::ConfirmPushUpstream{}); });
+          [](SessionPart& s) { s.requestConfirm(push::ConfirmPushUpstream{}); });
     }
     for (const model::Remote& r : session().gitRemotes) {
       add(L::WorkbenchPushToRemote(r.Name), true,
-          [remote = r.Name](SessionPart& a) { a.requests.ask(push::PushToRemote{remote}); });
+          [remote = r.Name](SessionPart& s) { s.requests.ask(push::PushToRemote{remote}); });
     }
     if (split) {
       add(L::WorkbenchDeleteRemoteBranch(), true,

@@ -3,6 +3,7 @@
 #include "views/branches/branches_part.h"
 #include "views/branches/confirms.h"
 #include "views/branches/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -96,6 +97,12 @@ void registerBranches(BranchesPart& part) {
   // A screen that shows the list came up: the list unless it is fresh; its
   // load also selects a branch.
   s.requests.handle<branches::Reload>([&part](const branches::Reload&) { part.showBranches(); });
+  // The Branches tab turned to, and the History tab, whose branch filter
+  // lists them, load through the request other screens ask.
+  s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
+    if (t.tab == WorkbenchTab::History || t.tab == WorkbenchTab::Branches)
+      s.requests.ask(branches::Reload{});
+  });
   s.requests.handle<branches::Switch>(
       [&part](const branches::Switch& r) { part.switchBranch(r.branch); });
   s.requests.handle<branches::CreateFrom>(

@@ -31,7 +31,7 @@ TEST_F(BranchesRepoTest, LoadSelectsTheCurrentBranchAndItsRecentCommits) {
   sideBranch("feature", "f.txt", "f\n");
   repo_.CommitFile("b.txt", "b\n", "second");
   open(repo_.Root());
-  app_->selectWorkbenchTab(3);  // the list reads while a screen shows it
+  app_->selectWorkbenchTab(WorkbenchTab::Branches);  // the list reads while a screen shows it
   app_->askOnShownRepo(branches::Reload{});
   host_.Drain();
   ASSERT_NE(app_->selectedBranch(), nullptr);

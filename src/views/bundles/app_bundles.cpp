@@ -16,27 +16,27 @@ namespace {
 namespace L = locales;
 
 // A repository is shown, not opening, and its record is filled.
-bool bundleRepoReady(const SessionPart& a) {
-  if (!a.services.Bundles() || a.RepoRoot().empty() || a.gitOpening || !a.gitRepo) return false;
-  const model::Repo& r = *a.gitRepo;
+bool bundleRepoReady(const SessionPart& s) {
+  if (!s.services.Bundles() || s.RepoRoot().empty() || s.gitOpening || !s.gitRepo) return false;
+  const model::Repo& r = *s.gitRepo;
   return !r.GitDir.empty() || !r.Branch.empty() || !r.Head.empty() || r.Bare || r.Detached;
 }
 
-bool bundleShown(const SessionPart& a, const std::string& repoID) {
-  return a.gitRepo && a.gitRepo->ID == repoID;
+bool bundleShown(const SessionPart& s, const std::string& repoID) {
+  return s.gitRepo && s.gitRepo->ID == repoID;
 }
 
 }  // namespace
 
 void BundlesPart::ExportBundle() {
-  SessionPart& a = session();
-  if (!bundleRepoReady(a) || bundleExportBusy) return;
-  std::string_view branch = a.gitStatus ? base::TrimSpace(a.gitStatus->Branch) : "";
-  if (branch.empty()) branch = base::TrimSpace(a.gitRepo->Branch);
+  SessionPart& s = session();
+  if (!bundleRepoReady(s) || bundleExportBusy) return;
+  std::string_view branch = s.gitStatus ? base::TrimSpace(s.gitStatus->Branch) : "";
+  if (branch.empty()) branch = base::TrimSpace(s.gitRepo->Branch);
   bundleBranch = std::string(branch);
   bundleScope = model::bundle_scope::All;
   bundleExportOpen = true;
-  a.refresh();
+  s.refresh();
 }
 
 bool BundlesPart::bundleExportAllowed() const {
@@ -45,33 +45,33 @@ bool BundlesPart::bundleExportAllowed() const {
 }
 
 void BundlesPart::exportBundleNow() {
-  SessionPart& a = session();
-  if (!a.services.Bundles() || !a.gitRepo || bundleExportBusy) return;
+  SessionPart& s = session();
+  if (!s.services.Bundles() || !s.gitRepo || bundleExportBusy) return;
   const std::string scope = bundleScope.empty() ? model::bundle_scope::All : bundleScope;
   const std::string branch(base::TrimSpace(bundleBranch));
   if (scope == model::bundle_scope::Branch && branch.empty()) {
-    a.reportError(
+    s.reportError(
         apperr::New(apperr::codes::Validation, "git.bundle.export", "missing branch name"));
-    a.refresh();
+    s.refresh();
     return;
   }
-  if (!a.host) return;
-  auto chosen = a.host->SaveFile(L::WorkbenchExportBundleTitle(),
-                                 bundleExportName(a.gitRepo->Name, scope, branch), {"bundle"});
+  if (!s.host) return;
+  auto chosen = s.host->SaveFile(L::WorkbenchExportBundleTitle(),
+                                 bundleExportName(s.gitRepo->Name, scope, branch), {"bundle"});
   if (!chosen) {
-    a.reportError(chosen.error());
-    a.refresh();
+    s.reportError(chosen.error());
+    s.refresh();
     return;
   }
   const std::string dest(base::TrimSpace(*chosen));
   if (dest.empty()) return;  // cancelled: the dialog stays with its choices
   bundleExportOpen = false;
   bundleExportBusy = true;
-  const std::string repoID = a.gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   const model::BundleSpec spec{scope, scope == model::bundle_scope::Branch ? branch : ""};
-  auto bundles = a.services.Bundles();
+  auto bundles = s.services.Bundles();
   auto info = std::make_shared<model::BundleInfo>();
-  a.background(
+  s.background(
       "git.bundle.export", TaskKind::Normal,
       [bundles, repoID, dest, spec, info](const base::Context& ctx) -> base::Err {
         auto got = bundles->ExportBundle(ctx, repoID, dest, spec);
@@ -81,17 +81,17 @@ void BundlesPart::exportBundleNow() {
       },
       [this, repoID, info](const base::Err& err) {
         bundleExportBusy = false;
-        SessionPart& a = session();
-        if (!bundleShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!bundleShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
-          a.ShowToast(L::WorkbenchBundleSaved(info->Path));
+          s.clearError();
+          s.ShowToast(L::WorkbenchBundleSaved(info->Path));
         }
-        a.refresh();
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void BundlesPart::closeBundleExport() {
@@ -100,21 +100,21 @@ void BundlesPart::closeBundleExport() {
 }
 
 void BundlesPart::ImportBundle() {
-  SessionPart& a = session();
-  if (!bundleRepoReady(a) || bundleInspectBusy || !a.host) return;
-  auto chosen = a.host->PickFile(L::WorkbenchImportBundleTitle(), {"bundle"});
+  SessionPart& s = session();
+  if (!bundleRepoReady(s) || bundleInspectBusy || !s.host) return;
+  auto chosen = s.host->PickFile(L::WorkbenchImportBundleTitle(), {"bundle"});
   if (!chosen) {
-    a.reportError(chosen.error());
-    a.refresh();
+    s.reportError(chosen.error());
+    s.refresh();
     return;
   }
   const std::string path(base::TrimSpace(*chosen));
   if (path.empty()) return;
   bundleInspectBusy = true;
-  const std::string repoID = a.gitRepo->ID;
-  auto bundles = a.services.Bundles();
+  const std::string repoID = s.gitRepo->ID;
+  auto bundles = s.services.Bundles();
   auto refs = std::make_shared<std::vector<model::BundleRef>>();
-  a.background(
+  s.background(
       "git.bundle.inspect", TaskKind::Normal,
       [bundles, repoID, path, refs](const base::Context& ctx) -> base::Err {
         auto got = bundles->InspectBundle(ctx, repoID, path);
@@ -124,12 +124,12 @@ void BundlesPart::ImportBundle() {
       },
       [this, repoID, path, refs](const base::Err& err) {
         bundleInspectBusy = false;
-        SessionPart& a = session();
-        if (!bundleShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!bundleShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else if (refs->empty()) {
-          a.reportError(apperr::New(apperr::codes::GitBundleInvalid, "git.bundle.inspect",
+          s.reportError(apperr::New(apperr::codes::GitBundleInvalid, "git.bundle.inspect",
                                     "bundle contains no refs"));
         } else {
           bundleImportPath = path;
@@ -137,9 +137,9 @@ void BundlesPart::ImportBundle() {
           bundleImportPrefix = bundlePrefixFromPath(path);
           bundleImportOpen = true;
         }
-        a.refresh();
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 bool BundlesPart::bundleImportAllowed() const {
@@ -147,22 +147,22 @@ bool BundlesPart::bundleImportAllowed() const {
 }
 
 void BundlesPart::runImportBundle() {
-  SessionPart& a = session();
-  if (!a.services.Bundles() || !a.gitRepo || bundleImportBusy) return;
+  SessionPart& s = session();
+  if (!s.services.Bundles() || !s.gitRepo || bundleImportBusy) return;
   const std::string prefix(base::TrimSpace(bundleImportPrefix));
   if (bundleImportPath.empty() || !validBundlePrefix(prefix)) {
-    a.reportError(
+    s.reportError(
         apperr::New(apperr::codes::Validation, "git.bundle.import", "invalid bundle prefix"));
-    a.refresh();
+    s.refresh();
     return;
   }
   bundleImportOpen = false;
   bundleImportBusy = true;
-  const std::string repoID = a.gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   const std::string path = bundleImportPath;
-  auto bundles = a.services.Bundles();
+  auto bundles = s.services.Bundles();
   auto result = std::make_shared<model::BundleImport>();
-  a.background(
+  s.background(
       "git.bundle.import", TaskKind::Normal,
       [bundles, repoID, path, prefix, result](const base::Context& ctx) -> base::Err {
         auto got = bundles->ImportBundle(ctx, repoID, path, prefix);
@@ -172,25 +172,25 @@ void BundlesPart::runImportBundle() {
       },
       [this, repoID, result](const base::Err& err) {
         bundleImportBusy = false;
-        SessionPart& a = session();
-        if (!bundleShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!bundleShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
-          a.refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        a.clearError();
+        s.clearError();
         const size_t written = result->Created.size() + result->Updated.size();
-        a.ShowToast(L::WorkbenchBundleImportDone(
+        s.ShowToast(L::WorkbenchBundleImportDone(
             std::to_string(written), std::to_string(result->Skipped.size()), result->Path));
         bundleImportResult = std::move(*result);
         bundleImportResultOpen = true;
         // The branches and tags the import wrote, and the status of a
         // checked-out branch it moved.
-        a.repoWritten({.refs = true});
-        a.refresh();
+        s.repoWritten({.refs = true});
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void BundlesPart::closeBundleImport() {

@@ -216,7 +216,7 @@ BranchPopoverModel branchPopover(const ChromePart& part) {
   m.createEnabled = s.repoReady() && m.nameGiven;
   m.viewAll = row(RowIcon::Branch, L::WorkbenchViewAllBranches(), [](ChromePart& c) {
     c.branchPopoverOpen = false;
-    c.session().showWorkbenchTab(3);
+    c.session().showWorkbenchTab(WorkbenchTab::Branches);
   });
   if (!loading) m.viewAll.trailing = fmt::format("×{}", s.gitBranches.size());
   return m;

@@ -129,25 +129,25 @@ TEST_F(ChromeTest, ToolbarBadgesAndCompactLayout) {
     bool aheadBehind, shallow, detached, listButton, aiLabel;
   } cases[] = {
       {"on a branch", [](SessionPart&) {}, true, false, false, false, true},
-      {"status detached", [](SessionPart& a) { a.gitStatus->Detached = true; }, true, false, true,
+      {"status detached", [](SessionPart& s) { s.gitStatus->Detached = true; }, true, false, true,
        false, true},
-      {"no branch but a HEAD", [](SessionPart& a) { a.gitRepo->Branch.clear(); }, true, false, true,
+      {"no branch but a HEAD", [](SessionPart& s) { s.gitRepo->Branch.clear(); }, true, false, true,
        false, true},
       {"bare with a HEAD and no branch",
-       [](SessionPart& a) {
-         a.gitRepo->Branch.clear();
-         a.gitRepo->Bare = true;
+       [](SessionPart& s) {
+         s.gitRepo->Branch.clear();
+         s.gitRepo->Bare = true;
        },
        true, false, false, false, true},
-      {"shallow", [](SessionPart& a) { a.gitRepo->Shallow = true; }, true, true, false, false,
+      {"shallow", [](SessionPart& s) { s.gitRepo->Shallow = true; }, true, true, false, false,
        true},
-      {"first status awaited", [](SessionPart& a) { a.gitStatusWait = true; }, false, false, false,
+      {"first status awaited", [](SessionPart& s) { s.gitStatusWait = true; }, false, false, false,
        false, true},
       {"compact drops the badges",
-       [](SessionPart& a) {
-         a.compactLayout = true;
-         a.gitRepo->Shallow = true;
-         a.gitStatus->Detached = true;
+       [](SessionPart& s) {
+         s.compactLayout = true;
+         s.gitRepo->Shallow = true;
+         s.gitStatus->Detached = true;
        },
        false, false, false, true, false},
   };
@@ -226,17 +226,17 @@ TEST_F(ChromeTest, BranchPillLabel) {
     void (*set)(SessionPart&);
     std::string want;
   } cases[] = {
-      {"status branch", [](SessionPart& a) { a.gitStatus->Branch = "feature"; }, "feature"},
+      {"status branch", [](SessionPart& s) { s.gitStatus->Branch = "feature"; }, "feature"},
       {"repository branch", [](SessionPart&) {}, "main"},
       {"unborn",
-       [](SessionPart& a) {
-         a.gitRepo->Branch.clear();
-         a.gitRepo->Head.clear();
-         a.gitRepo->Unborn = true;
+       [](SessionPart& s) {
+         s.gitRepo->Branch.clear();
+         s.gitRepo->Head.clear();
+         s.gitRepo->Unborn = true;
        },
        "main · " + L::WorkbenchUnborn()},
-      {"status detached", [](SessionPart& a) { a.gitStatus->Detached = true; }, "HEAD 01234567"},
-      {"no branch but a HEAD", [](SessionPart& a) { a.gitRepo->Branch.clear(); }, "HEAD 01234567"},
+      {"status detached", [](SessionPart& s) { s.gitStatus->Detached = true; }, "HEAD 01234567"},
+      {"no branch but a HEAD", [](SessionPart& s) { s.gitRepo->Branch.clear(); }, "HEAD 01234567"},
   };
   for (const auto& c : cases) {
     auto a = ChromeWindow::make(&host);

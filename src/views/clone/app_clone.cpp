@@ -78,28 +78,28 @@ void ClonePart::cloneCloseOrCancel() {
 }
 
 void ClonePart::chooseCloneDir() {
-  SessionPart& a = session();
-  if (!a.host) return;
-  base::Result<std::string> picked = a.host->PickFolder(L::WorkbenchCloneChoose());
+  SessionPart& s = session();
+  if (!s.host) return;
+  base::Result<std::string> picked = s.host->PickFolder(L::WorkbenchCloneChoose());
   if (!picked) {
-    a.reportError(picked.error());
-    a.refresh();
+    s.reportError(picked.error());
+    s.refresh();
     return;
   }
   if (base::TrimSpace(*picked).empty()) return;
   cloneDir = base::JoinPath(*picked, cloneDirName(cloneURL));
-  a.refresh();
+  s.refresh();
 }
 
 void ClonePart::startClone() {
-  SessionPart& a = session();
-  if (a.cloneBusy) return;
+  SessionPart& s = session();
+  if (s.cloneBusy) return;
   if (base::TrimSpace(cloneURL).empty() || base::TrimSpace(cloneDir).empty()) {
-    a.ShowError(L::ErrorsValidation(), std::string(apperr::codes::Validation));
-    a.refresh();
+    s.ShowError(L::ErrorsValidation(), std::string(apperr::codes::Validation));
+    s.refresh();
     return;
   }
-  auto repositories = a.services.Repositories();
+  auto repositories = s.services.Repositories();
   if (!repositories) return;
   cloneProblem.clear();
   model::CloneRequest req;
@@ -111,7 +111,7 @@ void ClonePart::startClone() {
   req.SingleBranch = cloneSingleBranch;
   req.Branch = cloneBranch;
   auto out = std::make_shared<model::Repo>();
-  a.background(
+  s.background(
       "git.clone", TaskKind::Clone,
       [repositories, req = std::move(req), out](const base::Context& ctx) -> base::Err {
         base::Result<model::Repo> got = repositories->Clone(ctx, req);
@@ -120,12 +120,12 @@ void ClonePart::startClone() {
         return nullptr;
       },
       [this, out](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (cloneCancelled(err)) {
-          a.clearError();
-          a.ShowToast(L::WorkbenchCloneCanceled());
+          s.clearError();
+          s.ShowToast(L::WorkbenchCloneCanceled());
         } else if (err) {
-          a.reportError(err);
+          s.reportError(err);
           cloneProblem = cloneProblemText(err);
           // The banner's recovery steps for these lie under the dialog.
           if (apperr::Is(err, apperr::codes::GitAuth) ||
@@ -133,34 +133,34 @@ void ClonePart::startClone() {
             cloneOpen = false;
           }
         } else {
-          a.clearError();
+          s.clearError();
           cloneOpen = false;
           cloneURL.clear();
           cloneDir.clear();
           cloneBranch.clear();
-          a.ShowToast(L::WorkbenchCloneDone(out->Name));
-          a.requests.ask(repos::Open{out->ID.empty() ? out->Root : out->ID});
+          s.ShowToast(L::WorkbenchCloneDone(out->Name));
+          s.requests.ask(repos::Open{out->ID.empty() ? out->Root : out->ID});
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void ClonePart::cancelClone() {
-  SessionPart& a = session();
-  if (CancelFunc cancel = a.cloneCancel) cancel();
-  a.refresh();
+  SessionPart& s = session();
+  if (CancelFunc cancel = s.cloneCancel) cancel();
+  s.refresh();
 }
 
 void ClonePart::NewRepository() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   initRepoOpen = true;
   initRepoBusy = false;
   initRepoName.clear();
-  if (a.gitRepo && !a.gitRepo->Root.empty()) {
-    std::string root = base::CleanPath(a.gitRepo->Root);
+  if (s.gitRepo && !s.gitRepo->Root.empty()) {
+    std::string root = base::CleanPath(s.gitRepo->Root);
     initRepoParent = base::DirName(root);
   }
-  a.refresh();
+  s.refresh();
 }
 
 void ClonePart::closeNewRepository() {
@@ -169,34 +169,34 @@ void ClonePart::closeNewRepository() {
 }
 
 void ClonePart::chooseInitParent() {
-  SessionPart& a = session();
-  if (!a.host) return;
-  base::Result<std::string> picked = a.host->PickFolder(L::WorkbenchNewRepositoryTitle());
+  SessionPart& s = session();
+  if (!s.host) return;
+  base::Result<std::string> picked = s.host->PickFolder(L::WorkbenchNewRepositoryTitle());
   if (!picked || base::TrimSpace(*picked).empty()) return;
   initRepoParent = *picked;
-  a.refresh();
+  s.refresh();
 }
 
 void ClonePart::createRepository() {
-  SessionPart& a = session();
-  auto repositories = a.services.Repositories();
+  SessionPart& s = session();
+  auto repositories = s.services.Repositories();
   if (initRepoBusy || !repositories) return;
   const std::string parent(base::TrimSpace(initRepoParent));
   const std::string name(base::TrimSpace(initRepoName));
   if (parent.empty() || name.empty()) {
-    a.reportError(apperr::New(apperr::codes::Validation, "git.init", "missing parent or name"));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::Validation, "git.init", "missing parent or name"));
+    s.refresh();
     return;
   }
   if (std::string problem = initRepoNameProblem(name); !problem.empty()) {
-    a.reportError(apperr::New(apperr::codes::Validation, "git.init", std::move(problem)));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::Validation, "git.init", std::move(problem)));
+    s.refresh();
     return;
   }
   const std::string path = base::CleanPath(base::JoinPath(parent, name));
   initRepoBusy = true;
   auto out = std::make_shared<model::Repo>();
-  a.background(
+  s.background(
       "git.init", TaskKind::Normal,
       [repositories, path, out](const base::Context& ctx) -> base::Err {
         base::Result<model::Repo> got = repositories->Init(ctx, path);
@@ -205,19 +205,19 @@ void ClonePart::createRepository() {
         return nullptr;
       },
       [this, out](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         initRepoBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           initRepoOpen = false;
           initRepoParent.clear();
           initRepoName.clear();
-          a.ShowToast(L::WorkbenchRepoCreated(out->Name));
-          a.requests.ask(repos::Open{out->ID.empty() ? out->Root : out->ID});
+          s.ShowToast(L::WorkbenchRepoCreated(out->Name));
+          s.requests.ask(repos::Open{out->ID.empty() ? out->Root : out->ID});
         }
-        a.refresh();
+        s.refresh();
       });
 }
 

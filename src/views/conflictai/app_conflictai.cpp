@@ -15,9 +15,8 @@
 #include "locales/catalog_gen.h"
 #include "views/conflictai/confirms.h"
 #include "views/conflictai/conflictai_part.h"
-#include "views/conflicts/requests.h"
+#include "views/conflictai/events.h"
 #include "views/session/session_part.h"
-#include "views/threeway/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -170,17 +169,17 @@ void ConflictAIPart::sendConflictAISecret() {
 
 void ConflictAIPart::requestConflictAI(const std::string& confirmedSecret) {
   if (session().conflictAIBusy || session().conflictAIApplying) return;
-  SessionPart& a = session();
+  SessionPart& s = session();
   const ConflictAIView view = conflictAIOpenView();
-  if (view.path.empty() || !view.blocks || view.blocks->empty() || !a.gitRepo) return;
+  if (view.path.empty() || !view.blocks || view.blocks->empty() || !s.gitRepo) return;
   prepareConflictAI(view.path);
   conflictAIOpen = true;
-  if (!a.services.AI || !a.services.AI->Configured()) {
+  if (!s.services.AI || !s.services.AI->Configured()) {
     failConflictAI(apperr::New(apperr::codes::AIUnconfigured, "ai.conflict.suggest",
                                "no ACP agent configured"));
     return;
   }
-  auto conflict = conflictAPI(a);
+  auto conflict = conflictAPI(s);
   if (!conflict) {
     failConflictAI(apperr::New(apperr::codes::AIUnsupported, "ai.conflict.suggest",
                                "conflict suggestions are unavailable"));
@@ -214,7 +213,7 @@ void ConflictAIPart::requestConflictAI(const std::string& confirmedSecret) {
   // dialog, so the end still frees the busy flag, and lands only for its
   // own file and repository.
   conflictAIRequest.start(
-      a, "ai.conflict.suggest", TaskKind::Normal, "",
+      s, "ai.conflict.suggest", TaskKind::Normal, "",
       [conflict, repoID, path, ids, confirmedSecret, run](
           const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit) -> base::Err {
         *run = conflict->SuggestConflictResolutionStream(
@@ -246,7 +245,7 @@ void ConflictAIPart::requestConflictAI(const std::string& confirmedSecret) {
   } else {
     session().conflictAIBusy = false;
   }
-  a.refresh();
+  s.refresh();
 }
 
 void ConflictAIPart::applyConflictAIEvent(const model::AIEvent& e) {
@@ -315,11 +314,8 @@ void ConflictAIPart::updateConflictViewAfterApply(
   // The view takes the new blocks, with its drafts following them, reads the
   // status and the diff again and shows the resolved toast.
   s.conflictViewWrite = {result, oldBlocks, oldDrafts};
-  if (conflictAIOpenView().kind == ConflictAIView::Kind::ThreeWay) {
-    s.requests.ask(threeway::AdoptWrite{});
-  } else {
-    s.requests.ask(conflicts::AdoptWrite{});
-  }
+  s.events.publish(
+      conflictai::ProposalWritten{conflictAIOpenView().kind == ConflictAIView::Kind::ThreeWay});
   s.conflictViewWrite = {};
   if (!result.Resolved) s.ShowToast(L::WorkbenchConflictAIApplied());
 }
@@ -327,11 +323,11 @@ void ConflictAIPart::updateConflictViewAfterApply(
 void ConflictAIPart::applyConflictAISuggestion(int index) {
   if (session().conflictAIBusy || session().conflictAIApplying || conflictAIStale) return;
   if (index < 0 || static_cast<size_t>(index) >= conflictAISuggestions.size()) return;
-  SessionPart& a = session();
+  SessionPart& s = session();
   const ConflictAIView view = conflictAIOpenView();
-  auto conflicts = a.services.Conflicts();
-  if (view.path.empty() || view.path != conflictAIPath || !a.gitRepo || !conflicts ||
-      shownRepoID(a) != conflictAIRepoID) {
+  auto conflicts = s.services.Conflicts();
+  if (view.path.empty() || view.path != conflictAIPath || !s.gitRepo || !conflicts ||
+      shownRepoID(s) != conflictAIRepoID) {
     return;
   }
   const auto at = static_cast<size_t>(index);
@@ -346,15 +342,15 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
   const std::vector<std::string> oldDrafts =
       view.drafts ? *view.drafts : std::vector<std::string>();
   session().conflictAIApplying = true;
-  a.refresh();
+  s.refresh();
   const std::string repoID = conflictAIRepoID;
   const std::string path = conflictAIPath;
   auto out = std::make_shared<model::ConflictResult>();
   // The file as this write leaves it, for the proposals left to go on with.
   auto digest = std::make_shared<std::optional<std::string>>();
-  a.background(
+  s.background(
       "git.conflict.ai.apply", TaskKind::Normal,
-      [conflicts, ai = conflictAPI(a), repoID, path, blockID, text, out,
+      [conflicts, ai = conflictAPI(s), repoID, path, blockID, text, out,
        digest](const base::Context& ctx) -> base::Err {
         auto got = conflicts->ApplyConflictResult(ctx, repoID, path, blockID, text);
         if (!got) return got.error();
@@ -366,18 +362,18 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
       },
       [this, repoID, path, blockID, out, digest, oldBlocks, oldDrafts](const base::Err& err) {
         session().conflictAIApplying = false;
-        SessionPart& a = session();
-        if (shownRepoID(a) != repoID || conflictAIPath != path ||
+        SessionPart& s = session();
+        if (shownRepoID(s) != repoID || conflictAIPath != path ||
             conflictAIOpenView().path != path) {
-          a.refresh();
+          s.refresh();
           return;
         }
         if (err) {
-          a.reportError(err);
-          a.refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        a.clearError();
+        s.clearError();
         conflictAIApplied = true;
         // This write was the dialog's own and changed only the applied
         // block: the others still stand where the proposals found them, so
@@ -399,7 +395,7 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
         conflictAIEdits = std::move(edits);
         ++conflictAICardsRevision;
         updateConflictViewAfterApply(*out, oldBlocks, oldDrafts);
-        a.refresh();
+        s.refresh();
       });
 }
 

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/conflictai/events.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/conflicts/requests.h"
 #include "views/session/session_part.h"
@@ -39,7 +40,8 @@ void registerConflicts(ConflictsPart& part) {
     if (!part.conflictOpen) return ConflictViewFile{};
     return ConflictViewFile{part.conflictPath, &part.conflictBlocks, &part.conflictDrafts};
   };
-  s.requests.handle<conflicts::AdoptWrite>([&part, &s](const conflicts::AdoptWrite&) {
+  s.events.on<conflictai::ProposalWritten>([&part, &s](const conflictai::ProposalWritten& written) {
+    if (written.threeWay) return;
     const ConflictViewWrite& w = s.conflictViewWrite;
     part.adoptConflictResult(w.result, w.oldBlocks, w.oldDrafts);
     if (w.result.Resolved) s.ShowToast(locales::WorkbenchConflictResolved());

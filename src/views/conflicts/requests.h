@@ -19,8 +19,5 @@ struct Resolve {
   std::string path;
   ResolveSide side = ResolveSide::Ours;
 };
-// The block resolver takes the session's conflictViewWrite; the status is
-// read again.
-struct AdoptWrite {};
 
 }  // namespace larkspire::views::conflicts

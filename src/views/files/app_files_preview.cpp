@@ -12,8 +12,8 @@
 #include "locales/catalog_gen.h"
 #include "views/files/files_part.h"
 #include "views/framework/markdown_paths.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -173,7 +173,8 @@ void FilesPart::copyFilesPreview() {
 }
 
 bool FilesPart::filesPreviewHasDiff() const {
-  return !filesSelectedPath.empty() && !filesSelectedDir && filesBadges.count(filesSelectedPath);
+  return !filesSelectedPath.empty() && !filesSelectedDir &&
+         shownFilesBadges().count(filesSelectedPath);
 }
 
 void FilesPart::openFilesDiff(const std::string& path) {
@@ -191,7 +192,7 @@ void FilesPart::openFilesDiff(const std::string& path) {
   }
   if (!found) return;
   const bool staged = found->Staged && !found->Unstaged;
-  session().requests.ask(workbench::ShowChangeDiff{repoPath, staged});
+  session().events.publish(session::ChangeDiffWanted{repoPath, staged});
 }
 
 MarkdownImageLoader FilesPart::filesMarkdownImageLoader() const {

@@ -7,8 +7,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/files/files_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -103,7 +103,7 @@ void FilesPart::openFilesSearchHit(const model::FileMatch& hit) {
   filesSelectedPath = hit.Path;
   filesSelectedDir = false;
   loadFilesPreviewFrom(hit.Path, hit.Line, false);
-  session().requests.ask(workbench::CloseQueueDrawer{});
+  session().events.publish(session::QueueChoiceMade{});
   session().refresh();
 }
 

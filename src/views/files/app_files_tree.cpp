@@ -10,8 +10,8 @@
 #include "views/files/confirms.h"
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -64,8 +64,7 @@ void FilesPart::resetFilesState() {
   filesClipboard.clear();
   filesClipboardCut = false;
   // badges belong to the repository
-  filesBadges.clear();
-  filesBadgesBuilt = false;
+  dropFilesBadges();
   filesSearchLoad.cancel();
   cancelFilesPreview();
 }
@@ -122,8 +121,8 @@ void FilesPart::reloadFilesRoot() {
 
 void FilesPart::followWorktreeChange() {
   SessionPart& s = session();
-  if (filesOwnWrite_ || s.workbenchTab() != 0 || !s.gitRepo || filesRepoID != s.gitRepo->ID ||
-      s.gitOpening) {
+  if (filesOwnWrite_ || s.workbenchTab() != WorkbenchTab::Files || !s.gitRepo ||
+      filesRepoID != s.gitRepo->ID || s.gitOpening) {
     return;
   }
   // Listed again in place: the rows stay until each new listing lands, so
@@ -246,7 +245,7 @@ void FilesPart::selectFilesRow(int row) {
     clearFilesPreview();
     filesImageTooLarge = false;
   } else {
-    session().requests.ask(workbench::CloseQueueDrawer{});
+    session().events.publish(session::QueueChoiceMade{});
     loadFilesPreviewFrom(filesSelectedPath, 0, false);
   }
   session().refresh();
@@ -256,23 +255,6 @@ std::string FilesPart::filesParentDir() const {
   return filesParentOf(filesSelectedPath, filesSelectedDir);
 }
 
-void FilesPart::ensureFilesBadges() {
-  const auto& status = session().gitStatus;
-  const std::string repoID = session().gitRepo ? session().gitRepo->ID : std::string();
-  if (!status) {
-    if (filesBadgesBuilt && filesBadgesRepo != repoID) {
-      filesBadges.clear();
-      filesBadgesBuilt = false;
-    }
-    return;
-  }
-  if (filesBadgesBuilt && filesBadgesAt == status->ScannedAt && filesBadgesRepo == repoID) return;
-  filesBadges = buildFilesBadges(status->Changes, filesPrefix());
-  filesBadgesAt = status->ScannedAt;
-  filesBadgesRepo = repoID;
-  filesBadgesBuilt = true;
-}
-
 void FilesPart::requestDeleteSelectedFile() {
   if (filesSelectedPath.empty()) return;
   session().requestConfirm(files::ConfirmDeleteFiles{filesSelectedPath});
@@ -280,7 +262,7 @@ void FilesPart::requestDeleteSelectedFile() {
 
 void FilesPart::selectFilesPath(const std::string& path, int64_t line) {
   if (!session().gitRepo || session().gitRepo->Root.empty()) return;
-  session().selectWorkbenchTab(0);
+  session().selectWorkbenchTab(WorkbenchTab::Files);
   ensureFilesState();
   if (filesRepoID != session().gitRepo->ID) {
     reloadFilesRoot();

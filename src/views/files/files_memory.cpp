@@ -18,7 +18,10 @@ void registerFilesMemory(FilesPart& part) {
                       std::move(part.filesExpanded),
                       std::move(part.filesChildren),
                       std::move(part.filesDirLoading),
-                      part.filesBadges,
+                      std::move(part.filesBadges),
+                      part.filesBadgesBuilt,
+                      part.filesBadgesAt,
+                      part.filesBadgesRepo,
                       s.filesLoading,
                       part.filesTreeTruncated};
         part.resetFilesState();  // the next repository lists its own tree
@@ -39,7 +42,12 @@ void registerFilesMemory(FilesPart& part) {
         part.filesExpanded = std::move(m.Expanded);
         part.filesChildren = std::move(m.Children);
         part.filesDirLoading = std::move(m.DirLoading);
+        // The badges of the status that came back with the record; a status
+        // filed in later is newer than them, and they are built again.
         part.filesBadges = std::move(m.Badges);
+        part.filesBadgesBuilt = m.BadgesBuilt;
+        part.filesBadgesAt = m.BadgesAt;
+        part.filesBadgesRepo = std::move(m.BadgesRepo);
         s.filesLoading = m.Loading;
         part.filesTreeTruncated = m.TreeTruncated;
         part.rebuildFilesRows();

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/time.h"
 #include "model/files.h"
 
 namespace larkspire::views {
@@ -23,7 +25,11 @@ struct FilesMemory {
   std::map<std::string, bool> Expanded;
   std::map<std::string, std::vector<model::FileEntry>> Children;
   std::map<std::string, bool> DirLoading;
-  std::unordered_map<std::string, std::string> Badges;
+  // The badges as built, for the status scanned at BadgesAt.
+  std::shared_ptr<const std::unordered_map<std::string, std::string>> Badges;
+  bool BadgesBuilt = false;
+  base::Time BadgesAt;
+  std::string BadgesRepo;
   bool Loading = false;
   bool TreeTruncated = false;
 };

@@ -32,6 +32,7 @@ namespace larkspire::views {
 
 struct SessionPart;
 struct ImageSource;
+class StatusReadShare;
 class MarkdownImageCache;
 // This feature's dialogs (views/framework/dialogs.h).
 inline constexpr DialogID kFilesPathDialog{"FilesPath"};
@@ -140,7 +141,10 @@ struct FilesState {
   std::map<std::string, std::map<std::string, Load<model::FileListing>>> filesListLoads;
   bool filesStateReady = false;
   bool filesTreeTruncated = false;
-  FilesBadgeMap filesBadges;
+  // The badges of the status scanned at filesBadgesAt in filesBadgesRepo;
+  // shared, so that the repository memory keeps them as they are and a
+  // status read hands over the ones it built off the main thread.
+  std::shared_ptr<const FilesBadgeMap> filesBadges;
   bool filesBadgesBuilt = false;
   base::Time filesBadgesAt;
   std::string filesBadgesRepo;
@@ -159,7 +163,6 @@ struct FilesState {
   bool filesImageTooLarge = false;
   bool filesMarkdownRendered = false;
   std::string filesMarkdownOwner;
-  ListState filesPreviewList;
 
   // ---- the search (filesQuery, filesMatches, filesSearchLoading and
   // filesLoading are the session's: the queue's footer reports them too) ----
@@ -197,7 +200,17 @@ struct FilesPart : FilesState, SessionLink {
   // Makes row the selection without loading a preview (a context menu).
   void markFilesRow(int row);
   std::string filesParentDir() const;
+
+  // ---- badges (app_files_badges.cpp) ------------------------------------------
+  // Builds the badges of the shown status unless a status read brought them.
   void ensureFilesBadges();
+  // The badges shown; empty when none are built.
+  const FilesBadgeMap& shownFilesBadges() const;
+  // Forgets the badges; a large map is freed off the main thread.
+  void dropFilesBadges();
+  // The tab's share of a status read that starts now: while the tab shows
+  // badges, the read builds the next ones beside it.
+  std::shared_ptr<StatusReadShare> filesStatusShare();
   void requestDeleteSelectedFile();
   // Shows path in the tab: its folders expanded, the path selected and, for
   // a file, previewed at line (0: from the top).

@@ -3,6 +3,7 @@
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
 #include "views/files/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -26,6 +27,8 @@ void addConfirmRows(SessionPart& s) {
 void registerFiles(FilesPart& part) {
   SessionPart& s = part.session();
   registerFilesMemory(part);
+  // Each status read builds the badges beside it while the tab shows them.
+  s.addStatusShare([&part] { return part.filesStatusShare(); });
   s.repoEvents.onClosed([&part, &s] {
     part.filesPathDialogOpen = false;
     s.filesLoading = false;
@@ -38,8 +41,11 @@ void registerFiles(FilesPart& part) {
     if (a.ifUnlisted && !part.filesChildren.empty()) return;
     part.reloadFilesRoot();
   });
-  // a jump from another screen: the file at its line, in the tree and the
-  // preview
+  // The tab turned to loads through the request other screens ask.
+  s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
+    if (t.tab == WorkbenchTab::Files) s.requests.ask(files::Reload{});
+  });
+  // a jump from another screen: the file at its line, in the tree and the preview
   s.requests.handle<files::OpenAt>([&part](const files::OpenAt& args) {
     if (!args.path.empty()) part.selectFilesPath(args.path, args.line);
   });

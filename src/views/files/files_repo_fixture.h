@@ -15,6 +15,7 @@
 #include "service/files/files.h"
 #include "testing/temp_repo.h"
 #include "views/files/files_part.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
@@ -43,7 +44,7 @@ class FilesRepoOn : public Base {
   }
   void openTree(const std::string& path) {
     open(path);
-    app_->selectWorkbenchTab(0);
+    app_->selectWorkbenchTab(WorkbenchTab::Files);
     app_->reloadFilesRoot();
     host_.Drain();
   }

@@ -1,7 +1,6 @@
 #include "base/strings.h"
 #include "views/framework/framework_part.h"
-#include "views/pullrequests/requests.h"
-#include "views/settings/requests.h"
+#include "views/framework/window_events.h"
 
 namespace larkspire::views {
 namespace {
@@ -29,12 +28,11 @@ void FrameworkPart::Navigate(std::string_view route) {
 }
 
 void FrameworkPart::Preferences() {
-  requests.ask(settings::Open{});
+  events.publish(framework::SettingsAsked{});
 }
 
 void FrameworkPart::SettingsClosed() {
-  requests.ask(settings::Closed{});
-  requests.ask(pullrequests::DropForgeTokens{});
+  events.publish(framework::SettingsClosed{});
 }
 
 void FrameworkPart::OpenLogs() {
@@ -76,14 +74,6 @@ bool FrameworkPart::WindowHostAvailable() const {
 
 void FrameworkPart::NewWindow() {
   if (auto* wh = windowHostOf(host)) wh->NewWindow();
-}
-
-void FrameworkPart::ExportNotes() {
-  requests.ask(settings::ExportNotes{});
-}
-
-void FrameworkPart::ExportDiagnostics() {
-  requests.ask(settings::ExportDiagnostics{});
 }
 
 void FrameworkPart::CheckUpdates() {

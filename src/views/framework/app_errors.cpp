@@ -13,7 +13,7 @@
 #include "model/remote.h"
 #include "service/api/credential_store_failure.h"
 #include "views/framework/framework_part.h"
-#include "views/settings/requests.h"
+#include "views/framework/window_events.h"
 
 namespace larkspire::views {
 namespace {
@@ -346,14 +346,12 @@ void FrameworkPart::showErrorBanner(BannerState b) {
 
 void FrameworkPart::openGitSettings() {
   clearError();
-  requests.ask(settings::ShowTab{1});
-  Preferences();
+  events.publish(framework::SettingsAsked{framework::SettingsSection::Git});
 }
 
 void FrameworkPart::openAISettings() {
   clearError();
-  requests.ask(settings::ShowTab{2});
-  Preferences();
+  events.publish(framework::SettingsAsked{framework::SettingsSection::AI});
 }
 
 std::vector<BannerButton> FrameworkPart::errorBannerButtons() const {

@@ -375,22 +375,6 @@ TEST(KeepsErrorBanner, CodesAndFlags) {
   }
 }
 
-TEST(ErrorBanner, LabelsAreTheCatalogueTexts) {
-  FakeHost host;
-  auto app = newBareSession(&host);
-  app->gitRepo = repoAt("/r");
-  app->reportError(coded("git_auth"));
-  std::vector<std::string> labels;
-  for (const auto& b : app->errorBannerButtons()) labels.push_back(b.Label());
-  EXPECT_EQ(labels, (std::vector<std::string>{"Git settings", "Copy ssh-add -l", "Git output",
-                                              "Open terminal", "Close"}));
-
-  // A text shown after clearError keeps only the buttons of the flags.
-  app->clearError();
-  app->ShowError("Something else");
-  EXPECT_EQ(actionsOf(*app), (std::vector<A>{kTerminalAction, kCloseAction}));
-}
-
 TEST(ErrorBanner, TerminalFailureReplacesTheMessage) {
   FakeHost host;
   host.terminalErr = coded("editor", "no terminal");

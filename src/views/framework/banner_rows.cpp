@@ -6,6 +6,13 @@
 
 namespace larkspire::views {
 
+std::function<bool()> whenCodeIn(const std::string& code,
+                                 std::initializer_list<std::string_view> codes) {
+  return [&code, codes = std::vector<std::string>(codes.begin(), codes.end())] {
+    return std::ranges::find(codes, code) != codes.end();
+  };
+}
+
 void BannerRows::add(int rank, BannerRow row) {
   // The rows of one action are one button: they share its label. A row of
   // the action with another label is a second owner's handle of the same

@@ -6,7 +6,9 @@
 // the features register in; ranks are spaced by ten.
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,11 @@ struct BannerRow {
   std::function<bool()> When;
   std::function<void()> Run;
 };
+
+// A row's test: code (the banner's error code, read as the banner is drawn)
+// is one of codes.
+std::function<bool()> whenCodeIn(const std::string& code,
+                                 std::initializer_list<std::string_view> codes);
 
 class BannerRows {
  public:

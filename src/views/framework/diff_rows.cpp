@@ -46,6 +46,55 @@ std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model
   return rows;
 }
 
+std::vector<diffRowRef> buildDiffRowRefs(const hunkCollapseMap* collapsed,
+                                         const model::Diff& diff) {
+  std::vector<diffRowRef> rows;
+  size_t lines = 0;
+  for (const model::Hunk& h : diff.Hunks) lines += 1 + h.Lines.size();
+  rows.reserve(lines);
+  for (size_t i = 0; i < diff.Hunks.size(); ++i) {
+    const int index = static_cast<int>(i);
+    rows.push_back(diffRowRef{index, -1, 0});
+    if (collapsedAt(collapsed, index)) continue;
+    const std::vector<model::DiffLine>& hunkLines = diff.Hunks[i].Lines;
+    for (size_t j = 0; j < hunkLines.size(); ++j) {
+      rows.push_back(diffRowRef{index, static_cast<int>(j), hunkLines[j].Kind});
+    }
+  }
+  return rows;
+}
+
+const model::Hunk& diffRowHunk(const model::Diff& diff, const diffRowRef& row) {
+  static const model::Hunk none;
+  return row.Index >= 0 && static_cast<size_t>(row.Index) < diff.Hunks.size()
+             ? diff.Hunks[static_cast<size_t>(row.Index)]
+             : none;
+}
+
+const model::DiffLine& diffRowLine(const model::Diff& diff, const diffRowRef& row) {
+  static const model::DiffLine none;
+  const model::Hunk& h = diffRowHunk(diff, row);
+  return row.LineIndex >= 0 && static_cast<size_t>(row.LineIndex) < h.Lines.size()
+             ? h.Lines[static_cast<size_t>(row.LineIndex)]
+             : none;
+}
+
+const std::string& diffRowText(const model::Diff& diff, const diffRowRef& row) {
+  return row.header() ? diffRowHunk(diff, row).Header : diffRowLine(diff, row).Text;
+}
+
+const std::vector<model::WordSpan>& hunkWordSpans::of(const model::Diff& diff,
+                                                      const diffRowRef& row) {
+  static const std::vector<model::WordSpan> none;
+  if (row.header()) return none;
+  auto it = hunks_.find(row.Index);
+  if (it == hunks_.end()) {
+    it = hunks_.emplace(row.Index, annotateDiffLines(diffRowHunk(diff, row).Lines)).first;
+  }
+  const auto line = static_cast<size_t>(row.LineIndex);
+  return line < it->second.size() ? it->second[line] : none;
+}
+
 std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const model::Diff& diff) {
   std::vector<splitRow> rows;
   struct Pending {

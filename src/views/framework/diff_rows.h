@@ -1,11 +1,14 @@
 #pragma once
 
-// The rows of the diff viewer: the unified rows kept in the window's state
-// and the side-by-side rows built from them when the split layout draws.
-// Plain data and functions, no Qt.
+// The rows of the diff lists: the diff viewer's unified rows kept in the
+// window's state (naming their lines in the loaded diff), the unified rows
+// with their own text that the comparison lists, and the side-by-side rows
+// built when the split layout draws. Plain data and functions, no Qt.
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/diff.h"
@@ -27,7 +30,43 @@ struct commitDetailRow {
 // Collapsed hunks by index; a missing entry counts as expanded.
 using hunkCollapseMap = std::map<int, bool>;
 
-// One row of the unified list: a hunk header (Hunk set) or one of its lines.
+// One row of the working tree's unified list: a hunk header or one of its
+// lines. It holds no text: what it shows is read in place from the loaded
+// diff, so a 400,000-line diff costs its rows 12 bytes each.
+struct diffRowRef {
+  int Index = 0;       // the hunk's index in Diff.Hunks
+  int LineIndex = -1;  // the line's index in its hunk; -1 on a header row
+  uint8_t Kind = 0;    // the line's kind ('+', '-', ' '); 0 on a header row
+
+  bool header() const { return LineIndex < 0; }
+  friend bool operator==(const diffRowRef&, const diffRowRef&) = default;
+};
+
+// What a row names in the diff it was built from; an empty hunk or line
+// when the diff no longer holds it.
+const model::Hunk& diffRowHunk(const model::Diff& diff, const diffRowRef& row);
+const model::DiffLine& diffRowLine(const model::Diff& diff, const diffRowRef& row);
+// The header's text on a header row, else the line's.
+const std::string& diffRowText(const model::Diff& diff, const diffRowRef& row);
+
+// The word spans of a loaded diff's lines, worked out per hunk the first
+// time one of its lines asks and kept until clear: a diff of 400,000 lines
+// pays only for the hunks drawn or copied.
+class hunkWordSpans {
+ public:
+  // The spans of a line row; empty for a header or a line without a
+  // changed partner.
+  const std::vector<model::WordSpan>& of(const model::Diff& diff, const diffRowRef& row);
+  void clear() { hunks_.clear(); }
+  // Hunks worked out since the last clear.
+  size_t hunks() const { return hunks_.size(); }
+
+ private:
+  std::unordered_map<int, std::vector<std::vector<model::WordSpan>>> hunks_;
+};
+
+// One row of a unified list that carries its own text: a hunk header (Hunk
+// set) or one of its lines.
 struct diffRow {
   std::string Hunk;  // the header text on a header row; empty on a line row
   model::DiffLine Line;
@@ -69,6 +108,9 @@ std::vector<std::vector<model::WordSpan>> annotateDiffLines(
     const std::vector<model::DiffLine>& lines);
 
 std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model::Diff& diff);
+// The working tree's unified rows of diff: a header per hunk, then its lines
+// unless it is collapsed.
+std::vector<diffRowRef> buildDiffRowRefs(const hunkCollapseMap* collapsed, const model::Diff& diff);
 std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const model::Diff& diff);
 
 }  // namespace larkspire::views

@@ -92,5 +92,59 @@ TEST(DiffRowsTest, ACollapsedHunkKeepsOnlyItsHeader) {
   EXPECT_EQ(buildDiffRows(nullptr, d).size(), 5u) << "no map: every hunk open";
 }
 
+TEST(DiffRowsTest, RowRefsReadInPlaceWhatTheTextRowsCopy) {
+  const model::Diff d = diffOf(
+      {{line(' ', "keep", 1, 1), line('-', "int a = 1;", 2, 0), line('+', "int a = 2;", 0, 2)},
+       {line('-', "gone", 9, 0)},
+       {line('+', "x = y;", 0, 100000), line('-', "x = z;", 100000, 0)}});
+  struct Case {
+    const char* name;
+    hunkCollapseMap collapsed;
+  };
+  const std::vector<Case> cases = {
+      {"every hunk open", {}},
+      {"the middle hunk collapsed", {{1, true}}},
+      {"the first and last collapsed", {{0, true}, {2, true}, {1, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<diffRow> full = buildDiffRows(&c.collapsed, d);
+    const std::vector<diffRowRef> refs = buildDiffRowRefs(&c.collapsed, d);
+    ASSERT_EQ(refs.size(), full.size());
+    hunkWordSpans words;
+    for (size_t i = 0; i < refs.size(); ++i) {
+      SCOPED_TRACE(i);
+      const diffRowRef& r = refs[i];
+      EXPECT_EQ(r.header(), full[i].header());
+      EXPECT_EQ(r.Index, full[i].Index);
+      EXPECT_EQ(r.LineIndex, full[i].LineIndex);
+      EXPECT_EQ(r.Kind, full[i].Line.Kind);
+      EXPECT_EQ(diffRowText(d, r), full[i].header() ? full[i].Hunk : full[i].Line.Text);
+      const model::DiffLine& l = diffRowLine(d, r);
+      EXPECT_EQ(l.OldNo, full[i].Line.OldNo);
+      EXPECT_EQ(l.NewNo, full[i].Line.NewNo);
+      const std::vector<model::WordSpan>& got = words.of(d, r);
+      ASSERT_EQ(got.size(), full[i].Words.size());
+      for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].Text, full[i].Words[k].Text);
+        EXPECT_EQ(got[k].Changed, full[i].Words[k].Changed);
+      }
+    }
+    size_t open = 0;
+    for (size_t h = 0; h < d.Hunks.size(); ++h)
+      open += !c.collapsed.count(static_cast<int>(h)) || !c.collapsed.at(static_cast<int>(h));
+    EXPECT_EQ(words.hunks(), open) << "spans worked out once per hunk with lines shown";
+  }
+
+  // Rows left over from a larger diff read nothing rather than past its end.
+  const model::Diff smaller = diffOf({{line('+', "only")}});
+  for (const diffRowRef& r : buildDiffRowRefs(nullptr, d)) {
+    if (r.Index == 0 && r.LineIndex <= 0) continue;
+    EXPECT_EQ(diffRowText(smaller, r), "") << r.Index << ":" << r.LineIndex;
+    hunkWordSpans words;
+    EXPECT_TRUE(words.of(smaller, r).empty());
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::views

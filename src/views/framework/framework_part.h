@@ -47,6 +47,7 @@
 #include "views/framework/banner_state.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
+#include "views/framework/events.h"
 #include "views/framework/host.h"
 #include "views/framework/list_state.h"
 #include "views/framework/load.h"
@@ -86,9 +87,10 @@ struct FrameworkState {
   model::SystemInfo info;  // the program's system facts, once the settings window read them
   Router router;
   // What the features registered: the requests other parts ask of them, the
-  // rows and operations of their confirmation kinds and how to empty the
-  // subjects they keep in their parts, and their dialogs.
+  // rows, operations and subjects of their confirmation kinds, and their
+  // dialogs; and the events of the framework and the session they follow.
   Requests requests;
+  Events events;
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
   ConfirmSubjects confirmSubjects;
@@ -287,10 +289,10 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 
   // ---- window and navigation commands (app_commands.cpp) -------------------
   void Navigate(std::string_view route);
-  // Opens the settings window (settings::Open).
+  // Opens the settings window (framework::SettingsAsked).
   void Preferences();
   // The settings window closed: its secrets are dropped
-  // (settings::Closed, pullrequests::DropForgeTokens).
+  // (framework::SettingsClosed).
   void SettingsClosed();
   void OpenLogs();
   // Shows the toast in the next frame, replacing one still pending; nothing
@@ -306,10 +308,6 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   void ShowError(std::string_view message, std::string_view code);
   bool WindowHostAvailable() const;
   void NewWindow();
-  // The settings feature's exports (settings::ExportNotes,
-  // settings::ExportDiagnostics).
-  void ExportNotes();
-  void ExportDiagnostics();
   void CheckUpdates();
 
   // ---- the undo target (app_undo.cpp) --------------------------------------
@@ -327,7 +325,7 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 
   // ---- settings (settings_update.cpp) --------------------------------------
   // Saves the settings changed by change; on success copies them into the
-  // window (the command SettingsSaved) and runs after with them, on failure
+  // window (framework::SettingsSaved) and runs after with them, on failure
   // reports the error with the "could not save" toast. Redraws either way;
   // nothing without a settings service.
   void updateSettings(const std::function<base::Err(config::Settings&)>& change,
@@ -446,9 +444,4 @@ ConfirmRow aiSecretConfirmRow(const FrameworkPart& fw) {
 }
 // The label of a review action; empty for an unknown one (app_forge.cpp).
 std::string reviewEventLabel(std::string_view event);
-// Whether a task name is one of the quiet reads (not busy, no redraw at start)
-// or a synchronisation (fetch, pull, push). Exact, case-sensitive matches.
-bool isQuietTask(std::string_view name);
-bool isSyncTask(std::string_view name);
-
 }  // namespace larkspire::views

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -69,6 +70,26 @@ std::optional<std::string> markdownImagePath(std::string_view markdownPath, std:
     out.append(part);
   }
   return out;
+}
+
+bool markdownLinkAllowed(std::string_view url) {
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  }
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = base::ToLower(url.substr(0, colon));
+  if (scheme != "http" && scheme != "https") return false;
+  std::string_view rest = url.substr(colon + 1);
+  if (!rest.starts_with("//")) return false;
+  rest.remove_prefix(2);
+  const size_t end = rest.find_first_of("/?#");
+  return !rest.substr(0, end).empty();
+}
+
+void openMarkdownLink(FrameworkPart& fw, std::string_view url) {
+  if (!fw.host || !markdownLinkAllowed(url)) return;
+  if (base::Err err = fw.host->OpenURL(url)) fw.reportError(err);
 }
 
 }  // namespace larkspire::views

@@ -10,6 +10,8 @@
 
 namespace larkspire::views {
 
+struct FrameworkPart;
+
 // Whether a path names an image: the extension of its last segment, in
 // lower case, is .png, .jpg, .jpeg, .gif, .bmp, .svg or .webp.
 bool isImagePath(std::string_view path);
@@ -20,5 +22,10 @@ bool isMarkdownPath(std::string_view path);
 // an empty reference, one with a scheme (any ":"), an absolute one, or one
 // that leaves the repository.
 std::optional<std::string> markdownImagePath(std::string_view markdownPath, std::string_view ref);
+// Whether a link of a preview may open: an http or https URL with a host.
+bool markdownLinkAllowed(std::string_view url);
+// Opens a link of a preview through the window's host when it may; a
+// failure goes to the banner.
+void openMarkdownLink(FrameworkPart& fw, std::string_view url);
 
 }  // namespace larkspire::views

@@ -1,6 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/framework_part.h"
-#include "views/settings/requests.h"
+#include "views/framework/window_events.h"
 
 namespace larkspire::views {
 
@@ -13,7 +13,7 @@ void FrameworkPart::updateSettings(const std::function<base::Err(config::Setting
     toast_.Message = locales::ToastSettingsFailed();
   } else {
     settings = saved.Settings;
-    requests.ask(settings::Saved{});
+    events.publish(framework::SettingsSaved{});
     if (after) after(saved.Settings);
   }
   refresh();

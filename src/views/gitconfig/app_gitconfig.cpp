@@ -105,12 +105,12 @@ std::vector<std::string> splitSparsePatterns(std::string_view text) {
 // -----------------------------------------------------------
 
 void GitConfigPart::openGitConfig() {
-  SessionPart& a = session();
-  if (!a.services.Config()) return;
+  SessionPart& s = session();
+  if (!s.services.Config()) return;
   gitConfigOpen = true;
   gitConfigSearch.clear();
   loadGitConfig();
-  a.refresh();
+  s.refresh();
 }
 
 void GitConfigPart::closeGitConfig() {
@@ -119,13 +119,13 @@ void GitConfigPart::closeGitConfig() {
 }
 
 void GitConfigPart::loadGitConfig() {
-  SessionPart& a = session();
-  if (!a.services.Config()) return;
-  const std::string repoID = repoIDOf(a);
+  SessionPart& s = session();
+  if (!s.services.Config()) return;
+  const std::string repoID = repoIDOf(s);
   gitConfigBusy = true;
-  auto config = a.services.Config();
+  auto config = s.services.Config();
   auto out = std::make_shared<std::vector<model::GitConfigEntry>>();
-  a.background(
+  s.background(
       "git.config.list", TaskKind::Normal,
       [config, repoID, out](const base::Context& ctx) -> base::Err {
         auto got = config->ConfigEntries(ctx, repoID);
@@ -134,15 +134,15 @@ void GitConfigPart::loadGitConfig() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (repoIDOf(a) != repoID) return;
+        SessionPart& s = session();
+        if (repoIDOf(s) != repoID) return;
         gitConfigBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           gitConfigEntries = std::move(*out);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -153,23 +153,23 @@ std::vector<const model::GitConfigEntry*> GitConfigPart::filteredGitConfigEntrie
 void GitConfigPart::copyGitConfig() {
   const std::string text = gitConfigCopyText(filteredGitConfigEntries());
   if (text.empty() && filteredGitConfigEntries().empty()) return;
-  SessionPart& a = session();
-  if (a.host) a.host->Copy(text);
-  a.ShowToast(L::WorkbenchCopied());
-  a.refresh();
+  SessionPart& s = session();
+  if (s.host) s.host->Copy(text);
+  s.ShowToast(L::WorkbenchCopied());
+  s.refresh();
 }
 
 // ---- sparse checkout
 // -----------------------------------------------------------
 
 void GitConfigPart::openSparseCheckout() {
-  SessionPart& a = session();
-  if (!a.services.Worktrees() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return;
+  SessionPart& s = session();
+  if (!s.services.Worktrees() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return;
   sparseOpen = true;
   sparseNoPatterns = false;
   sparseBusy = true;
   loadSparseCheckout();
-  a.refresh();
+  s.refresh();
 }
 
 void GitConfigPart::closeSparseCheckout() {
@@ -178,13 +178,13 @@ void GitConfigPart::closeSparseCheckout() {
 }
 
 void GitConfigPart::loadSparseCheckout() {
-  SessionPart& a = session();
-  if (!a.services.Worktrees()) return;
-  const std::string repoID = repoIDOf(a);
+  SessionPart& s = session();
+  if (!s.services.Worktrees()) return;
+  const std::string repoID = repoIDOf(s);
   sparseBusy = true;
-  auto worktrees = a.services.Worktrees();
+  auto worktrees = s.services.Worktrees();
   auto out = std::make_shared<model::SparseCheckout>();
-  a.background(
+  s.background(
       "git.sparse", TaskKind::Normal,
       [worktrees, repoID, out](const base::Context& ctx) -> base::Err {
         auto got = worktrees->SparseCheckout(ctx, repoID);
@@ -193,31 +193,31 @@ void GitConfigPart::loadSparseCheckout() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (!configShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!configShown(s, repoID)) return;
         sparseBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           sparseEnabled = out->Enabled;
           sparseCone = out->Cone;
           sparseText = base::Join(out->Patterns, "\n");
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void GitConfigPart::requestSparseApply() {
-  SessionPart& a = session();
-  if (!a.services.Worktrees() || sparseBusy) return;
+  SessionPart& s = session();
+  if (!s.services.Worktrees() || sparseBusy) return;
   sparseNoPatterns = splitSparsePatterns(sparseText).empty();
   if (sparseNoPatterns) {
-    a.reportError(noPatterns());
-    a.refresh();
+    s.reportError(noPatterns());
+    s.refresh();
     return;
   }
-  a.requestConfirm(gitconfig::ConfirmApplySparse{});
-  a.refresh();
+  s.requestConfirm(gitconfig::ConfirmApplySparse{});
+  s.refresh();
 }
 
 namespace {
@@ -226,38 +226,38 @@ namespace {
 // reloads what Git now reports.
 void sparseChanged(GitConfigPart& part, const std::string& repoID, const base::Err& err,
                    std::string toast) {
-  SessionPart& a = part.session();
-  if (!configShown(a, repoID)) return;
+  SessionPart& s = part.session();
+  if (!configShown(s, repoID)) return;
   part.sparseBusy = false;
   if (err) {
-    a.reportError(err);
-    a.refresh();
+    s.reportError(err);
+    s.refresh();
     return;
   }
-  a.clearError();
-  a.ShowToast(std::move(toast));
+  s.clearError();
+  s.ShowToast(std::move(toast));
   part.sparseOpen = true;
-  a.repoWritten({.worktree = true, .config = true});
+  s.repoWritten({.worktree = true, .config = true});
   part.loadSparseCheckout();
-  a.refresh();
+  s.refresh();
 }
 
 }  // namespace
 
 void GitConfigPart::runSparseApply() {
-  SessionPart& a = session();
-  if (!a.services.Worktrees() || sparseBusy) return;
+  SessionPart& s = session();
+  if (!s.services.Worktrees() || sparseBusy) return;
   std::vector<std::string> patterns = splitSparsePatterns(sparseText);
   if (patterns.empty()) {
-    a.reportError(noPatterns());
-    a.refresh();
+    s.reportError(noPatterns());
+    s.refresh();
     return;
   }
   const bool cone = sparseCone;
-  const std::string repoID = repoIDOf(a);
+  const std::string repoID = repoIDOf(s);
   sparseBusy = true;
-  auto worktrees = a.services.Worktrees();
-  a.background(
+  auto worktrees = s.services.Worktrees();
+  s.background(
       "git.sparse.set", TaskKind::Normal,
       [worktrees, repoID, patterns = std::move(patterns),
        cone](const base::Context& ctx) -> base::Err {
@@ -270,19 +270,19 @@ void GitConfigPart::runSparseApply() {
 }
 
 void GitConfigPart::requestSparseDisable() {
-  SessionPart& a = session();
-  if (!a.services.Worktrees() || sparseBusy) return;
-  a.requestConfirm(gitconfig::ConfirmDisableSparse{});
-  a.refresh();
+  SessionPart& s = session();
+  if (!s.services.Worktrees() || sparseBusy) return;
+  s.requestConfirm(gitconfig::ConfirmDisableSparse{});
+  s.refresh();
 }
 
 void GitConfigPart::runSparseDisable() {
-  SessionPart& a = session();
-  if (!a.services.Worktrees() || sparseBusy) return;
-  const std::string repoID = repoIDOf(a);
+  SessionPart& s = session();
+  if (!s.services.Worktrees() || sparseBusy) return;
+  const std::string repoID = repoIDOf(s);
   sparseBusy = true;
-  auto worktrees = a.services.Worktrees();
-  a.background(
+  auto worktrees = s.services.Worktrees();
+  s.background(
       "git.sparse.disable", TaskKind::Normal,
       [worktrees, repoID](const base::Context& ctx) {
         return worktrees->DisableSparseCheckout(ctx, repoID);
@@ -307,12 +307,12 @@ void GitConfigPart::closeOutput() {
 }
 
 void GitConfigPart::loadOutput() {
-  SessionPart& a = session();
-  if (!a.services.Repositories() || !a.gitRepo || a.gitRepo->Root.empty()) return;
-  const std::string repoID = a.gitRepo->ID;
-  auto repositories = a.services.Repositories();
+  SessionPart& s = session();
+  if (!s.services.Repositories() || !s.gitRepo || s.gitRepo->Root.empty()) return;
+  const std::string repoID = s.gitRepo->ID;
+  auto repositories = s.services.Repositories();
   auto out = std::make_shared<std::vector<model::CommandRecord>>();
-  a.background(
+  s.background(
       "git.output", TaskKind::Quiet,
       [repositories, repoID, out](const base::Context& ctx) -> base::Err {
         auto got = repositories->Output(ctx, repoID, 50);
@@ -321,15 +321,15 @@ void GitConfigPart::loadOutput() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         // Another repository's commands never fill the log shown now.
-        if (!configShown(a, repoID)) return;
+        if (!configShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           gitOutput = std::move(*out);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 

@@ -14,6 +14,7 @@
 
 #include "model/admin.h"
 #include "model/repo.h"
+#include "views/framework/banner_rows.h"
 #include "views/framework/dialogs.h"
 #include "views/session/session_link.h"
 
@@ -25,6 +26,10 @@ struct SessionPart;
 inline constexpr DialogID kGitConfigDialog{"GitConfig"};
 inline constexpr DialogID kSparseDialog{"Sparse"};
 inline constexpr DialogID kGitOutputDialog{"GitOutput"};
+
+// This feature's error-banner buttons (views/framework/banner_rows.h): one
+// handle for the rows that open the Git output after different failures.
+inline constexpr BannerAction kGitOutputAction{"GitOutput"};
 
 // The entries whose lower-cased key, else value, else origin contains the
 // trimmed, lower-cased filter, in their order; all for a blank filter.

@@ -1,3 +1,6 @@
+#include <initializer_list>
+#include <string_view>
+
 #include "locales/catalog_gen.h"
 #include "views/gitconfig/confirms.h"
 #include "views/gitconfig/gitconfig_part.h"
@@ -56,10 +59,30 @@ void registerGitConfig(GitConfigPart& part) {
       [&part](const gitconfig::OpenSparseCheckout&) { part.openSparseCheckout(); });
   // The palette, the diff header and the banner show the log and then ask
   // for its load.
-  s.requests.handle<gitconfig::ShowOutput>([&part, &s](const gitconfig::ShowOutput&) {
+  auto showOutput = [&part, &s] {
     s.outputOpen = true;
     part.loadOutput();
-  });
+  };
+  s.requests.handle<gitconfig::ShowOutput>(
+      [showOutput](const gitconfig::ShowOutput&) { showOutput(); });
+  // The banner's rows to the output after a failed Git command; a refused
+  // commit's banner outlives the output read about it, since retrying and
+  // skipping the hooks are still to be offered.
+  auto openOutput = [&s, showOutput] {
+    s.clearError();
+    showOutput();
+  };
+  auto after = [&s](std::initializer_list<std::string_view> codes) {
+    return [&s, failed = whenCodeIn(s.errorCode(), codes)] { return repoOpen(s) && failed(); };
+  };
+  s.bannerRows.add(140, {kGitOutputAction, &locales::WorkbenchGitOutput,
+                         after({"git_auth", "git_network", "git"}), openOutput});
+  s.bannerRows.add(
+      210, {kGitOutputAction, &locales::WorkbenchGitOutput, after({"git_locked"}), openOutput});
+  s.bannerRows.add(
+      250, {kGitOutputAction, &locales::WorkbenchGitOutput, after({"git_hook"}), showOutput});
+  s.bannerRows.add(
+      290, {kGitOutputAction, &locales::WorkbenchGitOutput, after({"git_undo"}), openOutput});
   addConfirmRows(s, part);
   s.confirmActions.add<gitconfig::ConfirmApplySparse>(
       [&part](const gitconfig::ConfirmApplySparse&) { part.runSparseApply(); });

@@ -25,8 +25,8 @@ bool cancelled(const base::Err& err) {
 }  // namespace
 
 void HealthPart::openMaintenance() {
-  const SessionPart& a = session();
-  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening || !a.services.Maintenance()) return;
+  const SessionPart& s = session();
+  if (!s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening || !s.services.Maintenance()) return;
   maintenanceOpen = true;
   maintenanceOutput.clear();
   maintenanceFailed = false;

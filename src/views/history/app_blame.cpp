@@ -16,7 +16,7 @@ namespace {
 // loads its first page.
 void blameShowFileHistory(HistoryPart& part, std::string_view path, std::string_view ref) {
   SessionPart& s = part.session();
-  s.selectWorkbenchTab(2);
+  s.selectWorkbenchTab(WorkbenchTab::History);
   part.gitCommitSelected = 0;
   part.retargetHistory(std::string(path), std::string(ref));
   s.refresh();
@@ -126,7 +126,7 @@ void HistoryPart::openCommitFromBlame(const std::string& hash) {
   // loads no other detail over it.
   const std::string commit(trimmed);
   gitHistoryFocus = commit;
-  session().showWorkbenchTab(2);
+  session().showWorkbenchTab(WorkbenchTab::History);
   loadCommitDetail(commit);
   session().refresh();
 }

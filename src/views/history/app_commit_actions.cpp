@@ -13,8 +13,8 @@
 #include "locales/catalog_gen.h"
 #include "views/history/confirms.h"
 #include "views/history/history_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -245,8 +245,8 @@ void HistoryPart::undoLastCommit() {
         // undo that lands after a switch leaves them to that one.
         if (commitActionShown(session(), repoID)) {
           session().forgetLastCommit(repoID);
-          session().requests.ask(
-              workbench::SetCommitMessage{.message = subject, .onlyIfBlank = true});
+          session().events.publish(
+              session::CommitMessageOffered{.message = subject, .onlyIfBlank = true});
         }
         session().ShowToast(L::WorkbenchCommitUndone());
         session().repoWritten({.refs = true, .index = true});

@@ -9,13 +9,13 @@
 #include "views/branches/requests.h"
 #include "views/framework/format.h"
 #include "views/history/commit_detail.h"
+#include "views/history/events.h"
 #include "views/history/history_part.h"
 #include "views/operations/requests.h"
 #include "views/patches/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
 #include "views/tags/requests.h"
-#include "views/workbench/requests.h"
 #include "views/worktrees/requests.h"
 
 namespace larkspire::views {
@@ -128,17 +128,17 @@ commitWidestTexts commitWidestRowTexts(const model::CommitDetail& detail) {
 }
 
 void HistoryPart::loadCommitDetail(const std::string& hash) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   gitCommitPending.clear();  // this load replaces one waiting for the cursor to rest
-  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.History()) return;
+  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || !s.services.History()) return;
   gitCommitLoading = true;
   gitCommitSignature = {};
   gitCommitSignatureErr.clear();
-  auto history = a.services.History();
-  const std::string repoID = a.gitRepo->ID;
+  auto history = s.services.History();
+  const std::string repoID = s.gitRepo->ID;
   const bool ignoreWS = gitCommitIgnoreWS;
   gitCommitDetailLoad.start(
-      a, "git.commit-detail", TaskKind::Quiet, repoID,
+      s, "git.commit-detail", TaskKind::Quiet, repoID,
       [history, repoID, hash,
        ignoreWS](const base::Context& ctx) -> base::Result<commitDetailLoaded> {
         base::Result<model::CommitDetail> got =
@@ -151,23 +151,23 @@ void HistoryPart::loadCommitDetail(const std::string& hash) {
         return out;
       },
       [this](base::Result<commitDetailLoaded> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         gitCommitLoading = false;
         if (!got) {
-          a.reportError(got.error());
-          a.refresh();
+          s.reportError(got.error());
+          s.refresh();
           return;
         }
         // A sticky banner (an operation's own, a push rejection) outlives
         // the click on a commit.
-        if (!a.keepsErrorBanner()) a.clearError();
+        if (!s.keepsErrorBanner()) s.clearError();
         gitCommitDetail = std::move(got->Detail);
         gitCommitRows = std::move(got->Rows);
         ++gitCommitRowsRevision;
         gitCommitWidest = std::move(got->Widest);
         gitCommitWidestKey = gitCommitDetail.Hash;
         loadCommitSignature(gitCommitDetail.Hash);
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -276,8 +276,9 @@ std::vector<MenuItem> commitFileMenu(HistoryPart& part, const std::string& hash,
                          [&part, hash, path]() { part.openCommitFile(hash, path); }));
   m.push_back(actionItem(L::WorkbenchSaveFileAtCommit(), true,
                          s.requests.asker(patches::SaveCommitFile{hash, path})));
-  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true,
-                         s.requests.asker(workbench::RestoreCommitFile{hash, path})));
+  m.push_back(actionItem(L::WorkbenchRestoreCommitFile(), true, [&s, hash, path] {
+    s.events.publish(history::CommitFileRestoreChosen{hash, path});
+  }));
   m.push_back(actionItem(L::WorkbenchBlameAtCommit(), true,
                          [&part, hash, path]() { part.openBlameRev(path, hash); }));
   m.push_back(actionItem(L::WorkbenchFileHistoryAtCommit(), true,

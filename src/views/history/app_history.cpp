@@ -10,14 +10,11 @@
 #include "views/history/history_list.h"
 #include "views/history/history_memory.h"
 #include "views/history/history_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
-
-// The workbench tab that shows the list.
-constexpr int kHistoryListTab = 2;
 
 // A repository is shown and not opening: the list may load.
 bool historyRepoShown(const SessionPart& s) {
@@ -65,7 +62,7 @@ void HistoryPart::reloadHistoryKeepingPlace() {
 }
 
 void HistoryPart::followRefs() {
-  if (session().workbenchTab() == kHistoryListTab) {
+  if (session().workbenchTab() == WorkbenchTab::History) {
     reloadHistoryKeepingPlace();
   } else if (gitHistoryLoaded || gitHistoryReloading) {
     gitHistoryOwed = true;
@@ -73,7 +70,7 @@ void HistoryPart::followRefs() {
 }
 
 void HistoryPart::reloadOwedHistory() {
-  if (!gitHistoryOwed || session().workbenchTab() != kHistoryListTab) return;
+  if (!gitHistoryOwed || session().workbenchTab() != WorkbenchTab::History) return;
   gitHistoryOwed = false;
   reloadHistoryKeepingPlace();
 }
@@ -311,7 +308,7 @@ void HistoryPart::chooseHistoryRow(int row) {
   if (row < 0 || row >= std::ssize(gitHistory)) return;
   gitCommitSelected = row;
   loadCommitDetail(gitHistory[row].hash());
-  session().requests.ask(workbench::CloseQueueDrawer{});
+  session().events.publish(session::QueueChoiceMade{});
   session().refresh();
 }
 
@@ -329,7 +326,7 @@ void HistoryPart::moveHistoryCursor(int row) {
     gitCommitPendingDue = std::chrono::steady_clock::now() + kHistoryDetailSettle;
     gitCommitLoading = true;
   }
-  session().requests.ask(workbench::CloseQueueDrawer{});
+  session().events.publish(session::QueueChoiceMade{});
   session().refresh();
 }
 

@@ -86,14 +86,14 @@ std::string commitSignatureCopyText(const model::CommitSignature& sig) {
 }
 
 void HistoryPart::loadCommitSignature(const std::string& hash) {
-  SessionPart& a = session();
-  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || !a.services.Config()) return;
+  SessionPart& s = session();
+  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || !s.services.Config()) return;
   gitCommitSignatureBusy = true;
   gitCommitSignatureHash = hash;
-  auto config = a.services.Config();
-  const std::string repoID = a.gitRepo->ID;
+  auto config = s.services.Config();
+  const std::string repoID = s.gitRepo->ID;
   gitCommitSignatureLoad.start(
-      a, "git.commit-signature", TaskKind::Normal, repoID,
+      s, "git.commit-signature", TaskKind::Normal, repoID,
       [config, repoID, hash](const base::Context& ctx) {
         return config->CommitSignature(ctx, repoID, hash);
       },
@@ -111,16 +111,16 @@ void HistoryPart::loadCommitSignature(const std::string& hash) {
 }
 
 void HistoryPart::openContainingBranches(const std::string& rawHash) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string hash(base::TrimSpace(rawHash));
-  if (hash.empty() || !a.gitRepo || !a.services.Blame()) return;
+  if (hash.empty() || !s.gitRepo || !s.services.Blame()) return;
   containingHash = hash;
   containingOpen = containingBusy = true;
   containingBranches.clear();
-  auto blame = a.services.Blame();
-  const std::string repoID = a.gitRepo->ID;
+  auto blame = s.services.Blame();
+  const std::string repoID = s.gitRepo->ID;
   containingLoad.start(
-      a, "git.branch.containing", TaskKind::Normal, repoID,
+      s, "git.branch.containing", TaskKind::Normal, repoID,
       [blame, repoID, hash](const base::Context& ctx) {
         return blame->ContainingBranches(ctx, repoID, hash);
       },
@@ -135,7 +135,7 @@ void HistoryPart::openContainingBranches(const std::string& rawHash) {
         }
         session().refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void HistoryPart::closeContainingBranches() {
@@ -145,21 +145,21 @@ void HistoryPart::closeContainingBranches() {
 }
 
 void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& rawPath) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   // The hash is trimmed; the path is a literal file name, only refused when blank.
   const std::string hash(base::TrimSpace(rawHash));
   const std::string& path = rawPath;
-  if (a.RepoRoot().empty() || !a.gitRepo || hash.empty() || path.empty() || !a.services.Patches()) {
+  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || path.empty() || !s.services.Patches()) {
     return;
   }
   commitFileOpen = commitFileBusy = true;
   commitFileHash = hash;
   commitFilePreview = {};
   commitFilePreview.Path = path;
-  auto patches = a.services.Patches();
-  const std::string repoID = a.gitRepo->ID;
+  auto patches = s.services.Patches();
+  const std::string repoID = s.gitRepo->ID;
   commitFileLoad.start(
-      a, "git.file.commit.preview", TaskKind::Normal, repoID,
+      s, "git.file.commit.preview", TaskKind::Normal, repoID,
       [patches, repoID, hash, path](const base::Context& ctx) {
         return patches->CommitFilePreview(ctx, repoID, hash, path);
       },
@@ -174,7 +174,7 @@ void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& 
         }
         session().refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void HistoryPart::closeCommitFile() {

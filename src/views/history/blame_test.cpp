@@ -169,7 +169,7 @@ TEST_F(BlameTest, LineMenuOpensAndCopies) {
 // next first page selects instead of loading the first row's detail.
 TEST_F(BlameTest, OpenCommitFromBlameShowsTheHistoryTabFocusedOnIt) {
   open(repo_.Root());
-  app_->selectWorkbenchTab(1);
+  app_->selectWorkbenchTab(WorkbenchTab::Changes);
   app_->openBlameRev("a.txt", "");
   drain();
   app_->openCommitFromBlame("  ");
@@ -177,7 +177,7 @@ TEST_F(BlameTest, OpenCommitFromBlameShowsTheHistoryTabFocusedOnIt) {
 
   app_->openCommitFromBlame(" " + first_ + " ");
   EXPECT_FALSE(app_->blameOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
   EXPECT_EQ(app_->router.Path(), "/workbench");
   EXPECT_EQ(app_->gitHistoryFocus, first_);
 }
@@ -202,7 +202,7 @@ TEST_F(BlameTest, FileHistoryEntryPoints) {
   open(repo_.Root());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app_->selectWorkbenchTab(1);
+    app_->selectWorkbenchTab(WorkbenchTab::Changes);
     app_->gitCommitSelected = 5;
     app_->gitHistoryPath.clear();
     app_->gitHistoryRef = "old";
@@ -211,7 +211,7 @@ TEST_F(BlameTest, FileHistoryEntryPoints) {
     } else {
       app_->showFileHistoryAt(c.path, c.rev);
     }
-    EXPECT_EQ(app_->workbenchTab(), c.shown ? 2 : 1);
+    EXPECT_EQ(app_->workbenchTab(), c.shown ? WorkbenchTab::History : WorkbenchTab::Changes);
     EXPECT_EQ(app_->gitCommitSelected, c.shown ? 0 : 5);
     EXPECT_EQ(app_->gitHistoryPath, c.wantPath);
     EXPECT_EQ(app_->gitHistoryRef, c.shown ? c.wantRef : "old");

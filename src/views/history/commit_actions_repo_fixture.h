@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/temp_repo.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
@@ -22,7 +23,7 @@ class CommitActionsRepoTestOn : public Base {
   }
   // Opens path on the History tab: the list is read while the tab shows.
   void open(const std::string& path) {
-    app_->selectWorkbenchTab(2);
+    app_->selectWorkbenchTab(WorkbenchTab::History);
     Base::open(path);
   }
   void accept() {

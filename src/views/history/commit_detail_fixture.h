@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/temp_repo.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
@@ -29,7 +30,7 @@ class CommitDetailTestOn : public Base {
 
   // Opens the repository on the History tab, whose pane the detail is.
   void openRepo() {
-    app_->selectWorkbenchTab(2);
+    app_->selectWorkbenchTab(WorkbenchTab::History);
     open(repo_.Root());
     drain();
     ASSERT_TRUE(app_->gitRepo);

@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "testing/temp_repo.h"
 #include "views/framework/menu.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
@@ -56,7 +57,7 @@ class HistoryListTestOn : public Base {
   }
   // Opens path on the History tab: the list is read while the tab shows.
   void open(const std::string& path) {
-    app_->selectWorkbenchTab(2);
+    app_->selectWorkbenchTab(WorkbenchTab::History);
     Base::open(path);
   }
   size_t tasksNamed(std::string_view name) const {

@@ -181,7 +181,7 @@ TEST_F(HistoryListTest, RefsMovedBetweenPagesReloadKeepingTheSelection) {
 TEST_F(HistoryListTest, RefsMovedWhileAPageLoadsReadItOnceMoreAfterIt) {
   addCommits(repo_, 3);
   open(repo_.Root());
-  app_->showWorkbenchTab(2);
+  app_->showWorkbenchTab(WorkbenchTab::History);
   drain();
   app_->chooseHistoryRow(1);
   const std::string chosen = app_->gitHistory[1].hash();
@@ -198,7 +198,7 @@ TEST_F(HistoryListTest, RefsMovedWhileAPageLoadsReadItOnceMoreAfterIt) {
   EXPECT_EQ(app_->gitHistory[3].hash(), chosen);
 
   app_->reloadHistory();
-  app_->showWorkbenchTab(2);
+  app_->showWorkbenchTab(WorkbenchTab::History);
   EXPECT_EQ(tasksNamed("git.history"), reads + 2) << "the list answers them";
 }
 

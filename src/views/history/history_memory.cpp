@@ -8,11 +8,6 @@
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
-namespace {
-
-constexpr int kHistoryTab = 2;  // the workbench tab of the list
-
-}  // namespace
 
 void registerHistoryMemory(HistoryPart& part) {
   SessionPart& s = part.session();
@@ -67,7 +62,7 @@ void registerHistoryMemory(HistoryPart& part) {
   s.repoEvents.onShown([&part, &s](const std::string&) {
     // A repository shown without its list (opened afresh, or remembered
     // without one) loads it when the History tab shows (or as it shows).
-    if (part.gitHistory.empty() && s.workbenchTab() == kHistoryTab) {
+    if (part.gitHistory.empty() && s.workbenchTab() == WorkbenchTab::History) {
       s.askOnShownRepo(history::Reload{});
     }
     // The switch emptied the signature strip of the remembered commit.

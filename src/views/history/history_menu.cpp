@@ -8,12 +8,12 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/branches/requests.h"
+#include "views/history/events.h"
 #include "views/history/history_part.h"
 #include "views/patches/requests.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
 #include "views/split/requests.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -87,8 +87,9 @@ std::vector<MenuItem> HistoryPart::historyRowMenu(int row) {
       actionItem(L::WorkbenchCopyMessage(), true, [&s, subject]() { s.copyToClipboard(subject); }));
   if (!gitHistoryPath.empty()) {
     menu.push_back(
-        actionItem(L::WorkbenchRestoreCommitFile(), true,
-                   s.requests.asker(workbench::RestoreCommitFile{hash, gitHistoryPath})));
+        actionItem(L::WorkbenchRestoreCommitFile(), true, [&s, hash, path = gitHistoryPath] {
+          s.events.publish(history::CommitFileRestoreChosen{hash, path});
+        }));
   }
   menu.push_back(
       actionItem(L::WorkbenchCopySHA(), true, [&s, hash]() { s.copyToClipboard(hash); }));

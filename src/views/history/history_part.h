@@ -35,8 +35,10 @@ inline constexpr DialogID kCommitFileDialog{"CommitFile"};
 inline constexpr DialogID kContainingBranchesDialog{"ContainingBranches"};
 inline constexpr DialogID kBlameDialog{"Blame"};
 
-// ---- history list
-// ------------------------------------------------------------
+// This feature's error-banner buttons (views/framework/banner_rows.h).
+inline constexpr BannerAction kRefreshHistoryAction{"RefreshHistory"};
+
+// ---- history list ------------------------------------------------------------
 
 // The search text of the History tab, parsed: at most one of Grep, Author and
 // Content is set.
@@ -177,7 +179,6 @@ struct CommitDetailState {
   uint64_t gitCommitRowsRevision = 0;  // moves on with every change of gitCommitRows
   bool gitCommitLoading = false;
   bool gitCommitIgnoreWS = false;
-  ListState gitCommitDetailList;
   // The row width measured for the hash in gitCommitWidthKey (the widget
   // measures; whitespace toggles keep the first measure).
   std::string gitCommitWidthKey;
@@ -238,7 +239,6 @@ struct BlameState {
   bool blameIgnoreRevs = false;
   bool blameHasIgnoreRevs = false;
   std::vector<model::BlameLine> blameLines;
-  ListState blameList;
   bool blameLoading = false;
   // Only the newest load lands: an older one read options no longer ticked.
   Load<blameLoaded> blameLoad;
@@ -259,7 +259,6 @@ struct CompareState {
   std::string compareDiffPath;
   std::vector<diffRow> compareDiffRows;
   uint64_t compareDiffRowsRevision = 0;
-  ListState compareDiffList;
   bool compareDiffLoading = false;
   // The newest comparison and the newest file diff are the only ones that land.
   Load<compareLoaded> compareLoad;

@@ -1,10 +1,13 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/bisectrun/events.h"
 #include "views/framework/lists.h"
 #include "views/history/confirms.h"
 #include "views/history/history_memory.h"
 #include "views/history/history_part.h"
 #include "views/history/requests.h"
+#include "views/operations/events.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -117,6 +120,14 @@ void registerHistory(HistoryPart& part) {
     part.reloadOwedHistory();
     part.reloadHistory();
   });
+  // The tab turned to loads through the request other screens ask.
+  s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
+    if (t.tab == WorkbenchTab::History) s.requests.ask(history::Reload{});
+  });
+  // The banner: a failed load of the list is read again.
+  s.bannerRows.add(160, {kRefreshHistoryAction, &locales::WorkbenchRefresh,
+                         [&s] { return repoOpen(s) && s.gitHistoryStale; },
+                         [&s] { s.askOnShownRepo(history::Reload{}); }});
   s.requests.handle<history::Filter>([&part, &s](const history::Filter& r) {
     part.gitHistorySearch = r.text;
     s.askOnShownRepo(history::Reload{});
@@ -128,14 +139,14 @@ void registerHistory(HistoryPart& part) {
   // the History tab, with its details.
   s.requests.handle<history::OpenCommitAt>([&part, &s](const history::OpenCommitAt& r) {
     if (r.index < 0 || static_cast<size_t>(r.index) >= part.gitHistory.size()) return;
-    s.selectWorkbenchTab(2);
+    s.selectWorkbenchTab(WorkbenchTab::History);
     part.gitCommitSelected = r.index;
     part.loadCommitDetail(part.gitHistory[static_cast<size_t>(r.index)].hash());
   });
   s.requests.handle<history::ReconcileBranch>(
       [&part](const history::ReconcileBranch&) { part.reconcileHistoryBranchFilter(); });
-  s.requests.handle<history::ClearCommitSelection>(
-      [&part](const history::ClearCommitSelection&) { part.gitCommitSelection.clear(); });
+  s.events.on<operations::CommitsRewritten>(
+      [&part](const operations::CommitsRewritten&) { part.gitCommitSelection.clear(); });
 
   // the commit actions
   addConfirmRows(s);
@@ -166,11 +177,15 @@ void registerHistory(HistoryPart& part) {
       [&part](const history::Blame& r) { part.openBlameRev(r.path, r.revision); });
   // The history reload of the tab switch selects the commit's row, if
   // listed, and loads no other detail over it.
-  s.requests.handle<history::ShowCommit>([&part, &s](const history::ShowCommit& r) {
-    part.gitHistoryFocus = r.commit;
-    s.showWorkbenchTab(2);
-    part.loadCommitDetail(r.commit);
-  });
+  auto showCommit = [&part, &s](const std::string& commit) {
+    part.gitHistoryFocus = commit;
+    s.showWorkbenchTab(WorkbenchTab::History);
+    part.loadCommitDetail(commit);
+  };
+  s.requests.handle<history::ShowCommit>(
+      [showCommit](const history::ShowCommit& r) { showCommit(r.commit); });
+  s.events.on<bisectrun::FirstBadOpened>(
+      [showCommit](const bisectrun::FirstBadOpened& r) { showCommit(r.commit); });
   s.dialogTable.add(
       kBlameDialog, 100, [&part]() { return part.blameOpen; }, [&part]() { part.closeBlame(); });
 

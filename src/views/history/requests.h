@@ -15,8 +15,6 @@ struct Filter {
 };
 // After a branch load: a history filter on a branch now gone is dropped.
 struct ReconcileBranch {};
-// The history's selected commits were rewritten: none is selected.
-struct ClearCommitSelection {};
 // The commit, shown selected in the History tab.
 struct ShowCommit {
   std::string commit{};

@@ -16,15 +16,15 @@ namespace L = locales;
 
 constexpr std::string_view kSampleSuffix = ".sample";
 
-bool shownRepo(const SessionPart& a, const std::string& id) {
-  return a.gitRepo && a.gitRepo->ID == id;
+bool shownRepo(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 // The open repository's id when a hooks task can start: a root, no opening
 // and the hooks role; else empty.
-std::string hooksRepoID(const SessionPart& a) {
-  if (!a.services.Hooks() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
-  return a.gitRepo->ID;
+std::string hooksRepoID(const SessionPart& s) {
+  if (!s.services.Hooks() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return {};
+  return s.gitRepo->ID;
 }
 
 }  // namespace
@@ -75,8 +75,8 @@ void HooksPart::closeHooks() {
 }
 
 void HooksPart::reloadHooks() {
-  SessionPart& a = session();
-  const std::string id = hooksRepoID(a);
+  SessionPart& s = session();
+  const std::string id = hooksRepoID(s);
   if (id.empty()) return;
   hooksBusy = true;
   struct lists {
@@ -84,8 +84,8 @@ void HooksPart::reloadHooks() {
     std::vector<std::string> samples;
   };
   auto out = std::make_shared<lists>();
-  auto hooks = a.services.Hooks();
-  a.background(
+  auto hooks = s.services.Hooks();
+  s.background(
       "git.hooks", TaskKind::Normal,
       [hooks, id, out](const base::Context& ctx) -> base::Err {
         base::Result<std::vector<model::Hook>> found = hooks->Hooks(ctx, id);
@@ -97,54 +97,54 @@ void HooksPart::reloadHooks() {
         return nullptr;
       },
       [this, id, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
         hooksBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           gitHooks = std::move(out->hooks);
           gitHookSamples = std::move(out->samples);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void HooksPart::toggleHook(const model::Hook& hook) {
-  SessionPart& a = session();
-  const std::string id = hooksRepoID(a);
+  SessionPart& s = session();
+  const std::string id = hooksRepoID(s);
   if (id.empty() || hooksBusy) return;
   hooksBusy = true;
   const bool enable = !hook.Enabled;
   const std::string name = hook.Name;
-  auto hooks = a.services.Hooks();
-  a.background(
+  auto hooks = s.services.Hooks();
+  s.background(
       "git.hooks.toggle", TaskKind::Normal,
       [hooks, id, name, enable](const base::Context& ctx) {
         return hooks->SetHookEnabled(ctx, id, name, enable);
       },
       [this, id, name, enable](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
         hooksBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.ShowToast(enable ? L::WorkbenchHookEnabled(name) : L::WorkbenchHookDisabled(name));
+          s.ShowToast(enable ? L::WorkbenchHookEnabled(name) : L::WorkbenchHookDisabled(name));
           reloadHooks();
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void HooksPart::installHookSample(const std::string& sample) {
-  SessionPart& a = session();
-  const std::string id = hooksRepoID(a);
+  SessionPart& s = session();
+  const std::string id = hooksRepoID(s);
   if (id.empty() || hooksBusy) return;
   hooksBusy = true;
   auto installed = std::make_shared<std::string>();
-  auto hooks = a.services.Hooks();
-  a.background(
+  auto hooks = s.services.Hooks();
+  s.background(
       "git.hooks.install", TaskKind::Normal,
       [hooks, id, sample, installed](const base::Context& ctx) -> base::Err {
         base::Result<std::string> got = hooks->InstallHookSample(ctx, id, sample);
@@ -153,29 +153,29 @@ void HooksPart::installHookSample(const std::string& sample) {
         return nullptr;
       },
       [this, id, installed](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
         hooksBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
-          a.ShowToast(L::WorkbenchHookInstalled(*installed));
+          s.clearError();
+          s.ShowToast(L::WorkbenchHookInstalled(*installed));
           reloadHooks();
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void HooksPart::openHookEditor(const model::Hook& hook) {
-  SessionPart& a = session();
-  const std::string id = hooksRepoID(a);
+  SessionPart& s = session();
+  const std::string id = hooksRepoID(s);
   if (id.empty() || hooksBusy || !hooksOpen) return;
   hooksBusy = true;
   const std::string name = hook.Name;
   auto text = std::make_shared<std::string>();
-  auto hooks = a.services.Hooks();
-  a.background(
+  auto hooks = s.services.Hooks();
+  s.background(
       "git.hooks.read", TaskKind::Normal,
       [hooks, id, name, text](const base::Context& ctx) -> base::Err {
         base::Result<std::string> got = hooks->HookContent(ctx, id, name);
@@ -184,19 +184,19 @@ void HooksPart::openHookEditor(const model::Hook& hook) {
         return nullptr;
       },
       [this, id, name, text](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
         hooksBusy = false;
         if (err) {
-          a.reportError(err);  // the list stays
+          s.reportError(err);  // the list stays
         } else if (hooksOpen) {
-          a.clearError();
+          s.clearError();
           hookEditorName = name;
           hookEditorText = std::move(*text);
           hookEditorOpen = true;
           hooksOpen = false;
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -205,37 +205,37 @@ void HooksPart::setHookEditorShown(std::string_view shown) {
 }
 
 void HooksPart::saveHookEditor() {
-  SessionPart& a = session();
-  if (hookEditorName.empty() || hookEditorBusy || !a.services.Hooks() || !a.gitRepo) return;
-  const std::string id = a.gitRepo->ID;
+  SessionPart& s = session();
+  if (hookEditorName.empty() || hookEditorBusy || !s.services.Hooks() || !s.gitRepo) return;
+  const std::string id = s.gitRepo->ID;
   const std::string name = hookEditorName;
   const std::string text = hookEditorText;  // later edits are not part of this save
   hookEditorBusy = true;
-  auto hooks = a.services.Hooks();
-  a.background(
+  auto hooks = s.services.Hooks();
+  s.background(
       "git.hooks.save", TaskKind::Normal,
       [hooks, id, name, text](const base::Context& ctx) {
         return hooks->SaveHookContent(ctx, id, name, text);
       },
       [this, id, name](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         hookEditorBusy = false;
-        if (!shownRepo(a, id) || !hookEditorOpen || hookEditorName != name) {
-          a.refresh();
+        if (!shownRepo(s, id) || !hookEditorOpen || hookEditorName != name) {
+          s.refresh();
           return;
         }
         if (err) {
-          a.reportError(err);  // the editor keeps the text
-          a.refresh();
+          s.reportError(err);  // the editor keeps the text
+          s.refresh();
           return;
         }
-        a.clearError();
+        s.clearError();
         hookEditorOpen = false;
         hookEditorName.clear();
         hookEditorText.clear();
-        a.ShowToast(L::WorkbenchHookSaved(name));
+        s.ShowToast(L::WorkbenchHookSaved(name));
         openHooks();
-        a.refresh();
+        s.refresh();
       });
 }
 

@@ -61,30 +61,9 @@ QFrame* toastFrame(const QString& text, const QString& action, QWidget* parent) 
   return f;
 }
 
-}  // namespace
-
-Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
-  applyTheme(*this, dark ? "dark" : "light", "comfortable");
-  setObjectName(QStringLiteral("kitGallery"));
-  setAutoFillBackground(true);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(32, 28, 32, 28);
-  outer->setSpacing(24);
-  outer->addWidget(new PageHeader(q(locales::AppName()), q(locales::WorkbenchNoRepoHint()), this));
-
-  auto* columns = new QHBoxLayout();
-  columns->setSpacing(32);
-  outer->addLayout(columns, 1);
-  auto* left = new QVBoxLayout();
-  auto* middle = new QVBoxLayout();
-  auto* right = new QVBoxLayout();
-  for (auto* c : {left, middle, right}) {
-    c->setSpacing(24);
-    columns->addLayout(c, 1);
-  }
-
-  // ---- buttons ----
-  auto* buttons = section(left, QStringLiteral("Buttons"), this);
+// The buttons in every kind and state, the labels and the busy labels.
+void addButtons(QVBoxLayout* left, QWidget* page) {
+  auto* buttons = section(left, QStringLiteral("Buttons"), page);
   auto* grid = new QGridLayout();
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(8);
@@ -125,14 +104,17 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
       [&](bool busy) { return iconAction(busy ? Icon::Trash : Icon::Copy, copy, busy, b); }, b);
   grid->setColumnStretch(4, 1);
 
-  auto* labels = section(left, QStringLiteral("Labels"), this);
+  auto* labels = section(left, QStringLiteral("Labels"), page);
   body(labels)->addWidget(fieldLabel(q(locales::SettingsGitBinary()), labels));
   body(labels)->addWidget(new BusyLabel(q(locales::WorkbenchSyncCanceled()), true, 500, 12.5,
                                         &DesignPalette::TextSoft, labels));
   left->addStretch(1);
+}
 
-  // ---- rows, search, key-value ----
-  auto* search = section(middle, QStringLiteral("Search field"), this);
+// The search fields, the rows and the key-value lists.
+void addRows(QVBoxLayout* middle, QWidget* page) {
+  const QString stageAll = q(locales::WorkbenchStageAll());
+  auto* search = section(middle, QStringLiteral("Search field"), page);
   auto* field = new QueueSearchField(q(locales::NotesSearchPlaceholder()), search);
   field->addTrailing(iconAction(Icon::Sliders, q(locales::LogsFilter()), false, field));
   body(search)->addWidget(field);
@@ -140,7 +122,7 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   filled->setText(QStringLiteral("fix: 中文 wrap"));
   body(search)->addWidget(filled);
 
-  auto* rows = section(middle, QStringLiteral("Rows"), this);
+  auto* rows = section(middle, QStringLiteral("Rows"), page);
   auto* sectionRow = queueSectionRow(rows);
   auto* staged =
       new TextLabel(q(locales::WorkbenchStaged()), &DesignPalette::TextMuted, sectionRow);
@@ -184,7 +166,7 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
     body(rows)->addWidget(file);
   }
 
-  auto* card = new Card(q(locales::SettingsAboutVersion()), this);
+  auto* card = new Card(q(locales::SettingsAboutVersion()), page);
   card->body()->addWidget(
       new KeyValueRow(q(locales::SettingsAboutVersion()), QStringLiteral("0.27.0 (dev)"), card));
   card->body()->addWidget(
@@ -193,9 +175,12 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
       new KeyValueRow(q(locales::SettingsSchemaVersion()), q(formatBytes(1536)), card));
   middle->addWidget(card);
   middle->addStretch(1);
+}
 
-  // ---- states, toasts, modal ----
-  auto* states = section(right, QStringLiteral("Empty states"), this);
+// The empty states, the toasts and a modal.
+void addStates(QVBoxLayout* right, QWidget* page) {
+  const QString cancel = q(locales::ActionCancel());
+  auto* states = section(right, QStringLiteral("Empty states"), page);
   auto* empty =
       emptyState(q(locales::WorkbenchNoRepo()), q(locales::WorkbenchNoRepoHint()), states);
   empty->setMinimumHeight(170);
@@ -209,12 +194,12 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   spinner->setFixedHeight(48);
   body(states)->addWidget(spinner);
 
-  auto* toasts = section(right, QStringLiteral("Toasts"), this);
+  auto* toasts = section(right, QStringLiteral("Toasts"), page);
   body(toasts)->addWidget(toastFrame(q(locales::WorkbenchCopied()), QString(), toasts));
   body(toasts)->addWidget(
       toastFrame(q(locales::WorkbenchSyncCanceled()), q(locales::ActionRetry()), toasts));
 
-  auto* modal = section(right, QStringLiteral("Modal"), this);
+  auto* modal = section(right, QStringLiteral("Modal"), page);
   auto* panel = new QFrame(modal);
   panel->setObjectName(QStringLiteral("dialogPanel"));
   auto* pcol = new QVBoxLayout(panel);
@@ -240,9 +225,11 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   pcol->addLayout(pbuttons);
   body(modal)->addWidget(panel);
   right->addStretch(1);
+}
 
-  // ---- icons ----
-  auto* icons = new QWidget(this);
+// Every icon, in a grid under the columns.
+void addIcons(QVBoxLayout* outer, QWidget* page) {
+  auto* icons = new QWidget(page);
   auto* icol = new QVBoxLayout(icons);
   icol->setContentsMargins(0, 0, 0, 0);
   icol->setSpacing(8);
@@ -256,6 +243,33 @@ Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
   igrid->setColumnStretch(31, 1);
   icol->addLayout(igrid);
   outer->addWidget(icons);
+}
+}  // namespace
+
+Gallery::Gallery(bool dark, QWidget* parent) : QWidget(parent) {
+  applyTheme(*this, dark ? "dark" : "light", "comfortable");
+  setObjectName(QStringLiteral("kitGallery"));
+  setAutoFillBackground(true);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(32, 28, 32, 28);
+  outer->setSpacing(24);
+  outer->addWidget(new PageHeader(q(locales::AppName()), q(locales::WorkbenchNoRepoHint()), this));
+
+  auto* columns = new QHBoxLayout();
+  columns->setSpacing(32);
+  outer->addLayout(columns, 1);
+  auto* left = new QVBoxLayout();
+  auto* middle = new QVBoxLayout();
+  auto* right = new QVBoxLayout();
+  for (auto* c : {left, middle, right}) {
+    c->setSpacing(24);
+    columns->addLayout(c, 1);
+  }
+
+  addButtons(left, this);
+  addRows(middle, this);
+  addStates(right, this);
+  addIcons(outer, this);
 
   for (QLabel* avatar : findChildren<QLabel*>()) {
     const QString name = avatar->property("avatarName").toString();

@@ -1,7 +1,7 @@
 #pragma once
 
 // A list model for the virtual lists of a window (changes, history, diff
-// rows). The screen hands it the whole row vector App rebuilt; the model
+// rows). The screen hands it the whole row vector its part rebuilt; the model
 // works out by each row's key what was removed, inserted, moved or changed and
 // tells the views just that, so selection, current index and scroll position
 // survive a reload. A rebuild whose rows did not change emits nothing. Rows

@@ -268,7 +268,6 @@ class PageHeader : public QWidget {
   PageHeader(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
   void setTitle(const QString& title);
   void setSubtitle(const QString& subtitle);
-  TextLabel* subtitleLabel() const { return subtitle_; }
 
  private:
   TextLabel* title_;

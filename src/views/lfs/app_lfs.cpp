@@ -67,13 +67,13 @@ void LFSPart::closeLFSPanel() {
 }
 
 void LFSPart::loadLFSPatterns() {
-  SessionPart& a = session();
-  const std::string repoID = lfsRepoID(a);
-  auto lfs = a.services.LFS();
+  SessionPart& s = session();
+  const std::string repoID = lfsRepoID(s);
+  auto lfs = s.services.LFS();
   if (!lfs) return;
   lfsPanelBusy = true;
   auto out = std::make_shared<std::vector<std::string>>();
-  a.background(
+  s.background(
       "git.lfs.patterns", TaskKind::Normal,
       [lfs, repoID, out](const base::Context& ctx) -> base::Err {
         auto got = lfs->LFSPatterns(ctx, repoID);
@@ -82,8 +82,8 @@ void LFSPart::loadLFSPatterns() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (!lfsShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!lfsShown(s, repoID)) return;
         lfsPanelBusy = false;
         if (err) {
           lfsPanelError = errorText(err);
@@ -91,7 +91,7 @@ void LFSPart::loadLFSPatterns() {
           lfsPanelError.clear();
           lfsPatterns = std::move(*out);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -100,32 +100,32 @@ namespace {
 // The completion of track and untrack.
 void patternChanged(LFSPart& part, const std::string& repoID, const base::Err& err,
                     std::string toast, bool clearInput) {
-  SessionPart& a = part.session();
-  if (!lfsShown(a, repoID)) return;
+  SessionPart& s = part.session();
+  if (!lfsShown(s, repoID)) return;
   part.lfsPanelBusy = false;
   if (err) {
-    a.reportError(err);
-    a.refresh();
+    s.reportError(err);
+    s.refresh();
     return;
   }
-  a.clearError();
+  s.clearError();
   if (clearInput) part.lfsPatternInput.clear();
-  a.ShowToast(std::move(toast));
+  s.ShowToast(std::move(toast));
   part.loadLFSPatterns();
-  a.repoWritten({.worktree = true});
-  a.refresh();
+  s.repoWritten({.worktree = true});
+  s.refresh();
 }
 
 }  // namespace
 
 void LFSPart::trackLFSPattern() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string pattern = trimmed(lfsPatternInput);
-  auto lfs = a.services.LFS();
+  auto lfs = s.services.LFS();
   if (pattern.empty() || lfsPanelBusy || !lfs) return;
-  const std::string repoID = lfsRepoID(a);
+  const std::string repoID = lfsRepoID(s);
   lfsPanelBusy = true;
-  a.background(
+  s.background(
       "git.lfs.track", TaskKind::Normal,
       [lfs, repoID, pattern](const base::Context& ctx) {
         return lfs->TrackLFS(ctx, repoID, pattern);
@@ -136,13 +136,13 @@ void LFSPart::trackLFSPattern() {
 }
 
 void LFSPart::untrackLFSPattern(const std::string& raw) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string pattern = trimmed(raw);
-  auto lfs = a.services.LFS();
+  auto lfs = s.services.LFS();
   if (pattern.empty() || lfsPanelBusy || !lfs) return;
-  const std::string repoID = lfsRepoID(a);
+  const std::string repoID = lfsRepoID(s);
   lfsPanelBusy = true;
-  a.background(
+  s.background(
       "git.lfs.untrack", TaskKind::Normal,
       [lfs, repoID, pattern](const base::Context& ctx) {
         return lfs->UntrackLFS(ctx, repoID, pattern);
@@ -153,13 +153,13 @@ void LFSPart::untrackLFSPattern(const std::string& raw) {
 }
 
 void LFSPart::loadLFSLocks() {
-  SessionPart& a = session();
-  const std::string repoID = lfsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = lfsRepoID(s);
   if (repoID.empty()) return;
   lfsLocksBusy = true;
-  auto lfs = a.services.LFS();
+  auto lfs = s.services.LFS();
   lfsLocksLoad.start(
-      a, "git.lfs.locks", TaskKind::Normal, repoID,
+      s, "git.lfs.locks", TaskKind::Normal, repoID,
       [lfs, repoID](const base::Context& ctx) { return lfs->LFSLocks(ctx, repoID); },
       [this](base::Result<std::vector<model::LFSLock>> got) { lfsLocksLoaded(std::move(got)); });
 }
@@ -192,22 +192,22 @@ bool LFSPart::lfsLockAllowed() const {
 }
 
 void LFSPart::toggleLFSLockFiles() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (lfsLockFilesOpen) {
     lfsLockFilesOpen = false;
-    a.refresh();
+    s.refresh();
     return;
   }
   lfsLockFilesOpen = true;
-  const std::string repoID = a.gitRepo ? a.gitRepo->ID : std::string();
-  if (!a.services.Files || repoID.empty()) {
-    a.refresh();
+  const std::string repoID = s.gitRepo ? s.gitRepo->ID : std::string();
+  if (!s.services.Files || repoID.empty()) {
+    s.refresh();
     return;
   }
   lfsLockFilesBusy = true;
-  auto files = a.services.Files;
+  auto files = s.services.Files;
   auto out = std::make_shared<std::vector<std::string>>();
-  a.background(
+  s.background(
       "files.lfs-lock-picker", TaskKind::Normal,
       [files, repoID, out](const base::Context& ctx) -> base::Err {
         auto got = files->QuickFiles(ctx, repoID);
@@ -216,15 +216,15 @@ void LFSPart::toggleLFSLockFiles() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (!lfsShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!lfsShown(s, repoID)) return;
         lfsLockFilesBusy = false;
         if (!err) {
           lfsLockFiles = std::move(*out);
         } else if (!apperr::Is(err, apperr::codes::Cancelled)) {
-          a.reportError(err);
+          s.reportError(err);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -239,37 +239,37 @@ namespace {
 // The completion of lock and unlock; on success done runs before the reload.
 void lockChanged(LFSPart& part, const std::string& repoID, const base::Err& err,
                  const std::function<void()>& done) {
-  SessionPart& a = part.session();
-  if (!lfsShown(a, repoID)) return;
+  SessionPart& s = part.session();
+  if (!lfsShown(s, repoID)) return;
   part.lfsLocksBusy = false;
   if (err) {
     if (apperr::Is(err, apperr::codes::GitLFSUnsupported)) {
       part.lfsLocksUnsupported = true;
       part.lfsLocksError = errorText(err);
     } else {
-      a.reportError(err);
+      s.reportError(err);
     }
-    a.refresh();
+    s.refresh();
     return;
   }
-  a.clearError();
+  s.clearError();
   part.lfsLocksError.clear();
   done();
   part.loadLFSLocks();
-  a.refresh();
+  s.refresh();
 }
 
 }  // namespace
 
 void LFSPart::lockLFSPath() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string path = trimmed(lfsLockInput);
-  auto lfs = a.services.LFS();
+  auto lfs = s.services.LFS();
   if (!lfsLockAllowed() || !lfs) return;
-  const std::string repoID = lfsRepoID(a);
+  const std::string repoID = lfsRepoID(s);
   lfsLocksBusy = true;
   auto out = std::make_shared<model::LFSLock>();
-  a.background(
+  s.background(
       "git.lfs.lock", TaskKind::Normal,
       [lfs, repoID, path, out](const base::Context& ctx) -> base::Err {
         auto got = lfs->LockLFS(ctx, repoID, path);
@@ -278,44 +278,44 @@ void LFSPart::lockLFSPath() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
-        lockChanged(*this, repoID, err, [this, &a, out] {
+        SessionPart& s = session();
+        lockChanged(*this, repoID, err, [this, &s, out] {
           lfsLockInput.clear();
           lfsLockFilesOpen = false;
-          a.ShowToast(L::WorkbenchLFSLockCreated(out->Path));
+          s.ShowToast(L::WorkbenchLFSLockCreated(out->Path));
         });
       });
 }
 
 void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
-  SessionPart& a = session();
-  if (lock.Path.empty() || lfsLocksBusy || !a.services.LFS()) return;
+  SessionPart& s = session();
+  if (lock.Path.empty() || lfsLocksBusy || !s.services.LFS()) return;
   confirmLFSLock = lock;
   if (lock.Mine) {
-    a.requestConfirm(lfs::ConfirmLFSUnlock{});
+    s.requestConfirm(lfs::ConfirmLFSUnlock{});
   } else {
-    a.requestConfirm(lfs::ConfirmLFSUnlockForce{});
+    s.requestConfirm(lfs::ConfirmLFSUnlockForce{});
   }
-  a.refresh();
+  s.refresh();
 }
 
 void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   // The lock's path as listed: trimming " a.psd" would release a.psd.
   const std::string path = lock.Path;
-  auto lfs = a.services.LFS();
+  auto lfs = s.services.LFS();
   if (path.empty() || lfsLocksBusy || !lfs) return;
-  const std::string repoID = lfsRepoID(a);
+  const std::string repoID = lfsRepoID(s);
   lfsLocksBusy = true;
-  a.background(
+  s.background(
       "git.lfs.unlock", TaskKind::Normal,
       [lfs, repoID, path, force](const base::Context& ctx) {
         return lfs->UnlockLFS(ctx, repoID, path, force);
       },
       [this, repoID, path](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         lockChanged(*this, repoID, err,
-                    [&a, path] { a.ShowToast(L::WorkbenchLFSLockReleased(path)); });
+                    [&s, path] { s.ShowToast(L::WorkbenchLFSLockReleased(path)); });
       });
 }
 

@@ -12,8 +12,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/history/requests.h"
 #include "views/operations/confirms.h"
+#include "views/operations/events.h"
 #include "views/operations/operations_part.h"
 #include "views/session/session_part.h"
 
@@ -355,7 +355,7 @@ void OperationsPart::runInteractiveRebase() {
         session().clearError();
         session().ShowToast(L::WorkbenchInteractiveRebaseStarted());
         // the selected commits were rewritten
-        session().requests.ask(history::ClearCommitSelection{});
+        session().events.publish(operations::CommitsRewritten{});
         session().repoWritten(kRebaseMoved);
         session().refresh();
       });

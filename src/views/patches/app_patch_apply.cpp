@@ -25,27 +25,27 @@ bool applyReady(const SessionPart& app) {
 
 // The completion of "git.patch.apply": the work tree changed, so the session
 // reads the status again, and with it the shown diff.
-void patchApplied(SessionPart& a, const base::Err& err) {
+void patchApplied(SessionPart& s, const base::Err& err) {
   if (err) {
-    a.reportError(err);
+    s.reportError(err);
     return;
   }
-  a.clearError();
-  a.ShowToast(L::WorkbenchPatchApplied());
-  a.repoWritten({.index = true, .worktree = true});
+  s.clearError();
+  s.ShowToast(L::WorkbenchPatchApplied());
+  s.repoWritten({.index = true, .worktree = true});
 }
 
 }  // namespace
 
 void PatchesPart::ApplyPatch() {
-  SessionPart& a = session();
-  if (!applyReady(a)) return;
+  SessionPart& s = session();
+  if (!applyReady(s)) return;
   const std::string file =
-      patchAskFile(a, false, L::WorkbenchApplyPatchTitle(), std::string_view(), kPatchExts);
+      patchAskFile(s, false, L::WorkbenchApplyPatchTitle(), std::string_view(), kPatchExts);
   if (base::TrimSpace(file).empty()) return;
-  const std::string repoID = patchRepoID(a);
+  const std::string repoID = patchRepoID(s);
   patchTask(
-      a, "git.patch.apply", repoID,
+      s, "git.patch.apply", repoID,
       [repoID, file](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ApplyPatch(ctx, repoID, file);
       },
@@ -53,30 +53,30 @@ void PatchesPart::ApplyPatch() {
 }
 
 void PatchesPart::ApplyPatchFromClipboard() {
-  SessionPart& a = session();
-  if (!applyReady(a) || !a.host) return;
-  std::string text = a.host->ClipboardText();
+  SessionPart& s = session();
+  if (!applyReady(s) || !s.host) return;
+  std::string text = s.host->ClipboardText();
   if (base::TrimSpace(text).empty()) {
-    a.reportError(apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard is empty"));
+    s.reportError(apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard is empty"));
   } else if (text.size() > kClipboardPatchLimit) {
     // Refused before the confirmation: a text this long is no patch anyone
     // copied on purpose, and the service would hold it whole in memory.
-    a.reportError(
+    s.reportError(
         apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard text is too large"));
   } else {
     pendingPatchText = std::move(text);
-    a.requestConfirm(patches::ConfirmApplyClipboardPatch{});
+    s.requestConfirm(patches::ConfirmApplyClipboardPatch{});
   }
-  a.refresh();
+  s.refresh();
 }
 
 void PatchesPart::runApplyClipboardPatch() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   std::string text = std::exchange(pendingPatchText, std::string());
-  const std::string repoID = patchRepoID(a);
+  const std::string repoID = patchRepoID(s);
   if (repoID.empty() || base::TrimSpace(text).empty()) return;
   patchTask(
-      a, "git.patch.apply", repoID,
+      s, "git.patch.apply", repoID,
       [repoID, text = std::move(text)](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ApplyPatchText(ctx, repoID, text);
       },
@@ -84,36 +84,36 @@ void PatchesPart::runApplyClipboardPatch() {
 }
 
 void PatchesPart::ApplyMailbox() {
-  SessionPart& a = session();
-  if (!applyReady(a)) return;
+  SessionPart& s = session();
+  if (!applyReady(s)) return;
   const std::string file =
-      patchAskFile(a, false, L::WorkbenchApplyMailboxTitle(), std::string_view(), kPatchExts);
+      patchAskFile(s, false, L::WorkbenchApplyMailboxTitle(), std::string_view(), kPatchExts);
   if (base::TrimSpace(file).empty()) return;
   pendingMailboxPath = file;
-  a.requestConfirm(patches::ConfirmApplyMailbox{});
-  a.refresh();
+  s.requestConfirm(patches::ConfirmApplyMailbox{});
+  s.refresh();
 }
 
 void PatchesPart::runApplyMailbox() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   std::string file = std::exchange(pendingMailboxPath, std::string());
-  const std::string repoID = patchRepoID(a);
+  const std::string repoID = patchRepoID(s);
   if (repoID.empty() || base::TrimSpace(file).empty()) return;
   patchTask(
-      a, "git.patch.am", repoID,
+      s, "git.patch.am", repoID,
       [repoID, file = std::move(file)](const base::Context& ctx, service::PatchesAPI& git) {
         return git.ApplyMailbox(ctx, repoID, file);
       },
-      [](SessionPart& a, const base::Err& err) {
+      [](SessionPart& s, const base::Err& err) {
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
-          a.ShowToast(L::WorkbenchMailboxApplied());
+          s.clearError();
+          s.ShowToast(L::WorkbenchMailboxApplied());
         }
         // git am may have made some commits before it stopped; a stop on a
         // conflict leaves the am in progress for the operation banner.
-        a.repoWrittenAfter(err, {.refs = true, .index = true, .worktree = true, .operation = true});
+        s.repoWrittenAfter(err, {.refs = true, .index = true, .worktree = true, .operation = true});
       });
 }
 

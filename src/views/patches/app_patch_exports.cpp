@@ -17,13 +17,13 @@ namespace L = locales;
 
 // Clears the banner and toasts done on success, reports an error otherwise.
 std::function<void(SessionPart&, const base::Err&)> toastOnSuccess(std::string done) {
-  return [done = std::move(done)](SessionPart& a, const base::Err& err) {
+  return [done = std::move(done)](SessionPart& s, const base::Err& err) {
     if (err) {
-      a.reportError(err);
+      s.reportError(err);
       return;
     }
-    a.clearError();
-    a.ShowToast(done);
+    s.clearError();
+    s.ShowToast(done);
   };
 }
 
@@ -42,14 +42,14 @@ void copyPatch(
         *patch = std::move(*got);
         return nullptr;
       },
-      [patch, done = std::move(done)](SessionPart& a, const base::Err& err) {
+      [patch, done = std::move(done)](SessionPart& s, const base::Err& err) {
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
           return;
         }
-        a.clearError();
-        if (a.host) a.host->Copy(*patch);
-        a.ShowToast(done);
+        s.clearError();
+        if (s.host) s.host->Copy(*patch);
+        s.ShowToast(done);
       });
 }
 

@@ -47,23 +47,23 @@ std::vector<std::string> forgeProviderOptions() {
 }
 
 void PullRequestsPart::ensureForgeHosts() {
-  SessionPart& a = session();
-  if (!a.services.Forge) return;
-  if (!a.gitRepo || a.gitRepo->ID.empty()) {
+  SessionPart& s = session();
+  if (!s.services.Forge) return;
+  if (!s.gitRepo || s.gitRepo->ID.empty()) {
     forgeHosts.clear();
     forgeHostSig.clear();
     return;
   }
-  const std::string repoID = a.gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   std::string key = repoID;
   key += '\0';
-  key += forgeRemotesSig(a.gitRemotes);
+  key += forgeRemotesSig(s.gitRemotes);
   if (key == forgeHostSig) return;
   forgeHostSig = key;
   forgeHostBusy = true;
-  auto forge = a.services.Forge;
+  auto forge = s.services.Forge;
   auto out = std::make_shared<std::vector<model::ForgeHost>>();
-  a.background(
+  s.background(
       "forge.hosts", TaskKind::Normal,
       [forge, repoID, out](const base::Context& ctx) -> base::Err {
         auto got = forge->Hosts(ctx, repoID);
@@ -72,28 +72,28 @@ void PullRequestsPart::ensureForgeHosts() {
         return nullptr;
       },
       [this, key, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         forgeHostBusy = false;
-        if (forgeHostSig != key || !a.gitRepo || a.gitRepo->ID != repoID) return;
+        if (forgeHostSig != key || !s.gitRepo || s.gitRepo->ID != repoID) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           forgeHosts.clear();
           for (const model::ForgeHost& h : *out) {
             forgeHosts.push_back({h.Host, h.Detected, h.Provider, h.Override, h.Configured, {}});
           }
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void PullRequestsPart::setForgeProvider(int index, const std::string& provider) {
-  SessionPart& a = session();
-  if (!a.services.Settings || index < 0 || index >= std::ssize(forgeHosts)) return;
+  SessionPart& s = session();
+  if (!s.services.Settings || index < 0 || index >= std::ssize(forgeHosts)) return;
   const std::string host = forgeHosts[static_cast<size_t>(index)].Host;
-  a.requests.ask(settings::SetForgeProvider{host, provider});
+  s.requests.ask(settings::SetForgeProvider{host, provider});
   // The row takes the choice once it is saved; a failed save left the old one.
-  const config::Settings saved = a.services.Settings->Snapshot();
+  const config::Settings saved = s.services.Settings->Snapshot();
   const auto it = saved.Git.ForgeProviders.find(host);
   const std::string now = it == saved.Git.ForgeProviders.end() ? "" : it->second;
   if (now != provider || index >= std::ssize(forgeHosts)) return;
@@ -104,24 +104,24 @@ void PullRequestsPart::setForgeProvider(int index, const std::string& provider) 
 }
 
 void PullRequestsPart::saveForgeToken(int index) {
-  SessionPart& a = session();
-  if (!a.services.Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
+  SessionPart& s = session();
+  if (!s.services.Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
   const forgeHostRow& row = forgeHosts[static_cast<size_t>(index)];
   std::string token(base::TrimSpace(row.Token));
   if (token.empty()) return;
   const std::string host = row.Host;
   forgeTokenBusy = true;
-  auto forge = a.services.Forge;
-  a.background(
+  auto forge = s.services.Forge;
+  s.background(
       "forge.token.set", TaskKind::Normal,
       [forge, host, token = std::move(token)](const base::Context&) {
         return forge->SetToken(host, token);
       },
       [this, index, host](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         forgeTokenBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           if (index < std::ssize(forgeHosts) &&
               forgeHosts[static_cast<size_t>(index)].Host == host) {
@@ -129,30 +129,30 @@ void PullRequestsPart::saveForgeToken(int index) {
             row.Token.clear();
             row.Configured = true;
           }
-          a.ShowToast(L::SettingsForgeTokenSaved(host));
+          s.ShowToast(L::SettingsForgeTokenSaved(host));
           // An open pull request list that wanted a token asks again.
           if (forgeOpen && forgeErrFix(forgeErrCode) == ForgeErrFix::GitSettings)
             reloadPullRequests();
         }
-        a.refresh();
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void PullRequestsPart::deleteForgeToken(int index) {
-  SessionPart& a = session();
-  if (!a.services.Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
+  SessionPart& s = session();
+  if (!s.services.Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
   const std::string host = forgeHosts[static_cast<size_t>(index)].Host;
   forgeTokenBusy = true;
-  auto forge = a.services.Forge;
-  a.background(
+  auto forge = s.services.Forge;
+  s.background(
       "forge.token.delete", TaskKind::Normal,
       [forge, host](const base::Context&) { return forge->DeleteToken(host); },
       [this, index, host](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         forgeTokenBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           if (index < std::ssize(forgeHosts) &&
               forgeHosts[static_cast<size_t>(index)].Host == host) {
@@ -160,11 +160,11 @@ void PullRequestsPart::deleteForgeToken(int index) {
             row.Token.clear();
             row.Configured = false;
           }
-          a.ShowToast(L::SettingsForgeTokenDeleted(host));
+          s.ShowToast(L::SettingsForgeTokenDeleted(host));
         }
-        a.refresh();
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void PullRequestsPart::dropForgeTokens() {

@@ -99,8 +99,8 @@ const model::PullRequest* PullRequestsPart::forgeListItem(int64_t number) const 
 }
 
 void PullRequestsPart::openPullRequestDetail(int64_t number) {
-  SessionPart& a = session();
-  if (!a.services.Forge || number <= 0 || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) {
+  SessionPart& s = session();
+  if (!s.services.Forge || number <= 0 || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) {
     return;
   }
   if (!forgeDetailOpen || forgeDetailFor != number) {
@@ -134,11 +134,11 @@ void PullRequestsPart::openPullRequestDetail(int64_t number) {
     forgeReviewErr.clear();
   }
   loadPullRequestDetail();
-  a.refresh();
+  s.refresh();
 }
 
 void PullRequestsPart::closePullRequestDetail() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   forgeDetailOpen = false;
   forgeDetail = {};
   forgeCommits.clear();
@@ -154,26 +154,26 @@ void PullRequestsPart::closePullRequestDetail() {
   forgeReviewErr.clear();
   forgeDetailBusy = false;
   forgeDetailLoad.cancel();
-  a.refresh();
+  s.refresh();
 }
 
 void PullRequestsPart::loadPullRequestDetail() {
-  SessionPart& a = session();
-  if (!a.services.Forge || forgeDetailBusy || forgeDetailFor <= 0 || !a.gitRepo ||
-      a.gitRepo->Root.empty() || a.gitOpening) {
+  SessionPart& s = session();
+  if (!s.services.Forge || forgeDetailBusy || forgeDetailFor <= 0 || !s.gitRepo ||
+      s.gitRepo->Root.empty() || s.gitOpening) {
     return;
   }
-  const std::string repoID = a.gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   const int64_t number = forgeDetailFor;
   forgeDetailBusy = true;
   forgeDetailErr.clear();
   forgeDetailErrCode.clear();
   forgeDetailWarn.clear();
-  auto forge = a.services.Forge;
+  auto forge = s.services.Forge;
   // Dropped (another repository shown, the dialog closed or moved on), the
   // read changes nothing: opening or closing the dialog ended its busy state.
   forgeDetailLoad.start(
-      a, "forge.pull_request", TaskKind::Normal, repoID,
+      s, "forge.pull_request", TaskKind::Normal, repoID,
       [forge, repoID, number](const base::Context& ctx) -> base::Result<pullDetailLoaded> {
         auto detail = forge->PullRequestDetail(ctx, repoID, number);
         if (!detail) return std::unexpected(detail.error());
@@ -197,7 +197,7 @@ void PullRequestsPart::loadPullRequestDetail() {
         return out;
       },
       [this, number](base::Result<pullDetailLoaded> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         // The window's dialog table closes it without closePullRequestDetail.
         if (!forgeDetailOpen || forgeDetailFor != number) return;
         forgeDetailBusy = false;
@@ -217,7 +217,7 @@ void PullRequestsPart::loadPullRequestDetail() {
           }
           syncMergeMethod();
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -234,9 +234,9 @@ void PullRequestsPart::syncMergeMethod() {
 // ------------------------------------------------------------------------
 
 bool PullRequestsPart::canMergePullRequest() const {
-  const SessionPart& a = session();
+  const SessionPart& s = session();
   const model::PullRequestDetail& d = forgeDetail;
-  if (!a.services.Forge || !forgeDetailOpen) return false;
+  if (!s.services.Forge || !forgeDetailOpen) return false;
   if (forgeMergeBusy() || forgeReviewBusy() || forgeDetailBusy) return false;
   if (d.Number <= 0 || d.MergeMethods.empty()) return false;
   if (mergeMethodLabel(forgeMergeMethod).empty()) return false;
@@ -244,42 +244,42 @@ bool PullRequestsPart::canMergePullRequest() const {
 }
 
 void PullRequestsPart::requestMergePullRequest() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (!canMergePullRequest()) return;
   forgeMergeErr.clear();
-  a.requestConfirm(pullrequests::ConfirmMergePullRequest{});
-  a.refresh();
+  s.requestConfirm(pullrequests::ConfirmMergePullRequest{});
+  s.refresh();
 }
 
 void PullRequestsPart::submitMergePullRequest() {
-  SessionPart& a = session();
-  if (!a.services.Forge || forgeMergeBusy() || forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
-      !a.gitRepo) {
+  SessionPart& s = session();
+  if (!s.services.Forge || forgeMergeBusy() || forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
+      !s.gitRepo) {
     return;
   }
-  const std::string repoID = a.gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   model::MergePullRequestRequest req;
   req.Number = forgeDetailFor;
   req.Method = forgeMergeMethod;
   req.DeleteSourceBranch = forgeMergeDelete;
-  auto forge = a.services.Forge;
+  auto forge = s.services.Forge;
   auto finish = [this, repoID, req](base::Result<model::PullRequestMergeResult> got) {
-    SessionPart& a = session();
-    if (!detailRepoShown(a, repoID)) return;
+    SessionPart& s = session();
+    if (!detailRepoShown(s, repoID)) return;
     if (!got) {
       forgeMergeErr = errorText(got.error());
-      a.reportError(got.error());
-      a.refresh();
+      s.reportError(got.error());
+      s.refresh();
       return;
     }
-    a.clearError();
-    a.ShowToast(mergeDoneText(req, *got));
+    s.clearError();
+    s.ShowToast(mergeDoneText(req, *got));
     closePullRequestDetail();
     reloadPullRequests();
-    a.refresh();
+    s.refresh();
   };
   forgeMerge.start(
-      a, "forge.merge", TaskKind::Normal, repoID,
+      s, "forge.merge", TaskKind::Normal, repoID,
       [forge, repoID, req](const base::Context& ctx) {
         return forge->MergePullRequest(ctx, repoID, req);
       },
@@ -295,8 +295,8 @@ bool PullRequestsPart::reviewEventSupported(std::string_view event) const {
 }
 
 bool PullRequestsPart::canSubmitReview(std::string_view event) const {
-  const SessionPart& a = session();
-  if (!a.services.Forge || !forgeDetailOpen) return false;
+  const SessionPart& s = session();
+  if (!s.services.Forge || !forgeDetailOpen) return false;
   if (forgeDetailBusy || forgeMergeBusy() || forgeReviewBusy() || forgeDetailFor <= 0) return false;
   if (forgeDetail.State != "open" || !reviewEventSupported(event)) return false;
   forgeReviewMeasure.update(forgeReviewBody);
@@ -304,45 +304,45 @@ bool PullRequestsPart::canSubmitReview(std::string_view event) const {
 }
 
 void PullRequestsPart::requestPullRequestReview(const std::string& event) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (!canSubmitReview(event)) return;
   forgeReviewErr.clear();
   forgeReviewEvent = event;
-  a.requestConfirm(pullrequests::ConfirmReviewPullRequest{});
-  a.refresh();
+  s.requestConfirm(pullrequests::ConfirmReviewPullRequest{});
+  s.refresh();
 }
 
 void PullRequestsPart::submitPullRequestReview() {
-  SessionPart& a = session();
-  if (!a.services.Forge || forgeReviewBusy() || forgeDetailFor <= 0 || forgeReviewEvent.empty() ||
-      !reviewBodyValid(forgeReviewEvent, forgeReviewBody) || !a.gitRepo) {
+  SessionPart& s = session();
+  if (!s.services.Forge || forgeReviewBusy() || forgeDetailFor <= 0 || forgeReviewEvent.empty() ||
+      !reviewBodyValid(forgeReviewEvent, forgeReviewBody) || !s.gitRepo) {
     return;
   }
-  const std::string repoID = a.gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   model::PullRequestReviewRequest req;
   req.Number = forgeDetailFor;
   req.Event = forgeReviewEvent;
   req.Body = forgeReviewBody;  // the service trims it
   forgeReviewErr.clear();
-  auto forge = a.services.Forge;
+  auto forge = s.services.Forge;
   auto finish = [this, repoID, req](base::Result<model::PullRequestReviewResult> got) {
-    SessionPart& a = session();
-    if (!detailRepoShown(a, repoID)) return;
+    SessionPart& s = session();
+    if (!detailRepoShown(s, repoID)) return;
     if (!got) {
       forgeReviewErr = errorText(got.error());
-      a.reportError(got.error());
+      s.reportError(got.error());
     } else {
-      a.clearError();
+      s.clearError();
       forgeReviewBody.clear();
       forgeReviewEvent.clear();
       const std::string action = reviewEventLabel(got->Event.empty() ? req.Event : got->Event);
-      a.ShowToast(L::WorkbenchPullRequestReviewDone(action, std::to_string(req.Number)));
+      s.ShowToast(L::WorkbenchPullRequestReviewDone(action, std::to_string(req.Number)));
       loadPullRequestDetail();
     }
-    a.refresh();
+    s.refresh();
   };
   forgeReview.start(
-      a, "forge.review", TaskKind::Normal, repoID,
+      s, "forge.review", TaskKind::Normal, repoID,
       [forge, repoID, req](const base::Context& ctx) {
         return forge->SubmitPullRequestReview(ctx, repoID, req);
       },

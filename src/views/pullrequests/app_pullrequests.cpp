@@ -123,13 +123,13 @@ std::string forgeHeaderText(const model::ForgePullRequests& info) {
 // ---- the list ---------------------------------------------------------------
 
 void PullRequestsPart::openPullRequests() {
-  SessionPart& a = session();
-  if (!a.services.Forge) {
-    a.reportError(apperr::New(apperr::codes::Forge, "forge.open", "forge service is unavailable"));
-    a.refresh();
+  SessionPart& s = session();
+  if (!s.services.Forge) {
+    s.reportError(apperr::New(apperr::codes::Forge, "forge.open", "forge service is unavailable"));
+    s.refresh();
     return;
   }
-  if (!a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return;
+  if (!s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return;
   forgeOpen = true;
   forgeLoadErr.clear();
   forgeErrCode.clear();
@@ -146,7 +146,7 @@ void PullRequestsPart::openPullRequests() {
   forgeMergeErr.clear();
   forgeMerge.outdate();
   reloadPullRequests();
-  a.refresh();
+  s.refresh();
 }
 
 void PullRequestsPart::closePullRequests() {
@@ -157,17 +157,17 @@ void PullRequestsPart::closePullRequests() {
 }
 
 void PullRequestsPart::reloadPullRequests() {
-  SessionPart& a = session();
-  const std::string repoID = forgeRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = forgeRepoID(s);
   if (repoID.empty() || forgeBusy) return;
   forgeBusy = true;
   forgeMoreLoad.cancel();  // a next page of the old listing; this load clears its flag
-  auto forge = a.services.Forge;
+  auto forge = s.services.Forge;
   forgeListLoad.start(
-      a, "forge.pull_requests", TaskKind::Normal, repoID,
+      s, "forge.pull_requests", TaskKind::Normal, repoID,
       [forge, repoID](const base::Context& ctx) { return forge->ListPullRequests(ctx, repoID); },
       [this](base::Result<model::ForgePullRequests> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         forgeBusy = false;
         forgeMoreBusy = false;
         if (!got) {
@@ -186,7 +186,7 @@ void PullRequestsPart::reloadPullRequests() {
           forgeChecksFor = 0;
           if (!forgeInfo.Items.empty()) loadForgeChecks(forgeInfo.Items.front().Number);
         }
-        a.refresh();
+        s.refresh();
       },
       // Dropped for another repository: Refresh and Load more work again.
       [this](base::Result<model::ForgePullRequests>) {
@@ -196,24 +196,24 @@ void PullRequestsPart::reloadPullRequests() {
 }
 
 void PullRequestsPart::loadMorePullRequests() {
-  SessionPart& a = session();
-  const std::string repoID = forgeRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = forgeRepoID(s);
   if (repoID.empty() || forgeMoreBusy || forgeBusy || !forgeInfo.HasMore || forgeInfo.Capped) {
     return;
   }
   forgeMoreBusy = true;
-  auto forge = a.services.Forge;
+  auto forge = s.services.Forge;
   const int64_t page = forgeInfo.Page + 1;
   forgeMoreLoad.start(
-      a, "forge.pull_requests.more", TaskKind::Normal, repoID,
+      s, "forge.pull_requests.more", TaskKind::Normal, repoID,
       [forge, repoID, page](const base::Context& ctx) {
         return forge->ListPullRequestsPage(ctx, repoID, page);
       },
       [this](base::Result<model::ForgePullRequests> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         forgeMoreBusy = false;
         if (!got) {
-          a.reportError(got.error());
+          s.reportError(got.error());
         } else {
           std::set<int64_t> listed;
           for (const model::PullRequest& pr : forgeInfo.Items) listed.insert(pr.Number);
@@ -225,7 +225,7 @@ void PullRequestsPart::loadMorePullRequests() {
           forgeInfo.Capped = got->Capped;
           if (got->Cap > 0) forgeInfo.Cap = got->Cap;
         }
-        a.refresh();
+        s.refresh();
       },
       // A page-1 listing running owns the flag; otherwise it is this page's
       // to clear, also when its result is dropped.
@@ -235,27 +235,27 @@ void PullRequestsPart::loadMorePullRequests() {
 }
 
 void PullRequestsPart::loadForgeChecks(int64_t number) {
-  SessionPart& a = session();
-  if (!a.services.Forge || number <= 0 || !a.gitRepo) return;
-  const std::string repoID = a.gitRepo->ID;
+  SessionPart& s = session();
+  if (!s.services.Forge || number <= 0 || !s.gitRepo) return;
+  const std::string repoID = s.gitRepo->ID;
   forgeChecksBusy = true;
   forgeChecksFor = number;
   forgeChecks = {};
-  auto forge = a.services.Forge;
+  auto forge = s.services.Forge;
   forgeChecksLoad.start(
-      a, "forge.checks", TaskKind::Normal, repoID,
+      s, "forge.checks", TaskKind::Normal, repoID,
       [forge, repoID, number](const base::Context& ctx) {
         return forge->PullRequestChecks(ctx, repoID, number);
       },
       [this](base::Result<model::PullRequestChecks> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         forgeChecksBusy = false;
         if (!got) {
-          a.reportError(got.error());
+          s.reportError(got.error());
         } else {
           forgeChecks = std::move(*got);
         }
-        a.refresh();
+        s.refresh();
       },
       // Dropped: no spinner is left unless a newer load runs.
       [this](base::Result<model::PullRequestChecks>) {
@@ -307,30 +307,30 @@ void PullRequestsPart::showPullRequestChecks(int index) {
 }
 
 void PullRequestsPart::openForgeURL(const std::string& url) {
-  SessionPart& a = session();
-  if (base::TrimSpace(url).empty() || !a.host) return;
-  a.reportError(a.host->OpenURL(trimmed(url)));
-  a.refresh();
+  SessionPart& s = session();
+  if (base::TrimSpace(url).empty() || !s.host) return;
+  s.reportError(s.host->OpenURL(trimmed(url)));
+  s.refresh();
 }
 
 // ---- creating ---------------------------------------------------------------
 
 std::string PullRequestsPart::forgeBranch() const {
-  const SessionPart& a = session();
-  std::string b = a.gitStatus ? trimmed(a.gitStatus->Branch) : std::string();
-  if (b.empty() && a.gitRepo) b = trimmed(a.gitRepo->Branch);
+  const SessionPart& s = session();
+  std::string b = s.gitStatus ? trimmed(s.gitStatus->Branch) : std::string();
+  if (b.empty() && s.gitRepo) b = trimmed(s.gitRepo->Branch);
   return b;
 }
 
 bool PullRequestsPart::canCreatePullRequest() const {
-  const SessionPart& a = session();
-  if (!a.services.Forge || forgeInfo.Provider.empty()) return false;
-  if (a.gitStatus && (a.gitStatus->Detached || a.gitStatus->Unborn)) return false;
+  const SessionPart& s = session();
+  if (!s.services.Forge || forgeInfo.Provider.empty()) return false;
+  if (s.gitStatus && (s.gitStatus->Detached || s.gitStatus->Unborn)) return false;
   return !forgeBranch().empty();
 }
 
 void PullRequestsPart::openCreatePullRequest() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (!canCreatePullRequest()) return;
   forgeCreateSource = forgeBranch();
   forgeCreateTarget = trimmed(forgeInfo.DefaultBranch);
@@ -340,7 +340,7 @@ void PullRequestsPart::openCreatePullRequest() {
   forgeCreateDraft = false;
   forgeCreateErr.clear();
   forgeCreateOpen = true;
-  a.refresh();
+  s.refresh();
   loadForgeDefaultTitle();
 }
 
@@ -352,12 +352,12 @@ void PullRequestsPart::closeCreatePullRequest() {
 }
 
 void PullRequestsPart::loadForgeDefaultTitle() {
-  SessionPart& a = session();
-  if (!a.services.History() || !a.gitRepo || a.gitRepo->ID.empty()) return;
-  const std::string repoID = a.gitRepo->ID;
-  auto history = a.services.History();
+  SessionPart& s = session();
+  if (!s.services.History() || !s.gitRepo || s.gitRepo->ID.empty()) return;
+  const std::string repoID = s.gitRepo->ID;
+  auto history = s.services.History();
   auto out = std::make_shared<model::HistoryPage>();
-  a.background(
+  s.background(
       "forge.default_title", TaskKind::Normal,
       [history, repoID, out](const base::Context& ctx) -> base::Err {
         model::HistoryRequest req;
@@ -369,16 +369,16 @@ void PullRequestsPart::loadForgeDefaultTitle() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (err || !stillShown(a, repoID) || !forgeCreateOpen || out->Commits.empty()) return;
+        SessionPart& s = session();
+        if (err || !stillShown(s, repoID) || !forgeCreateOpen || out->Commits.empty()) return;
         if (!base::TrimSpace(forgeCreateTitle).empty()) return;
         forgeCreateTitle = out->Commits.front().Subject;
-        a.refresh();
+        s.refresh();
       });
 }
 
 void PullRequestsPart::requestCreatePullRequest() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string title = trimmed(forgeCreateTitle);
   const std::string source = trimmed(forgeCreateSource);
   const std::string target = trimmed(forgeCreateTarget);
@@ -390,25 +390,25 @@ void PullRequestsPart::requestCreatePullRequest() {
     forgeCreateErr = L::WorkbenchCreatePullRequestSameBranch();
   } else {
     forgeCreateErr.clear();
-    a.requestConfirm(pullrequests::ConfirmCreatePullRequest{});
+    s.requestConfirm(pullrequests::ConfirmCreatePullRequest{});
   }
-  a.refresh();
+  s.refresh();
 }
 
 void PullRequestsPart::submitCreatePullRequest() {
-  SessionPart& a = session();
-  if (!a.services.Forge || forgeCreateBusy || !a.gitRepo) return;
+  SessionPart& s = session();
+  if (!s.services.Forge || forgeCreateBusy || !s.gitRepo) return;
   model::CreatePullRequestRequest req;
   req.Title = trimmed(forgeCreateTitle);
   req.Body = trimmed(forgeCreateBody);
   req.Source = trimmed(forgeCreateSource);
   req.Target = trimmed(forgeCreateTarget);
   req.Draft = forgeCreateDraft && forgeInfo.DraftSupported;
-  const std::string repoID = a.gitRepo->ID;
+  const std::string repoID = s.gitRepo->ID;
   forgeCreateBusy = true;
-  auto forge = a.services.Forge;
+  auto forge = s.services.Forge;
   auto out = std::make_shared<model::PullRequest>();
-  a.background(
+  s.background(
       "forge.create", TaskKind::Normal,
       [forge, repoID, req, out](const base::Context& ctx) -> base::Err {
         auto got = forge->CreatePullRequest(ctx, repoID, req);
@@ -417,19 +417,19 @@ void PullRequestsPart::submitCreatePullRequest() {
         return nullptr;
       },
       [this, out](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         forgeCreateBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
           forgeCreateErr = errorText(err);
         } else {
-          a.clearError();
+          s.clearError();
           forgeCreateOpen = false;
           forgeCreateErr.clear();
-          a.ShowToast(L::WorkbenchCreatePullRequestDone(std::to_string(out->Number)));
+          s.ShowToast(L::WorkbenchCreatePullRequestDone(std::to_string(out->Number)));
           reloadPullRequests();
         }
-        a.refresh();
+        s.refresh();
       });
 }
 

@@ -227,7 +227,7 @@ struct PullRequestsPart : PullRequestsState, SessionLink {
   void setForgeProvider(int index, const std::string& provider);
   void saveForgeToken(int index);
   void deleteForgeToken(int index);
-  // The typed tokens leave App with the settings window.
+  // The typed tokens leave the part with the settings window.
   void dropForgeTokens();
 };
 

@@ -1,7 +1,7 @@
 #include "locales/catalog_gen.h"
+#include "views/framework/window_events.h"
 #include "views/pullrequests/confirms.h"
 #include "views/pullrequests/pullrequests_part.h"
-#include "views/pullrequests/requests.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -56,8 +56,9 @@ void registerPullRequests(PullRequestsPart& part) {
       [&part](const pullrequests::ConfirmMergePullRequest&) { part.submitMergePullRequest(); });
   s.confirmActions.add<pullrequests::ConfirmReviewPullRequest>(
       [&part](const pullrequests::ConfirmReviewPullRequest&) { part.submitPullRequestReview(); });
-  s.requests.handle<pullrequests::DropForgeTokens>(
-      [&part](const pullrequests::DropForgeTokens&) { part.dropForgeTokens(); });
+  // The typed tokens go when the settings window closes.
+  s.events.on<framework::SettingsClosed>(
+      [&part](const framework::SettingsClosed&) { part.dropForgeTokens(); });
 
   // The pull request list; the create dialog opened from it lies above.
   // Dismissing the list keeps its listing and checks for the next look.

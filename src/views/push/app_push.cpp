@@ -14,7 +14,6 @@
 #include "views/push/confirms.h"
 #include "views/push/push_part.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -348,7 +347,7 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
         } else if (target.Kind == kind::Tags) {
           s.ShowToast(L::WorkbenchPushAllTagsDone(target.Remote));
         } else {
-          s.requests.ask(workbench::CommitPushed{});
+          s.lastCommitPushed();
           s.ShowToast(L::WorkbenchPushDone());
           // The replaced remote tip can be put back from the undo notice.
           s.setUndoTarget(id, {*saved});

@@ -74,7 +74,7 @@ struct PushTagView {
   std::string more;                   // "+n more findings on this tag", or empty
 };
 
-// Everything the preflight dialog shows, worked out from the App.
+// Everything the preflight dialog shows, worked out from the part and the session.
 struct PushPreflightView {
   std::string target;   // "Pushing {ref}"; empty: no target line
   std::string summary;  // counts of commits and files, or of tags

@@ -187,7 +187,7 @@ void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
   }
   filesTarget = target;
   ++filesTargetRevision;
-  session().showWorkbenchTab(0);
+  session().showWorkbenchTab(WorkbenchTab::Files);
   if (target.inTree) {
     session().requests.ask(files::OpenAt{target.treePath, target.line});
   }

@@ -287,14 +287,14 @@ TEST(QuickOpenRun, EnterShowsTheFileAndRemembersIt) {
   QuickOpenApp t;
   t.setFiles({"a/b/c.txt", "z.txt"});
   auto& a = *t.app;
-  a.selectWorkbenchTab(1);
+  a.selectWorkbenchTab(WorkbenchTab::Changes);
   a.openQuickOpen();
   t.host.Drain();
   a.setQuickQuery("c.txt");
   a.quickOpenRun(false);
   EXPECT_FALSE(a.quickOpen);
   EXPECT_EQ(a.filesTarget, (FilesTarget{"a/b/c.txt", "a/b/c.txt", true, 0}));
-  EXPECT_EQ(a.workbenchTab(), 0);
+  EXPECT_EQ(a.workbenchTab(), WorkbenchTab::Files);
   EXPECT_EQ(a.router.Path(), "/workbench");
   EXPECT_EQ(a.quickRecents["/r"], Paths{"a/b/c.txt"});
 

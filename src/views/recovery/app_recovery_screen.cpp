@@ -7,9 +7,9 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/recovery/confirms.h"
+#include "views/recovery/events.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/session_part.h"
-#include "views/stashes/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -17,15 +17,15 @@ namespace {
 namespace L = locales;
 
 // The shown repository's ID; empty without one.
-std::string recoveryRepoID(const SessionPart& a) {
-  return a.gitRepo ? a.gitRepo->ID : std::string();
+std::string recoveryRepoID(const SessionPart& s) {
+  return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 // Whether the window's undo target holds the snapshot with this ID.
-bool undoTargetNames(const SessionPart& a, const std::string& id) {
-  if (a.gitLastSnapshot.ID == id) return true;
-  return std::ranges::any_of(a.gitUndoEarlier,
-                             [&id](const model::Snapshot& s) { return s.ID == id; });
+bool undoTargetNames(const SessionPart& s, const std::string& id) {
+  if (s.gitLastSnapshot.ID == id) return true;
+  return std::ranges::any_of(s.gitUndoEarlier,
+                             [&id](const model::Snapshot& snap) { return snap.ID == id; });
 }
 
 // A saved copy the file manager can show: an absolute path, never a message
@@ -186,7 +186,7 @@ void RecoveryPart::restoreSnapshot() {
         session().ShowToast(L::WorkbenchRecoveryRestored(recoverySnapshotLabel(snap)));
         recoveryDetail = {};
         reloadRecovery();
-        session().requests.ask(stashes::SnapshotsRestored{{snap.ID}});
+        session().events.publish(recovery::SnapshotsRestored{{snap.ID}});
         session().repoWritten(kSnapshotRestored);
         session().refresh();
       });

@@ -7,9 +7,9 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/recovery/events.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/session_part.h"
-#include "views/stashes/requests.h"
 
 namespace larkspire::views {
 
@@ -91,7 +91,7 @@ void RecoveryPart::restoreLastSnapshot() {
                                      [&](const UndoFailure& f) { return f.snapshot.ID == s.ID; }))
               back.push_back(s.ID);
           }
-          session().requests.ask(stashes::SnapshotsRestored{std::move(back)});
+          session().events.publish(recovery::SnapshotsRestored{std::move(back)});
           session().repoWritten(kSnapshotRestored);
           session().refresh();
           return;
@@ -103,7 +103,7 @@ void RecoveryPart::restoreLastSnapshot() {
         session().ShowToast(L::WorkbenchRestored(recoverySnapshotLabel(target)));
         std::vector<std::string> back;
         for (const model::Snapshot& s : order) back.push_back(s.ID);
-        session().requests.ask(stashes::SnapshotsRestored{std::move(back)});
+        session().events.publish(recovery::SnapshotsRestored{std::move(back)});
         session().repoWritten(kSnapshotRestored);
         session().refresh();
       });

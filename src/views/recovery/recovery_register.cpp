@@ -139,8 +139,6 @@ void registerRecovery(RecoveryPart& part) {
     s.clearUndoTarget();
   });
   s.requests.handle<recovery::Open>([&part](const recovery::Open&) { part.openRecovery(); });
-  s.requests.handle<recovery::OpenReflog>(
-      [&part](const recovery::OpenReflog&) { part.openReflog(); });
   s.repoEvents.onChanged([&part](const model::RepoChange& change) {
     if (change.refs && part.reflogOpen) part.reloadReflog();
   });

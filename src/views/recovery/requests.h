@@ -8,8 +8,6 @@ namespace larkspire::views::recovery {
 
 // The recovery list opens.
 struct Open {};
-// The reflog opens.
-struct OpenReflog {};
 
 enum class ResetMode { Soft, Mixed, Hard };
 // The current branch is reset to commit, after a confirmation that names

@@ -143,70 +143,70 @@ void RemotesPart::showRemoteInForm(const std::string& name) {
 }
 
 void RemotesPart::saveRemote() {
-  SessionPart& a = session();
-  const std::string repoID = remotesRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = remotesRepoID(s);
   if (repoID.empty()) return;
   const std::string name(base::TrimSpace(gitRemoteName));
   const std::string url(base::TrimSpace(gitRemoteURL));
   if (name.empty() || url.empty()) {
-    a.reportError(apperr::New(apperr::codes::Validation, "git.remote", "missing name or url"));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::Validation, "git.remote", "missing name or url"));
+    s.refresh();
     return;
   }
-  auto remotes = a.services.Remotes();
+  auto remotes = s.services.Remotes();
   model::RemoteRequest req{repoID, name, url, false};
   // The service stores the address without them; the user is told so the
   // missing password is no surprise at the next fetch.
   const bool dropsCredentials = base::StripURLCredentials(url) != url;
-  a.background(
+  s.background(
       "git.remote.save", TaskKind::Normal,
       [remotes, req](const base::Context& ctx) { return remotes->Remote(ctx, req); },
       [this, repoID, name, dropsCredentials](const base::Err& err) {
-        SessionPart& a = session();
-        if (!remotesShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!remotesShown(s, repoID)) return;
         if (err) {
           // The form keeps what was typed, for a correction.
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           gitRemoteFollow = name;
-          if (dropsCredentials) a.ShowToast(L::WorkbenchRemoteSavedWithoutCredentials(name));
-          a.requests.ask(remotes::Reload{});
-          a.repoWritten(kRemoteWritten);
+          if (dropsCredentials) s.ShowToast(L::WorkbenchRemoteSavedWithoutCredentials(name));
+          s.requests.ask(remotes::Reload{});
+          s.repoWritten(kRemoteWritten);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void RemotesPart::requestDeleteRemote(const std::string& name) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string trimmed(base::TrimSpace(name));
-  if (remotesRepoID(a).empty() || trimmed.empty()) return;
-  a.requestConfirm(remotes::ConfirmDeleteRemote{trimmed});
+  if (remotesRepoID(s).empty() || trimmed.empty()) return;
+  s.requestConfirm(remotes::ConfirmDeleteRemote{trimmed});
 }
 
 void RemotesPart::deleteRemote(const std::string& name) {
-  SessionPart& a = session();
-  const std::string repoID = remotesRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = remotesRepoID(s);
   const std::string trimmed(base::TrimSpace(name));
   if (repoID.empty() || trimmed.empty()) return;
-  auto remotes = a.services.Remotes();
+  auto remotes = s.services.Remotes();
   model::RemoteRequest req{repoID, trimmed, {}, true};
-  a.background(
+  s.background(
       "git.remote.delete", TaskKind::Normal,
       [remotes, req](const base::Context& ctx) { return remotes->Remote(ctx, req); },
       [this, repoID](const base::Err& err) {
-        SessionPart& a = session();
-        if (!remotesShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!remotesShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           gitRemoteFollow = std::string();
-          a.requests.ask(remotes::Reload{});
-          a.repoWritten(kRemoteWritten);
+          s.requests.ask(remotes::Reload{});
+          s.repoWritten(kRemoteWritten);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -251,44 +251,44 @@ void RemotesPart::cancelRemoteRename() {
 }
 
 void RemotesPart::saveRemoteRename() {
-  SessionPart& a = session();
-  const std::string repoID = remotesRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = remotesRepoID(s);
   if (remoteRenameBusy || repoID.empty()) return;
   const std::string from(base::TrimSpace(remoteRenameFrom));
   const std::string to(base::TrimSpace(remoteRenameTo));
   if (from.empty() || to.empty()) {
-    a.reportError(
+    s.reportError(
         apperr::New(apperr::codes::Validation, "git.remote.rename", "remote names are required"));
-    a.refresh();
+    s.refresh();
     return;
   }
   remoteRenameBusy = true;
-  auto remotes = a.services.Remotes();
-  a.background(
+  auto remotes = s.services.Remotes();
+  s.background(
       "git.remote.rename", TaskKind::Normal,
       [remotes, repoID, from, to](const base::Context& ctx) {
         return remotes->RenameRemote(ctx, repoID, from, to);
       },
       [this, repoID, from, to](const base::Err& err) {
-        SessionPart& a = session();
-        if (!remotesShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!remotesShown(s, repoID)) return;
         remoteRenameBusy = false;
         if (err) {
           // The dialog stays open with the typed name.
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           remoteRenameOpen = false;
           remoteRenameFrom.clear();
           remoteRenameTo.clear();
           gitRemoteFollow = to;
-          a.ShowToast(L::WorkbenchRenameRemoteDone(from, to));
-          a.requests.ask(remotes::Reload{});
-          a.repoWritten(kRemoteWritten);
+          s.ShowToast(L::WorkbenchRenameRemoteDone(from, to));
+          s.requests.ask(remotes::Reload{});
+          s.repoWritten(kRemoteWritten);
         }
-        a.refresh();
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void RemotesPart::resetRemotes() {

@@ -17,11 +17,10 @@
 #include "logging/slog.h"
 #include "views/clone/requests.h"
 #include "views/files/requests.h"
+#include "views/repos/events.h"
 #include "views/repos/repos_part.h"
+#include "views/session/opened_repo.h"
 #include "views/session/session_part.h"
-#include "views/sync/requests.h"
-#include "views/workbench/requests.h"
-#include "views/workspace/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -38,11 +37,6 @@ bool shownAs(const SessionPart& s, std::string_view path) {
 
 std::string shownRoot(const SessionPart& s) {
   return s.gitRepo ? s.gitRepo->Root : std::string();
-}
-
-// A folder without Git metadata.
-bool plainFolder(const model::Repo& r) {
-  return r.GitDir.empty() && r.Branch.empty() && r.Head.empty() && !r.Bare && !r.Detached;
 }
 
 }  // namespace
@@ -82,7 +76,7 @@ void ReposPart::leaveShownRepo(const std::string& path) {
   // Every switch, also one served from the memory, files the commit box under
   // the repository it was written for: a message never follows the user into
   // another repository.
-  s.requests.ask(workbench::SwapCommitDraft{path});
+  s.events.publish(repos::DraftOwnerChanged{path});
 }
 
 void ReposPart::openAfresh(const std::string& path, const std::string& previousRoot) {
@@ -123,7 +117,7 @@ void ReposPart::followGitExecutable(std::string_view setting) {
 
 void ReposPart::adoptRepoIdentity(const std::string& path) {
   SessionPart& s = session();
-  s.requests.ask(workbench::SwapCommitDraft{path});
+  s.events.publish(repos::DraftOwnerChanged{path});
 
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
@@ -152,15 +146,8 @@ void ReposPart::startGitOpen(const std::string& path, const std::string& previou
   Load<model::Repo>& run = gitOpens[path];
   run.start(
       s, "git.open", TaskKind::Quiet, /*repoID=*/"",
-      [repositories, path](const base::Context& ctx) -> base::Result<model::Repo> {
-        auto opened = repositories->Open(ctx, path);
-        if (!opened) return opened;
-        // A folder inside a work tree opens its repository at the top level
-        // the service found, never as a repository of its own.
-        if (!opened->Bare && !opened->GitRoot.empty() && opened->GitRoot != opened->Root) {
-          opened = repositories->Open(ctx, opened->GitRoot);
-        }
-        return opened;
+      [repositories, path](const base::Context& ctx) {
+        return openRepository(*repositories, ctx, path);
       },
       [this, path, previousRoot](base::Result<model::Repo> got) {
         const base::Err err = got ? base::Err() : got.error();
@@ -189,7 +176,7 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
   if (path == shownRoot(s)) s.gitOpenCancel = nullptr;
 
   if (err) {
-    s.requests.ask(workspace::OpenFailed{path});
+    s.events.publish(repos::OpenFailed{path});
     RepoRecord& entry = s.repoMemory[path];
     entry.Ready = false;
     entry.Opening = false;
@@ -250,32 +237,8 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
 
 void ReposPart::applyOpenedRepo(const model::Repo& repo) {
   SessionPart& s = session();
-  s.clearError();
-  s.repoEvents.publishClosed();
-  s.gitOpening = false;
-  s.gitRepo = repo;
-  if (auto repositories = s.services.Repositories()) repositories->Activate(repo.ID);
+  takeOpenedRepo(s, repo);
   rememberRepoTab(repo.Root);
-
-  if (auto it = s.repoMemory.find(repo.Root); it != s.repoMemory.end()) {
-    const RepoRecord& m = it->second;
-    if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) {
-      s.selectWorkbenchTab(m.Tab);
-      if (m.Tab == 1) s.requests.ask(workbench::ReselectChange{m.SelectedPath});
-    }
-  }
-  s.requests.ask(sync::RepoOpened{});
-
-  if (repo.Bare) {
-    s.selectWorkbenchTab(2);
-    s.ShowToast(locales::WorkbenchBareTitle());
-  } else if (repo.Root.empty() || plainFolder(repo)) {
-    s.selectWorkbenchTab(0);  // a plain folder: its files
-  }
-
-  // The history, branch, stash, worktree and remote lists load themselves
-  // when the repository is shown.
-  if (s.workbenchTab() == 0) s.askOnShownRepo(files::Reload{});
   reloadRecent(false);
   s.repoEvents.publishShown(repo.ID);
   s.refresh();
@@ -283,14 +246,14 @@ void ReposPart::applyOpenedRepo(const model::Repo& repo) {
 
 void ReposPart::resetRepoSession() {
   SessionPart& s = session();
-  s.requests.ask(workbench::SwapCommitDraft{});  // filed; the box is empty
+  s.events.publish(repos::DraftOwnerChanged{});  // filed; the box is empty
   clearShownContents();
   // Every feature forgets what belonged to the repository, as on a switch.
   s.repoEvents.publishClosed();
   s.gitOpening = false;
   s.gitStatusWait = false;
   s.gitRepo.reset();
-  s.selectWorkbenchTab(0);  // Files
+  s.selectWorkbenchTab(WorkbenchTab::Files);
   if (auto repositories = s.services.Repositories()) repositories->Activate("");
 }
 

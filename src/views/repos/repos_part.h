@@ -22,6 +22,7 @@ inline constexpr DialogID kOnboardingDialog{"Onboarding"};
 
 // This feature's error-banner buttons (views/framework/banner_rows.h).
 inline constexpr BannerAction kChooseOtherFolderAction{"ChooseOtherFolder"};
+inline constexpr BannerAction kForgetRecentAction{"ForgetRecent"};
 
 // The repositories of the window: the shown one, its tabs and the projects
 // rail, and the session of the shown one: the open road, the
@@ -54,8 +55,6 @@ struct ReposPart : RepoSessionState, SessionLink {
   void openRepo(std::string path);
   // The folder dialog; a chosen folder is opened.
   void openRepoDialog();
-  void OpenRepository() { openRepoDialog(); }
-  void OpenRecent(std::string path) { openRepo(std::move(path)); }
   // A path the system asks the program to open: a folder opens itself, a file
   // its folder.
   void OpenFile(std::string path);

@@ -4,6 +4,7 @@
 #include "locales/catalog_gen.h"
 #include "views/repos/repos_part.h"
 #include "views/repos/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -35,6 +36,14 @@ void registerRepos(ReposPart& part) {
                           s.clearError();
                           part.openRepoDialog();
                         }});
+  // A recent repository that could not be opened may leave the list.
+  s.bannerRows.add(110, {kForgetRecentAction, &locales::WorkbenchForgetRecent,
+                         [&s] { return !s.forgetRecentPath.empty(); },
+                         [&part, &s] {
+                           const std::string path = s.forgetRecentPath;  // clearError empties it
+                           s.clearError();
+                           part.forgetRecent(path);
+                         }});
   s.requests.handle<repos::Open>([&part](const repos::Open& args) { part.openRepo(args.folder); });
   part.gitExecutable = std::string(base::TrimSpace(s.settings.Git.Binary));
   s.requests.handle<repos::GitExecutableSetting>(
@@ -55,7 +64,8 @@ void registerRepos(ReposPart& part) {
     if (s.gitRepo) part.cancelGitOpen(s.gitRepo->Root);
     part.resetRepoSession();
   });
-  s.requests.handle<repos::RunChecks>([&part](const repos::RunChecks&) {
+  // The checks that follow every status read.
+  s.events.on<session::StatusReadAsked>([&part](const session::StatusReadAsked&) {
     part.ensureLFSHealth();
     part.ensurePendingBatch();
   });

@@ -25,8 +25,6 @@ struct ForgetRecent {
 struct GitExecutableSetting {
   std::string value;
 };
-// The once-per-repository checks (LFS health, a pending batch discard).
-struct RunChecks {};
 // The shown repository's LFS objects are downloaded.
 struct PullLFS {};
 // The notice of an interrupted batch: the recovery list opens and the

@@ -32,11 +32,11 @@ int rerereListHeight(int count, int row) {
 }
 
 void RererePart::openRerere() {
-  SessionPart& a = session();
-  if (!a.services.ConflictMemory() || !a.gitRepo || a.gitRepo->Root.empty()) return;
-  if (a.gitRepo->Bare) {
-    a.reportError(apperr::New(apperr::codes::GitBare, "git.rerere", "rerere needs a working tree"));
-    a.refresh();
+  SessionPart& s = session();
+  if (!s.services.ConflictMemory() || !s.gitRepo || s.gitRepo->Root.empty()) return;
+  if (s.gitRepo->Bare) {
+    s.reportError(apperr::New(apperr::codes::GitBare, "git.rerere", "rerere needs a working tree"));
+    s.refresh();
     return;
   }
   rerereOpen = true;
@@ -51,17 +51,17 @@ void RererePart::closeRerere() {
 }
 
 void RererePart::loadRerere(std::function<void()> then) {
-  SessionPart& a = session();
-  const std::string repoID = rerereRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = rerereRepoID(s);
   if (repoID.empty()) return;
   rerereBusy = true;
-  auto memory = a.services.ConflictMemory();
+  auto memory = s.services.ConflictMemory();
   struct loaded {
     model::RerereStatus status;
     std::string diff;
   };
   auto out = std::make_shared<loaded>();
-  a.background(
+  s.background(
       "git.rerere.status", TaskKind::Normal,
       [memory, repoID, out](const base::Context& ctx) -> base::Err {
         base::Result<model::RerereStatus> st = memory->RerereStatus(ctx, repoID);
@@ -74,67 +74,67 @@ void RererePart::loadRerere(std::function<void()> then) {
       },
       [this, repoID, out, then = std::move(then)](const base::Err& err) {
         rerereBusy = false;
-        SessionPart& a = session();
-        if (!rerereShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!rerereShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           rerereStatus = std::move(out->status);
           rerereDiff = std::move(out->diff);
           if (then) then();
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void RererePart::setRerereEnabled(bool value) {
-  SessionPart& a = session();
-  const std::string repoID = rerereRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = rerereRepoID(s);
   if (repoID.empty() || rerereBusy) return;
   rerereBusy = true;
-  auto memory = a.services.ConflictMemory();
+  auto memory = s.services.ConflictMemory();
   const bool autoUpdate = rerereStatus.AutoUpdate;
-  a.background(
+  s.background(
       "git.rerere.enable", TaskKind::Normal,
       [memory, repoID, value, autoUpdate](const base::Context& ctx) {
         return memory->SetRerereEnabled(ctx, repoID, value, autoUpdate);
       },
       [this, repoID](const base::Err& err) {
         rerereBusy = false;
-        SessionPart& a = session();
-        if (!rerereShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!rerereShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
         }
         loadRerere();
-        a.refresh();
+        s.refresh();
       });
 }
 
 void RererePart::setRerereAutoUpdate(bool value) {
-  SessionPart& a = session();
-  const std::string repoID = rerereRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = rerereRepoID(s);
   if (repoID.empty() || rerereBusy || !rerereStatus.Enabled) return;
   rerereBusy = true;
-  auto memory = a.services.ConflictMemory();
-  a.background(
+  auto memory = s.services.ConflictMemory();
+  s.background(
       "git.rerere.autoupdate", TaskKind::Normal,
       [memory, repoID, value](const base::Context& ctx) {
         return memory->SetRerereEnabled(ctx, repoID, true, value);
       },
       [this, repoID](const base::Err& err) {
         rerereBusy = false;
-        SessionPart& a = session();
-        if (!rerereShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!rerereShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
         }
         loadRerere();
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -144,51 +144,51 @@ bool RererePart::rerereCanApply() const {
 }
 
 void RererePart::applyRerere() {
-  SessionPart& a = session();
-  const std::string repoID = rerereRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = rerereRepoID(s);
   if (repoID.empty() || rerereBusy || !rerereStatus.Enabled || !rerereStatus.HasConflict) return;
   const size_t before = rerereStatus.Remaining.size();
   rerereBusy = true;
-  auto memory = a.services.ConflictMemory();
-  a.background(
+  auto memory = s.services.ConflictMemory();
+  s.background(
       "git.rerere.apply", TaskKind::Normal,
       [memory, repoID](const base::Context& ctx) { return memory->ApplyRerere(ctx, repoID); },
       [this, repoID, before](const base::Err& err) {
         rerereBusy = false;
-        SessionPart& a = session();
-        if (!rerereShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!rerereShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
-          a.refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        a.clearError();
+        s.clearError();
         loadRerere([this, before] {
           session().ShowToast(rerereStatus.Remaining.size() < before
                                   ? L::WorkbenchRerereApplied()
                                   : L::WorkbenchRerereAppliedNone());
         });
-        a.refresh();
+        s.refresh();
       });
 }
 
 void RererePart::requestForgetRerere(const std::string& path) {
   const std::string trimmed(base::TrimSpace(path));
   if (trimmed.empty()) return;
-  SessionPart& a = session();
+  SessionPart& s = session();
   confirmRererePath = trimmed;
-  a.requestConfirm(rerere::ConfirmRerereForget{});
-  a.refresh();
+  s.requestConfirm(rerere::ConfirmRerereForget{});
+  s.refresh();
 }
 
 void RererePart::forgetRerere(const std::string& path) {
-  SessionPart& a = session();
-  const std::string repoID = rerereRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = rerereRepoID(s);
   if (repoID.empty() || rerereBusy) return;
   rerereBusy = true;
-  auto memory = a.services.ConflictMemory();
+  auto memory = s.services.ConflictMemory();
   auto forgotten = std::make_shared<bool>(false);
-  a.background(
+  s.background(
       "git.rerere.forget", TaskKind::Normal,
       [memory, repoID, path, forgotten](const base::Context& ctx) -> base::Err {
         base::Result<bool> got = memory->ForgetRererePath(ctx, repoID, path);
@@ -198,18 +198,18 @@ void RererePart::forgetRerere(const std::string& path) {
       },
       [this, repoID, path, forgotten](const base::Err& err) {
         rerereBusy = false;
-        SessionPart& a = session();
-        if (!rerereShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!rerereShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
-          a.refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        a.clearError();
-        a.ShowToast(*forgotten ? L::WorkbenchRerereForgetDone()
+        s.clearError();
+        s.ShowToast(*forgotten ? L::WorkbenchRerereForgetDone()
                                : L::WorkbenchRerereForgetNone(path));
         loadRerere();
-        a.refresh();
+        s.refresh();
       });
 }
 

@@ -11,8 +11,8 @@
 #include "views/framework/format.h"
 #include "views/review/confirms.h"
 #include "views/review/review_part.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -38,8 +38,8 @@ std::string trimmed(std::string_view s) {
 }  // namespace
 
 void ReviewPart::openReview() {
-  SessionPart& a = session();
-  if (!repoShown(a) || !a.services.AI) return;
+  SessionPart& s = session();
+  if (!repoShown(s) || !s.services.AI) return;
   reviewOpen = true;
   reviewLoading = true;
   reviewMap = {};
@@ -57,32 +57,32 @@ void ReviewPart::openReview() {
   reviewStale = false;
   reviewCheck.cancel();  // a check still running answers for the old receipt
   reloadReviewMap();
-  a.refresh();
+  s.refresh();
 }
 
 void ReviewPart::reloadReviewMap() {
-  SessionPart& a = session();
-  auto api = reviewAPI(a);
+  SessionPart& s = session();
+  auto api = reviewAPI(s);
   if (!api) {
     reviewLoading = false;
     reviewLoadErr = L::WorkbenchReviewUnavailable();
-    a.refresh();
+    s.refresh();
     return;
   }
-  reviewLoading = repoShown(a);
+  reviewLoading = repoShown(s);
   if (!reviewLoading) return;
-  const std::string id = a.gitRepo->ID;
+  const std::string id = s.gitRepo->ID;
   reviewMapLoad.start(
-      a, "ai.review.map", TaskKind::Normal, id,
+      s, "ai.review.map", TaskKind::Normal, id,
       [api, id](const base::Context& ctx) { return api->ReviewMap(ctx, id); },
       [this](base::Result<model::ChangeMap> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         reviewLoading = false;
         if (!reviewOpen) return;
         if (!got) {
           reviewLoadErr = errorText(got.error());
-          a.reportError(got.error());
-          a.refresh();
+          s.reportError(got.error());
+          s.refresh();
           return;
         }
         reviewMap = std::move(*got);
@@ -95,7 +95,7 @@ void ReviewPart::reloadReviewMap() {
         reviewRows = reviewListRows(reviewMap.Changes);
         ++reviewRowsRevision;
         ++reviewCheckedRevision;
-        a.refresh();
+        s.refresh();
       },
       // Dropped for another repository: the load is over unless a newer one
       // runs.
@@ -141,18 +141,18 @@ void ReviewPart::reviewSend() {
 }
 
 void ReviewPart::startReview(bool checkSecrets) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (reviewBusy) return;
   std::vector<std::string> paths = reviewSelectedPaths();
   if (paths.empty()) return;
-  auto api = reviewAPI(a);
+  auto api = reviewAPI(s);
   if (!api) {
     reviewLoadErr = L::WorkbenchReviewUnavailable();
-    a.refresh();
+    s.refresh();
     return;
   }
-  if (!repoShown(a)) return;
-  const std::string id = a.gitRepo->ID;
+  if (!repoShown(s)) return;
+  const std::string id = s.gitRepo->ID;
   reviewBusy = true;
   reviewOutput.clear();
   reviewStream.clear();
@@ -168,7 +168,7 @@ void ReviewPart::startReview(bool checkSecrets) {
   // A review goes on after a switch of repository: its events and outcome
   // are dropped there, and its end still ends the turn.
   reviewRun.start(
-      a, "ai.review", TaskKind::Normal, {},
+      s, "ai.review", TaskKind::Normal, {},
       [api, id, paths = std::move(paths), run, secrets, checkSecrets](
           const base::Context& ctx, const Stream<model::AIEvent>::Emit& emit) -> base::Err {
         if (checkSecrets) {
@@ -191,10 +191,10 @@ void ReviewPart::startReview(bool checkSecrets) {
       },
       [this, id, run, secrets](const base::Err& err) {
         endReviewTurn();
-        SessionPart& a = session();
-        if (!shows(a, id)) return;
+        SessionPart& s = session();
+        if (!shows(s, id)) return;
         if (!err && !secrets->empty()) {
-          a.requestConfirm(review::ConfirmAIReviewSecret{*secrets});
+          s.requestConfirm(review::ConfirmAIReviewSecret{*secrets});
           return;
         }
         const model::ReviewOutcome& out = run->Outcome;
@@ -203,12 +203,12 @@ void ReviewPart::startReview(bool checkSecrets) {
         if (err) {
           // What the agent said before it stopped stays readable.
           if (std::string text = trimmed(out.Text); !text.empty()) reviewOutput = std::move(text);
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           reviewOutput = trimmed(out.Text);
         }
-        a.refresh();
+        s.refresh();
       });
   if (reviewRun.running()) {
     // The Cancel stops the agent; the review still reports.
@@ -216,7 +216,7 @@ void ReviewPart::startReview(bool checkSecrets) {
   } else {
     reviewBusy = false;
   }
-  a.refresh();
+  s.refresh();
 }
 
 void ReviewPart::endReviewTurn() {
@@ -245,38 +245,38 @@ void ReviewPart::reviewCancelTurn() {
 }
 
 void ReviewPart::reviewCheckFreshness() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   if (reviewChecking() || reviewBusy || reviewReceipt.Digest.empty()) return;
-  auto api = reviewAPI(a);
-  if (!api || !repoShown(a)) return;
+  auto api = reviewAPI(s);
+  if (!api || !repoShown(s)) return;
   std::vector<std::string> paths;
   paths.reserve(reviewReceipt.Files.size());
   for (const auto& f : reviewReceipt.Files) paths.push_back(f.Path);
-  const std::string id = a.gitRepo->ID;
+  const std::string id = s.gitRepo->ID;
   // Reopening or another repository drops the answer: the receipt it was
   // asked for is gone.
   reviewCheck.start(
-      a, "ai.review.fingerprint", TaskKind::Normal, id,
+      s, "ai.review.fingerprint", TaskKind::Normal, id,
       [api, id, paths = std::move(paths)](const base::Context& ctx) {
         return api->ReviewFingerprint(ctx, id, paths);
       },
       [this](base::Result<std::string> digest) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (!digest) {
-          a.reportError(digest.error());
-          a.refresh();
+          s.reportError(digest.error());
+          s.refresh();
           return;
         }
         reviewStale = *digest != reviewReceipt.Digest;
-        a.ShowToast(reviewStale ? L::WorkbenchReviewStaleToast() : L::WorkbenchReviewFreshToast());
-        a.refresh();
+        s.ShowToast(reviewStale ? L::WorkbenchReviewStaleToast() : L::WorkbenchReviewFreshToast());
+        s.refresh();
       });
-  a.refresh();
+  s.refresh();
 }
 
 void ReviewPart::openReviewEvidence(const std::string& path, bool staged) {
   reviewOpen = false;
-  session().requests.ask(workbench::ShowChangeDiff{path, staged});
+  session().events.publish(session::ChangeDiffWanted{path, staged});
   session().refresh();
 }
 

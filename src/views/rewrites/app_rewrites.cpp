@@ -46,8 +46,8 @@ std::string rewritePosition(int64_t index) {
 }
 
 void RewritesPart::openRewrites() {
-  SessionPart& a = session();
-  if (!rewritesRepoOpen(a)) return;
+  SessionPart& s = session();
+  if (!rewritesRepoOpen(s)) return;
   rewritesOpen = true;
   rewriteDiffLoad.cancel();
   rewriteDiffLoading = false;
@@ -57,7 +57,7 @@ void RewritesPart::openRewrites() {
   rewriteSelected = -1;
   rewriteEntrySelected = -1;
   loadRewrites();
-  a.refresh();
+  s.refresh();
 }
 
 void RewritesPart::closeRewrites() {
@@ -66,12 +66,12 @@ void RewritesPart::closeRewrites() {
 }
 
 void RewritesPart::loadRewrites() {
-  SessionPart& a = session();
-  if (!rewritesRepoOpen(a)) return;
-  auto journal = a.services.Rewrites();
-  const std::string repoID = a.gitRepo->ID;
+  SessionPart& s = session();
+  if (!rewritesRepoOpen(s)) return;
+  auto journal = s.services.Rewrites();
+  const std::string repoID = s.gitRepo->ID;
   auto out = std::make_shared<std::vector<model::Rewrite>>();
-  a.background(
+  s.background(
       "git.rewrites", TaskKind::Normal,
       [journal, repoID, out](const base::Context& ctx) -> base::Err {
         base::Result<std::vector<model::Rewrite>> got = journal->Rewrites(ctx, repoID);
@@ -80,14 +80,14 @@ void RewritesPart::loadRewrites() {
         return nullptr;
       },
       [this, repoID, out](const base::Err& err) {
-        SessionPart& a = session();
-        if (!rewritesShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!rewritesShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
-          a.refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        a.clearError();
+        s.clearError();
         rewrites = std::move(*out);
         if (!rewrites.empty()) {
           rewriteSelected = 0;
@@ -97,7 +97,7 @@ void RewritesPart::loadRewrites() {
           rewriteDetail = {};
           rewriteDetailID = 0;
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -112,55 +112,55 @@ void RewritesPart::selectRewrite(int index) {
 }
 
 void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
-  SessionPart& a = session();
-  if (!rewritesRepoOpen(a) || record.ID == 0) return;
+  SessionPart& s = session();
+  if (!rewritesRepoOpen(s) || record.ID == 0) return;
   rewriteDiffLoading = true;
   rewriteDetailID = record.ID;
   rewriteDetail = {};
   rewriteEntrySelected = -1;
-  auto journal = a.services.Rewrites();
-  const std::string repoID = a.gitRepo->ID;
+  auto journal = s.services.Rewrites();
+  const std::string repoID = s.gitRepo->ID;
   const int64_t id = record.ID;
   rewriteDiffLoad.start(
-      a, "git.range-diff", TaskKind::Normal, repoID,
+      s, "git.range-diff", TaskKind::Normal, repoID,
       [journal, repoID, id](const base::Context& ctx) {
         return journal->RangeDiffFor(ctx, repoID, id);
       },
       [this](base::Result<model::RangeDiff> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         rewriteDiffLoading = false;
         if (!got) {
           rewriteDetail = {};
-          a.reportError(got.error());
-          a.refresh();
+          s.reportError(got.error());
+          s.refresh();
           return;
         }
-        a.clearError();
+        s.clearError();
         rewriteDetail = std::move(*got);
         if (!rewriteDetail.Entries.empty()) rewriteEntrySelected = 0;
-        a.refresh();
+        s.refresh();
       });
 }
 
 void RewritesPart::deleteRewrite(int64_t id) {
-  SessionPart& a = session();
-  if (!rewritesRepoOpen(a) || id == 0) return;
-  auto journal = a.services.Rewrites();
-  const std::string repoID = a.gitRepo->ID;
-  a.background(
+  SessionPart& s = session();
+  if (!rewritesRepoOpen(s) || id == 0) return;
+  auto journal = s.services.Rewrites();
+  const std::string repoID = s.gitRepo->ID;
+  s.background(
       "git.rewrite.delete", TaskKind::Normal,
       [journal, repoID, id](const base::Context& ctx) {
         return journal->DeleteRewrite(ctx, repoID, id);
       },
       [this, repoID, id](const base::Err& err) {
-        SessionPart& a = session();
-        if (!rewritesShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!rewritesShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
-          a.refresh();
+          s.reportError(err);
+          s.refresh();
           return;
         }
-        a.clearError();
+        s.clearError();
         std::erase_if(rewrites, [id](const model::Rewrite& r) { return r.ID == id; });
         if (!rewrites.empty()) {
           rewriteSelected = std::min(rewriteSelected, static_cast<int>(rewrites.size()) - 1);
@@ -170,17 +170,17 @@ void RewritesPart::deleteRewrite(int64_t id) {
           rewriteDetail = {};
           rewriteDetailID = 0;
         }
-        a.ShowToast(L::WorkbenchRewritesDeleted());
-        a.refresh();
+        s.ShowToast(L::WorkbenchRewritesDeleted());
+        s.refresh();
       });
 }
 
 void RewritesPart::openRewriteCommit(const std::string& name) {
   if (name.empty()) return;
-  SessionPart& a = session();
+  SessionPart& s = session();
   rewritesOpen = false;
-  a.requests.ask(history::ShowCommit{name});
-  a.refresh();
+  s.requests.ask(history::ShowCommit{name});
+  s.refresh();
 }
 
 const model::Rewrite* RewritesPart::selectedRewrite() const {
@@ -206,11 +206,11 @@ bool RewritesPart::rewriteCanOpenCommit() const {
 }
 
 void RewritesPart::copyRewriteRaw() {
-  SessionPart& a = session();
-  if (!rewriteCanCopyRaw() || !a.host) return;
-  a.host->Copy(rewriteDetail.Raw);
-  a.ShowToast(L::WorkbenchCopied());
-  a.refresh();
+  SessionPart& s = session();
+  if (!rewriteCanCopyRaw() || !s.host) return;
+  s.host->Copy(rewriteDetail.Raw);
+  s.ShowToast(L::WorkbenchCopied());
+  s.refresh();
 }
 
 void RewritesPart::openSelectedRewriteEntry() {

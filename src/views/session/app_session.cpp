@@ -53,6 +53,12 @@ void SessionPart::endWrite(const model::RepoChange& kinds) {
   if (ended.change.Any()) repoChangeSeen(ended);
 }
 
+bool SessionPart::repoChanged(std::string_view id, const model::WatchedRepoChange& seen) {
+  if (!gitRepo || gitRepo->ID != id || gitOpening) return false;
+  repoChangeSeen(seen);
+  return true;
+}
+
 void SessionPart::repoWrittenAfter(const base::Err& err, const model::RepoChange& change) {
   if (err && apperr::Is(err, apperr::codes::Validation)) return;
   repoWritten(change);

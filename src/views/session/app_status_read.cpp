@@ -1,14 +1,17 @@
 // The status read of the shown repository: at most one per window, every
 // request made meanwhile folded into one more; results of a repository no
 // longer shown filed into its memory; bounded retries after a failure. The
-// changes screen shows a fresh result through its share of the read.
+// screens that show the changes show a fresh result through their shares of
+// the read.
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/free_off_main.h"
-#include "views/repos/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -41,7 +44,39 @@ void fileStatus(RepoRecord& m, const model::Worktree& wt) {
   m.StatusStale = false;
 }
 
+// The shares of several screens as one read's share.
+class StatusShares final : public StatusReadShare {
+ public:
+  explicit StatusShares(std::vector<std::shared_ptr<StatusReadShare>> shares)
+      : shares_(std::move(shares)) {}
+  void prepare(const base::Context& ctx, const model::Worktree& wt) override {
+    for (const auto& share : shares_) {
+      if (ctx.Done()) return;
+      share->prepare(ctx, wt);
+    }
+  }
+  void show() override {
+    for (const auto& share : shares_) share->show();
+  }
+  void dropped(bool shown) override {
+    for (const auto& share : shares_) share->dropped(shown);
+  }
+
+ private:
+  std::vector<std::shared_ptr<StatusReadShare>> shares_;
+};
+
 }  // namespace
+
+std::shared_ptr<StatusReadShare> SessionPart::statusShares() const {
+  std::vector<std::shared_ptr<StatusReadShare>> shares;
+  for (const auto& make : statusShareMakers_) {
+    if (auto share = make()) shares.push_back(std::move(share));
+  }
+  if (shares.empty()) return nullptr;
+  if (shares.size() == 1) return std::move(shares.front());
+  return std::make_shared<StatusShares>(std::move(shares));
+}
 
 bool gitStatusRetryable(std::string_view code) {
   return code == "git" || code == "cancelled" || code == "git_locked";
@@ -55,7 +90,7 @@ void SessionPart::gitOpFailed(const base::Err& err) {
 void SessionPart::refreshGit() {
   if (!gitRepo || gitRepo->Root.empty() || gitOpening) return;
   if (services.Files) services.Files->InvalidateQuickFiles(gitRepo->ID);
-  requests.ask(repos::RunChecks{});
+  events.publish(session::StatusReadAsked{});
   uint32_t idle = 0;
   if (!gitStatusInflight.compare_exchange_strong(idle, 1)) {
     gitStatusQueued.store(1);
@@ -68,9 +103,9 @@ void SessionPart::refreshGit() {
   const std::string id = gitRepo->ID;
   auto status = services.Status();
   ++gitStatusReads;
-  // The changes screen's share is worked out with the read, off the main
-  // thread, with that screen's settings of now.
-  std::shared_ptr<StatusReadShare> share = statusView ? statusView() : nullptr;
+  // The screens' shares are worked out with the read, off the main thread,
+  // with their settings of now.
+  std::shared_ptr<StatusReadShare> share = statusShares();
   gitStatusLoad.start(
       *this, "git.status", TaskKind::Quiet, id,
       [status, id, share](const base::Context& ctx) {
@@ -89,7 +124,7 @@ void SessionPart::refreshGit() {
 void SessionPart::finishGitStatus(const std::string& id, bool late,
                                   base::Result<model::Worktree> got,
                                   std::shared_ptr<StatusReadShare> share) {
-  if (!share && statusView) share = statusView();
+  if (!share) share = statusShares();
   gitStatusInflight.store(0);
   gitStatusReadDone = gitStatusReads;
   const bool queued = gitStatusQueued.exchange(0) != 0;
@@ -97,7 +132,7 @@ void SessionPart::finishGitStatus(const std::string& id, bool late,
   const base::Err err = got ? base::Err() : got.error();
   model::Worktree wt = got ? std::move(*got) : model::Worktree();
   const std::string code = err ? codeOf(err) : std::string();
-  // What the changes screen held for the read is shown beside a failed read
+  // What the screens held for the read is shown beside a failed read
   // as it is; beside a read of a repository no longer shown it is not.
   if ((stale || err) && share) share->dropped(!stale);
 

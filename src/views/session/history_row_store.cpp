@@ -58,6 +58,10 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// A person's text ends with the nanoseconds and zone offset of the times
+// of the rows that name it.
+constexpr size_t kTimeBytes = 2 * sizeof(int32_t);
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -140,11 +144,14 @@ HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
   lanes_ = std::move(o.lanes_);
   texts_ = std::move(o.texts_);
   people_ = std::move(o.people_);
+  refRows_ = std::move(o.refRows_);
   refNames_ = std::move(o.refNames_);
   hashAside_ = std::move(o.hashAside_);
   shortAside_ = std::move(o.shortAside_);
   parentsAside_ = std::move(o.parentsAside_);
   index_ = std::move(o.index_);
+  indexBefore_ = std::move(o.indexBefore_);
+  indexMoved_ = std::exchange(o.indexMoved_, 0);
   indexed_ = std::exchange(o.indexed_, 0);
   o.clear();
   return *this;
@@ -154,11 +161,15 @@ HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
 
 void HistoryRows::push_back(const model::CommitInfo& c) {
   Row row;
-  row.Time = c.Time;
+  row.Seconds = c.Time.Unix();
   row.Subject = texts_.add(c.Subject);
-  row.Author = people_.add(c.Author + '\0' + c.Email);
+  // The rest of the time goes with the author, who mostly keeps one zone.
+  std::string person = c.Author + '\0' + c.Email + '\0';
+  for (const int32_t part : {c.Time.Nanosecond(), c.Time.OffsetSeconds()}) {
+    person.append(reinterpret_cast<const char*>(&part), sizeof part);
+  }
+  row.Author = people_.add(person);
   row.ParentsAt = static_cast<uint32_t>(parents_.size());
-  row.RefsAt = static_cast<uint32_t>(refs_.size());
   const size_t at = rows_.size();
   if (!packName(c.Hash, row.Hash)) {
     row.Flags |= HashAside;
@@ -177,6 +188,10 @@ void HistoryRows::push_back(const model::CommitInfo& c) {
       parentsAside_.emplace(parents_.size(), p);
     }
     parents_.push_back(name);
+  }
+  if (!c.Refs.empty()) {
+    row.Flags |= HasRefs;
+    refRows_.emplace_back(static_cast<uint32_t>(at), static_cast<uint32_t>(refs_.size()));
   }
   for (const std::string& r : c.Refs) refs_.push_back(refNames_.add(r));
 
@@ -231,11 +246,14 @@ void HistoryRows::clear() {
   lanes_.clear();
   texts_.clear();
   people_.clear();
+  refRows_.clear();
   refNames_.clear();
   hashAside_.clear();
   shortAside_.clear();
   parentsAside_.clear();
   index_.clear();
+  indexBefore_.clear();
+  indexMoved_ = 0;
   indexed_ = 0;
 }
 
@@ -243,7 +261,9 @@ size_t HistoryRows::bytes() const {
   const size_t aside = (hashAside_.size() + shortAside_.size() + parentsAside_.size()) *
                        (sizeof(size_t) + sizeof(std::string) + 2 * sizeof(void*));
   return rows_.bytes() + parents_.bytes() + refs_.bytes() + lanes_.bytes() + texts_.bytes() +
-         people_.bytes() + refNames_.bytes() + aside + index_.capacity() * sizeof(uint32_t);
+         people_.bytes() + refNames_.bytes() + aside +
+         (index_.capacity() + indexBefore_.capacity()) * sizeof(uint32_t) +
+         refRows_.capacity() * sizeof(refRows_[0]);
 }
 
 // ---- the index by hash -----------------------------------------------------------
@@ -261,47 +281,82 @@ bool HistoryRows::rowHasHash(size_t row, std::string_view hash) const {
   return packName(hash, name) && name == r.Hash;
 }
 
+namespace {
+// Slots of the index before its last growth moved to the new one per row
+// indexed: the old one holds half as many rows as the new one takes before it
+// grows again, so the move is done before the next growth.
+constexpr size_t kMovedPerRow = 4;
+}  // namespace
+
+bool HistoryRows::sameHash(size_t row, size_t other) const {
+  const Row& r = rows_[row];
+  const Row& o = rows_[other];
+  const bool aside = (r.Flags & HashAside) != 0;
+  if (aside != ((o.Flags & HashAside) != 0)) return false;
+  return aside ? hashAside_.at(row) == hashAside_.at(other) : r.Hash == o.Hash;
+}
+
+bool HistoryRows::holds(const std::vector<uint32_t>& table, size_t row, uint64_t key) const {
+  if (table.empty()) return false;
+  const size_t mask = table.size() - 1;
+  for (size_t slot = key & mask; table[slot] != 0; slot = (slot + 1) & mask) {
+    if (sameHash(row, table[slot] - 1)) return true;
+  }
+  return false;
+}
+
+void HistoryRows::place(uint32_t held, uint64_t key) {
+  const size_t mask = index_.size() - 1;
+  size_t slot = key & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = held;
+}
+
 void HistoryRows::index(size_t row) {
   if ((indexed_ + 1) * 2 > index_.size()) growIndex();
-  const size_t mask = index_.size() - 1;
-  const Row& r = rows_[row];
-  for (size_t slot = keyOfRow(row) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t held = index_[slot];
-    if (held == 0) {
-      index_[slot] = static_cast<uint32_t>(row + 1);
-      ++indexed_;
-      return;
-    }
-    // The first row of a hash listed twice keeps it.
-    const Row& other = rows_[held - 1];
-    const bool aside = (r.Flags & HashAside) != 0;
-    if (aside == ((other.Flags & HashAside) != 0) &&
-        (aside ? hashAside_.at(row) == hashAside_.at(held - 1) : r.Hash == other.Hash)) {
-      return;
-    }
+  moveIndex(kMovedPerRow);
+  const uint64_t key = keyOfRow(row);
+  // The first row of a hash listed twice keeps it.
+  if (holds(index_, row, key) || holds(indexBefore_, row, key)) return;
+  place(static_cast<uint32_t>(row + 1), key);
+  ++indexed_;
+}
+
+// A larger index, empty: the rows of the one before move to it a few at a
+// time as rows are added, so no page pays for every row at once.
+void HistoryRows::growIndex() {
+  moveIndex(indexBefore_.size());
+  indexBefore_ = std::move(index_);
+  indexMoved_ = 0;
+  index_.assign(std::max<size_t>(64, indexBefore_.size() * 2), 0);
+}
+
+void HistoryRows::moveIndex(size_t slots) {
+  for (; slots > 0 && indexMoved_ < indexBefore_.size(); --slots, ++indexMoved_) {
+    const uint32_t held = indexBefore_[indexMoved_];
+    if (held != 0) place(held, keyOfRow(held - 1));
+  }
+  if (!indexBefore_.empty() && indexMoved_ == indexBefore_.size()) {
+    indexBefore_ = {};
+    indexMoved_ = 0;
   }
 }
 
-void HistoryRows::growIndex() {
-  std::vector<uint32_t> old = std::move(index_);
-  index_.assign(std::max<size_t>(64, old.size() * 2), 0);
-  const size_t mask = index_.size() - 1;
-  for (const uint32_t held : old) {
-    if (held == 0) continue;
-    size_t slot = keyOfRow(held - 1) & mask;
-    while (index_[slot] != 0) slot = (slot + 1) & mask;
-    index_[slot] = held;
+int HistoryRows::findIn(const std::vector<uint32_t>& table, std::string_view hash,
+                        uint64_t key) const {
+  if (table.empty()) return -1;
+  const size_t mask = table.size() - 1;
+  for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+    const uint32_t held = table[slot];
+    if (held == 0) return -1;
+    if (rowHasHash(held - 1, hash)) return static_cast<int>(held - 1);
   }
 }
 
 int HistoryRows::find(std::string_view hash) const {
-  if (index_.empty()) return -1;
-  const size_t mask = index_.size() - 1;
-  for (size_t slot = keyOfText(hash) & mask;; slot = (slot + 1) & mask) {
-    const uint32_t held = index_[slot];
-    if (held == 0) return -1;
-    if (rowHasHash(held - 1, hash)) return static_cast<int>(held - 1);
-  }
+  const uint64_t key = keyOfText(hash);
+  const int row = findIn(index_, hash, key);
+  return row >= 0 ? row : findIn(indexBefore_, hash, key);
 }
 
 // ---- reading ---------------------------------------------------------------------
@@ -310,8 +365,16 @@ size_t HistoryRows::parentsEnd(size_t row) const {
   return row + 1 < rows_.size() ? rows_[row + 1].ParentsAt : parents_.size();
 }
 
-size_t HistoryRows::refsEnd(size_t row) const {
-  return row + 1 < rows_.size() ? rows_[row + 1].RefsAt : refs_.size();
+std::pair<size_t, size_t> HistoryRows::refsOf(size_t row) const {
+  if (!(rows_[row].Flags & HasRefs)) return {0, 0};
+  const auto it = std::lower_bound(refRows_.begin(), refRows_.end(), row,
+                                   [](const auto& held, size_t r) { return held.first < r; });
+  const size_t end = it + 1 < refRows_.end() ? (it + 1)->second : refs_.size();
+  return {it->second, end};
+}
+
+std::string_view HistoryRows::personOf(size_t row) const {
+  return people_.at(rows_[row].Author);
 }
 
 std::string HistoryRow::hash() const {
@@ -331,17 +394,23 @@ std::string_view HistoryRow::subject() const {
 }
 
 std::string_view HistoryRow::author() const {
-  const std::string_view person = rows_->people_.at(rows_->rows_[index_].Author);
+  const std::string_view person = rows_->personOf(index_);
   return person.substr(0, person.find('\0'));
 }
 
 std::string_view HistoryRow::email() const {
-  const std::string_view person = rows_->people_.at(rows_->rows_[index_].Author);
+  std::string_view person = rows_->personOf(index_);
+  person.remove_suffix(kTimeBytes + 1);
   return person.substr(person.find('\0') + 1);
 }
 
 base::Time HistoryRow::time() const {
-  return rows_->rows_[index_].Time;
+  const std::string_view person = rows_->personOf(index_);
+  const char* rest = person.data() + person.size() - kTimeBytes;
+  int32_t nanos = 0, offset = 0;
+  std::memcpy(&nanos, rest, sizeof nanos);
+  std::memcpy(&offset, rest + sizeof nanos, sizeof offset);
+  return base::Time::FromUnix(rows_->rows_[index_].Seconds, nanos).In(offset);
 }
 
 size_t HistoryRow::parentCount() const {
@@ -366,11 +435,12 @@ std::vector<std::string> HistoryRow::parents() const {
 }
 
 size_t HistoryRow::refCount() const {
-  return rows_->refsEnd(index_) - rows_->rows_[index_].RefsAt;
+  const auto [first, end] = rows_->refsOf(index_);
+  return end - first;
 }
 
 std::string_view HistoryRow::ref(size_t i) const {
-  return rows_->refNames_.at(rows_->refs_[rows_->rows_[index_].RefsAt + i]);
+  return rows_->refNames_.at(rows_->refs_[rows_->refsOf(index_).first + i]);
 }
 
 std::vector<std::string> HistoryRow::refs() const {

@@ -202,41 +202,58 @@ class HistoryRows {
     ShortAside = 2,    // the short hash is not a prefix of the hash: in shortAside_
     ParentsAside = 4,  // a parent is not 40 hex digits: in parentsAside_
     GraphText = 8,     // the graph has cells other than lanes: its text in texts_
+    HasRefs = 16,      // refs name the commit: its first in refRows_
   };
 
   struct Row {
-    base::Time Time;
+    int64_t Seconds = 0;  // of the author time; the rest is kept with the author
     history_store::TextArena::Span Subject;
     uint32_t GraphAt = 0;    // first byte in lanes_ (or the text's span when GraphText)
     uint32_t GraphSize = 0;  // cells (or the text's span when GraphText)
     uint32_t GraphBlock = 0;
-    uint32_t Author = 0;     // in people_
+    uint32_t Author = 0;     // in people_, with the time's zone offset and nanoseconds
     uint32_t ParentsAt = 0;  // first in parents_; the next row's is past the last
-    uint32_t RefsAt = 0;     // first in refs_
     uint8_t ShortSize = 0;
     uint8_t Flags = 0;
     Name Hash{};
   };
+  static_assert(sizeof(Row) <= 64, "a row stays within a cache line");
 
   size_t parentsEnd(size_t row) const;
-  size_t refsEnd(size_t row) const;
-  std::string nameText(const Name& name) const;
+  // The row's refs: [first, end) in refs_.
+  std::pair<size_t, size_t> refsOf(size_t row) const;
+  // Author, NUL, e-mail, NUL, then the time's nanoseconds and zone offset.
+  std::string_view personOf(size_t row) const;
   uint64_t keyOfRow(size_t row) const;
   bool rowHasHash(size_t row, std::string_view hash) const;
+  bool sameHash(size_t row, size_t other) const;
+  // Whether table holds a row of row's hash (key its key).
+  bool holds(const std::vector<uint32_t>& table, size_t row, uint64_t key) const;
+  int findIn(const std::vector<uint32_t>& table, std::string_view hash, uint64_t key) const;
+  // Puts held (row + 1) in the first free slot of index_ from key.
+  void place(uint32_t held, uint64_t key);
   void index(size_t row);
   void growIndex();
+  // Moves up to slots slots of indexBefore_ into index_.
+  void moveIndex(size_t slots);
 
   history_store::ChunkedVector<Row, 8192> rows_;
   history_store::ChunkedVector<Name, 16384> parents_;
   history_store::ChunkedVector<uint32_t, 16384> refs_;  // in refNames_
   history_store::ChunkedVector<uint8_t, 65536> lanes_;
   history_store::TextArena texts_;
-  history_store::Interned people_;  // author, NUL, e-mail
+  history_store::Interned people_;  // see personOf
+  // The rows that refs name, each with its first in refs_, in row order.
+  std::vector<std::pair<uint32_t, uint32_t>> refRows_;
   history_store::Interned refNames_;
   // The rare texts that do not pack, by row (by parent slot for parents).
   std::unordered_map<size_t, std::string> hashAside_, shortAside_, parentsAside_;
   // Open addressing over rows by hash: row + 1, 0 when empty.
   std::vector<uint32_t> index_;
+  // The index before its last growth, while its rows move to index_: those
+  // of its slots before indexMoved_ are in index_ as well.
+  std::vector<uint32_t> indexBefore_;
+  size_t indexMoved_ = 0;
   size_t indexed_ = 0;
 };
 

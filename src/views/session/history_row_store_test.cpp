@@ -67,6 +67,10 @@ TEST(HistoryRowStore, RowsReadBackAsGiven) {
   cases[3].Email = "other@example.com";
   cases[0].Time = base::Time::FromUnix(1'700'000'000, 5).In(3600);
   cases[0].Refs = {"HEAD", "main", "origin/main"};
+  // Refs on the next row too and on the last: each row's refs end where the next's start.
+  cases[1].Refs = {"v2"};
+  cases.back().Refs = {"tip", "origin/tip"};
+  cases[1].Time = base::Time::FromUnix(1'600'000'000, 0).In(-7 * 3600);
   HistoryRows rows;
   rows.append(cases);
   ASSERT_EQ(rows.size(), cases.size());

@@ -8,7 +8,7 @@
 // reach into another feature fails to link. PartTest has no Git service;
 // GitPartTest runs the real one, for tests that open real repositories. A
 // test that needs several features or the whole window builds the App
-// (views/framework/test_fakes.h, git_app_fixture.h).
+// (views/test_fakes.h, git_app_fixture.h).
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@
 #include "testing/temp_repo.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/fake_services.h"
+#include "views/session/opened_repo.h"
 #include "views/session/session_link.h"
 #include "views/session/session_part.h"
-#include "views/sync/requests.h"
 
 namespace larkspire::views {
 
@@ -59,26 +59,17 @@ std::unique_ptr<OnePart<Part>> newOnePart(Host* host, void (*registerPart)(Part&
   return record;
 }
 
-// Shows the repository at path in the record as a finished open does: the
-// session takes it as the shown one and tells every subscriber. The open
-// runs on the test's thread; false when it failed.
+// Shows the repository at path in the record as a finished open does, with
+// the repositories feature's own steps: the session takes it as the shown one
+// and tells every subscriber. The open runs on the test's thread; false when
+// it failed.
 inline bool showOpenedRepo(SessionPart& s, const std::string& path) {
   auto repositories = s.services.Repositories();
   if (!repositories) return false;
-  const base::Context ctx = base::Context::Background();
-  auto opened = repositories->Open(ctx, path);
-  // A folder inside a work tree opens its repository at the top level.
-  if (opened && !opened->Bare && !opened->GitRoot.empty() && opened->GitRoot != opened->Root) {
-    opened = repositories->Open(ctx, opened->GitRoot);
-  }
+  auto opened = openRepository(*repositories, base::Context::Background(), path);
   if (!opened) return false;
-  s.repoEvents.publishClosed();
-  s.gitOpening = false;
   s.gitStatusWait = true;
-  s.gitRepo = *opened;
-  repositories->Activate(opened->ID);
-  s.requests.ask(sync::RepoOpened{});
-  if (opened->Bare) s.selectWorkbenchTab(2);
+  takeOpenedRepo(s, *opened);
   s.repoEvents.publishShown(opened->ID);
   return true;
 }
@@ -97,7 +88,7 @@ bool openIn(Record& record, const std::string& path) {
 }
 
 // The window a fixture written once for both records builds: this one part
-// on the session (the whole window's is WholeWindow, views/framework/test_fakes.h).
+// on the session (the whole window's is WholeWindow, views/test_fakes.h).
 template <class Part, void (*Register)(Part&)>
 struct PartWindow {
   using Record = OnePart<Part>;

@@ -30,6 +30,7 @@
 #include "model/status.h"
 #include "views/framework/banner_state.h"
 #include "views/framework/diff_rows.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
@@ -43,7 +44,7 @@ struct repoMemoryShare {
 // repository starts with fresh containers.
 struct RepoRecord {
   bool HasTab = false;  // false in a record the open road made: Tab is ignored
-  int Tab = 0;          // 0 Files, 1 Changes, 2 History, 3 Branches, 4 Stashes
+  WorkbenchTab Tab = WorkbenchTab::Files;
   std::string SelectedPath;
   bool Ready = false;    // shown, with no open running
   bool Opening = false;  // its open still runs

@@ -3,8 +3,8 @@
 
 #include <utility>
 
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -33,7 +33,7 @@ void SessionPart::restoreRepoRecord(RepoRecord m) {
   gitOpening = m.Opening;
   gitRepo = m.Repo;
   showErrorBanner(std::move(m.Banner));
-  if (m.HasTab && m.Tab >= 0 && m.Tab <= 4) workbenchTab_ = m.Tab;
+  if (m.HasTab && isWorkbenchTab(m.Tab)) workbenchTab_ = m.Tab;
 
   gitStatusWait = m.StatusWait;
   gitStatusStale = m.StatusStale;
@@ -43,8 +43,7 @@ void SessionPart::restoreRepoRecord(RepoRecord m) {
   // status above.
   repoMemory.restore(m);
 
-  if (m.Tab == 1 && !m.SelectedPath.empty())
-    requests.ask(workbench::ReselectChange{m.SelectedPath});
+  events.publish(session::RecordRestored{m.Tab, m.SelectedPath});
 }
 
 }  // namespace larkspire::views

@@ -38,33 +38,24 @@
 #include "views/session/repo_events.h"
 #include "views/session/repo_memory.h"
 #include "views/session/upstream_split.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
 class HistoryRows;
 
-// The error banner's buttons that belong to no feature (addSessionBannerRows); a label shown by
-// several rows with different effects has one handle each.
+// The error banner's buttons that are the session's own (addSessionBannerRows); a label shown
+// by several rows with different effects has one handle each.
 inline constexpr BannerAction kChangesAction{"Changes"};
 inline constexpr BannerAction kStashCreateAction{"StashCreate"};
-inline constexpr BannerAction kGitSettingsAction{"GitSettings"};
 inline constexpr BannerAction kOpenHelpAction{"OpenHelp"};
-inline constexpr BannerAction kForgetRecentAction{"ForgetRecent"};
-inline constexpr BannerAction kAISettingsAction{"AISettings"};
 inline constexpr BannerAction kCopySSHAction{"CopySSH"};
-inline constexpr BannerAction kGitOutputAction{"GitOutput"};
 inline constexpr BannerAction kRefreshStatusAction{"RefreshStatus"};
-inline constexpr BannerAction kRefreshHistoryAction{"RefreshHistory"};
-inline constexpr BannerAction kLockClearAction{"LockClear"};
 inline constexpr BannerAction kLockRefreshAction{"LockRefresh"};
 inline constexpr BannerAction kConflictsAction{"Conflicts"};
 inline constexpr BannerAction kCopyIdentityNameAction{"CopyIdentityName"};
 inline constexpr BannerAction kCopyIdentityEmailAction{"CopyIdentityEmail"};
-inline constexpr BannerAction kHookSkipAction{"HookSkip"};
 inline constexpr BannerAction kUndoCopyResetAction{"UndoCopyReset"};
-inline constexpr BannerAction kSigningSettingsAction{"SigningSettings"};
-inline constexpr BannerAction kAISignInAction{"AISignIn"};
-inline constexpr BannerAction kForgeSettingsAction{"ForgeSettings"};
 inline constexpr BannerAction kAbortCopyAction{"AbortCopy"};
 inline constexpr BannerAction kTerminalAction{"Terminal"};
 inline constexpr BannerAction kCloseAction{"Close"};
@@ -91,10 +82,10 @@ struct ConflictViewWrite {
   std::vector<std::string> oldDrafts;
 };
 
-// A status read's share for the screen that lists the changes, which the
-// workbench makes as each read starts (SessionPart::statusView): what it
-// works out beside the read, off the main thread, and how it shows the
-// result.
+// A status read's share for a screen that shows the changes (the change
+// list, the Files tab's badges), which that screen makes as each read starts
+// (SessionPart::addStatusShare): what it works out beside the read, off the
+// main thread, and how it shows the result.
 class StatusReadShare {
  public:
   virtual ~StatusReadShare() = default;
@@ -247,6 +238,16 @@ struct SessionPart : FrameworkPart, SessionState {
   // kind (repoToldAt). The program's own write, told as it finished, comes
   // back as nothing; a write by anyone after that still counts.
   void repoChangeSeen(const model::WatchedRepoChange& seen);
+  // The main-thread half of the watcher's hook: when id is the shown
+  // repository and none is being opened, what the watcher saw is told as
+  // repoChangeSeen. True when it was told.
+  bool repoChanged(std::string_view id, const model::WatchedRepoChange& seen);
+  // A repository became the shown one: the time it did, and no fetch of it
+  // yet (the chrome's "fetched … ago" and the automatic fetch read both).
+  void noteRepoOpened() {
+    repoOpenedAt = base::Time::Now();
+    lastFetchAt = {};
+  }
   // When repoWritten last had the screens reload each kind of the shown
   // repository; never, for a repository just shown.
   model::RepoChangeTimes repoToldAt{};
@@ -276,16 +277,20 @@ struct SessionPart : FrameworkPart, SessionState {
   void scheduleGitStatusRetry();
   // The done step of a read of repository id; a late one (overtaken by a
   // repository switch, or of a repository no longer shown) is filed into that
-  // repository's memory. share: the changes screen's share of the read; null
-  // asks statusView for one that prepared nothing.
+  // repository's memory. share: the screens' share of the read; null asks
+  // statusShares for one that prepared nothing.
   void finishGitStatus(const std::string& id, bool late, base::Result<model::Worktree> got,
                        std::shared_ptr<StatusReadShare> share = nullptr);
   // Takes a fresh snapshot as the shown status: the repository's branch and
   // HEAD follow it, and the window no longer waits for one.
   void adoptStatus(model::Worktree wt);
-  // Made as each read starts by the screen that lists the changes; unset
-  // without it.
-  std::function<std::shared_ptr<StatusReadShare>()> statusView;
+  // Adds a screen's maker of its share, called as each read starts.
+  void addStatusShare(std::function<std::shared_ptr<StatusReadShare>()> make) {
+    statusShareMakers_.push_back(std::move(make));
+  }
+  // The shares of a read that starts now, as one (in the order the screens
+  // were added); null when no screen shows the changes.
+  std::shared_ptr<StatusReadShare> statusShares() const;
   // reportError, then a status read to show what the failed Git operation
   // left behind; none for a refusal before Git ran ("validation"): nothing
   // changed, and the read would clear the refusal's banner before the user
@@ -310,17 +315,16 @@ struct SessionPart : FrameworkPart, SessionState {
   std::optional<upstreamSplit> splitUpstream(std::string_view name) const;
 
   // ---- the window on the shown repository (session_window.cpp) -------------
-  void showWorkbenchTab(int tab);
+  void showWorkbenchTab(WorkbenchTab tab);
   // The user turned to a repository or to a tab of the workbench: keyboard
   // focus goes to the shown tab's main list once the window shows it (the
   // window clears the flag when it has moved focus).
   bool workFocusDue = false;
-  // The workbench tab shown: 0 Files, 1 Changes, 2 History, 3 Branches,
-  // 4 Stashes. The session owns it: a screen shows a tab through
+  // The workbench tab shown. The session owns it: a screen shows a tab through
   // showWorkbenchTab (its route and its load) or selectWorkbenchTab (the
   // caller loads what it shows itself).
-  int workbenchTab() const { return workbenchTab_; }
-  void selectWorkbenchTab(int tab) { workbenchTab_ = tab; }
+  WorkbenchTab workbenchTab() const { return workbenchTab_; }
+  void selectWorkbenchTab(WorkbenchTab tab) { workbenchTab_ = tab; }
   // The last commit made in this window: the commit bar's hint and undo and
   // the history's undo read it. The session keeps it: a commit notes it, an
   // undo forgets it, a push ends its hint.
@@ -348,7 +352,7 @@ struct SessionPart : FrameworkPart, SessionState {
   void beginBatchOp(std::string op) { batchOp_ = std::move(op); }
   void endBatchOp() { batchOp_.clear(); }
   // Loads what a workbench tab lists (nothing for Changes).
-  void reloadTabData(int tab);
+  void reloadTabData(WorkbenchTab tab);
   // Asks a request that acts on the shown repository (its loads, push):
   // nothing without one or while one opens. Says whether it was handled.
   template <class R>
@@ -365,23 +369,24 @@ struct SessionPart : FrameworkPart, SessionState {
   // repoID. Returns whether a target was set.
   bool setUndoTarget(const std::string& repoID, std::vector<model::Snapshot> snapshots,
                      base::Time now = base::Time::Now());
-  // Registers the banner's rows that belong to no feature.
+  // Registers the banner's rows that are the session's own.
   void addSessionBannerRows();
 
  private:
-  int workbenchTab_ = 0;
+  WorkbenchTab workbenchTab_ = WorkbenchTab::Files;
   model::Commit lastCommit_;
   base::Time lastCommitAt_;
   std::string lastCommitRepo_;  // the repository it was made in
   std::string batchOp_;
+  std::vector<std::function<std::shared_ptr<StatusReadShare>()>> statusShareMakers_;
 };
 
 // The status failures after which the window keeps waiting and retries:
 // "git", "cancelled" and "git_locked".
 bool gitStatusRetryable(std::string_view code);
 
-// The session's own registrations: the banner's rows that belong to no
-// feature and the windows in the palette (session_window.cpp).
+// The session's own registrations: its banner rows, the windows in the
+// palette and the reads a shown repository starts (session_window.cpp).
 void registerSession(SessionPart& s);
 // The trimmed upstream of the current branch, as the last status read it;
 // empty for none.

@@ -1,22 +1,12 @@
 // What the window does with its shown repository: the workbench's tabs, the
 // commands that need an open repository, a new window on it, the undo
-// target of its last destructive action and the banner's rows that belong
-// to no feature.
-
-#include <algorithm>
-#include <initializer_list>
+// target of its last destructive action and the banner's rows that are the
+// session's own.
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "views/branches/requests.h"
-#include "views/files/requests.h"
-#include "views/gitconfig/requests.h"
-#include "views/history/requests.h"
-#include "views/repos/requests.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
-#include "views/stashes/requests.h"
-#include "views/workbench/confirms.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -25,10 +15,6 @@ using CatalogText = std::string (*)();
 
 // The project's web page, offered when a folder is not a repository.
 constexpr std::string_view kHelpURL = "https://larkspire.dev/help";
-
-bool oneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
-  return std::ranges::find(codes, code) != codes.end();
-}
 
 WindowHost* windowHostOf(Host* host) {
   return dynamic_cast<WindowHost*>(host);
@@ -40,7 +26,7 @@ SessionPart::SessionPart() {
   showsRepo = [this](const std::string& repoID) { return gitRepo && gitRepo->ID == repoID; };
 }
 
-void SessionPart::showWorkbenchTab(int tab) {
+void SessionPart::showWorkbenchTab(WorkbenchTab tab) {
   router.Push("/workbench");
   workbenchTab_ = tab;
   workFocusDue = true;
@@ -48,27 +34,8 @@ void SessionPart::showWorkbenchTab(int tab) {
   refresh();
 }
 
-void SessionPart::reloadTabData(int tab) {
-  switch (tab) {
-    case 0:
-      askOnShownRepo(files::Reload{});
-      break;
-    case 1:
-      askOnShownRepo(workbench::LoadOwedChanges{});
-      break;
-    case 2:
-      askOnShownRepo(history::Reload{});
-      askOnShownRepo(branches::Reload{});  // the branch filter
-      break;
-    case 3:
-      askOnShownRepo(branches::Reload{});
-      break;
-    case 4:
-      askOnShownRepo(stashes::Reload{});
-      break;
-    default:
-      break;
-  }
+void SessionPart::reloadTabData(WorkbenchTab tab) {
+  if (repoReady()) events.publish(session::TabTurned{tab});
 }
 
 std::string SessionPart::RepoRoot() const {
@@ -146,8 +113,9 @@ void registerSession(SessionPart& s) {
   });
 }
 
-// The banner's rows that belong to no feature: the settings, the help, the
-// Git output, the commands to copy, the terminal and Close.
+// The banner's rows that are the session's own: the tabs and the settings it
+// turns to, the help, the commands to copy, the status read, the terminal and
+// Close. A row that acts on a feature is that feature's.
 void SessionPart::addSessionBannerRows() {
   namespace l = locales;
   const std::string& code = errorCode();
@@ -160,73 +128,34 @@ void SessionPart::addSessionBannerRows() {
       refresh();
     };
   };
-  auto showOutput = [this] {
-    outputOpen = true;
-    requests.ask(gitconfig::ShowOutput{});
-  };
-  auto openOutput = [this, showOutput] {
-    clearError();
-    showOutput();
-  };
-  auto showTab = [this](int tab) {
+  auto showTab = [this](WorkbenchTab tab) {
     return [this, tab] {
       clearError();
       showWorkbenchTab(tab);
     };
   };
   BannerRows& rows = bannerRows;
-  rows.add(30,
-           {kChangesAction, &l::WorkbenchChanges, [this] { return branchDirtyBlock; }, showTab(1)});
+  rows.add(30, {kChangesAction, &l::WorkbenchChanges, [this] { return branchDirtyBlock; },
+                showTab(WorkbenchTab::Changes)});
   rows.add(40, {kStashCreateAction, &l::WorkbenchStashCreate, [this] { return branchDirtyBlock; },
-                showTab(4)});
-  rows.add(80, {kGitSettingsAction, &l::WorkbenchAuthOpenSettings,
-                [&code] {
-                  return oneOf(code, {"git_missing", "git_auth"});
-                },
-                [this] { openGitSettings(); }});
+                showTab(WorkbenchTab::Stashes)});
   rows.add(100, {kOpenHelpAction, &l::WorkbenchOpenHelp, [&code] { return code == "git_not_repo"; },
                  [this] {
                    if (host) (void)host->OpenURL(kHelpURL);
                  }});
-  rows.add(110, {kForgetRecentAction, &l::WorkbenchForgetRecent,
-                 [this] { return !forgetRecentPath.empty(); },
-                 [this] {
-                   const std::string path = forgetRecentPath;  // clearError empties the field
-                   clearError();
-                   requests.ask(repos::ForgetRecent{path});
-                 }});
-  rows.add(120, {kAISettingsAction, &l::WorkbenchAIOpenSettings,
-                 [&code] {
-                   return oneOf(code, {"ai_unconfigured", "ai_protocol", "ai_timeout", "ai_denied",
-                                       "ai_auth"});
-                 },
-                 [this] { openAISettings(); }});
   rows.add(130, {kCopySSHAction, &l::WorkbenchAuthCopySSH, [&code] { return code == "git_auth"; },
                  copy("ssh-add -l", &l::WorkbenchAuthSSHCopied)});
-  rows.add(140, {kGitOutputAction, &l::WorkbenchGitOutput,
-                 [&code, repo] {
-                   return repo() && oneOf(code, {"git_auth", "git_network", "git"});
-                 },
-                 openOutput});
   rows.add(150, {kRefreshStatusAction, &l::WorkbenchRefresh,
                  [this, repo] { return repo() && gitStatusStale; }, [this] { refreshGit(); }});
-  rows.add(160, {kRefreshHistoryAction, &l::WorkbenchRefresh,
-                 [this, repo] { return repo() && gitHistoryStale; },
-                 [this] { askOnShownRepo(history::Reload{}); }});
-  rows.add(190, {kLockClearAction, &l::WorkbenchLockClear,
-                 [&code, repo] { return repo() && code == "git_locked"; },
-                 requests.asker(workbench::OpenLockRecovery{})});
   rows.add(200, {kLockRefreshAction, &l::WorkbenchRefresh,
                  [&code, repo] { return repo() && code == "git_locked"; },
                  [this] {
                    clearError();
                    refreshGit();
                  }});
-  rows.add(210, {kGitOutputAction, &l::WorkbenchGitOutput,
-                 [&code, repo] { return repo() && code == "git_locked"; }, openOutput});
-  rows.add(220,
-           {kConflictsAction, &l::WorkbenchConflicts,
-            [this, &code] { return code == "git_conflict" && !conflictNothingLeft; }, showTab(1)});
+  rows.add(220, {kConflictsAction, &l::WorkbenchConflicts,
+                 [this, &code] { return code == "git_conflict" && !conflictNothingLeft; },
+                 showTab(WorkbenchTab::Changes)});
   rows.add(230,
            {kCopyIdentityNameAction, &l::WorkbenchIdentityCopyName,
             [&code] { return code == "git_identity"; },
@@ -235,28 +164,9 @@ void SessionPart::addSessionBannerRows() {
                  [&code] { return code == "git_identity"; },
                  copy(R"(git config --global user.email "you@example.com")",
                       &l::WorkbenchIdentityCopied)});
-  // A refused commit's banner outlives the output read about it: retrying
-  // and skipping the hooks are still to be offered.
-  rows.add(250, {kGitOutputAction, &l::WorkbenchGitOutput,
-                 [&code, repo] { return repo() && code == "git_hook"; }, showOutput});
-  rows.add(270, {kHookSkipAction, &l::WorkbenchHookSkip, [&code] { return code == "git_hook"; },
-                 [this] { requestConfirm(workbench::ConfirmSkipHooks{}); }});
   rows.add(280, {kUndoCopyResetAction, &l::WorkbenchUndoCopyReset,
                  [&code] { return code == "git_undo"; },
                  copy("git reset --soft HEAD^1", &l::WorkbenchIdentityCopied)});
-  rows.add(290, {kGitOutputAction, &l::WorkbenchGitOutput,
-                 [&code, repo] { return repo() && code == "git_undo"; }, openOutput});
-  rows.add(310, {kSigningSettingsAction, &l::SettingsGit, [&code] { return code == "git_signing"; },
-                 [this] { openGitSettings(); }});
-  rows.add(320, {kAISignInAction, &l::SettingsAISignIn, [&code] { return code == "ai_auth"; },
-                 [this] { openAISettings(); }});
-  rows.add(
-      330,
-      {kForgeSettingsAction, &l::SettingsGit,
-       [&code] {
-         return oneOf(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"});
-       },
-       [this] { openGitSettings(); }});
   rows.add(350, {kAbortCopyAction, &l::WorkbenchAbortCopyCommand,
                  [this] { return !abortCopyCmd.empty(); },
                  [this] {

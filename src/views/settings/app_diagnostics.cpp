@@ -1,7 +1,7 @@
 // The diagnostics loaders and actions behind the Data and Logging settings:
 // system information and backups, a backup on request, the diagnostics
 // archive, the search-path check and the clearing of all notes. The service
-// calls run in the work functions; App changes only in the completions.
+// calls run in the work functions; the part changes only in the completions.
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"

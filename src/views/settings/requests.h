@@ -6,17 +6,6 @@
 
 namespace larkspire::views::settings {
 
-// The settings window shows, loading the shown repository's identity and
-// signing.
-struct Open {};
-// The settings window shows tab (0 the first) when it opens next.
-struct ShowTab {
-  int tab = 0;
-};
-// The settings window closed: its revealed secrets go.
-struct Closed {};
-// The settings were saved: the window's working fields are filled again.
-struct Saved {};
 // The window's settings changed: the AI form is filled again.
 struct ApplyAI {};
 // The forge host's provider is saved at once; an empty provider detects it.

@@ -10,6 +10,14 @@ namespace larkspire::views {
 
 struct SessionPart;
 
+// This feature's error-banner buttons (views/framework/banner_rows.h): the
+// rows that open the settings window on the section a failure asks for.
+inline constexpr BannerAction kGitSettingsAction{"GitSettings"};
+inline constexpr BannerAction kAISettingsAction{"AISettings"};
+inline constexpr BannerAction kSigningSettingsAction{"SigningSettings"};
+inline constexpr BannerAction kAISignInAction{"AISignIn"};
+inline constexpr BannerAction kForgeSettingsAction{"ForgeSettings"};
+
 // What a diagnostics load reads: the system information and the backups.
 struct diagnosticsLoaded {
   model::SystemInfo info;

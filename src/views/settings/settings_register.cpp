@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/framework/window_events.h"
 #include "views/session/session_part.h"
 #include "views/settings/confirms.h"
 #include "views/settings/requests.h"
@@ -39,6 +40,24 @@ void registerSettings(SettingsPart& part) {
     if (part.settingsOpen) part.loadGitSigning();
   });
   addConfirmRows(part, s);
+  // The banner: a failure the Git or the AI section of the settings mends.
+  const std::string& code = s.errorCode();
+  auto git = [&s] { s.openGitSettings(); };
+  auto ai = [&s] { s.openAISettings(); };
+  s.bannerRows.add(80, {kGitSettingsAction, &L::WorkbenchAuthOpenSettings,
+                        whenCodeIn(code, {"git_missing", "git_auth"}), git});
+  s.bannerRows.add(
+      120,
+      {kAISettingsAction, &L::WorkbenchAIOpenSettings,
+       whenCodeIn(code, {"ai_unconfigured", "ai_protocol", "ai_timeout", "ai_denied", "ai_auth"}),
+       ai});
+  s.bannerRows.add(
+      310, {kSigningSettingsAction, &L::SettingsGit, whenCodeIn(code, {"git_signing"}), git});
+  s.bannerRows.add(320, {kAISignInAction, &L::SettingsAISignIn, whenCodeIn(code, {"ai_auth"}), ai});
+  s.bannerRows.add(
+      330,
+      {kForgeSettingsAction, &L::SettingsGit,
+       whenCodeIn(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"}), git});
   s.confirmActions.add<settings::ConfirmClearNotes>(
       [&part](const settings::ConfirmClearNotes&) { part.clearNotes(); });
   s.confirmActions.add<settings::ConfirmResetSettings>(
@@ -53,7 +72,11 @@ void registerSettings(SettingsPart& part) {
       [&part](const settings::ExportDiagnostics&) { part.exportDiagnostics(); });
   s.requests.handle<settings::ExportNotes>(
       [&part](const settings::ExportNotes&) { part.exportNotes(); });
-  s.requests.handle<settings::Open>([&part, &s](const settings::Open&) {
+  // The settings window, asked for by the framework: on the section asked
+  // for, else on the one it shows.
+  s.events.on<framework::SettingsAsked>([&part, &s](const framework::SettingsAsked& asked) {
+    if (asked.section == framework::SettingsSection::Git) part.settingsTab = 1;
+    if (asked.section == framework::SettingsSection::AI) part.settingsTab = 2;
     // A window opening now shows toasts from now on, not the last one shown.
     if (!part.settingsOpen) s.settingsToastSerial = s.handedToastSerial;
     part.settingsOpen = true;
@@ -62,15 +85,13 @@ void registerSettings(SettingsPart& part) {
     if (s.host) s.host->ShowSettings();
     s.refresh();
   });
-  s.requests.handle<settings::ShowTab>(
-      [&part](const settings::ShowTab& args) { part.settingsTab = args.tab; });
-  s.requests.handle<settings::Closed>([&part](const settings::Closed&) {
+  s.events.on<framework::SettingsClosed>([&part](const framework::SettingsClosed&) {
     part.settingsOpen = false;
     part.mcpToken.clear();
     part.mcpTokenReveal = false;
   });
-  s.requests.handle<settings::Saved>(
-      [&part, &s](const settings::Saved&) { part.applySettingsState(s.settings); });
+  s.events.on<framework::SettingsSaved>(
+      [&part, &s](const framework::SettingsSaved&) { part.applySettingsState(s.settings); });
   s.requests.handle<settings::ApplyAI>(
       [&part, &s](const settings::ApplyAI&) { part.applyAISettings(s.settings); });
   // The forge tokens section saves a host's provider choice at once.

@@ -10,8 +10,8 @@
 #include "views/history/requests.h"
 #include "views/session/session_part.h"
 #include "views/stashes/confirms.h"
+#include "views/stashes/events.h"
 #include "views/stashes/stashes_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -47,7 +47,7 @@ std::vector<MenuItem> StashesPart::stashFileMenu(int row) {
                  }),
       actionItem(L::WorkbenchRestoreStashFile(), true,
                  [this, ref, path]() {
-                   session().requests.ask(workbench::RestoreStashFile{ref, path});
+                   session().events.publish(stashes::FileRestoreChosen{ref, path});
                  }),
   };
   if (stashFileTakesHunks(f)) {
@@ -118,7 +118,7 @@ void StashesPart::requestRestoreChosenStashFiles() {
   const std::optional<model::Stash> s = selectedStashEntry();
   const std::vector<std::string> paths = chosenStashPaths();
   if (!s || paths.empty()) return;
-  session().requests.ask(workbench::RestoreStashFiles{s->Ref, paths});
+  session().events.publish(stashes::FilesRestoreChosen{s->Ref, paths});
   session().refresh();
 }
 

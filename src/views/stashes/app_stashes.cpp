@@ -9,10 +9,10 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
-#include "views/workbench/requests.h"
 #include "views/worktrees/confirms.h"
 #include "views/worktrees/requests.h"
 
@@ -57,7 +57,7 @@ void StashesPart::selectStashRow(int row) {
   SessionPart& s = session();
   gitStashSelected = row;
   loadStashFiles();
-  s.requests.ask(workbench::CloseQueueDrawer{});
+  s.events.publish(session::QueueChoiceMade{});
   s.refresh();
 }
 

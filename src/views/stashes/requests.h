@@ -3,7 +3,6 @@
 // What the other parts of a window ask of the stash list.
 
 #include <string>
-#include <vector>
 
 namespace larkspire::views::stashes {
 
@@ -27,10 +26,6 @@ struct FilesRestored {};
 // replaces *message.
 struct MessageFromForm {
   std::string* message = nullptr;
-};
-// The snapshots of these IDs came back: what they undid is undone.
-struct SnapshotsRestored {
-  std::vector<std::string> ids{};
 };
 
 }  // namespace larkspire::views::stashes

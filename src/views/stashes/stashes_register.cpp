@@ -1,6 +1,8 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/lists.h"
+#include "views/recovery/events.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
 #include "views/stashes/confirms.h"
 #include "views/stashes/requests.h"
@@ -70,6 +72,10 @@ void registerStashes(StashesPart& stashes) {
   // repository left, whose memory keeps it for the way back
   s.requests.handle<stashes::Reload>(
       [&stashes](const stashes::Reload&) { stashes.reloadStashes(); });
+  // The tab turned to loads through the request other screens ask.
+  s.events.on<session::TabTurned>([&s](const session::TabTurned& t) {
+    if (t.tab == WorkbenchTab::Stashes) s.requests.ask(stashes::Reload{});
+  });
   s.requests.handle<stashes::Filter>(
       [&stashes](const stashes::Filter& r) { stashes.setStashSearch(r.text); });
   s.repoEvents.onChanged([&stashes](const model::RepoChange& change) {
@@ -93,7 +99,7 @@ void registerStashes(StashesPart& stashes) {
   s.requests.handle<stashes::FilesRestored>(
       [&stashes](const stashes::FilesRestored&) { stashes.gitStashFileChosen.clear(); });
   // An undo of a hunk restore: its outcome no longer describes the work tree.
-  s.requests.handle<stashes::SnapshotsRestored>([&stashes](const stashes::SnapshotsRestored& r) {
+  s.events.on<recovery::SnapshotsRestored>([&stashes](const recovery::SnapshotsRestored& r) {
     const std::string& id = stashes.stashRestoreResult.Snapshot.ID;
     if (!id.empty() && std::ranges::find(r.ids, id) != r.ids.end()) stashes.stashRestoreResult = {};
   });

@@ -28,15 +28,15 @@ std::string trimmed(std::string_view s) {
   return std::string(base::TrimSpace(s));
 }
 
-bool shownRepo(const SessionPart& a, const std::string& id) {
-  return a.gitRepo && a.gitRepo->ID == id;
+bool shownRepo(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 // The open repository's id when a task can start: a root, no opening and the
 // submodules role; else empty.
-std::string submoduleRepoID(const SessionPart& a) {
-  if (!a.services.Submodules() || !a.gitRepo || a.gitRepo->Root.empty() || a.gitOpening) return {};
-  return a.gitRepo->ID;
+std::string submoduleRepoID(const SessionPart& s) {
+  if (!s.services.Submodules() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return {};
+  return s.gitRepo->ID;
 }
 
 }  // namespace
@@ -74,127 +74,127 @@ void SubmodulesPart::closeSubmodules() {
 }
 
 void SubmodulesPart::reloadSubmodules() {
-  SessionPart& a = session();
-  const std::string id = submoduleRepoID(a);
+  SessionPart& s = session();
+  const std::string id = submoduleRepoID(s);
   if (id.empty()) return;
-  a.submodulesBusy = true;
-  auto submodules = a.services.Submodules();
+  s.submodulesBusy = true;
+  auto submodules = s.services.Submodules();
   gitSubmodulesLoad.start(
-      a, "git.submodules", TaskKind::Normal, id,
+      s, "git.submodules", TaskKind::Normal, id,
       [submodules, id](const base::Context& ctx) { return submodules->Submodules(ctx, id); },
       [this](base::Result<std::vector<model::Submodule>> got) {
-        SessionPart& a = session();
-        a.submodulesBusy = false;
+        SessionPart& s = session();
+        s.submodulesBusy = false;
         if (got) {
           gitSubmodules = std::move(*got);
         } else {
-          a.reportError(got.error());
+          s.reportError(got.error());
         }
-        a.refresh();
+        s.refresh();
       });
   // A load that lands after a switch says nothing: its error belongs to a
   // repository no longer shown.
 }
 
 void SubmodulesPart::addSubmodule() {
-  SessionPart& a = session();
-  const std::string id = submoduleRepoID(a);
+  SessionPart& s = session();
+  const std::string id = submoduleRepoID(s);
   if (id.empty()) return;
   const std::string url = trimmed(gitSubmoduleURL);
   const std::string path = trimmed(gitSubmodulePath);
   const std::string branch = trimmed(gitSubmoduleBranch);
   if (url.empty() || path.empty()) {
-    a.reportError(
+    s.reportError(
         apperr::New(apperr::codes::Validation, "git.submodule.add", "missing url or path"));
-    a.refresh();
+    s.refresh();
     return;
   }
-  a.submodulesBusy = true;
-  auto submodules = a.services.Submodules();
-  a.background(
+  s.submodulesBusy = true;
+  auto submodules = s.services.Submodules();
+  s.background(
       "git.submodule.add", TaskKind::Normal,
       [submodules, id, url, path, branch](const base::Context& ctx) {
         return submodules->AddSubmodule(ctx, id, url, path, branch);
       },
       [this, id](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
-        a.submodulesBusy = false;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
+        s.submodulesBusy = false;
         if (err) {
-          a.reportError(err);  // the form keeps what was typed
+          s.reportError(err);  // the form keeps what was typed
         } else {
-          a.clearError();
+          s.clearError();
           gitSubmoduleURL.clear();
           gitSubmodulePath.clear();
           gitSubmoduleBranch.clear();
-          a.ShowToast(L::WorkbenchSubmoduleAdded());
+          s.ShowToast(L::WorkbenchSubmoduleAdded());
           reloadSubmodules();
-          a.repoWritten(kSubmoduleWritten);
+          s.repoWritten(kSubmoduleWritten);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void SubmodulesPart::requestRemoveSubmodule(const std::string& path) {
   const std::string p = trimmed(path);
   if (p.empty()) return;
-  SessionPart& a = session();
+  SessionPart& s = session();
   confirmSubmodulePath = p;
-  a.requestConfirm(submodules::ConfirmRemoveSubmodule{});
-  a.refresh();
+  s.requestConfirm(submodules::ConfirmRemoveSubmodule{});
+  s.refresh();
 }
 
 void SubmodulesPart::removeSubmodule() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string path = trimmed(confirmSubmodulePath);
-  const std::string id = submoduleRepoID(a);
+  const std::string id = submoduleRepoID(s);
   if (path.empty() || id.empty()) return;
-  a.submodulesBusy = true;
-  auto submodules = a.services.Submodules();
-  a.background(
+  s.submodulesBusy = true;
+  auto submodules = s.services.Submodules();
+  s.background(
       "git.submodule.remove", TaskKind::Normal,
       [submodules, id, path](const base::Context& ctx) {
         return submodules->RemoveSubmodule(ctx, id, path);
       },
       [this, id](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
-        a.submodulesBusy = false;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
+        s.submodulesBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           confirmSubmodulePath.clear();
-          a.ShowToast(L::WorkbenchSubmoduleRemoved());
+          s.ShowToast(L::WorkbenchSubmoduleRemoved());
           reloadSubmodules();
-          a.repoWritten(kSubmoduleWritten);
+          s.repoWritten(kSubmoduleWritten);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void SubmodulesPart::syncSubmodules() {
-  SessionPart& a = session();
-  const std::string id = submoduleRepoID(a);
+  SessionPart& s = session();
+  const std::string id = submoduleRepoID(s);
   if (id.empty()) return;
-  a.submodulesBusy = true;
-  auto submodules = a.services.Submodules();
-  a.background(
+  s.submodulesBusy = true;
+  auto submodules = s.services.Submodules();
+  s.background(
       "git.submodule.sync", TaskKind::Normal,
       [submodules, id](const base::Context& ctx) { return submodules->SyncSubmodules(ctx, id); },
       [this, id](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
-        a.submodulesBusy = false;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
+        s.submodulesBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
-          a.ShowToast(L::WorkbenchSubmodulesSynced());
+          s.clearError();
+          s.ShowToast(L::WorkbenchSubmodulesSynced());
           reloadSubmodules();
-          a.repoWritten({.config = true});
+          s.repoWritten({.config = true});
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -203,30 +203,30 @@ namespace {
 // The completion of an update or an update to the remote.
 void finishSubmoduleUpdate(SubmodulesPart& part, const std::string& id, const base::Err& err,
                            std::string toast) {
-  SessionPart& a = part.session();
-  if (!shownRepo(a, id)) return;
-  if (part.submodulesOpen) a.submodulesBusy = false;
+  SessionPart& s = part.session();
+  if (!shownRepo(s, id)) return;
+  if (part.submodulesOpen) s.submodulesBusy = false;
   if (err) {
-    a.reportError(err);
+    s.reportError(err);
   } else {
-    a.clearError();
-    a.ShowToast(std::move(toast));
+    s.clearError();
+    s.ShowToast(std::move(toast));
     if (part.submodulesOpen) part.reloadSubmodules();
-    a.repoWritten(kSubmoduleWritten);
+    s.repoWritten(kSubmoduleWritten);
   }
-  a.refresh();
+  s.refresh();
 }
 
 }  // namespace
 
 void SubmodulesPart::updateSubmodule(const std::string& path) {
-  SessionPart& a = session();
-  const std::string id = submoduleRepoID(a);
-  if (id.empty() || a.submodulesBusy) return;
-  if (submodulesOpen) a.submodulesBusy = true;
-  auto submodules = a.services.Submodules();
+  SessionPart& s = session();
+  const std::string id = submoduleRepoID(s);
+  if (id.empty() || s.submodulesBusy) return;
+  if (submodulesOpen) s.submodulesBusy = true;
+  auto submodules = s.services.Submodules();
   const std::string p = trimmed(path);
-  a.background(
+  s.background(
       "git.submodule.update", TaskKind::Normal,
       [submodules, id, p](const base::Context& ctx) {
         return submodules->UpdateSubmodules(ctx, id, p);
@@ -237,14 +237,14 @@ void SubmodulesPart::updateSubmodule(const std::string& path) {
 }
 
 void SubmodulesPart::updateSubmoduleRemote(const std::string& path) {
-  SessionPart& a = session();
-  const std::string id = submoduleRepoID(a);
-  if (id.empty() || a.submodulesBusy) return;
-  if (submodulesOpen) a.submodulesBusy = true;
-  auto submodules = a.services.Submodules();
+  SessionPart& s = session();
+  const std::string id = submoduleRepoID(s);
+  if (id.empty() || s.submodulesBusy) return;
+  if (submodulesOpen) s.submodulesBusy = true;
+  auto submodules = s.services.Submodules();
   const std::string p = trimmed(path);
   const bool merge = gitSubmoduleRemoteMerge;
-  a.background(
+  s.background(
       "git.submodule.update-remote", TaskKind::Normal,
       [submodules, id, p, merge](const base::Context& ctx) {
         return submodules->UpdateSubmodulesRemote(ctx, id, p, merge);
@@ -255,10 +255,10 @@ void SubmodulesPart::updateSubmoduleRemote(const std::string& path) {
 }
 
 void SubmodulesPart::openSubmodule(const std::string& path) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string p = trimmed(path);
-  if (!a.gitRepo || a.gitRepo->Root.empty() || p.empty()) return;
-  a.requests.ask(repos::Open{base::JoinPath(a.gitRepo->Root, p)});
+  if (!s.gitRepo || s.gitRepo->Root.empty() || p.empty()) return;
+  s.requests.ask(repos::Open{base::JoinPath(s.gitRepo->Root, p)});
 }
 
 void SubmodulesPart::copySubmoduleUpdateCommand(const std::string& path) {
@@ -267,9 +267,9 @@ void SubmodulesPart::copySubmoduleUpdateCommand(const std::string& path) {
 }
 
 void SubmodulesPart::revealSubmoduleParent() {
-  SessionPart& a = session();
-  if (gitSubmodules.empty() || !a.gitRepo || !a.host) return;
-  a.host->Reveal(base::JoinPath(a.gitRepo->Root, gitSubmodules.front().Path));
+  SessionPart& s = session();
+  if (gitSubmodules.empty() || !s.gitRepo || !s.host) return;
+  s.host->Reveal(base::JoinPath(s.gitRepo->Root, gitSubmodules.front().Path));
 }
 
 void SubmodulesPart::resetSubmodules() {

@@ -18,8 +18,6 @@ struct PruneRemote {
   std::string remote{};
 };
 struct Pull {};
-// The shown repository has just been opened: never fetched, current from now.
-struct RepoOpened {};
 struct OpenPullFrom {};
 // Every frame: a due automatic fetch.
 struct AutoFetch {};

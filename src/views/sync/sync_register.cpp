@@ -62,10 +62,6 @@ void registerSync(SyncPart& sync) {
   });
   // the pull-from modal; a busy pull's result is dropped
   s.repoEvents.onClosed([&sync] { sync.resetSync(); });
-  s.requests.handle<sync::RepoOpened>([&s](const sync::RepoOpened&) {
-    s.repoOpenedAt = base::Time::Now();
-    s.lastFetchAt = {};
-  });
   s.requests.handle<sync::Fetch>([&sync](const sync::Fetch& r) {
     if (r.remote.empty()) {
       sync.syncFetch();

@@ -121,18 +121,18 @@ void TagsPart::closeTags() {
 }
 
 void TagsPart::reloadTags() {
-  SessionPart& a = session();
-  const std::string repoID = tagsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = tagsRepoID(s);
   if (repoID.empty()) return;
-  auto tags = a.services.Tags();
+  auto tags = s.services.Tags();
   gitTagsLoad.start(
-      a, "git.tags", TaskKind::Quiet, repoID,
+      s, "git.tags", TaskKind::Quiet, repoID,
       [tags, repoID](const base::Context& ctx) { return tags->Tags(ctx, repoID); },
       [this](base::Result<std::vector<model::Tag>> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (!got) {
-          a.reportError(got.error());
-          a.refresh();
+          s.reportError(got.error());
+          s.refresh();
           return;
         }
         const model::Tag* was = selectedTag();
@@ -159,7 +159,7 @@ void TagsPart::reloadTags() {
           tagVerifyBusy = false;
           tagVerify = {};
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -207,25 +207,25 @@ std::string TagsPart::tagWebLink() const {
 }
 
 void TagsPart::openTagOnRemote() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string url = tagWebLink();
   if (url.empty()) {
-    a.ShowToast(L::WorkbenchOpenCommitMissing());
-  } else if (a.host) {
-    a.reportError(a.host->OpenURL(url));
+    s.ShowToast(L::WorkbenchOpenCommitMissing());
+  } else if (s.host) {
+    s.reportError(s.host->OpenURL(url));
   }
-  a.refresh();
+  s.refresh();
 }
 
 void TagsPart::copyTagLink() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string url = tagWebLink();
   if (url.empty()) {
-    a.ShowToast(L::WorkbenchOpenCommitMissing());
+    s.ShowToast(L::WorkbenchOpenCommitMissing());
   } else {
-    a.copyToClipboard(url);
+    s.copyToClipboard(url);
   }
-  a.refresh();
+  s.refresh();
 }
 
 // ---- create
@@ -237,12 +237,12 @@ bool TagsPart::tagCanCreate() const {
 }
 
 void TagsPart::createTag() {
-  SessionPart& a = session();
-  const std::string repoID = tagsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = tagsRepoID(s);
   if (repoID.empty()) return;
   if (base::TrimSpace(gitTagName).empty()) {
-    a.reportError(apperr::New(apperr::codes::Validation, "git.tag", "missing name"));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::Validation, "git.tag", "missing name"));
+    s.refresh();
     return;
   }
   model::TagRequest req;
@@ -252,22 +252,22 @@ void TagsPart::createTag() {
   req.Message = gitTagMessage;
   req.Annotated = gitTagAnnotate;
   req.Sign = gitTagSign;
-  auto tags = a.services.Tags();
-  a.background(
+  auto tags = s.services.Tags();
+  s.background(
       "git.tag.create", TaskKind::Normal,
       [tags, req](const base::Context& ctx) { return tags->Tag(ctx, req); },
       [this](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
           gitTagName.clear();
           gitTagMessage.clear();
           gitTagTarget.clear();
           gitTagSign = false;
-          a.repoWritten({.refs = true});
+          s.repoWritten({.refs = true});
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -292,39 +292,39 @@ void TagsPart::closeTagRename() {
 }
 
 void TagsPart::saveTagRename() {
-  SessionPart& a = session();
-  const std::string repoID = tagsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = tagsRepoID(s);
   if (tagRenameBusy || repoID.empty()) return;
   const std::string from = trimmed(tagRenameFrom);
   const std::string to = trimmed(tagRenameTo);
   if (from.empty() || to.empty()) {
-    a.reportError(
+    s.reportError(
         apperr::New(apperr::codes::Validation, "git.tag.rename", "tag names are required"));
-    a.refresh();
+    s.refresh();
     return;
   }
   tagRenameBusy = true;
-  auto tags = a.services.Tags();
-  a.background(
+  auto tags = s.services.Tags();
+  s.background(
       "git.tag.rename", TaskKind::Normal,
       [tags, repoID, from, to](const base::Context& ctx) {
         return tags->RenameTag(ctx, repoID, from, to);
       },
       [this, repoID, from, to](const base::Err& err) {
-        SessionPart& a = session();
-        if (!tagsShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!tagsShown(s, repoID)) return;
         tagRenameBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           tagRenameOpen = false;
           tagRenameFrom.clear();
           tagRenameTo.clear();
-          a.ShowToast(L::WorkbenchTagRenamed(from, to));
-          a.repoWritten({.refs = true});
+          s.ShowToast(L::WorkbenchTagRenamed(from, to));
+          s.repoWritten({.refs = true});
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -334,48 +334,48 @@ void TagsPart::saveTagRename() {
 void TagsPart::requestDeleteTag(const std::string& name) {
   const std::string t = trimmed(name);
   if (t.empty()) return;
-  SessionPart& a = session();
-  a.requestConfirm(tags::ConfirmDeleteTag{t});
-  a.refresh();
+  SessionPart& s = session();
+  s.requestConfirm(tags::ConfirmDeleteTag{t});
+  s.refresh();
 }
 
 void TagsPart::deleteTag(const std::string& name) {
-  SessionPart& a = session();
-  const std::string repoID = tagsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = tagsRepoID(s);
   if (repoID.empty() || base::TrimSpace(name).empty()) return;
   model::TagRequest req;
   req.RepoID = repoID;
   req.Name = name;
   req.Delete = true;
-  auto tags = a.services.Tags();
-  a.background(
+  auto tags = s.services.Tags();
+  s.background(
       "git.tag.delete", TaskKind::Normal,
       [tags, req](const base::Context& ctx) { return tags->Tag(ctx, req); },
       [this](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.repoWritten({.refs = true});
+          s.repoWritten({.refs = true});
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void TagsPart::requestDeleteTags(const std::vector<std::string>& names) {
   if (names.size() < 2) return;
-  SessionPart& a = session();
-  a.requestConfirm(tags::ConfirmDeleteTags{names});
-  a.refresh();
+  SessionPart& s = session();
+  s.requestConfirm(tags::ConfirmDeleteTags{names});
+  s.refresh();
 }
 
 void TagsPart::deleteTags(const std::vector<std::string>& names) {
-  SessionPart& a = session();
-  const std::string repoID = tagsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = tagsRepoID(s);
   if (repoID.empty() || names.empty()) return;
-  auto tags = a.services.Tags();
+  auto tags = s.services.Tags();
   auto tally = std::make_shared<TagDeleteTally>();
-  a.background(
+  s.background(
       "git.tag.delete-many", TaskKind::Normal,
       [tags, repoID, names, tally](const base::Context& ctx) -> base::Err {
         *tally = deleteEachTag(names, [&](const std::string& name) {
@@ -388,18 +388,18 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
         return tally->first;
       },
       [this, repoID, tally](const base::Err& err) {
-        SessionPart& a = session();
-        if (!tagsShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!tagsShown(s, repoID)) return;
         gitTagSelection.clear();
         if (tally->deleted > 0)
-          a.ShowToast(L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted)));
+          s.ShowToast(L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted)));
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else if (tally->deleted > 0) {
-          a.clearError();
+          s.clearError();
         }
-        a.repoWritten({.refs = true});
-        a.refresh();
+        s.repoWritten({.refs = true});
+        s.refresh();
       });
 }
 
@@ -407,17 +407,17 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
 // --------------------------------------------------------
 
 void TagsPart::verifySelectedTag() {
-  SessionPart& a = session();
-  const std::string repoID = tagsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = tagsRepoID(s);
   const model::Tag* t = selectedTag();
   if (repoID.empty() || !t || tagVerifyBusy) return;
   const std::string name = t->Name;
   tagVerifyName = name;
   tagVerify = {};
   tagVerifyBusy = true;
-  auto tags = a.services.Tags();
+  auto tags = s.services.Tags();
   auto out = std::make_shared<model::TagVerification>();
-  a.background(
+  s.background(
       "git.tag.verify", TaskKind::Normal,
       [tags, repoID, name, out](const base::Context& ctx) -> base::Err {
         auto got = tags->VerifyTag(ctx, repoID, name);
@@ -426,29 +426,29 @@ void TagsPart::verifySelectedTag() {
         return nullptr;
       },
       [this, repoID, name, out](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         // Dropped when the tag went from the list meanwhile.
-        if (!tagsShown(a, repoID) || tagVerifyName != name) return;
+        if (!tagsShown(s, repoID) || tagVerifyName != name) return;
         tagVerifyBusy = false;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           tagVerify = std::move(*out);
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void TagsPart::copyReleaseNotes() {
-  SessionPart& a = session();
-  const std::string repoID = tagsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = tagsRepoID(s);
   if (repoID.empty()) return;
   const model::Tag* t = selectedTag();
   const std::string rev = t ? t->Name : std::string("HEAD");
-  auto tags = a.services.Tags();
+  auto tags = s.services.Tags();
   auto notes = std::make_shared<std::string>();
-  a.background(
+  s.background(
       "git.release-notes", TaskKind::Normal,
       [tags, repoID, rev, notes](const base::Context& ctx) -> base::Err {
         auto got = tags->ReleaseNotes(ctx, repoID, rev);
@@ -457,17 +457,17 @@ void TagsPart::copyReleaseNotes() {
         return nullptr;
       },
       [this, repoID, rev, notes](const base::Err& err) {
-        SessionPart& a = session();
-        if (!tagsShown(a, repoID)) return;
+        SessionPart& s = session();
+        if (!tagsShown(s, repoID)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else if (notes->empty()) {
-          a.ShowToast(L::WorkbenchReleaseNotesEmpty());
+          s.ShowToast(L::WorkbenchReleaseNotesEmpty());
         } else {
-          if (a.host) a.host->Copy(*notes);
-          a.ShowToast(L::WorkbenchReleaseNotesCopied(rev));
+          if (s.host) s.host->Copy(*notes);
+          s.ShowToast(L::WorkbenchReleaseNotesCopied(rev));
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -485,50 +485,50 @@ void TagsPart::pushAllTags() {
 }
 
 void TagsPart::pushTags(const std::string& tag) {
-  SessionPart& a = session();
-  if (!a.gitRepo) return;
+  SessionPart& s = session();
+  if (!s.gitRepo) return;
   const std::string remote = tagRemote();
   if (remote.empty()) {
-    a.clearError();
-    a.ShowError(L::WorkbenchNoRemotes());
-    a.refresh();
+    s.clearError();
+    s.ShowError(L::WorkbenchNoRemotes());
+    s.refresh();
     return;
   }
-  a.requests.ask(push::PushTags{remote, tag});
-  a.refresh();
+  s.requests.ask(push::PushTags{remote, tag});
+  s.refresh();
 }
 
 void TagsPart::requestDeleteRemoteTag() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const model::Tag* t = selectedTag();
   if (!t) return;
   const std::string remote = tagRemote();
   if (remote.empty()) return;
-  a.requestConfirm(tags::ConfirmDeleteRemoteTag{.remote = remote, .tag = t->Name});
-  a.refresh();
+  s.requestConfirm(tags::ConfirmDeleteRemoteTag{.remote = remote, .tag = t->Name});
+  s.refresh();
 }
 
 void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag) {
-  SessionPart& a = session();
-  const std::string repoID = tagsRepoID(a);
+  SessionPart& s = session();
+  const std::string repoID = tagsRepoID(s);
   const std::string r = trimmed(remote);
   const std::string t = trimmed(tag);
   if (repoID.empty() || r.empty() || t.empty()) return;
-  auto tags = a.services.Tags();
-  a.background(
+  auto tags = s.services.Tags();
+  s.background(
       "git.tag.push-delete", TaskKind::Normal,
       [tags, repoID, r, t](const base::Context& ctx) {
         return tags->DeleteRemoteTag(ctx, repoID, t, r);
       },
       [this, r, t](const base::Err& err) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
-          a.ShowToast(L::WorkbenchDeleteRemoteTagDone(t, r));
+          s.clearError();
+          s.ShowToast(L::WorkbenchDeleteRemoteTagDone(t, r));
         }
-        a.refresh();
+        s.refresh();
       });
 }
 

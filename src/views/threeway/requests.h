@@ -10,7 +10,5 @@ namespace larkspire::views::threeway {
 struct Open {
   std::string path;
 };
-// The three-way editor takes the session's conflictViewWrite.
-struct AdoptWrite {};
 
 }  // namespace larkspire::views::threeway

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/conflictai/events.h"
 #include "views/session/session_part.h"
 #include "views/threeway/requests.h"
 #include "views/threeway/threeway_part.h"
@@ -22,7 +23,8 @@ void registerThreeWay(ThreeWayPart& part) {
     if (!part.threeWayOpen) return ConflictViewFile{};
     return ConflictViewFile{part.threeWayPath, &part.threeWayBlocks, &part.threeWayDrafts};
   };
-  s.requests.handle<threeway::AdoptWrite>([&part, &s](const threeway::AdoptWrite&) {
+  s.events.on<conflictai::ProposalWritten>([&part, &s](const conflictai::ProposalWritten& written) {
+    if (!written.threeWay) return;
     const ConflictViewWrite& w = s.conflictViewWrite;
     part.adoptThreeWayResult(w.result, w.oldBlocks, w.oldDrafts);
   });

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "views/ai/widgets/agent_text.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {

@@ -60,7 +60,7 @@ TEST_F(BranchDetailReadsTest, TheCountIsReadOnlyWhileTheDetailShowsAndOncePerTip
   EXPECT_EQ(s.lists, 0);
 
   // The Branches tab shows: the list, and one read of the tip it shows.
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
   s = started();
   EXPECT_EQ(s.lists, 1);
@@ -84,17 +84,17 @@ TEST_F(BranchDetailReadsTest, TheCountIsReadOnlyWhileTheDetailShowsAndOncePerTip
 
   // Hidden again, a commit reads nothing; shown again, the moved tip is
   // read once, and a second showing of the same tip reads nothing.
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
   commitOutside("fourth");
   EXPECT_EQ(started().detail, 0);
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
   EXPECT_EQ(started().detail, 1);
   EXPECT_EQ(app->gitBranchTotal, 4);
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
   EXPECT_EQ(started().detail, 0);
 }
@@ -105,7 +105,7 @@ TEST_F(BranchDetailReadsTest, TheCountIsReadOnlyWhileTheDetailShowsAndOncePerTip
 TEST_F(BranchDetailReadsTest, BackFromAnotherRepositoryOnlyAMovedTipIsReadAgain) {
   testing::TempRepo other;
   other.CommitFile("o.txt", "o\n", "other");
-  app->showWorkbenchTab(3);
+  app->showWorkbenchTab(WorkbenchTab::Branches);
   pump();
   started();
   app->openRepo(other.Root());

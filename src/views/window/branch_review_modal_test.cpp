@@ -51,7 +51,7 @@ class BranchReviewModalTest : public RepoWindowTest {
 };
 
 TEST_F(BranchReviewModalTest, FromTheChipToAFindingInTheCompareView) {
-  app->showWorkbenchTab(2);  // the chip sits in the History tab's header
+  app->showWorkbenchTab(WorkbenchTab::History);  // the chip sits in the History tab's header
   pump();
   click(chip());
   ASSERT_TRUE(app->branchReviewOpen);

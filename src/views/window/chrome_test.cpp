@@ -8,7 +8,7 @@
 #include "views/chrome/widgets/popovers.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/toolbar.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 #include "views/window/window_fixture.h"
 
 namespace larkspire::views {

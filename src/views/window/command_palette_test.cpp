@@ -62,7 +62,7 @@ TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
     return list->model()->index(i, 0).data(Qt::DisplayRole).toString().toStdString();
   };
   EXPECT_EQ(row(app->paletteSelected), L::WorkbenchUndoCommit());
-  const int tab = app->workbenchTab();
+  const WorkbenchTab tab = app->workbenchTab();
   QTest::keyClick(field, Qt::Key_Return);
   frame();
   EXPECT_TRUE(app->paletteOpen);
@@ -85,7 +85,7 @@ TEST_F(CommandPaletteTest, CtrlKTypeDownEnterRunsTheChosenCommand) {
   QTest::keyClick(field, Qt::Key_Return);
   frame();
   EXPECT_FALSE(app->paletteOpen);
-  EXPECT_EQ(app->workbenchTab(), 2);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::History);
   EXPECT_FALSE(view->dialogs().panel(kCommandPaletteDialog)->isVisible());
 }
 

@@ -19,7 +19,7 @@
 #include "service/git.h"
 #include "testing/temp_repo.h"
 #include "views/framework/plain_ai_fake.h"
-#include "views/framework/test_fakes.h"
+#include "views/test_fakes.h"
 #include "views/window/repo_window_fixture.h"
 #include "views/window/window_view.h"
 #include "views/workbench/widgets/workbench_main.h"

@@ -23,7 +23,7 @@ TEST_F(CommitDetailPaneTest, ChipsFollowTheTheme) {
   repo.CommitFile("a.txt", "a\n", "Root");
   repo.Git({"tag", "v1"});
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app->showWorkbenchTab(2);
+  app->showWorkbenchTab(WorkbenchTab::History);
   app->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
   pump();
   auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");

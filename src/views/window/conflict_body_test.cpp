@@ -52,7 +52,7 @@ class ConflictBodyTest : public RepoWindowTest {
 TEST_F(ConflictBodyTest, ShowsTheBlocksOrSaysTheFileIsBinary) {
   conflictMerge();
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
   struct Case {
     std::string path;

@@ -12,8 +12,8 @@
 
 #include "locales/catalog_gen.h"
 #include "views/app.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
+#include "views/test_fakes.h"
 #include "views/window/window_fixture.h"
 
 namespace larkspire::views {

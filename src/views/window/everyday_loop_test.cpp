@@ -31,7 +31,7 @@ TEST_F(EverydayLoopTest, StageOneLineAndCommitItFromTheKeyboard) {
   repo.Write("other.txt", "one\ntwo\n");
 
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
   ASSERT_TRUE(workbench());
 

@@ -19,10 +19,10 @@
 #include "testing/test_helpers.h"
 #include "views/app.h"
 #include "views/files/widgets/files_preview_pane.h"
-#include "views/framework/git_app_fixture.h"
-#include "views/framework/test_fakes.h"
 #include "views/framework/widgets/editor_button.h"
+#include "views/git_app_fixture.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/test_fakes.h"
 
 namespace larkspire::views {
 namespace {
@@ -37,7 +37,7 @@ class FilesPaneTest : public GitAppOn<QtAppTest> {
     repo_.CommitFile("notes.md", "notes\n", "seed");
     app_->openRepo(repo_.Root());
     drain();
-    app_->selectWorkbenchTab(0);
+    app_->selectWorkbenchTab(WorkbenchTab::Files);
     app_->reloadFilesRoot();
     drain();
   }
@@ -151,7 +151,7 @@ class FilesEditorItemsTest : public QtAppTest {
     auto repo = svc_.git->Open(testing::ctx, repo_.Root());
     ASSERT_TRUE(repo);
     app_->gitRepo = *repo;
-    app_->selectWorkbenchTab(0);
+    app_->selectWorkbenchTab(WorkbenchTab::Files);
     app_->reloadFilesRoot();
     drain();
     app_->toggleFilesDir("src");

@@ -22,7 +22,7 @@ class FocusReturnTest : public RepoWindowTest {
     commitAndBranch("topic");
     repo.Write("a.txt", "a\nb\n");
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
   }
   ChangeList* changes() { return workbench()->queueCard()->changeList(); }
@@ -99,13 +99,13 @@ TEST_F(WelcomeFocusTest, ARepositoryOpenedAfterTheWelcomeDialogTakesFocusInItsPa
     pump();
     ASSERT_FALSE(app->onboardingOpen);
     ASSERT_TRUE(app->repoReady());
-    EXPECT_EQ(app->workbenchTab(), 0) << "a new window starts on Files";
+    EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Files) << "a new window starts on Files";
     QWidget* focus = QApplication::focusWidget();
     auto* toolbar = view->findChild<QWidget*>("toolbar");
     ASSERT_TRUE(toolbar);
     ASSERT_TRUE(focus && focus != toolbar && !toolbar->isAncestorOf(focus))
         << (focus ? focus->metaObject()->className() : "no focus");
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
     ChangeList* changes = workbench()->queueCard()->changeList();
     ASSERT_TRUE(changes->isVisible()) << "the Changes tab shows";

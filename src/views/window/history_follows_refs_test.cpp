@@ -49,7 +49,7 @@ class HistoryFollowsRefsTest : public RepoWindowTest {
     openRepoWindow(path);
     app->services.Git->SetOnRepoChange({});
     app->gitHistoryAll = true;
-    app->showWorkbenchTab(2);
+    app->showWorkbenchTab(WorkbenchTab::History);
     pump();
     list_ = view->findChild<HistoryList*>("historyList");
     ASSERT_NE(list_, nullptr);

@@ -20,7 +20,7 @@ TEST_F(KeyboardLoopTest, ArrowKeysInTheChangeListNeverShowWorking) {
   repo.Write("b.md", "# b\n");
   repo.Write("c.txt", "c\n");
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
   ChangeList* changes = workbench()->queueCard()->changeList();
   changes->setFocus();

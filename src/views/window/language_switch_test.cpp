@@ -112,11 +112,12 @@ TEST_F(LanguageSwitchTest, NoVisibleTextStaysEnglish) {
     std::function<void()> show;
     QWidget* root;
   } screens[] = {
-      {"changes", [&] { app->showWorkbenchTab(1), app->selectFirstGitRow(); }, view.get()},
-      {"files", [&] { app->showWorkbenchTab(0); }, view.get()},
-      {"history", [&] { app->showWorkbenchTab(2); }, view.get()},
-      {"branches", [&] { app->showWorkbenchTab(3); }, view.get()},
-      {"stashes", [&] { app->showWorkbenchTab(4); }, view.get()},
+      {"changes", [&] { app->showWorkbenchTab(WorkbenchTab::Changes), app->selectFirstGitRow(); },
+       view.get()},
+      {"files", [&] { app->showWorkbenchTab(WorkbenchTab::Files); }, view.get()},
+      {"history", [&] { app->showWorkbenchTab(WorkbenchTab::History); }, view.get()},
+      {"branches", [&] { app->showWorkbenchTab(WorkbenchTab::Branches); }, view.get()},
+      {"stashes", [&] { app->showWorkbenchTab(WorkbenchTab::Stashes); }, view.get()},
       {"logs", [&] { app->Navigate("/logs"); }, view.get()},
       {"about", [&] { app->Navigate("/about"); }, view.get()},
       {"workspace", [&] { app->Navigate("/workspace"); }, view.get()},

@@ -30,7 +30,7 @@ class PlainFolderTest : public RepoWindowTest {
 TEST_F(PlainFolderTest, OpensWithoutAGitState) {
   std::ofstream(folder.Join("notes.txt")) << "not tracked by anything\n";
   ASSERT_NO_FATAL_FAILURE(openRepoWindow(folder.Path()));
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
   ASSERT_TRUE(workbench());
 
@@ -61,7 +61,7 @@ TEST_F(PlainFolderTest, TheFilesTabPreviewsItsFiles) {
   setup.services.Git = svc.git;
   setup.services.Files = std::make_shared<service::Files>(svc.parts.Repos, logging::SLogger());
   ASSERT_NO_FATAL_FAILURE(openRepoWindow(std::move(setup), folder.Path()));
-  app->showWorkbenchTab(0);
+  app->showWorkbenchTab(WorkbenchTab::Files);
   pump();
   int row = -1;
   for (size_t i = 0; i < app->filesRows.size(); ++i) {

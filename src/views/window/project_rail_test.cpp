@@ -14,12 +14,12 @@
 #include "locales/catalog_gen.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/qt_text.h"
 #include "views/projects/widgets/project_rail_fixture.h"
+#include "views/test_fakes.h"
 #include "views/window/catalog_window_fixture.h"
 
 namespace larkspire::views {

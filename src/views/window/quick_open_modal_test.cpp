@@ -11,10 +11,10 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/quickopen/widgets/quick_open_fixture.h"
+#include "views/test_fakes.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -85,7 +85,7 @@ TEST_F(QuickOpenModalTest, CtrlPTypeDownEnterShowsTheFile) {
   EXPECT_FALSE(view->dialogs().panel(kQuickOpenDialog)->isVisible());
   EXPECT_EQ(app->filesTarget, (FilesTarget{"src/config.cpp", "src/config.cpp", true, 0}));
   EXPECT_EQ(app->router.Path(), "/workbench");
-  EXPECT_EQ(app->workbenchTab(), 0);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Files);
 
   // Reopened, the file comes first, marked recent.
   QTest::keyClick(view.get(), Qt::Key_P, Qt::ControlModifier);
@@ -95,7 +95,7 @@ TEST_F(QuickOpenModalTest, CtrlPTypeDownEnterShowsTheFile) {
 }
 
 TEST_F(QuickOpenModalTest, CtrlEnterOpensOutsideAsTheFooterSays) {
-  app->selectWorkbenchTab(1);  // Changes
+  app->selectWorkbenchTab(WorkbenchTab::Changes);  // Changes
   app->openQuickOpen();
   frame();
   auto* field = part<QLineEdit>("quickOpenQuery");
@@ -113,7 +113,7 @@ TEST_F(QuickOpenModalTest, CtrlEnterOpensOutsideAsTheFooterSays) {
   frame();
   EXPECT_FALSE(app->quickOpen);
   EXPECT_EQ(host.openedPaths, std::vector<std::string>{"/r/src/main.cpp"});
-  EXPECT_EQ(app->workbenchTab(), 1);  // the Files tab was not asked for
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Changes);  // the Files tab was not asked for
 }
 
 }  // namespace

@@ -30,19 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFilesTab = 0;
-constexpr int kChangesTab = 1;
-constexpr int kBranchesTab = 3;
-constexpr int kStashesTab = 4;
-
 // The diffs of notes.txt shown in the viewer among lines.
 size_t shownDiffsOfNotes(const std::vector<std::string>& lines) {
   return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
     return l.starts_with("diff --no-color") && l.ends_with(" -- notes.txt");
   });
 }
-constexpr int kHistoryTab = 2;
-
 // A command line's first two words, an option's value left off ("log
 // --format"), sorted: what ran, whatever the hashes and paths.
 std::vector<std::string> commandHeads(const std::vector<std::string>& lines) {
@@ -87,7 +80,7 @@ class WindowReadsPerActionTest : public RepoWindowTest {
   }
 
   // Shows the window with tab shown and opens the repository in it.
-  void open(int tab) {
+  void open(WorkbenchTab tab) {
     RepoWindowSetup setup;
     setup.services.Git = svc_.git;
     ASSERT_NO_FATAL_FAILURE(showWindow(std::move(setup)));
@@ -151,7 +144,7 @@ class WindowReadsPerActionTest : public RepoWindowTest {
 // action reads there.
 struct ShownReads {
   const char* name;
-  int tab;
+  WorkbenchTab tab;
   std::vector<std::string> reads;
 };
 
@@ -188,24 +181,25 @@ TEST_P(StartTest, ReadsWhatTheTabShows) {
 }
 INSTANTIATE_TEST_SUITE_P(
     WindowReadsPerAction, StartTest,
-    ::testing::Values(ShownReads{"Files", kFilesTab, {}},
-                      ShownReads{"Changes", kChangesTab, joined({kCounts, kShownDiff})},
-                      ShownReads{"History", kHistoryTab,
+    ::testing::Values(ShownReads{"Files", WorkbenchTab::Files, {}},
+                      ShownReads{"Changes", WorkbenchTab::Changes, joined({kCounts, kShownDiff})},
+                      ShownReads{"History", WorkbenchTab::History,
                                  joined({kHistoryList, kCommitDetail, kBranchList})},
-                      ShownReads{"Branches", kBranchesTab, joined({kBranchList, kBranchDetail})},
-                      ShownReads{"Stashes", kStashesTab, {}}),
+                      ShownReads{"Branches", WorkbenchTab::Branches,
+                                 joined({kBranchList, kBranchDetail})},
+                      ShownReads{"Stashes", WorkbenchTab::Stashes, {}}),
     caseName);
 
 // The open on History, then the Changes tab shown: its line counts and the
 // diff of the selected change, read as it shows.
 TEST_F(WindowReadsPerActionTest, StartReadsEachOnce) {
   const size_t from = log_.count();
-  open(kHistoryTab);
+  open(WorkbenchTab::History);
   const auto ran = expectEachReadOnce(from, 20);
   EXPECT_EQ(historyWalks(ran), 1u) << joinedLines(ran);
   EXPECT_EQ(shownDiffsOfNotes(ran), 0u) << joinedLines(ran);
   const size_t shown = log_.count();
-  app->showWorkbenchTab(kChangesTab);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   settle();
   expectReads(shown, joined({kCounts, kShownDiff}));
   EXPECT_EQ(shownDiffsOfNotes(log_.since(shown)), 1u);
@@ -227,22 +221,23 @@ TEST_P(SwitchTest, ReadsOnlyWhatIsShown) {
   ASSERT_EQ(app->gitStatus->Branch, "other");
   expectReads(from, joined({{"switch --end-of-options"}, kStatus, GetParam().reads}));
 }
-INSTANTIATE_TEST_SUITE_P(
-    WindowReadsPerAction, SwitchTest,
-    ::testing::Values(ShownReads{"Changes", kChangesTab, joined({kCounts, kShownDiff})},
-                      ShownReads{"History", kHistoryTab, joined({kHistoryList, kBranchList})}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(WindowReadsPerAction, SwitchTest,
+                         ::testing::Values(ShownReads{"Changes", WorkbenchTab::Changes,
+                                                      joined({kCounts, kShownDiff})},
+                                           ShownReads{"History", WorkbenchTab::History,
+                                                      joined({kHistoryList, kBranchList})}),
+                         caseName);
 
 // History hidden during a switch shows the new branch's commits when it
 // shows, and the branch list marks the new current branch.
 TEST_F(WindowReadsPerActionTest, HiddenScreensReadTheSwitchAsTheyShow) {
-  open(kChangesTab);
+  open(WorkbenchTab::Changes);
   const uint64_t tree = treeEventsRead(svc_.repos());
   app->switchBranch("other");
   settle(tree + 1);
   ASSERT_EQ(app->gitStatus->Branch, "other");
   const size_t shown = log_.count();
-  app->showWorkbenchTab(kHistoryTab);
+  app->showWorkbenchTab(WorkbenchTab::History);
   settle();
   expectReads(shown, joined({kHistoryList, kCommitDetail, kBranchList}));
   ASSERT_FALSE(app->gitHistory.empty());
@@ -255,9 +250,9 @@ TEST_F(WindowReadsPerActionTest, HiddenScreensReadTheSwitchAsTheyShow) {
   EXPECT_EQ(current->Name, "other");
   // Shown again, nothing changed: nothing is read.
   const size_t again = log_.count();
-  app->showWorkbenchTab(kChangesTab);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   settle();
-  app->showWorkbenchTab(kHistoryTab);
+  app->showWorkbenchTab(WorkbenchTab::History);
   settle();
   expectReads(again, {});
 }
@@ -270,7 +265,7 @@ TEST_F(WindowReadsPerActionTest, FetchReadsEachOnce) {
   repo.Git({"remote", "add", "slow", remote_.Root()});
   repo.Git({"config", "remote.slow.uploadpack", "sleep " + wait + "; git-upload-pack"});
   repo.Git({"fetch", "-q", "slow"});
-  open(kHistoryTab);
+  open(WorkbenchTab::History);
   const size_t from = log_.count();
   app->syncFetch();
   settle();
@@ -297,18 +292,20 @@ TEST_P(BranchMenuTest, ReadsTheListOnce) {
   expectReads(again, {});
 }
 INSTANTIATE_TEST_SUITE_P(WindowReadsPerAction, BranchMenuTest,
-                         ::testing::Values(ShownReads{"Changes", kChangesTab, kBranchList},
-                                           ShownReads{"History", kHistoryTab, {}}),
+                         ::testing::Values(ShownReads{"Changes", WorkbenchTab::Changes,
+                                                      kBranchList},
+                                           ShownReads{"History", WorkbenchTab::History, {}}),
                          caseName);
 
-// One added line staged from the diff shown: the apply, the status, the
-// staged counts of the file and the diff of its rest, once each; the diff
-// stays on screen until its rest is shown.
+// One added line staged from the diff shown: the apply and the status, once
+// each; the diff of the rest and the file's staged counts are worked out
+// from the lines staged, and the diff stays on screen until its rest is
+// shown.
 TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   // The user looks at the diff a moment: the file's times are settled, and
   // the stage cuts the diff shown.
   std::this_thread::sleep_for(service::kDiffSourcesSettle);
-  open(kChangesTab);
+  open(WorkbenchTab::Changes);
   ASSERT_EQ(app->gitSelectedPath, "notes.txt");
   ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
   const size_t from = log_.count();
@@ -317,12 +314,20 @@ TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   settle();
   EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:notes.txt"}), "alpha\nbeta\ngamma\n");
   EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
-  const auto ran = expectEachReadOnce(from, 4);
+  const auto ran = expectEachReadOnce(from, 2);
   EXPECT_EQ(linesOf(ran, "apply"), 1u) << joinedLines(ran);
-  EXPECT_EQ(linesOf(ran, "diff"), 2u) << "the counts and the rest" << joinedLines(ran);
+  EXPECT_EQ(linesOf(ran, "status"), 1u) << joinedLines(ran);
   EXPECT_EQ(loadingFrames_, 0) << "the diff blanked to a spinner";
   ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
   EXPECT_EQ(app->gitDiff.Hunks[0].Lines.back().Text, "delta");
+  EXPECT_EQ(app->gitDiff.Hunks[0].Header, "@@ -1,3 +1,4 @@");
+  const model::Change* notes = nullptr;
+  for (const model::Change& c : app->gitStatus->Changes) {
+    if (c.Path == "notes.txt") notes = &c;
+  }
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->Additions, 1);
+  EXPECT_EQ(notes->Deletions, 0);
 }
 
 }  // namespace

@@ -74,22 +74,22 @@ class RepoSwitchTest : public RepoWindowTest {
 TEST_F(RepoSwitchTest, WhatWasSetUpInOneRepositoryNeverShowsInAnother) {
   const struct {
     const char* name;
-    int tab;
+    WorkbenchTab tab;
     std::function<void()> set;  // in A
     std::function<std::string()> shown;
     std::string inA, inB, backInA;
   } cases[] = {
-      {"compare mark", 2, [this] { app->markCompareBase(repo.Head(), ""); },
+      {"compare mark", WorkbenchTab::History, [this] { app->markCompareBase(repo.Head(), ""); },
        [this] {
          auto* mark = view->findChild<QWidget*>("historyCompareMark");
          return mark && mark->isVisible() ? std::string("marked") : std::string("none");
        },
        "marked", "none", "marked"},
       // header and branch rows
-      {"branch filter", 3, [this] { typeFilter("feat"); },
+      {"branch filter", WorkbenchTab::Branches, [this] { typeFilter("feat"); },
        [this] { return filtered("branchList"); }, "feat|2", "|5", "feat|2"},
-      {"stash filter", 4, [this] { typeFilter("wip"); }, [this] { return filtered("stashList"); },
-       "wip|1", "|3", "wip|1"},
+      {"stash filter", WorkbenchTab::Stashes, [this] { typeFilter("wip"); },
+       [this] { return filtered("stashList"); }, "wip|1", "|3", "wip|1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,12 +12,12 @@
 #include "locales/catalog_gen.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/chrome_parts.h"
 #include "views/repos/repo_screens.h"
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/repos/widgets/repo_widgets_fixture.h"
 #include "views/repos/widgets/welcome.h"
+#include "views/test_fakes.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {

@@ -84,7 +84,7 @@ TEST_F(RewritesModalTest, ClickingARecordShowsItsRangeDiffAndAnEntryOpensItsComm
                     QPoint(row.right() - 10, row.center().y()));
   pump();
   EXPECT_FALSE(app->rewritesOpen);
-  EXPECT_EQ(app->workbenchTab(), 2);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::History);
   EXPECT_EQ(app->gitCommitDetail.Subject, "second, reworded");
 }
 

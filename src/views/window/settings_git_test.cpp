@@ -13,11 +13,11 @@
 #include <QWheelEvent>
 
 #include "locales/catalog_gen.h"
-#include "views/framework/test_fakes.h"
 #include "views/framework/widgets/error_banner.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/settings/widgets/settings_tab_fixture.h"
+#include "views/test_fakes.h"
 #include "views/window/repo_window_fixture.h"
 #include "views/window/settings_window.h"
 

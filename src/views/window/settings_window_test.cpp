@@ -23,12 +23,12 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/framework/format.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/toast_layer.h"
 #include "views/settings/widgets/settings_rows.h"
+#include "views/test_fakes.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {

@@ -11,7 +11,7 @@
 
 #include "base/path.h"
 #include "testing/temp_repo.h"
-#include "views/framework/git_app_fixture.h"
+#include "views/git_app_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::views {
@@ -29,7 +29,7 @@ TEST_F(WorktreeRowsTest, AClickOnALinkedWorktreeOpensItInATab) {
   repo.Git({"worktree", "add", "-b", "hotfix", linked});
   app_->openRepo(repo.Root());
   drain();
-  app_->showWorkbenchTab(4);
+  app_->showWorkbenchTab(WorkbenchTab::Stashes);
   drain();
   ASSERT_EQ(app_->gitWorktrees.size(), 2u);
 

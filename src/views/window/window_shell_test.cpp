@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/dialog_stack.h"
+#include "views/request_watch_fixture.h"
+#include "views/test_fakes.h"
 #include "views/window/window_fixture.h"
 
 namespace larkspire::views {
@@ -31,7 +31,7 @@ constexpr auto Ctrl = Qt::ControlModifier;
 constexpr auto CtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
 
 // Every window shortcut as the keyboard sends it, with what it does to a
-// window that shows a repository and has two tabs (see CommandWatch).
+// window that shows a repository and has two tabs (see ShortcutWatch).
 struct KeyCase {
   Qt::Key key;
   Qt::KeyboardModifiers mods;
@@ -59,7 +59,7 @@ std::string keyName(const KeyCase& c) {
 }
 
 TEST_F(WindowShellTest, EveryShortcutReachesItsCommand) {
-  CommandWatch watch(*app, host);
+  ShortcutWatch watch(*app, host);
   for (const auto& c : kKeys) {
     SCOPED_TRACE(keyName(c));
     watch.reset();
@@ -78,7 +78,7 @@ TEST_F(WindowShellTest, NoShortcutActsWhileADialogIsOpen) {
     (new QVBoxLayout(body))->addWidget(field);
     return body;
   });
-  CommandWatch watch(*app, host);
+  ShortcutWatch watch(*app, host);
   watch.reset();
   app->quickOpen = true;
   view->sync();
@@ -131,7 +131,7 @@ TEST_F(WindowShellTest, AFocusedControlTakesTheKeysItUsesFirst) {
   auto* control = new KillLine(view->pages().currentWidget());
   control->show();
   control->setFocus();
-  CommandWatch watch(*app, host);
+  ShortcutWatch watch(*app, host);
   watch.reset();
   press(Qt::Key_K, Ctrl);
   EXPECT_EQ(control->kills, 1);

@@ -94,6 +94,50 @@ void replaceAt(QStackedWidget& stack, int index, QWidget* widget) {
   delete keeper;
 }
 
+// Every dialog of the window, each registered by the screen that owns it.
+void registerDialogs(DialogStack& dialogs, App& app) {
+  registerConfirmDialog(dialogs);
+  registerPrompts(dialogs);
+  registerOnboarding(dialogs, app);
+  registerCommitDetailDialogs(dialogs, app);
+  registerBlameModal(dialogs, app);
+  registerCompareModal(dialogs, app);
+  registerRecoveryModal(dialogs, app);
+  registerReflogModal(dialogs, app);
+  registerBatchModal(dialogs, app);
+  registerBranchDialogs(dialogs, app);
+  registerStashModals(dialogs, app);
+  registerPushModals(dialogs, app);
+  registerSyncModals(dialogs, app);
+  registerRewordModal(dialogs, app);
+  registerConflictModals(dialogs, app);
+  registerRerereModal(dialogs, app);
+  registerTagsModals(dialogs, app);
+  registerRewritesModal(dialogs, app);
+  registerSplitCommitModal(dialogs, app);
+  registerThreeWayModal(dialogs, app);
+  registerCloneModals(dialogs, app);
+  registerRemotesModals(dialogs, app);
+  registerBundleModals(dialogs, app);
+  registerWorktreeModals(dialogs, app);
+  registerSubmodulesModal(dialogs, app);
+  registerHooksModals(dialogs, app);
+  registerLFSModal(dialogs, app);
+  registerGitConfigModals(dialogs, app);
+  registerMaintenanceModal(dialogs, app);
+  registerBisectRunModal(dialogs, app);
+  registerPullRequestsModals(dialogs, app);
+  registerPullRequestDetail(dialogs, app);
+  registerFilesDialogs(dialogs, app);
+  registerCommandPalette(dialogs, app);
+  registerWorkspaceModals(dialogs, app);
+  registerQuickOpenModal(dialogs, app);
+  registerAIModal(dialogs, app);
+  registerBranchReviewModal(dialogs, app);
+  registerConflictAIModal(dialogs, app);
+  registerReviewModal(dialogs, app);
+}
+
 }  // namespace
 
 struct WindowView::Parts {
@@ -232,29 +276,29 @@ struct WindowView::Parts {
     QWidget* lists = workbenchMain->queueCard()->pageParent();
     auto* commitDetail = new CommitDetailPane(view.app(), panes);
     commitDetail->setOnActed(acted);
-    workbenchMain->viewer()->setTabPane(2, commitDetail);
+    workbenchMain->viewer()->setTabPane(WorkbenchTab::History, commitDetail);
     auto* history = new HistoryPane(view.app(), lists);
     history->setOnActed(acted);
-    workbenchMain->queueCard()->setTabPage(2, history);
+    workbenchMain->queueCard()->setTabPage(WorkbenchTab::History, history);
     auto* branchDetail = new BranchDetailPane(view.app(), panes);
     branchDetail->setOnActed(acted);
-    workbenchMain->viewer()->setTabPane(3, branchDetail);
+    workbenchMain->viewer()->setTabPane(WorkbenchTab::Branches, branchDetail);
     auto* branches = new BranchesPane(view.app(), lists);
     branches->setOnActed(acted);
-    workbenchMain->queueCard()->setTabPage(3, branches);
+    workbenchMain->queueCard()->setTabPage(WorkbenchTab::Branches, branches);
     auto* stashDetail = new StashDetailPane(view.app(), panes);
     stashDetail->setOnActed(acted);
-    workbenchMain->viewer()->setTabPane(4, stashDetail);
+    workbenchMain->viewer()->setTabPane(WorkbenchTab::Stashes, stashDetail);
     auto* stashes = new StashesPane(view.app(), lists);
     stashes->setOnActed(acted);
-    workbenchMain->queueCard()->setTabPage(4, stashes);
+    workbenchMain->queueCard()->setTabPage(WorkbenchTab::Stashes, stashes);
     auto* filesPreview = new FilesPreviewPane(view.app(), panes);
     filesPreview->setOnActed(acted);
     filesPreview->setImageOf(qtImageOf);
-    workbenchMain->viewer()->setTabPane(0, filesPreview);
+    workbenchMain->viewer()->setTabPane(WorkbenchTab::Files, filesPreview);
     auto* files = new FilesPane(view.app(), lists);
     files->setOnActed(acted);
-    workbenchMain->queueCard()->setTabPage(0, files);
+    workbenchMain->queueCard()->setTabPage(WorkbenchTab::Files, files);
     auto* operations = new OperationBanners(view.app(), workbenchMain);
     operations->setOnActed(acted);
     workbenchMain->setTopBanner(operations);
@@ -398,46 +442,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   p.dialogs->setOnClosed([this] { requestSync(); });
   p.dialogs->setFocusReturn([&p](QWidget* was) { p.returnFocus(was); });
   p.toolbar->setPopoverFocusReturn([&p](QWidget* was) { p.returnFocus(was); });
-  registerConfirmDialog(*p.dialogs);
-  registerPrompts(*p.dialogs);
-  registerOnboarding(*p.dialogs, app_);
-  registerCommitDetailDialogs(*p.dialogs, app_);
-  registerBlameModal(*p.dialogs, app_);
-  registerCompareModal(*p.dialogs, app_);
-  registerRecoveryModal(*p.dialogs, app_);
-  registerReflogModal(*p.dialogs, app_);
-  registerBatchModal(*p.dialogs, app_);
-  registerBranchDialogs(*p.dialogs, app_);
-  registerStashModals(*p.dialogs, app_);
-  registerPushModals(*p.dialogs, app_);
-  registerSyncModals(*p.dialogs, app_);
-  registerRewordModal(*p.dialogs, app_);
-  registerConflictModals(*p.dialogs, app_);
-  registerRerereModal(*p.dialogs, app_);
-  registerTagsModals(*p.dialogs, app_);
-  registerRewritesModal(*p.dialogs, app_);
-  registerSplitCommitModal(*p.dialogs, app_);
-  registerThreeWayModal(*p.dialogs, app_);
-  registerCloneModals(*p.dialogs, app_);
-  registerRemotesModals(*p.dialogs, app_);
-  registerBundleModals(*p.dialogs, app_);
-  registerWorktreeModals(*p.dialogs, app_);
-  registerSubmodulesModal(*p.dialogs, app_);
-  registerHooksModals(*p.dialogs, app_);
-  registerLFSModal(*p.dialogs, app_);
-  registerGitConfigModals(*p.dialogs, app_);
-  registerMaintenanceModal(*p.dialogs, app_);
-  registerBisectRunModal(*p.dialogs, app_);
-  registerPullRequestsModals(*p.dialogs, app_);
-  registerPullRequestDetail(*p.dialogs, app_);
-  registerFilesDialogs(*p.dialogs, app_);
-  registerCommandPalette(*p.dialogs, app_);
-  registerWorkspaceModals(*p.dialogs, app_);
-  registerQuickOpenModal(*p.dialogs, app_);
-  registerAIModal(*p.dialogs, app_);
-  registerBranchReviewModal(*p.dialogs, app_);
-  registerConflictAIModal(*p.dialogs, app_);
-  registerReviewModal(*p.dialogs, app_);
+  registerDialogs(*p.dialogs, app_);
 
   // Window-wide keys; a focused control or overlay that takes the same keys
   // gets them first (Qt offers them as a shortcut override), and while a

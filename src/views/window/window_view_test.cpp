@@ -75,7 +75,7 @@ TEST_F(WindowViewTest, KeysChangeThePageAndOpenTheSettings) {
   view->sync();
   EXPECT_EQ(view->pages().currentIndex(), static_cast<int>(Page::Logs));
   press(QKeySequence("Ctrl+4"));
-  EXPECT_EQ(app->workbenchTab(), 3);
+  EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Branches);
   EXPECT_EQ(view->pages().currentIndex(), static_cast<int>(Page::Workbench));
   app->Navigate("/nowhere");
   view->sync();

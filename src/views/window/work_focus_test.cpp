@@ -44,7 +44,7 @@ class WorkFocusTest : public CatalogWindowTest {
     two.Write("b.txt", "b\nc\n");
 
     ASSERT_NO_FATAL_FAILURE(showWithCatalog({{one.Root(), "one"}, {two.Root(), "two"}}));
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
   }
 
@@ -144,7 +144,7 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
          keys(Qt::Key_Space, Qt::NoModifier);
          ASSERT_TRUE(app->repoReady());
          ASSERT_EQ(app->gitRepo->Root, linked);
-         ASSERT_EQ(app->workbenchTab(), 4);
+         ASSERT_EQ(app->workbenchTab(), WorkbenchTab::Stashes);
        },
        "stashList"},
   };

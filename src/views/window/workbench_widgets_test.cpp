@@ -15,11 +15,11 @@
 #include "service/git.h"
 #include "service/service_fixture.h"
 #include "testing/temp_repo.h"
-#include "views/framework/command_watch_fixture.h"
-#include "views/framework/test_fakes.h"
 #include "views/kit/keyed_list_model.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/request_watch_fixture.h"
+#include "views/test_fakes.h"
 #include "views/window/window_view.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/widgets/change_list.h"
@@ -38,7 +38,7 @@ class WorkbenchWidgetsTest : public WorkbenchWidgetsOn<WorkbenchShownOn<WholeWin
     ASSERT_NO_FATAL_FAILURE(open(std::move(services)));
     app->openRepo(repo.Root());
     pump();
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
     ASSERT_TRUE(app->gitStatus);
   }
@@ -120,7 +120,7 @@ TEST_F(WorkbenchWidgetsTest, ABurstOfOutsideChangesGivesAFewStatusReadsNotOnePer
 TEST_F(WorkbenchWidgetsTest, ClicksChooseFilesFoldGroupsAndCloseTheNarrowDrawer) {
   open({}, 860);
   showRepo();
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   app->applyWorktree(statusOf(3));
   app->queueOpen = true;
   pump();
@@ -154,22 +154,22 @@ TEST_F(WorkbenchWidgetsTest, EachTabsSearchRowFiltersItsOwnersList) {
   recordRequests(*app, ran);
   struct Case {
     const char* name;
-    QueueTab tab;
+    WorkbenchTab tab;
     kit::QueueSearchField* (QueueCard::*field)() const;
     std::string App::*stored;
     std::vector<std::string> reads;  // what typing two letters reads again
   } cases[] = {
       {"history",
-       QueueTab::History,
+       WorkbenchTab::History,
        &QueueCard::historySearch,
        &App::gitHistorySearch,
        {"ReloadHistory", "ReloadHistory"}},
-      {"branches", QueueTab::Branches, &QueueCard::branchSearch, &App::gitBranchSearch, {}},
-      {"stashes", QueueTab::Stashes, &QueueCard::stashSearch, &App::gitStashSearch, {}},
+      {"branches", WorkbenchTab::Branches, &QueueCard::branchSearch, &App::gitBranchSearch, {}},
+      {"stashes", WorkbenchTab::Stashes, &QueueCard::stashSearch, &App::gitStashSearch, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    app->showWorkbenchTab(static_cast<int>(c.tab));
+    app->showWorkbenchTab(c.tab);
     pump();
     kit::QueueSearchField* field = (workbench()->queueCard()->*c.field)();
     ASSERT_TRUE(field->isVisible());

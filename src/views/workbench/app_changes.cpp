@@ -37,6 +37,9 @@ void WorkbenchPart::syncGitRows(preparedChangeRows prepared) {
   gitChosen.clear();
   ++gitRowsRevision;
   gitRowsDigest.reset();
+  // The list's copy of the rows before stays here while the list is not
+  // shown; a large one is freed off the main thread.
+  if (gitListRows.rows.size() >= kFreeOffMainFrom) freeOffMainThread(std::move(gitListRows));
   gitListRows = {};
   if (!session().gitStatus) {
     gitRows.clear();

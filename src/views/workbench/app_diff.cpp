@@ -118,7 +118,7 @@ void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<mo
   gitDiffShownPath = req.Path;
   gitDiffShownStaged = req.Staged;
   gitCollapsedHunks.clear();
-  setGitDiffRows(buildDiffRows(nullptr, gitDiff));
+  setGitDiffRows(buildDiffRowRefs(nullptr, gitDiff));
   gitDiffChosen.clear();
   clearGitImage();
   if (gitDiff.Binary && isImagePath(req.Path)) loadGitImage(req.RepoID, req.Path, req.Staged);
@@ -139,8 +139,9 @@ bool WorkbenchPart::handleStaleDiff(const base::Err& err) {
   return true;
 }
 
-void WorkbenchPart::setGitDiffRows(std::vector<diffRow> rows) {
+void WorkbenchPart::setGitDiffRows(std::vector<diffRowRef> rows) {
   gitDiffRows = std::move(rows);
+  gitDiffWords.clear();
   ++gitDiffRowsRevision;
 }
 
@@ -149,7 +150,7 @@ void WorkbenchPart::toggleHunkCollapsed(int hunk) {
   bool& folded = gitCollapsedHunks[hunk];
   folded = !folded;
   ++gitCollapsedHunksRevision;
-  setGitDiffRows(buildDiffRows(&gitCollapsedHunks, gitDiff));
+  setGitDiffRows(buildDiffRowRefs(&gitCollapsedHunks, gitDiff));
   const int count = static_cast<int>(gitDiffRows.size());
   if (gitDiffSelected >= count) gitDiffSelected = count - 1;
   gitDiffChosen.clear();

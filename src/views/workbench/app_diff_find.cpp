@@ -63,8 +63,10 @@ std::vector<int> WorkbenchPart::computeDiffFindMatches(std::string_view trimmedQ
     return out;
   }
   for (size_t i = 0; i < gitDiffRows.size(); ++i) {
-    const diffRow& r = gitDiffRows[i];
-    if (!r.header() && lineContainsLower(r.Line.Text, q)) out.push_back(static_cast<int>(i));
+    const diffRowRef& r = gitDiffRows[i];
+    if (!r.header() && lineContainsLower(diffRowLine(gitDiff, r).Text, q)) {
+      out.push_back(static_cast<int>(i));
+    }
   }
   return out;
 }

@@ -65,21 +65,6 @@ base::Result<std::string> confinedRepoFile(const std::string& root, const std::s
   return real.lexically_relative(realRoot).generic_string();
 }
 
-bool markdownLinkAllowed(std::string_view url) {
-  for (char c : url) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
-  }
-  const size_t colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
-  const std::string scheme = base::ToLower(url.substr(0, colon));
-  if (scheme != "http" && scheme != "https") return false;
-  std::string_view rest = url.substr(colon + 1);
-  if (!rest.starts_with("//")) return false;
-  rest.remove_prefix(2);
-  const size_t end = rest.find_first_of("/?#");
-  return !rest.substr(0, end).empty();
-}
-
 // ---- image diff ----------------------------------------------------------------
 
 void WorkbenchPart::clearGitImage() {
@@ -294,11 +279,6 @@ MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
     cache->put(key, image);
     return image;
   };
-}
-
-void WorkbenchPart::openMarkdownLink(std::string_view url) {
-  if (!session().host || !markdownLinkAllowed(url)) return;
-  if (base::Err err = session().host->OpenURL(url)) session().reportError(err);
 }
 
 }  // namespace larkspire::views

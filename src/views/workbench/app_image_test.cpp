@@ -9,6 +9,7 @@
 
 #include "service/files/files.h"
 #include "views/framework/fake_files.h"
+#include "views/framework/markdown_paths.h"
 #include "views/session/part_fixture.h"
 #include "views/workbench/workbench_part.h"
 
@@ -227,7 +228,7 @@ TEST_F(ImagePreviewTest, LinksOpenOnlyOverTheWeb) {
   };
   for (const Case& c : cases) {
     host_.openedURLs.clear();
-    app_->openMarkdownLink(c.url);
+    openMarkdownLink(*app_, c.url);
     EXPECT_EQ(host_.openedURLs.size(), c.allowed ? 1u : 0u) << c.url;
   }
 }

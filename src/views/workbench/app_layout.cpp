@@ -49,7 +49,7 @@ void WorkbenchPart::setQueueWidth(bool save, float width, const workbenchRoom& r
   });
 }
 
-void WorkbenchPart::setWorkbenchTab(int tab) {
+void WorkbenchPart::setWorkbenchTab(WorkbenchTab tab) {
   if (tab != session().workbenchTab()) {
     session().selectWorkbenchTab(tab);
     session().reloadTabData(tab);

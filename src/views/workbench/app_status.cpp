@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "views/framework/free_off_main.h"
 #include "views/session/session_part.h"
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/workbench_part.h"
@@ -112,6 +113,9 @@ void WorkbenchPart::loadOwedChanges() {
 void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes) {
   if (!session().gitRepo || !session().gitStatus || session().gitStatus->Changes.empty() ||
       !session().services.Status()) {
+    // The read's copy of the changes, unused, is freed off the main thread.
+    if (changes && changes.use_count() == 1 && changes->size() >= kFreeOffMainFrom)
+      freeOffMainThread(std::move(changes));
     return;
   }
   const std::string id = session().gitRepo->ID;

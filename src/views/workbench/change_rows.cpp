@@ -259,8 +259,15 @@ std::vector<int> changeGroupHeaderRows(const std::vector<workbenchRow>& rows) {
 preparedChangeRows prepareChangeRows(const std::vector<model::Change>& changes,
                                      changeRowSettings settings,
                                      std::shared_ptr<const KeyedDigest> base) {
+  std::vector<workbenchRow> rows = buildChangeRows(changes, settings.options());
+  return prepareBuiltChangeRows(std::move(rows), std::move(settings), std::move(base));
+}
+
+preparedChangeRows prepareBuiltChangeRows(std::vector<workbenchRow> rows,
+                                          changeRowSettings settings,
+                                          std::shared_ptr<const KeyedDigest> base) {
   preparedChangeRows out;
-  out.rows = buildChangeRows(changes, settings.options());
+  out.rows = std::move(rows);
   out.list = prepareKeyedUpdate(
       out.rows, [](const workbenchRow& r) { return r.keyHash(); },
       [](const workbenchRow& r) { return r.valueHash(); }, std::move(base));

@@ -2,8 +2,8 @@
 
 // The rows of the change list: the last status's changes in the Staged,
 // Unstaged and Conflicts groups, sorted, filtered and drawn flat or as a
-// compacted directory tree. Plain data and functions; the App's methods in
-// app_changes.cpp keep them in line with the status.
+// compacted directory tree. Plain data and functions; the workbench's methods
+// in app_changes.cpp keep them in line with the status.
 
 #include <array>
 #include <cstdint>
@@ -114,6 +114,10 @@ std::vector<int> changeGroupHeaderRows(const std::vector<workbenchRow>& rows);
 preparedChangeRows prepareChangeRows(const std::vector<model::Change>& changes,
                                      changeRowSettings settings,
                                      std::shared_ptr<const KeyedDigest> base = {});
+// The same for rows already built with settings.
+preparedChangeRows prepareBuiltChangeRows(std::vector<workbenchRow> rows,
+                                          changeRowSettings settings,
+                                          std::shared_ptr<const KeyedDigest> base = {});
 
 // The compacted, sorted tree of the changes at indexes.
 changeTreeNode buildChangeTree(const std::vector<model::Change>& changes,

@@ -49,7 +49,7 @@ std::vector<queueTabView> queueTabs(const WorkbenchPart& part) {
     int64_t count;
     bool show;
   };
-  const Def defs[kQueueTabCount] = {
+  const Def defs[kWorkbenchTabCount] = {
       // A count shows once its list is read: an unread list is not empty.
       {L::WorkbenchFilesTab(), 0, false},
       {L::WorkbenchChanges(), changes, true},
@@ -58,15 +58,15 @@ std::vector<queueTabView> queueTabs(const WorkbenchPart& part) {
       {L::WorkbenchStashTab(), static_cast<int64_t>(s.gitStashes.size()), s.gitStashesLoaded},
   };
   std::vector<queueTabView> tabs;
-  tabs.reserve(kQueueTabCount);
-  for (int i = 0; i < kQueueTabCount; ++i) {
+  tabs.reserve(kWorkbenchTabCount);
+  for (int i = 0; i < kWorkbenchTabCount; ++i) {
     const Def& d = defs[i];
     queueTabView t;
     t.tab = i;
     t.label = d.label;
     t.count = d.count;
     t.showCount = d.show;
-    t.selected = s.workbenchTab() == i;
+    t.selected = s.workbenchTab() == static_cast<WorkbenchTab>(i);
     t.tooltip = d.label;
     if (d.show && d.count > 0) {
       t.tooltip.append(" · ");
@@ -222,7 +222,7 @@ queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
   const SessionPart& s = part.session();
   queueFooterView f;
   switch (s.workbenchTab()) {
-    case 0:
+    case WorkbenchTab::Files:
       f.icon = FooterIcon::Folder;
       if (s.filesSearchLoading) {
         f.busy = true;
@@ -233,13 +233,13 @@ queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
         f.busy = s.filesLoading;
       }
       return f;
-    case 2:
+    case WorkbenchTab::History:
       f.icon = FooterIcon::Branch;
       f.text = std::to_string(s.historySummary ? s.historySummary().length : 0);
       f.text.append(" · ");
       f.text.append(branchLabel(s));
       return f;
-    case 3: {
+    case WorkbenchTab::Branches: {
       f.icon = FooterIcon::Branch;
       int64_t local = 0;
       for (const model::Branch& b : s.gitBranches) local += b.Remote ? 0 : 1;
@@ -252,7 +252,7 @@ queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
       f.text.append(L::WorkbenchWorktrees());
       return f;
     }
-    case 4:
+    case WorkbenchTab::Stashes:
       f.icon = FooterIcon::Folder;
       f.text = std::to_string(s.gitStashes.size());
       f.text.append(" ");
@@ -283,10 +283,8 @@ ViewerBody viewerBody(const WorkbenchPart& part) {
   // A plain folder's Files tab previews its files; every other tab has no
   // Git state to show.
   if (plainFolderShown(s))
-    return s.workbenchTab() == static_cast<int>(QueueTab::Files) ? ViewerBody::OtherTab
-                                                                 : ViewerBody::NotRepo;
-  if (s.workbenchTab() >= 0 && s.workbenchTab() < kQueueTabCount &&
-      s.workbenchTab() != static_cast<int>(QueueTab::Changes)) {
+    return s.workbenchTab() == WorkbenchTab::Files ? ViewerBody::OtherTab : ViewerBody::NotRepo;
+  if (isWorkbenchTab(s.workbenchTab()) && s.workbenchTab() != WorkbenchTab::Changes) {
     return ViewerBody::OtherTab;
   }
   const bool listsChanges = s.gitStatus && !s.gitStatus->Changes.empty();
@@ -365,10 +363,6 @@ void WorkbenchPart::revealGitPath(const std::string& path) {
 void WorkbenchPart::openGitPathExternal(const std::string& path) {
   const std::string abs = gitAbsPath(session(), path);
   if (!abs.empty()) session().requests.ask(editors::Open{abs});
-}
-
-void WorkbenchPart::openPathExternal(const std::string& path) {
-  session().requests.ask(editors::Open{path});
 }
 
 }  // namespace larkspire::views

@@ -18,10 +18,6 @@
 
 namespace larkspire::views {
 
-// The queue card's tabs, in strip order.
-enum class QueueTab { Files = 0, Changes = 1, History = 2, Branches = 3, Stashes = 4 };
-inline constexpr int kQueueTabCount = 5;
-
 struct queueTabView {
   int tab = 0;
   std::string label;

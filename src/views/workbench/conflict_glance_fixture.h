@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testing/temp_repo.h"
+#include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
 
@@ -46,7 +47,7 @@ class ConflictGlanceTestOn : public Base {
   }
   // Chosen in the change list, which the Changes tab shows.
   void select(const std::string& path) {
-    app_->selectWorkbenchTab(1);
+    app_->selectWorkbenchTab(WorkbenchTab::Changes);
     app_->selectGitRow(rowOf(path));
     host_.Drain();
   }

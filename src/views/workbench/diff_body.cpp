@@ -24,7 +24,7 @@ DiffBodyCase diffBodyCase(const WorkbenchPart& part) {
   return DiffBodyCase::NoDiff;
 }
 
-std::string diffRowKey(const diffRow& row) {
+std::string diffRowKey(const diffRowRef& row) {
   return row.header() ? fmt::format("{}", row.Index)
                       : fmt::format("{}:{}", row.Index, row.LineIndex);
 }
@@ -74,13 +74,14 @@ std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line)
 
 namespace {
 
-template <class Row, class LineText>
-std::string rowsText(const std::vector<Row>& rows, const WorkbenchPart& part, LineText text) {
+// text: a row's text, a header's as written.
+template <class Row, class RowText>
+std::string rowsText(const std::vector<Row>& rows, const WorkbenchPart& part, RowText text) {
   std::string out;
   auto add = [&](int i) {
     if (i < 0 || static_cast<size_t>(i) >= rows.size()) return;
     const Row& r = rows[static_cast<size_t>(i)];
-    out += r.header() ? r.Hunk : text(r);
+    out += text(r);
     out += '\n';
   };
   if (part.gitDiffChosen.size() >= 2) {
@@ -95,13 +96,15 @@ std::string rowsText(const std::vector<Row>& rows, const WorkbenchPart& part, Li
 
 std::string diffSelectionText(const WorkbenchPart& part) {
   if (!part.gitDiffSplit) {
-    return rowsText(part.gitDiffRows, part, [](const diffRow& r) { return r.Line.Text; });
+    return rowsText(part.gitDiffRows, part,
+                    [&](const diffRowRef& r) { return diffRowText(part.gitDiff, r); });
   }
   const std::vector<splitRow> rows = buildSplitRows(
       part.gitCollapsedHunks.empty() ? nullptr : &part.gitCollapsedHunks, part.gitDiff);
   // A change row copies its new line when it has one, as the reader sees the result.
-  return rowsText(rows, part,
-                  [](const splitRow& r) { return r.Right.Kind != 0 ? r.Right.Text : r.Left.Text; });
+  return rowsText(rows, part, [](const splitRow& r) {
+    return r.header() ? r.Hunk : r.Right.Kind != 0 ? r.Right.Text : r.Left.Text;
+  });
 }
 
 }  // namespace larkspire::views

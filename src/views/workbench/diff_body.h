@@ -27,7 +27,7 @@ DiffBodyCase diffBodyCase(const WorkbenchPart& part);
 
 // Stable keys of the rows: the hunk and the line within it, so the cursor and
 // scroll survive a collapse toggle or a reload of the same diff.
-std::string diffRowKey(const diffRow& row);
+std::string diffRowKey(const diffRowRef& row);
 std::string splitRowKey(const splitRow& row);
 
 // Space on the body: stage or unstage the chosen rows or the cursor row.

@@ -65,7 +65,7 @@ TEST(DiffSelectionTextTest, ChosenRowsElseTheCursorRowInTheLayoutShown) {
   FakeHost host;
   auto app = newOnePart(&host, registerWorkbench);
   app->gitDiff = bodyTextDiff();
-  app->setGitDiffRows(buildDiffRows(nullptr, app->gitDiff));
+  app->setGitDiffRows(buildDiffRowRefs(nullptr, app->gitDiff));
   EXPECT_EQ(diffSelectionText(*app), "") << "no cursor";
   app->chooseDiffRows(2, {});
   EXPECT_EQ(diffSelectionText(*app), "new\n");

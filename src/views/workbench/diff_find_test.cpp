@@ -94,7 +94,7 @@ class DiffFindAppTest : public ::testing::Test {
     d.Hunks = {h1, h2};
     app_->gitSelectedPath = "a.txt";
     app_->gitDiff = d;
-    app_->setGitDiffRows(buildDiffRows(nullptr, d));
+    app_->setGitDiffRows(buildDiffRowRefs(nullptr, d));
   }
   FakeHost host_;
   std::unique_ptr<Record> app_;
@@ -117,7 +117,7 @@ TEST_F(DiffFindAppTest, TheCacheKeyDecidesWhenToRecompute) {
   app_->openDiffFind();
   app_->setDiffFindQuery("needle");
   ASSERT_EQ(app_->diffFindMatches().size(), 3u);
-  const std::vector<diffRow> rows = app_->gitDiffRows;
+  const std::vector<diffRowRef> rows = app_->gitDiffRows;
   app_->gitDiffRows.resize(1);  // rows changed behind the key's back
   app_->setDiffFindQuery(" needle\t");
   EXPECT_EQ(app_->diffFindMatches().size(), 3u) << "same trimmed query, same key: cached";

@@ -39,7 +39,7 @@ class DiffHeaderTest : public ::testing::Test {
   DiffHeaderTest() : app_(newOnePart(&host_, registerWorkbench)) {
     app_->gitSelectedPath = "src/ui/main.cpp";
     app_->gitDiff = textDiff();
-    app_->setGitDiffRows(buildDiffRows(nullptr, app_->gitDiff));
+    app_->setGitDiffRows(buildDiffRowRefs(nullptr, app_->gitDiff));
     app_->gitStatus = model::Worktree{};
     app_->gitStatus->Changes = {change("src/ui/main.cpp", false)};
   }

@@ -72,12 +72,13 @@ class DiscardTestOn : public Base {
       }
     } else {
       for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-        const diffRow& r = app_->gitDiffRows[i];
+        const diffRowRef& r = app_->gitDiffRows[i];
         if (kind == 'H') {
           if (r.header() && std::to_string(r.Index) == text) return static_cast<int>(i);
           continue;
         }
-        if (!r.header() && r.Line.Kind == kind && r.Line.Text == text) return static_cast<int>(i);
+        if (!r.header() && r.Kind == kind && diffRowLine(app_->gitDiff, r).Text == text)
+          return static_cast<int>(i);
       }
     }
     ADD_FAILURE() << "no row " << kind << text;

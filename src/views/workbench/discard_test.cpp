@@ -335,7 +335,8 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
     show("a.txt", c.split);
     if (c.kind == ' ') {
       for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-        if (app_->gitDiffRows[i].Line.Text == c.text) app_->gitDiffSelected = static_cast<int>(i);
+        if (diffRowText(app_->gitDiff, app_->gitDiffRows[i]) == c.text)
+          app_->gitDiffSelected = static_cast<int>(i);
       }
     } else {
       app_->gitDiffSelected = rowOf(c.kind, c.text);
@@ -360,7 +361,7 @@ TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
   repo_.Write("a.txt", work);
   open(repo_.Root());
   show("a.txt");
-  const diffRow two = app_->gitDiffRows[static_cast<size_t>(rowOf('+', "two"))];
+  const diffRowRef two = app_->gitDiffRows[static_cast<size_t>(rowOf('+', "two"))];
 
   // the stash entry of a single line asks for that one line
   diffLineStageMenu(*app_, two.Index, two.LineIndex)[2].run();

@@ -40,9 +40,9 @@ std::vector<stageHunkOp> collect(const std::vector<Row>& rows, const std::set<in
 
 }  // namespace
 
-std::optional<stagePick> stagePickOf(const diffRow& row) {
+std::optional<stagePick> stagePickOf(const diffRowRef& row) {
   if (row.header()) return stagePick{row.Index, -1};
-  if (changed(row.Line) && row.LineIndex >= 0) return stagePick{row.Index, row.LineIndex};
+  if (row.Kind == '+' || row.Kind == '-') return stagePick{row.Index, row.LineIndex};
   return std::nullopt;
 }
 
@@ -53,7 +53,7 @@ std::optional<stagePick> stagePickOf(const splitRow& row) {
   return std::nullopt;
 }
 
-std::vector<stageHunkOp> collectStageOps(const std::vector<diffRow>& rows,
+std::vector<stageHunkOp> collectStageOps(const std::vector<diffRowRef>& rows,
                                          const std::set<int>& chosen) {
   return collect(rows, chosen);
 }

@@ -2,7 +2,7 @@
 
 // Staging from the diff viewer, Qt-free and without the window: which hunk or
 // line a row of either layout stands for, the chosen rows as a plan of hunks
-// and lines, and the folding of batch results. The App's operations
+// and lines, and the folding of batch results. The workbench's operations
 // (app_staging.cpp) and the discard and partial-stash features build on them.
 
 #include <cstdint>
@@ -29,7 +29,7 @@ struct stagePick {
   int line = -1;
   friend bool operator==(const stagePick&, const stagePick&) = default;
 };
-std::optional<stagePick> stagePickOf(const diffRow& row);
+std::optional<stagePick> stagePickOf(const diffRowRef& row);
 // A split row offers its added (right) line before its removed (left) one,
 // so a row pairing the two stages the addition.
 std::optional<stagePick> stagePickOf(const splitRow& row);
@@ -37,7 +37,7 @@ std::optional<stagePick> stagePickOf(const splitRow& row);
 // The chosen rows as a plan, one entry per touched hunk in ascending order:
 // a chosen header takes its hunk whole, whatever lines of it were chosen too.
 // Indexes outside the rows are passed over.
-std::vector<stageHunkOp> collectStageOps(const std::vector<diffRow>& rows,
+std::vector<stageHunkOp> collectStageOps(const std::vector<diffRowRef>& rows,
                                          const std::set<int>& chosen);
 std::vector<stageHunkOp> collectStageOps(const std::vector<splitRow>& rows,
                                          const std::set<int>& chosen);

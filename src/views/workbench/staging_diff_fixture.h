@@ -37,8 +37,9 @@ class StageDiffTestOn : public Base {
       }
     } else {
       for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-        const diffRow& r = app_->gitDiffRows[i];
-        if (!r.header() && r.Line.Kind == kind && r.Line.Text == text) return static_cast<int>(i);
+        const diffRowRef& r = app_->gitDiffRows[i];
+        if (!r.header() && r.Kind == kind && diffRowLine(app_->gitDiff, r).Text == text)
+          return static_cast<int>(i);
       }
     }
     ADD_FAILURE() << "no row " << kind << text;

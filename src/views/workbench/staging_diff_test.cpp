@@ -219,8 +219,8 @@ TEST_F(StageDiffTest, AfterALineIsStagedTheListAndTheDiffShowTheNewIndex) {
 
   EXPECT_FALSE(app_->gitDiffStaged);
   std::string shown;
-  for (const diffRow& r : app_->gitDiffRows) {
-    if (!r.header()) shown += static_cast<char>(r.Line.Kind) + r.Line.Text + "|";
+  for (const diffRowRef& r : app_->gitDiffRows) {
+    if (!r.header()) shown += static_cast<char>(r.Kind) + diffRowLine(app_->gitDiff, r).Text + "|";
   }
   EXPECT_EQ(shown, " a|-b| B| c| d| e| f|-g|+G| h|");
 }
@@ -246,7 +246,7 @@ TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
     repo.CommitFile("a.txt", "a\nc\n", "a");
     repo.Write("a.txt", c.work);
     open(repo.Root());
-    app_->showWorkbenchTab(1);
+    app_->showWorkbenchTab(WorkbenchTab::Changes);
     show("a.txt", false);
     app_->gitDiffSelected = rowOf('+', c.line);
     const auto loads = CountOf(host_.tasks, "git.diff");
@@ -256,8 +256,9 @@ TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
     EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(app_->gitDiffStaged, c.staged);
     std::string shown;
-    for (const diffRow& r : app_->gitDiffRows) {
-      if (!r.header()) shown += static_cast<char>(r.Line.Kind) + r.Line.Text + "|";
+    for (const diffRowRef& r : app_->gitDiffRows) {
+      if (!r.header())
+        shown += static_cast<char>(r.Kind) + diffRowLine(app_->gitDiff, r).Text + "|";
     }
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(CountOf(host_.tasks, "git.diff") - loads, c.loads);
@@ -272,11 +273,11 @@ TEST_F(StageDiffTest, ADiffReadBesideTheStatusWaitsForItsRows) {
   repo_.Write("a.txt", "a\nB\nc\n");
   repo_.Write("b.txt", "a\nB\nc\nD\n");
   open(repo_.Root());
-  app_->showWorkbenchTab(1);
+  app_->showWorkbenchTab(WorkbenchTab::Changes);
   auto shownText = [&] {
     std::string out;
-    for (const diffRow& r : app_->gitDiffRows) {
-      if (!r.header()) out += static_cast<char>(r.Line.Kind) + r.Line.Text + "|";
+    for (const diffRowRef& r : app_->gitDiffRows) {
+      if (!r.header()) out += static_cast<char>(r.Kind) + diffRowLine(app_->gitDiff, r).Text + "|";
     }
     return out;
   };
@@ -344,7 +345,7 @@ TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
   open(repo_.Root());
   show("a.txt", false);
   const int two = rowOf('+', "two");
-  const diffRow& row = app_->gitDiffRows[static_cast<size_t>(two)];
+  const diffRowRef& row = app_->gitDiffRows[static_cast<size_t>(two)];
 
   using V = std::vector<std::string>;
   auto labels = [](const std::vector<MenuItem>& menu) {

@@ -212,7 +212,7 @@ TEST(ReportBatchTest, AToastForAnyPathAndTheBannerForAFailure) {
     EXPECT_EQ(app->toastType(), c.type);
     EXPECT_EQ(app->toastActionLabel(), L::WorkbenchBatchDetails());
     ASSERT_TRUE(app->toastAction());
-    app->toastAction();
+    app->toastAction()();
     EXPECT_TRUE(app->gitBatchOpen);
   }
 }

@@ -120,7 +120,7 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
   repo_.Write("a.txt", "a3\n");  // staged and unstaged
   repo_.Write("b.txt", "b2\n");
   open(repo_.Root());
-  app_->showWorkbenchTab(1);
+  app_->showWorkbenchTab(WorkbenchTab::Changes);
   ASSERT_GE(app_->gitSelected, 0);
   app_->selectGitRow(
       static_cast<int>(std::find_if(app_->gitRows.begin(), app_->gitRows.end(),
@@ -164,7 +164,7 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
 
 TEST_F(StatusEngineTest, TheStatisticsPassFillsCountsOnlyForTheSnapshotShown) {
   repo_.Write("a.txt", "a\nmore\nlines\n");
-  app_->selectWorkbenchTab(1);  // the Changes tab's rows show the counts
+  app_->selectWorkbenchTab(WorkbenchTab::Changes);  // the Changes tab's rows show the counts
   open(repo_.Root());
   ASSERT_TRUE(app_->gitStatus);
   ASSERT_EQ(app_->gitStatus->Changes.size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(StatusEngineTest, RowsBuiltWithTheReadFollowSettingsChangedMeanwhile) {
   repo_.Write("a.txt", "a2\n");
   repo_.Write("dir/c.txt", "c\n");
   open(repo_.Root());
-  app_->showWorkbenchTab(1);
+  app_->showWorkbenchTab(WorkbenchTab::Changes);
   auto files = [&] {
     std::vector<std::string> out;
     for (const workbenchRow& r : app_->gitRows) {

@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 
+#include "base/time.h"
 #include "model/diff.h"
+#include "views/workbench/change_rows.h"
 
 namespace larkspire::views {
 
@@ -18,6 +20,11 @@ struct WorkbenchMemory {
   model::Diff Diff;
   bool DiffStaged = false;
   bool DiffIgnoreWS = false;  // the diff was loaded with whitespace changes hidden
+  // The change list's rows of the status scanned at RowsAt, made ready for
+  // the list off the main thread after the switch away; not ready when the
+  // switch back came first.
+  preparedChangeRows Rows;
+  base::Time RowsAt;
 };
 
 // Registers the share with the window's repository memory.

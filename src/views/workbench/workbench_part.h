@@ -10,6 +10,7 @@
 #include "views/framework/framework_part.h"
 #include "views/framework/markdown_paths.h"
 #include "views/session/session_link.h"
+#include "views/session/workbench_tab.h"
 #include "views/workbench/change_rows.h"
 #include "views/workbench/confirms.h"
 #include "views/workbench/conflict_glance.h"
@@ -25,6 +26,8 @@ class StatusReadShare;
 // This feature's error-banner buttons (views/framework/banner_rows.h).
 inline constexpr BannerAction kRefreshDiffAction{"RefreshDiff"};
 inline constexpr BannerAction kHookRetryAction{"HookRetry"};
+inline constexpr BannerAction kLockClearAction{"LockClear"};
+inline constexpr BannerAction kHookSkipAction{"HookSkip"};
 
 // The working Git values the workbench and the settings window's Git tab
 // share, and the workbench's layout.
@@ -149,9 +152,10 @@ using MarkdownImageLoader =
 struct DiffViewState {
   Load<model::Diff> gitDiffLoad;
   bool gitDiffLoading = false;
-  bool gitDiffFailed = false;        // the last diff load failed: the banner offers a reload
-  std::vector<diffRow> gitDiffRows;  // the unified rows of gitDiff under the collapse set
-  uint64_t gitDiffRowsRevision = 0;  // moves on with every change of gitDiffRows
+  bool gitDiffFailed = false;           // the last diff load failed: the banner offers a reload
+  std::vector<diffRowRef> gitDiffRows;  // the unified rows of gitDiff under the collapse set
+  uint64_t gitDiffRowsRevision = 0;     // moves on with every change of gitDiffRows
+  hunkWordSpans gitDiffWords;           // the word spans of gitDiff's hunks drawn so far
   // Diff loads started so far, and the file and side of the last: a status
   // read keeps a load of the shown file started after it began.
   uint64_t gitDiffStarts = 0;
@@ -214,7 +218,7 @@ struct WorkbenchPart : WorkbenchState,
                        CommitState,
                        SessionLink {
   // ---- the change list's share of the status read (app_status.cpp) ---------
-  // The share of a read that starts now (the session's statusView).
+  // The share of a read that starts now (the session's addStatusShare).
   std::shared_ptr<StatusReadShare> statusReadShare();
   // Every frame: after a language switch, the group headers of gitRows in
   // the new language (the rows, their keys and the selection stay).
@@ -268,8 +272,6 @@ struct WorkbenchPart : WorkbenchState,
   void revealGitPath(const std::string& path);
   // Opens a repository path (made absolute) in the preferred editor.
   void openGitPathExternal(const std::string& path);
-  // Opens an absolute path in the preferred editor.
-  void openPathExternal(const std::string& path);
   void toggleCollapsedDir(const std::string& key);
   void persistChangesLayout();
   // Rebuilds the rows keeping the selected change.
@@ -284,20 +286,13 @@ struct WorkbenchPart : WorkbenchState,
   // Sets the chosen width as shown in this room; saves it when asked.
   void setQueueWidth(bool save, float width, const workbenchRoom& room);
   // The tab strip: a tab shown afresh loads its data.
-  void setWorkbenchTab(int tab);
+  void setWorkbenchTab(WorkbenchTab tab);
   // The Changes tab's untracked chip: flips, saves and rebuilds the rows.
   void toggleShowUntracked();
 
-  // ---- checks the other parts share (app_workbench.cpp) --------------------
-  // The main-thread half of the repository-change hook: when id is the shown
-  // repository and none is being opened, what the watcher saw is told to the
-  // session (repoChangeSeen). True when it was told.
-  bool repoChanged(std::string_view id, const model::WatchedRepoChange& seen);
-
-  // ---- diff viewer: loading and rows (app_diff.cpp)
-  // --------------------------- Loads the selected file's diff in the
-  // background; a result overtaken by a later load is dropped whole. Nothing
-  // without a repository or a file.
+  // ---- diff viewer: loading and rows (app_diff.cpp) ---------------------------
+  // Loads the selected file's diff in the background; a result overtaken by a
+  // later load is dropped whole. Nothing without a repository or a file.
   void loadGitDiff();
   // loadGitDiff whose result is held until the status read in flight is
   // shown (at once when none is).
@@ -313,7 +308,7 @@ struct WorkbenchPart : WorkbenchState,
   bool handleStaleDiff(const base::Err& err);
   void toggleHunkCollapsed(int hunk);
   // Replaces the unified rows and moves their revision.
-  void setGitDiffRows(std::vector<diffRow> rows);
+  void setGitDiffRows(std::vector<diffRowRef> rows);
   // Copies the loaded diff as patch text; nothing for a binary or empty one.
   void copySelectedDiff();
   // The body's cursor row and its chosen rows (two or more, else none).
@@ -494,8 +489,6 @@ struct WorkbenchPart : WorkbenchState,
   bool claimGitMarkdownOwner();
   // Bound to the shown repository and the selected Markdown file.
   MarkdownImageLoader gitMarkdownImageLoader() const;
-  // Opens a link of the preview: only http and https, through the host.
-  void openMarkdownLink(std::string_view url);
 
   // ---- lock files (app_locks.cpp) -------------------------------------------
   // Looks for the lock files a crashed git left in the shown repository and
@@ -515,7 +508,5 @@ float queueWidthFromSettings(const config::Settings& s);
 // The real path of the repository path rel under root, symbolic links
 // followed; an error when it does not exist or lies outside root's real path.
 base::Result<std::string> confinedRepoFile(const std::string& root, const std::string& rel);
-// Whether a link of a preview may open: an http or https URL with a host.
-bool markdownLinkAllowed(std::string_view url);
 
 }  // namespace larkspire::views

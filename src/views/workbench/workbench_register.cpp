@@ -1,8 +1,14 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/ai/events.h"
 #include "views/ai/requests.h"
+#include "views/files/events.h"
 #include "views/framework/lists.h"
+#include "views/history/events.h"
+#include "views/repos/events.h"
+#include "views/session/session_events.h"
 #include "views/session/session_part.h"
+#include "views/stashes/events.h"
 #include "views/workbench/confirms.h"
 #include "views/workbench/requests.h"
 #include "views/workbench/workbench_memory.h"
@@ -149,24 +155,25 @@ void registerWorkbench(WorkbenchPart& part) {
     if (!repoOpen(s)) return;
     t.add(
         paletteGroup::View, locales::WorkbenchFilesTab(), PaletteIcon::Folder,
-        [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "1"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Files); }, paletteKeys({"⌘", "1"}));
     t.add(
         paletteGroup::View, locales::WorkbenchChanges(), PaletteIcon::File,
-        [&s] { s.showWorkbenchTab(1); }, paletteKeys({"⌘", "2"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Changes); }, paletteKeys({"⌘", "2"}));
     t.add(
         paletteGroup::View, locales::WorkbenchHistory(), PaletteIcon::History,
-        [&s] { s.showWorkbenchTab(2); }, paletteKeys({"⌘", "3"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::History); }, paletteKeys({"⌘", "3"}));
     t.add(
         paletteGroup::View, locales::WorkbenchBranches(), PaletteIcon::Branch,
-        [&s] { s.showWorkbenchTab(3); }, paletteKeys({"⌘", "4"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Branches); }, paletteKeys({"⌘", "4"}));
     t.add(
         paletteGroup::View, locales::WorkbenchStashes(), PaletteIcon::Archive,
-        [&s] { s.showWorkbenchTab(4); }, paletteKeys({"⌘", "5"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Stashes); }, paletteKeys({"⌘", "5"}));
     t.add(
         paletteGroup::View, locales::WorkbenchFilesSearchCommand(), PaletteIcon::Search,
-        [&s] { s.showWorkbenchTab(0); }, paletteKeys({"⌘", "⇧", "F"}));
+        [&s] { s.showWorkbenchTab(WorkbenchTab::Files); }, paletteKeys({"⌘", "⇧", "F"}));
   });
-  // The banner: a diff that failed to load, and a commit a hook stopped.
+  // The banner: a diff that failed to load, a commit a hook stopped (retried,
+  // or made without the hooks) and a lock left behind.
   s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
                          [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath.empty(); },
                          [&part] { part.loadGitDiff(); }});
@@ -176,6 +183,12 @@ void registerWorkbench(WorkbenchPart& part) {
                            s.clearError();
                            part.commitWithOptions(false);
                          }});
+  s.bannerRows.add(270, {kHookSkipAction, &locales::WorkbenchHookSkip,
+                         [&s] { return s.errorCode() == "git_hook"; },
+                         [&s] { s.requestConfirm(workbench::ConfirmSkipHooks{}); }});
+  s.bannerRows.add(190, {kLockClearAction, &locales::WorkbenchLockClear,
+                         [&s] { return repoOpen(s) && s.errorCode() == "git_locked"; },
+                         [&part] { part.openLockRecovery(); }});
   registerWorkbenchMemory(part);
   // the repository's identity and the commit bar's caches are asked afresh
   // A draft typed while a repository opened belongs to the repository the
@@ -220,11 +233,16 @@ void registerWorkbench(WorkbenchPart& part) {
     part.closeGitMarkdownPreview();
     s.gitLocks.clear();
   });
-  s.requests.handle<workbench::ReselectChange>(
-      [&part](const workbench::ReselectChange& r) { part.restoreSelectedPath = r.path; });
-  // The queue column, a drawer in the compact layout, closes after a choice in
-  // it.
-  s.requests.handle<workbench::CloseQueueDrawer>([&part, &s](const workbench::CloseQueueDrawer&) {
+  s.events.on<session::ChangeToReselect>(
+      [&part](const session::ChangeToReselect& r) { part.restoreSelectedPath = r.path; });
+  // A remembered repository shown again on its Changes tab selects the change
+  // it had selected.
+  s.events.on<session::RecordRestored>([&part](const session::RecordRestored& r) {
+    if (r.tab == WorkbenchTab::Changes && !r.selectedPath.empty())
+      part.restoreSelectedPath = r.selectedPath;
+  });
+  // The queue column, a drawer in the compact layout, closes after a choice in it.
+  s.events.on<session::QueueChoiceMade>([&part, &s](const session::QueueChoiceMade&) {
     if (s.compactLayout) part.queueOpen = false;
   });
   // The compact layout's list button: the drawer opens in the AI rail's place,
@@ -234,15 +252,13 @@ void registerWorkbench(WorkbenchPart& part) {
     if (part.queueOpen) s.requests.ask(ai::CloseRail{});
   });
   // The AI rail opened: the two are never open together.
-  s.requests.handle<workbench::HideQueueDrawer>(
-      [&part](const workbench::HideQueueDrawer&) { part.queueOpen = false; });
+  s.events.on<ai::RailOpened>([&part](const ai::RailOpened&) { part.queueOpen = false; });
   // The diff the viewer shows, which the AI explains.
   s.shownDiff = &part.gitDiff;
   s.shownDiffStaged = &part.gitDiffStaged;
   // Each status read the session makes brings the change list its share.
-  s.statusView = [&part] { return part.statusReadShare(); };
-  // The change list again from the last status, as a setting it follows
-  // changed.
+  s.addStatusShare([&part] { return part.statusReadShare(); });
+  // The change list again from the last status, as a setting it follows changed.
   s.requests.handle<workbench::RebuildChangeRows>(
       [&part](const workbench::RebuildChangeRows&) { part.syncGitRows(); });
   // The settings were reset: the queue column takes their width.
@@ -251,37 +267,35 @@ void registerWorkbench(WorkbenchPart& part) {
   });
   // A changed file's diff asked from another screen: the Changes tab with the
   // file selected on its side.
-  s.requests.handle<workbench::ShowChangeDiff>([&part, &s](const workbench::ShowChangeDiff& r) {
-    s.selectWorkbenchTab(1);
+  s.events.on<session::ChangeDiffWanted>([&part, &s](const session::ChangeDiffWanted& r) {
+    s.selectWorkbenchTab(WorkbenchTab::Changes);
     part.gitDiffStaged = r.staged;
     part.syncGitRows();
     part.reselectGitPath(r.path, r.staged);
     if (s.gitSelectedPath == r.path) part.loadGitDiff();
     s.refresh();
   });
-  s.requests.handle<workbench::LoadOwedChanges>(
-      [&part](const workbench::LoadOwedChanges&) { part.loadOwedChanges(); });
-  s.requests.handle<workbench::ToggleDiffWrap>(
-      [&part](const workbench::ToggleDiffWrap&) { part.toggleGitDiffWrap(); });
-  s.requests.handle<workbench::OpenMarkdownLink>(
-      [&part](const workbench::OpenMarkdownLink& r) { part.openMarkdownLink(r.url); });
+  // The Changes tab shows: what a status applied while it was hidden owes it.
+  s.events.on<session::TabTurned>([&part](const session::TabTurned& t) {
+    if (t.tab == WorkbenchTab::Changes) part.loadOwedChanges();
+  });
+  // The Files tab's preview shares the viewer's wrap.
+  s.events.on<files::WrapToggled>([&part](const files::WrapToggled&) { part.toggleGitDiffWrap(); });
   // the commit box: a switch files it under its repository; another screen
   // fills it
-  s.requests.handle<workbench::SwapCommitDraft>([&part](const workbench::SwapCommitDraft& r) {
-    if (!r.repoKey.empty()) {
-      part.swapCommitDraft(r.repoKey);
+  s.events.on<repos::DraftOwnerChanged>([&part](const repos::DraftOwnerChanged& r) {
+    if (!r.key.empty()) {
+      part.swapCommitDraft(r.key);
       return;
     }
     part.saveCommitDraft();
     part.commitDraftKey.clear();
     part.gitCommitMessage.clear();
   });
-  s.requests.handle<workbench::SetCommitMessage>([&part](const workbench::SetCommitMessage& r) {
+  s.events.on<session::CommitMessageOffered>([&part](const session::CommitMessageOffered& r) {
     if (r.onlyIfBlank && !base::TrimSpace(part.gitCommitMessage).empty()) return;
     part.gitCommitMessage = r.message;
   });
-  s.requests.handle<workbench::CommitPushed>(
-      [&s](const workbench::CommitPushed&) { s.lastCommitPushed(); });
   // The diff header's next and previous conflicted file.
   s.requests.handle<workbench::AdjacentConflict>([&part](const workbench::AdjacentConflict& r) {
     part.selectAdjacentConflict(r.direction == workbench::Direction::Previous ? -1 : 1);
@@ -336,13 +350,13 @@ void registerWorkbench(WorkbenchPart& part) {
       [&part](const workbench::ConfirmRestoreCommitFile& c) {
         part.restoreCommitFile(c.commit, c.path);
       });
-  s.requests.handle<workbench::RestoreStashFile>([&part](const workbench::RestoreStashFile& r) {
+  s.events.on<stashes::FileRestoreChosen>([&part](const stashes::FileRestoreChosen& r) {
     part.requestRestoreStashFile(r.stash, r.path);
   });
-  s.requests.handle<workbench::RestoreStashFiles>([&part](const workbench::RestoreStashFiles& r) {
+  s.events.on<stashes::FilesRestoreChosen>([&part](const stashes::FilesRestoreChosen& r) {
     part.requestRestoreStashFiles(r.stash, r.paths);
   });
-  s.requests.handle<workbench::RestoreCommitFile>([&part](const workbench::RestoreCommitFile& r) {
+  s.events.on<history::CommitFileRestoreChosen>([&part](const history::CommitFileRestoreChosen& r) {
     part.requestRestoreCommitFile(r.commit, r.path);
   });
 

@@ -76,7 +76,6 @@ std::optional<std::string> workspaceFileUnder(std::string_view root, std::string
 std::vector<std::string> workspaceActivityRefChips(const std::vector<std::string>& refs);
 // One line per unreadable repository: its name, ": " and its error text.
 std::string workspaceActivityFailedTip(const std::vector<model::WorkspaceActivityError>& errors);
-bool sameCalendarDay(const base::Time& a, const base::Time& b, ZoneFunc zone = localZone);
 // "Today", "Yesterday", the local date "YYYY-MM-DD", or "—" for the zero time.
 std::string workspaceActivityDayLabel(const base::Time& t, const base::Time& now,
                                       ZoneFunc zone = localZone);

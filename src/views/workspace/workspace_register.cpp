@@ -1,7 +1,7 @@
 #include "locales/catalog_gen.h"
+#include "views/repos/events.h"
 #include "views/session/session_part.h"
 #include "views/workspace/confirms.h"
-#include "views/workspace/requests.h"
 #include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
@@ -24,8 +24,8 @@ void registerWorkspace(WorkspacePart& part) {
     }
     if (s.router.Path().starts_with("/workspace")) s.Navigate("/workbench");
   });
-  s.requests.handle<workspace::OpenFailed>(
-      [&part](const workspace::OpenFailed& a) { part.dropWorkspaceJumps(a.path); });
+  s.events.on<repos::OpenFailed>(
+      [&part](const repos::OpenFailed& a) { part.dropWorkspaceJumps(a.path); });
 
   s.confirmRows.add<workspace::ConfirmWorkspaceBulkPull>(
       {ConfirmIcon::Cloud, false, []() { return L::WorkspaceBulkPullTitle(); },

@@ -132,10 +132,6 @@ std::string workspaceActivityFailedTip(const std::vector<model::WorkspaceActivit
   return base::Join(lines, "\n");
 }
 
-bool sameCalendarDay(const base::Time& a, const base::Time& b, ZoneFunc zone) {
-  return localDay(a, zone) == localDay(b, zone);
-}
-
 std::string workspaceActivityDayLabel(const base::Time& t, const base::Time& now, ZoneFunc zone) {
   if (t.IsZero()) return "—";
   const int64_t day = localDay(t, zone);

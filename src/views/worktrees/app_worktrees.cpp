@@ -32,15 +32,15 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-bool shownRepo(const SessionPart& a, const std::string& id) {
-  return a.gitRepo && a.gitRepo->ID == id;
+bool shownRepo(const SessionPart& s, const std::string& id) {
+  return s.gitRepo && s.gitRepo->ID == id;
 }
 
 // The open repository's id when a change can start: a repository shown and
 // not opening, and the worktrees role; else empty.
-std::string changeRepoID(const SessionPart& a) {
-  if (!a.services.Worktrees() || !a.repoReady()) return {};
-  return a.gitRepo->ID;
+std::string changeRepoID(const SessionPart& s) {
+  if (!s.services.Worktrees() || !s.repoReady()) return {};
+  return s.gitRepo->ID;
 }
 
 model::WorktreeRequest worktreeRequest(const std::string& id, const std::string& path) {
@@ -100,24 +100,24 @@ void WorktreesPart::closeWorktrees() {
 }
 
 void WorktreesPart::reloadWorktrees() {
-  SessionPart& a = session();
-  auto worktrees = a.services.Worktrees();
-  if (!worktrees || !a.repoReady()) return;
-  const std::string id = a.gitRepo->ID;
+  SessionPart& s = session();
+  auto worktrees = s.services.Worktrees();
+  if (!worktrees || !s.repoReady()) return;
+  const std::string id = s.gitRepo->ID;
   gitWorktreesLoad.start(
-      a, "git.worktrees", TaskKind::Quiet, id,
+      s, "git.worktrees", TaskKind::Quiet, id,
       [worktrees, id](const base::Context& ctx) { return worktrees->Worktrees(ctx, id); },
       [this](base::Result<std::vector<model::WorktreeInfo>> got) {
-        SessionPart& a = session();
+        SessionPart& s = session();
         if (!got) {
-          a.reportError(got.error());
-          a.refresh();
+          s.reportError(got.error());
+          s.refresh();
           return;
         }
-        a.gitWorktrees = std::move(*got);
+        s.gitWorktrees = std::move(*got);
         gitWorktreeSelection.clear();
         selectCurrentWorktree();
-        a.refresh();
+        s.refresh();
       },
       [this, id](base::Result<std::vector<model::WorktreeInfo>> got) {
         // Landed after a switch: the list goes to its repository's memory.
@@ -132,17 +132,17 @@ std::vector<int> WorktreesPart::filteredWorktreeIndexes() const {
 }
 
 const model::WorktreeInfo* WorktreesPart::selectedWorktree() const {
-  const SessionPart& a = session();
+  const SessionPart& s = session();
   const std::vector<int> rows = filteredWorktreeIndexes();
   const int sel = gitWorktreeSelected;
   if (sel < 0 || sel >= std::ssize(rows)) return nullptr;
-  return &a.gitWorktrees[static_cast<size_t>(rows[static_cast<size_t>(sel)])];
+  return &s.gitWorktrees[static_cast<size_t>(rows[static_cast<size_t>(sel)])];
 }
 
 std::vector<std::string> WorktreesPart::selectedWorktreePaths() const {
-  const SessionPart& a = session();
+  const SessionPart& s = session();
   std::vector<std::string> out;
-  for (const model::WorktreeInfo& w : a.gitWorktrees) {
+  for (const model::WorktreeInfo& w : s.gitWorktrees) {
     if (w.Current || w.Stale || !gitWorktreeSelection.contains(w.Path)) continue;
     out.push_back(w.Path);
   }
@@ -151,19 +151,19 @@ std::vector<std::string> WorktreesPart::selectedWorktreePaths() const {
 
 void WorktreesPart::setWorktreeSearch(std::string text) {
   gitWorktreeSearch = std::move(text);
-  SessionPart& a = session();
+  SessionPart& s = session();
   const int n = static_cast<int>(filteredWorktreeIndexes().size());
   if (gitWorktreeSelected > n - 1) gitWorktreeSelected = n - 1;
-  a.refresh();
+  s.refresh();
 }
 
 void WorktreesPart::selectCurrentWorktree() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   gitWorktreeSelected = -1;
   const auto current =
-      std::ranges::find_if(a.gitWorktrees, [](const model::WorktreeInfo& w) { return w.Current; });
-  if (current == a.gitWorktrees.end()) return;
-  const int index = static_cast<int>(current - a.gitWorktrees.begin());
+      std::ranges::find_if(s.gitWorktrees, [](const model::WorktreeInfo& w) { return w.Current; });
+  if (current == s.gitWorktrees.end()) return;
+  const int index = static_cast<int>(current - s.gitWorktrees.begin());
   const std::vector<int> rows = filteredWorktreeIndexes();
   if (auto it = std::ranges::find(rows, index); it != rows.end()) {
     gitWorktreeSelected = static_cast<int>(it - rows.begin());
@@ -172,36 +172,36 @@ void WorktreesPart::selectCurrentWorktree() {
 
 void WorktreesPart::runWorktreeChange(std::string_view op, model::WorktreeRequest req,
                                       std::function<void()> done) {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string id = req.RepoID;
-  auto worktrees = a.services.Worktrees();
-  a.background(
+  auto worktrees = s.services.Worktrees();
+  s.background(
       std::string(op), TaskKind::Normal,
       [worktrees, req = std::move(req)](const base::Context& ctx) {
         return worktrees->Worktree(ctx, req);
       },
       [this, id, done = std::move(done)](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else {
-          a.clearError();
+          s.clearError();
           if (done) done();
           reloadWorktrees();
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
 void WorktreesPart::createWorktree() {
-  SessionPart& a = session();
-  const std::string id = changeRepoID(a);
+  SessionPart& s = session();
+  const std::string id = changeRepoID(s);
   if (id.empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, gitWorktreePath);
   if (req.Path.empty()) {
-    a.reportError(apperr::New(apperr::codes::Validation, "git.worktree", "missing path"));
-    a.refresh();
+    s.reportError(apperr::New(apperr::codes::Validation, "git.worktree", "missing path"));
+    s.refresh();
     return;
   }
   req.Branch = trimmed(gitWorktreeBranch);
@@ -217,9 +217,9 @@ void WorktreesPart::createWorktree() {
 }
 
 void WorktreesPart::moveWorktree() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const model::WorktreeInfo* w = selectedWorktree();
-  const std::string id = changeRepoID(a);
+  const std::string id = changeRepoID(s);
   // A folder name is literal: " a" and "a " are folders of their own.
   const std::string& to = gitWorktreeMovePath;
   if (!w || w->Current || id.empty() || to.empty()) return;
@@ -233,9 +233,9 @@ void WorktreesPart::moveWorktree() {
 }
 
 void WorktreesPart::toggleWorktreeLock() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const model::WorktreeInfo* w = selectedWorktree();
-  const std::string id = changeRepoID(a);
+  const std::string id = changeRepoID(s);
   if (!w || id.empty()) return;
   const bool unlock = w->Locked;
   model::WorktreeRequest req = worktreeRequest(id, w->Path);
@@ -249,8 +249,8 @@ void WorktreesPart::toggleWorktreeLock() {
 }
 
 void WorktreesPart::pruneWorktrees() {
-  SessionPart& a = session();
-  const std::string id = changeRepoID(a);
+  SessionPart& s = session();
+  const std::string id = changeRepoID(s);
   if (id.empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, {});
   req.Prune = true;
@@ -258,21 +258,21 @@ void WorktreesPart::pruneWorktrees() {
 }
 
 void WorktreesPart::requestRemoveWorktree() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const model::WorktreeInfo* w = selectedWorktree();
   if (!w) return;
   if (w->Current) {
-    a.ShowError(L::ErrorsValidation());
-    a.refresh();
+    s.ShowError(L::ErrorsValidation());
+    s.refresh();
     return;
   }
-  a.requestConfirm(worktrees::ConfirmRemoveWorktree{w->Path});
-  a.refresh();
+  s.requestConfirm(worktrees::ConfirmRemoveWorktree{w->Path});
+  s.refresh();
 }
 
 void WorktreesPart::removeWorktree(const std::string& path) {
-  SessionPart& a = session();
-  const std::string id = changeRepoID(a);
+  SessionPart& s = session();
+  const std::string id = changeRepoID(s);
   if (id.empty() || path.empty()) return;
   model::WorktreeRequest req = worktreeRequest(id, path);
   req.Delete = true;
@@ -282,21 +282,21 @@ void WorktreesPart::removeWorktree(const std::string& path) {
 
 void WorktreesPart::requestRemoveWorktrees(const std::vector<std::string>& paths) {
   if (paths.size() < 2) return;
-  SessionPart& a = session();
-  a.requestConfirm(worktrees::ConfirmRemoveWorktrees{paths});
-  a.refresh();
+  SessionPart& s = session();
+  s.requestConfirm(worktrees::ConfirmRemoveWorktrees{paths});
+  s.refresh();
 }
 
 void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
-  SessionPart& a = session();
-  const std::string id = changeRepoID(a);
+  SessionPart& s = session();
+  const std::string id = changeRepoID(s);
   if (id.empty() || paths.empty()) return;
   struct outcome {
     int removed = 0;
   };
   auto slot = std::make_shared<outcome>();
-  auto worktrees = a.services.Worktrees();
-  a.background(
+  auto worktrees = s.services.Worktrees();
+  s.background(
       "git.worktree.remove-many", TaskKind::Normal,
       [worktrees, id, paths, slot](const base::Context& ctx) -> base::Err {
         base::Err first;
@@ -313,20 +313,20 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
         return first;
       },
       [this, id, slot](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
         gitWorktreeSelection.clear();
         if (slot->removed > 0) {
-          a.ShowToast(L::WorkbenchRemoveWorktreesDone(std::to_string(slot->removed)));
+          s.ShowToast(L::WorkbenchRemoveWorktreesDone(std::to_string(slot->removed)));
         }
         if (err) {
-          a.reportError(err);
+          s.reportError(err);
         } else if (slot->removed > 0) {
-          a.clearError();
+          s.clearError();
         }
         reloadWorktrees();
-        a.repoWritten({.refs = true});
-        a.refresh();
+        s.repoWritten({.refs = true});
+        s.refresh();
       });
 }
 
@@ -341,17 +341,17 @@ void WorktreesPart::openSelectedWorktree() {
 
 void WorktreesPart::openWorktreeTab(const std::string& path) {
   const std::string p = trimmed(path);
-  SessionPart& a = session();
-  if (p.empty() || (a.gitRepo && a.gitRepo->Root == p)) return;
-  a.requests.ask(repos::Open{p});
+  SessionPart& s = session();
+  if (p.empty() || (s.gitRepo && s.gitRepo->Root == p)) return;
+  s.requests.ask(repos::Open{p});
 }
 
 void WorktreesPart::revealSelectedWorktreeParent() {
   const model::WorktreeInfo* w = selectedWorktree();
-  SessionPart& a = session();
-  if (!w || !w->Stale || !a.host) return;
+  SessionPart& s = session();
+  if (!w || !w->Stale || !s.host) return;
   const std::string parent = worktreeParentFolder(w->Path);
-  if (!parent.empty()) a.host->Reveal(parent);
+  if (!parent.empty()) s.host->Reveal(parent);
 }
 
 void WorktreesPart::openWorktreeRepair() {
@@ -372,41 +372,41 @@ void WorktreesPart::closeWorktreeRepair() {
 }
 
 void WorktreesPart::chooseWorktreeRepairPath() {
-  SessionPart& a = session();
-  if (!a.host || worktreeRepairBusy) return;
-  base::Result<std::string> got = a.host->PickFolder(L::WorkbenchWorktreeRepairTitle());
+  SessionPart& s = session();
+  if (!s.host || worktreeRepairBusy) return;
+  base::Result<std::string> got = s.host->PickFolder(L::WorkbenchWorktreeRepairTitle());
   if (got && !got->empty()) worktreeRepairPath = *got;
-  a.refresh();
+  s.refresh();
 }
 
 void WorktreesPart::repairWorktree() {
-  SessionPart& a = session();
+  SessionPart& s = session();
   const std::string path = worktreeRepairPath;
-  const std::string id = changeRepoID(a);
+  const std::string id = changeRepoID(s);
   if (path.empty() || worktreeRepairBusy || id.empty()) return;
   worktreeRepairBusy = true;
-  auto worktrees = a.services.Worktrees();
-  a.background(
+  auto worktrees = s.services.Worktrees();
+  s.background(
       "git.worktree.repair", TaskKind::Normal,
       [worktrees, id, path](const base::Context& ctx) {
         return worktrees->RepairWorktree(ctx, id, path);
       },
       [this, id, path](const base::Err& err) {
-        SessionPart& a = session();
-        if (!shownRepo(a, id)) return;
+        SessionPart& s = session();
+        if (!shownRepo(s, id)) return;
         worktreeRepairBusy = false;
         if (err) {
-          a.reportError(err);  // the dialog stays with its path
+          s.reportError(err);  // the dialog stays with its path
         } else {
-          a.clearError();
-          a.ShowToast(L::WorkbenchWorktreeRepaired(path));
+          s.clearError();
+          s.ShowToast(L::WorkbenchWorktreeRepaired(path));
           worktreeRepairOpen = false;
           worktreeRepairTarget.clear();
           worktreeRepairPath.clear();
           reloadWorktrees();
-          a.repoWritten({.refs = true});
+          s.repoWritten({.refs = true});
         }
-        a.refresh();
+        s.refresh();
       });
 }
 
@@ -414,8 +414,8 @@ void WorktreesPart::resetWorktrees() {
   // A load still running is left alone: its list goes to its repository's
   // memory when it lands.
   static_cast<WorktreesState&>(*this) = WorktreesState{};
-  SessionPart& a = session();
-  a.gitWorktrees.clear();
+  SessionPart& s = session();
+  s.gitWorktrees.clear();
   gitWorktreeSelected = -1;
   gitWorktreeSelection.clear();
 }

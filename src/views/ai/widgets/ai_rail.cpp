@@ -146,7 +146,29 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   auto* col = vbox(this, 0);
   col->setContentsMargins(1, 1, 1, 1);
 
-  // Header: the title, the read-only badge and the close button.
+  addHeader(col);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  auto* body = new QWidget(scroll_);
+  body->setAutoFillBackground(false);
+  auto* b = vbox(body, 10);
+  b->setContentsMargins(14, 14, 14, 14);
+  scroll_->setWidget(body);
+  col->addWidget(scroll_, 1);
+
+  addStatusLine(body, b);
+  addBusyBlock(body, b);
+  addSuggestionBlock(body, b);
+  addIdleBlock(body, b);
+  addHistoryBlock(body, b);
+}
+
+// The header: the title, the read-only badge and the close button.
+void AIRail::addHeader(QVBoxLayout* col) {
   auto* header = new QWidget(this);
   header->setFixedHeight(41);
   auto* h = hbox(header, 8);
@@ -171,20 +193,10 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   h->addWidget(close_);
   col->addWidget(header);
   col->addWidget(new Rule(&DesignPalette::BorderSoft, this));
+}
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
-  auto* body = new QWidget(scroll_);
-  body->setAutoFillBackground(false);
-  auto* b = vbox(body, 10);
-  b->setContentsMargins(14, 14, 14, 14);
-  scroll_->setWidget(body);
-  col->addWidget(scroll_, 1);
-
-  // Status line.
+// The status line.
+void AIRail::addStatusLine(QWidget* body, QVBoxLayout* b) {
   auto* statusRow = new QWidget(body);
   auto* s = hbox(statusRow, 6);
   dot_ = new StateDot(statusRow);
@@ -198,8 +210,10 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   context_ = plainLabel(statusRow, &DesignPalette::TextMuted, 10.5);
   s->addWidget(context_, 1);
   b->addWidget(statusRow);
+}
 
-  // While a turn runs.
+// What shows while a turn runs.
+void AIRail::addBusyBlock(QWidget* body, QVBoxLayout* b) {
   busy_ = new QWidget(body);
   auto* bc = vbox(busy_, 10);
   status_ = new BusyLabel(QString(), true, 0, 10.5, &DesignPalette::TextMuted, busy_);
@@ -223,8 +237,10 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   cr->addStretch(1);
   bc->addWidget(cancelRow);
   b->addWidget(busy_);
+}
 
-  // A suggestion waits.
+// A suggestion that waits.
+void AIRail::addSuggestionBlock(QWidget* body, QVBoxLayout* b) {
   suggestion_ = new QWidget(body);
   auto* sc = vbox(suggestion_, 10);
   suggestionText_ = plainLabel(suggestion_, &DesignPalette::TextSoft, 11.5, 0, true);
@@ -264,8 +280,10 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   ur->addStretch(1);
   sc->addWidget(useRow);
   b->addWidget(suggestion_);
+}
 
-  // Otherwise: what the rail can start.
+// Otherwise: what the rail can start.
+void AIRail::addIdleBlock(QWidget* body, QVBoxLayout* b) {
   idle_ = new QWidget(body);
   auto* ic = vbox(idle_, 10);
   idleText_ = plainLabel(idle_, &DesignPalette::TextSoft, 11.5, 0, true);
@@ -304,8 +322,10 @@ AIRail::AIRail(AIPart& part, QWidget* parent)
   });
   ic->addWidget(settings_, 0, Qt::AlignLeft);
   b->addWidget(idle_);
+}
 
-  // The newest commits.
+// The newest commits.
+void AIRail::addHistoryBlock(QWidget* body, QVBoxLayout* b) {
   history_ = new QWidget(body);
   auto* hc = vbox(history_, 0);
   hc->addWidget(new Rule(&DesignPalette::BorderSoft, history_));

@@ -50,23 +50,25 @@ class AIRail : public QFrame {
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   QPushButton* closeButton() const { return close_; }
-  StateDot* statusDot() const { return dot_; }
   QWidget* busyBlock() const { return busy_; }
   QWidget* suggestionBlock() const { return suggestion_; }
   QWidget* idleBlock() const { return idle_; }
-  QWidget* historyBlock() const { return history_; }
   AgentText* streamText() const { return stream_; }
   AgentText* previewText() const { return preview_; }
-  kit::KitButton* analyzeButton() const { return analyze_; }
-  kit::KitButton* explainButton() const { return explain_; }
   kit::KitButton* useButton() const { return use_; }
   kit::KitButton* cancelButton() const { return cancel_; }
-  AIHistoryItem* historyItem(int i) const { return items_[static_cast<size_t>(i)]; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
+  // The parts of the constructor, top to bottom.
+  void addHeader(QVBoxLayout* col);
+  void addStatusLine(QWidget* body, QVBoxLayout* b);
+  void addBusyBlock(QWidget* body, QVBoxLayout* b);
+  void addSuggestionBlock(QWidget* body, QVBoxLayout* b);
+  void addIdleBlock(QWidget* body, QVBoxLayout* b);
+  void addHistoryBlock(QWidget* body, QVBoxLayout* b);
   void acted() {
     if (acted_) acted_();
   }

@@ -36,7 +36,7 @@ TEST_F(BranchesPaneTest, EnterOnABranchRowSwitchesToIt) {
   repo.CommitFile("a.txt", "a\n", "first");
   repo.Git({"branch", "feature"});
   open(repo.Root());
-  app_->showWorkbenchTab(3);
+  app_->showWorkbenchTab(WorkbenchTab::Branches);
   while (host_.Drain() > 0) {
   }
   pane_ = std::make_unique<BranchesPane>(*app_);

@@ -36,7 +36,6 @@ class StatusBar : public QFrame {
   ElidedLabel* stateText() const { return state_; }
   kit::TextLabel* fetchedText() const { return fetched_; }
   kit::TextLabel* gitVersionText() const { return version_; }
-  RowButton* lfsPendingButton() const { return lfsPending_; }
   RowButton* batchButton() const { return batch_; }
   RowButton* languageButton() const { return language_; }
 

@@ -59,10 +59,6 @@ TitleBar::TitleBar(ChromePart& part, QWidget* parent) : QFrame(parent), part_(pa
   });
 }
 
-QString TitleBar::indicatorText() const {
-  return text_->text();
-}
-
 void TitleBar::sync() {
   const DesignPalette& palette = currentPalette(*this);
   const bool dark = &palette == &designPalette(true);

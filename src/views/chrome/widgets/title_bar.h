@@ -27,7 +27,6 @@ class TitleBar : public QFrame {
   // Runs every 30 s while a repository is open, so relative times move on.
   void setOnTick(std::function<void()> tick) { tick_ = std::move(tick); }
 
-  QString indicatorText() const;
   StateDot* dot() const { return dot_; }
 
  private:

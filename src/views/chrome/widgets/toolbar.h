@@ -52,8 +52,6 @@ class Toolbar : public QFrame {
   kit::KitButton* aiButton() const { return aiButton_; }
   kit::KitButton* settingsButton() const { return settingsButton_; }
   kit::Spinner* spinner() const { return spinner_; }
-  QLabel* shallowBadge() const { return shallow_; }
-  QLabel* detachedBadge() const { return detached_; }
   // The popovers, made when they first open; null before.
   RepoPopover* repoPopover() const { return repoPopover_; }
   BranchPopover* branchPopover() const { return branchPopover_; }

@@ -5,19 +5,20 @@
 #include "views/conflicts/widgets/conflict_modals.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <map>
+#include <optional>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/conflictai/requests.h"
 #include "views/conflicts/conflicts_part.h"
 #include "views/framework/dialogs.h"
+#include "views/framework/widgets/conflict_card_parts.h"
 #include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
@@ -32,22 +33,6 @@ namespace {
 
 namespace L = locales;
 
-// A rounded panel in Chrome with a BorderSoft edge.
-class CardFrame : public QWidget {
- public:
-  explicit CardFrame(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const DesignPalette& p = kit::designOf(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(p.BorderSoft, 1));
-    painter.setBrush(p.Chrome);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-  }
-};
-
 // One side of a card: title and marker label, its first lines with an arrow
 // each that appends the line to the draft.
 class ConflictSidePicker : public QWidget {
@@ -57,13 +42,7 @@ class ConflictSidePicker : public QWidget {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    auto* head = new QHBoxLayout();
-    head->setSpacing(6);
-    title_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::uiFontPx(9, 600), false);
-    label_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::monoFontPx(9), false);
-    head->addWidget(title_);
-    head->addWidget(label_, 1);
-    col->addLayout(head);
+    head_.emplace(this, col);
     for (size_t i = 0; i < kConflictSideLines; ++i) {
       auto* row = new QWidget(this);
       auto* h = new QHBoxLayout(row);
@@ -94,8 +73,7 @@ class ConflictSidePicker : public QWidget {
   void set(const ConflictSideView& v, bool editable, bool busy) {
     if (!(v == view_)) {
       view_ = v;
-      title_->setTextIfChanged(qs(v.title));
-      kit::showText(label_, kit::shownText(v.label));
+      head_->set(v);
       for (size_t i = 0; i < rows_.size(); ++i) {
         const bool shown = i < v.lines.size();
         rows_[i].row->setVisible(shown);
@@ -118,18 +96,17 @@ class ConflictSidePicker : public QWidget {
   };
   std::function<void(const std::string&)> append_;
   ConflictSideView view_;
-  kit::TextLabel* title_;
-  kit::TextLabel* label_;
+  std::optional<ConflictSideHead> head_;
   std::vector<Row> rows_;
   kit::TextLabel* more_;
   kit::TextLabel* blank_;
 };
 
 // One block's card; shows the block at index_.
-class ConflictBlockCard : public CardFrame {
+class ConflictBlockCard : public ConflictCardFrame {
  public:
   explicit ConflictBlockCard(ConflictsPart& part, QWidget* parent)
-      : CardFrame(parent), part_(part), session_(part.session()) {
+      : ConflictCardFrame(parent), part_(part), session_(part.session()) {
     setObjectName("conflictBlockCard");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(14, 14, 14, 14);
@@ -288,7 +265,7 @@ class CardList : public QScrollArea {
   }
 
   // The blocks may have changed since the last sync (a resize can come
-  // first): the ids are taken afresh from the App each time.
+  // first): the ids are taken afresh from the part each time.
   void takeIds() {
     const auto& blocks = part_.conflictBlocks;
     bool same = blocks.size() == ids_.size();
@@ -367,10 +344,10 @@ class CardList : public QScrollArea {
 };
 
 // No markers, but Git still marks the file unmerged: a whole-file choice.
-class ConflictUnmergedCard : public CardFrame {
+class ConflictUnmergedCard : public ConflictCardFrame {
  public:
   explicit ConflictUnmergedCard(ConflictsPart& part, QWidget* parent)
-      : CardFrame(parent), part_(part) {
+      : ConflictCardFrame(parent), part_(part) {
     setObjectName("conflictUnmergedCard");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 12, 12, 12);

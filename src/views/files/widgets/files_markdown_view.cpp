@@ -9,11 +9,11 @@
 #include <QThreadPool>
 
 #include "views/files/files_part.h"
+#include "views/framework/markdown_paths.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/theme.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -67,9 +67,8 @@ FilesMarkdownView::FilesMarkdownView(FilesPart& part, QWidget* parent)
   setFrameShape(QFrame::NoFrame);
   setOpenLinks(false);
   setDocument(new FilesMarkdownDocument(this));
-  connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-    session_.requests.ask(workbench::OpenMarkdownLink{url.toString().toStdString()});
-  });
+  connect(this, &QTextBrowser::anchorClicked, this,
+          [this](const QUrl& url) { openMarkdownLink(session_, url.toString().toStdString()); });
 }
 
 void FilesMarkdownView::setImageOf(std::function<const QImage*(const ImageSource*)> imageOf) {

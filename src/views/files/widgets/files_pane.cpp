@@ -202,10 +202,12 @@ void FilesPane::sync() {
   search_->setText(qs(session_.filesQuery));
   modeChip_->setText(kit::actionText(L::WorkbenchFilesSearchContents()));
   modeChip_->setToolTip(qs(L::WorkbenchFilesSearchContents()));
-  modeChip_->setStyleSheet(
+  // A style sheet set again restyles the chip, even when it is the same.
+  const QString chipStyle =
       QString("QPushButton{border:none;border-radius:4px;padding:0 8px;background:%1;color:%2;}")
           .arg(part_.filesSearchContent ? d.ChromeAlt.name() : QString("transparent"),
-               (part_.filesSearchContent ? d.Text : d.TextMuted).name()));
+               (part_.filesSearchContent ? d.Text : d.TextMuted).name());
+  if (modeChip_->styleSheet() != chipStyle) modeChip_->setStyleSheet(chipStyle);
   if (auto wait = part_.maybeRunFilesSearch(std::chrono::steady_clock::now())) {
     debounce_->start(static_cast<int>(wait->count()) + 1);
   }

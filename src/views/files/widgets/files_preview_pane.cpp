@@ -8,6 +8,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/editors/requests.h"
+#include "views/files/events.h"
 #include "views/files/files_part.h"
 #include "views/files/widgets/files_line_view.h"
 #include "views/files/widgets/files_markdown_view.h"
@@ -21,7 +22,6 @@
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 namespace {
@@ -70,7 +70,7 @@ FilesPreviewPane::FilesPreviewPane(FilesPart& part, QWidget* parent)
   wrap_ = new ChromeChip(Icon::Wrap, header);
   wrap_->setObjectName("filesWrapChip");
   connect(wrap_, &QAbstractButton::clicked, this, [this] {
-    session_.requests.ask(workbench::ToggleDiffWrap{});
+    session_.events.publish(files::WrapToggled{});
     acted();
   });
   row->addWidget(wrap_);

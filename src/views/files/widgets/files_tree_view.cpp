@@ -77,8 +77,9 @@ class FilesTreeDelegate : public QStyledItemDelegate {
                                                        r.Dir ? d.TextMuted : d.TextFaint, 14, dpr));
     x += 14 + 6;
     int right = option.rect.right() - 6;
-    auto badge = part_.filesBadges.find(r.Path);
-    if (badge != part_.filesBadges.end()) {
+    const FilesBadgeMap& badges = part_.shownFilesBadges();
+    auto badge = badges.find(r.Path);
+    if (badge != badges.end()) {
       const QFont mono = kit::monoFontPx(11);
       p->setFont(mono);
       p->setPen(badgeColour(d, badge->second));

@@ -51,7 +51,7 @@ void labelRefresh(KitButton* b) {
 
 // ---- configuration viewer ---------------------------------------------------------
 
-// The filtered entries of the last sync; rows point into App's entries.
+// The filtered entries of the last sync; rows point into the part's entries.
 class ConfigModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;

@@ -11,9 +11,9 @@
 
 #include "locales/catalog_gen.h"
 #include "views/history/history_part.h"
-#include "views/history/widgets/counted_rows.h"
 #include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/counted_rows.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"

@@ -15,8 +15,8 @@ class QStackedWidget;
 namespace larkspire::views {
 
 struct HistoryPart;
-class CountedRows;
 namespace kit {
+class CountedRows;
 class CheckBox;
 class TextLabel;
 class Spinner;
@@ -41,7 +41,7 @@ class BlameModal : public QWidget, public Syncable {
   QStackedWidget* body_;
   kit::Spinner* spinner_;
   QListView* list_;
-  CountedRows* rows_;
+  kit::CountedRows* rows_;
   kit::TextLabel* empty_;
 };
 

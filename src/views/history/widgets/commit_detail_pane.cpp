@@ -247,36 +247,7 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
-  // header bar
-  auto* header = new QWidget(page);
-  header->setObjectName("commitDetailHeader");
-  auto* hrow = new QHBoxLayout(header);
-  hrow->setContentsMargins(12, 6, 8, 6);
-  hrow->setSpacing(6);
-  headWord_ = paneLabel({}, &DesignPalette::TextFaint, kit::monoFontPx(10.5), header);
-  headWord_->setObjectName("commitDetailWord");
-  hrow->addWidget(headWord_);
-  shortHash_ = paneLabel({}, &DesignPalette::TextSoft, kit::monoFontPx(11.5), header);
-  hrow->addWidget(shortHash_);
-  hrow->addStretch(1);
-  ignoreWS_ = new ChromeChip(Icon::Whitespace, header);
-  ignoreWS_->setObjectName("commitIgnoreWSChip");
-  connect(ignoreWS_, &QAbstractButton::clicked, this, [this] {
-    part_.toggleCommitIgnoreWS();
-    acted();
-  });
-  hrow->addWidget(ignoreWS_);
-  copyHash_ = headerTool(Icon::Copy, &L::WorkbenchCopyHash, header);
-  connect(copyHash_, &QPushButton::clicked, this, [this] {
-    part_.copyCommitHash();
-    acted();
-  });
-  hrow->addWidget(copyHash_);
-  more_ = headerTool(Icon::More, &L::WorkbenchMoreActions, header);
-  connect(more_, &QPushButton::clicked, this, [this] { showMenu(); });
-  hrow->addWidget(more_);
-  col->addWidget(header);
-  col->addWidget(kit::divider(Qt::Horizontal, page));
+  addHeaderBar(page, col);
 
   // The summary, its rule and the no-diff state scroll above the rows.
   auto* top = new QWidget(page);
@@ -311,38 +282,7 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
   refsRow_ = new kit::FlowLayout(refs_, 4, 4);
   scol->addWidget(refs_);
 
-  signature_ = new QWidget(summary);
-  signature_->setObjectName("commitSignatureStrip");
-  auto* sigCol = new QVBoxLayout(signature_);
-  sigCol->setContentsMargins(0, 0, 0, 0);
-  sigCol->setSpacing(4);
-  auto* sigRow = new QHBoxLayout();
-  sigRow->setSpacing(6);
-  sigSpinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, signature_);
-  sigRow->addWidget(sigSpinner_);
-  sigBadge_ = chipLabel(QString(), "muted", false, signature_);
-  sigBadge_->setObjectName("commitSignatureBadge");
-  sigRow->addWidget(sigBadge_);
-  sigText_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10), signature_);
-  sigText_->setWordWrap(true);
-  sigRow->addWidget(sigText_, 1);
-  sigSigner_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10), signature_);
-  sigSigner_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  sigRow->addWidget(sigSigner_);
-  sigFingerprint_ = paneLabel({}, &DesignPalette::TextFaint, kit::monoFontPx(9.5), signature_);
-  sigFingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  sigRow->addWidget(sigFingerprint_, 1);
-  sigCopy_ = headerTool(Icon::Copy, &L::WorkbenchSignatureCopy, signature_);
-  connect(sigCopy_, &QPushButton::clicked, this, [this] {
-    session_.copyToClipboard(commitSignatureCopyText(part_.gitCommitSignature));
-    acted();
-  });
-  sigRow->addWidget(sigCopy_);
-  sigCol->addLayout(sigRow);
-  sigHint_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(9.5), signature_);
-  sigHint_->setWordWrap(true);
-  sigCol->addWidget(sigHint_);
-  scol->addWidget(signature_);
+  addSignatureStrip(summary, scol);
 
   parents_ = new QWidget(summary);
   parentsRow_ = new QHBoxLayout(parents_);
@@ -380,6 +320,76 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
   scroll_->setObjectName("commitDetailScroll");
   col->addWidget(scroll_, 1);
   stack_->addWidget(page);
+}
+
+// The header bar: the commit's word and short hash, the whitespace chip,
+// Copy hash and the menu.
+void CommitDetailPane::addHeaderBar(QWidget* page, QVBoxLayout* col) {
+  auto* header = new QWidget(page);
+  header->setObjectName("commitDetailHeader");
+  auto* hrow = new QHBoxLayout(header);
+  hrow->setContentsMargins(12, 6, 8, 6);
+  hrow->setSpacing(6);
+  headWord_ = paneLabel({}, &DesignPalette::TextFaint, kit::monoFontPx(10.5), header);
+  headWord_->setObjectName("commitDetailWord");
+  hrow->addWidget(headWord_);
+  shortHash_ = paneLabel({}, &DesignPalette::TextSoft, kit::monoFontPx(11.5), header);
+  hrow->addWidget(shortHash_);
+  hrow->addStretch(1);
+  ignoreWS_ = new ChromeChip(Icon::Whitespace, header);
+  ignoreWS_->setObjectName("commitIgnoreWSChip");
+  connect(ignoreWS_, &QAbstractButton::clicked, this, [this] {
+    part_.toggleCommitIgnoreWS();
+    acted();
+  });
+  hrow->addWidget(ignoreWS_);
+  copyHash_ = headerTool(Icon::Copy, &L::WorkbenchCopyHash, header);
+  connect(copyHash_, &QPushButton::clicked, this, [this] {
+    part_.copyCommitHash();
+    acted();
+  });
+  hrow->addWidget(copyHash_);
+  more_ = headerTool(Icon::More, &L::WorkbenchMoreActions, header);
+  connect(more_, &QPushButton::clicked, this, [this] { showMenu(); });
+  hrow->addWidget(more_);
+  col->addWidget(header);
+  col->addWidget(kit::divider(Qt::Horizontal, page));
+}
+
+// The signature strip: its state, the signer and the fingerprint.
+void CommitDetailPane::addSignatureStrip(QWidget* summary, QVBoxLayout* scol) {
+  signature_ = new QWidget(summary);
+  signature_->setObjectName("commitSignatureStrip");
+  auto* sigCol = new QVBoxLayout(signature_);
+  sigCol->setContentsMargins(0, 0, 0, 0);
+  sigCol->setSpacing(4);
+  auto* sigRow = new QHBoxLayout();
+  sigRow->setSpacing(6);
+  sigSpinner_ = new kit::Spinner(&DesignPalette::TextMuted, 12, signature_);
+  sigRow->addWidget(sigSpinner_);
+  sigBadge_ = chipLabel(QString(), "muted", false, signature_);
+  sigBadge_->setObjectName("commitSignatureBadge");
+  sigRow->addWidget(sigBadge_);
+  sigText_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10), signature_);
+  sigText_->setWordWrap(true);
+  sigRow->addWidget(sigText_, 1);
+  sigSigner_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(10), signature_);
+  sigSigner_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  sigRow->addWidget(sigSigner_);
+  sigFingerprint_ = paneLabel({}, &DesignPalette::TextFaint, kit::monoFontPx(9.5), signature_);
+  sigFingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  sigRow->addWidget(sigFingerprint_, 1);
+  sigCopy_ = headerTool(Icon::Copy, &L::WorkbenchSignatureCopy, signature_);
+  connect(sigCopy_, &QPushButton::clicked, this, [this] {
+    session_.copyToClipboard(commitSignatureCopyText(part_.gitCommitSignature));
+    acted();
+  });
+  sigRow->addWidget(sigCopy_);
+  sigCol->addLayout(sigRow);
+  sigHint_ = paneLabel({}, &DesignPalette::TextMuted, kit::uiFontPx(9.5), signature_);
+  sigHint_->setWordWrap(true);
+  sigCol->addWidget(sigHint_);
+  scol->addWidget(signature_);
 }
 
 CommitDetailPane::~CommitDetailPane() {

@@ -17,6 +17,7 @@
 class QLabel;
 class QListView;
 class QHBoxLayout;
+class QVBoxLayout;
 class QStackedWidget;
 class QPushButton;
 
@@ -53,6 +54,9 @@ class CommitDetailPane : public QWidget, public Syncable {
   int rowWidth() const;
 
  private:
+  // The parts of the constructor, top to bottom.
+  void addHeaderBar(QWidget* page, QVBoxLayout* col);
+  void addSignatureStrip(QWidget* summary, QVBoxLayout* scol);
   void acted() {
     if (acted_) acted_();
   }

@@ -72,7 +72,7 @@ TEST_F(CommitDetailPaneTest, ShowsAMergeAndFollowsAParent) {
   repo.CommitFile("c.txt", "c\n", "Add c");
   repo.Git({"merge", "-q", "--no-ff", "-m", "Merge side", "side"});
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app_->showWorkbenchTab(2);
+  app_->showWorkbenchTab(WorkbenchTab::History);
   app_->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
   pump();
 
@@ -119,7 +119,7 @@ TEST_F(CommitDetailPaneTest, EveryParentOfAnOctopusMergeStaysWholeWhenNarrow) {
   repo.Git(merge);
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
   view->resize(420, 860);
-  app_->showWorkbenchTab(2);
+  app_->showWorkbenchTab(WorkbenchTab::History);
   app_->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
   pump();
 
@@ -155,7 +155,7 @@ TEST_F(CommitDetailPaneTest, TheWhitespaceChipReloadsWithoutWhitespaceChanges) {
   repo.Write("b.txt", "b\n");
   repo.Commit("Spaces and b");
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app_->showWorkbenchTab(2);
+  app_->showWorkbenchTab(WorkbenchTab::History);
   app_->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
   pump();
   auto* pane = view->findChild<CommitDetailPane*>("commitDetailPane");
@@ -181,7 +181,7 @@ TEST_F(CommitDetailPaneTest, ALongBodyScrollsAwayAboveTheRows) {
   repo.CommitFile("first.txt", "first\n", "First");
   repo.CommitFile("long.txt", content, "Long body\n\n" + body);
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app_->showWorkbenchTab(2);
+  app_->showWorkbenchTab(WorkbenchTab::History);
   app_->loadCommitDetail(std::string(base::TrimSpace(repo.Head())));
   pump();
 

@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
+#include "views/history/events.h"
 #include "views/history/history_part.h"
 #include "views/history/widgets/commit_detail_pane.h"
 #include "views/kit/kit.h"
@@ -19,7 +20,6 @@
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
-#include "views/workbench/requests.h"
 
 namespace larkspire::views {
 
@@ -170,7 +170,7 @@ class CommitFileModal : public QWidget, public Syncable {
       // The confirmation takes the dialog's place.
       const std::string hash = part_.commitFileHash, path = part_.commitFilePreview.Path;
       part_.closeCommitFile();
-      part_.session().requests.ask(workbench::RestoreCommitFile{hash, path});
+      part_.session().events.publish(history::CommitFileRestoreChosen{hash, path});
     });
     footer->addWidget(restore_);
     auto* close = kit::ghostButton(QString(), this);

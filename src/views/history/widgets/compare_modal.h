@@ -15,8 +15,8 @@ class QStackedWidget;
 namespace larkspire::views {
 
 struct HistoryPart;
-class CountedRows;
 namespace kit {
+class CountedRows;
 class TextLabel;
 }  // namespace kit
 
@@ -38,13 +38,13 @@ class CompareModal : public QWidget, public Syncable {
   kit::TextLabel* stats_;
   QStackedWidget* filesBox_;
   QListView* files_;
-  CountedRows* fileRows_;
+  kit::CountedRows* fileRows_;
   kit::TextLabel* filesEmpty_;
   QStackedWidget* diffBox_;
   kit::TextLabel* diffNote_;  // the cut at 5,000 lines
   kit::TextLabel* diffText_;  // select a file, binary, no diff
   QListView* diff_;
-  CountedRows* diffRows_;
+  kit::CountedRows* diffRows_;
   uint64_t widthRevision_ = ~uint64_t(0);
   int diffWidth_ = 0;
   bool syncing_ = false;

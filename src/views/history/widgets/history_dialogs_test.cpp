@@ -67,7 +67,7 @@ TEST_F(HistoryDialogsTest, ClickingABlameLineOpensItsCommit) {
   QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, row.center());
   pump();
   EXPECT_FALSE(app_->blameOpen);
-  EXPECT_EQ(app_->workbenchTab(), 2);
+  EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::History);
   // The history's first page has landed meanwhile: it selected the opened
   // commit's row and left its detail shown.
   EXPECT_TRUE(app_->gitHistoryFocus.empty());

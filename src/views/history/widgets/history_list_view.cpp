@@ -294,14 +294,13 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
 // ---- the view ----------------------------------------------------------------------
 
 HistoryList::HistoryList(HistoryPart& part, QWidget* parent)
-    : QListView(parent), part_(part), model_(new HistoryModel(part, this)) {
+    : RowListView(parent), part_(part), model_(new HistoryModel(part, this)) {
   setObjectName("historyList");
   setModel(model_);
   setItemDelegate(new HistoryRowDelegate(part_, this));
+  setRowHeight([](int) { return kHistoryRowHeight; });
+  setChangedRowsKeepHeights(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setUniformItemSizes(true);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
@@ -332,7 +331,7 @@ void HistoryList::syncSelection() {
 }
 
 void HistoryList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QListView::currentChanged(current, previous);
+  RowListView::currentChanged(current, previous);
   if (syncing_ || !current.isValid() || current.row() == part_.gitCommitSelected) return;
   if (keyMoving_) {
     part_.moveHistoryCursor(current.row());
@@ -344,7 +343,7 @@ void HistoryList::currentChanged(const QModelIndex& current, const QModelIndex& 
 
 void HistoryList::keyPressEvent(QKeyEvent* e) {
   keyMoving_ = true;
-  QListView::keyPressEvent(e);
+  RowListView::keyPressEvent(e);
   keyMoving_ = false;
   settleDetail();
 }
@@ -359,7 +358,7 @@ void HistoryList::settleDetail() {
 
 void HistoryList::selectionChanged(const QItemSelection& selected,
                                    const QItemSelection& deselected) {
-  QListView::selectionChanged(selected, deselected);
+  RowListView::selectionChanged(selected, deselected);
   if (syncing_) return;
   std::set<std::string> hashes;
   for (const QModelIndex& index : selectionModel()->selectedIndexes()) {

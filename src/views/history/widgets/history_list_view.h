@@ -2,14 +2,16 @@
 
 // The History list: a virtual list over the window's loaded commits. The
 // model follows gitHistoryRevision: it resets only when the list was
-// replaced and otherwise inserts the appended tail, so a further page costs
-// the same at a thousand rows as at a million. A delegate paints each row.
+// replaced and otherwise inserts the appended tail, and the list lays out
+// only the rows inserted, so a further page costs the same at a thousand
+// rows as at a million. A delegate paints each row.
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+
+#include "views/kit/row_list_view.h"
 
 namespace larkspire::views {
 
@@ -30,7 +32,7 @@ class HistoryModel : public QAbstractListModel {
   uint64_t revision_ = ~uint64_t{0};
 };
 
-class HistoryList : public QListView {
+class HistoryList : public kit::RowListView {
  public:
   // window is handed to the items of the rows' menu.
   HistoryList(HistoryPart& part, QWidget* parent = nullptr);

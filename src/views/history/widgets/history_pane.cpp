@@ -150,7 +150,7 @@ HistoryPane::HistoryPane(HistoryPart& part, QWidget* parent)
   kit::retranslate(*first, &L::WorkbenchCreateFirstCommit,
                    [first](const QString& text) { first->setLabel(text); });
   connect(first, &QPushButton::clicked, this, [this] {
-    session_.showWorkbenchTab(1);
+    session_.showWorkbenchTab(WorkbenchTab::Changes);
     acted();
   });
   noCommits_->actions()->addWidget(first);

@@ -1,6 +1,7 @@
 // The History pane offscreen over the history part and a real repository:
 // scrolling to the end of the list loads the next page, which is inserted at
-// the end keeping the selected row and the scroll position; keys move the
+// the end keeping the selected row and the scroll position and laid out
+// below the rows before it; keys move the
 // cursor at once and leave the detail to the row they rest on. A graph
 // wider than half the row keeps every lane.
 
@@ -48,10 +49,10 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
               msg + "\n\n";
   }
   ASSERT_EQ(testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream).ExitStatus, 0);
+  app_->selectWorkbenchTab(WorkbenchTab::History);  // the list reads while its tab shows
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->resize(420, 600);
   pane_->show();
@@ -97,6 +98,17 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
   EXPECT_EQ(list->currentIndex().row(), app_->gitCommitSelected);
   EXPECT_EQ(loads(), before);
   EXPECT_EQ(app_->gitCommitPending, app_->gitHistory[app_->gitCommitSelected].hash());
+
+  // End goes to the last row of the appended pages, laid out below the rest.
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QApplication::sendEvent(list, &end);
+  const int shown = list->viewport()->height();
+  EXPECT_EQ(list->currentIndex().row(), 119);
+  EXPECT_EQ(bar->maximum(), 120 * kHistoryRowHeight - shown);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(list->visualRect(list->model()->index(119, 0)),
+            QRect(0, shown - kHistoryRowHeight, list->viewport()->width(), kHistoryRowHeight));
+  EXPECT_EQ(list->indexAt(QPoint(5, shown - 1)).row(), 119);
 }
 
 // An octopus merge of thirty-two branches opens thirty-two lanes, more than
@@ -121,10 +133,10 @@ TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   stream += "\n";
   const auto run = testing::RunGit(repo.Root(), {"fast-import", "--quiet"}, stream);
   ASSERT_EQ(run.ExitStatus, 0) << run.Stderr;
+  app_->selectWorkbenchTab(WorkbenchTab::History);  // the list reads while its tab shows
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->show();
   const int natural = QFontMetrics(kit::monoFontPx(11)).horizontalAdvance(QChar(0x25CF)) + 2;
@@ -189,10 +201,10 @@ TEST_F(HistoryPaneTest, ARowWithThousandsOfRefsNamesOneAndCountsTheRest) {
                " " + old + "\n";
   }
   ASSERT_EQ(testing::RunGit(repo.Root(), {"update-ref", "--stdin"}, updates).ExitStatus, 0);
+  app_->selectWorkbenchTab(WorkbenchTab::History);  // the list reads while its tab shows
   open(repo.Root());
   while (host_.Drain() > 0) {
   }
-  app_->selectWorkbenchTab(2);
   pane_ = std::make_unique<HistoryPane>(*app_);
   pane_->show();
   for (const int width : {300, 420, 640}) {

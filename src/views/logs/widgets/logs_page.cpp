@@ -293,7 +293,6 @@ class LogViewer : public QFrame {
   kit::KitButton* copy() const { return copy_; }
   QPlainTextEdit* lines() const { return lines_; }
   kit::TextLabel* noMatches() const { return noMatches_; }
-  kit::EmptyState* noFile() const { return noFile_; }
 
  private:
   void showLines(const std::vector<std::string>& lines) {
@@ -388,9 +387,6 @@ QListView* LogsPage::fileList() const {
 }
 kit::TextLabel* LogsPage::noFiles() const {
   return parts_->files->noFiles();
-}
-kit::EmptyState* LogsPage::noFileChosen() const {
-  return parts_->viewer->noFile();
 }
 kit::QueueSearchField* LogsPage::filter() const {
   return parts_->viewer->filter();

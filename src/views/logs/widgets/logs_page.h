@@ -35,7 +35,6 @@ class LogsPage : public QWidget {
   // The parts tests look at.
   QListView* fileList() const;
   kit::TextLabel* noFiles() const;
-  kit::EmptyState* noFileChosen() const;
   kit::QueueSearchField* filter() const;
   kit::KitButton* copyButton() const;
   QPlainTextEdit* lines() const;

@@ -259,7 +259,7 @@ OperationBanners::OperationBanners(OperationsPart& part, QWidget* parent)
   bareRow->addStretch(1);
   bareHistory_ = kit::secondaryButton(QString(), false, false, bare_);
   connect(bareHistory_, &QPushButton::clicked, this, [this] {
-    session_.showWorkbenchTab(2);
+    session_.showWorkbenchTab(WorkbenchTab::History);
     acted();
   });
   bareRow->addWidget(bareHistory_);
@@ -290,7 +290,7 @@ OperationBanners::OperationBanners(OperationsPart& part, QWidget* parent)
   conflicts_->setObjectName("operationConflicts");
   row->addSpacing(6);
   row->addWidget(conflicts_);
-  conflictsButton_ = button(row, [this] { session_.showWorkbenchTab(1); });
+  conflictsButton_ = button(row, [this] { session_.showWorkbenchTab(WorkbenchTab::Changes); });
   rerere_ = button(row, [this] { session_.requests.ask(rerere::Open{}); });
   row->addStretch(1);
   runText_ = bannerText(op_, 11.5);

@@ -234,7 +234,7 @@ void ProjectList::setCollapsed(bool collapsed) {
 }
 
 void ProjectList::sync() {
-  // The rows move only when App rebuilt them; the model keeps the rows by
+  // The rows move only when the feature rebuilt them; the model keeps the rows by
   // identity, so the scroll position and the current row survive.
   if (shownRevision_ != part_.projRowsRevision) {
     shownRevision_ = part_.projRowsRevision;
@@ -403,7 +403,6 @@ ProjectRail::ProjectRail(ProjectsPart& part, QWidget* parent)
 }
 
 void ProjectRail::setTabStrip(QWidget* strip) {
-  tabStrip_ = strip;
   auto* col = static_cast<QVBoxLayout*>(layout());
   col->insertWidget(3, strip);
 }

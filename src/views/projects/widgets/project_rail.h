@@ -4,7 +4,7 @@
 // scan and collapse, the repository tab strip, the catalogue's count, the
 // visible / hidden and list / folders chips, the virtual list of rows, the
 // empty notice and "Add repository". Collapsed it is a strip of avatars.
-// Built once, synced from App.
+// Built once, synced from the projects feature.
 
 #include <QAbstractButton>
 #include <QListView>
@@ -61,7 +61,6 @@ class ProjectList : public QListView {
   ProjectList(ProjectsPart& part, QWidget* parent = nullptr);
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
-  ProjectRowsModel* rowsModel() const { return model_; }
   // Whether rows are drawn as avatars alone (the collapsed rail).
   void setCollapsed(bool collapsed);
 
@@ -96,7 +95,6 @@ class ProjectRail : public QWidget {
   kit::KitButton* addButton() const { return add_; }
   RailCountChip* visibleChip() const { return visible_; }
   RailCountChip* hiddenChip() const { return hidden_; }
-  ChromeChip* listChip() const { return listMode_; }
   ChromeChip* treeChip() const { return treeMode_; }
   kit::TextLabel* emptyNotice() const { return empty_; }
   kit::TextLabel* countLabel() const { return count_; }
@@ -111,7 +109,6 @@ class ProjectRail : public QWidget {
   QWidget* collapsedHeader_;
   QWidget* section_;
   QWidget* filters_;
-  QWidget* tabStrip_ = nullptr;
   kit::QueueSearchField* search_;
   kit::KitButton* scan_;
   kit::KitButton* collapse_;

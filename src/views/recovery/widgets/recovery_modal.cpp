@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/kit/counted_rows.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
@@ -20,7 +21,6 @@
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/recovery/recovery_part.h"
-#include "views/recovery/widgets/recovery_rows.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -119,13 +119,14 @@ RecoveryModal::RecoveryModal(RecoveryPart& part, QWidget* parent)
   row->setSpacing(16);
   list_ = rowsList(content, "recoveryList");
   list_->setFixedWidth(300);
-  rows_ = new RecoveryRows(list_);
+  rows_ = new CountedRows(list_);
   auto labelOf = [this](int row) {
     return row < int(shown_.size()) ? shownText(recoverySnapshotLabel(part_.recovery[shown_[row]]))
                                     : QString();
   };
   rows_->tooltip = labelOf;
-  rows_->label = labelOf;
+  rows_->accessible = labelOf;
+  rows_->display = labelOf;
   list_->setModel(rows_);
   list_->setItemDelegate(new SnapshotDelegate(part_, *this, list_));
   softSelection(list_);

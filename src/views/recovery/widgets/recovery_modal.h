@@ -19,8 +19,8 @@ namespace larkspire::views {
 
 struct SessionPart;
 struct RecoveryPart;
-class RecoveryRows;
 namespace kit {
+class CountedRows;
 class KitButton;
 class QueueSearchField;
 class TextLabel;
@@ -52,7 +52,7 @@ class RecoveryModal : public QWidget, public Syncable {
   QStackedWidget* body_;
   kit::TextLabel* empty_;
   QListView* list_;
-  RecoveryRows* rows_;
+  kit::CountedRows* rows_;
   QStackedWidget* preview_;
   QWidget* loading_;
   kit::TextLabel* loadingText_;

@@ -10,13 +10,13 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/kit/counted_rows.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/recovery/recovery_part.h"
-#include "views/recovery/widgets/recovery_rows.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -98,12 +98,13 @@ ReflogModal::ReflogModal(RecoveryPart& part, QWidget* parent)
   empty_->setAlignment(Qt::AlignCenter);
   body_->addWidget(empty_);
   list_ = rowsList(body_, "reflogList");
-  rows_ = new RecoveryRows(list_);
+  rows_ = new CountedRows(list_);
   auto messageOf = [this](int row) {
     return row < int(shown_.size()) ? shownText(part_.gitReflog[shown_[row]].Message) : QString();
   };
   rows_->tooltip = messageOf;
-  rows_->label = messageOf;
+  rows_->accessible = messageOf;
+  rows_->display = messageOf;
   list_->setModel(rows_);
   list_->setItemDelegate(new ReflogDelegate(part_, *this, list_));
   softSelection(list_);

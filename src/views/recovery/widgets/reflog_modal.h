@@ -19,8 +19,8 @@ namespace larkspire::views {
 
 struct SessionPart;
 struct RecoveryPart;
-class RecoveryRows;
 namespace kit {
+class CountedRows;
 class KitButton;
 class QueueSearchField;
 class TextLabel;
@@ -47,7 +47,7 @@ class ReflogModal : public QWidget, public Syncable {
   QStackedWidget* body_;
   kit::TextLabel* empty_;
   QListView* list_;
-  RecoveryRows* rows_;
+  kit::CountedRows* rows_;
   kit::KitButton* copy_;
   kit::KitButton* soft_;
   kit::KitButton* mixed_;

@@ -40,7 +40,6 @@ class WorkbenchWelcome : public QWidget {
   QWidget* card() const { return card_; }
   kit::KitButton* openButton() const { return open_; }
   kit::KitButton* cloneButton() const { return clone_; }
-  QWidget* recentBox() const { return recentBox_; }
   QWidget* bodyBox() const { return bodyBox_; }
   QLabel* bodyText() const { return text_; }
   const std::vector<HoverRow*>& recentRows() const { return rows_; }

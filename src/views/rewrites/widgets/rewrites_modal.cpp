@@ -20,6 +20,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/format.h"
+#include "views/kit/counted_rows.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
@@ -32,33 +33,6 @@ namespace larkspire::views {
 using namespace kit;
 
 namespace L = locales;
-
-// Rows whose content the delegates read from the window's state; reset only
-// when the caller's key moved.
-class RewriteRows : public QAbstractListModel {
- public:
-  using QAbstractListModel::QAbstractListModel;
-  void reset(int rows, uint64_t key) {
-    if (key == key_ && rows == rows_) return;
-    beginResetModel();
-    rows_ = rows;
-    key_ = key;
-    endResetModel();
-  }
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : rows_;
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || !text) return {};
-    if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) return text(index.row());
-    return {};
-  }
-  std::function<QString(int)> text;
-
- private:
-  int rows_ = 0;
-  uint64_t key_ = ~uint64_t(0);
-};
 
 namespace {
 
@@ -268,12 +242,13 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
   journal_ = rowList(new QListView(body_));
   journal_->setObjectName("rewritesJournal");
   journal_->setFixedSize(300, 340);
-  journalRows_ = new RewriteRows(journal_);
-  journalRows_->text = [this](int row) {
+  journalRows_ = new CountedRows(journal_);
+  journalRows_->tooltip = [this](int row) {
     if (row >= int(part_.rewrites.size())) return QString();
     const model::Rewrite& r = part_.rewrites[size_t(row)];
     return shownText(rewriteKindLabel(r.Kind) + " · " + formatRelativeTime(r.CreatedAt));
   };
+  journalRows_->accessible = journalRows_->tooltip;
   journal_->setModel(journalRows_);
   journal_->setItemDelegate(new JournalDelegate(part_, journal_));
   columns->addWidget(journal_, 0, Qt::AlignTop);
@@ -304,11 +279,12 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
   entriesBox_ = new QStackedWidget(ranges_);
   entries_ = rowList(new EntryList(part_, entriesBox_));
   entries_->setObjectName("rewritesEntries");
-  entryRows_ = new RewriteRows(entries_);
-  entryRows_->text = [this](int row) {
+  entryRows_ = new CountedRows(entries_);
+  entryRows_->tooltip = [this](int row) {
     const auto& entries = part_.rewriteDetail.Entries;
     return row < int(entries.size()) ? shownText(entries[size_t(row)].Subject) : QString();
   };
+  entryRows_->accessible = entryRows_->tooltip;
   entries_->setModel(entryRows_);
   entries_->setItemDelegate(new EntryDelegate(part_, entries_));
   entriesBox_->addWidget(entries_);

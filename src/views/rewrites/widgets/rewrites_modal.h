@@ -17,9 +17,9 @@ namespace larkspire::views {
 
 struct SessionPart;
 struct RewritesPart;
-class RewriteRows;
 
 namespace kit {
+class CountedRows;
 class EmptyState;
 class TextLabel;
 class IconView;
@@ -42,7 +42,7 @@ class RewritesModal : public QWidget, public Syncable {
   kit::EmptyState* empty_;
   QWidget* body_;
   QListView* journal_;
-  RewriteRows* journalRows_;
+  kit::CountedRows* journalRows_;
   QStackedWidget* detail_;
   kit::TextLabel* select_;
   QWidget* spinner_;
@@ -50,14 +50,13 @@ class RewritesModal : public QWidget, public Syncable {
   kit::TextLabel* range_;
   QStackedWidget* entriesBox_;
   QListView* entries_;
-  RewriteRows* entryRows_;
+  kit::CountedRows* entryRows_;
   kit::TextLabel* noChanges_;
   QPushButton* copy_;
   QPushButton* open_;
   QPushButton* forget_;
   QPushButton* close_;
   QPushButton* emptyClose_;
-  uint64_t journalKey_ = 0;
 };
 
 // Registers the dialog (900 wide).

@@ -1,7 +1,7 @@
 // The AI tab: the switch, the agent block (detected agents as cards, the
 // connection test's outcome, sign-in methods and the model select), the
 // agent profiles with the credential row, the commit-message style and the
-// advanced command and arguments. Every decision is App's
+// advanced command and arguments. Every decision is the part's
 // (app_ai_settings.cpp, app_ai_agents.cpp); the widgets draw its fields and
 // hand the user's actions to it. Agent texts are shown as plain text.
 
@@ -37,7 +37,7 @@ QLineEdit* aiTextField(int width, QWidget* parent) {
   return f;
 }
 
-// Shows text unless the field already holds it (typing writes App first).
+// Shows text unless the field already holds it (typing writes the part first).
 void aiShowText(QLineEdit* f, const std::string& text) {
   if (const QString t = qs(text); f->text() != t) f->setText(t);
 }

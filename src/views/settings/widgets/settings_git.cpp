@@ -1,6 +1,6 @@
 // The Git tab: the Git section (commit identity, the Git executable, the
 // workflow defaults, commit signing) and the Default diff section. Every
-// decision is App's (app_git_settings.cpp); the rows draw its fields and
+// decision is the settings part's (app_git_settings.cpp); the rows draw its fields and
 // hand the user's changes to it.
 
 #include <QCheckBox>
@@ -32,7 +32,7 @@ QLineEdit* textField(int width) {
   return f;
 }
 
-// Shows text unless the field already holds it (typing writes App first, so
+// Shows text unless the field already holds it (typing writes the part first, so
 // only a value changed from outside replaces the field's text).
 void showText(QLineEdit* f, const std::string& text) {
   if (const QString t = qs(text); f->text() != t) f->setText(t);

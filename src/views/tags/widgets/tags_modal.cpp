@@ -290,7 +290,20 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
 
-  // 1. the start point
+  addStartPoint(col);
+  addCreateRow(col);
+  addMessage(col);
+  addFilter(col);
+  addList(col);
+  addVerification(col);
+  addCard(col);
+  addRemoteRow(col);
+  addActions(col);
+  sync();
+}
+
+// The start point a new tag is made at, and its clear link.
+void TagsModal::addStartPoint(QVBoxLayout* col) {
   targetRow_ = new QWidget(this);
   auto* targetH = new QHBoxLayout(targetRow_);
   targetH->setContentsMargins(0, 0, 0, 0);
@@ -305,8 +318,10 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   });
   targetH->addWidget(clearTarget_);
   col->addWidget(targetRow_);
+}
 
-  // 2. the create row
+// The name, the annotate and sign boxes and Create.
+void TagsModal::addCreateRow(QVBoxLayout* col) {
   auto* create = new QHBoxLayout;
   create->setSpacing(8);
   name_ = new QLineEdit(this);
@@ -343,8 +358,10 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   });
   create->addWidget(create_);
   col->addLayout(create);
+}
 
-  // 3. the annotation message
+// The annotation message.
+void TagsModal::addMessage(QVBoxLayout* col) {
   message_ = new QLineEdit(this);
   message_->setObjectName("tagMessage");
   message_->setFixedHeight(28);
@@ -353,8 +370,10 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
     acted();
   });
   col->addWidget(message_);
+}
 
-  // 4. the filter
+// The filter of the list.
+void TagsModal::addFilter(QVBoxLayout* col) {
   search_ = new kit::QueueSearchField(QString(), this);
   search_->setObjectName("tagSearch");
   search_->onChange([this](const QString& t) {
@@ -362,8 +381,10 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
     acted();
   });
   col->addWidget(search_);
+}
 
-  // 5. the list or its empty texts
+// The list, or its empty texts.
+void TagsModal::addList(QVBoxLayout* col) {
   body_ = new ListBox(this);
   list_ = new TagList(part_, body_);
   body_->addWidget(list_);
@@ -385,8 +406,10 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   body_->setMinimumHeight(kTagListMinHeight);
   body_->setMaximumHeight(kTagListHeight);
   col->addWidget(body_);
+}
 
-  // 6. the verification block
+// The verification of the selected tag: its status and Git's output.
+void TagsModal::addVerification(QVBoxLayout* col) {
   verify_ = new QWidget(this);
   verify_->setObjectName("tagVerify");
   auto* verifyCol = new QVBoxLayout(verify_);
@@ -407,8 +430,10 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   verifyOutput_->setObjectName("tagVerifyOutput");
   verifyCol->addWidget(verifyArea_);
   col->addWidget(verify_);
+}
 
-  // 7. the selected tag's card
+// The selected tag's card.
+void TagsModal::addCard(QVBoxLayout* col) {
   card_ = new QFrame(this);
   card_->setObjectName("tagCard");
   card_->setProperty("kind", "card");
@@ -431,8 +456,10 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   cardMessage_->setObjectName("tagCardMessage");
   cardCol->addWidget(cardArea_);
   col->addWidget(card_);
+}
 
-  // 8. the remote row
+// The remote the tags are pushed to.
+void TagsModal::addRemoteRow(QVBoxLayout* col) {
   remoteRow_ = new QWidget(this);
   auto* remoteH = new QHBoxLayout(remoteRow_);
   remoteH->setContentsMargins(0, 0, 0, 0);
@@ -449,8 +476,10 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
   remoteH->addWidget(remote_);
   remoteH->addStretch(1);
   col->addWidget(remoteRow_);
+}
 
-  // 9. the actions, in three rows
+// The actions, in three rows wrapped to the dialog's width.
+void TagsModal::addActions(QVBoxLayout* col) {
   col->addStretch(1);
   auto button = [this](const char* name, std::function<void()> run) {
     kit::KitButton* b = kit::secondaryButton(QString(), false, false, this);
@@ -484,7 +513,6 @@ TagsModal::TagsModal(TagsPart& part, QWidget* parent)
       {rename_, deleteMany_, delete_, close_},
   };
   for (const std::vector<QWidget*>& buttons : rows) kit::footerRow(col, buttons, 6);
-  sync();
 }
 
 void TagsModal::acted() {
@@ -493,7 +521,7 @@ void TagsModal::acted() {
 }
 
 void TagsModal::sync() {
-  SessionPart& a = session_;
+  SessionPart& s = session_;
   setWindowTitle(qs(L::WorkbenchTags()));
 
   // 1. the start point
@@ -571,12 +599,12 @@ void TagsModal::sync() {
   }
 
   // 8. the remote row
-  const bool remotes = !a.gitRemotes.empty();
+  const bool remotes = !s.gitRemotes.empty();
   setShown(remoteRow_, remotes);
   remoteLabel_->setTextIfChanged(qs(L::WorkbenchTagRemote()));
   const std::string chosen = remotes ? part_.tagRemote() : std::string();
   remoteNames_.clear();
-  for (const model::Remote& r : a.gitRemotes) remoteNames_.push_back(r.Name);
+  for (const model::Remote& r : s.gitRemotes) remoteNames_.push_back(r.Name);
   kit::bindNames(remote_, remoteNames_);
   if (const auto at = std::ranges::find(remoteNames_, chosen); at != remoteNames_.end()) {
     kit::bindSelect(remote_, static_cast<int>(at - remoteNames_.begin()));

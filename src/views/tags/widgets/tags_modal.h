@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace larkspire::views {
 
@@ -84,6 +85,16 @@ class TagsModal : public QWidget, public Syncable {
   void hideEvent(QHideEvent* e) override;
 
  private:
+  // The parts of the constructor, top to bottom.
+  void addStartPoint(QVBoxLayout* col);
+  void addCreateRow(QVBoxLayout* col);
+  void addMessage(QVBoxLayout* col);
+  void addFilter(QVBoxLayout* col);
+  void addList(QVBoxLayout* col);
+  void addVerification(QVBoxLayout* col);
+  void addCard(QVBoxLayout* col);
+  void addRemoteRow(QVBoxLayout* col);
+  void addActions(QVBoxLayout* col);
   void acted();
 
   TagsPart& part_;

@@ -26,7 +26,6 @@ class ChangeList : public kit::RowListView {
   // Applies the rows when they moved on, then the selection and the group
   // headers' state.
   void sync();
-  ChangeRowsModel& rowsModel() const { return *model_; }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

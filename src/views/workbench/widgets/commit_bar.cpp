@@ -81,20 +81,7 @@ CommitBar::CommitBar(WorkbenchPart& part, QWidget* parent)
   outer->setContentsMargins(12, 8, 12, 8);
   outer->setSpacing(0);
 
-  // A bare repository: a read-only line and the way to its history.
-  bare_ = new QWidget(this);
-  auto* bareRow = row(bare_, 8);
-  bareText_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, bare_);
-  bareText_->setFont(kit::uiFontPx(11.5));
-  bareRow->addWidget(bareText_);
-  bareRow->addStretch(1);
-  history_ = ghost(bare_);
-  connect(history_, &QPushButton::clicked, this, [this] {
-    session_.showWorkbenchTab(2);
-    acted();
-  });
-  bareRow->addWidget(history_);
-  outer->addWidget(bare_);
+  addBareRow(outer);
 
   main_ = new QWidget(this);
   auto* col = new QVBoxLayout(main_);
@@ -102,27 +89,7 @@ CommitBar::CommitBar(WorkbenchPart& part, QWidget* parent)
   col->setSpacing(8);
   outer->addWidget(main_);
 
-  // The suggestion the AI turn the rail, the modal and this bar share left,
-  // above the field: the bar grows upwards, so the field stays put.
-  aiPreview_ = new QWidget(main_);
-  auto* ap = row(aiPreview_, 8);
-  aiPreviewText_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideRight, aiPreview_);
-  aiPreviewText_->setObjectName("commitAIPreview");
-  aiPreviewText_->setFont(kit::monoFontPx(11));
-  ap->addWidget(aiPreviewText_, 1);
-  aiUse_ = ghost(aiPreview_);
-  connect(aiUse_, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(ai::UseSuggestion{});
-    acted();
-  });
-  ap->addWidget(aiUse_);
-  aiDiscard_ = ghost(aiPreview_);
-  connect(aiDiscard_, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(ai::DiscardSuggestion{});
-    acted();
-  });
-  ap->addWidget(aiDiscard_);
-  col->addWidget(aiPreview_);
+  addAIPreview(col);
 
   message_ = new QPlainTextEdit(main_);
   message_->setObjectName("commitMessage");
@@ -143,7 +110,57 @@ CommitBar::CommitBar(WorkbenchPart& part, QWidget* parent)
   groups_->setSpacing(12);
   col->addWidget(groups);
 
-  // What will be committed, and how.
+  addSummaryGroup(groups);
+  addActionGroup(groups);
+
+  hintTimer_ = new QTimer(this);
+  hintTimer_->setSingleShot(true);
+  connect(hintTimer_, &QTimer::timeout, this, [this] { acted(); });
+}
+
+// A bare repository: a read-only line and the way to its history.
+void CommitBar::addBareRow(QVBoxLayout* outer) {
+  bare_ = new QWidget(this);
+  auto* bareRow = row(bare_, 8);
+  bareText_ = new kit::TextLabel(QString(), &DesignPalette::TextMuted, bare_);
+  bareText_->setFont(kit::uiFontPx(11.5));
+  bareRow->addWidget(bareText_);
+  bareRow->addStretch(1);
+  history_ = ghost(bare_);
+  connect(history_, &QPushButton::clicked, this, [this] {
+    session_.showWorkbenchTab(WorkbenchTab::History);
+    acted();
+  });
+  bareRow->addWidget(history_);
+  outer->addWidget(bare_);
+}
+
+// The suggestion the AI turn the rail, the modal and this bar share left,
+// above the field: the bar grows upwards, so the field stays put.
+void CommitBar::addAIPreview(QVBoxLayout* col) {
+  aiPreview_ = new QWidget(main_);
+  auto* ap = row(aiPreview_, 8);
+  aiPreviewText_ = new ElidedLabel(&DesignPalette::TextSoft, Qt::ElideRight, aiPreview_);
+  aiPreviewText_->setObjectName("commitAIPreview");
+  aiPreviewText_->setFont(kit::monoFontPx(11));
+  ap->addWidget(aiPreviewText_, 1);
+  aiUse_ = ghost(aiPreview_);
+  connect(aiUse_, &QPushButton::clicked, this, [this] {
+    session_.requests.ask(ai::UseSuggestion{});
+    acted();
+  });
+  ap->addWidget(aiUse_);
+  aiDiscard_ = ghost(aiPreview_);
+  connect(aiDiscard_, &QPushButton::clicked, this, [this] {
+    session_.requests.ask(ai::DiscardSuggestion{});
+    acted();
+  });
+  ap->addWidget(aiDiscard_);
+  col->addWidget(aiPreview_);
+}
+
+// What will be committed, and how.
+void CommitBar::addSummaryGroup(QWidget* groups) {
   auto* summaryGroup = new QWidget(groups);
   auto* s = row(summaryGroup, 8);
   dot_ = new StateDot(summaryGroup);
@@ -178,8 +195,11 @@ CommitBar::CommitBar(WorkbenchPart& part, QWidget* parent)
   s->addWidget(amendWarning_);
   s->addStretch(1);
   groups_->addWidget(summaryGroup);
+}
 
-  // What can be done next.
+// What can be done next: the identity, the recent messages, the AI draft,
+// the hints after a commit and a discard, and Commit.
+void CommitBar::addActionGroup(QWidget* groups) {
   auto* actionGroup = new QWidget(groups);
   auto* a = row(actionGroup, 8);
   identity_ = ghost(actionGroup);
@@ -263,10 +283,6 @@ CommitBar::CommitBar(WorkbenchPart& part, QWidget* parent)
   });
   a->addWidget(commit_);
   groups_->addWidget(actionGroup, 1);
-
-  hintTimer_ = new QTimer(this);
-  hintTimer_->setSingleShot(true);
-  connect(hintTimer_, &QTimer::timeout, this, [this] { acted(); });
 }
 
 QWidget* CommitBar::amendWarning() const {

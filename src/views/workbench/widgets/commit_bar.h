@@ -21,6 +21,7 @@ class QBoxLayout;
 class QCheckBox;
 class QMenu;
 class QTimer;
+class QVBoxLayout;
 
 namespace larkspire::views {
 
@@ -37,14 +38,12 @@ class CommitBar : public QFrame {
 
   QWidget* bareRow() const { return bare_; }
   QPlainTextEdit* messageField() const { return message_; }
-  kit::TextLabel* summaryLabel() const { return summary_; }
   kit::TextLabel* counterLabel() const { return counter_; }
   QCheckBox* signoffBox() const { return signoff_; }
   QCheckBox* amendBox() const { return amend_; }
   QWidget* amendWarning() const;
   kit::KitButton* identityButton() const { return identity_; }
   kit::KitButton* recentButton() const { return recent_; }
-  QMenu* recentMenu() const { return recentMenu_; }
   QWidget* commitHint() const { return commitHint_; }
   QWidget* recoveryHint() const { return recoveryHint_; }
   kit::KitButton* commitButton() const { return commit_; }
@@ -57,11 +56,15 @@ class CommitBar : public QFrame {
   kit::KitButton* aiDraftLink() const { return aiDraft_; }
   QWidget* aiWorking() const { return aiBusy_; }
   QWidget* aiPreviewRow() const { return aiPreview_; }
-  kit::KitButton* aiUseButton() const { return aiUse_; }
   // The time the hints are measured against; the system clock by default.
   void setClock(std::function<base::Time()> now) { clock_ = std::move(now); }
 
  private:
+  // The parts of the constructor, top to bottom.
+  void addBareRow(QVBoxLayout* outer);
+  void addAIPreview(QVBoxLayout* col);
+  void addSummaryGroup(QWidget* groups);
+  void addActionGroup(QWidget* groups);
   void acted() {
     if (acted_) acted_();
   }

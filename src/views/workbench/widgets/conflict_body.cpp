@@ -1,13 +1,14 @@
 #include "views/workbench/widgets/conflict_body.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "locales/catalog_gen.h"
 #include "views/conflicts/requests.h"
+#include "views/framework/widgets/conflict_card_parts.h"
 #include "views/kit/modal_skeleton.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -26,13 +27,7 @@ class ConflictGlanceSide : public QWidget {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
-    auto* head = new QHBoxLayout();
-    head->setSpacing(6);
-    title_ = kit::plainLabel(this, &DesignPalette::TextFaint, kit::uiFontPx(9, 600), false);
-    label_ = kit::plainLabel(this, &DesignPalette::TextMuted, kit::monoFontPx(9), false);
-    head->addWidget(title_);
-    head->addWidget(label_, 1);
-    col->addLayout(head);
+    head_.emplace(this, col);
     lines_ = kit::plainLabel(this, &DesignPalette::Text, kit::monoFontPx(10.5), false);
     lines_->setObjectName("conflictGlanceLines");
     lines_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -41,8 +36,7 @@ class ConflictGlanceSide : public QWidget {
   }
 
   void set(const ConflictSideView& v) {
-    title_->setTextIfChanged(qs(v.title));
-    kit::showText(label_, kit::shownText(v.label));
+    head_->set(v);
     std::string text;
     for (const std::string& line : v.lines) {
       if (!text.empty()) text += '\n';
@@ -55,15 +49,14 @@ class ConflictGlanceSide : public QWidget {
   }
 
  private:
-  kit::TextLabel* title_;
-  kit::TextLabel* label_;
+  std::optional<ConflictSideHead> head_;
   kit::TextLabel* lines_;
 };
 
 // One block, read only: its header, both sides and the base when it has one.
-class ConflictGlanceCard : public QWidget {
+class ConflictGlanceCard : public ConflictCardFrame {
  public:
-  explicit ConflictGlanceCard(QWidget* parent) : QWidget(parent) {
+  explicit ConflictGlanceCard(QWidget* parent) : ConflictCardFrame(parent) {
     setObjectName("conflictGlanceCard");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 10, 12, 12);
@@ -91,16 +84,6 @@ class ConflictGlanceCard : public QWidget {
     base_->setVisible(v.baseShown);
     baseTitle_->setTextIfChanged(kit::shownText(v.baseTitle));
     base_->setTextIfChanged(kit::shownCode(v.basePreview));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const DesignPalette& p = kit::designOf(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(p.BorderSoft, 1));
-    painter.setBrush(p.Chrome);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   }
 
  private:

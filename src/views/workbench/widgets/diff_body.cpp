@@ -15,6 +15,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/format.h"
 #include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/diff_line_paint.h"
@@ -27,19 +28,12 @@
 #include "views/session/session_part.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_find.h"
+#include "views/workbench/widgets/diff_rows_model.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 
 namespace L = locales;
-
-class DiffRowsModel : public kit::KeyedListModel<diffRow> {
- public:
-  explicit DiffRowsModel(QObject* parent)
-      : KeyedListModel(
-            diffRowKey, [](const diffRow& r) { return r.header() ? r.Hunk : r.Line.Text; },
-            parent) {}
-};
 
 class SplitRowsModel : public kit::KeyedListModel<splitRow> {
  public:
@@ -135,11 +129,11 @@ class DiffRowDelegate : public QStyledItemDelegate {
       return {0, std::max(kit::wrappedDiffLineHeight(diffShownText(r.Left.Text), cell),
                           kit::wrappedDiffLineHeight(diffShownText(r.Right.Text), cell))};
     }
-    const diffRow& r = unified_.row(index.row());
+    const diffRowRef& r = unified_.row(index.row());
     if (r.header()) return {width, kHeaderHeight};
     if (!session_.gitDiffWrap) return {width, kLineHeight};
     return {0, kit::wrappedDiffLineHeight(
-                   diffShownText(r.Line.Text),
+                   diffShownText(diffRowLine(part_.gitDiff, r).Text),
                    kit::unifiedDiffCodeWidth(list_.viewport()->width(), list_.numberWidth()))};
   }
 
@@ -159,9 +153,9 @@ class DiffRowDelegate : public QStyledItemDelegate {
         paintSplit(*p, option.rect, r, d, c);
       }
     } else {
-      const diffRow& r = unified_.row(index.row());
+      const diffRowRef& r = unified_.row(index.row());
       if (r.header()) {
-        paintHeader(*p, option.rect, r.Hunk, r.Index, d);
+        paintHeader(*p, option.rect, diffRowHunk(part_.gitDiff, r).Header, r.Index, d);
       } else {
         paintLine(*p, option.rect, r, d, c);
       }
@@ -216,9 +210,11 @@ class DiffRowDelegate : public QStyledItemDelegate {
                QFontMetrics(font).elidedText(diffShownText(header), Qt::ElideRight, text.width()));
   }
 
-  void paintLine(QPainter& p, const QRect& rect, const diffRow& r, const DesignPalette& d,
+  void paintLine(QPainter& p, const QRect& rect, const diffRowRef& r, const DesignPalette& d,
                  const DiffColours& c) const {
-    kit::paintUnifiedDiffLine(p, rect, r.Line, styleLine(part_, r.Line.Text, r.Words),
+    const model::DiffLine& line = diffRowLine(part_.gitDiff, r);
+    kit::paintUnifiedDiffLine(p, rect, line,
+                              styleLine(part_, line.Text, part_.gitDiffWords.of(part_.gitDiff, r)),
                               session_.gitDiffWrap, d, c, list_.numberWidth());
   }
 
@@ -273,7 +269,7 @@ DiffList::DiffList(WorkbenchPart& part, QWidget* parent)
     : QListView(parent),
       part_(part),
       session_(part.session()),
-      unified_(new DiffRowsModel(this)),
+      unified_(new DiffRowsModel(part, this)),
       split_model_(new SplitRowsModel(this)) {
   setObjectName("diffList");
   setModel(unified_);
@@ -313,15 +309,25 @@ void DiffList::sync() {
   // The widest text, measured once per loaded diff.
   if (widthSeq_ != part_.gitDiffRowsRevision) {
     widthSeq_ = part_.gitDiffRowsRevision;
-    std::vector<std::string> lines, headers;
+    // Only the widest of each is copied to be measured.
+    const std::string *line = nullptr, *header = nullptr;
+    int lineCells = -1, headerCells = -1;
+    auto widest = [](const std::string& text, const std::string*& at, int& cells) {
+      if (const int n = displayCells(text); n > cells) {
+        cells = n;
+        at = &text;
+      }
+    };
     int64_t largest = 0;
     for (const model::Hunk& h : part_.gitDiff.Hunks) {
-      headers.push_back(h.Header);
+      widest(h.Header, header, headerCells);
       for (const model::DiffLine& l : h.Lines) {
-        lines.push_back(l.Text);
+        widest(l.Text, line, lineCells);
         largest = std::max({largest, l.OldNo, l.NewNo});
       }
     }
+    const std::vector<std::string> lines{line ? *line : std::string()};
+    const std::vector<std::string> headers{header ? *header : std::string()};
     numberWidth_ = kit::diffNumberWidth(largest, kit::DiffNumberWidth, kit::DiffNumberRightPad);
     splitNumberWidth_ = kit::diffNumberWidth(largest, kSplitNumberWidth, kSplitNumberRightPad);
     width_ = part_.gitDiff.Hunks.empty()
@@ -383,7 +389,7 @@ bool DiffList::headerRow(int row, int* hunk) const {
     *hunk = r.Index;
     return r.header();
   }
-  const diffRow& r = unified_->row(row);
+  const diffRowRef& r = unified_->row(row);
   *hunk = r.Index;
   return r.header();
 }
@@ -416,7 +422,7 @@ std::optional<stagePick> DiffList::linePickAt(const QPoint& at) const {
   const QModelIndex index = indexAt(at);
   if (!index.isValid()) return std::nullopt;
   if (!split_) {
-    const diffRow& r = unified_->row(index.row());
+    const diffRowRef& r = unified_->row(index.row());
     if (r.header()) return std::nullopt;
     return stagePickOf(r);
   }

@@ -96,7 +96,6 @@ class DiffBody : public QWidget {
   void setOnActed(std::function<void()> acted);
   DiffList* list() const { return list_; }
   QWidget* footer() const { return footer_; }
-  QPushButton* loadAllButton() const { return loadAll_; }
 
  private:
   WorkbenchPart& part_;

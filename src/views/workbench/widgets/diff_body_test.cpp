@@ -31,7 +31,7 @@ class DiffBodyTest : public RepoWorkbenchTest {
   // Opens the repository and selects path in the Changes tab.
   void openAndSelect(const std::string& path) {
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
     int row = -1;
     for (size_t i = 0; i < app->gitRows.size(); ++i) {
@@ -159,7 +159,8 @@ TEST_F(DiffBodyTest, TheHunkDiscardLinkAndTheDeleteKeyThrowAwayWhatTheyPoint) {
   // Delete on the added line "one" throws that line away.
   int added = -1;
   for (size_t i = 0; i < app->gitDiffRows.size(); ++i) {
-    if (app->gitDiffRows[i].Line.Kind == '+' && app->gitDiffRows[i].Line.Text == "one") {
+    const diffRowRef& r = app->gitDiffRows[i];
+    if (r.Kind == '+' && diffRowLine(app->gitDiff, r).Text == "one") {
       added = static_cast<int>(i);
     }
   }

@@ -42,8 +42,6 @@ class DiffFindBar : public BarStrip {
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   QLineEdit* edit() const { return edit_; }
   kit::TextLabel* count() const { return count_; }
-  QPushButton* prevButton() const { return prev_; }
-  QPushButton* nextButton() const { return next_; }
   QPushButton* closeButton() const { return close_; }
 
  protected:

@@ -65,9 +65,6 @@ class DiffHeader : public QWidget {
   ChromeChip* ignoreWSChip() const { return ignoreWS_; }
   ChromeChip* stageButton() const { return stage_; }
   kit::TextLabel* nameLabel() const { return name_; }
-  kit::TextLabel* dirLabel() const { return dir_; }
-  QWidget* infoBar() const { return info_; }
-  QWidget* conflictBar() const { return conflict_; }
   kit::TextLabel* addedLabel() const { return added_; }
   kit::TextLabel* removedLabel() const { return removed_; }
   kit::KitButton* findButton() const { return find_; }

@@ -30,7 +30,7 @@ class DiffHeaderWidgetsTest : public PartTest<WorkbenchPart, registerWorkbench, 
     d.Hunks = {h};
     app_->gitSelectedPath = d.Path;
     app_->gitDiff = d;
-    app_->setGitDiffRows(buildDiffRows(nullptr, d));
+    app_->setGitDiffRows(buildDiffRowRefs(nullptr, d));
     header = std::make_unique<DiffHeader>(*app_);
     header->setOnActed([this] { header->sync(); });
     header->resize(900, 200);

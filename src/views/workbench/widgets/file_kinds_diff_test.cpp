@@ -18,7 +18,7 @@ class FileKindsDiffTest : public RepoWorkbenchTest {
   // Opens the repository and selects the change row of path.
   void showChange(const std::string& path) {
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
     for (size_t i = 0; i < app->gitRows.size(); ++i) {
       if (app->gitRows[i].file() && app->gitRows[i].Path == path) {

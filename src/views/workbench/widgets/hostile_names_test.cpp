@@ -38,7 +38,7 @@ TEST_F(HostileNamesTest, ChangeListAndDiffHeaderDrawTheNamesLiterally) {
   repo.CommitFile("readme.md", "hello\n", "Start");
   for (const auto& f : files) repo.Write(f.name, "payload\n");
   ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   pump();
   ASSERT_TRUE(workbench());
   ChangeList* list = workbench()->queueCard()->changeList();

@@ -65,7 +65,6 @@ class ImageDiffPane : public QWidget {
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   int pageIndex() const;
-  ImageModeChip* sideBySideChip() const { return sideChip_; }
   ImageModeChip* overlayChip() const { return overlayChip_; }
   QSpinBox* opacityField() const { return opacity_; }
   ImageCanvas* beforeCanvas() const { return before_.canvas; }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/markdown_paths.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/kit.h"
 #include "views/session/session_part.h"
@@ -168,7 +169,7 @@ MarkdownPreviewPane::MarkdownPreviewPane(WorkbenchPart& part, QWidget* parent)
   doc_->onImageWanted = [this](const QUrl& key, const QString& ref) { startImage(key, ref); };
   view_->setDocument(doc_);
   connect(view_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-    part_.openMarkdownLink(url.toString(QUrl::FullyEncoded).toStdString());
+    openMarkdownLink(part_.session(), url.toString(QUrl::FullyEncoded).toStdString());
     acted();
   });
   col->addWidget(view_, 1);

@@ -27,8 +27,8 @@ namespace {
 
 namespace L = locales;
 
-constexpr Icon kTabIcons[kQueueTabCount] = {Icon::TabFiles, Icon::TabChanges, Icon::TabHistory,
-                                            Icon::TabBranches, Icon::TabStash};
+constexpr Icon kTabIcons[kWorkbenchTabCount] = {Icon::TabFiles, Icon::TabChanges, Icon::TabHistory,
+                                                Icon::TabBranches, Icon::TabStash};
 
 // A search row bound to a text field of the window's state: edits write it and run after.
 kit::QueueSearchField* searchRow(kit::CatalogueText placeholder, QWidget* parent,
@@ -59,13 +59,13 @@ QueueCard::QueueCard(WorkbenchPart& part, QWidget* parent)
   auto* stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(4, 4, 4, 4);
   stripRow->setSpacing(3);
-  for (int i = 0; i < kQueueTabCount; ++i) {
+  for (int i = 0; i < kWorkbenchTabCount; ++i) {
     tabs_[i] = new QueueTabButton(kTabIcons[i], strip);
     connect(tabs_[i], &QAbstractButton::clicked, this, [this, i] {
       // A click turns to the tab's list; a tab chosen from the keyboard
       // keeps focus on the strip.
       if (!tabs_[i]->hasFocus()) session_.workFocusDue = true;
-      part_.setWorkbenchTab(i);
+      part_.setWorkbenchTab(static_cast<WorkbenchTab>(i));
       acted();
     });
     stripRow->addWidget(tabs_[i], 1);
@@ -121,8 +121,8 @@ QueueCard::QueueCard(WorkbenchPart& part, QWidget* parent)
 
   // The tab's content: the other tabs' lists are set by their features.
   content_ = new QStackedWidget(this);
-  for (int i = 0; i < kQueueTabCount; ++i) {
-    if (i != static_cast<int>(QueueTab::Changes)) {
+  for (int i = 0; i < kWorkbenchTabCount; ++i) {
+    if (static_cast<WorkbenchTab>(i) != WorkbenchTab::Changes) {
       content_->addWidget(new QWidget(content_));
       continue;
     }
@@ -140,7 +140,7 @@ QueueCard::QueueCard(WorkbenchPart& part, QWidget* parent)
     kit::retranslate(*history, &L::WorkbenchHistory,
                      [history](const QString& text) { history->setLabel(text); });
     connect(history, &QPushButton::clicked, this, [this] {
-      session_.showWorkbenchTab(static_cast<int>(QueueTab::History));
+      session_.showWorkbenchTab(WorkbenchTab::History);
       acted();
     });
     bare->actions()->addWidget(history);
@@ -182,12 +182,12 @@ QWidget* QueueCard::workWidget(bool* isList) const {
     }
   }
   if (isList) *isList = false;
-  const int tab = std::clamp(session_.workbenchTab(), 0, kQueueTabCount - 1);
-  return tabs_[tab];
+  return tabs_[std::clamp(static_cast<int>(session_.workbenchTab()), 0, kWorkbenchTabCount - 1)];
 }
 
-void QueueCard::setTabPage(int tab, QWidget* page) {
-  if (tab < 0 || tab >= kQueueTabCount || tab == static_cast<int>(QueueTab::Changes)) return;
+void QueueCard::setTabPage(WorkbenchTab shown, QWidget* page) {
+  if (!isWorkbenchTab(shown) || shown == WorkbenchTab::Changes) return;
+  const int tab = static_cast<int>(shown);
   QWidget* old = content_->widget(tab);
   const bool current = content_->currentIndex() == tab;
   content_->insertWidget(tab, page);
@@ -208,20 +208,20 @@ void QueueCard::sync() {
   const std::vector<queueTabView> tabs = queueTabs(part_);
   for (const queueTabView& t : tabs) tabs_[t.tab]->set(t);
 
-  const int tab = std::clamp(session_.workbenchTab(), 0, kQueueTabCount - 1);
-  const bool changes = tab == static_cast<int>(QueueTab::Changes) ||
-                       session_.workbenchTab() != tab;  // any other value shows the changes
+  const WorkbenchTab tab = session_.workbenchTab();
+  const bool changes =
+      tab == WorkbenchTab::Changes || !isWorkbenchTab(tab);  // any other value shows the changes
   changesHeader_->setVisible(changes);
-  historyHeader_->setVisible(tab == static_cast<int>(QueueTab::History));
-  branchSearch_->setVisible(tab == static_cast<int>(QueueTab::Branches));
-  stashSearch_->setVisible(tab == static_cast<int>(QueueTab::Stashes));
+  historyHeader_->setVisible(tab == WorkbenchTab::History);
+  branchSearch_->setVisible(tab == WorkbenchTab::Branches);
+  stashSearch_->setVisible(tab == WorkbenchTab::Stashes);
   branchReview_->setVisible(session_.services.AI && repoOpen(session_));
   historySearch_->setText(
       qs(session_.historySummary ? session_.historySummary().search : std::string()));
   branchSearch_->setText(qs(session_.gitBranchSearch));
   stashSearch_->setText(qs(session_.gitStashSearch));
 
-  const int page = changes ? static_cast<int>(QueueTab::Changes) : tab;
+  const int page = static_cast<int>(changes ? WorkbenchTab::Changes : tab);
   if (content_->currentIndex() != page) content_->setCurrentIndex(page);
   if (changes) {
     changesHeader_->sync();

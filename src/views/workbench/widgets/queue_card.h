@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <functional>
 
+#include "views/session/workbench_tab.h"
+
 class QStackedWidget;
 
 namespace larkspire::views {
@@ -32,7 +34,7 @@ class QueueCard : public QFrame {
   // when it is a Syncable. The card takes it over; a page made under
   // pageParent() is placed without moving it (a widget moved after it was
   // polished is polished again).
-  void setTabPage(int tab, QWidget* page);
+  void setTabPage(WorkbenchTab tab, QWidget* page);
   QWidget* pageParent() const;
 
   ChangeList* changeList() const { return list_; }
@@ -41,7 +43,6 @@ class QueueCard : public QFrame {
   // shows, else the tab's own button; isList tells which.
   QWidget* workWidget(bool* isList = nullptr) const;
   QueueTabButton* tab(int i) const { return tabs_[i]; }
-  ChangesHeader* changesHeader() const { return changesHeader_; }
   QueueFooter* footer() const { return footer_; }
   // The search rows of the History, Branches and Stashes tabs.
   kit::QueueSearchField* historySearch() const { return historySearch_; }

@@ -69,7 +69,6 @@ class QueueFooter : public QFrame {
   void sync();
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   kit::TextLabel* text() const { return text_; }
-  QAbstractButton* detailsButton() const { return details_; }
   kit::KitButton* fetchButton() const { return fetch_; }
 
  private:

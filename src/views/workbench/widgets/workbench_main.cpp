@@ -106,7 +106,7 @@ ViewerCard::ViewerCard(WorkbenchPart& part, QWidget* parent)
   kit::retranslate(*history, &L::WorkbenchHistory,
                    [history](const QString& text) { history->setLabel(text); });
   connect(history, &QPushButton::clicked, this, [this] {
-    session_.showWorkbenchTab(static_cast<int>(QueueTab::History));
+    session_.showWorkbenchTab(WorkbenchTab::History);
     acted();
   });
   clean_->actions()->addWidget(history);
@@ -163,8 +163,8 @@ void ViewerCard::setOnActed(std::function<void()> acted) {
   markdown_->setOnActed(forward);
 }
 
-void ViewerCard::setTabPane(int tab, QWidget* pane) {
-  if (tab == static_cast<int>(QueueTab::Changes) || tabPanes_.count(tab)) return;
+void ViewerCard::setTabPane(WorkbenchTab tab, QWidget* pane) {
+  if (tab == WorkbenchTab::Changes || tabPanes_.count(tab)) return;
   others_->addWidget(pane);
   tabPanes_[tab] = pane;
 }

@@ -72,7 +72,7 @@ class ViewerCard : public QFrame {
   // when it is a Syncable. The card takes it over; a pane made under
   // paneParent() is placed without moving it (a widget moved after it was
   // polished is polished again).
-  void setTabPane(int tab, QWidget* pane);
+  void setTabPane(WorkbenchTab tab, QWidget* pane);
   QWidget* paneParent() const;
   void setOnActed(std::function<void()> acted);
   int pageIndex() const;
@@ -83,7 +83,6 @@ class ViewerCard : public QFrame {
   DiffBody* body() const { return body_; }
   ConflictBody* conflictBody() const { return conflict_; }
   ImageDiffPane* imagePane() const { return image_; }
-  MarkdownPreviewPane* markdownPane() const { return markdown_; }
 
  private:
   void acted() {
@@ -94,7 +93,7 @@ class ViewerCard : public QFrame {
   std::function<void()> acted_;
   QStackedWidget* pages_;
   QStackedWidget* others_;  // the other tabs' panes; an empty one first
-  std::map<int, QWidget*> tabPanes_;
+  std::map<WorkbenchTab, QWidget*> tabPanes_;
   kit::EmptyState* clean_;
   QWidget* file_;
   QStackedWidget* bodies_;

@@ -26,7 +26,7 @@ TEST_F(WorkbenchWidgetsTest, SelectionAndScrollSurviveARefreshOfALongList) {
     SCOPED_TRACE(static_cast<int>(how));
     open({});
     showRepo();
-    app->showWorkbenchTab(1);
+    app->showWorkbenchTab(WorkbenchTab::Changes);
     const model::Worktree first = statusOf(20000);
     app->applyWorktree(first, how == Rows::BuiltHere
                                   ? preparedChangeRows{}
@@ -80,7 +80,7 @@ TEST_F(WorkbenchWidgetsTest, SelectionAndScrollSurviveARefreshOfALongList) {
 TEST_F(WorkbenchWidgetsTest, ArrowKeysMoveFromOneGroupToTheNextPassingItsHeader) {
   open({});
   showRepo();
-  app->showWorkbenchTab(1);
+  app->showWorkbenchTab(WorkbenchTab::Changes);
   model::Worktree wt = statusOf(4);
   for (int i = 0; i < 2; ++i) {  // the first two staged, the others not
     wt.Changes[i].Index = "M";

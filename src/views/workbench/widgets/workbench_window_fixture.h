@@ -58,7 +58,7 @@ class WorkbenchWindow : public QWidget {
 // The workbench shown over the services a test passes, in the window a
 // fixture written once for both records builds: Window makes the record
 // (PartWindow<WorkbenchPart, registerWorkbench>, or the whole window's
-// WholeWindow of views/framework/test_fakes.h) and View shows it
+// WholeWindow of views/test_fakes.h) and View shows it
 // (WorkbenchWindow, or the whole window's WindowView).
 template <class Window, class View>
 class WorkbenchShownOn : public QtAppTest {

@@ -31,7 +31,7 @@ class WorkspacePage : public QWidget {
   explicit WorkspacePage(WorkspacePart& part, QWidget* parent = nullptr);
   ~WorkspacePage() override;
   void sync();
-  // Runs after a user event changed App, so the window redraws.
+  // Runs after a user event changed the part, so the window redraws.
   void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   // The parts tests look at.

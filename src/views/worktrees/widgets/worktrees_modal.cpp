@@ -183,151 +183,10 @@ class WorktreesModal : public QWidget, public Syncable {
     });
     col->addWidget(search_);
 
-    stack_ = new QStackedWidget(this);
-    none_ = mutedLabel(stack_, 11.5);
-    none_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    none_->setContentsMargins(8, 8, 8, 8);
-    stack_->addWidget(none_);
-    list_ = new QListView(stack_);
-    list_->setObjectName("worktreesList");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    list_->viewport()->setAutoFillBackground(false);
-    model_ = new WorktreeModel([](const WorktreeRow& r) { return r.w.Path; },
-                               [](const WorktreeRow& r) { return r.w.Path; }, list_);
-    list_->setModel(model_);
-    list_->setItemDelegate(new WorktreeDelegate(*model_, list_));
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { takeSelection(); });
-    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { takeSelection(); });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) {
-      part_.gitWorktreeSelected = i.row();
-      part_.openSelectedWorktree();
-    });
-    stack_->addWidget(list_);
-    filteredNone_ = mutedLabel(stack_, 11.5);
-    filteredNone_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    filteredNone_->setContentsMargins(8, 8, 8, 8);
-    stack_->addWidget(filteredNone_);
-    stack_->setFixedHeight(220);
-    col->addWidget(stack_);
-
-    // add
-    col->addSpacing(8);
-    addTitle_ = mutedLabel(this, 11);
-    col->addWidget(addTitle_);
-    targetRow_ = new QWidget(this);
-    auto* tr = new QHBoxLayout(targetRow_);
-    tr->setContentsMargins(0, 0, 0, 0);
-    target_ = new TextLabel(QString(), &DesignPalette::TextMuted, targetRow_);
-    target_->setObjectName("worktreeTarget");
-    target_->setTextFormat(Qt::PlainText);
-    target_->setFont(monoFontPx(10.5));
-    tr->addWidget(target_, 1);
-    clearTarget_ = ghostButton(QStringLiteral("×"), targetRow_);
-    clearTarget_->setObjectName("worktreeTargetClear");
-    connect(clearTarget_, &QPushButton::clicked, this, [this] {
-      part_.gitWorktreeTarget.clear();
-      sync();
-    });
-    tr->addWidget(clearTarget_);
-    col->addWidget(targetRow_);
-    pathLabel_ = fieldLabel(QString(), this);
-    col->addWidget(pathLabel_);
-    path_ = lineField(this, true);
-    path_->setObjectName("worktreePath");
-    connect(path_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      part_.gitWorktreePath = t.toStdString();
-      sync();
-    });
-    col->addWidget(path_);
-    branchLabel_ = fieldLabel(QString(), this);
-    col->addWidget(branchLabel_);
-    branch_ = lineField(this, true);
-    branch_->setObjectName("worktreeBranch");
-    connect(branch_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { part_.gitWorktreeBranch = t.toStdString(); });
-    col->addWidget(branch_);
-    newBranch_ = new CheckBox(QString(), this);
-    newBranch_->setObjectName("worktreeNewBranch");
-    connect(newBranch_, &QCheckBox::toggled, this,
-            [this](bool on) { part_.gitWorktreeNewBranch = on; });
-    col->addWidget(newBranch_);
-
-    // move
-    col->addSpacing(8);
-    moveTitle_ = mutedLabel(this, 11);
-    col->addWidget(moveTitle_);
-    auto* mr = new QHBoxLayout;
-    mr->setSpacing(8);
-    movePath_ = lineField(this, true);
-    movePath_->setObjectName("worktreeMovePath");
-    connect(movePath_, &QLineEdit::textEdited, this, [this](const QString& t) {
-      part_.gitWorktreeMovePath = t.toStdString();
-      sync();
-    });
-    mr->addWidget(movePath_, 1);
-    move_ = secondaryButton(QString(), true, false, this);
-    move_->setObjectName("worktreeMove");
-    connect(move_, &QPushButton::clicked, this, [this] { part_.moveWorktree(); });
-    mr->addWidget(move_);
-    col->addLayout(mr);
-
-    // actions
-    col->addSpacing(8);
-    auto* ar = new QHBoxLayout;
-    ar->setSpacing(6);
-    prune_ = ghostButton(QString(), this);
-    prune_->setObjectName("worktreePrune");
-    connect(prune_, &QPushButton::clicked, this, [this] { part_.pruneWorktrees(); });
-    removeMany_ = ghostButton(QString(), this);
-    removeMany_->setObjectName("worktreeRemoveMany");
-    connect(removeMany_, &QPushButton::clicked, this,
-            [this] { part_.requestRemoveWorktrees(part_.selectedWorktreePaths()); });
-    remove_ = ghostButton(QString(), this);
-    remove_->setObjectName("worktreeRemove");
-    connect(remove_, &QPushButton::clicked, this, [this] { part_.requestRemoveWorktree(); });
-    lock_ = ghostButton(QString(), this);
-    lock_->setObjectName("worktreeLock");
-    connect(lock_, &QPushButton::clicked, this, [this] { part_.toggleWorktreeLock(); });
-    create_ = secondaryButton(QString(), true, false, this);
-    create_->setObjectName("worktreeCreate");
-    connect(create_, &QPushButton::clicked, this, [this] { part_.createWorktree(); });
-    revealParent_ = ghostButton(QString(), this);
-    revealParent_->setObjectName("worktreeRevealParent");
-    connect(revealParent_, &QPushButton::clicked, this,
-            [this] { part_.revealSelectedWorktreeParent(); });
-    repair_ = ghostButton(QString(), this);
-    repair_->setObjectName("worktreeRepair");
-    connect(repair_, &QPushButton::clicked, this, [this] { part_.openWorktreeRepair(); });
-    open_ = ghostButton(QString(), this);
-    open_->setObjectName("worktreeOpen");
-    connect(open_, &QPushButton::clicked, this, [this] { part_.openSelectedWorktree(); });
-    close_ = ghostButton(QString(), this);
-    close_->setObjectName("worktreesClose");
-    connect(close_, &QPushButton::clicked, this, [this] { part_.closeWorktrees(); });
-    // Two lines: the changes of the listed worktrees, then adding, the
-    // stale worktree's actions, opening and closing.
-    for (QWidget* w : {static_cast<QWidget*>(prune_), static_cast<QWidget*>(removeMany_),
-                       static_cast<QWidget*>(remove_), static_cast<QWidget*>(lock_)}) {
-      ar->addWidget(w);
-    }
-    ar->addStretch(1);
-    col->addLayout(ar);
-    auto* ar2 = new QHBoxLayout;
-    ar2->setSpacing(6);
-    ar2->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(create_), static_cast<QWidget*>(revealParent_),
-                       static_cast<QWidget*>(repair_), static_cast<QWidget*>(open_),
-                       static_cast<QWidget*>(close_)}) {
-      ar2->addWidget(w);
-    }
-    col->addLayout(ar2);
+    addList(col);
+    addAddForm(col);
+    addMoveRow(col);
+    addActions(col);
     sync();
   }
 
@@ -402,6 +261,161 @@ class WorktreesModal : public QWidget, public Syncable {
   }
 
  private:
+  // The list of worktrees, or what stands in its place.
+  void addList(QVBoxLayout* col) {
+    stack_ = new QStackedWidget(this);
+    none_ = mutedLabel(stack_, 11.5);
+    none_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    none_->setContentsMargins(8, 8, 8, 8);
+    stack_->addWidget(none_);
+    list_ = new QListView(stack_);
+    list_->setObjectName("worktreesList");
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    list_->viewport()->setAutoFillBackground(false);
+    model_ = new WorktreeModel([](const WorktreeRow& r) { return r.w.Path; },
+                               [](const WorktreeRow& r) { return r.w.Path; }, list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new WorktreeDelegate(*model_, list_));
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { takeSelection(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { takeSelection(); });
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) {
+      part_.gitWorktreeSelected = i.row();
+      part_.openSelectedWorktree();
+    });
+    stack_->addWidget(list_);
+    filteredNone_ = mutedLabel(stack_, 11.5);
+    filteredNone_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    filteredNone_->setContentsMargins(8, 8, 8, 8);
+    stack_->addWidget(filteredNone_);
+    stack_->setFixedHeight(220);
+    col->addWidget(stack_);
+  }
+
+  // Adding: the start point, the path, the branch and whether it is new.
+  void addAddForm(QVBoxLayout* col) {
+    col->addSpacing(8);
+    addTitle_ = mutedLabel(this, 11);
+    col->addWidget(addTitle_);
+    targetRow_ = new QWidget(this);
+    auto* tr = new QHBoxLayout(targetRow_);
+    tr->setContentsMargins(0, 0, 0, 0);
+    target_ = new TextLabel(QString(), &DesignPalette::TextMuted, targetRow_);
+    target_->setObjectName("worktreeTarget");
+    target_->setTextFormat(Qt::PlainText);
+    target_->setFont(monoFontPx(10.5));
+    tr->addWidget(target_, 1);
+    clearTarget_ = ghostButton(QStringLiteral("×"), targetRow_);
+    clearTarget_->setObjectName("worktreeTargetClear");
+    connect(clearTarget_, &QPushButton::clicked, this, [this] {
+      part_.gitWorktreeTarget.clear();
+      sync();
+    });
+    tr->addWidget(clearTarget_);
+    col->addWidget(targetRow_);
+    pathLabel_ = fieldLabel(QString(), this);
+    col->addWidget(pathLabel_);
+    path_ = lineField(this, true);
+    path_->setObjectName("worktreePath");
+    connect(path_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      part_.gitWorktreePath = t.toStdString();
+      sync();
+    });
+    col->addWidget(path_);
+    branchLabel_ = fieldLabel(QString(), this);
+    col->addWidget(branchLabel_);
+    branch_ = lineField(this, true);
+    branch_->setObjectName("worktreeBranch");
+    connect(branch_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { part_.gitWorktreeBranch = t.toStdString(); });
+    col->addWidget(branch_);
+    newBranch_ = new CheckBox(QString(), this);
+    newBranch_->setObjectName("worktreeNewBranch");
+    connect(newBranch_, &QCheckBox::toggled, this,
+            [this](bool on) { part_.gitWorktreeNewBranch = on; });
+    col->addWidget(newBranch_);
+  }
+
+  // Moving the selected worktree.
+  void addMoveRow(QVBoxLayout* col) {
+    col->addSpacing(8);
+    moveTitle_ = mutedLabel(this, 11);
+    col->addWidget(moveTitle_);
+    auto* mr = new QHBoxLayout;
+    mr->setSpacing(8);
+    movePath_ = lineField(this, true);
+    movePath_->setObjectName("worktreeMovePath");
+    connect(movePath_, &QLineEdit::textEdited, this, [this](const QString& t) {
+      part_.gitWorktreeMovePath = t.toStdString();
+      sync();
+    });
+    mr->addWidget(movePath_, 1);
+    move_ = secondaryButton(QString(), true, false, this);
+    move_->setObjectName("worktreeMove");
+    connect(move_, &QPushButton::clicked, this, [this] { part_.moveWorktree(); });
+    mr->addWidget(move_);
+    col->addLayout(mr);
+  }
+
+  // The actions under the forms.
+  void addActions(QVBoxLayout* col) {
+    col->addSpacing(8);
+    auto* ar = new QHBoxLayout;
+    ar->setSpacing(6);
+    prune_ = ghostButton(QString(), this);
+    prune_->setObjectName("worktreePrune");
+    connect(prune_, &QPushButton::clicked, this, [this] { part_.pruneWorktrees(); });
+    removeMany_ = ghostButton(QString(), this);
+    removeMany_->setObjectName("worktreeRemoveMany");
+    connect(removeMany_, &QPushButton::clicked, this,
+            [this] { part_.requestRemoveWorktrees(part_.selectedWorktreePaths()); });
+    remove_ = ghostButton(QString(), this);
+    remove_->setObjectName("worktreeRemove");
+    connect(remove_, &QPushButton::clicked, this, [this] { part_.requestRemoveWorktree(); });
+    lock_ = ghostButton(QString(), this);
+    lock_->setObjectName("worktreeLock");
+    connect(lock_, &QPushButton::clicked, this, [this] { part_.toggleWorktreeLock(); });
+    create_ = secondaryButton(QString(), true, false, this);
+    create_->setObjectName("worktreeCreate");
+    connect(create_, &QPushButton::clicked, this, [this] { part_.createWorktree(); });
+    revealParent_ = ghostButton(QString(), this);
+    revealParent_->setObjectName("worktreeRevealParent");
+    connect(revealParent_, &QPushButton::clicked, this,
+            [this] { part_.revealSelectedWorktreeParent(); });
+    repair_ = ghostButton(QString(), this);
+    repair_->setObjectName("worktreeRepair");
+    connect(repair_, &QPushButton::clicked, this, [this] { part_.openWorktreeRepair(); });
+    open_ = ghostButton(QString(), this);
+    open_->setObjectName("worktreeOpen");
+    connect(open_, &QPushButton::clicked, this, [this] { part_.openSelectedWorktree(); });
+    close_ = ghostButton(QString(), this);
+    close_->setObjectName("worktreesClose");
+    connect(close_, &QPushButton::clicked, this, [this] { part_.closeWorktrees(); });
+    // Two lines: the changes of the listed worktrees, then adding, the
+    // stale worktree's actions, opening and closing.
+    for (QWidget* w : {static_cast<QWidget*>(prune_), static_cast<QWidget*>(removeMany_),
+                       static_cast<QWidget*>(remove_), static_cast<QWidget*>(lock_)}) {
+      ar->addWidget(w);
+    }
+    ar->addStretch(1);
+    col->addLayout(ar);
+    auto* ar2 = new QHBoxLayout;
+    ar2->setSpacing(6);
+    ar2->addStretch(1);
+    for (QWidget* w : {static_cast<QWidget*>(create_), static_cast<QWidget*>(revealParent_),
+                       static_cast<QWidget*>(repair_), static_cast<QWidget*>(open_),
+                       static_cast<QWidget*>(close_)}) {
+      ar2->addWidget(w);
+    }
+    col->addLayout(ar2);
+  }
+
   // The user's selection: the current row is the selected one, the chosen
   // rows the multi-selection.
   void takeSelection() {
@@ -415,7 +429,7 @@ class WorktreesModal : public QWidget, public Syncable {
     sync();
   }
 
-  // The App's selection on the list, without reporting it as the user's.
+  // The feature's selection on the list, without reporting it as the user's.
   void putSelection() {
     QItemSelectionModel* s = list_->selectionModel();
     const int sel = part_.gitWorktreeSelected;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Test-only: what the window's commands did to its view state, in one line,
-// for the tables of the keyboard shortcut tests. The requests of other
+// Test-only: what the window's shortcuts did to its view state, in one line,
+// for the tables of the keyboard shortcut tests (ShortcutWatch). The requests of other
 // screens that a command reaches are seen through recorders registered in
 // their place.
 
@@ -63,15 +63,16 @@ inline void forgetRequests(App& app) {
   watchRequests(app, nullptr);
 }
 
-class CommandWatch {
+// Sums up what a window's shortcut did.
+class ShortcutWatch {
  public:
   // The repository the window may show, and how many tabs it has open.
   enum class Repo { None, Open, Opening };
 
-  CommandWatch(App& app, FakeHost& host) : app_(app), host_(host) { recordRequests(app_, ran_); }
-  ~CommandWatch() { forgetRequests(app_); }
-  CommandWatch(const CommandWatch&) = delete;
-  CommandWatch& operator=(const CommandWatch&) = delete;
+  ShortcutWatch(App& app, FakeHost& host) : app_(app), host_(host) { recordRequests(app_, ran_); }
+  ~ShortcutWatch() { forgetRequests(app_); }
+  ShortcutWatch(const ShortcutWatch&) = delete;
+  ShortcutWatch& operator=(const ShortcutWatch&) = delete;
 
   // Puts the window on the Logs page with a tab, palette and settings state
   // that every command under test changes visibly.
@@ -91,7 +92,8 @@ class CommandWatch {
     app_.repoMemory.clear();
     pickedBefore_ = host_.pickFolderTitles.size();
     app_.Navigate("/logs");
-    app_.selectWorkbenchTab(9);
+    // No tab at all: a command that shows one is seen.
+    app_.selectWorkbenchTab(static_cast<WorkbenchTab>(9));
     app_.paletteOpen = false;
     app_.paletteQuery = "old";
     app_.paletteSelected = 3;
@@ -105,7 +107,8 @@ class CommandWatch {
   // asked for, "folder-dialog" when the folder dialog was shown and
   // "shows=<root>" when another repository is shown now.
   std::string effect() const {
-    std::string out = app_.router.Path() + " tab=" + std::to_string(app_.workbenchTab());
+    std::string out =
+        app_.router.Path() + " tab=" + std::to_string(static_cast<int>(app_.workbenchTab()));
     for (const auto& s : ran_) out += " " + s;
     // A shown palette has snapped its selection to its first command row.
     if (app_.paletteOpen && app_.paletteQuery.empty() &&

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the index file says of one path, read from its bytes without running
+// git, and the object name git gives a blob: enough to prove that a write of
+// the index left exactly the content meant at a path.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace larkspire::git {
+
+// One entry of the index at stage 0.
+struct IndexEntry {
+  std::string Mode;  // octal text ("100644")
+  std::string OID;   // hexadecimal, as long as the repository's object names
+  friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+};
+
+// The stage-0 entry of path in index, the bytes of an index file (versions 2
+// to 4) whose object names are oidBytes long (20 or 32). None when the path
+// has no such entry (a conflict has only higher stages), when the index is
+// split (its entries partly live in another file) or when the bytes do not
+// read as an index.
+std::optional<IndexEntry> FindIndexEntry(std::string_view index, std::string_view path,
+                                         size_t oidBytes);
+
+// The object name git gives a blob of content, for names of hexLength
+// characters (40 for SHA-1, 64 for SHA-256); none for another length or when
+// the digest cannot be computed.
+std::optional<std::string> BlobOID(std::string_view content, size_t hexLength);
+
+}  // namespace larkspire::git

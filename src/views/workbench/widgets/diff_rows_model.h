@@ -1,0 +1,44 @@
+#pragma once
+
+// The list model of the diff body's unified rows. The rows come in the
+// diff's order, hunk by hunk and line by line, so an update is worked out by
+// one walk over the rows shown and the new ones side by side: what went and
+// what came are told to the views as removals and insertions (or, when they
+// are scattered, as one layout change that moves the persistent indexes),
+// so the cursor and scroll survive a collapse toggle or "Load all". The rows
+// hold no text; it is read from the part's diff.
+
+#include <QAbstractListModel>
+#include <cstdint>
+#include <vector>
+
+#include "views/framework/diff_rows.h"
+
+namespace larkspire::views {
+
+struct WorkbenchPart;
+
+class DiffRowsModel : public QAbstractListModel {
+ public:
+  DiffRowsModel(const WorkbenchPart& part, QObject* parent);
+
+  // Whether the rows of this revision are the ones shown.
+  bool shows(uint64_t revision) const { return applied_ && revision_ == revision; }
+  // Applies rows unless revision is the one shown (false then, nothing
+  // touched).
+  bool setRows(const std::vector<diffRowRef>& rows, uint64_t revision);
+
+  const diffRowRef& row(int i) const { return rows_.at(static_cast<size_t>(i)); }
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  void apply(const std::vector<diffRowRef>& rows);
+
+  const WorkbenchPart& part_;
+  bool applied_ = false;
+  uint64_t revision_ = 0;
+  std::vector<diffRowRef> rows_;
+};
+
+}  // namespace larkspire::views
