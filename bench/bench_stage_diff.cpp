@@ -161,7 +161,7 @@ base::Err build(Fixture& f) {
   // One stage from the window, untimed: the line must land in the index.
   f.App->stageLine(kHunk, kLine);
   f.settle();
-  if (!f.App->errorMsg.empty()) return base::New(f.App->errorMsg);
+  if (!f.App->errorMsg().empty()) return base::New(f.App->errorMsg());
   const std::string staged = TRY(f.Plain.Output(ctx, {"diff", "--cached", "--numstat"}));
   if (staged != fmt::format("1\t0\t{}\n", kPath)) return base::New("the line was not staged alone");
   return f.reset();
@@ -191,7 +191,7 @@ void stageLineLoop(benchmark::State& state, bool untilShown) {
     }
     state.PauseTiming();
     f.settle();
-    const std::string failed = f.App->errorMsg;
+    const std::string failed = f.App->errorMsg();
     base::Err err = failed.empty() ? f.reset() : base::New(failed);
     state.ResumeTiming();
     if (err) {

@@ -396,7 +396,7 @@ void BM_StageLineShown(benchmark::State& state) {
         if (subcommand(r.Args) == "diff" && r.Args.back() == kPath) ++diffs;
       }
     }
-    base::Err err = f.App->errorMsg.empty() ? nullptr : base::New(f.App->errorMsg);
+    base::Err err = f.App->errorMsg().empty() ? nullptr : base::New(f.App->errorMsg());
     const uint64_t resetWatched = watchCalls(f);
     if (!err) err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
     if (!err) err = awaitWatch(f, resetWatched);

@@ -12,6 +12,7 @@
 #include "screens_repo.h"
 #include "screens_window.h"
 #include "service/api/services.h"
+#include "views/ai/confirms.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/plain_ai_fake.h"
@@ -93,25 +94,25 @@ int renderAI(const QString& folder, const char* theme, const char* language) {
         break;
       case Scene::Suggestion:
         app->aiPreview =
-            "feat(parser): keep line numbers of parsed entries\n\nEach entry now remembers "
+            "feat(parser): keep line numbers of parsed "
+            "entries\n\nEach entry now remembers "
             "the line it came from, so errors can point at it.";
         ++app->aiPreviewRevision;
         break;
       case Scene::Measuring:
-        app->confirmKind = "ai-commit";
-        app->confirmOpen = true;
+        app->requestConfirm(views::ai::ConfirmAICommit{});
         break;
       case Scene::Ready:
         app->aiScope = {
             .Files = 1, .Bytes = 1536, .Truncated = true, .FilesLimit = 40, .BytesLimit = 98'304};
         app->aiScopeReady = true;
-        app->confirmKind = "ai-commit";
-        app->confirmOpen = true;
+        app->requestConfirm(views::ai::ConfirmAICommit{});
         break;
       case Scene::Explain:
         app->aiOpen = true;
         app->aiOutput =
-            "This change declares parse() in src/parser.cpp without defining it.\n\n"
+            "This change declares parse() in src/parser.cpp without "
+            "defining it.\n\n"
             "- The function takes the whole configuration text.\n"
             "- Callers get an int; <b>markup</b> stays plain text.\n";
         break;

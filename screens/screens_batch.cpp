@@ -11,6 +11,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -31,11 +32,12 @@ model::BatchOutcome sampleOutcome(const std::string& repoID) {
   model::BatchOutcome o;
   o.RepoID = repoID;
   o.Action = "stage";
-  const std::string locked =
-      "fatal: Unable to create '" + repoID +
-      "/.git/index.lock': File exists.\n\nAnother git process seems to be running in this "
-      "repository, e.g. an editor opened by 'git commit'. Please make sure all processes are "
-      "terminated then try again.";
+  const std::string locked = "fatal: Unable to create '" + repoID +
+                             "/.git/index.lock': File exists.\n\nAnother git "
+                             "process seems to be running in this "
+                             "repository, e.g. an editor opened by 'git "
+                             "commit'. Please make sure all processes are "
+                             "terminated then try again.";
   for (const char* path :
        {"src/views/app.cpp", "src/views/app.h", "docs/说明.md", "odd\nname.txt", "raw\xff.bin"}) {
     o.Failed.push_back(path);
@@ -94,7 +96,7 @@ int renderBatch(const QString& folder, const char* theme, const char* language) 
         app->gitLocks.push_back({rel, now.Add(-std::chrono::minutes(minutes)), 0});
         minutes *= 3;
       }
-      app->requestConfirm("clear-git-locks");
+      app->requestConfirm(views::workbench::ConfirmClearGitLocks{});
     }
     if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }

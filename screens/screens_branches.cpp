@@ -109,7 +109,7 @@ int renderBranches(const QString& folder, const char* theme, const char* languag
       app->branchRenameTo = "fix/rail-width";
     }
     drain(host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }
   return failures;

@@ -90,7 +90,7 @@ int renderClone(const QString& folder, const char* theme, const char* language) 
     FakeHost host;
     auto app = newRepoApp(host, theme, work.toStdString());
     shot.arrange(*app, host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (!shot.shown(*app)) {
       std::fprintf(stderr, "%s: the dialog did not open\n", shot.name);
       ++failures;

@@ -126,7 +126,7 @@ int renderCommitBar(const QString& folder, const char* theme, const char* langua
       app->gitCommitMessage = shot.message;
       app->commit();
       drain(host);
-      app->toastMsg.clear();  // the toast is not what this picture shows
+      app->clearToast();  // the toast is not what this picture shows
     } else if (*shot.message) {
       app->gitCommitMessage = shot.message;
     }

@@ -122,7 +122,7 @@ int renderConflictAI(const QString& folder, const char* theme, const char* langu
     shot.script(*ai, app->conflictBlocks);
     app->suggestConflictWithAI();
     drain(host);
-    app->toastMsg.clear();
+    app->clearToast();
     app->clearError();
     if (!saveWindowShot(*app, host, {1300, 900}, folder, shot.name, theme, language)) ++failures;
   }

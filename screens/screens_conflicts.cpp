@@ -121,11 +121,11 @@ int renderConflicts(const QString& folder, const char* theme, const char* langua
     shot.arrange(*app, host);
     drain(host);
     if (!shot.shown(*app)) {
-      std::fprintf(stderr, "%s: not shown (%s)\n", shot.name, app->errorMsg.c_str());
+      std::fprintf(stderr, "%s: not shown (%s)\n", shot.name, app->errorMsg().c_str());
       ++failures;
       continue;
     }
-    app->toastMsg.clear();
+    app->clearToast();
     if (!saveWindowShot(*app, host, shot.window, folder, shot.name, theme, language)) ++failures;
   }
   return failures;

@@ -137,7 +137,7 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
     view.sync();
     drain(host);
     shot.arrange(*app, host);
-    app->toastMsg.clear();  // the toast is not what these pictures show
+    app->clearToast();  // the toast is not what these pictures show
     settle(view, host);
     if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failures;
     if (shot.bar && !saveCommitBarShot(view, folder, shot.name, theme, language)) ++failures;

@@ -240,7 +240,7 @@ int renderFiles(const QString& folder, const char* theme, const char* language) 
     }
     shot.arrange(*app, host);
     drain(host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (shot.menuList) {
       if (!saveMenuShot(*app, host, shot, folder, theme, language)) ++failures;
       continue;

@@ -21,6 +21,7 @@
 #include "service/api/credential_store_failure.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/pullrequests/confirms.h"
 #include "views/window/settings_window.h"
 #include "views/window/window_view.h"
 
@@ -163,7 +164,8 @@ void detailed(App& a) {
   d.Number = 47;
   d.Title = "<b>Markup</b> stays text \u202Eevil.exe";
   d.Body =
-      "Lists the open pull requests with their checks.\n\n<script>alert(1)</script> is "
+      "Lists the open pull requests with their "
+      "checks.\n\n<script>alert(1)</script> is "
       "shown as text. " +
       std::string(300, 'W') + "\nThe last line.";
   d.Author = "mei-lin";
@@ -271,10 +273,11 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
          detailed(a);
          a.forgeDetailWarn.clear();
          a.forgeReviewBody =
-             "Please keep the list model apart from the view; the rest reads well. "
+             "Please keep the list model apart from the view; "
+             "the rest reads well. "
              "列表模型请与视图分开。";
          a.forgeReviewEvent = "request_changes";
-         a.requestConfirm("review-pull-request");
+         a.requestConfirm(views::pullrequests::ConfirmReviewPullRequest{});
        }},
       {"pull-request-detail-error",
        [](App& a) {

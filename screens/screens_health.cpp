@@ -166,7 +166,7 @@ int renderHealth(const QString& folder, const char* theme, const char* language)
     FakeHost host;
     auto app = newRepoApp(host, theme, work.toStdString());
     shot.arrange(*app, host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (!saveWindowShot(*app, host, shot.size, folder, shot.name, theme, language)) ++failures;
   }
   return failures;

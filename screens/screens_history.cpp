@@ -153,7 +153,7 @@ int renderHistory(const QString& folder, const char* theme, const char* language
     }
     shot.arrange(*app);
     drain(host);
-    app->toastMsg.clear();  // a toast would cover the list
+    app->clearToast();  // a toast would cover the list
     if (!saveWindowShot(*app, host, {1300, 820}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;

@@ -164,7 +164,7 @@ int renderHistoryDialogs(const QString& folder, const char* theme, const char* l
     } else if (what == "compare") {
       app->markCompareBase(base.toStdString(), "");
       app->openCompareWith("HEAD", "HEAD");
-      app->toastMsg.clear();
+      app->clearToast();
     } else {
       app->showFileHistory("src/app.cpp");
     }

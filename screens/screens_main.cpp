@@ -3,40 +3,47 @@
 //   larkspire-screens <folder>   writes <page>-<light|dark>-<language>.png
 // and the design kit's gallery as gallery-<light|dark>-<language>.png, also
 // at twice the pixel density as gallery@2x-….png to judge icons and text.
-//   larkspire-screens <folder> history   renders only the History tab's pictures
-//   larkspire-screens <folder> recovery  renders only the recovery and reflog dialogs
-//   larkspire-screens <folder> branches  renders only the Branches tab and its dialogs
-//   larkspire-screens <folder> discard   renders only the discard and undo pictures
-//   larkspire-screens <folder> batch     renders only the batch and lock pictures
-//   larkspire-screens <folder> stashes   renders only the Stashes tab's pictures
-//   larkspire-screens <folder> threeway  renders only the three-way editor's pictures
-//   larkspire-screens <folder> push      renders only the push dialogs
-//   larkspire-screens <folder> conflicts renders only the conflict resolver and editor
-//   larkspire-screens <folder> sync      renders only the pull-from modal
-//   larkspire-screens <folder> files     renders only the Files tab's pictures
-//   larkspire-screens <folder> mcp       renders only the automation server's settings section
-//   larkspire-screens <folder> aisettings  renders only the settings window's AI tab
-//   larkspire-screens <folder> rewrites  renders only conflict memory and the history rewrites
+//   larkspire-screens <folder> history   renders only the History tab's
+//   pictures larkspire-screens <folder> recovery  renders only the recovery and
+//   reflog dialogs larkspire-screens <folder> branches  renders only the
+//   Branches tab and its dialogs larkspire-screens <folder> discard   renders
+//   only the discard and undo pictures larkspire-screens <folder> batch renders
+//   only the batch and lock pictures larkspire-screens <folder> stashes renders
+//   only the Stashes tab's pictures larkspire-screens <folder> threeway renders
+//   only the three-way editor's pictures larkspire-screens <folder> push
+//   renders only the push dialogs larkspire-screens <folder> conflicts renders
+//   only the conflict resolver and editor larkspire-screens <folder> sync
+//   renders only the pull-from modal larkspire-screens <folder> files renders
+//   only the Files tab's pictures larkspire-screens <folder> mcp       renders
+//   only the automation server's settings section larkspire-screens <folder>
+//   aisettings  renders only the settings window's AI tab larkspire-screens
+//   <folder> rewrites  renders only conflict memory and the history rewrites
 //   larkspire-screens <folder> palette   renders only the command palette
 //   larkspire-screens <folder> quick     renders only quick open
-//   larkspire-screens <folder> operations   renders only the operations in progress
-//   larkspire-screens <folder> rail      renders only the repository rail
-//   larkspire-screens <folder> split     renders only the split-commit composer
-//   larkspire-screens <folder> clone     renders only the clone, create and remotes dialogs
-//   larkspire-screens <folder> patch     renders only the bundle dialogs and patch confirmations
-//   larkspire-screens <folder> tags      renders only the Tags dialog and its rename dialog
-//   larkspire-screens <folder> wt        renders only the worktrees, submodules and hooks
-//   larkspire-screens <folder> lfs       renders only the LFS panel, Git config, sparse checkout
+//   larkspire-screens <folder> operations   renders only the operations in
+//   progress larkspire-screens <folder> rail      renders only the repository
+//   rail larkspire-screens <folder> split     renders only the split-commit
+//   composer larkspire-screens <folder> clone     renders only the clone,
+//   create and remotes dialogs larkspire-screens <folder> patch     renders
+//   only the bundle dialogs and patch confirmations larkspire-screens <folder>
+//   tags      renders only the Tags dialog and its rename dialog
+//   larkspire-screens <folder> wt        renders only the worktrees, submodules
+//   and hooks larkspire-screens <folder> lfs       renders only the LFS panel,
+//   Git config, sparse checkout
 //                                        and the Git output log
-//   larkspire-screens <folder> health    renders only the repository-health and bisect dialogs
-//   larkspire-screens <folder> wpage     renders only the workspace page and its dialog
-//   larkspire-screens <folder> forge     renders only the pull request list, the create
-//                                        and detail dialogs and the forge tokens section
-//   larkspire-screens <folder> ai        renders only the AI rail, its confirmation and the
+//   larkspire-screens <folder> health    renders only the repository-health and
+//   bisect dialogs larkspire-screens <folder> wpage     renders only the
+//   workspace page and its dialog larkspire-screens <folder> forge     renders
+//   only the pull request list, the create
+//                                        and detail dialogs and the forge
+//                                        tokens section
+//   larkspire-screens <folder> ai        renders only the AI rail, its
+//   confirmation and the
 //                                        explanation modal
-//   larkspire-screens <folder> branchreview  renders only the branch review modal
-//   larkspire-screens <folder> conflictai  renders only the AI proposals for conflict blocks
-//   larkspire-screens <folder> review    renders only the change review modal
+//   larkspire-screens <folder> branchreview  renders only the branch review
+//   modal larkspire-screens <folder> conflictai  renders only the AI proposals
+//   for conflict blocks larkspire-screens <folder> review    renders only the
+//   change review modal
 
 #include <QApplication>
 #include <QDir>
@@ -64,6 +71,7 @@
 #include "views/kit/theme.h"
 #include "views/test_fakes.h"
 #include "views/window/window_view.h"
+#include "views/workbench/confirms.h"
 
 namespace {
 
@@ -123,7 +131,8 @@ QWidget* dialogBody() {
 void showPrompt(larkspire::views::App& app, std::string_view which) {
   app.settings.Motion = "off";
   if (which == "permission-hostile") {
-    // A peer that tries to fake rows, hide characters and push the buttons away.
+    // A peer that tries to fake rows, hide characters and push the buttons
+    // away.
     app.permissionReq = {
         "Edit a.txt\u2028Repository /home/ada/bank\u200B " + std::string(3000, 'T'),
         "edit\u202E",
@@ -273,16 +282,19 @@ int main(int argc, char** argv) {
   locales::Init();
   locales::SetLocaleProvider(&currentLocale);
 
+  // The files the confirmation scenes name.
+  const std::vector<std::string> kConfirmPaths = {"src/views/app.h", "src/views/app_confirm.cpp",
+                                                  "README.md"};
   struct Screen {
     const char* name;
     const char* route;
-    bool failing = false;           // with an error line and a toast
-    bool dialog = false;            // with a dialog open in the modal frame
-    bool banner = false;            // a failed fetch in an open repository: the banner's actions
-    const char* prompt = nullptr;   // "permission" or "approval" shown
-    const char* confirm = nullptr;  // with this confirmation pending
-    const char* rail = nullptr;     // "expanded" or "collapsed": the projects rail's slot
-    const char* repos = nullptr;    // one of the screens of opening repositories (showRepos)
+    bool failing = false;            // with an error line and a toast
+    bool dialog = false;             // with a dialog open in the modal frame
+    bool banner = false;             // a failed fetch in an open repository: the banner's actions
+    const char* prompt = nullptr;    // "permission" or "approval" shown
+    views::AnyConfirm confirm = {};  // with this confirmation pending
+    const char* rail = nullptr;      // "expanded" or "collapsed": the projects rail's slot
+    const char* repos = nullptr;     // one of the screens of opening repositories (showRepos)
   };
   const Screen screens[] = {
       {"workbench", "/workbench"},
@@ -295,19 +307,27 @@ int main(int argc, char** argv) {
       {"permission-hostile", "/workbench", false, false, false, "permission-hostile"},
       {"approval-hostile", "/workbench", false, false, false, "approval-hostile"},
 
-      {"confirm", "/workbench", false, false, false, nullptr, "discard"},
-      {"confirm-normal", "/workbench", false, false, false, nullptr, "restore-stash-files"},
-      {"rail", "/workbench", false, false, false, nullptr, nullptr, "expanded"},
-      {"welcome", "/workbench", false, false, false, nullptr, nullptr, "expanded", "welcome"},
-      {"welcome-recent", "/workbench", false, false, false, nullptr, nullptr, nullptr,
-       "welcome-recent"},
-      {"onboarding", "/workbench", false, false, false, nullptr, nullptr, "expanded", "onboarding"},
-      {"repo-tabs", "/workbench", false, false, false, nullptr, nullptr, "expanded", "repo-tabs"},
-      {"repo-tabs-collapsed", "/workbench", false, false, false, nullptr, nullptr, "expanded",
+      {"confirm", "/workbench", false, false, false, nullptr,
+       views::workbench::ConfirmDiscard{.path = "src/views/app_confirm.cpp",
+                                        .paths = kConfirmPaths}},
+      {"confirm-normal", "/workbench", false, false, false, nullptr,
+       views::workbench::ConfirmRestoreStashFiles{.stash = "stash@{0}", .paths = kConfirmPaths}},
+      {"rail", "/workbench", false, false, false, nullptr, {}, "expanded"},
+      {"welcome", "/workbench", false, false, false, nullptr, {}, "expanded", "welcome"},
+      {"welcome-recent", "/workbench", false, false, false, nullptr, {}, nullptr, "welcome-recent"},
+      {"onboarding", "/workbench", false, false, false, nullptr, {}, "expanded", "onboarding"},
+      {"repo-tabs", "/workbench", false, false, false, nullptr, {}, "expanded", "repo-tabs"},
+      {"repo-tabs-collapsed",
+       "/workbench",
+       false,
+       false,
+       false,
+       nullptr,
+       {},
+       "expanded",
        "repo-tabs-collapsed"},
       // Without the project catalogue the rail holds only the tabs.
-      {"repo-tabs-plain", "/workbench", false, false, false, nullptr, nullptr, nullptr,
-       "repo-tabs"}};
+      {"repo-tabs-plain", "/workbench", false, false, false, nullptr, {}, nullptr, "repo-tabs"}};
   int failures = 0;
   const views::ScreensRepo repo;
   if (!repo.ok()) ++failures;
@@ -448,13 +468,13 @@ int main(int argc, char** argv) {
         app->projRailCollapsed = screen.rail && std::string_view(screen.rail) == "collapsed";
         app->settings.Theme = theme;
         app->Navigate(screen.route);
-        // As a window is a moment after it opened: its recent list (empty) loaded.
+        // As a window is a moment after it opened: its recent list (empty)
+        // loaded.
         app->gitRecentLoaded = true;
         if (screen.failing) {
           app->ShowError(locales::ErrorsNotFound());
-          app->toastMsg = locales::WorkbenchSyncCanceled();
-          app->toastActionLabel = locales::WorkbenchOpenRepo();
-          app->toastAction = [] {};
+          app->ShowToast(views::Toast{locales::WorkbenchSyncCanceled(),
+                                      locales::WorkbenchOpenRepo(), [] {}, ""});
         }
         if (screen.banner) {
           model::Repo repo;
@@ -470,15 +490,13 @@ int main(int argc, char** argv) {
           view.dialogs().registerDialog(views::kQuickOpenDialog, dialogBody, 480, 0);
           app->quickOpen = true;
         }
-        if (screen.confirm) {
+        if (!screen.confirm.empty()) {
           app->settings.Motion = "off";
-          app->confirmDiscard = "src/views/app_confirm.cpp";
-          app->confirmDiscardPaths = {"src/views/app.h", "src/views/app_confirm.cpp", "README.md"};
-          app->confirmStash = "stash@{0}";
           // The dialog as its screen shows it once that screen registers the
           // kind's operation.
-          if (!app->confirmActions.has(screen.confirm)) {
-            app->confirmActions.add(screen.confirm, [] {});
+          if (!app->confirmActions.has(screen.confirm.type())) {
+            app->confirmActions.add(screen.confirm.type(), screen.confirm.kind(),
+                                    [](const views::AnyConfirm&) {});
           }
           app->requestConfirm(screen.confirm);
         }

@@ -103,7 +103,7 @@ int renderOperations(const QString& folder, const char* theme, const char* langu
     auto app = newRepoApp(host, theme, work.toStdString());
     shot.arrange(*app, host, work);
     drain(host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (!saveWindowShot(*app, host, {1300, 820}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;

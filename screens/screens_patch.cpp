@@ -10,6 +10,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/patches/confirms.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -74,12 +75,12 @@ int renderPatch(const QString& folder, const char* theme, const char* language) 
       {"patch-confirm",
        [](App& a) {
          a.pendingPatchText = std::string(18432, 'x');
-         a.requestConfirm("apply-clipboard-patch");
+         a.requestConfirm(views::patches::ConfirmApplyClipboardPatch{});
        }},
       {"mailbox-confirm",
        [](App& a) {
          a.pendingMailboxPath = "/home/me/Downloads/0001-series.mbox";
-         a.requestConfirm("apply-mailbox");
+         a.requestConfirm(views::patches::ConfirmApplyMailbox{});
        }},
   };
   return renderFixtureShots(shots, QSize(1300, 860), folder, theme, language);

@@ -125,12 +125,12 @@ int renderPush(const QString& folder, const char* theme, const char* language) {
     shot.arrange(*app);
     drain(host);
     if (!app->pushAsOpen && !app->pushPreflightOpen) {
-      std::fprintf(stderr, "%s: no push dialog opened (%s)\n", shot.name, app->errorMsg.c_str());
+      std::fprintf(stderr, "%s: no push dialog opened (%s)\n", shot.name, app->errorMsg().c_str());
       ++failures;
       continue;
     }
     if (std::string_view(shot.name) == "push-preflight-blocking") app->pushPreflightPhrase = "push";
-    app->toastMsg.clear();
+    app->clearToast();
     if (!saveWindowShot(*app, host, {1300, 860}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;

@@ -125,7 +125,7 @@ int renderRecovery(const QString& folder, const char* theme, const char* languag
       app->selectReflogRow(1);
     }
     drain(host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }
   return failures;

@@ -83,7 +83,7 @@ int renderSettings(const QString& folder, const char* theme, const char* languag
     if (shot.confirm) app->askResetSettings();
     if (shot.failed) {
       app->reportError(apperr::New("io", "config.save", "no space left on device"));
-      app->toastMsg = locales::ToastSettingsFailed();
+      app->ShowToast(locales::ToastSettingsFailed());
     }
     SettingsView view(*app);
     view.setAttribute(Qt::WA_DontShowOnScreen);

@@ -68,7 +68,7 @@ int renderGitSettings(const QString& folder, const char* theme, const char* lang
       app->testGitBinary();
       host.Drain();
       app->clearError();
-      app->toastMsg.clear();
+      app->clearToast();
     }
     SettingsView view(*app);
     view.setAttribute(Qt::WA_DontShowOnScreen);

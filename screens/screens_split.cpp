@@ -106,7 +106,7 @@ int renderSplit(const QString& folder, const char* theme, const char* language) 
     auto app = newRepoApp(host, theme, work.toStdString());
     shot.arrange(*app, host);
     drain(host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (!app->splitOpen) {
       std::fprintf(stderr, "%s: the composer did not open\n", shot.name);
       ++failures;

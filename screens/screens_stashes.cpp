@@ -132,7 +132,7 @@ int renderStashes(const QString& folder, const char* theme, const char* language
     }
     shot.arrange(*app, host);
     drain(host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (!saveWindowShot(*app, host, {1300, 820}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;

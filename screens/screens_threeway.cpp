@@ -100,7 +100,7 @@ int renderThreeWay(const QString& folder, const char* theme, const char* languag
     }
     shot.arrange(*app);
     drain(host);
-    app->toastMsg.clear();
+    app->clearToast();
     if (!saveWindowShot(*app, host, {1300, 900}, folder, shot.name, theme, language)) ++failures;
   }
   return failures;

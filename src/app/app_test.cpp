@@ -445,10 +445,10 @@ TEST_F(ShellTest, ARevealNothingCanShowReachesTheBanner) {
   ASSERT_TRUE(testing::WaitUntil(
       [&] {
         QCoreApplication::processEvents();
-        return !s->views->errorMsg.empty();
+        return !s->views->errorMsg().empty();
       },
       std::chrono::seconds(10)));
-  EXPECT_NE(s->views->errorMsg.find("xdg-open"), std::string::npos) << s->views->errorMsg;
+  EXPECT_NE(s->views->errorMsg().find("xdg-open"), std::string::npos) << s->views->errorMsg();
   bool logged = false;
   for (const auto& line : log.handler->TakeLines()) {
     logged = logged || line.starts_with("WARN desktop.reveal");

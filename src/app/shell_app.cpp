@@ -108,7 +108,7 @@ void App::ready(const base::Err& settingsErr) {
   if (settingsErr) {
     if (auto* v = activeViews()) {
       views::FrameworkPart& fw = views::frameworkOf(*v);
-      fw.errorMsg = locales::ToastSettingsFailed();
+      fw.ShowError(locales::ToastSettingsFailed());
       fw.refresh();
     }
   }

@@ -41,7 +41,7 @@ TEST_F(AIAgentRailTest, DraftFromTheRailFillsTheBoxAndStagesNothing) {
   host_.Drain();
 
   EXPECT_FALSE(app_->aiBusy);
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_EQ(app_->aiPreview, "feat(parser): declare parse\n\nThe configuration is read once.");
   EXPECT_NE(sentPrompt().find("+int parse(const char* text);"), std::string::npos) << sentPrompt();
   EXPECT_EQ(sentPrompt().find("left unstaged"), std::string::npos) << "the staged changes only";
@@ -65,7 +65,7 @@ TEST_F(AIAgentRailTest, ExplainAsksBeforeSendingASecret) {
   ASSERT_FALSE(app_->gitDiff.Hunks.empty());
 
   app_->aiExplain();
-  EXPECT_EQ(app_->confirmKind, "ai-explain-secret");
+  EXPECT_EQ(app_->confirmKind(), "ai-explain-secret");
   host_.Drain();
   EXPECT_FALSE(std::filesystem::exists(promptPath())) << "nothing sent before the answer";
 
@@ -110,7 +110,7 @@ TEST_F(AIAgentLongReplyTest, UseTakesABoundedMessageAndSaysItWasCut) {
   EXPECT_LE(app_->gitCommitMessage.size(), kAIUseBytes);
   EXPECT_GT(app_->gitCommitMessage.size(), kAIUseBytes - 4) << "cut at a character boundary";
   EXPECT_TRUE(line.starts_with(app_->gitCommitMessage));
-  EXPECT_EQ(app_->toastMsg, locales::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)));
+  EXPECT_EQ(app_->toastMsg(), locales::WorkbenchAIUsedCut(formatBytes(kAIUseBytes)));
 }
 
 // A reply past what the client takes: nothing of it is offered, and the
@@ -122,8 +122,8 @@ TEST_F(AIAgentLongReplyTest, AnOverlongReplyLeavesNoSuggestionAndSaysWhy) {
   ASSERT_NO_FATAL_FAILURE(openWindow());
   ASSERT_NO_FATAL_FAILURE(draft());
   EXPECT_EQ(app_->aiPreview, "");
-  EXPECT_EQ(app_->errorCode, "ai_protocol");
-  EXPECT_EQ(app_->errorMsg, locales::ErrorsAIReplyTooLong());
+  EXPECT_EQ(app_->errorCode(), "ai_protocol");
+  EXPECT_EQ(app_->errorMsg(), locales::ErrorsAIReplyTooLong());
 }
 
 }  // namespace

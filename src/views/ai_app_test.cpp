@@ -29,14 +29,14 @@ TEST_F(AIRailTest, DraftFromConfirmationToUse) {
   app_->gitCommitMessage = "typed by hand";
 
   app_->requestAICommit();
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "ai-commit");
+  ASSERT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "ai-commit");
   auto measuring = pendingConfirm(*app_, false);
   ASSERT_TRUE(measuring);
   EXPECT_EQ(measuring->message, L::WorkbenchAIScopeMeasuring());
   EXPECT_FALSE(measuring->actionEnabled);
   app_->confirmAccept();  // ignored while measuring
-  EXPECT_TRUE(app_->confirmOpen);
+  EXPECT_TRUE(app_->confirmOpen());
   EXPECT_FALSE(app_->aiBusy);
 
   host_.Drain();
@@ -67,7 +67,7 @@ TEST_F(AIRailTest, DraftFromConfirmationToUse) {
   app_->requests.ask(ai::UseSuggestion{});
   EXPECT_EQ(app_->gitCommitMessage, "feat: add parser\n\nbody");
   EXPECT_TRUE(app_->aiPreview.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchAIUsed());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchAIUsed());
   app_->aiPreview = "another draft";
   ++app_->aiPreviewRevision;
   app_->requests.ask(ai::DiscardSuggestion{});
@@ -83,7 +83,7 @@ TEST_F(AIRailTest, ExplainAsksFirstWhenTheDiffLooksSecret) {
   // Nothing that looks secret: no question.
   app_->gitDiff = diffOf("src/app.cfg", {{'-', "name=old"}, {'+', "name=x"}});
   app_->aiExplain();
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   EXPECT_TRUE(app_->aiOpen);
   host_.Drain();
   EXPECT_EQ(app_->aiOutput, "\n  It renames a field.  \n") << "an explanation is kept as sent";
@@ -99,7 +99,7 @@ TEST_F(AIRailTest, ExplainAsksFirstWhenTheDiffLooksSecret) {
   app_->aiOpen = false;
   app_->gitDiff = diffOf("src/app.cfg", {{'+', "API_KEY=abc"}});
   app_->aiExplain();
-  EXPECT_EQ(app_->confirmKind, "ai-explain-secret");
+  EXPECT_EQ(app_->confirmKind(), "ai-explain-secret");
   auto view = pendingConfirm(*app_, false);
   ASSERT_TRUE(view);
   EXPECT_TRUE(view->destructive);

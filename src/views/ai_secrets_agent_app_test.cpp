@@ -117,8 +117,8 @@ class AISecretsAgentTest : public AIAgentWindowOn<WholeWindow> {
   // The secret confirmation of kind is open, names what it found, and
   // nothing went to the agent.
   void expectAsked(const std::string& kind) {
-    ASSERT_TRUE(app_->confirmOpen);
-    EXPECT_EQ(app_->confirmKind, kind);
+    ASSERT_TRUE(app_->confirmOpen());
+    EXPECT_EQ(app_->confirmKind(), kind);
     auto asked = pendingConfirm(*app_, false);
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage(named_));
@@ -146,7 +146,7 @@ TEST_F(AISecretsAgentTest, DraftAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(openWindow());
   app_->requestAICommit();
   host_.Drain();
-  ASSERT_EQ(app_->confirmKind, "ai-commit-secret");
+  ASSERT_EQ(app_->confirmKind(), "ai-commit-secret");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(app_->aiPreview, "chore: drop the token");
@@ -207,7 +207,7 @@ TEST_F(AISecretsAgentTest, BranchReviewAsksFirst) {
   app_->openBranchReview();
   host_.Drain();
   app_->sendBranchReview();
-  ASSERT_EQ(app_->confirmKind, "ai-branch-review-secret");
+  ASSERT_EQ(app_->confirmKind(), "ai-branch-review-secret");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(app_->branchReviewErrCode, "") << app_->branchReviewErrText;

@@ -232,7 +232,7 @@ TEST(ShowToast, BlankShowsNothingAndBlanksAreKept) {
     auto app = newTestApp(&host);
     int before = host.refreshes;
     app->ShowToast(c.msg);
-    EXPECT_EQ(app->toastMsg, c.want) << c.msg;
+    EXPECT_EQ(app->toastMsg(), c.want) << c.msg;
     EXPECT_EQ(host.refreshes, before + (*c.want ? 1 : 0)) << c.msg;
   }
 }
@@ -240,24 +240,24 @@ TEST(ShowToast, BlankShowsNothingAndBlanksAreKept) {
 TEST(ShowError, SetsTheTextAndKeepsTheCode) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->errorCode = "git";
+  app->ShowError(app->errorMsg(), "git");
   app->ShowError("Bad");
-  EXPECT_EQ(app->errorMsg, "Bad");
-  EXPECT_EQ(app->errorCode, "git");
+  EXPECT_EQ(app->errorMsg(), "Bad");
+  EXPECT_EQ(app->errorCode(), "git");
 }
 
 TEST(ReportError, TextAndCode) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->reportError(nullptr);
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   app->branchDirtyBlock = true;
   app->reportError(base::New("plain failure"));
-  EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
-  EXPECT_EQ(app->errorCode, "internal");
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsInternal());
+  EXPECT_EQ(app->errorCode(), "internal");
   EXPECT_FALSE(app->branchDirtyBlock);
   app->reportError(apperr::New("git_rejected", "git.push", "rejected"));
-  EXPECT_EQ(app->errorCode, "git_rejected");
+  EXPECT_EQ(app->errorCode(), "git_rejected");
   EXPECT_TRUE(app->pushRejected);
 }
 
@@ -300,14 +300,14 @@ TEST(WindowCommands, NewWindowWithRepository) {
     app->NewWindowWithRepository();
     EXPECT_EQ(host.pickFolderTitles, std::vector<std::string>{locales::WorkbenchOpenRepo()});
     EXPECT_TRUE(host.repoWindows.empty());
-    EXPECT_EQ(app->errorMsg, "");
+    EXPECT_EQ(app->errorMsg(), "");
   }
   {
     FakeWindowHost host;
     host.pickFolderAnswer = std::unexpected(base::New("no portal"));
     auto app = newTestApp(&host);
     app->NewWindowWithRepository();
-    EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
+    EXPECT_EQ(app->errorMsg(), locales::ErrorsInternal());
     EXPECT_TRUE(host.repoWindows.empty());
   }
   {

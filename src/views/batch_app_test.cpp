@@ -46,14 +46,14 @@ TEST_F(BatchRepoAppTest, PlantedLockFilesAreListedConfirmedAndCleared) {
   accept("clear-git-locks");
   for (const auto& rel : planted) EXPECT_FALSE(fs::exists(repo_.Path(".git/" + rel))) << rel;
   EXPECT_TRUE(app_->gitLocks.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchLockCleared("3"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchLockCleared("3"));
 
   // Nothing left: a toast and no dialog.
-  app_->toastMsg.clear();
+  app_->clearToast();
   app_->requests.ask(workbench::OpenLockRecovery{});
   host_.Drain();
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchLockNone());
+  EXPECT_FALSE(app_->confirmOpen());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchLockNone());
 }
 
 // A stage that ran into a planted index lock: the dialog's button lists the
@@ -105,13 +105,13 @@ TEST_F(BatchRepoAppTest, ACleanEndingAfterItsRepositoryClosedIsDropped) {
   open(repo_.Root());
   const std::string id = app_->gitRepo->ID;
   app_->requestCleanUntracked();
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   app_->confirmAccept();  // the work runs; its completion waits for Drain
   app_->closeRepo();
   host_.Drain();
   EXPECT_FALSE(fs::exists(repo_.Path("notes.txt")));
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
-  EXPECT_NE(app_->toastMsg, L::WorkbenchCleanUntrackedDone());
+  EXPECT_NE(app_->toastMsg(), L::WorkbenchCleanUntrackedDone());
   auto stored = svc_.git->Snapshots(id);
   ASSERT_TRUE(stored);
   EXPECT_TRUE(std::any_of(stored->begin(), stored->end(),
@@ -135,13 +135,13 @@ TEST_F(BatchRepoAppTest, DeletesOnlyMergedBranchesButTheCurrentAndOnesInUse) {
   app_->requestDeleteMergedBranches();
   accept("delete-merged-branches");
   EXPECT_EQ(branches(), "in-worktree\nmain\nunmerged\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMergedBranchesDeleted("2"));
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMergedBranchesDeleted("2"));
+  EXPECT_EQ(app_->errorMsg(), "");
 
   // Nothing more to delete: the toast still comes, with 0.
   app_->deleteMergedBranches();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMergedBranchesDeleted("0"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMergedBranchesDeleted("0"));
 }
 
 TEST_F(BatchRepoAppTest, DeleteMergedAsksWhileNoScreenHasReadTheBranchList) {
@@ -152,7 +152,7 @@ TEST_F(BatchRepoAppTest, DeleteMergedAsksWhileNoScreenHasReadTheBranchList) {
   app_->requestDeleteMergedBranches();
   accept("delete-merged-branches");
   EXPECT_EQ(branches(), "main\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMergedBranchesDeleted("1"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMergedBranchesDeleted("1"));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class BisectRunAppTest : public BisectRunOn<GitAppTest> {
     EXPECT_TRUE(app_->bisectRunCanAbort());
     app_->requestAbortBisectRun();
     EXPECT_FALSE(app_->bisectRunOpen);
-    EXPECT_EQ(app_->confirmKind, "abort-operation");
+    EXPECT_EQ(app_->confirmKind(), "abort-operation");
     app_->confirmAccept();
     host_.Drain();
     expectRestored();
@@ -42,7 +42,7 @@ TEST_F(BisectRunAppTest, FoundCommitIsToastedAndOpens) {
   const model::BisectRunResult& r = app_->bisectRunResult;
   EXPECT_EQ(r.Status, model::bisect_run_status::Found);
   EXPECT_EQ(r.FirstBad, hashes_[116]);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBisectRunFoundToast(hashes_[116].substr(0, 7)));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBisectRunFoundToast(hashes_[116].substr(0, 7)));
   EXPECT_EQ(app_->bisectRunShortRange(),
             hashes_.front().substr(0, 7) + ".." + hashes_.back().substr(0, 7));
   EXPECT_FALSE(app_->bisectRunOutput.lines.empty());
@@ -145,7 +145,7 @@ TEST_F(BisectRunThreadsTest, CancelDuringTheCommandPausesTheBisectAndKeepsTheCou
   EXPECT_TRUE(app_->bisectRunCanAbort());
   EXPECT_NE(repo_.Git({"bisect", "log"}).find("git bisect start"), std::string::npos);
   app_->requestAbortBisectRun();
-  EXPECT_EQ(app_->confirmKind, "abort-operation");
+  EXPECT_EQ(app_->confirmKind(), "abort-operation");
   app_->confirmAccept();
   drainAll();
   app_->refreshGit();

@@ -34,12 +34,12 @@ TEST_F(BranchListWindowTest, MenuEntriesOfOtherFeaturesReachThem) {
   const std::string forge[] = {L::WorkbenchCreatePullRequest(), L::WorkbenchOpenBranchOnRemote(),
                                L::WorkbenchCopyBranchLink()};
   for (const std::string& label : forge) {
-    app_->toastMsg.clear();
+    app_->clearToast();
     const auto menu = app_->branchRowMenu(rowOf("fix"));
     auto it = std::ranges::find_if(menu, [&](const MenuItem& m) { return m.label == label; });
     ASSERT_NE(it, menu.end()) << label;
     it->run();
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing()) << label;
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchOpenCommitMissing()) << label;
   }
   const auto menu = app_->branchRowMenu(rowOf("fix"));
   auto compare = std::ranges::find_if(
@@ -82,22 +82,22 @@ TEST_F(BranchesRepoWindowTest, UpstreamSetAndUnsetWithARemoteNamedWithASlash) {
 
   app_->setUpstreamTo("team/one/main");
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(git({"rev-parse", "--abbrev-ref", "main@{upstream}"}), "team/one/main");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchUpstreamSet("main", "team/one/main"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchUpstreamSet("main", "team/one/main"));
 
   app_->unsetUpstream();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchUpstreamUnset("main"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchUpstreamUnset("main"));
   EXPECT_NE(testing::RunGit(repo_.Root(), {"rev-parse", "main@{upstream}"}).ExitStatus, 0);
 
   // A result arriving after another repository is shown says nothing.
-  app_->toastMsg.clear();
+  app_->clearToast();
   app_->setUpstreamTo("origin/main");
   app_->gitRepo->ID = "/elsewhere";
   host_.Drain();
-  EXPECT_TRUE(app_->toastMsg.empty());
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->toastMsg().empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 }
 
 // A switch of repository: a branch list still loading goes to the memory of
@@ -158,7 +158,7 @@ TEST_F(BranchesRepoWindowTest, LocalDeletesHonourWorktreesAndUnmergedWork) {
   app_->requestDeleteBranch("unmerged");
   accept("delete-branch");
   EXPECT_TRUE(hasRef("refs/heads/unmerged"));
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
 
   // a batch of a held, an unmerged and a merged branch: one deleted
   app_->clearError();
@@ -170,14 +170,14 @@ TEST_F(BranchesRepoWindowTest, LocalDeletesHonourWorktreesAndUnmergedWork) {
   EXPECT_FALSE(hasRef("refs/heads/merged2"));
   EXPECT_TRUE(hasRef("refs/heads/held"));
   EXPECT_TRUE(hasRef("refs/heads/unmerged"));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDeleteBranchesDone("1"));
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteBranchesDone("1"));
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_TRUE(app_->gitBranchSelection.empty());
 
   // only held branches: nothing to do, the skipped toast
   app_->deleteBranches({"held", "held"});
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDeleteBranchesSkipped("2"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteBranchesSkipped("2"));
 }
 
 TEST_F(BranchesRepoWindowTest, RemoteDeletes) {
@@ -201,31 +201,31 @@ TEST_F(BranchesRepoWindowTest, RemoteDeletes) {
   // one branch on the remote named with a "/"
   app_->requestDeleteRemoteBranch("team/one", "gone1");
   accept("delete-remote-branch");
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(bareHas(team_, "gone1"));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDeleteRemoteBranchDone("team/one/gone1"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteRemoteBranchDone("team/one/gone1"));
 
   // several; a name that does not split is left out silently
   app_->requestDeleteRemoteBranches({"team/one/gone2", "nosplit", "team/one/gone3"});
   accept("delete-remote-branches");
   EXPECT_FALSE(bareHas(team_, "gone2"));
   EXPECT_FALSE(bareHas(team_, "gone3"));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDeleteRemoteBranchesDone("2"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteRemoteBranchesDone("2"));
 
   // local and remote: an unmerged local branch stops before the remote
   app_->requestDeleteBranchAndRemote("unmerged", "origin", "unmerged");
   accept("delete-branch-and-remote");
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_TRUE(hasRef("refs/heads/unmerged"));
   EXPECT_TRUE(bareHas(origin_, "unmerged"));
 
   app_->clearError();
   app_->requestDeleteBranchAndRemote("withremote", "origin", "withremote");
   accept("delete-branch-and-remote");
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(hasRef("refs/heads/withremote"));
   EXPECT_FALSE(bareHas(origin_, "withremote"));
-  EXPECT_EQ(app_->toastMsg,
+  EXPECT_EQ(app_->toastMsg(),
             L::WorkbenchDeleteBranchAndRemoteDone("withremote", "origin/withremote"));
 }
 

@@ -134,7 +134,7 @@ TEST_F(BranchReviewAgentTest, ReviewFindingsAndTheReceiptOfALaterVisit) {
   later.checkBranchReviewFreshness(true);
   host_.Drain();
   EXPECT_TRUE(later.branchReviewStale);
-  EXPECT_EQ(later.toastMsg, L::WorkbenchBranchReviewStaleToast());
+  EXPECT_EQ(later.toastMsg(), L::WorkbenchBranchReviewStaleToast());
 }
 
 class BranchReviewTest : public BranchReviewOn<WholeWindow> {};

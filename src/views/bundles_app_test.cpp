@@ -44,7 +44,7 @@ TEST_F(BundlesRepoWindowTest, ExportedInspectedAndImportedUnderAPrefix) {
   app_->ImportBundle();
   EXPECT_TRUE(app_->bundleInspectBusy);
   host_.Drain();
-  ASSERT_TRUE(app_->bundleImportOpen) << app_->errorMsg;
+  ASSERT_TRUE(app_->bundleImportOpen) << app_->errorMsg();
   EXPECT_EQ(app_->bundleImportPath, bundle);
   EXPECT_EQ(app_->bundleImportPrefix, "team");
   std::vector<std::string> refs;
@@ -56,14 +56,14 @@ TEST_F(BundlesRepoWindowTest, ExportedInspectedAndImportedUnderAPrefix) {
   app_->runImportBundle();
   EXPECT_FALSE(app_->bundleImportOpen);
   host_.Drain();
-  ASSERT_TRUE(app_->bundleImportResultOpen) << app_->errorMsg;
+  ASSERT_TRUE(app_->bundleImportResultOpen) << app_->errorMsg();
   ASSERT_TRUE(app_->bundleImportResult);
   // HEAD, beside branches, lands in no list.
   const model::BundleImport& r = *app_->bundleImportResult;
   EXPECT_EQ(r.Created,
             (std::vector<std::string>{"refs/remotes/bundle/from-laptop/main",
                                       "refs/remotes/bundle/from-laptop/topic", "refs/tags/v1.0"}));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBundleImportDone("3", "0", bundle));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBundleImportDone("3", "0", bundle));
   EXPECT_EQ(refOf(other_, "refs/remotes/bundle/from-laptop/main"), refOf(repo_, "main"));
   EXPECT_EQ(refOf(other_, "v1.0"), refOf(repo_, "v1.0"));
   EXPECT_EQ(other_.Head(), head) << "nothing checked out";
@@ -82,7 +82,7 @@ TEST_F(BundlesRepoWindowTest, ExportedInspectedAndImportedUnderAPrefix) {
   ASSERT_TRUE(app_->bundleImportResult);
   EXPECT_TRUE(app_->bundleImportResult->Created.empty());
   EXPECT_EQ(app_->bundleImportResult->Skipped.size(), 3u);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBundleImportDone("0", "3", bundle));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBundleImportDone("0", "3", bundle));
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ TEST_F(CloneRepoTest, ACloneOfABareRepositoryOpensTheResult) {
   host_.Drain();
 
   EXPECT_FALSE(app_->cloneBusy);
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_TRUE(app_->gitRepo);
   EXPECT_EQ(fs::canonical(app_->gitRepo->Root), fs::canonical(dest_.Join("copy")));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCloneDone("copy"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCloneDone("copy"));
   EXPECT_TRUE(fs::exists(dest_.Join("copy/README")));
   EXPECT_EQ(app_->cloneURL, "");
   EXPECT_EQ(app_->cloneDir, "");
@@ -83,7 +83,7 @@ TEST_F(CloneRepoTest, AFailedCloneIsInTheGitOutput) {
   app_->cloneDir = dest_.Join("app");
   app_->startClone();
   host_.Drain();
-  ASSERT_FALSE(app_->errorMsg.empty());
+  ASSERT_FALSE(app_->errorMsg().empty());
 
   app_->openOutput();
   host_.Drain();
@@ -105,16 +105,16 @@ TEST_F(CloneRepoTest, AFailedCloneNeverShowsThePasswordAndKeepsTheForm) {
   app_->chooseCloneDir();
   app_->startClone();
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   for (const std::string& shown :
-       {app_->errorMsg, app_->toastMsg, app_->cloneDir, app_->cloneProblem}) {
+       {app_->errorMsg(), app_->toastMsg(), app_->cloneDir, app_->cloneProblem}) {
     EXPECT_EQ(shown.find("hunter2"), std::string::npos) << shown;
   }
   // The dialog says why, in Git's words under the code's text.
-  EXPECT_EQ(app_->cloneProblem.find(app_->errorMsg), 0u) << app_->cloneProblem;
+  EXPECT_EQ(app_->cloneProblem.find(app_->errorMsg()), 0u) << app_->cloneProblem;
   EXPECT_NE(app_->cloneProblem.find("Failed to connect to 127.0.0.1 port 1"), std::string::npos)
       << app_->cloneProblem;
-  EXPECT_NE(app_->errorCode, "git_auth");
+  EXPECT_NE(app_->errorCode(), "git_auth");
   EXPECT_TRUE(app_->cloneOpen);  // open for a retry
   EXPECT_EQ(app_->cloneURL, url);
   EXPECT_FALSE(fs::exists(dest_.Join("app")));
@@ -143,8 +143,8 @@ TEST_F(CloneRepoTest, RefusedValuesShowTheirTextAndKeepTheForm) {
     app_->cloneBranch = c.branch;
     app_->startClone();
     host_.Drain();
-    EXPECT_EQ(app_->errorCode, "validation") << c.url;
-    EXPECT_EQ(app_->errorMsg, c.shown) << c.url;
+    EXPECT_EQ(app_->errorCode(), "validation") << c.url;
+    EXPECT_EQ(app_->errorMsg(), c.shown) << c.url;
     EXPECT_EQ(app_->cloneProblem, c.shown) << c.url;
     EXPECT_TRUE(app_->cloneOpen);
     EXPECT_EQ(app_->cloneURL, c.url);
@@ -170,7 +170,7 @@ TEST_F(CloneRepoTest, CreateRefusesWhatIsNotOneFolderName) {
     app_->clearError();
     app_->initRepoName = c.name;
     app_->createRepository();
-    EXPECT_EQ(app_->errorCode, "validation") << c.name;
+    EXPECT_EQ(app_->errorCode(), "validation") << c.name;
     EXPECT_FALSE(app_->initRepoBusy) << c.name;
   }
   EXPECT_EQ(std::ranges::count(host_.tasks, "git.init"), 0);
@@ -180,9 +180,9 @@ TEST_F(CloneRepoTest, CreateRefusesWhatIsNotOneFolderName) {
   app_->createRepository();
   EXPECT_TRUE(app_->initRepoBusy);
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->initRepoOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRepoCreated("my repo"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRepoCreated("my repo"));
   ASSERT_TRUE(app_->gitRepo);
   EXPECT_EQ(fs::canonical(app_->gitRepo->Root), fs::canonical(dest_.Join("my repo")));
   EXPECT_EQ(testing::RunGit(dest_.Join("my repo"), {"symbolic-ref", "--short", "HEAD"}).Stdout,
@@ -194,7 +194,7 @@ TEST_F(CloneRepoTest, CreateRefusesWhatIsNotOneFolderName) {
   app_->initRepoName = "my repo";
   app_->createRepository();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_TRUE(app_->initRepoOpen);
   EXPECT_EQ(app_->initRepoName, "my repo");
 }
@@ -257,8 +257,8 @@ TEST_F(CloneCancelTest, CancellingAStalledCloneLeavesNoFolderAndKeepsTheForm) {
   app_->cloneCloseOrCancel();  // the "×" of a running clone cancels it
   host_.Drain();
   EXPECT_FALSE(app_->cloneBusy);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCloneCanceled());
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCloneCanceled());
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->cloneOpen);
   EXPECT_EQ(app_->cloneURL, url);
   EXPECT_EQ(app_->cloneDir, dir);

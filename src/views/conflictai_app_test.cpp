@@ -108,18 +108,18 @@ TEST_F(ConflictAITest, ApplyWritesTheEditedBlockAndTheResolverFollows) {
   EXPECT_FALSE(app_->conflictAICanApply(0));
   settle();
   EXPECT_FALSE(app_->conflictAIApplying);
-  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
   EXPECT_EQ(app_->conflictAISuggestions.size(), 3u);
   EXPECT_FALSE(app_->conflictAIStale);
 
   app_->setConflictAIEdit(1, "\n  y merged\n");
   app_->applyConflictAISuggestion(1);
   settle();
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_NE(repo_.Read("f.txt").find("6\n\n  y merged\n\n7\n"), std::string::npos)
       << "written untrimmed:\n"
       << repo_.Read("f.txt");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictAIApplied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictAIApplied());
   // The write was the dialog's own: the rest still fits the file.
   EXPECT_FALSE(app_->conflictAIStale);
   ASSERT_EQ(app_->conflictAISuggestions.size(), 2u);
@@ -159,7 +159,7 @@ TEST_F(ConflictAITest, ApplyWritesTheEditedBlockAndTheResolverFollows) {
   app_->applyConflictAISuggestion(0);
   settle();
   EXPECT_TRUE(app_->conflictResolved);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictResolved());
   EXPECT_EQ(repo_.Git({"ls-files", "-u", "--", "f.txt"}), "") << "staged";
 }
 
@@ -195,7 +195,7 @@ TEST_F(ConflictAITest, TheThreeWayEditorTakesTheResultAndTurnsReadOnly) {
   settle();
   EXPECT_TRUE(app_->threeWayResolved);
   EXPECT_TRUE(app_->threeWayReadOnly);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictResolved());
 }
 
 class ConflictAIAgentTest : public ConflictAIAgentOn<WholeWindow> {};
@@ -231,9 +231,9 @@ TEST_F(ConflictAIAgentTest, AProposalAppliedToARealConflictLeavesTheRestApplicab
 
   app_->applyConflictAISuggestion(0);
   host_.Drain();
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_EQ(repo_.Read("f.txt").substr(0, 22), "1\nx-ours\nx-theirs\n2\n3\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictAIApplied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictAIApplied());
   EXPECT_EQ(app_->conflictBlocks.size(), 2u);
   // The dialog's own write is no change under the proposal left.
   EXPECT_FALSE(app_->conflictAIStale);
@@ -246,7 +246,7 @@ TEST_F(ConflictAIAgentTest, AProposalAppliedToARealConflictLeavesTheRestApplicab
   EXPECT_FALSE(app_->conflictAIStale);
   app_->applyConflictAISuggestion(0);
   host_.Drain();
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_NE(repo_.Read("f.txt").find("6\ny-merged\n7\n"), std::string::npos) << repo_.Read("f.txt");
   EXPECT_EQ(app_->conflictBlocks.size(), 1u);
   EXPECT_TRUE(app_->conflictAISuggestions.empty());

@@ -115,7 +115,7 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   app_->selectWorkbenchTab(WorkbenchTab::Files);
   app_->loadFilesPreviewFrom("readme.md", 0, false);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->filesPreviewDeleted);
   EXPECT_EQ(app_->filesPreview.Lines.front(), "# Docs");
   EXPECT_EQ(app_->filesSelectedPath, "readme.md");

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "locales/catalog_gen.h"
 #include "views/shortcuts.h"
 #include "views/test_fakes.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -128,10 +131,7 @@ TEST(Frame, ToastIsHandedOverOnce) {
   FakeHost host;
   auto app = newTestApp(&host);
   int undone = 0;
-  app->toastMsg = "Deleted";
-  app->toastActionLabel = "Undo";
-  app->toastAction = [&] { ++undone; };
-  app->toastType = "success";
+  app->ShowToast(Toast{"Deleted", "Undo", [&] { ++undone; }, "success"});
   FrameOut out = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(out.toast);
   EXPECT_EQ(out.toast->Message, "Deleted");
@@ -140,22 +140,21 @@ TEST(Frame, ToastIsHandedOverOnce) {
   ASSERT_TRUE(out.toast->Action);
   out.toast->Action();
   EXPECT_EQ(undone, 1);
-  EXPECT_EQ(app->toastMsg, "");
-  EXPECT_EQ(app->toastActionLabel, "");
-  EXPECT_FALSE(app->toastAction);
-  EXPECT_EQ(app->toastType, "");
+  EXPECT_EQ(app->toastMsg(), "");
+  EXPECT_EQ(app->toastActionLabel(), "");
+  EXPECT_FALSE(app->toastAction());
+  EXPECT_EQ(app->toastType(), "");
   EXPECT_FALSE(beginFrame(*app, {1300}, {}).toast);
 
   // A plain failure keeps its kind; the next toast starts without one.
-  app->toastMsg = "Could not register";
-  app->toastType = "error";
+  app->ShowToast(Toast{"Could not register", {}, {}, "error"});
   out = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(out.toast);
   EXPECT_FALSE(out.toast->Action);
   EXPECT_EQ(out.toast->Type, "error");
-  EXPECT_EQ(app->toastMsg, "");
-  EXPECT_EQ(app->toastType, "");
-  app->toastMsg = "Copied";
+  EXPECT_EQ(app->toastMsg(), "");
+  EXPECT_EQ(app->toastType(), "");
+  app->ShowToast("Copied");
   out = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(out.toast);
   EXPECT_EQ(out.toast->Type, "");
@@ -169,8 +168,7 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
   app->paletteOpen = true;
   auto order = beginFrame(*app, {1300}, {}).dialogs;
   EXPECT_EQ(order, std::vector<DialogID>{kCommandPaletteDialog});
-  app->confirmKind = "discard";
-  app->confirmOpen = true;
+  app->requestConfirm(workbench::ConfirmDiscard{});
   order = beginFrame(*app, {1300}, order).dialogs;
   EXPECT_EQ(order, (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog}));
   // A prompt goes on top even when the others opened later.
@@ -183,7 +181,7 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
   // Escape closes the top one only.
   EXPECT_TRUE(closeTopDialog(*app, order));
   EXPECT_FALSE(app->mcpApprovalOpen);
-  EXPECT_TRUE(app->quickOpen && app->confirmOpen && app->paletteOpen);
+  EXPECT_TRUE(app->quickOpen && app->confirmOpen() && app->paletteOpen);
 }
 
 TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
@@ -191,8 +189,7 @@ TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
   auto app = newTestApp(&host);
   app->permissionOpen = true;
   app->quickOpen = true;
-  app->confirmKind = "discard";
-  app->confirmOpen = true;
+  app->requestConfirm(workbench::ConfirmDiscard{});
   // A confirmation ranks last of the ordinary dialogs: one asked from a
   // dialog opened in the same frame lies above it.
   auto order = stackDialogs(*app, {});
@@ -220,6 +217,31 @@ TEST(Dialogs, EveryDialogHasItsOwnRankBelowTheConfirmation) {
       EXPECT_LT(e.rank, confirm->rank);
     }
   }
+}
+
+// Two owners choosing one handle name is found when the window is built:
+// the second registration throws rather than replace or shadow the first.
+TEST(Dialogs, OneNameTwiceFailsAtRegistration) {
+  FakeHost host;
+  auto app = newTestApp(&host);
+  auto never = [] { return false; };
+  const DialogEntry* confirm = dialogEntry(*app, kConfirmDialog);
+  ASSERT_NE(confirm, nullptr);
+  const int rank = confirm->rank;
+  EXPECT_THROW(app->dialogTable.add(DialogID{"Confirm"}, 5, never, [] {}), std::logic_error);
+  EXPECT_EQ(dialogEntry(*app, kConfirmDialog)->rank, rank);  // the first stays
+  EXPECT_NO_THROW(app->dialogTable.add(DialogID{"NewDialog"}, 5, never, [] {}));
+
+  // A banner action's rows share its label; another label under the same
+  // name is a second owner's.
+  BannerRows rows;
+  constexpr BannerAction retry{"Retry"};
+  auto label = [] { return std::string("Retry"); };
+  auto other = [] { return std::string("Close"); };
+  rows.add(10, {retry, +label, never, [] {}});
+  EXPECT_NO_THROW(rows.add(20, {retry, +label, nullptr, [] {}}));
+  EXPECT_THROW(rows.add(30, {retry, +other, nullptr, [] {}}), std::logic_error);
+  EXPECT_EQ(rows.buttons().size(), 1u);
 }
 
 TEST(Shortcuts, TheTableDrivesTheCommands) {

@@ -35,8 +35,8 @@ TEST(ClearError, EmptiesTheBannerButNotTheStaleFlags) {
   app->abortCopyCmd = "git rebase --abort";
   app->gitStatusStale = app->gitHistoryStale = app->gitDiffFailed = true;
   app->clearError();
-  EXPECT_EQ(app->errorMsg, "");
-  EXPECT_EQ(app->errorCode, "");
+  EXPECT_EQ(app->errorMsg(), "");
+  EXPECT_EQ(app->errorCode(), "");
   EXPECT_FALSE(app->pushRejected || app->divergedBlock || app->branchDirtyBlock ||
                app->noUpstreamBlock || app->gitBatchBanner);
   EXPECT_EQ(app->forgetRecentPath + app->abortCopyCmd, "");
@@ -67,11 +67,11 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
     bool repo;
     std::vector<A> want;
   };
-  auto code = [](const char* c) { return [c](App& a) { a.errorCode = c; }; };
+  auto code = [](const char* c) { return [c](App& a) { a.ShowError(a.errorMsg(), c); }; };
   // A failed restore of the last snapshot, of kind and at path.
   auto restore = [](const char* kind, const char* path) {
     return [kind, path](App& a) {
-      a.errorCode = "git_restore";
+      a.ShowError(a.errorMsg(), "git_restore");
       a.gitLastSnapshot.ID = "1";
       a.gitLastSnapshot.Kind = kind;
       a.gitLastSnapshot.Path = path;
@@ -89,7 +89,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"git_missing", code("git_missing"), false, {kGitSettingsAction, kCloseAction}},
       {"git_not_repo from the recent list",
        [](App& a) {
-         a.errorCode = "git_not_repo";
+         a.ShowError(a.errorMsg(), "git_not_repo");
          a.forgetRecentPath = "/gone";
        },
        false,
@@ -106,7 +106,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"git_locked, none", code("git_locked"), false, {kCloseAction}},
       {"git_locked with a stale status",
        [](App& a) {
-         a.errorCode = "git_locked";
+         a.ShowError(a.errorMsg(), "git_locked");
          a.gitStatusStale = true;
        },
        true,
@@ -154,7 +154,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"validation", code("validation"), true, {kTerminalAction, kCloseAction}},
       {"rejected push comes first",
        [](App& a) {
-         a.errorCode = "git_rejected";
+         a.ShowError(a.errorMsg(), "git_rejected");
          a.pushRejected = true;
          a.abortCopyCmd = "git rebase --abort";
        },
@@ -166,7 +166,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
        {kPullAction, kForcePushAction, kTerminalAction, kCloseAction}},
       {"dirty switch",
        [](App& a) {
-         a.errorCode = "git_dirty";
+         a.ShowError(a.errorMsg(), "git_dirty");
          a.branchDirtyBlock = true;
        },
        false,
@@ -207,7 +207,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
     FakeHost host;
     auto app = newTestApp(&host);
     if (c.repo) app->gitRepo = repoAt("/r");
-    app->errorMsg = "shown";
+    app->ShowError("shown");
     c.set(*app);
     EXPECT_EQ(actionsOf(*app), c.want) << c.name;
   }
@@ -271,9 +271,9 @@ TEST(ErrorBanner, PressingEachButton) {
     app->abortCopyCmd = "git merge --abort";
     app->pressBannerAction(c.action);
     const std::string_view i = c.action.name;
-    EXPECT_EQ(!app->errorMsg.empty(), c.want.bannerStays) << i;
+    EXPECT_EQ(!app->errorMsg().empty(), c.want.bannerStays) << i;
     EXPECT_EQ(host.copied.empty() ? "" : host.copied.back(), c.want.copied) << i;
-    EXPECT_EQ(app->toastMsg, c.want.toast.empty() ? "" : englishText(c.want.toast)) << i;
+    EXPECT_EQ(app->toastMsg(), c.want.toast.empty() ? "" : englishText(c.want.toast)) << i;
   }
 }
 
@@ -300,11 +300,10 @@ TEST(ErrorBanner, WhereButtonsLead) {
   for (auto [action, kind] :
        {std::pair{kForcePushAction, "force-push"}, std::pair{kSetUpstreamAction, "push-upstream"},
         std::pair{kHookSkipAction, "skip-hooks"}}) {
-    app->confirmOpen = false;
-    app->confirmKind.clear();
+    app->confirmCancel();
     app->pressBannerAction(action);
-    EXPECT_TRUE(app->confirmOpen) << kind;
-    EXPECT_EQ(app->confirmKind, kind);
+    EXPECT_TRUE(app->confirmOpen()) << kind;
+    EXPECT_EQ(app->confirmKind(), kind);
   }
 
   app->pressBannerAction(kGitOutputAction);
@@ -322,7 +321,7 @@ TEST(ErrorBanner, ForcePushNeedsARepository) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->pressBannerAction(kForcePushAction);
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
 }
 
 // The reveal shows the snapshot's saved copy (its detail's source), never

@@ -7,10 +7,26 @@
 #include <functional>
 
 #include "locales/catalog_gen.h"
+#include "views/ai/confirms.h"
+#include "views/batch/confirms.h"
+#include "views/branches/confirms.h"
 #include "views/frame.h"
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
+#include "views/gitconfig/confirms.h"
+#include "views/history/confirms.h"
+#include "views/lfs/confirms.h"
+#include "views/operations/confirms.h"
+#include "views/patches/confirms.h"
+#include "views/pullrequests/confirms.h"
+#include "views/recovery/confirms.h"
+#include "views/remotes/confirms.h"
+#include "views/settings/confirms.h"
+#include "views/stashes/confirms.h"
+#include "views/tags/confirms.h"
 #include "views/test_fakes.h"
+#include "views/workbench/confirms.h"
+#include "views/workspace/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -24,6 +40,11 @@ model::Worktree tracking(std::string upstream, int64_t ahead) {
   w.Ahead = ahead;
   return w;
 }
+
+// A kind no feature registers.
+struct NoSuchKind {
+  static constexpr std::string_view kind = "no-such-kind";
+};
 
 // The record's one snapshot, of path and its kind, selected.
 std::function<void(App&)> selectSnapshot(std::string path, std::string kind) {
@@ -39,30 +60,23 @@ std::function<void(App&)> selectSnapshot(std::string path, std::string kind) {
 TEST(Confirm, TextsOfTheKinds) {
   struct Case {
     const char* name;
-    const char* kind;
+    AnyConfirm kind;
     std::function<void(App&)> set;
     std::string title, message, note, action;
     bool destructive = true;
     bool enabled = true;
   };
   const std::vector<Case> cases = {
-      {"one path shows that path", "discard",
-       [](App& a) {
-         a.confirmDiscard = "a.txt";
-         a.confirmDiscardPaths = {"b.txt"};
-       },
+      {"one path shows that path", workbench::ConfirmDiscard{"a.txt", {"b.txt"}}, [](App&) {},
        L::WorkbenchDiscardTitle(), L::WorkbenchDiscardMessage("a.txt"), L::ModalSnapshotNote(),
        L::WorkbenchDiscard()},
-      {"two paths show the plural count", "discard",
-       [](App& a) {
-         a.confirmDiscardPaths = {"a", "b"};
-       },
-       L::WorkbenchDiscardTitle(), L::WorkbenchDiscardManyMessage(2), L::ModalSnapshotNote(),
-       L::WorkbenchDiscard()},
-      {"scope not measured: no note, action off", "ai-commit", [](App&) {},
+      {"two paths show the plural count", workbench::ConfirmDiscard{.paths = {"a", "b"}},
+       [](App&) {}, L::WorkbenchDiscardTitle(), L::WorkbenchDiscardManyMessage(2),
+       L::ModalSnapshotNote(), L::WorkbenchDiscard()},
+      {"scope not measured: no note, action off", ai::ConfirmAICommit{}, [](App&) {},
        L::WorkbenchAIPreviewTitle(), L::WorkbenchAIScopeMeasuring(), "", L::WorkbenchAIGenerate(),
        false, false},
-      {"scope measured", "ai-commit",
+      {"scope measured", ai::ConfirmAICommit{},
        [](App& a) {
          a.aiScopeReady = true;
          a.aiScope.Files = 3;
@@ -70,146 +84,117 @@ TEST(Confirm, TextsOfTheKinds) {
        },
        L::WorkbenchAIPreviewTitle(), L::WorkbenchAIPreviewMessage(3, formatBytes(2048)),
        aiScopeNote(model::AIScope{.Files = 3, .Bytes = 2048}), L::WorkbenchAIGenerate(), false},
-      {"pushed commit", "undo-commit",
-       [](App& a) {
-         a.confirmResetHash = "abc1234";
-         a.gitStatus = tracking(" origin/main ", 0);
-       },
-       L::WorkbenchUndoCommitTitle(), L::WorkbenchUndoCommitMessage("abc1234", "main"),
+      {"pushed commit", history::ConfirmUndoCommit{"abc1234"},
+       [](App& a) { a.gitStatus = tracking(" origin/main ", 0); }, L::WorkbenchUndoCommitTitle(),
+       L::WorkbenchUndoCommitMessage("abc1234", "main"),
        L::WorkbenchUndoCommitPushedNote("origin/main"), L::WorkbenchUndoCommitConfirm()},
-      {"unpushed commit with subject", "undo-commit",
-       [](App& a) {
-         a.confirmResetHash = "abc1234";
-         a.confirmCommitSubject = "Fix it";
-         a.gitStatus = tracking("origin/main", 1);
-       },
-       L::WorkbenchUndoCommitTitle(),
+      {"unpushed commit with subject", history::ConfirmUndoCommit{"abc1234", "Fix it"},
+       [](App& a) { a.gitStatus = tracking("origin/main", 1); }, L::WorkbenchUndoCommitTitle(),
        L::WorkbenchUndoCommitMessageSubject("abc1234", "Fix it", "main"),
        L::WorkbenchUndoCommitNote(), L::WorkbenchUndoCommitConfirm()},
-      {"no upstream", "undo-commit", [](App& a) { a.gitStatus = tracking("", 0); },
+      {"no upstream", history::ConfirmUndoCommit{}, [](App& a) { a.gitStatus = tracking("", 0); },
        L::WorkbenchUndoCommitTitle(), L::WorkbenchUndoCommitMessage("", "main"),
        L::WorkbenchUndoCommitNote(), L::WorkbenchUndoCommitConfirm()},
-      {"remote the branch tracks", "delete-remote",
-       [](App& a) {
-         a.confirmRemote = "origin";
-         a.gitStatus = tracking("origin/main", 0);
-       },
-       L::WorkbenchDeleteRemoteTitle(), L::WorkbenchDeleteRemoteMessage("origin"),
+      {"remote the branch tracks", remotes::ConfirmDeleteRemote{"origin"},
+       [](App& a) { a.gitStatus = tracking("origin/main", 0); }, L::WorkbenchDeleteRemoteTitle(),
+       L::WorkbenchDeleteRemoteMessage("origin"),
        L::WorkbenchDeleteRemoteUpstreamNote("origin/main"), L::WorkbenchDeleteRemote()},
-      {"remote with a longer name tracked", "delete-remote",
-       [](App& a) {
-         a.confirmRemote = "origin";
-         a.gitStatus = tracking("origin2/main", 0);
-       },
-       L::WorkbenchDeleteRemoteTitle(), L::WorkbenchDeleteRemoteMessage("origin"), "",
-       L::WorkbenchDeleteRemote()},
-      {"long base cut to 12", "interactive-rebase",
+      {"remote with a longer name tracked", remotes::ConfirmDeleteRemote{"origin"},
+       [](App& a) { a.gitStatus = tracking("origin2/main", 0); }, L::WorkbenchDeleteRemoteTitle(),
+       L::WorkbenchDeleteRemoteMessage("origin"), "", L::WorkbenchDeleteRemote()},
+      {"long base cut to 12", operations::ConfirmInteractiveRebase{},
        [](App& a) { a.rebaseStartBase = "  0123456789abcdef\n"; },
        L::WorkbenchInteractiveRebaseTitle(), L::WorkbenchInteractiveRebaseMessage("0123456789ab"),
        L::WorkbenchInteractiveRebaseNote(), L::WorkbenchInteractiveRebaseAction()},
-      {"short base whole", "interactive-rebase", [](App& a) { a.rebaseStartBase = "HEAD~3"; },
-       L::WorkbenchInteractiveRebaseTitle(), L::WorkbenchInteractiveRebaseMessage("HEAD~3"),
-       L::WorkbenchInteractiveRebaseNote(), L::WorkbenchInteractiveRebaseAction()},
-      {"root", "interactive-rebase", [](App& a) { a.rebaseStartRoot = true; },
+      {"short base whole", operations::ConfirmInteractiveRebase{},
+       [](App& a) { a.rebaseStartBase = "HEAD~3"; }, L::WorkbenchInteractiveRebaseTitle(),
+       L::WorkbenchInteractiveRebaseMessage("HEAD~3"), L::WorkbenchInteractiveRebaseNote(),
+       L::WorkbenchInteractiveRebaseAction()},
+      {"root", operations::ConfirmInteractiveRebase{}, [](App& a) { a.rebaseStartRoot = true; },
        L::WorkbenchInteractiveRebaseTitle(), L::WorkbenchInteractiveRebaseRootMessage(),
        L::WorkbenchInteractiveRebaseNote(), L::WorkbenchInteractiveRebaseAction()},
-      {"no conflicts left out", "discard-unstaged",
-       [](App& a) {
-         a.confirmDiscardPaths = {"a", "b"};
-       },
+      {"no conflicts left out", workbench::ConfirmDiscardUnstaged{{"a", "b"}}, [](App&) {},
        L::WorkbenchDiscardUnstagedTitle(), L::WorkbenchDiscardUnstagedMessage("2"),
        L::ModalSnapshotNote(), L::WorkbenchDiscardUnstagedAction()},
-      {"three conflicts left out", "discard-unstaged", [](App& a) { a.confirmConflicts = 3; },
-       L::WorkbenchDiscardUnstagedTitle(), L::WorkbenchDiscardUnstagedMessage("0"),
+      {"three conflicts left out", workbench::ConfirmDiscardUnstaged{},
+       [](App& a) { a.confirmConflicts = 3; }, L::WorkbenchDiscardUnstagedTitle(),
+       L::WorkbenchDiscardUnstagedMessage("0"),
        L::ModalSnapshotNote() + " " + L::WorkbenchDiscardUnstagedConflicts("3"),
        L::WorkbenchDiscardUnstagedAction()},
-      {"blank owner", "lfs-unlock-force",
+      {"blank owner", lfs::ConfirmLFSUnlockForce{},
        [](App& a) {
          a.confirmLFSLock.Path = "big.bin";
          a.confirmLFSLock.Owner = "  ";
        },
        L::WorkbenchLFSForceUnlockTitle(), L::WorkbenchLFSForceUnlockUnknownOwner("big.bin"),
        "big.bin", L::WorkbenchLFSForceUnlock()},
-      {"owner trimmed", "lfs-unlock-force",
+      {"owner trimmed", lfs::ConfirmLFSUnlockForce{},
        [](App& a) {
          a.confirmLFSLock.Path = "big.bin";
          a.confirmLFSLock.Owner = " ana ";
        },
        L::WorkbenchLFSForceUnlockTitle(), L::WorkbenchLFSForceUnlockMessage("big.bin", "ana"),
        "big.bin", L::WorkbenchLFSForceUnlock()},
-      {"message on a second line", "stash-selection",
-       [](App& a) {
-         a.confirmStashHunks = 4;
-         a.confirmStashFiles = 2;
-         a.confirmStashMessage = "wip";
-       },
+      {"message on a second line",
+       workbench::ConfirmStashSelection{.message = "wip", .hunks = 4, .files = 2}, [](App&) {},
        L::WorkbenchStashSelectionTitle(),
        L::WorkbenchStashSelectionMessage("4", "2") + "\n" +
            L::WorkbenchStashSelectionMessageLine("wip"),
        L::WorkbenchStashSelectionNote(), L::WorkbenchStashSelectionAction(), false},
-      {"ref in the title", "restore-stash-hunks",
-       [](App& a) {
-         a.confirmStash = "stash@{1}";
-         a.confirmStashHunks = 2;
-         a.confirmStashFiles = 1;
-       },
+      {"ref in the title",
+       stashes::ConfirmRestoreStashHunks{.stash = "stash@{1}", .hunks = 2, .files = 1}, [](App&) {},
        L::WorkbenchStashHunksTitle("stash@{1}"),
        L::WorkbenchStashRestoreHunksMessage("2", "1", "stash@{1}"), L::ModalSnapshotNote(),
        L::WorkbenchStashHunksAction(), false},
-      {"remote branch written remote/branch", "delete-branch-and-remote",
-       [](App& a) {
-         a.confirmBranch = "topic";
-         a.confirmRemote = "origin";
-         a.confirmTag = "topic-remote";
-       },
+      {"remote branch written remote/branch",
+       branches::ConfirmDeleteBranchAndRemote{"topic", "origin", "topic-remote"}, [](App&) {},
        L::WorkbenchDeleteBranchAndRemoteTitle(),
        L::WorkbenchDeleteBranchAndRemoteMessage("topic", "origin/topic-remote"),
        L::WorkbenchDeleteBranchAndRemoteNote(), L::WorkbenchDeleteBranchAndRemoteAction()},
-      {"count as decimal text", "delete-tags",
-       [](App& a) { a.confirmDiscardPaths = std::vector<std::string>(12, "v"); },
-       L::WorkbenchDeleteTagsTitle(), L::WorkbenchDeleteTagsMessage("12"),
+      {"count as decimal text", tags::ConfirmDeleteTags{std::vector<std::string>(12, "v")},
+       [](App&) {}, L::WorkbenchDeleteTagsTitle(), L::WorkbenchDeleteTagsMessage("12"),
        L::WorkbenchDeleteTagsNote(), L::WorkbenchDeleteTagsAction()},
-      {"mailbox by its file name", "apply-mailbox",
+      {"mailbox by its file name", patches::ConfirmApplyMailbox{},
        [](App& a) { a.pendingMailboxPath = "/tmp/in/series.mbox"; },
        L::WorkbenchApplyMailboxTitle(), L::WorkbenchApplyMailboxMessage("series.mbox"),
        L::WorkbenchApplyMailboxNote(), L::WorkbenchApplyMailbox()},
-      {"plural count of repositories", "workspace-bulk-pull",
+      {"plural count of repositories", workspace::ConfirmWorkspaceBulkPull{},
        [](App& a) {
          a.bulkSyncPending = {"/r/a", "/r/b", "/r/c"};
        },
        L::WorkspaceBulkPullTitle(), L::WorkspaceBulkPullMessage(3), L::WorkspaceBulkPullNote(),
        L::WorkspaceBulkPullAction(), false},
-      {"ref snapshot", "restore-snapshot", selectSnapshot("refs/heads/topic", "ref"),
-       L::WorkbenchRecoveryRefRestoreTitle(),
+      {"ref snapshot", recovery::ConfirmRestoreSnapshot{},
+       selectSnapshot("refs/heads/topic", "ref"), L::WorkbenchRecoveryRefRestoreTitle(),
        L::WorkbenchRecoveryRestoreMessage("refs/heads/topic"), L::WorkbenchRecoveryRefRestoreNote(),
        L::WorkbenchRecoveryRestore(), false},
-      {"file snapshot", "restore-snapshot", selectSnapshot("a.txt", "file"),
+      {"file snapshot", recovery::ConfirmRestoreSnapshot{}, selectSnapshot("a.txt", "file"),
        L::WorkbenchRecoveryRestoreTitle(), L::WorkbenchRecoveryRestoreMessage("a.txt"),
        L::WorkbenchRecoveryRestoreNote(), L::WorkbenchRecoveryRestore(), false},
-      {"failed files without locks", "retry-batch-locks",
+      {"failed files without locks", batch::ConfirmRetryBatchLocks{},
        [](App& a) {
          a.gitBatchOutcome.emplace();
          a.gitBatchOutcome->Failed = {"a", "b"};
        },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryNoLocks("2"), "",
        L::WorkbenchBatchRetryAction()},
-      {"locks, no outcome", "retry-batch-locks",
+      {"locks, no outcome", batch::ConfirmRetryBatchLocks{},
        [](App& a) {
          a.gitLocks = {{"index.lock", {}, 0}};
        },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryMessage("1", "0"), "index.lock · —",
        L::WorkbenchBatchRetryAction()},
-      {"operation by name", "abort-operation",
+      {"operation by name", operations::ConfirmAbortOperation{},
        [](App& a) {
          a.gitStatus = model::Worktree{};
          a.gitStatus->Operation.Kind = "cherry-pick";
        },
        L::WorkbenchAbortTitle(), L::WorkbenchAbortMessage(L::WorkbenchOperationCherryPick()),
        L::ModalSnapshotNote(), L::WorkbenchAbort()},
-      {"patterns trimmed and once each", "apply-sparse",
+      {"patterns trimmed and once each", gitconfig::ConfirmApplySparse{},
        [](App& a) { a.sparseText = " src/\n\n docs/ \r\nsrc/\n"; }, L::WorkbenchSparseApplyTitle(),
        L::WorkbenchSparseApplyMessage(2), L::WorkbenchSparseWarning(), L::WorkbenchSparseApply()},
-      {"action named by the review event", "review-pull-request",
+      {"action named by the review event", pullrequests::ConfirmReviewPullRequest{},
        [](App& a) {
          a.forgeDetail.Title = "Add tags";
          a.forgeDetailFor = 42;
@@ -221,10 +206,11 @@ TEST(Confirm, TextsOfTheKinds) {
        L::WorkbenchPullRequestReviewNote(), L::WorkbenchPullRequestReviewRequestChanges(), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + ": " + c.name);
+    SCOPED_TRACE(std::string(c.kind.kind()) + ": " + c.name);
     FakeHost host;
     auto app = newTestApp(&host);
-    app->confirmActions.add(c.kind, []() {});  // as the kind's feature would
+    // as the kind's feature would
+    app->confirmActions.add(c.kind.type(), c.kind.kind(), [](const AnyConfirm&) {});
     c.set(*app);
     app->requestConfirm(c.kind);
     auto v = pendingConfirm(*app, false);
@@ -243,17 +229,17 @@ TEST(Confirm, EveryKindBelongsToOneWindow) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->forgeReviewEvent = "approve";  // the review's action is named by its event
-  for (std::string_view kind : confirmKinds(*app)) {
-    SCOPED_TRACE(std::string(kind));
+  for (const AnyConfirm& kind : confirmKinds(*app)) {
+    SCOPED_TRACE(std::string(kind.kind()));
     app->requestConfirm(kind);
-    const bool settings = kind == "clear-notes" || kind == "reset-settings";
+    const bool settings = kind.kind() == "clear-notes" || kind.kind() == "reset-settings";
     auto own = pendingConfirm(*app, settings);
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->title.empty());
     EXPECT_FALSE(own->action.empty());
     EXPECT_FALSE(pendingConfirm(*app, !settings));
   }
-  app->requestConfirm("no-such-kind");
+  app->requestConfirm(NoSuchKind{});
   EXPECT_FALSE(pendingConfirm(*app, false));
   EXPECT_FALSE(pendingConfirm(*app, true));
 }
@@ -264,7 +250,8 @@ TEST(Confirm, EveryKindBelongsToOneWindow) {
 TEST(Confirm, EveryRegisteredOperationHasARowAndEveryRowAnOperation) {
   FakeHost host;
   auto app = newTestApp(&host);
-  std::vector<std::string_view> rows = confirmKinds(*app);
+  std::vector<std::string_view> rows;
+  for (const AnyConfirm& kind : confirmKinds(*app)) rows.push_back(kind.kind());
   std::vector<std::string_view> operations = app->confirmActions.kinds();
   std::sort(rows.begin(), rows.end());
   std::sort(operations.begin(), operations.end());
@@ -275,136 +262,121 @@ TEST(Confirm, EveryRegisteredOperationHasARowAndEveryRowAnOperation) {
 TEST(Confirm, SettingsKindWaitsForTheSettingsWindow) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->requestConfirm("reset-settings");
+  app->requestConfirm(settings::ConfirmResetSettings{});
   for (int frame = 0; frame < 2; ++frame) {
     auto out = beginFrame(*app, {1300}, {});
     EXPECT_TRUE(out.dialogs.empty());
   }
-  EXPECT_TRUE(app->confirmOpen);
-  EXPECT_EQ(app->confirmKind, "reset-settings");
+  EXPECT_TRUE(app->confirmOpen());
+  EXPECT_EQ(app->confirmKind(), "reset-settings");
   EXPECT_TRUE(confirmDrawnBy(*app, true));
 }
 
 TEST(Confirm, ClosingClearsTheSubjectButKeepsLockSubmoduleAndRerere) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->confirmDiscard = "a";
-  app->confirmDiscardPaths = {"a", "b"};
-  app->confirmBranch = "topic";
-  app->confirmStash = "stash@{0}";
-  app->confirmStashOps = {model::DiffOp{1, {2}}};
-  app->confirmStashHunks = 2;
-  app->confirmRemote = "origin";
-  app->confirmTag = "v1";
-  app->confirmResetHash = "abc";
-  app->confirmCommitSubject = "s";
   app->confirmConflicts = 3;
-  app->confirmWorktree = "/w";
   app->confirmLFSLock.Path = "big.bin";
   app->confirmSubmodulePath = "sub";
   app->confirmRererePath = "r.txt";
-  app->requestConfirm("discard");
+  app->requestConfirm(workbench::ConfirmDiscard{.paths = {"a", "b"}});
   auto order = beginFrame(*app, {1300}, {}).dialogs;
   ASSERT_EQ(order, std::vector<DialogID>{kConfirmDialog});
-  EXPECT_EQ(app->confirmDiscardPaths.size(), 2u);  // pending: untouched
+  ASSERT_TRUE(app->confirming<workbench::ConfirmDiscard>());  // pending: untouched
+  EXPECT_EQ(app->confirming<workbench::ConfirmDiscard>()->paths.size(), 2u);
 
   EXPECT_TRUE(closeTopDialog(*app, order));  // Escape
-  EXPECT_FALSE(app->confirmOpen);
-  EXPECT_EQ(app->confirmKind, "");
-  EXPECT_TRUE(app->confirmDiscard.empty() && app->confirmDiscardPaths.empty());
-  EXPECT_TRUE(app->confirmBranch.empty() && app->confirmStash.empty());
-  EXPECT_TRUE(app->confirmStashOps.empty());
-  EXPECT_EQ(app->confirmStashHunks, 0);
-  EXPECT_TRUE(app->confirmRemote.empty() && app->confirmTag.empty());
-  EXPECT_TRUE(app->confirmResetHash.empty() && app->confirmCommitSubject.empty());
+  EXPECT_FALSE(app->confirmOpen());
+  EXPECT_EQ(app->confirmKind(), "");
+  EXPECT_FALSE(app->confirming<workbench::ConfirmDiscard>());  // the value goes with it
   EXPECT_EQ(app->confirmConflicts, 0);
-  EXPECT_TRUE(app->confirmWorktree.empty());
   EXPECT_EQ(app->confirmLFSLock.Path, "big.bin");
   EXPECT_EQ(app->confirmSubmodulePath, "sub");
   EXPECT_EQ(app->confirmRererePath, "r.txt");
 }
 
-// A flag cleared elsewhere is settled by the next frame, unless a new
-// confirmation was requested before it.
+// A frame leaves a confirmation asked right after another closed alone, and
+// the closed one leaves no kind or subject behind.
 TEST(Confirm, FrameSettlesOnlyAClosedConfirmation) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->confirmTag = "v1";
-  app->requestConfirm("delete-tag");
-  app->confirmOpen = false;  // closed, and the next one asked at once
-  app->confirmRemote = "origin";
-  app->requestConfirm("delete-remote");
+  app->requestConfirm(tags::ConfirmDeleteTag{"v1"});
+  app->confirmCancel();  // closed, and the next one asked at once
+  app->requestConfirm(remotes::ConfirmDeleteRemote{"origin"});
   beginFrame(*app, {1300}, {});
-  EXPECT_EQ(app->confirmKind, "delete-remote");
-  EXPECT_EQ(app->confirmRemote, "origin");
+  const auto* pending = app->confirming<remotes::ConfirmDeleteRemote>();
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->remote, "origin");
 
-  app->confirmOpen = false;
+  app->confirmCancel();
   beginFrame(*app, {1300}, {});
-  EXPECT_EQ(app->confirmKind, "");
-  EXPECT_EQ(app->confirmRemote, "");
+  EXPECT_EQ(app->confirmKind(), "");
+  EXPECT_FALSE(app->confirming<remotes::ConfirmDeleteRemote>());
 }
 
 TEST(Confirm, DisabledActionLeavesTheDialogOpen) {
   FakeHost host;
   auto app = newTestApp(&host);
   int runs = 0;
-  app->confirmActions.add("ai-commit", [&runs]() { ++runs; });
-  app->requestConfirm("ai-commit");
+  app->confirmActions.add<ai::ConfirmAICommit>([&runs](const ai::ConfirmAICommit&) { ++runs; });
+  app->requestConfirm(ai::ConfirmAICommit{});
   app->confirmAccept();
-  EXPECT_TRUE(app->confirmOpen);
+  EXPECT_TRUE(app->confirmOpen());
   EXPECT_EQ(runs, 0);
   // Enabled once the scope is measured, without reopening.
   app->aiScopeReady = true;
   app->confirmAccept();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(app->confirmKind, "");
+  EXPECT_EQ(app->confirmKind(), "");
 }
 
 // A kind runs only what its feature registered: without an operation the
 // action is disabled and accepting does nothing; with one it runs once, after
-// the dialog closed, with the subject still set.
+// the dialog closed, with the pending value.
 TEST(Confirm, OnlyARegisteredOperationRuns) {
   struct Case {
     const char* name;
-    const char* kind;
+    AnyConfirm kind;
     bool settingsWindow;
     bool registerInTest;
     bool enabled;
   } cases[] = {
-      {"a kind without its operation", "merge-pull-request", false, false, false},
-      {"the same kind once registered", "merge-pull-request", false, true, true},
-      {"the commit bar's own", "commit-lfs", false, false, true},
-      {"the settings window's own", "reset-settings", true, false, true},
+      {"a kind without its operation", pullrequests::ConfirmMergePullRequest{}, false, false,
+       false},
+      {"the same kind once registered", pullrequests::ConfirmMergePullRequest{}, false, true, true},
+      {"the commit bar's own", workbench::ConfirmCommitLFS{}, false, false, true},
+      {"the settings window's own", settings::ConfirmResetSettings{}, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
     auto app = newTestApp(&host);
-    std::vector<std::string> seen;  // the subject each run saw
+    std::vector<std::string> seen;  // the kind of the value each run saw
     if (!c.registerInTest && !c.enabled) {
-      app->confirmActions.add(c.kind, {});  // as before the screen owning it registers it
+      // as before the screen owning it registers it
+      app->confirmActions.add(c.kind.type(), c.kind.kind(), nullptr);
     }
     if (c.registerInTest) {
-      app->confirmActions.add(c.kind, [&seen, &a = *app]() {
-        EXPECT_FALSE(a.confirmOpen);
-        seen.push_back(a.confirmTag);
-      });
+      app->confirmActions.add(c.kind.type(), c.kind.kind(),
+                              [&seen, &a = *app](const AnyConfirm& run) {
+                                EXPECT_FALSE(a.confirmOpen());
+                                seen.push_back(std::string(run.kind()));
+                              });
     }
-    EXPECT_EQ(app->confirmActions.has(c.kind), c.enabled);
-    app->confirmTag = "v1";
+    EXPECT_EQ(app->confirmActions.has(c.kind.type()), c.enabled);
     app->requestConfirm(c.kind);
     auto v = pendingConfirm(*app, c.settingsWindow);
     ASSERT_TRUE(v) << "the row is drawn either way";
     EXPECT_EQ(v->actionEnabled, c.enabled);
     app->confirmAccept();
-    EXPECT_EQ(app->confirmOpen, !c.enabled) << "a disabled action closes nothing";
+    EXPECT_EQ(app->confirmOpen(), !c.enabled) << "a disabled action closes nothing";
     app->confirmAccept();  // closed now, or still disabled: runs nothing
     if (c.registerInTest) {
-      EXPECT_EQ(seen, (std::vector<std::string>{"v1"}));
+      EXPECT_EQ(seen, (std::vector<std::string>{std::string(c.kind.kind())}));
     }
     if (!c.enabled) {
-      EXPECT_EQ(app->confirmTag, "v1") << "the subject stays while pending";
+      EXPECT_EQ(app->confirmKind(), c.kind.kind()) << "the value stays while pending";
     }
   }
 }
@@ -412,16 +384,16 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
 TEST(Confirm, SkipHooksClearsTheBannerFirstAndCancelRunsNothing) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->errorMsg = "hook failed";
-  app->requestConfirm("skip-hooks");
+  app->ShowError("hook failed");
+  app->requestConfirm(workbench::ConfirmSkipHooks{});
   app->confirmCancel();
-  EXPECT_EQ(app->errorMsg, "hook failed");
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_EQ(app->errorMsg(), "hook failed");
+  EXPECT_FALSE(app->confirmOpen());
 
-  app->requestConfirm("skip-hooks");
+  app->requestConfirm(workbench::ConfirmSkipHooks{});
   int before = host.refreshes;
   app->confirmAccept();
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   EXPECT_GT(host.refreshes, before);
 }
 

@@ -67,7 +67,7 @@ TEST_F(HealthAppWindowTest, AMergedBranchFindingIsRepairedAndTheScanRepeats) {
   ASSERT_EQ(merged->Action, "delete-merged");
 
   app_->doctorAction(merged->Action, merged->ActionRef);
-  EXPECT_EQ(app_->confirmKind, "delete-merged-branches");
+  EXPECT_EQ(app_->confirmKind(), "delete-merged-branches");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(repo_.Git({"branch", "--list", "done"}), "");

@@ -26,10 +26,13 @@
 #include "views/history/commit_detail_fixture.h"
 #include "views/history/commit_links_fixture.h"
 #include "views/history/commit_signature.h"
+#include "views/history/confirms.h"
 #include "views/history/history_list.h"
 #include "views/history/history_list_fixture.h"
+#include "views/recovery/confirms_fixture.h"
 #include "views/session/repo_memory.h"
 #include "views/test_fakes.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -48,7 +51,7 @@ TEST_F(CommitActionsRepoWindowTest, AnUndoLandingAfterASwitchLeavesTheOtherMessa
   open(repo_.Root());
   const std::string repoID = app_->gitRepo->ID;
   app_->requestUndoCommitHead();
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   app_->confirmAccept();         // the work runs; its completion waits
   app_->openRepo(other.Root());  // served from memory: shown at once
   ASSERT_NE(app_->gitRepo->ID, repoID);
@@ -64,9 +67,11 @@ TEST_F(CommitActionsRepoWindowTest, UndoCommitKeepsChangesAndRestoresTheMessage)
   const std::string head = repo_.CommitFile("b.txt", "b\n", "add b");
   open(repo_.Root());
   runMenu(head, L::WorkbenchUndoCommitMenu());
-  EXPECT_EQ(app_->confirmCommitSubject, "add b");
+  const auto* undo = app_->confirming<history::ConfirmUndoCommit>();
+  ASSERT_TRUE(undo);
+  EXPECT_EQ(undo->subject, "add b");
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitUndone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCommitUndone());
   EXPECT_EQ(subjects(1), "add a");
   EXPECT_EQ(git({"diff", "--cached", "--name-only"}), "b.txt");
   EXPECT_EQ(app_->gitCommitMessage, "add b");
@@ -110,7 +115,7 @@ TEST_F(CommitLinksWindowTest, ExportsGoWhereTheSaveDialogSays) {
     c.run(*app_);
     drain();
     EXPECT_EQ(host_.tasks, (std::vector<std::string>{c.task}));
-    EXPECT_EQ(app_->toastMsg, c.toast);
+    EXPECT_EQ(app_->toastMsg(), c.toast);
     EXPECT_FALSE(readFile(dest).empty());
   }
   EXPECT_EQ(readFile(scratch_.Join("b-copy.txt")), "b\n");
@@ -123,7 +128,7 @@ TEST_F(CommitLinksWindowTest, PatchesOnTheClipboard) {
   ASSERT_EQ(host_.copied.size(), 1u);
   EXPECT_NE(host_.copied[0].find("Subject: [PATCH] Add b"), std::string::npos);
   EXPECT_EQ(host_.copied[0].find("Add a"), std::string::npos);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchCopied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPatchCopied());
 
   // Hashes come newest first; the patch runs from the oldest.
   app_->copyCommitRangePatch({c2_, c1_});
@@ -134,7 +139,7 @@ TEST_F(CommitLinksWindowTest, PatchesOnTheClipboard) {
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(b, std::string::npos);
   EXPECT_LT(a, b);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchRangeCopied("2"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPatchRangeCopied("2"));
 
   app_->copyCommitRangePatch({c2_});  // one commit is no range
   drain();
@@ -285,8 +290,8 @@ TEST_F(HistoryListWindowTest, RowMenu) {
     if (auto reset = resetKinds.find(item.label); reset != resetKinds.end()) {
       EXPECT_TRUE(item.enabled);
       item.run();
-      EXPECT_EQ(app_->confirmKind, reset->second) << item.label;
-      EXPECT_EQ(app_->confirmResetHash, hash(2).substr(0, 12));
+      EXPECT_EQ(app_->confirmKind(), reset->second) << item.label;
+      EXPECT_EQ(pendingResetCommit(*app_), hash(2).substr(0, 12));
       app_->confirmCancel();
       ++resetsRun;
     }
@@ -304,9 +309,10 @@ TEST_F(HistoryListWindowTest, RowMenu) {
   EXPECT_EQ(labelsOf(app_->historyRowMenu(2)).end()[-3], L::WorkbenchRestoreCommitFile());
   // it asks to restore that file as the row's commit has it
   app_->historyRowMenu(2).end()[-3].run();
-  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
-  EXPECT_EQ(app_->confirmStash, hash(2));
-  EXPECT_EQ(app_->confirmDiscard, "f.txt");
+  const auto* restore = app_->confirming<workbench::ConfirmRestoreCommitFile>();
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->commit, hash(2));
+  EXPECT_EQ(restore->path, "f.txt");
   app_->confirmCancel();
   EXPECT_EQ(app_->selectedContiguousHashes(), std::nullopt);
 }
@@ -350,8 +356,9 @@ TEST_F(CommitDetailWindowTest, MenusFollowTheOperationInProgress) {
     for (const std::string& p : c.present) EXPECT_NE(std::ranges::find(all, p), all.end()) << p;
     for (const std::string& a : c.absent) EXPECT_EQ(std::ranges::find(all, a), all.end()) << a;
     // What runs now: the comparison, web links, a new branch there, containing
-    // branches, a worktree and a tag there, the detached checkout, rewording and
-    // bisecting as the operation allows, the soft reset, cherry-pick, revert and copies.
+    // branches, a worktree and a tag there, the detached checkout, rewording
+    // and bisecting as the operation allows, the soft reset, cherry-pick,
+    // revert and copies.
     std::vector<std::string> enabled = {L::WorkbenchMarkCompare(),
                                         L::WorkbenchCompareWithMarked(),
                                         L::WorkbenchOpenCommit(),
@@ -381,9 +388,10 @@ TEST_F(CommitDetailWindowTest, MenusFollowTheOperationInProgress) {
   ASSERT_EQ(files.size(), 6u);
   ASSERT_TRUE(files[2].enabled);
   files[2].run();
-  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
-  EXPECT_EQ(app_->confirmStash, root_);
-  EXPECT_EQ(app_->confirmDiscard, "a.txt");
+  const auto* restore = app_->confirming<workbench::ConfirmRestoreCommitFile>();
+  ASSERT_TRUE(restore);
+  EXPECT_EQ(restore->commit, root_);
+  EXPECT_EQ(restore->path, "a.txt");
   app_->confirmCancel();
   files[5].run();
   EXPECT_EQ(host_.copied.back(), "a.txt");

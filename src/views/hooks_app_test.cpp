@@ -55,7 +55,7 @@ TEST_F(HooksRepoWindowTest, EveryCompletionIsDroppedForARepositoryNoLongerShown)
     c.start(*app_);
     app_->openRepo(other.Root());
     host_.Drain();
-    EXPECT_EQ(app_->errorMsg, "");
+    EXPECT_EQ(app_->errorMsg(), "");
     EXPECT_FALSE(app_->hooksBusy);
     EXPECT_FALSE(app_->hookEditorBusy);
     EXPECT_FALSE(app_->hookEditorOpen);

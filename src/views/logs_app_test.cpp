@@ -27,7 +27,7 @@ TEST_F(LogsPageTest, TheWindowOpensOnTheNewestFileAndItsTail) {
   ASSERT_FALSE(app->logLines.empty());
   EXPECT_NE(app->logLines.back().find("\"msg\":\"commit created\""), std::string::npos);
   EXPECT_NE(prettyLogLine(app->logLines.back()).find(" INFO  commit created"), std::string::npos);
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
 }
 
 TEST_F(LogsPageTest, FolderButtonsReportTheirFailureInTheBanner) {
@@ -35,10 +35,10 @@ TEST_F(LogsPageTest, FolderButtonsReportTheirFailureInTheBanner) {
   app->openDataFolder();
   EXPECT_EQ(diagnostics->logFolderOpens.load(), 1);
   EXPECT_EQ(diagnostics->dataFolderOpens.load(), 1);
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   diagnostics->openErr = apperr::New(apperr::codes::IO, "diagnostics.open", "no file manager");
   app->openDataFolder();
-  EXPECT_EQ(app->errorMsg, locales::ErrorsIO());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsIO());
 }
 
 }  // namespace

@@ -30,23 +30,23 @@ TEST_F(OperationsRepoWindowTest, EachKindAbortsAndTheUndoBringsTheStopBack) {
     stop(kind);
     const testing::TreeState stopped = testing::TreeStateOf(*repo_);
     app_->requestAbortOperation();
-    EXPECT_EQ(app_->confirmKind, "abort-operation");
+    EXPECT_EQ(app_->confirmKind(), "abort-operation");
     accept();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(op().Kind, "");
     EXPECT_EQ(testing::TreeStateOf(*repo_), before_);
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchAbortSaved());
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchAbortSaved());
     ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
 
     // The undo puts the stopped work tree back, byte for byte.
     app_->restoreLastSnapshot();
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(testing::TreeStateOf(*repo_).files, stopped.files);
     // Its toast names what was undone, not the snapshot's stored message.
-    EXPECT_EQ(app_->toastMsg.find("larkspire:"), std::string::npos) << app_->toastMsg;
-    EXPECT_NE(app_->toastMsg.find(L::WorkbenchRecoveryActionAbort()), std::string::npos)
-        << app_->toastMsg;
+    EXPECT_EQ(app_->toastMsg().find("larkspire:"), std::string::npos) << app_->toastMsg();
+    EXPECT_NE(app_->toastMsg().find(L::WorkbenchRecoveryActionAbort()), std::string::npos)
+        << app_->toastMsg();
   }
 }
 
@@ -64,7 +64,7 @@ TEST_F(OperationsRepoWindowTest, AbortResultsOfAnotherRepositoryStayThere) {
   app_->openRepo(other.Root());
   host_.Drain();
   EXPECT_EQ(app_->abortCopyCmd, "");
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   open(repo_->Root());
   EXPECT_EQ(app_->abortCopyCmd, "git merge --abort");
 
@@ -77,7 +77,7 @@ TEST_F(OperationsRepoWindowTest, AbortResultsOfAnotherRepositoryStayThere) {
   app_->openRepo(other.Root());
   host_.Drain();
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
-  EXPECT_NE(app_->toastMsg, L::WorkbenchAbortSaved());
+  EXPECT_NE(app_->toastMsg(), L::WorkbenchAbortSaved());
   EXPECT_EQ(
       testing::RunGit(repo_->Root(), {"rev-parse", "-q", "--verify", "MERGE_HEAD"}).ExitStatus, 1);
 }
@@ -95,8 +95,8 @@ class PlanRepoWindowTest : public OperationsRepoWindowTest {
     app_->gitCommitSelection = {hashes_[1], hashes_[2]};
     app_->requestInteractiveRebase({base_});
     accept();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchInteractiveRebaseStarted());
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchInteractiveRebaseStarted());
     // the history's selection named commits the rebase rewrites
     EXPECT_TRUE(app_->gitCommitSelection.empty());
     ASSERT_EQ(op().Kind, "rebase");
@@ -120,7 +120,7 @@ class PlanRepoWindowTest : public OperationsRepoWindowTest {
     while (op().Kind == "rebase") {
       app_->continueOperation();
       host_.Drain();
-      ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+      ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     }
   }
   std::string base_;
@@ -157,12 +157,12 @@ TEST_F(PlanRepoWindowTest, PlanEditsMoveReorderChangeCommandsOneAtATime) {
   EXPECT_EQ(order(), (std::vector<std::string>{"3", "1", "0", "2"}));
   app_->moveRebaseTodo(0, -1);  // Git's refusal reaches the banner
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_FALSE(app_->rebasePlanLocked());
 
   app_->setRebaseTodo(3, " DROP ");
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(host_.tasks.back(), "git.status");
   EXPECT_NE(std::ranges::find(host_.tasks, "git.rebase.todo.drop"), host_.tasks.end());
   app_->setRebaseTodo(1, "fixup");
@@ -189,12 +189,12 @@ TEST_F(PlanRepoWindowTest, AutosquashMovesFixupsAndSaysWhenThereIsNone) {
   ASSERT_EQ(op().Kind, "rebase");
   app_->autosquashRebaseTodos();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRebaseAutosquashDone("1"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRebaseAutosquashDone("1"));
   EXPECT_EQ(order(), (std::vector<std::string>{"0", "2", "1"}));
   EXPECT_EQ(words(), (std::vector<std::string>{"pick", "fixup", "pick"}));
   app_->autosquashRebaseTodos();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRebaseAutosquashNone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRebaseAutosquashNone());
   finish();
   EXPECT_EQ(subjects(base_ + "..HEAD"), "one\ntwo\n");
   EXPECT_EQ(repo_->Read("one.txt"), "1 fixed");
@@ -208,8 +208,8 @@ TEST_F(PlanRepoWindowTest, QueuedRewordIsAppliedAtTheStop) {
   app_->rebaseRewordText = "  three, reworded  ";
   app_->saveRebaseReword();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRewordQueued());
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRewordQueued());
   EXPECT_FALSE(app_->rebaseRewordOpen);
   EXPECT_EQ(app_->rebaseRewordPending.at(hashes_[2]), "three, reworded");
   EXPECT_EQ(words()[2], "edit");
@@ -221,8 +221,8 @@ TEST_F(PlanRepoWindowTest, QueuedRewordIsAppliedAtTheStop) {
   EXPECT_TRUE(app_->rewordQueuedFor(op().Stopped));
   app_->applyRebaseReword(op().Stopped);
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRewordApplied());
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRewordApplied());
   EXPECT_TRUE(app_->rebaseRewordPending.empty());
   finish();
   EXPECT_EQ(subjects(base_ + "..HEAD"), "one\ntwo\nthree, reworded\nfour\n");

@@ -13,6 +13,7 @@
 #include "views/palette/palette_fixture.h"
 #include "views/test_fakes.h"
 #include "views/workbench/changes_fixture.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -264,8 +265,9 @@ TEST_F(PaletteTest, DiscardChangesAsksForTheSelectedFileButNotAConflict) {
     const paletteCommand* discard = find(cmds, L::WorkbenchDiscard());
     ASSERT_TRUE(discard && discard->run);
     discard->run();
-    EXPECT_EQ(app->confirmOpen, !conflict) << conflict;
-    EXPECT_EQ(app->confirmDiscard, conflict ? "" : "a.txt");
+    EXPECT_EQ(app->confirmOpen(), !conflict) << conflict;
+    const auto* asked = app->confirming<workbench::ConfirmDiscard>();
+    EXPECT_EQ(asked ? asked->path : "", conflict ? "" : "a.txt");
   }
 }
 

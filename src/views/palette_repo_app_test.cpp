@@ -78,7 +78,7 @@ TEST_F(PaletteRepoTest, AMergeCannotBeSkippedAndAbortAsksFirst) {
   choose("abort", L::WorkbenchAbort());
   app_->runPaletteSelection();
   EXPECT_FALSE(app_->paletteOpen);
-  EXPECT_EQ(app_->confirmKind, "abort-operation");
+  EXPECT_EQ(app_->confirmKind(), "abort-operation");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(app_->gitStatus->Operation.Kind, "");

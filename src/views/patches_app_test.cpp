@@ -39,20 +39,20 @@ TEST_F(PatchesRepoWindowTest, AMailboxThatConflictsStopsAfterItsFirstPatch) {
   // A cancelled pick asks nothing.
   host_.pickFileAnswer = std::string();
   app_->ApplyMailbox();
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
 
   host_.pickFileAnswer = mbox;
   app_->ApplyMailbox();
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "apply-mailbox");
+  ASSERT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "apply-mailbox");
   EXPECT_EQ(app_->pendingMailboxPath, mbox);
   app_->confirmAccept();
   EXPECT_TRUE(app_->pendingMailboxPath.empty());
   host_.Drain();
 
   // The conflict's banner outlives the status read that shows the am.
-  EXPECT_EQ(app_->errorCode, "git_conflict");
-  EXPECT_TRUE(app_->toastMsg.empty());
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
+  EXPECT_TRUE(app_->toastMsg().empty());
   ASSERT_TRUE(app_->gitStatus);
   EXPECT_EQ(app_->gitStatus->Operation.Kind, "am") << "left for the operation banner";
   ASSERT_FALSE(app_->gitHistory.empty());

@@ -104,7 +104,7 @@ TEST_F(PullDetailTest, LoadErrorsShowThePaneWithTheirAction) {
   host_.Drain();
   EXPECT_EQ(app_->forgeDetailErrCode, "forge_no_token");
   EXPECT_EQ(app_->forgeDetailErrAction(), L::SettingsGit());
-  EXPECT_EQ(app_->errorMsg, "") << "the pane, not the banner";
+  EXPECT_EQ(app_->errorMsg(), "") << "the pane, not the banner";
   EXPECT_EQ(count(), 0u);
   app_->forgeDetailErrActionFunc()();
   EXPECT_TRUE(app_->settingsOpen);

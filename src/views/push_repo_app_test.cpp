@@ -99,7 +99,7 @@ class PushRepoTest : public GitAppTest {
     host_.Drain();
   }
   void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
+    ASSERT_TRUE(app_->confirmOpen());
     app_->confirmAccept();
     host_.Drain();
   }
@@ -113,10 +113,10 @@ TEST_F(PushRepoTest, CleanPushGoesAtOnceAndEndsTheCommitHint) {
   open(repo_.Root());
   app_->noteCommit(app_->lastCommit(), app_->lastCommitRepo());
   push();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->pushPreflightOpen);
   EXPECT_EQ(tip(origin_, "refs/heads/main"), head);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPushDone());
   EXPECT_TRUE(app_->lastCommitAt().IsZero());
   EXPECT_FALSE(app_->pushPreflightBusy);
 }
@@ -126,10 +126,10 @@ TEST_F(PushRepoTest, BranchWithoutUpstreamAsksThenSetsIt) {
   const std::string head = repo_.CommitFile("t.txt", "t\n", "topic");
   open(repo_.Root());
   push();
-  EXPECT_EQ(app_->confirmKind, "push-upstream");
+  EXPECT_EQ(app_->confirmKind(), "push-upstream");
   EXPECT_TRUE(tip(origin_, "refs/heads/topic").empty()) << "nothing before consent";
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/topic"), head);
   EXPECT_EQ(base::TrimSpace(repo_.Git({"rev-parse", "--abbrev-ref", "topic@{upstream}"})),
             "origin/topic");
@@ -145,7 +145,7 @@ TEST_F(PushRepoTest, BranchGoesWhereItTracks) {
   const std::string x = repo_.CommitFile("x.txt", "x\n", "x");
   open(repo_.Root());
   push();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(upstream, "refs/heads/x"), x);
   EXPECT_TRUE(tip(origin_, "refs/heads/x").empty()) << "not to origin";
 
@@ -154,7 +154,7 @@ TEST_F(PushRepoTest, BranchGoesWhereItTracks) {
   const std::string feat = repo_.CommitFile("f.txt", "f\n", "feat");
   reopen();
   push();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(team, "refs/heads/feat"), feat);
 
   // feature tracks origin/y and push.default says "upstream": the commit
@@ -166,10 +166,10 @@ TEST_F(PushRepoTest, BranchGoesWhereItTracks) {
   const std::string feature = repo_.CommitFile("y.txt", "y\n", "feature");
   reopen();
   push();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/y"), feature);
   EXPECT_TRUE(tip(origin_, "refs/heads/feature").empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushAsDone("origin/y"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPushAsDone("origin/y"));
 }
 
 TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
@@ -190,7 +190,7 @@ TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
 
   // "simple", the default: refused, both choices offered, nothing sent
   push();
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchPushOtherName("clean", "origin/main", "origin/clean"));
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchPushOtherName("clean", "origin/main", "origin/clean"));
   EXPECT_EQ(offers(), "own tracked ");
   EXPECT_TRUE(keepsErrorBanner(app_->errorBanner()));
   EXPECT_EQ(tip(origin_, "refs/heads/main"), main);
@@ -199,7 +199,7 @@ TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
   // under its own name
   app_->pressBannerAction(kPushOwnNameAction);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/clean"), first);
   EXPECT_EQ(tip(origin_, "refs/heads/main"), main);
 
@@ -209,10 +209,10 @@ TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
   push();
   ASSERT_EQ(offers(), "own tracked ");
   app_->pressBannerAction(kPushTrackedAction);
-  EXPECT_EQ(app_->confirmKind, "push-tracked");
+  EXPECT_EQ(app_->confirmKind(), "push-tracked");
   EXPECT_EQ(tip(origin_, "refs/heads/main"), main) << "nothing before consent";
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/main"), second);
 
   // "current" pushes under the branch's own name without asking
@@ -220,7 +220,7 @@ TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
   const std::string third = repo_.CommitFile("e.txt", "e\n", "third");
   reopen();
   push();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/clean"), third);
   EXPECT_EQ(tip(origin_, "refs/heads/main"), second);
 }
@@ -232,7 +232,7 @@ TEST_F(PushRepoTest, PushToRemoteAndPushAsAndATag) {
   open(repo_.Root());
   app_->pushToRemote(" other ");
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(other, "refs/heads/main"), head);
 
   app_->openPushAs();
@@ -242,18 +242,18 @@ TEST_F(PushRepoTest, PushToRemoteAndPushAsAndATag) {
   app_->runPushAs();
   EXPECT_FALSE(app_->pushAsOpen) << "the dialog closes as its scan starts";
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->pushAsBusy);
   EXPECT_EQ(tip(origin_, "refs/heads/feature"), head);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushAsDone("origin/feature"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPushAsDone("origin/feature"));
 
   repo_.Git({"tag", "v1"});
   app_->startPushPreflightTarget({app_->gitRepo->ID, "", "", false, false, {}},
                                  {model::push_target_kind::Tag, "origin", "", "v1", false, false});
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/tags/v1"), head);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushTagDone("v1", "origin"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPushTagDone("v1", "origin"));
 }
 
 TEST_F(PushRepoTest, PushAsRefusesBadBranchNamesAndSendsNothing) {
@@ -267,8 +267,8 @@ TEST_F(PushRepoTest, PushAsRefusesBadBranchNamesAndSendsNothing) {
     app_->pushAsBranch = name;
     app_->runPushAs();
     host_.Drain();
-    EXPECT_FALSE(app_->errorMsg.empty()) << "the refusal stays on the banner";
-    EXPECT_EQ(app_->errorCode == "validation", name == "-x" || name == "x:y" || name == "+main");
+    EXPECT_FALSE(app_->errorMsg().empty()) << "the refusal stays on the banner";
+    EXPECT_EQ(app_->errorCode() == "validation", name == "-x" || name == "x:y" || name == "+main");
     EXPECT_FALSE(app_->pushAsBusy);
     EXPECT_EQ(origin_.Git({"for-each-ref"}), refs) << "nothing reached the remote";
   }
@@ -290,7 +290,7 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   ASSERT_EQ(app_->gitStatus->Behind, 1);
 
   push();
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchDiverged());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchDiverged());
   EXPECT_TRUE(app_->divergedBlock);
   EXPECT_EQ(tip(origin_, "refs/heads/main"), theirs);
   bool forceOffered = false;
@@ -299,9 +299,9 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   }
   ASSERT_TRUE(forceOffered);
   app_->pressBannerAction(kForcePushAction);
-  EXPECT_EQ(app_->confirmKind, "force-push");
+  EXPECT_EQ(app_->confirmKind(), "force-push");
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/main"), mine);
 
   // the replaced tip was saved, is the undo target, and the undo notice
@@ -311,7 +311,7 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
   app_->restoreLastSnapshot();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/main"), theirs);
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 
@@ -322,7 +322,7 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   reopen();
   app_->syncForcePush();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
 
@@ -333,7 +333,7 @@ TEST_F(PushRepoTest, PlantedFindingsGoThroughTheDialogToAPushedCommit) {
   const std::string head = repo_.Commit("planted");
   open(repo_.Root());
   push();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_TRUE(app_->pushPreflightOpen);
   EXPECT_EQ(tip(origin_, "refs/heads/main"), tip(repo_, "refs/remotes/origin/main"));
   PushPreflightView v = app_->pushPreflightView();
@@ -354,12 +354,12 @@ TEST_F(PushRepoTest, PlantedFindingsGoThroughTheDialogToAPushedCommit) {
   app_->confirmPushPreflight();
   EXPECT_TRUE(app_->pushPreflightBusy);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->pushPreflightOpen);
   EXPECT_FALSE(app_->pushPreflightHasReq);
   EXPECT_TRUE(app_->pushPreflightPhrase.empty());
   EXPECT_EQ(tip(origin_, "refs/heads/main"), head);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPushDone());
 }
 
 TEST_F(PushRepoTest, PrivateKeyLeavesNoWayToPush) {
@@ -393,7 +393,7 @@ TEST_F(PushRepoTest, ShallowCloneReportsItsIncompleteScan) {
   repo_.Git({"-C", clone, "-c", "user.name=t", "-c", "user.email=t@e", "commit", "-q", "-m", "c"});
   open(clone);
   push();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_TRUE(app_->pushPreflightOpen);
   const PushPreflightView v = app_->pushPreflightView();
   ASSERT_EQ(v.issues.size(), 1u);
@@ -401,7 +401,7 @@ TEST_F(PushRepoTest, ShallowCloneReportsItsIncompleteScan) {
   EXPECT_TRUE(v.confirmEnabled) << "a warning needs only the click";
   app_->confirmPushPreflight();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/main"),
             base::TrimSpace(repo_.Git({"-C", clone, "rev-parse", "HEAD"})));
 }
@@ -444,7 +444,7 @@ TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
   app_->executePush({id, "", "", false, false, {}}, "", plan);
   app_->openRepo(elsewhere.Root());
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->pushRejected);
 
   // the same push while shown: rejected, with the force push offered
@@ -452,7 +452,7 @@ TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
   app_->clearError();
   app_->executePush({id, "", "", false, false, {}}, "", plan);
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_rejected");
+  EXPECT_EQ(app_->errorCode(), "git_rejected");
   EXPECT_TRUE(app_->pushRejected);
 }
 
@@ -475,8 +475,8 @@ TEST_F(PushRepoTest, OnlyANonFastForwardOffersPullAndForcePush) {
     return out;
   };
   push();
-  EXPECT_EQ(app_->errorCode, "git_rejected");
-  EXPECT_EQ(app_->errorMsg, L::ErrorsGitRejected());
+  EXPECT_EQ(app_->errorCode(), "git_rejected");
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsGitRejected());
   EXPECT_EQ(offers(), "pull force ");
 
   // the remote's pre-receive hook refuses: its own lines, nothing offered
@@ -492,8 +492,8 @@ TEST_F(PushRepoTest, OnlyANonFastForwardOffersPullAndForcePush) {
   app_->clearError();
   reopen();
   push();
-  EXPECT_EQ(app_->errorCode, "git_rejected");
-  EXPECT_EQ(app_->errorMsg, "Policy: commits must be signed\nSee the wiki");
+  EXPECT_EQ(app_->errorCode(), "git_rejected");
+  EXPECT_EQ(app_->errorMsg(), "Policy: commits must be signed\nSee the wiki");
   EXPECT_FALSE(app_->pushRejected);
   EXPECT_EQ(offers(), "");
   EXPECT_EQ(tip(origin_, "refs/heads/main"), before);
@@ -505,7 +505,7 @@ TEST_F(PushRepoTest, RemoteRefusingCredentialsGivesTheAuthBanner) {
   repo_.CommitFile("b.txt", "b\n", "second");
   open(repo_.Root());
   push();
-  EXPECT_EQ(app_->errorCode, "git_auth") << app_->errorMsg;
+  EXPECT_EQ(app_->errorCode(), "git_auth") << app_->errorMsg();
   EXPECT_FALSE(app_->pushRejected);
   EXPECT_FALSE(app_->syncCancel);
 }
@@ -532,13 +532,13 @@ TEST_F(PushCancelTest, RemoteThatNeverAnswersIsStoppedByCancelSync) {
 
   app_->runPush({});
   host_.Drain();  // the scan ends; the push starts and waits on the remote
-  ASSERT_TRUE(app_->syncCancel) << app_->errorMsg << app_->confirmKind;
+  ASSERT_TRUE(app_->syncCancel) << app_->errorMsg() << app_->confirmKind();
   EXPECT_EQ(app_->syncOp, "git.push");
   app_->cancelSync();
   host_.Drain();
   EXPECT_FALSE(app_->syncCancel);
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSyncCanceled());
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSyncCanceled());
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ TEST_F(RemotesRepoWindowTest, LoadsAndRenamesOfAnotherRepositoryStayThere) {
   host_.Drain();
   EXPECT_FALSE(app_->remotesOpen);  // the switch closed both dialogs
   EXPECT_FALSE(app_->remoteRenameOpen);
-  EXPECT_NE(app_->toastMsg, L::WorkbenchRenameRemoteDone("origin", "renamed"));
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_NE(app_->toastMsg(), L::WorkbenchRenameRemoteDone("origin", "renamed"));
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->gitRemotes.empty()) << "the other repository has no remotes";
 
   // the late list went into the first repository's memory
@@ -82,7 +82,7 @@ TEST_F(RemotesRepoWindowTest, RenameAndDeleteAreToldSoTheBranchListFollows) {
   app_->remoteRenameTo = "upstream";
   app_->saveRemoteRename();
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_THAT(branchNames(), ::testing::Contains("upstream/main"));
   EXPECT_THAT(branchNames(), ::testing::Not(::testing::Contains("origin/main")));
 

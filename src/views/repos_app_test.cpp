@@ -78,13 +78,13 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     SCOPED_TRACE(c.name);
     app_ = makeApp();
     app_->selectWorkbenchTab(WorkbenchTab::Changes);
-    app_->toastMsg.clear();
+    app_->clearToast();
     ran_.clear();
     open(c.path);
     if (!c.opens) {
       EXPECT_FALSE(app_->gitRepo);
-      EXPECT_EQ(app_->errorCode, "not_found");
-      EXPECT_EQ(app_->errorMsg, locales::ErrorsNotFound());
+      EXPECT_EQ(app_->errorCode(), "not_found");
+      EXPECT_EQ(app_->errorMsg(), locales::ErrorsNotFound());
       EXPECT_FALSE(has(app_->openRepoTabs, c.path));
       continue;
     }
@@ -93,9 +93,9 @@ TEST_F(RepoOpenTest, EachKindOfFolderOpensOnItsTab) {
     EXPECT_EQ(app_->gitRepo->Root, real(c.root));
     EXPECT_EQ(!app_->gitRepo->GitDir.empty(), c.git);
     EXPECT_EQ(app_->workbenchTab(), c.tab);
-    EXPECT_EQ(app_->toastMsg, c.toast);
+    EXPECT_EQ(app_->toastMsg(), c.toast);
     EXPECT_TRUE(has(app_->openRepoTabs, real(c.root)));
-    EXPECT_TRUE(app_->errorMsg.empty());
+    EXPECT_TRUE(app_->errorMsg().empty());
     // Shown afresh, every list loads itself.
     for (const char* load :
          {"ReloadBranches", "ReloadStashes", "ReloadWorktrees", "ReloadRemotes"}) {

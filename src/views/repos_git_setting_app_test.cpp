@@ -95,7 +95,7 @@ TEST_F(GitSettingTest, RepositoriesOpenedUnderABrokenGitComeBackOnceItIsFixed) {
   while (saving->host.Drain() > 0) {
   }
   EXPECT_TRUE(saving->showsRepository(real(b_.Root())));
-  EXPECT_EQ(saving->app->errorMsg, "");
+  EXPECT_EQ(saving->app->errorMsg(), "");
   // The repository it remembers opens again when shown.
   saving->open(a_.Root());
   EXPECT_TRUE(saving->showsRepository(real(a_.Root())));

@@ -65,7 +65,7 @@ class RewritesRepoTest : public ::testing::Test {
     app_->openRewrites();
     host_.Drain();
     ASSERT_TRUE(app_->rewritesOpen);
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
 
   std::vector<std::string> statuses() const {
@@ -160,10 +160,10 @@ TEST_F(RewritesRepoTest, ForgettingClampsTheSelectionWithoutAsking) {
   // the last record: the selection moves to the new last and loads it
   app_->rewriteSelected = 1;
   app_->deleteRewrite(reword.ID);
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRewritesDeleted());
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRewritesDeleted());
   ASSERT_EQ(app_->rewrites.size(), 1u);
   EXPECT_EQ(app_->rewriteSelected, 0);
   EXPECT_EQ(app_->rewriteDetailID, amend.ID);
@@ -172,7 +172,7 @@ TEST_F(RewritesRepoTest, ForgettingClampsTheSelectionWithoutAsking) {
   // a second forget of the same record fails and leaves the list
   app_->deleteRewrite(reword.ID);
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "rewrite_missing");
+  EXPECT_EQ(app_->errorCode(), "rewrite_missing");
   EXPECT_EQ(app_->rewrites.size(), 1u);
 
   // no selection stays none and clears the detail

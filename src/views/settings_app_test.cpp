@@ -74,8 +74,8 @@ TEST_F(SettingsFile, SavedValuesReachTheRunningProgram) {
   app->shortcutDraft = " Ctrl+Alt+L ";
   app->submitShortcut();
   EXPECT_EQ(host.shortcuts.back(), (std::pair<std::string, bool>{"Ctrl+Alt+L", true}));
-  EXPECT_EQ(app->toastMsg, locales::ToastShortcutOK());
-  EXPECT_EQ(app->toastType, "");
+  EXPECT_EQ(app->toastMsg(), locales::ToastShortcutOK());
+  EXPECT_EQ(app->toastType(), "");
   EXPECT_EQ(app->shortcutDraft, "Ctrl+Alt+L");
 
   // A desktop that cannot grab keys: a failure toast says so, the setting
@@ -83,12 +83,11 @@ TEST_F(SettingsFile, SavedValuesReachTheRunningProgram) {
   host.shortcutErr = apperr::New("shortcut", "shortcuts.register", "no global shortcut facility");
   for (auto apply :
        {+[](App& a) { a.setGlobalShortcutEnabled(true); }, +[](App& a) { a.submitShortcut(); }}) {
-    app->toastMsg.clear();
-    app->toastType.clear();
+    app->clearToast();
     apply(*app);
-    EXPECT_EQ(app->toastMsg, locales::ToastShortcutFailed());
-    EXPECT_EQ(app->toastType, "error");
-    EXPECT_EQ(app->errorMsg, "");
+    EXPECT_EQ(app->toastMsg(), locales::ToastShortcutFailed());
+    EXPECT_EQ(app->toastType(), "error");
+    EXPECT_EQ(app->errorMsg(), "");
     EXPECT_TRUE(onDisk().General.GlobalShortcutEnabled);
   }
 }
@@ -99,7 +98,7 @@ TEST_F(SettingsFile, ALoginItemThatCannotBeChangedIsNotStored) {
   app->setOpenAtLogin(true);
   EXPECT_FALSE(app->launchAtLogin);
   EXPECT_FALSE(onDisk().General.OpenAtLogin);
-  EXPECT_NE(app->errorMsg, "");
+  EXPECT_NE(app->errorMsg(), "");
   EXPECT_FALSE(host.loginItem);
 
   host.loginErr = nullptr;
@@ -117,18 +116,18 @@ TEST_F(SettingsFile, AFailedSaveShowsTheStoredValueAgain) {
   app->shortcutDraft = "Ctrl+Alt+K";  // typed, not submitted
   app->setTheme("dark");
   EXPECT_EQ(app->settings.Theme, "system");
-  EXPECT_EQ(app->toastMsg, locales::ToastSettingsFailed());
-  EXPECT_NE(app->errorMsg, "");
+  EXPECT_EQ(app->toastMsg(), locales::ToastSettingsFailed());
+  EXPECT_NE(app->errorMsg(), "");
   EXPECT_TRUE(host.themes.empty());  // nothing applied
 
-  app->toastMsg.clear();
+  app->clearToast();
   app->setLogLevel("debug");
   EXPECT_EQ(app->settings.Logging.Level, "info");
   EXPECT_TRUE(host.loggings.empty());
   app->setGlobalShortcutEnabled(true);
   EXPECT_FALSE(app->settings.General.GlobalShortcutEnabled);
   EXPECT_TRUE(host.shortcuts.empty());
-  EXPECT_EQ(app->toastMsg, locales::ToastSettingsFailed());
+  EXPECT_EQ(app->toastMsg(), locales::ToastSettingsFailed());
   EXPECT_EQ(app->shortcutDraft, "Ctrl+Alt+K");
 }
 
@@ -147,14 +146,14 @@ TEST_F(SettingsFile, ResetPutsTheDefaultsInForceEverywhere) {
   host.loginItem = true;
   app->shortcutDraft = "typed";
   app->workbenchWidth = 500;
-  app->errorMsg = "an earlier failure";
+  app->ShowError("an earlier failure");
   app->resetSettings();
 
   EXPECT_EQ(onDisk(), config::Default());
   EXPECT_EQ(app->settings, config::Default());
   EXPECT_FALSE(app->launchAtLogin);
   EXPECT_EQ(app->shortcutDraft, "CmdOrCtrl+Shift+O");
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   EXPECT_EQ(app->workbenchWidth, 300);
   EXPECT_EQ(app->mcpPortDraft, 47123);
   EXPECT_EQ(host.themes.back(), "system");
@@ -171,10 +170,10 @@ TEST(SettingsScreen, EachWindowShowsAToastOnceWhicheverTookIt) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->settingsOpen = true;
-  app->toastMsg = "Backup created";
+  app->ShowToast("Backup created");
   // The settings window's frame may come first: it hands the toast over.
   EXPECT_EQ(beginSettingsFrame(*app).toast, "Backup created");
-  EXPECT_EQ(app->toastMsg, "");
+  EXPECT_EQ(app->toastMsg(), "");
   EXPECT_FALSE(beginSettingsFrame(*app).toast);
   auto main = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(main.toast);
@@ -183,9 +182,7 @@ TEST(SettingsScreen, EachWindowShowsAToastOnceWhicheverTookIt) {
 
   // The main window first, with an action: the settings window gets the text.
   int undone = 0;
-  app->toastMsg = "Deleted";
-  app->toastActionLabel = "Undo";
-  app->toastAction = [&] { ++undone; };
+  app->ShowToast(Toast{"Deleted", "Undo", [&] { ++undone; }, ""});
   main = beginFrame(*app, {1300}, {});
   ASSERT_TRUE(main.toast && main.toast->Action);
   EXPECT_EQ(beginSettingsFrame(*app).toast, "Deleted");
@@ -276,7 +273,7 @@ TEST_F(GitSettingsTest, EachRowStoresExactlyItsKey) {
     EXPECT_EQ(app_->gitPushLargeFileMB, want.Git.PushLargeFileMB);
     EXPECT_EQ(app_->gitDiffContext, want.Git.DiffContext);
     EXPECT_EQ(app_->gitDiffSplit, want.Git.DiffSplit);
-    EXPECT_TRUE(app_->errorMsg.empty());
+    EXPECT_TRUE(app_->errorMsg().empty());
   }
 }
 
@@ -314,7 +311,7 @@ TEST_F(GitSettingsTest, SaveGitSettingsStoresTheTrimmedPathAndEverySaveRefillsIt
   app_->saveGitSettings();
   EXPECT_EQ(store_->Snapshot().Git.Binary, "/opt/git/bin/git");
   EXPECT_EQ(store_->Snapshot().Git.DiffContext, 9);
-  EXPECT_EQ(app_->toastMsg, L::SettingsGitSaved());
+  EXPECT_EQ(app_->toastMsg(), L::SettingsGitSaved());
   // A path typed but not saved gives way to the stored one at the next save.
   app_->gitBinary = "/typed/but/not/saved";
   app_->setGitStageAllByDefault(true);
@@ -328,11 +325,11 @@ TEST_F(GitSettingsTest, AFailedSaveKeepsTheEditAndSaysSo) {
   app_ = New(&host_, "1.0.0", false, true, services);
   app_->setGitDiffContext(7);
   EXPECT_EQ(app_->gitDiffContext, 7);
-  EXPECT_EQ(app_->toastMsg, L::ToastSettingsFailed());
-  EXPECT_EQ(app_->errorCode, "io");
-  app_->toastMsg.clear();
+  EXPECT_EQ(app_->toastMsg(), L::ToastSettingsFailed());
+  EXPECT_EQ(app_->errorCode(), "io");
+  app_->clearToast();
   app_->saveGitSettings();
-  EXPECT_EQ(app_->toastMsg, L::ToastSettingsFailed()) << "no success toast";
+  EXPECT_EQ(app_->toastMsg(), L::ToastSettingsFailed()) << "no success toast";
 }
 
 // A load that finds its repository gone lands nowhere, and never leaves the
@@ -378,7 +375,7 @@ TEST_F(GitSettingsTest, ADroppedLoadClearsItsBusyFlag) {
   EXPECT_FALSE(app_->gitIdentityLoaded);
   EXPECT_FALSE(app_->gitSigningLoaded);
   EXPECT_TRUE(app_->gitIdentityName.empty());
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 }
 
 TEST_F(GitSettingsTest, NothingLoadsWhileARepositoryOpens) {
@@ -388,7 +385,7 @@ TEST_F(GitSettingsTest, NothingLoadsWhileARepositoryOpens) {
   host_.Drain();  // the finished open loads both forms itself
   EXPECT_EQ(app_->gitIdentityName, "Ada Repo");
   EXPECT_TRUE(app_->gitSigningLoaded);
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 }
 
 }  // namespace

@@ -73,12 +73,12 @@ TEST(WindowShortcuts, CtrlEnterCommitsOnTheWorkbenchPage) {
     const WindowShortcut* s = shortcutOf(keys);
     ASSERT_TRUE(s);
     watch.reset(ShortcutWatch::Repo::Open, 1);
-    app->errorMsg.clear();
+    app->ShowError("");
     s->run(*app);  // on the Logs page
-    EXPECT_EQ(app->errorMsg, "");
+    EXPECT_EQ(app->errorMsg(), "");
     app->Navigate("/workbench");
     s->run(*app);  // the commit's first check: no message
-    EXPECT_EQ(app->errorMsg, locales::WorkbenchCommitEmpty());
+    EXPECT_EQ(app->errorMsg(), locales::WorkbenchCommitEmpty());
   }
 }
 

@@ -67,7 +67,7 @@ TEST_F(SplitRepoWindowTest, RebaseStoppedAtEditIsSplitThenContinued) {
   tickAndName();
   app_->runSplitCommit();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_TRUE(app_->splitOpen) << "the result panel shows";
   ASSERT_EQ(app_->splitResult.Commits.size(), 3u);
   EXPECT_EQ(app_->splitResult.Commits.back(), repo_.Head());
@@ -81,7 +81,7 @@ TEST_F(SplitRepoWindowTest, RebaseStoppedAtEditIsSplitThenContinued) {
   EXPECT_FALSE(app_->splitOpen);
   EXPECT_TRUE(app_->splitResult.Commits.empty());
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->gitStatus->Operation.Kind.empty());
   EXPECT_EQ(subjects(base_ + "..HEAD"), "First part\nSecond part\nTarget subject\nLater\n");
   EXPECT_EQ(repo_.Git({"rev-parse", backup}), target_ + "\n");

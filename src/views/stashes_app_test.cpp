@@ -11,6 +11,7 @@
 #include "views/stashes/stash_list_fixture.h"
 #include "views/stashes/stash_repo_fixture.h"
 #include "views/test_fakes.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -72,13 +73,13 @@ TEST_F(StashRepoWindowTest, UndoingAHunkRestoreTakesItsOutcomeAway) {
   host_.Drain();
   app_->requestRestoreStashHunks();
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(app_->stashRestoreResult.Ref, "stash@{0}");
   ASSERT_EQ(app_->gitLastSnapshot.ID, app_->stashRestoreResult.Snapshot.ID);
 
   app_->restoreLastSnapshot();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(repo_.Read("n.txt"), "one\ntwo\n");
   EXPECT_EQ(app_->stashRestoreResult.Ref, "") << "no card for a restore undone";
 }
@@ -91,17 +92,19 @@ TEST_F(StashAppWindowTest, RestoresAndTheQueueDrawerReachTheirOwners) {
   app_->gitStashSelected = 1;
   app_->gitStashFiles = {{"a.txt", "M", 2, 1, false}, {"b.txt", "M", 1, 0, false}};
   app_->stashFileMenu(1)[1].run();
-  EXPECT_EQ(app_->confirmKind, "restore-stash-file");
-  EXPECT_EQ(app_->confirmStash, "stash@{1}");
-  EXPECT_EQ(app_->confirmDiscard, "b.txt");
+  const auto* one = app_->confirming<workbench::ConfirmRestoreStashFile>();
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->stash, "stash@{1}");
+  EXPECT_EQ(one->path, "b.txt");
   app_->confirmCancel();
   app_->settleConfirm();
 
   app_->gitStashFileChosen = {true, true};
   app_->requestRestoreChosenStashFiles();
-  EXPECT_EQ(app_->confirmKind, "restore-stash-files");
-  EXPECT_EQ(app_->confirmStash, "stash@{1}");
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "b.txt"}));
+  const auto* many = app_->confirming<workbench::ConfirmRestoreStashFiles>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->stash, "stash@{1}");
+  EXPECT_EQ(many->paths, (std::vector<std::string>{"a.txt", "b.txt"}));
 
   for (bool compact : {false, true}) {
     app_->compactLayout = compact;
@@ -119,9 +122,9 @@ TEST_F(StashRepoWindowTest, DropIsUndoneByteForByte) {
   const testing::TreeState clean = testing::TreeStateOf(repo_);
   app_->gitStashSelected = 0;
   app_->requestDropStash();
-  EXPECT_EQ(app_->confirmKind, "drop-stash");
+  EXPECT_EQ(app_->confirmKind(), "drop-stash");
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(stashCount(), 0);
   EXPECT_TRUE(app_->gitStashes.empty());
   ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
@@ -129,7 +132,7 @@ TEST_F(StashRepoWindowTest, DropIsUndoneByteForByte) {
 
   app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(app_->gitStashes.size(), 1u);
   EXPECT_NE(app_->gitStashes[0].Message.find("keep me"), std::string::npos);
   EXPECT_EQ(testing::TreeStateOf(repo_), clean);

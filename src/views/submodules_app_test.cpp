@@ -55,12 +55,12 @@ TEST_F(SubmodulesRepoWindowTest, EveryCompletionIsDroppedForARepositoryNoLongerS
     app_->openSubmodules();
     host_.Drain();
     app_->clearError();
-    app_->toastMsg.clear();
+    app_->clearToast();
     c.start(*app_);
     app_->openRepo(other.Root());
     host_.Drain();
-    EXPECT_EQ(app_->errorMsg, "");
-    EXPECT_EQ(app_->toastMsg, "");
+    EXPECT_EQ(app_->errorMsg(), "");
+    EXPECT_EQ(app_->toastMsg(), "");
     EXPECT_TRUE(app_->gitSubmodules.empty());
   }
 }
@@ -68,7 +68,7 @@ TEST_F(SubmodulesRepoWindowTest, EveryCompletionIsDroppedForARepositoryNoLongerS
 TEST_F(SubmodulesRepoWindowTest, AddUpdateSyncAndRemove) {
   EXPECT_TRUE(app_->gitSubmodules.empty());
   addLib("libs/core");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSubmoduleAdded());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSubmoduleAdded());
   EXPECT_EQ(app_->gitSubmoduleURL + app_->gitSubmodulePath, "");
   ASSERT_NE(find("libs/core"), nullptr);
   EXPECT_EQ(find("libs/core")->Status, "current");
@@ -80,8 +80,8 @@ TEST_F(SubmodulesRepoWindowTest, AddUpdateSyncAndRemove) {
   EXPECT_TRUE(app_->submodulesBusy);
   app_->updateSubmodule("libs/core");  // busy: refused
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSubmodulesRemoteDone());
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSubmodulesRemoteDone());
   EXPECT_FALSE(app_->submodulesBusy);
   ASSERT_NE(find("libs/core"), nullptr);
   EXPECT_EQ(find("libs/core")->Status, "modified");
@@ -90,12 +90,12 @@ TEST_F(SubmodulesRepoWindowTest, AddUpdateSyncAndRemove) {
   // update all brings it back to the recorded commit
   app_->updateSubmodules();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSubmodulesUpdated());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSubmodulesUpdated());
   EXPECT_EQ(find("libs/core")->Status, "current");
 
   app_->syncSubmodules();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSubmodulesSynced());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSubmodulesSynced());
 
   // opening one makes it the shown repository
   app_->openSubmodule(" libs/core ");
@@ -107,11 +107,11 @@ TEST_F(SubmodulesRepoWindowTest, AddUpdateSyncAndRemove) {
   host_.Drain();
 
   app_->requestRemoveSubmodule("libs/core");
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   app_->confirmAccept();
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSubmoduleRemoved());
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSubmoduleRemoved());
   EXPECT_TRUE(app_->gitSubmodules.empty());
   EXPECT_EQ(app_->confirmSubmodulePath, "");
 }

@@ -47,13 +47,13 @@ TEST_F(SyncRepoWindowTest, AFetchLandingAfterASwitchLeavesTheShownRepository) {
   open(work_.Root());
   const std::string workID = app_->gitRepo->ID;
   publish("main", "b.txt");
-  app_->toastMsg.clear();
+  app_->clearToast();
   app_->syncFetch();
   app_->openRepo(other.Root());  // served from memory: shown at once
   ASSERT_NE(app_->gitRepo->ID, workID);
   settle();
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
-  EXPECT_NE(app_->toastMsg, L::WorkbenchFetchDone());
+  EXPECT_NE(app_->toastMsg(), L::WorkbenchFetchDone());
   EXPECT_FALSE(app_->autoFetchInflight);
 }
 
@@ -94,7 +94,7 @@ TEST_F(SyncRepoWindowTest, APullFailingAfterASwitchLeavesTheShownBanner) {
   app_->openRepo(other.Root());  // served from memory: shown at once
   ASSERT_NE(app_->gitRepo->ID, workID);
   settle();
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_FALSE(app_->noUpstreamBlock);
 }
 
@@ -115,7 +115,7 @@ TEST_F(SyncRepoWindowTest, ARepositoryWithoutRemotesPlansNoWake) {
   settle();
   EXPECT_TRUE(frame());  // the interval passed long ago
   settle();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchFetchDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchFetchDone());
 }
 
 // Tags and pruning: the tag arrives, the stale remote-tracking branch goes.
@@ -131,14 +131,14 @@ TEST_F(SyncRepoWindowTest, FetchTagsAndPruneARemote) {
   ASSERT_TRUE(app_->gitTags.empty());
   app_->fetchTags("");
   settle();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchFetchTagsDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchFetchTagsDone());
   EXPECT_NE(ref(work_, "refs/tags/v1"), "");
   // The open tag list shows the fetched tag.
   ASSERT_EQ(app_->gitTags.size(), 1u);
   EXPECT_EQ(app_->gitTags[0].Name, "v1");
   app_->pruneRemoteNamed(" origin ");
   settle();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRemotePruned("origin"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRemotePruned("origin"));
   EXPECT_EQ(ref(work_, "refs/remotes/origin/old"), "");
 }
 
@@ -153,8 +153,8 @@ TEST_F(SyncRepoWindowTest, ACancelledAutomaticFetchWaitsTheWholeInterval) {
   ASSERT_TRUE(frame());
   app_->cancelSync();
   settle();
-  EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSyncCanceled());
+  EXPECT_EQ(app_->errorMsg(), "");
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSyncCanceled());
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
   EXPECT_EQ(wakesUntilFetch(), repeat(2, seconds(30)));
   app_->cancelSync();
@@ -170,7 +170,7 @@ TEST_F(SyncRepoWindowTest, AFailedAutomaticFetchWaitsTheWholeInterval) {
   app_->repoOpenedAt = now_.Add(seconds(-120));
   ASSERT_TRUE(frame());
   settle();
-  EXPECT_NE(app_->errorMsg, "");
+  EXPECT_NE(app_->errorMsg(), "");
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
   EXPECT_EQ(wakesUntilFetch(), repeat(4, seconds(30)));
   settle();
@@ -190,7 +190,7 @@ TEST_F(SyncRepoWindowTest, AutomaticFetchWakesEvery30SecondsThenFetches) {
   EXPECT_TRUE(tasksNamed("git.fetch").size() == 1);
   settle();
   EXPECT_FALSE(app_->autoFetchInflight);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchFetchDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchFetchDone());
   EXPECT_EQ(app_->lastFetchAt, now_);
   EXPECT_EQ(ref(work_, "refs/remotes/origin/main"), published);
   EXPECT_EQ(wakesUntilFetch(), repeat(10, seconds(30)));
@@ -222,7 +222,7 @@ TEST_F(SyncRepoWindowTest, PullFromModalOpensOnTheUpstreamAndPullsTheChosenBranc
   settle();
   EXPECT_FALSE(app_->pullFromBusy);
   EXPECT_FALSE(app_->pullFromOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPullFromDone("team/upstream/feature"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPullFromDone("team/upstream/feature"));
   EXPECT_EQ(work_.Head(), published);
 
   // Without an upstream: the first remote and the current branch.
@@ -268,7 +268,7 @@ TEST_F(SyncRepoWindowTest, PullFromRefusesAnythingButABranchName) {
     app_->runPullFrom();
     EXPECT_EQ(host_.tasks.size() > tasks, c.reachesService);
     settle();
-    EXPECT_EQ(app_->errorCode, "validation");
+    EXPECT_EQ(app_->errorCode(), "validation");
     EXPECT_FALSE(app_->pullFromBusy);
     EXPECT_TRUE(app_->pullFromOpen);
   }

@@ -6,6 +6,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/git_app_fixture.h"
+#include "views/tags/confirms.h"
 #include "views/tags/tags_repo_fixture.h"
 #include "views/test_fakes.h"
 
@@ -34,21 +35,22 @@ TEST_F(TagsAppTest, RemoteActionsFallBackToTheFirstRemoteAndWithoutOneSayNoRemot
   app_->gitRemotes = remotesNamed({"upstream", "origin"});
   app_->requestDeleteRemoteTag();
   EXPECT_EQ(app_->gitTagRemote, "upstream");
-  EXPECT_EQ(app_->confirmKind, "delete-remote-tag");
-  EXPECT_EQ(app_->confirmRemote, "upstream");
-  EXPECT_EQ(app_->confirmTag, "v1");
+  const auto* remote = app_->confirming<tags::ConfirmDeleteRemoteTag>();
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(remote->remote, "upstream");
+  EXPECT_EQ(remote->tag, "v1");
   app_->confirmCancel();
   app_->settleConfirm();
 
   app_->gitRemotes.clear();
   app_->requestDeleteRemoteTag();
-  EXPECT_FALSE(app_->confirmOpen) << "no remote: nothing to ask";
+  EXPECT_FALSE(app_->confirmOpen()) << "no remote: nothing to ask";
   EXPECT_EQ(app_->gitTagRemote, "");
   for (auto push : {&App::pushSelectedTag, &App::pushAllTags}) {
     app_->clearError();
     (app_.get()->*push)();
-    EXPECT_EQ(app_->errorMsg, L::WorkbenchNoRemotes());
-    EXPECT_EQ(app_->errorCode, "");
+    EXPECT_EQ(app_->errorMsg(), L::WorkbenchNoRemotes());
+    EXPECT_EQ(app_->errorCode(), "");
     EXPECT_FALSE(app_->pushPreflightBusy);
   }
 }
@@ -74,24 +76,24 @@ TEST_F(TagsRepoAppTest, PushAndDeleteOnALocalBareRemote) {
   app_->pushSelectedTag();
   EXPECT_EQ(app_->gitTagRemote, "origin") << "a gone remote falls back to the first";
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(remoteTags(), "refs/tags/v1\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushTagDone("v1", "origin"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPushTagDone("v1", "origin"));
 
   app_->pushAllTags();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(remoteTags(), "refs/tags/v1\nrefs/tags/v2\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPushAllTagsDone("origin"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPushAllTagsDone("origin"));
 
   select("v2");
   app_->requestDeleteRemoteTag();
-  ASSERT_EQ(app_->confirmKind, "delete-remote-tag");
+  ASSERT_EQ(app_->confirmKind(), "delete-remote-tag");
   app_->confirmAccept();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(remoteTags(), "refs/tags/v1\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDeleteRemoteTagDone("v2", "origin"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteRemoteTagDone("v2", "origin"));
   EXPECT_NE(find("v2"), nullptr) << "the local tag stays";
 }
 

@@ -31,6 +31,7 @@
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/commit_fixture.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/conflict_glance.h"
 #include "views/workbench/conflict_glance_fixture.h"
 #include "views/workbench/diff_body.h"
@@ -70,7 +71,7 @@ TEST_F(ConflictGlanceWindowTest, TheBodyFollowsTheBlocksUntilTheFileIsResolved) 
   ASSERT_EQ(app_->conflictBlocks.size(), 2u);
   app_->chooseConflictBlock(app_->conflictBlocks[0], "theirs");
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(conflictBodyView(*app_).title, L::WorkbenchConflictBlocksLeft(1));
   app_->chooseConflictBlock(app_->conflictBlocks[0], "ours");
   host_.Drain();
@@ -83,10 +84,12 @@ class StageDiffWindowTest : public StageDiffTestOn<GitAppTest> {};
 
 TEST_F(StageDiffWindowTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   repo_.CommitFile("a.txt", "a\nb\nc\n", "base");
-  repo_.Write("a.txt", "a\n  b\nc\nd\n");  // a whitespace change, then an addition
+  repo_.Write("a.txt",
+              "a\n  b\nc\nd\n");  // a whitespace change, then an addition
   open(repo_.Root());
 
-  // Hiding whitespace changes leaves other hunks and lines than the file's diff.
+  // Hiding whitespace changes leaves other hunks and lines than the file's
+  // diff.
   app_->gitDiffIgnoreWS = true;
   show("a.txt", false);
   app_->gitDiffSelected = rowOf('+', "d");
@@ -94,7 +97,7 @@ TEST_F(StageDiffWindowTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   app_->stageDiffSelection();
   app_->stageHunk(0);
   EXPECT_EQ(host_.tasks.size(), tasks);
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchStageIgnoreWS());
 
   // The repository's memory keeps how its diff was loaded: back from another
   // one whose diff shows whitespace, the remembered rows are still refused.
@@ -109,7 +112,7 @@ TEST_F(StageDiffWindowTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   ASSERT_EQ(app_->gitSelectedPath, "a.txt");
   app_->gitDiffSelected = rowOf('+', "d");
   app_->stageDiffSelection();
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchStageIgnoreWS());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchStageIgnoreWS());
   EXPECT_EQ(CountOf(host_.tasks, "git.stage-line"), 0);
   host_.Drain();
 
@@ -123,7 +126,7 @@ TEST_F(StageDiffWindowTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   ASSERT_EQ(host_.tasks.size(), tasks + 1);
   EXPECT_EQ(host_.tasks.back(), "git.diff");
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_FALSE(app_->gitDiff.Fingerprint.empty());
   EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "");
 }
@@ -499,7 +502,7 @@ TEST_F(DiscardWindowTest, OneFileIsDiscardedAndItsUndoPutsEveryByteModeAndIndexE
     EXPECT_TRUE(host_.tasks.empty() || host_.tasks.back() != "git.discard")
         << "no Git before accept";
     accept();
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded(path));
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchDiscarded(path));
     EXPECT_EQ(app_->gitLastSnapshot.RepoID, app_->gitRepo->ID);
     EXPECT_NE(testing::TreeStateOf(repo_), before);
     undo();
@@ -526,10 +529,12 @@ TEST_F(DiscardWindowTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   ASSERT_EQ(keys.size(), 2u);
   app_->setGitChosen(keys);
   app_->requests.ask(workbench::DiscardSelected{});
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"a.txt", "c.txt"}));
+  ASSERT_TRUE(app_->confirming<workbench::ConfirmDiscard>());
+  EXPECT_EQ(app_->confirming<workbench::ConfirmDiscard>()->paths,
+            (std::vector<std::string>{"a.txt", "c.txt"}));
   accept();
   EXPECT_TRUE(app_->gitChosen.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("2", "0", "0"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBatchResult("2", "0", "0"));
   EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery->text, L::WorkbenchBatchDiscardSaved("2"));
   EXPECT_EQ(repo_.Read("a.txt"), "a\n");
   EXPECT_EQ(repo_.Read("b.txt"), "b2\n");
@@ -537,7 +542,7 @@ TEST_F(DiscardWindowTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
 
   app_->requests.ask(workbench::DiscardUnstaged{});
-  EXPECT_EQ(app_->confirmKind, "discard-unstaged");
+  EXPECT_EQ(app_->confirmKind(), "discard-unstaged");
   app_->confirmAccept();
   EXPECT_EQ(app_->batchOp(), "discard-unstaged");
   host_.Drain();
@@ -560,7 +565,7 @@ TEST_F(DiscardWindowTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
   show("a.txt");
   app_->discardHunk(0);
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDiscarded("a.txt"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDiscarded("a.txt"));
   EXPECT_EQ(app_->gitLastSnapshot.Action, "discard-hunk");
   undo();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
@@ -603,8 +608,7 @@ TEST_F(CommitWindowTest, ASuccessEmptiesTheMessageAndItsDraftAndKeepsTheCommit) 
   ASSERT_TRUE(app_->commitDrafts.contains(app_->commitDraftKey));
   app_->gitRecentMessageRepo = app_->gitRepo->ID;
   app_->gitAmend = false;
-  app_->errorMsg = "an old failure";
-  app_->errorCode = "git_hook";
+  app_->ShowError("an old failure", "git_hook");
 
   app_->commitWithOptions(false);
   EXPECT_TRUE(app_->gitCommitBusy);
@@ -617,11 +621,11 @@ TEST_F(CommitWindowTest, ASuccessEmptiesTheMessageAndItsDraftAndKeepsTheCommit) 
   EXPECT_EQ(app_->gitCommitMessage, "");
   EXPECT_FALSE(app_->commitDrafts.contains(app_->commitDraftKey));
   EXPECT_EQ(app_->gitRecentMessageRepo, "");
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_EQ(app_->lastCommit().Hash, trimmed(repo_.Head()));
   EXPECT_EQ(app_->lastCommit().Files, 1);
   EXPECT_FALSE(app_->lastCommitAt().IsZero());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitDone(1, app_->lastCommit().Short));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCommitDone(1, app_->lastCommit().Short));
   // The status was read again: nothing left staged.
   ASSERT_TRUE(app_->gitStatus);
   EXPECT_EQ(app_->gitStatus->Staged, 0);
@@ -647,19 +651,19 @@ TEST_F(CommitWindowTest, AHookRefusalQuotesTheHookAndOutlivesTheGitOutput) {
   ASSERT_NO_FATAL_FAILURE(openWith(repo_, "Add b"));
   app_->commit();
   drain();
-  ASSERT_EQ(app_->errorCode, "git_hook");
+  ASSERT_EQ(app_->errorCode(), "git_hook");
   std::string want = L::ErrorsGitHookNamed("pre-commit") + "\n│ " + std::string(200, 'x') + "…" +
                      "\n│ GITHUB_TOKEN=***";
   for (int i = 1; i <= 4; ++i) want += "\n│ line " + std::to_string(i);
   want += "\n│ …";
-  EXPECT_EQ(app_->errorMsg, want);
-  EXPECT_EQ(app_->errorMsg.find("ghp_"), std::string::npos);
+  EXPECT_EQ(app_->errorMsg(), want);
+  EXPECT_EQ(app_->errorMsg().find("ghp_"), std::string::npos);
   EXPECT_EQ(commitCount(repo_), 1);
 
   app_->pressBannerAction(kGitOutputAction);
   drain();
   EXPECT_TRUE(app_->outputOpen);
-  EXPECT_EQ(app_->errorMsg, want);
+  EXPECT_EQ(app_->errorMsg(), want);
   std::vector<BannerAction> shown;
   for (const BannerButton& b : app_->errorBannerButtons()) shown.push_back(b.Action);
   EXPECT_EQ(shown, (std::vector<BannerAction>{kGitOutputAction, kHookRetryAction, kHookSkipAction,
@@ -677,8 +681,8 @@ TEST_F(CommitWindowTest, AFailureKeepsMessageOptionsAndDraft) {
   app_->gitSignoff = true;
   app_->commit();
   drain();
-  EXPECT_EQ(app_->errorCode, "git_identity");
-  EXPECT_EQ(app_->errorMsg, L::ErrorsGitIdentity());
+  EXPECT_EQ(app_->errorCode(), "git_identity");
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsGitIdentity());
   EXPECT_EQ(app_->gitCommitMessage, "Change a");
   EXPECT_TRUE(app_->gitSignoff);
   EXPECT_EQ(app_->commitDrafts[app_->commitDraftKey], "Change a");
@@ -693,7 +697,7 @@ TEST_F(ConflictGlanceWindowTest, ABinaryConflictResolvesByASide) {
   ASSERT_TRUE(app_->conflictBinary("b.bin"));
   app_->requests.ask(conflicts::Resolve{"b.bin", conflicts::ResolveSide::Theirs});
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(repo_.Read("b.bin"), kBinTheirs);
   EXPECT_TRUE(repo_.Git({"ls-files", "-u", "--", "b.bin"}).empty());
   EXPECT_FALSE(app_->conflictBinary("b.bin"));

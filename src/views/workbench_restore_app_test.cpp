@@ -20,6 +20,7 @@
 #include "views/git_app_fixture.h"
 #include "views/recovery/requests.h"
 #include "views/workbench/commit_bar.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/requests.h"
 
 namespace larkspire::views {
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 class RestoreTest : public GitAppTest {
  protected:
   void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
+    ASSERT_TRUE(app_->confirmOpen());
     app_->confirmAccept();
     host_.Drain();
   }
@@ -69,11 +70,11 @@ TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
   const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestRestoreStashFiles(ref, {"a.txt", "b.sh", "c.txt"});
-  EXPECT_EQ(app_->confirmKind, "restore-stash-files");
+  EXPECT_EQ(app_->confirmKind(), "restore-stash-files");
   EXPECT_TRUE(host_.tasks.empty() || host_.tasks.back() != "git.stash.restore-paths");
   accept();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashFilesRestored("3"));
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashFilesRestored("3"));
   EXPECT_EQ(repo_.Read("a.txt"), "a stashed\n");
   EXPECT_EQ(repo_.Read("b.sh"), "#!/bin/sh\necho stashed\n");
   EXPECT_EQ(repo_.Read("c.txt"), "c stashed\n");
@@ -86,7 +87,7 @@ TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
 
   app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(testing::TreeStateOf(repo_), before)
       << "keeping only the last would leave a.txt and b.sh";
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
@@ -106,9 +107,9 @@ TEST_F(RestoreTest, AnUndoThatPartlyFailsNamesWhatStayedAndKeepsItAsTheTarget) {
 
   app_->restoreLastSnapshot();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_restore");
-  EXPECT_NE(app_->errorMsg.find(L::WorkbenchUndoNotRestored() + "\na.txt"), std::string::npos)
-      << app_->errorMsg;
+  EXPECT_EQ(app_->errorCode(), "git_restore");
+  EXPECT_NE(app_->errorMsg().find(L::WorkbenchUndoNotRestored() + "\na.txt"), std::string::npos)
+      << app_->errorMsg();
   EXPECT_EQ(repo_.Read("a.txt"), "a edited after the restore\n");
   EXPECT_EQ(repo_.Read("b.sh"), "#!/bin/sh\necho mine\n");
   EXPECT_EQ(repo_.Read("c.txt"), "c mine\n");
@@ -125,16 +126,16 @@ TEST_F(RestoreTest, OneStashFileAndAMissingOneKeepTheirTargets) {
   // the last file is not in the work tree: the target is the one before it
   app_->requestRestoreStashFiles(ref, {"a.txt", "b.sh", "c.txt"});
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashFilesRestored("3"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashFilesRestored("3"));
   EXPECT_EQ(app_->gitLastSnapshot.Path, "b.sh");
 
   // a single file that does not exist: the restore succeeds, the target stays
   const std::string kept = app_->gitLastSnapshot.ID;
   fs::remove(repo_.Path("c.txt"));
   app_->requestRestoreStashFile(ref, "c.txt");
-  EXPECT_EQ(app_->confirmKind, "restore-stash-file");
+  EXPECT_EQ(app_->confirmKind(), "restore-stash-file");
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashFileRestored("c.txt"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashFileRestored("c.txt"));
   EXPECT_EQ(repo_.Read("c.txt"), "c stashed\n");
   EXPECT_EQ(app_->gitLastSnapshot.ID, kept);
 
@@ -142,7 +143,7 @@ TEST_F(RestoreTest, OneStashFileAndAMissingOneKeepTheirTargets) {
   app_->requestRestoreStashFile(" ", "a.txt");
   app_->requestRestoreStashFile(ref, "  ");
   app_->requestRestoreStashFiles(ref, {});
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
 }
 
 TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
@@ -153,10 +154,10 @@ TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
   const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestRestoreCommitFile(first, "a.txt");
-  EXPECT_EQ(app_->confirmKind, "restore-commit-file");
+  EXPECT_EQ(app_->confirmKind(), "restore-commit-file");
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCommitFileRestored(
-                                "a.txt", std::string(base::TrimSpace(first)).substr(0, 7)));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCommitFileRestored(
+                                  "a.txt", std::string(base::TrimSpace(first)).substr(0, 7)));
   EXPECT_EQ(repo_.Read("a.txt"), "first\n");
   EXPECT_EQ(repo_.Git({"ls-files", "-s"}), before.index);
   EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery->text,
@@ -165,7 +166,7 @@ TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
   app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRestored("a.txt"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRestored("a.txt"));
 }
 
 TEST_F(RestoreTest, TheTargetBelongsToTheRepositoryItWasTakenIn) {
@@ -185,7 +186,7 @@ TEST_F(RestoreTest, TheTargetBelongsToTheRepositoryItWasTakenIn) {
   ASSERT_EQ(app_->gitRepo->Root, other.Root());
   EXPECT_EQ(repo_.Read("a.txt"), "first\n") << "the restore itself ran";
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty()) << "no undo offered in the other repository";
-  EXPECT_NE(app_->toastMsg, L::WorkbenchCommitFileRestored("a.txt", first.substr(0, 7)));
+  EXPECT_NE(app_->toastMsg(), L::WorkbenchCommitFileRestored("a.txt", first.substr(0, 7)));
 
   // a snapshot comes back in its own repository, whichever is shown
   const auto snaps = svc_.git->Snapshots(repoID);
@@ -195,7 +196,7 @@ TEST_F(RestoreTest, TheTargetBelongsToTheRepositoryItWasTakenIn) {
   app_->gitSnapshotAt = base::Time::Now();
   app_->restoreLastSnapshot();
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(repo_.Read("a.txt"), "mine\n");
   EXPECT_EQ(other.Read("o.txt"), "o\n");
 }
@@ -212,10 +213,10 @@ TEST_F(RestoreTest, SnapshotsThatCannotBeFoundAreNamedOnePerLineEscaped) {
   ASSERT_TRUE(app_->setUndoTarget(app_->gitRepo->ID, {older, newest}));
   app_->restoreLastSnapshot();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_snapshot");
+  EXPECT_EQ(app_->errorCode(), "git_snapshot");
   const std::string tail = "\n" + L::WorkbenchUndoNotRestored() + "\n" +
                            base::Quote("line\nfeed.txt") + "\n" + base::Quote("bad\xff.txt");
-  EXPECT_TRUE(app_->errorMsg.ends_with(tail)) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().ends_with(tail)) << app_->errorMsg();
   // both stay the target, the newest on top
   EXPECT_EQ(app_->gitLastSnapshot.ID, "1");
   ASSERT_EQ(app_->gitUndoEarlier.size(), 1u);
@@ -223,7 +224,8 @@ TEST_F(RestoreTest, SnapshotsThatCannotBeFoundAreNamedOnePerLineEscaped) {
   EXPECT_EQ(repo_.Read("a.txt"), "a\n");
 }
 
-// ---- the partial stash --------------------------------------------------------
+// ---- the partial stash
+// --------------------------------------------------------
 
 class StashSelectionTest : public RestoreTest {
  protected:
@@ -260,33 +262,34 @@ TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
   // untracked, staged side and nothing chosen are refused before any dialog
   show("new.txt");
   app_->stashHunk(0);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashSelectionUntracked());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashSelectionUntracked());
   show("a.txt");
   app_->gitDiffStaged = true;
-  app_->toastMsg.clear();
+  app_->clearToast();
   app_->stashSelectedHunks();
-  EXPECT_TRUE(app_->toastMsg.empty());
+  EXPECT_TRUE(app_->toastMsg().empty());
   app_->gitDiffStaged = false;
   app_->requests.ask(workbench::StashSelectedHunks{});
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashSelectionEmpty());
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashSelectionEmpty());
+  EXPECT_FALSE(app_->confirmOpen());
 
   // one added line and the other hunk's header: two operations
   app_->chooseDiffRows(header(1), {added("two"), header(1)});
   app_->requests.ask(workbench::StashSelectedHunks{});
-  ASSERT_EQ(app_->confirmKind, "stash-selection");
-  EXPECT_EQ(app_->confirmStashHunks, 2);
-  EXPECT_EQ(app_->confirmStashFiles, 1);
-  EXPECT_EQ(app_->confirmStashMessage, L::WorkbenchStashSelectionDefaultMessage("2"));
-  ASSERT_EQ(app_->confirmStashOps.size(), 2u);
-  EXPECT_EQ(app_->confirmStashOps[0].Hunk, 0);
-  EXPECT_FALSE(app_->confirmStashOps[0].Lines.empty());
-  EXPECT_EQ(app_->confirmStashOps[1].Hunk, 1);
-  EXPECT_TRUE(app_->confirmStashOps[1].Lines.empty());
+  const auto* stash = app_->confirming<workbench::ConfirmStashSelection>();
+  ASSERT_TRUE(stash);
+  EXPECT_EQ(stash->hunks, 2);
+  EXPECT_EQ(stash->files, 1);
+  EXPECT_EQ(stash->message, L::WorkbenchStashSelectionDefaultMessage("2"));
+  ASSERT_EQ(stash->ops.size(), 2u);
+  EXPECT_EQ(stash->ops[0].Hunk, 0);
+  EXPECT_FALSE(stash->ops[0].Lines.empty());
+  EXPECT_EQ(stash->ops[1].Hunk, 1);
+  EXPECT_TRUE(stash->ops[1].Lines.empty());
   const std::string index = repo_.Git({"ls-files", "-s"});
   accept();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashSelectionDone("1", "stash@{0}"));
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashSelectionDone("1", "stash@{0}"));
   EXPECT_TRUE(app_->gitDiffChosen.empty());
   EXPECT_EQ(stashCount(), 1);
   // only "two"'s removal partner stays; the rest moved into the stash
@@ -301,11 +304,11 @@ TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
   host_.Drain();
   show("a.txt");
   app_->stashHunk(1);
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   repo_.Write("a.txt",
               testing::NumberedLines(30, {{2, "two"}, {20, "twenty"}, {29, "twenty-nine"}}));
   accept();
-  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_EQ(stashCount(), 1);
   EXPECT_EQ(repo_.Read("a.txt"),
             testing::NumberedLines(30, {{2, "two"}, {20, "twenty"}, {29, "twenty-nine"}}));
@@ -319,10 +322,10 @@ TEST_F(StashSelectionTest, TheStashFormsMessageNamesTheStash) {
   app_->gitStashMessage = "  half of it  ";
   show("a.txt");
   app_->stashHunk(0);
-  ASSERT_EQ(app_->confirmKind, "stash-selection");
-  EXPECT_EQ(app_->confirmStashMessage, "half of it");
+  ASSERT_TRUE(app_->confirming<workbench::ConfirmStashSelection>());
+  EXPECT_EQ(app_->confirming<workbench::ConfirmStashSelection>()->message, "half of it");
   accept();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_NE(repo_.Git({"stash", "list", "--format=%s"}).find("half of it"), std::string::npos);
 }
 

@@ -84,12 +84,12 @@ TEST_F(WorktreesRepoWindowTest, EveryChangeIsDroppedForARepositoryNoLongerShown)
     SCOPED_TRACE(c.name);
     open(repo_.Root());
     app_->clearError();
-    app_->toastMsg.clear();
+    app_->clearToast();
     c.start(*app_);
     app_->openRepo(other.Root());
     host_.Drain();
-    EXPECT_EQ(app_->errorMsg, "");
-    EXPECT_EQ(app_->toastMsg, "");
+    EXPECT_EQ(app_->errorMsg(), "");
+    EXPECT_EQ(app_->toastMsg(), "");
     EXPECT_FALSE(app_->worktreeRepairBusy);
   }
 }

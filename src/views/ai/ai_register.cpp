@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/ai/ai_part.h"
+#include "views/ai/confirms.h"
 #include "views/ai/requests.h"
 #include "views/framework/format.h"
 #include "views/session/session_part.h"
@@ -12,8 +13,8 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(AIPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"ai-commit", C::Sparkle, false, []() { return L::WorkbenchAIPreviewTitle(); },
+  s.confirmRows.add<ai::ConfirmAICommit>(
+      {C::Sparkle, false, []() { return L::WorkbenchAIPreviewTitle(); },
        [&part]() {
          if (!part.aiScopeReady) return L::WorkbenchAIScopeMeasuring();
          return L::WorkbenchAIPreviewMessage(part.aiScope.Files, formatBytes(part.aiScope.Bytes));
@@ -22,10 +23,10 @@ void addConfirmRows(AIPart& part, SessionPart& s) {
        []() { return L::WorkbenchAIGenerate(); }, /*settingsWindow=*/false,
        // the preview runs once the scope is measured
        [&part]() { return part.aiScopeReady; }});
-  s.confirmRows.add(aiSecretConfirmRow("ai-explain-secret", s));
-  ConfirmRow draft = aiSecretConfirmRow("ai-commit-secret", s);
+  s.confirmRows.add<ai::ConfirmAIExplainSecret>(aiSecretConfirmRow<ai::ConfirmAIExplainSecret>(s));
+  ConfirmRow draft = aiSecretConfirmRow<ai::ConfirmAICommitSecret>(s);
   draft.note = [&part]() { return aiScopeNote(part.aiScope); };
-  s.confirmRows.add(std::move(draft));
+  s.confirmRows.add<ai::ConfirmAICommitSecret>(std::move(draft));
 }
 
 }  // namespace
@@ -61,9 +62,12 @@ void registerAI(AIPart& part) {
   s.requests.handle<ai::DiscardSuggestion>(
       [&part](const ai::DiscardSuggestion&) { part.discardAISuggestion(); });
   addConfirmRows(part, s);
-  s.confirmActions.add("ai-commit", [&part]() { part.aiGenerateCommit(); });
-  s.confirmActions.add("ai-explain-secret", [&part]() { part.aiExplainConfirmed(); });
-  s.confirmActions.add("ai-commit-secret", [&part]() { part.aiGenerateCommit(); });
+  s.confirmActions.add<ai::ConfirmAICommit>(
+      [&part](const ai::ConfirmAICommit&) { part.aiGenerateCommit(); });
+  s.confirmActions.add<ai::ConfirmAIExplainSecret>(
+      [&part](const ai::ConfirmAIExplainSecret&) { part.aiExplainConfirmed(); });
+  s.confirmActions.add<ai::ConfirmAICommitSecret>(
+      [&part](const ai::ConfirmAICommitSecret&) { part.aiGenerateCommit(); });
 
   // The agent's explanation: the frame's ×, Escape and the backdrop hide
   // it and leave a running turn going; its result still lands.

@@ -117,7 +117,7 @@ TEST_F(AIRailTest, ASecretInTheChangesAsksBeforeADraft) {
   ai_->reply = "chore: deploy";
   app_->requestAICommit();
   host_.Drain();
-  EXPECT_EQ(app_->confirmKind, "ai-commit-secret");
+  EXPECT_EQ(app_->confirmKind(), "ai-commit-secret");
   auto asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_TRUE(asked->destructive);
@@ -131,7 +131,7 @@ TEST_F(AIRailTest, ASecretInTheChangesAsksBeforeADraft) {
 
   app_->requestAICommit();
   host_.Drain();
-  ASSERT_EQ(app_->confirmKind, "ai-commit-secret");
+  ASSERT_EQ(app_->confirmKind(), "ai-commit-secret");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(ai_->drafted.size(), 1u);
@@ -140,14 +140,14 @@ TEST_F(AIRailTest, ASecretInTheChangesAsksBeforeADraft) {
   app_->retryAISuggestion();
   host_.Drain();
   EXPECT_EQ(ai_->prepared.size(), 3u);
-  EXPECT_EQ(app_->confirmKind, "ai-commit-secret");
+  EXPECT_EQ(app_->confirmKind(), "ai-commit-secret");
   EXPECT_EQ(ai_->drafted.size(), 1u);
   app_->confirmCancel();
 
   ai_->scope = model::AIScope{.Files = 2, .Bytes = 2048};
   app_->retryAISuggestion();
   host_.Drain();
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   EXPECT_EQ(ai_->drafted.size(), 2u);
 }
 
@@ -168,9 +168,9 @@ TEST_F(AIRailTest, DraftGuards) {
     app_->gitStatus->Unstaged = c.unstaged;
     app_->clearError();
     app_->requestAICommit();
-    EXPECT_FALSE(app_->confirmOpen);
-    EXPECT_EQ(app_->errorCode, c.code);
-    EXPECT_EQ(app_->errorMsg, c.msg);
+    EXPECT_FALSE(app_->confirmOpen());
+    EXPECT_EQ(app_->errorCode(), c.code);
+    EXPECT_EQ(app_->errorMsg(), c.msg);
     app_->generateAISuggestion();
     EXPECT_FALSE(app_->aiBusy);
   }
@@ -190,9 +190,9 @@ TEST_F(AIRailTest, AFailedMeasurementClosesTheConfirmation) {
   ai_->scope = base::Fail(apperr::New(apperr::codes::AIUnconfigured, "ai.commit-scope", "x"));
   app_->requestAICommit();
   host_.Drain();
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   EXPECT_FALSE(app_->aiScopeReady);
-  EXPECT_EQ(app_->errorCode, "ai_unconfigured");
+  EXPECT_EQ(app_->errorCode(), "ai_unconfigured");
   EXPECT_TRUE(ai_->drafted.empty());
 }
 
@@ -219,7 +219,7 @@ TEST_F(AIRailTest, Outcomes) {
     host_.Drain();
     EXPECT_FALSE(app_->aiBusy);
     EXPECT_EQ(app_->aiPreview, c.preview);
-    EXPECT_EQ(app_->errorCode, c.code);
+    EXPECT_EQ(app_->errorCode(), c.code);
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(AIRailThreadsTest, SwitchingRepositoryMidDraftDropsTheResult) {
   host_.Drain();
   EXPECT_FALSE(app_->aiBusy);
   EXPECT_TRUE(app_->aiPreview.empty());
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 }
 
 TEST_F(AIRailThreadsTest, EventsOfATurnWhoseRepositoryWentAreDropped) {
@@ -268,7 +268,7 @@ TEST_F(AIRailThreadsTest, CancelEndsTheTurnAndItsLateEventsStayOut) {
   EXPECT_EQ(app_->aiStatus, L::WorkbenchAICancelling());
   host_.Drain();
   EXPECT_FALSE(app_->aiBusy);
-  EXPECT_EQ(app_->errorCode, "cancelled");
+  EXPECT_EQ(app_->errorCode(), "cancelled");
   EXPECT_TRUE(app_->aiPreview.empty());
 
   // An event of the cancelled turn that comes late never joins the next.
@@ -324,7 +324,7 @@ TEST_F(AIRailTest, ExplainGuards) {
   app_->gitSelectedPath = "a.txt";
   ai_->configured = false;
   app_->aiExplain();
-  EXPECT_EQ(app_->errorCode, "ai_unconfigured");
+  EXPECT_EQ(app_->errorCode(), "ai_unconfigured");
   EXPECT_FALSE(app_->aiOpen);
   EXPECT_TRUE(ai_->explained.empty());
 }
@@ -348,7 +348,7 @@ TEST_F(AIRailThreadsTest, TheModalsCloseButtonCancelsTheFramesDoesNot) {
   EXPECT_FALSE(app_->aiOpen);
   EXPECT_EQ(app_->aiStatus, L::WorkbenchAICancelling());
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "cancelled");
+  EXPECT_EQ(app_->errorCode(), "cancelled");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "model/secrets.h"
 #include "views/ai/ai_part.h"
+#include "views/ai/confirms.h"
 #include "views/ai/events.h"
 #include "views/framework/format.h"
 #include "views/history/requests.h"
@@ -95,8 +96,7 @@ bool AIPart::aiGuards(std::string_view op) {
     return false;
   }
   if (!s.gitStatus || (s.gitStatus->Staged == 0 && s.gitStatus->Unstaged == 0)) {
-    s.errorMsg = L::WorkbenchNothingStaged();
-    s.errorCode.clear();
+    s.ShowError(L::WorkbenchNothingStaged(), "");
     s.refresh();
     return false;
   }
@@ -106,10 +106,8 @@ bool AIPart::aiGuards(std::string_view op) {
 void AIPart::requestAICommit() {
   SessionPart& s = session();
   if (!aiGuards("ai.commit")) return;
-  s.confirmKind = "ai-commit";
-  s.confirmOpen = true;
+  s.requestConfirm(ai::ConfirmAICommit{});
   measureAIScope(false);
-  s.refresh();
 }
 
 void AIPart::retryAISuggestion() {
@@ -130,23 +128,18 @@ void AIPart::measureAIScope(bool retry) {
       [this, retry](base::Result<model::AIScope> got) {
         SessionPart& s = session();
         // Only the confirmation this measurement was started for.
-        const bool asking = s.confirmOpen && s.confirmKind == "ai-commit";
+        const bool asking = s.confirmOpen() && s.confirming<ai::ConfirmAICommit>();
         if (!retry && !asking) return;
         if (!got) {
           aiScopeReady = false;
-          if (asking) {
-            s.confirmOpen = false;
-            s.confirmKind.clear();
-          }
+          if (asking) s.confirmCancel();
           s.reportError(got.error());
         } else {
           aiScope = *got;
           aiScopeReady = true;
           if (!aiScope.Secrets.empty()) {
             // Text that looks secret is sent only once the user said so.
-            s.confirmSecretPaths = aiScope.Secrets;
-            s.confirmKind = "ai-commit-secret";
-            s.confirmOpen = true;
+            s.requestConfirm(ai::ConfirmAICommitSecret{aiScope.Secrets});
           } else if (retry) {
             generateAISuggestion();
           }
@@ -292,8 +285,7 @@ void AIPart::aiExplain() {
     return;
   }
   if (model::DiffLooksSecretive(shownDiff(s))) {
-    s.confirmSecretPaths = {s.gitSelectedPath};
-    s.requestConfirm("ai-explain-secret");
+    s.requestConfirm(ai::ConfirmAIExplainSecret{{s.gitSelectedPath}});
     return;
   }
   aiExplainConfirmed();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "views/batch/batch_part.h"
+#include "views/batch/confirms.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -58,7 +59,7 @@ void BatchPart::prepareBatchRetry() {
         session().gitLocks = std::move(*found);
         session().gitBatchOpen = false;
         // Also without locks: both buttons go through the same dialog.
-        session().requestConfirm("retry-batch-locks");
+        session().requestConfirm(batch::ConfirmRetryBatchLocks{});
         session().refresh();
       });
 }

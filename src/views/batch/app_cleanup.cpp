@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
+#include "views/batch/confirms.h"
 #include "views/health/requests.h"
 #include "views/session/session_part.h"
 
@@ -34,7 +35,7 @@ void BatchPart::requestCleanUntracked() {
                    [](const model::Change& c) { return c.Untracked; })) {
     return;
   }
-  session().requestConfirm("clean-untracked");
+  session().requestConfirm(batch::ConfirmCleanUntracked{});
   session().refresh();
 }
 
@@ -59,7 +60,7 @@ void BatchPart::runCleanUntracked() {
           return;
         }
         session().clearError();
-        session().toastMsg = L::WorkbenchCleanUntrackedDone();
+        session().ShowToast(L::WorkbenchCleanUntrackedDone());
         session().repoWritten({.worktree = true});
         session().refresh();
       });
@@ -70,7 +71,7 @@ void BatchPart::requestDeleteMergedBranches() {
   // yet is not read, and the service finds the merged branches itself.
   if (!repoIdle(session()) || (session().gitBranchesLoaded && session().gitBranches.empty()))
     return;
-  session().requestConfirm("delete-merged-branches");
+  session().requestConfirm(batch::ConfirmDeleteMergedBranches{});
   session().refresh();
 }
 
@@ -94,7 +95,7 @@ void BatchPart::deleteMergedBranches() {
           session().refresh();
           return;
         }
-        session().toastMsg = L::WorkbenchMergedBranchesDeleted(std::to_string(*deleted));
+        session().ShowToast(L::WorkbenchMergedBranchesDeleted(std::to_string(*deleted)));
         session().clearError();
         session().repoWritten({.refs = true});
         // Reloads the doctor's findings when its panel is open.

@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
+#include "views/batch/confirms.h"
 #include "views/batch/requests.h"
 #include "views/session/session_part.h"
 
@@ -13,8 +14,8 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"retry-batch-locks", C::Warning, true, []() { return L::WorkbenchBatchRetryTitle(); },
+  s.confirmRows.add<batch::ConfirmRetryBatchLocks>(
+      {C::Warning, true, []() { return L::WorkbenchBatchRetryTitle(); },
        [&s]() {
          std::string failed =
              confirmCount(s.gitBatchOutcome ? s.gitBatchOutcome->Failed.size() : 0);
@@ -22,15 +23,15 @@ void addConfirmRows(SessionPart& s) {
          return L::WorkbenchBatchRetryMessage(confirmCount(s.gitLocks.size()), failed);
        },
        [&s]() { return lockNote(s.gitLocks); }, []() { return L::WorkbenchBatchRetryAction(); }});
-  s.confirmRows.add(
-      {"clean-untracked", C::Trash, true, []() { return L::WorkbenchCleanUntrackedTitle(); },
+  s.confirmRows.add<batch::ConfirmCleanUntracked>(
+      {C::Trash, true, []() { return L::WorkbenchCleanUntrackedTitle(); },
        []() { return L::WorkbenchCleanUntrackedMessage(); },
        []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchCleanUntracked(); }});
-  s.confirmRows.add({"delete-merged-branches", C::Trash, true,
-                     []() { return L::WorkbenchDeleteMergedTitle(); },
-                     []() { return L::WorkbenchDeleteMergedMessage(); },
-                     []() { return L::WorkbenchDeleteMergedNote(); },
-                     []() { return L::WorkbenchDeleteMerged(); }});
+  s.confirmRows.add<batch::ConfirmDeleteMergedBranches>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteMergedTitle(); },
+       []() { return L::WorkbenchDeleteMergedMessage(); },
+       []() { return L::WorkbenchDeleteMergedNote(); },
+       []() { return L::WorkbenchDeleteMerged(); }});
 }
 
 }  // namespace
@@ -71,11 +72,14 @@ void registerBatch(BatchPart& part) {
   // the batch result's retry, from its dialog and the batch error banner
   s.requests.handle<batch::Retry>([&part](const batch::Retry&) { part.prepareBatchRetry(); });
   addConfirmRows(s);
-  s.confirmActions.add("retry-batch-locks", [&part]() { part.retryBatchFailed(); });
+  s.confirmActions.add<batch::ConfirmRetryBatchLocks>(
+      [&part](const batch::ConfirmRetryBatchLocks&) { part.retryBatchFailed(); });
 
   // housekeeping
-  s.confirmActions.add("clean-untracked", [&part]() { part.runCleanUntracked(); });
-  s.confirmActions.add("delete-merged-branches", [&part]() { part.deleteMergedBranches(); });
+  s.confirmActions.add<batch::ConfirmCleanUntracked>(
+      [&part](const batch::ConfirmCleanUntracked&) { part.runCleanUntracked(); });
+  s.confirmActions.add<batch::ConfirmDeleteMergedBranches>(
+      [&part](const batch::ConfirmDeleteMergedBranches&) { part.deleteMergedBranches(); });
 
   s.dialogTable.add(
       kBatchDetailsDialog, 80, [&s]() { return s.gitBatchOpen && s.gitBatchOutcome; },

@@ -34,8 +34,8 @@ class BatchRepoOn : public Base {
 
   // Accepts the pending confirmation of kind and lets the work finish.
   void accept(const std::string& kind) {
-    ASSERT_TRUE(app_->confirmOpen);
-    ASSERT_EQ(app_->confirmKind, kind);
+    ASSERT_TRUE(app_->confirmOpen());
+    ASSERT_EQ(app_->confirmKind(), kind);
     app_->confirmAccept();
     host_.Drain();
   }

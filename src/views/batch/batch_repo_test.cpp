@@ -79,8 +79,8 @@ TEST_F(BatchRepoTest, CleanUntrackedIsUndoneFromItsUndoTarget) {
   EXPECT_FALSE(fs::exists(repo_.Path("tools/new.sh")));
   EXPECT_EQ(repo_.Read("build/out.o"), "object");
   EXPECT_EQ(repo_.Read("a.txt"), "one\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCleanUntrackedDone());
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCleanUntrackedDone());
+  EXPECT_EQ(app_->errorMsg(), "");
   ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
   EXPECT_EQ(app_->gitLastSnapshot.Action, "clean untracked");
 
@@ -93,13 +93,13 @@ TEST_F(BatchRepoTest, CleanUntrackedIsUndoneFromItsUndoTarget) {
 TEST_F(BatchRepoTest, CleanIsOnlyAskedForWithAnUntrackedFile) {
   open(repo_.Root());
   app_->requestCleanUntracked();
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   repo_.Write("new.txt", "x\n");
   app_->refreshGit();
   host_.Drain();
   app_->requestCleanUntracked();
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "clean-untracked");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "clean-untracked");
   EXPECT_EQ(repo_.Read("new.txt"), "x\n") << "no Git before the answer";
 }
 
@@ -134,8 +134,8 @@ TEST_F(BatchRepoTest, CleanThatFailsAfterItsSnapshotStillOffersTheUndo) {
   app_->requestCleanUntracked();
   accept("clean-untracked");
 
-  EXPECT_NE(app_->errorMsg, "");
-  EXPECT_NE(app_->toastMsg, L::WorkbenchCleanUntrackedDone());
+  EXPECT_NE(app_->errorMsg(), "");
+  EXPECT_NE(app_->toastMsg(), L::WorkbenchCleanUntrackedDone());
   ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
   EXPECT_EQ(app_->gitLastSnapshot.Action, "clean untracked");
   auto stored = svc_.git->Snapshots(app_->gitRepo->ID);
@@ -151,7 +151,7 @@ TEST_F(BatchRepoTest, DetachedHeadDeletesNoBranch) {
   open(repo_.Root());
   app_->deleteMergedBranches();
   host_.Drain();
-  EXPECT_NE(app_->errorMsg, "");
+  EXPECT_NE(app_->errorMsg(), "");
   EXPECT_EQ(branches(), "main\nmerged-one\n");
 }
 
@@ -160,7 +160,7 @@ TEST_F(BatchRepoTest, DeleteMergedIsNotAskedOverABranchListReadEmpty) {
   app_->gitBranchesLoaded = true;
   app_->gitBranches.clear();
   app_->requestDeleteMergedBranches();
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "locales/catalog_gen.h"
 #include "views/bisectrun/bisectrun_part.h"
 #include "views/bisectrun/events.h"
+#include "views/operations/confirms.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -192,7 +193,7 @@ void BisectRunPart::startBisectRun() {
         bisectRunResult = *result;
         if (!err) {
           if (result->Status == model::bisect_run_status::Found) {
-            s.toastMsg = L::WorkbenchBisectRunFoundToast(short7(result->FirstBad));
+            s.ShowToast(L::WorkbenchBisectRunFoundToast(short7(result->FirstBad)));
           }
         } else if (apperr::Is(err, apperr::codes::Cancelled)) {
           bisectRunError = L::WorkbenchBisectRunCancelled();
@@ -231,7 +232,7 @@ void BisectRunPart::openBisectRunCommit() {
 void BisectRunPart::requestAbortBisectRun() {
   SessionPart& s = session();
   bisectRunOpen = false;
-  s.requestConfirm("abort-operation");
+  s.requestConfirm(operations::ConfirmAbortOperation{});
   s.refresh();
 }
 

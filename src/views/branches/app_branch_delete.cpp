@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/branches/branches_part.h"
+#include "views/branches/confirms.h"
 #include "views/session/session_part.h"
 
 namespace larkspire::views {
@@ -38,8 +39,7 @@ bool BranchesPart::refuseHeldBranch(std::string_view name) {
   SessionPart& s = session();
   const std::string holder = worktreeHoldingBranch(name);
   if (holder.empty()) return false;
-  s.errorMsg = L::WorkbenchDeleteBranchBusy(holder);
-  s.errorCode.clear();
+  s.ShowError(L::WorkbenchDeleteBranchBusy(holder), "");
   s.refresh();
   return true;
 }
@@ -61,31 +61,26 @@ void BranchesPart::requestDeleteBranch(std::string_view raw) {
   SessionPart& s = session();
   const std::string name(base::TrimSpace(raw));
   if (name.empty() || refuseHeldBranch(name)) return;
-  confirmBranch = name;
-  s.requestConfirm("delete-branch");
+  s.requestConfirm(branches::ConfirmDeleteBranch{name});
 }
 
 void BranchesPart::requestDeleteRemoteBranch(std::string_view remote, std::string_view branch) {
   SessionPart& s = session();
   const std::string r(base::TrimSpace(remote)), b(base::TrimSpace(branch));
   if (r.empty() || b.empty()) return;
-  s.confirmRemote = r;
-  confirmBranch = b;
-  s.requestConfirm("delete-remote-branch");
+  s.requestConfirm(branches::ConfirmDeleteRemoteBranch{.remote = r, .branch = b});
 }
 
 void BranchesPart::requestDeleteRemoteBranches(const std::vector<std::string>& names) {
   SessionPart& s = session();
   if (names.size() < 2) return;
-  s.confirmDiscardPaths = names;
-  s.requestConfirm("delete-remote-branches");
+  s.requestConfirm(branches::ConfirmDeleteRemoteBranches{names});
 }
 
 void BranchesPart::requestDeleteBranches(const std::vector<std::string>& names) {
   SessionPart& s = session();
   if (names.size() < 2) return;
-  s.confirmDiscardPaths = names;
-  s.requestConfirm("delete-branches");
+  s.requestConfirm(branches::ConfirmDeleteBranches{names});
 }
 
 void BranchesPart::requestDeleteBranchAndRemote(std::string_view name, std::string_view remote,
@@ -95,10 +90,8 @@ void BranchesPart::requestDeleteBranchAndRemote(std::string_view name, std::stri
       rb(base::TrimSpace(remoteBranch));
   if (!s.gitRepo || n.empty() || r.empty() || rb.empty()) return;
   if (refuseHeldBranch(n)) return;
-  confirmBranch = n;
-  s.confirmRemote = r;
-  s.confirmTag = rb;
-  s.requestConfirm("delete-branch-and-remote");
+  s.requestConfirm(
+      branches::ConfirmDeleteBranchAndRemote{.branch = n, .remote = r, .remoteBranch = rb});
 }
 
 void BranchesPart::deleteBranch(std::string_view raw) {
@@ -164,9 +157,9 @@ void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
         if (!s.gitRepo || s.gitRepo->ID != repoID) return;
         gitBranchSelection.clear();
         if (slot->deleted > 0) {
-          s.toastMsg = L::WorkbenchDeleteBranchesDone(std::to_string(slot->deleted));
+          s.ShowToast(L::WorkbenchDeleteBranchesDone(std::to_string(slot->deleted)));
         } else if (skipped > 0) {
-          s.toastMsg = L::WorkbenchDeleteBranchesSkipped(std::to_string(skipped));
+          s.ShowToast(L::WorkbenchDeleteBranchesSkipped(std::to_string(skipped)));
         }
         if (base::Err failed = slot->first ? slot->first : err) {
           s.reportError(failed);
@@ -195,7 +188,7 @@ void BranchesPart::deleteRemoteBranch(std::string_view remote, std::string_view 
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchDeleteRemoteBranchDone(branchLineText(r + "/" + b));
+          s.ShowToast(L::WorkbenchDeleteRemoteBranchDone(branchLineText(r + "/" + b)));
           s.repoWritten({.refs = true});
         }
         s.refresh();
@@ -234,7 +227,7 @@ void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
         if (!s.gitRepo || s.gitRepo->ID != repoID) return;
         gitBranchSelection.clear();
         if (slot->deleted > 0) {
-          s.toastMsg = L::WorkbenchDeleteRemoteBranchesDone(std::to_string(slot->deleted));
+          s.ShowToast(L::WorkbenchDeleteRemoteBranchesDone(std::to_string(slot->deleted)));
         }
         if (base::Err failed = slot->first ? slot->first : err) {
           s.reportError(failed);
@@ -272,8 +265,8 @@ void BranchesPart::deleteBranchAndRemote(std::string_view name, std::string_view
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchDeleteBranchAndRemoteDone(branchLineText(n),
-                                                             branchLineText(r + "/" + rb));
+          s.ShowToast(L::WorkbenchDeleteBranchAndRemoteDone(branchLineText(n),
+                                                            branchLineText(r + "/" + rb)));
         }
         s.repoWritten({.refs = true});
         s.refresh();

@@ -9,6 +9,7 @@
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_part.h"
 #include "views/history/requests.h"
+#include "views/push/confirms.h"
 #include "views/push/requests.h"
 #include "views/remotes/requests.h"
 #include "views/session/session_events.h"
@@ -283,7 +284,7 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
   auto copyName = [&] {
     add(L::WorkbenchCopyBranchName(), true, [name](SessionPart& s) {
       s.copyToClipboard(name);
-      s.toastMsg = L::WorkbenchCopied();
+      s.ShowToast(L::WorkbenchCopied());
       s.refresh();
     });
   };
@@ -334,7 +335,7 @@ std::vector<MenuItem> BranchesPart::branchRowMenu(int row) {
       add(L::WorkbenchUnsetUpstream(), true, [this](SessionPart&) { unsetUpstream(); });
     } else {
       add(L::WorkbenchSetUpstreamAction(), true,
-          [](SessionPart& s) { s.requestConfirm("push-upstream"); });
+          [](SessionPart& s) { s.requestConfirm(push::ConfirmPushUpstream{}); });
     }
     for (const model::Remote& r : session().gitRemotes) {
       add(L::WorkbenchPushToRemote(r.Name), true,

@@ -87,7 +87,7 @@ void BranchesPart::createBranchAt(std::string_view rawStart) {
         s.gitNewBranch.clear();
         gitNewBranchStart.clear();
         s.branchCreateOpen = false;
-        s.toastMsg = L::WorkbenchBranchCreated(branchLineText(req.Name));
+        s.ShowToast(L::WorkbenchBranchCreated(branchLineText(req.Name)));
         // The list is read again on the refs' change.
         s.repoWritten({.refs = true});
         s.refresh();
@@ -144,7 +144,7 @@ void BranchesPart::setUpstreamTo(std::string_view raw) {
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchUpstreamSet(branchLineText(branch), branchLineText(upstream));
+          s.ShowToast(L::WorkbenchUpstreamSet(branchLineText(branch), branchLineText(upstream)));
           s.repoWritten(kUpstreamChanged);
         }
         s.refresh();
@@ -170,7 +170,7 @@ void BranchesPart::unsetUpstream() {
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchUpstreamUnset(branchLineText(branch));
+          s.ShowToast(L::WorkbenchUpstreamUnset(branchLineText(branch)));
           s.repoWritten(kUpstreamChanged);
         }
         s.refresh();
@@ -227,7 +227,7 @@ void BranchesPart::renameBranch() {
         branchRenameOpen = false;
         branchRenameFrom.clear();
         branchRenameTo.clear();
-        s.toastMsg = L::WorkbenchBranchRenamed(branchLineText(to));
+        s.ShowToast(L::WorkbenchBranchRenamed(branchLineText(to)));
         s.repoWritten({.refs = true});
         s.refresh();
       });
@@ -308,7 +308,7 @@ void finishMerge(SessionPart& s, const base::Err& err, std::string toast) {
     s.reportError(err);
   } else {
     s.clearError();
-    s.toastMsg = std::move(toast);
+    s.ShowToast(std::move(toast));
   }
   s.repoWrittenAfter(err, {.refs = true, .index = true, .worktree = true, .operation = true});
   s.refresh();

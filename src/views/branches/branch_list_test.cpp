@@ -10,6 +10,7 @@
 #include "locales/catalog_gen.h"
 #include "views/branches/branch_list_fixture.h"
 #include "views/branches/branches_part.h"
+#include "views/branches/confirms.h"
 #include "views/branches/requests.h"
 #include "views/session/part_fixture.h"
 
@@ -134,15 +135,17 @@ TEST_F(BranchListTest, WorktreeGuard) {
   };
   app_->gitWorktrees = {wt("/tmp/repo", "fix", true), wt("/gone", "fix", false, true),
                         wt("/tmp/wt/", "feature/x"), wt("/", "main")};
-  EXPECT_EQ(app_->worktreeHoldingBranch("fix"), "");  // only the open one and a missing one
+  EXPECT_EQ(app_->worktreeHoldingBranch("fix"),
+            "");  // only the open one and a missing one
   EXPECT_EQ(app_->worktreeHoldingBranch(" feature/x "), "wt");
   EXPECT_EQ(app_->worktreeHoldingBranch("main"), "/");
 
-  // The direct delete refuses with the busy text in the banner and opens nothing.
+  // The direct delete refuses with the busy text in the banner and opens
+  // nothing.
   app_->requestDeleteBranch("feature/x");
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchDeleteBranchBusy("wt"));
-  EXPECT_TRUE(app_->errorCode.empty());
+  EXPECT_FALSE(app_->confirmOpen());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchDeleteBranchBusy("wt"));
+  EXPECT_TRUE(app_->errorCode().empty());
   // The menu shows the busy entry disabled instead of the delete.
   const auto menu = labels(app_->branchRowMenu(rowOf("feature/x")));
   EXPECT_EQ(menu.back(), L::WorkbenchDeleteBranchBusy("wt") + " (off)");
@@ -203,24 +206,26 @@ TEST_F(BranchListTest, BatchEntriesFollowTheMultiSelection) {
       menu, [](const MenuItem& m) { return m.label == L::WorkbenchDeleteBranches("2"); });
   ASSERT_NE(it, menu.end());
   it->run();
-  EXPECT_EQ(app_->confirmKind, "delete-branches");
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"feature/x", "fix"}));
+  const auto* many = app_->confirming<branches::ConfirmDeleteBranches>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->names, (std::vector<std::string>{"feature/x", "fix"}));
 }
 
 TEST_F(BranchListTest, DetailDeleteOfARemoteTrackingBranchDeletesOnTheRemote) {
   app_->gitRemotes = {{"team/sub", "", ""}, {"team", "", ""}};
   app_->gitBranchSelected = 5;  // team/sub/y
   app_->requestDeleteShownBranch();
-  EXPECT_EQ(app_->confirmKind, "delete-remote-branch");
-  EXPECT_EQ(app_->confirmRemote, "team/sub");
-  EXPECT_EQ(app_->confirmBranch, "y");
+  const auto* remote = app_->confirming<branches::ConfirmDeleteRemoteBranch>();
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(remote->remote, "team/sub");
+  EXPECT_EQ(remote->branch, "y");
 
-  app_->confirmOpen = false;
-  app_->confirmKind.clear();
+  app_->confirmCancel();
   app_->gitBranchSelected = 2;  // fix, a local branch
   app_->requestDeleteShownBranch();
-  EXPECT_EQ(app_->confirmKind, "delete-branch");
-  EXPECT_EQ(app_->confirmBranch, "fix");
+  const auto* local = app_->confirming<branches::ConfirmDeleteBranch>();
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->branch, "fix");
 }
 
 TEST_F(BranchListTest, CreateWithABlankNameIsRefusedBeforeGit) {
@@ -230,7 +235,7 @@ TEST_F(BranchListTest, CreateWithABlankNameIsRefusedBeforeGit) {
   app_->gitNewBranch = "   ";
   app_->createNewBranch();
   EXPECT_EQ(host_.Drain(), 0);
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_FALSE(app_->branchCreateBusy);
   // Cancel keeps the typed name but forgets the start.
   app_->gitNewBranch = "keep";

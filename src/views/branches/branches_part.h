@@ -72,8 +72,6 @@ struct branchDetailKey {
 };
 
 struct BranchesState {
-  // The branch a delete confirmation names (of a remote for the remote kinds).
-  std::string confirmBranch;
   std::vector<branchListRow> gitBranchRows;
   int gitBranchRowSelected = -1;
   std::set<std::string> gitBranchSelection;
@@ -175,9 +173,10 @@ struct BranchesPart : BranchesState, SessionLink {
   // The selected branch's key, or none.
   std::optional<branchDetailKey> selectedBranchKey() const;
 
-  // ---- the repository switch (app_branch_list.cpp) ---------------------------
-  // A repository reset: the list is emptied, a branch list still loading is
-  // filed into its repository's memory when it lands, the detail's loads stop.
+  // ---- the repository switch (app_branch_list.cpp)
+  // --------------------------- A repository reset: the list is emptied, a
+  // branch list still loading is filed into its repository's memory when it
+  // lands, the detail's loads stop.
   void resetBranches();
   // Closes the rename dialog and the merge preview of the repository left:
   // a preview's Merge must never run in another repository.

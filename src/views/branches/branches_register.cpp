@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_part.h"
+#include "views/branches/confirms.h"
 #include "views/branches/requests.h"
 #include "views/session/session_events.h"
 #include "views/session/session_part.h"
@@ -26,43 +27,47 @@ void bindBranchList(BranchesPart& part) {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(BranchesPart& part, SessionPart& s) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"delete-branch", C::Trash, true,
-                     []() { return L::WorkbenchDeleteBranchTitle(); },
-                     [&part]() { return L::WorkbenchDeleteBranchMessage(part.confirmBranch); },
-                     []() { return L::ModalBranchNote(); }, []() { return L::ActionDelete(); }});
-  s.confirmRows.add(
-      {"delete-branches", C::Trash, true, []() { return L::WorkbenchDeleteBranchesTitle(); },
+  s.confirmRows.add<branches::ConfirmDeleteBranch>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteBranchTitle(); },
        [&s]() {
-         return L::WorkbenchDeleteBranchesMessage(confirmCount(s.confirmDiscardPaths.size()));
+         return L::WorkbenchDeleteBranchMessage(
+             s.confirming<branches::ConfirmDeleteBranch>()->branch);
+       },
+       []() { return L::ModalBranchNote(); }, []() { return L::ActionDelete(); }});
+  s.confirmRows.add<branches::ConfirmDeleteBranches>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteBranchesTitle(); },
+       [&s]() {
+         return L::WorkbenchDeleteBranchesMessage(
+             confirmCount(s.confirming<branches::ConfirmDeleteBranches>()->names.size()));
        },
        []() { return L::WorkbenchDeleteBranchesNote(); },
        []() { return L::WorkbenchDeleteBranchesAction(); }});
-  s.confirmRows.add({"delete-remote-branch", C::Trash, true,
-                     []() { return L::WorkbenchDeleteRemoteBranchTitle(); },
-                     [&part, &s]() {
-                       return L::WorkbenchDeleteRemoteBranchMessage(s.confirmRemote + "/" +
-                                                                    part.confirmBranch);
-                     },
-                     []() { return L::WorkbenchDeleteRemoteBranchNote(); },
-                     []() { return L::WorkbenchDeleteRemoteBranchConfirm(); }});
-  s.confirmRows.add({"delete-remote-branches", C::Trash, true,
-                     []() { return L::WorkbenchDeleteRemoteBranchesTitle(); },
-                     [&s]() {
-                       return L::WorkbenchDeleteRemoteBranchesMessage(
-                           confirmCount(s.confirmDiscardPaths.size()));
-                     },
-                     []() { return L::WorkbenchDeleteRemoteBranchesNote(); },
-                     []() { return L::WorkbenchDeleteBranchesAction(); }});
-  s.confirmRows.add({"delete-branch-and-remote", C::Trash, true,
-                     []() { return L::WorkbenchDeleteBranchAndRemoteTitle(); },
-                     [&part, &s]() {
-                       return L::WorkbenchDeleteBranchAndRemoteMessage(
-                           part.confirmBranch, s.confirmRemote + "/" + s.confirmTag);
-                     },
-                     []() { return L::WorkbenchDeleteBranchAndRemoteNote(); },
-                     []() { return L::WorkbenchDeleteBranchAndRemoteAction(); }});
+  s.confirmRows.add<branches::ConfirmDeleteRemoteBranch>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteRemoteBranchTitle(); },
+       [&s]() {
+         const auto& c = *s.confirming<branches::ConfirmDeleteRemoteBranch>();
+         return L::WorkbenchDeleteRemoteBranchMessage(c.remote + "/" + c.branch);
+       },
+       []() { return L::WorkbenchDeleteRemoteBranchNote(); },
+       []() { return L::WorkbenchDeleteRemoteBranchConfirm(); }});
+  s.confirmRows.add<branches::ConfirmDeleteRemoteBranches>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteRemoteBranchesTitle(); },
+       [&s]() {
+         return L::WorkbenchDeleteRemoteBranchesMessage(
+             confirmCount(s.confirming<branches::ConfirmDeleteRemoteBranches>()->names.size()));
+       },
+       []() { return L::WorkbenchDeleteRemoteBranchesNote(); },
+       []() { return L::WorkbenchDeleteBranchesAction(); }});
+  s.confirmRows.add<branches::ConfirmDeleteBranchAndRemote>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteBranchAndRemoteTitle(); },
+       [&s]() {
+         const auto& c = *s.confirming<branches::ConfirmDeleteBranchAndRemote>();
+         return L::WorkbenchDeleteBranchAndRemoteMessage(c.branch, c.remote + "/" + c.remoteBranch);
+       },
+       []() { return L::WorkbenchDeleteBranchAndRemoteNote(); },
+       []() { return L::WorkbenchDeleteBranchAndRemoteAction(); }});
 }
 
 }  // namespace
@@ -113,19 +118,23 @@ void registerBranches(BranchesPart& part) {
   s.requests.handle<branches::Search>(
       [&part](const branches::Search& r) { part.setBranchSearch(r.text); });
 
-  addConfirmRows(part, s);
-  s.confirmActions.add("delete-branch", [&part]() { part.deleteBranch(part.confirmBranch); });
-  s.confirmActions.add("delete-branches",
-                       [&part, &s]() { part.deleteBranches(s.confirmDiscardPaths); });
-  s.confirmActions.add("delete-remote-branch", [&part, &s]() {
-    part.deleteRemoteBranch(s.confirmRemote, part.confirmBranch);
-  });
-  s.confirmActions.add("delete-remote-branches",
-                       [&part, &s]() { part.deleteRemoteBranches(s.confirmDiscardPaths); });
-  s.confirmActions.add("delete-branch-and-remote", [&part, &s]() {
-    part.deleteBranchAndRemote(part.confirmBranch, s.confirmRemote, s.confirmTag);
-  });
-  s.confirmSubjects.add([&part] { part.confirmBranch.clear(); });
+  addConfirmRows(s);
+  s.confirmActions.add<branches::ConfirmDeleteBranch>(
+      [&part](const branches::ConfirmDeleteBranch& c) { part.deleteBranch(c.branch); });
+  s.confirmActions.add<branches::ConfirmDeleteBranches>(
+      [&part](const branches::ConfirmDeleteBranches& c) { part.deleteBranches(c.names); });
+  s.confirmActions.add<branches::ConfirmDeleteRemoteBranch>(
+      [&part](const branches::ConfirmDeleteRemoteBranch& c) {
+        part.deleteRemoteBranch(c.remote, c.branch);
+      });
+  s.confirmActions.add<branches::ConfirmDeleteRemoteBranches>(
+      [&part](const branches::ConfirmDeleteRemoteBranches& c) {
+        part.deleteRemoteBranches(c.names);
+      });
+  s.confirmActions.add<branches::ConfirmDeleteBranchAndRemote>(
+      [&part](const branches::ConfirmDeleteBranchAndRemote& c) {
+        part.deleteBranchAndRemote(c.branch, c.remote, c.remoteBranch);
+      });
 
   bindBranchList(part);
 

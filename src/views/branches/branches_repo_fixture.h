@@ -49,8 +49,8 @@ class BranchesRepoTestOn : public Base {
   }
 
   void accept(const std::string& kind) {
-    ASSERT_TRUE(app_->confirmOpen);
-    ASSERT_EQ(app_->confirmKind, kind);
+    ASSERT_TRUE(app_->confirmOpen());
+    ASSERT_EQ(app_->confirmKind(), kind);
     app_->confirmAccept();
     host_.Drain();
   }

@@ -65,17 +65,17 @@ TEST_F(BranchesRepoTest, ThePopoversRequestsCreateAtHeadAndKeepTheTypedName) {
 
   app_->requests.ask(branches::CreateAtHead{});
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(headBranch(), "popped");
   EXPECT_EQ(repo_.Git({"rev-parse", "popped"}), repo_.Git({"rev-parse", "main"}));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBranchCreated("popped"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBranchCreated("popped"));
   EXPECT_TRUE(app_->gitNewBranch.empty());
 
   const std::string before = refs();
   app_->requests.ask(branches::SetNewName{"a..b"});
   app_->requests.ask(branches::CreateAtHead{});
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_EQ(app_->gitNewBranch, "a..b");
   EXPECT_EQ(refs(), before);
 
@@ -90,9 +90,9 @@ TEST_F(BranchesRepoTest, CreateSwitchesAndBadNamesChangeNothing) {
   app_->gitNewBranch = "  topic ";
   app_->createNewBranch();
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(headBranch(), "topic");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBranchCreated("topic"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBranchCreated("topic"));
   EXPECT_FALSE(app_->branchCreateOpen);
   EXPECT_TRUE(app_->gitNewBranch.empty());
 
@@ -103,7 +103,7 @@ TEST_F(BranchesRepoTest, CreateSwitchesAndBadNamesChangeNothing) {
     app_->gitNewBranch = bad;
     app_->createNewBranch();
     host_.Drain();
-    EXPECT_FALSE(app_->errorMsg.empty()) << bad;
+    EXPECT_FALSE(app_->errorMsg().empty()) << bad;
     EXPECT_TRUE(app_->branchCreateOpen) << bad;  // the dialog keeps its text
     EXPECT_EQ(app_->gitNewBranch, bad);
     EXPECT_EQ(refs(), before) << bad;
@@ -118,7 +118,7 @@ TEST_F(BranchesRepoTest, SwitchRefusedForLocalChangesSetsTheDirtyBlockOnlyForThe
 
   app_->switchBranch("other");
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_dirty");
+  EXPECT_EQ(app_->errorCode(), "git_dirty");
   EXPECT_TRUE(app_->branchDirtyBlock);
   EXPECT_EQ(headBranch(), "main");
   EXPECT_EQ(repo_.Read("a.txt"), "local edit\n");
@@ -129,7 +129,7 @@ TEST_F(BranchesRepoTest, SwitchRefusedForLocalChangesSetsTheDirtyBlockOnlyForThe
   app_->switchBranch("clean");
   host_.Drain();
   EXPECT_EQ(headBranch(), "clean");
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
   EXPECT_FALSE(app_->branchDirtyBlock);
 
   // The same refusal arriving after another repository is shown: no dirty block there.
@@ -152,20 +152,20 @@ TEST_F(BranchesRepoTest, ThreeMerges) {
   app_->mergeBranch("ff");
   host_.Drain();
   EXPECT_EQ(git({"rev-parse", "HEAD"}), ffTip);  // fast-forward allowed
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMerged("ff"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMerged("ff"));
 
   app_->mergeBranchOptions("squash", false, true);
   host_.Drain();
   EXPECT_EQ(git({"rev-parse", "HEAD"}), ffTip);  // no commit made
   EXPECT_EQ(git({"diff", "--cached", "--name-only"}), "sq.txt");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSquashMerged("squash"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSquashMerged("squash"));
   repo_.Git({"commit", "-q", "-m", "squashed"});
 
   app_->mergeBranchOptions("noff", true, false);
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(git({"rev-list", "--parents", "-n", "1", "HEAD"}).size(), 3 * 40 + 2u);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMerged("noff"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMerged("noff"));
 }
 
 TEST_F(BranchesRepoTest, ConflictingMergeReportsAndLeavesTheOperation) {
@@ -174,7 +174,7 @@ TEST_F(BranchesRepoTest, ConflictingMergeReportsAndLeavesTheOperation) {
   open(repo_.Root());
   app_->mergeBranch("clash");
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
   EXPECT_TRUE(hasRef("MERGE_HEAD"));
 }
 
@@ -214,13 +214,13 @@ TEST_F(BranchesRepoTest, PreviewsWriteNothing) {
   app_->cancelMergePreview();
   host_.Drain();
   EXPECT_FALSE(app_->mergePreviewOpen);
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
 
   // A failed preview closes the dialog and reports.
   app_->previewMerge("no-such-branch");
   host_.Drain();
   EXPECT_FALSE(app_->mergePreviewOpen);
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
 
   // The preview's Merge runs a plain merge of its source, conflicts or not.
   app_->previewMerge("clean");
@@ -228,7 +228,7 @@ TEST_F(BranchesRepoTest, PreviewsWriteNothing) {
   app_->mergeFromPreview();
   host_.Drain();
   EXPECT_FALSE(app_->mergePreviewOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMerged("clean"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMerged("clean"));
   EXPECT_EQ(repo_.Read("c.txt"), "c\n");
 }
 
@@ -241,9 +241,9 @@ TEST_F(BranchesRepoTest, RebaseOntoAnotherBranch) {
   open(repo_.Root());
   app_->rebaseOnto("main");
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(git({"merge-base", "HEAD", "main"}), mainTip);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRebased("main"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRebased("main"));
 }
 
 TEST_F(BranchesRepoTest, RenameKeepsTheDialogOnFailure) {
@@ -254,7 +254,7 @@ TEST_F(BranchesRepoTest, RenameKeepsTheDialogOnFailure) {
   app_->branchRenameTo = "taken";
   app_->renameBranch();
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_TRUE(app_->branchRenameOpen);
   EXPECT_EQ(app_->branchRenameTo, "taken");
   app_->branchRenameTo = "new-name";
@@ -263,7 +263,7 @@ TEST_F(BranchesRepoTest, RenameKeepsTheDialogOnFailure) {
   EXPECT_FALSE(app_->branchRenameOpen);
   EXPECT_TRUE(hasRef("refs/heads/new-name"));
   EXPECT_FALSE(hasRef("refs/heads/old"));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBranchRenamed("new-name"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBranchRenamed("new-name"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/branchreview/branchreview_part.h"
+#include "views/branchreview/confirms.h"
 #include "views/history/requests.h"
 #include "views/session/session_part.h"
 
@@ -314,8 +315,7 @@ void BranchReviewPart::sendBranchReview() {
   // The scope shown for the base names the files whose diff looks secret:
   // they go only once the user said so.
   if (!branchReviewScope.Secrets.empty()) {
-    s.confirmSecretPaths = branchReviewScope.Secrets;
-    s.requestConfirm("ai-branch-review-secret");
+    s.requestConfirm(branchreview::ConfirmAIBranchReviewSecret{branchReviewScope.Secrets});
     return;
   }
   startBranchReview();
@@ -435,8 +435,8 @@ void BranchReviewPart::checkBranchReviewFreshness(bool announce) {
         if (!stillShown(*this, id) || base != branchReviewBase) return;
         branchReviewStale = !got || got->Stale(receipt);
         if (announce) {
-          s.toastMsg = branchReviewStale ? L::WorkbenchBranchReviewStaleToast()
-                                         : L::WorkbenchReviewFreshToast();
+          s.ShowToast(branchReviewStale ? L::WorkbenchBranchReviewStaleToast()
+                                        : L::WorkbenchReviewFreshToast());
         }
         s.refresh();
       });

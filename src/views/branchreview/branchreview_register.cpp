@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/branchreview/branchreview_part.h"
+#include "views/branchreview/confirms.h"
 #include "views/branchreview/requests.h"
 #include "views/session/session_part.h"
 
@@ -20,8 +21,10 @@ void registerBranchReview(BranchReviewPart& part) {
   });
   s.requests.handle<branchreview::Open>(
       [&part](const branchreview::Open&) { part.openBranchReview(); });
-  s.confirmRows.add(aiSecretConfirmRow("ai-branch-review-secret", s));
-  s.confirmActions.add("ai-branch-review-secret", [&part]() { part.startBranchReview(); });
+  s.confirmRows.add<branchreview::ConfirmAIBranchReviewSecret>(
+      aiSecretConfirmRow<branchreview::ConfirmAIBranchReviewSecret>(s));
+  s.confirmActions.add<branchreview::ConfirmAIBranchReviewSecret>(
+      [&part](const branchreview::ConfirmAIBranchReviewSecret&) { part.startBranchReview(); });
 
   // The branch review of the shown repository; Escape and the backdrop
   // hide it and leave a running review going (its result still lands).

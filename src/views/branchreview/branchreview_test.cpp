@@ -92,8 +92,8 @@ TEST_F(BranchReviewTest, ASecretInTheBranchAsksBeforeTheReview) {
   takeCalls();
   app_->sendBranchReview();
   host_.Drain();
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "ai-branch-review-secret");
+  ASSERT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "ai-branch-review-secret");
   auto asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage("deploy.env"));
@@ -168,7 +168,7 @@ TEST_F(BranchReviewTest, FailedReadsFillTheBody) {
   open();
   EXPECT_EQ(app_->branchReviewErrCode, "ai_auth");
   EXPECT_EQ(app_->branchReviewLoadErr, L::ErrorsAIAuth());
-  EXPECT_FALSE(app_->errorMsg.empty()) << "a failed base read shows the banner";
+  EXPECT_FALSE(app_->errorMsg().empty()) << "a failed base read shows the banner";
   EXPECT_TRUE(branchReviewOffersSettings(app_->branchReviewErrCode));
 
   app_->clearError();
@@ -178,7 +178,7 @@ TEST_F(BranchReviewTest, FailedReadsFillTheBody) {
   EXPECT_EQ(app_->branchReviewErrCode, "review_empty");
   EXPECT_EQ(app_->branchReviewLoadErr, L::ErrorsReviewEmpty());
   EXPECT_EQ(app_->branchReviewScope.Base, "");
-  EXPECT_TRUE(app_->errorMsg.empty()) << "a failed scope read keeps to the modal";
+  EXPECT_TRUE(app_->errorMsg().empty()) << "a failed scope read keeps to the modal";
   EXPECT_FALSE(branchReviewOffersSettings(app_->branchReviewErrCode));
 }
 
@@ -213,14 +213,14 @@ TEST_F(BranchReviewTest, ReviewStreamsThenKeepsTheOutcome) {
   EXPECT_EQ(app_->branchReviewErrCode, "ai_unconfigured");
   EXPECT_EQ(app_->branchReviewErrText, L::ErrorsAIUnconfigured());
   EXPECT_EQ(app_->branchReviewOutput, "## Summary\nFine.");
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
 
   // Success clears the banner again.
   ai_->reviewErr = nullptr;
   app_->sendBranchReview();
   host_.Drain();
   EXPECT_EQ(app_->branchReviewErrCode, "");
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 }
 
 TEST_F(BranchReviewTest, ReviewNeedsABaseAndOneAtATime) {
@@ -319,7 +319,7 @@ TEST_F(BranchReviewTest, StoredReceiptIsRestoredAndCheckedSilently) {
   const auto calls = takeCalls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "fingerprint origin/feature"), calls.end());
   EXPECT_FALSE(app_->branchReviewStale);
-  EXPECT_EQ(app_->toastMsg, "") << "silent";
+  EXPECT_EQ(app_->toastMsg(), "") << "silent";
 
   // A receipt in memory wins over the stored one.
   ai_->stored = receiptFor("alpha");
@@ -352,13 +352,13 @@ TEST_F(BranchReviewTest, FreshnessAnnounced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ai_->fingerprint = c.fingerprint;
-    app_->toastMsg.clear();
+    app_->clearToast();
     app_->checkBranchReviewFreshness(true);
     EXPECT_TRUE(app_->branchReviewChecking());
     host_.Drain();
     EXPECT_FALSE(app_->branchReviewChecking());
     EXPECT_EQ(app_->branchReviewStale, c.stale);
-    EXPECT_EQ(app_->toastMsg,
+    EXPECT_EQ(app_->toastMsg(),
               c.stale ? L::WorkbenchBranchReviewStaleToast() : L::WorkbenchReviewFreshToast());
   }
 }
@@ -370,7 +370,7 @@ TEST_F(BranchReviewTest, ReceiptOfAnotherBaseIsStaleWithoutAsking) {
   app_->checkBranchReviewFreshness(true);
   EXPECT_TRUE(app_->branchReviewStale);
   EXPECT_TRUE(takeCalls().empty());
-  EXPECT_EQ(app_->toastMsg, "");
+  EXPECT_EQ(app_->toastMsg(), "");
 }
 
 TEST_F(BranchReviewTest, FindingOpensOnlyWhenVerifiedAndInside) {

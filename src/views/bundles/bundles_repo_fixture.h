@@ -38,8 +38,8 @@ class BundlesRepoTestOn : public Base {
     EXPECT_TRUE(app_->bundleExportBusy);
     host_.Drain();
     EXPECT_FALSE(app_->bundleExportBusy);
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-    EXPECT_EQ(app_->toastMsg, locales::WorkbenchBundleSaved(dest));
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+    EXPECT_EQ(app_->toastMsg(), locales::WorkbenchBundleSaved(dest));
     return dest;
   }
 

@@ -30,7 +30,7 @@ TEST_F(BundlesRepoTest, OneBranchOnItsOwn) {
   app_->bundleBranch = "  ";
   EXPECT_FALSE(app_->bundleExportAllowed());
   app_->exportBundleNow();  // a blank branch is refused before the dialog
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_TRUE(host_.fileAsks.empty());
 
   app_->bundleBranch = " topic ";
@@ -73,7 +73,7 @@ TEST_F(BundlesRepoTest, BadBundlesOpenNoDialog) {
     host_.Drain();
     EXPECT_FALSE(app_->bundleInspectBusy);
     EXPECT_FALSE(app_->bundleImportOpen);
-    EXPECT_EQ(app_->errorCode, c.code);
+    EXPECT_EQ(app_->errorCode(), c.code);
   }
 }
 
@@ -82,12 +82,12 @@ TEST_F(BundlesRepoTest, ASwitchOfRepositoryDropsARunningExport) {
   app_->ExportBundle();
   host_.saveFileAnswer = scratch_.Join("dropped.bundle");
   app_->exportBundleNow();
-  app_->toastMsg.clear();
+  app_->clearToast();
   app_->gitRepo->ID = other_.Root();  // another repository is shown by now
   app_->resetBundles();
   host_.Drain();
   EXPECT_FALSE(app_->bundleExportBusy) << "the export can start again";
-  EXPECT_TRUE(app_->toastMsg.empty());
+  EXPECT_TRUE(app_->toastMsg().empty());
 }
 
 }  // namespace

@@ -58,11 +58,11 @@ Indicator statusState(const ChromePart& part) {
                               : Indicator{Dot::Faint, L::StatusNoRepo()};
   if (std::string op = operationLabel(s); !op.empty()) {
     out = {Dot::Warning, std::move(op)};
-  } else if (s.busy.load() > 0 && s.errorMsg.empty()) {
+  } else if (s.busy.load() > 0 && s.errorMsg().empty()) {
     out.text = L::StatusBusy();
   }
   // The status line holds one line: the message's first, the banner the rest.
-  if (!s.errorMsg.empty()) out = {Dot::Danger, s.errorMsg.substr(0, s.errorMsg.find('\n'))};
+  if (!s.errorMsg().empty()) out = {Dot::Danger, s.errorMsg().substr(0, s.errorMsg().find('\n'))};
   return out;
 }
 

@@ -78,7 +78,7 @@ TEST_F(ChromeTest, StatusStateFollowsItsPriorities) {
     a->gitStatus = model::Worktree{};
     a->gitStatus->Operation.Kind = c.operation;
     a->busy = c.busy;
-    a->errorMsg = c.error;
+    a->ShowError(c.error);
     EXPECT_EQ(statusState(*a), (Indicator{c.dot, c.text})) << c.name;
   }
 }
@@ -340,7 +340,7 @@ TEST_F(ChromeTest, SetLanguageSavesThenSwitches) {
   app->setLanguage("");  // follow the system
   EXPECT_EQ(app->services.Settings->Snapshot().Language, "");
   EXPECT_EQ(host.setLocales.back(), "");
-  EXPECT_TRUE(app->errorMsg.empty());
+  EXPECT_TRUE(app->errorMsg().empty());
 }
 
 TEST_F(ChromeTest, FailedSaveKeepsTheLanguage) {
@@ -352,15 +352,15 @@ TEST_F(ChromeTest, FailedSaveKeepsTheLanguage) {
   a->setLanguage("zh-Hans");
   EXPECT_TRUE(host.setLocales.empty());
   EXPECT_EQ(a->settings.Language, "");
-  EXPECT_FALSE(a->errorMsg.empty());
-  EXPECT_EQ(a->toastMsg, L::ToastSettingsFailed());
+  EXPECT_FALSE(a->errorMsg().empty());
+  EXPECT_EQ(a->toastMsg(), L::ToastSettingsFailed());
 }
 
 TEST_F(ChromeTest, LocaleErrorGoesToTheBanner) {
   host.setLocaleErr = apperr::New("internal", "locale", "no such catalogue");
   app->setLanguage("zh-Hans");
   EXPECT_EQ(app->settings.Language, "zh-Hans");
-  EXPECT_FALSE(app->errorMsg.empty());
+  EXPECT_FALSE(app->errorMsg().empty());
 }
 
 TEST_F(ChromeTest, ToggleLocaleWraps) {

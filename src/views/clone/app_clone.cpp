@@ -95,8 +95,7 @@ void ClonePart::startClone() {
   SessionPart& s = session();
   if (s.cloneBusy) return;
   if (base::TrimSpace(cloneURL).empty() || base::TrimSpace(cloneDir).empty()) {
-    s.errorMsg = L::ErrorsValidation();
-    s.errorCode = std::string(apperr::codes::Validation);
+    s.ShowError(L::ErrorsValidation(), std::string(apperr::codes::Validation));
     s.refresh();
     return;
   }

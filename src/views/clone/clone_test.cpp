@@ -76,7 +76,7 @@ TEST_F(CloneAppTest, ChoosingAFolderMakesItTheParentOfTheClone) {
   host_.pickFolderAnswer = std::unexpected(base::New("no portal"));
   app_->chooseCloneDir();
   EXPECT_EQ(app_->cloneDir, "/home/me/src/app");
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
 }
 
 TEST_F(CloneAppTest, ABlankURLOrDestinationStartsNothing) {
@@ -88,7 +88,7 @@ TEST_F(CloneAppTest, ABlankURLOrDestinationStartsNothing) {
     app_->cloneURL = c.url;
     app_->cloneDir = c.dir;
     app_->startClone();
-    EXPECT_EQ(app_->errorMsg, L::ErrorsValidation()) << c.url << "|" << c.dir;
+    EXPECT_EQ(app_->errorMsg(), L::ErrorsValidation()) << c.url << "|" << c.dir;
     EXPECT_FALSE(app_->cloneBusy);
   }
   EXPECT_TRUE(host_.tasks.empty());

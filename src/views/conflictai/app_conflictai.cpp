@@ -13,6 +13,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/conflictai/confirms.h"
 #include "views/conflictai/conflictai_part.h"
 #include "views/conflictai/events.h"
 #include "views/session/session_part.h"
@@ -36,7 +37,8 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-// ---- what the modal reads -------------------------------------------------------
+// ---- what the modal reads
+// -------------------------------------------------------
 
 ConflictAIView ConflictAIPart::conflictAIOpenView() const {
   const SessionPart& s = session();
@@ -113,7 +115,8 @@ bool ConflictAIPart::conflictAINothingSent() const {
   return !conflictAISecretDigest.empty() && !session().conflictAIBusy;
 }
 
-// ---- the pair the state belongs to ------------------------------------------------
+// ---- the pair the state belongs to
+// ------------------------------------------------
 
 void ConflictAIPart::prepareConflictAI(const std::string& path) {
   if (path == conflictAIPath && shownRepoID(session()) == conflictAIRepoID) return;
@@ -139,7 +142,8 @@ void ConflictAIPart::resetConflictAI() {
   clearConflictAIState();
 }
 
-// ---- the request -----------------------------------------------------------------
+// ---- the request
+// -----------------------------------------------------------------
 
 void ConflictAIPart::failConflictAI(const base::Err& err) {
   conflictAIErrCode = apperr::CodeOf(err);
@@ -231,8 +235,7 @@ void ConflictAIPart::requestConflictAI(const std::string& confirmedSecret) {
         if (!run->SecretDigest.empty()) {
           // Nothing was sent: the user is asked, with the file named.
           conflictAISecretDigest = run->SecretDigest;
-          session().confirmSecretPaths = run->Outcome.Scope.Secrets;
-          session().requestConfirm("ai-conflict-secret");
+          session().requestConfirm(conflictai::ConfirmAIConflictSecret{run->Outcome.Scope.Secrets});
           return;
         }
         applyConflictAIOutcome(err, run->Outcome);
@@ -301,7 +304,8 @@ void ConflictAIPart::dismissConflictAIModal() {
   session().refresh();
 }
 
-// ---- one proposal applied ---------------------------------------------------------
+// ---- one proposal applied
+// ---------------------------------------------------------
 
 void ConflictAIPart::updateConflictViewAfterApply(
     const model::ConflictResult& result, const std::vector<model::ConflictBlock>& oldBlocks,
@@ -313,7 +317,7 @@ void ConflictAIPart::updateConflictViewAfterApply(
   s.events.publish(
       conflictai::ProposalWritten{conflictAIOpenView().kind == ConflictAIView::Kind::ThreeWay});
   s.conflictViewWrite = {};
-  if (!result.Resolved) s.toastMsg = L::WorkbenchConflictAIApplied();
+  if (!result.Resolved) s.ShowToast(L::WorkbenchConflictAIApplied());
 }
 
 void ConflictAIPart::applyConflictAISuggestion(int index) {
@@ -395,7 +399,8 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
       });
 }
 
-// ---- staleness -----------------------------------------------------------------------
+// ---- staleness
+// -----------------------------------------------------------------------
 
 void ConflictAIPart::markConflictAIStale(const std::string& path) {
   if (!conflictAIPath.empty() && conflictAIPath == path && !conflictAIReceipt.Digest.empty()) {

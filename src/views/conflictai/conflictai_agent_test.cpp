@@ -34,8 +34,8 @@ TEST_F(ConflictAIAgentTest, ASecretInABlockAsksBeforeTheAgentGetsIt) {
   app_->suggestConflictWithAI();
   host_.Drain();
   EXPECT_FALSE(app_->conflictAIBusy);
-  ASSERT_TRUE(app_->confirmOpen);
-  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  ASSERT_TRUE(app_->confirmOpen());
+  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
   auto asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->title, L::WorkbenchAISecretTitle());
@@ -49,11 +49,11 @@ TEST_F(ConflictAIAgentTest, ASecretInABlockAsksBeforeTheAgentGetsIt) {
   EXPECT_FALSE(app_->conflictAIBusy);
   EXPECT_FALSE(std::filesystem::exists(promptPath())) << "the agent got the blocks after a decline";
   EXPECT_TRUE(app_->conflictAISuggestions.empty());
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
 
   app_->suggestConflictWithAI();
   host_.Drain();
-  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_FALSE(app_->conflictAIBusy);

@@ -1,3 +1,4 @@
+#include "views/conflictai/confirms.h"
 #include "views/conflictai/conflictai_part.h"
 #include "views/conflictai/requests.h"
 #include "views/session/session_part.h"
@@ -15,8 +16,10 @@ void registerConflictAI(ConflictAIPart& part) {
       [&part](const conflictai::MarkStale& a) { part.markConflictAIStale(a.path); });
   s.requests.handle<conflictai::Suggest>(
       [&part](const conflictai::Suggest&) { part.suggestConflictWithAI(); });
-  s.confirmRows.add(aiSecretConfirmRow("ai-conflict-secret", s));
-  s.confirmActions.add("ai-conflict-secret", [&part]() { part.sendConflictAISecret(); });
+  s.confirmRows.add<conflictai::ConfirmAIConflictSecret>(
+      aiSecretConfirmRow<conflictai::ConfirmAIConflictSecret>(s));
+  s.confirmActions.add<conflictai::ConfirmAIConflictSecret>(
+      [&part](const conflictai::ConfirmAIConflictSecret&) { part.sendConflictAISecret(); });
 
   // The AI proposals lie above the conflict view that asked for them; the
   // dialog's own dismissal hides them and leaves a running request going.

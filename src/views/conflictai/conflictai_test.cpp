@@ -8,6 +8,7 @@
 
 #include "apperr/codes.h"
 #include "locales/catalog_gen.h"
+#include "views/conflictai/confirms.h"
 #include "views/conflictai/conflictai_fixture.h"
 #include "views/conflictai/conflictai_part.h"
 #include "views/session/part_fixture.h"
@@ -126,7 +127,7 @@ TEST_F(ConflictAITest, RequestStreamsThenShowsTheProposalsAndAskingAgainStartsOv
   EXPECT_EQ(app_->conflictAIErrCode, "ai_protocol");
   EXPECT_EQ(app_->conflictAIScope.Blocks, 3) << "an outcome without a scope keeps the preset one";
   EXPECT_FALSE(app_->conflictAIEmpty) << "a failure is not an empty answer";
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
 }
 
 // Send anyway asks for the file text the question was about; once another
@@ -137,19 +138,20 @@ TEST_F(ConflictAITest, SendAnywayIsForTheFileTheQuestionNamed) {
   ai_->secretDigest = "looked";
   app_->suggestConflictWithAI();
   settle();
-  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
-  EXPECT_EQ(app_->confirmSecretPaths, std::vector<std::string>{"f.txt"});
-  EXPECT_EQ(app_->errorMsg, "") << "a question is no failure";
+  const auto* secret = app_->confirming<conflictai::ConfirmAIConflictSecret>();
+  ASSERT_TRUE(secret);
+  EXPECT_EQ(secret->paths, std::vector<std::string>{"f.txt"});
+  EXPECT_EQ(app_->errorMsg(), "") << "a question is no failure";
   app_->confirmAccept();
   settle();
   ASSERT_EQ(ai_->asked.size(), 2u);
   EXPECT_EQ(ai_->asked[1].confirmedSecret, "looked");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
 
   ai_->secretDigest = "again";
   app_->suggestConflictWithAI();
   settle();
-  ASSERT_EQ(app_->confirmKind, "ai-conflict-secret");
+  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
   ASSERT_NO_FATAL_FAILURE(resolver("g.txt"));
   app_->confirmAccept();
   settle();
@@ -175,7 +177,7 @@ TEST_F(ConflictAITest, RefusalsBeforeAnyRequest) {
     EXPECT_TRUE(app_->conflictAIOpen);
     EXPECT_FALSE(app_->conflictAIBusy);
     EXPECT_EQ(app_->conflictAIErrCode, c.code);
-    EXPECT_EQ(app_->errorCode, c.code);
+    EXPECT_EQ(app_->errorCode(), c.code);
     EXPECT_FALSE(app_->conflictAIErrText.empty());
     EXPECT_FALSE(app_->conflictAIRequest.running()) << "no request was started";
   }

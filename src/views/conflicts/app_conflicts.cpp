@@ -87,7 +87,7 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
 void ConflictsPart::runConflictUpdate(ConflictWork work) {
   if (conflictBusy) return;
   runConflictChange("git.conflict.update", conflictBusy, true, std::move(work), [this] {
-    if (conflictResolved) session().toastMsg = L::WorkbenchConflictResolved();
+    if (conflictResolved) session().ShowToast(L::WorkbenchConflictResolved());
   });
 }
 
@@ -223,7 +223,7 @@ void ConflictsPart::resolveConflictFromModal(const std::string& choice) {
         conflictInfo = {};
         conflictResolved = true;
         session().requests.ask(conflictai::MarkStale{path});
-        session().toastMsg = L::WorkbenchConflictResolved();
+        session().ShowToast(L::WorkbenchConflictResolved());
         session().repoWritten(kConflictWritten);
         session().refresh();
       });
@@ -294,10 +294,9 @@ void ConflictsPart::saveConflictEditor() {
       [this] {
         conflictEditorOpen = false;
         conflictOpen = true;
-        session().toastMsg =
-            conflictResolved
-                ? L::WorkbenchConflictResolved()
-                : L::WorkbenchConflictEditorPartial(std::to_string(conflictBlocks.size()));
+        session().ShowToast(conflictResolved ? L::WorkbenchConflictResolved()
+                                             : L::WorkbenchConflictEditorPartial(
+                                                   std::to_string(conflictBlocks.size())));
       });
 }
 

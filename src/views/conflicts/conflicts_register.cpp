@@ -44,7 +44,7 @@ void registerConflicts(ConflictsPart& part) {
     if (written.threeWay) return;
     const ConflictViewWrite& w = s.conflictViewWrite;
     part.adoptConflictResult(w.result, w.oldBlocks, w.oldDrafts);
-    if (w.result.Resolved) s.toastMsg = locales::WorkbenchConflictResolved();
+    if (w.result.Resolved) s.ShowToast(locales::WorkbenchConflictResolved());
     s.repoWritten({.index = true, .worktree = true});
   });
 

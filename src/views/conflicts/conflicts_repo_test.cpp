@@ -41,7 +41,7 @@ class ConflictRepoTest : public GitPartTest<ConflictsPart, registerConflicts> {
     open(repo_.Root());
     app_->openConflictBlocks(path);
     host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
   bool unmerged(const std::string& path) {
     return !repo_.Git({"ls-files", "-u", "--", path}).empty();
@@ -62,21 +62,21 @@ TEST_F(ConflictRepoTest, OneBlockByOursOneByHandThenTheFileIsStaged) {
   app_->chooseConflictBlock(first, "ours");
   EXPECT_TRUE(app_->conflictBusy);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->conflictBusy);
   ASSERT_EQ(app_->conflictBlocks.size(), 1u);
   EXPECT_EQ(app_->conflictDrafts, (std::vector<std::string>{"ours2\ntheirs2"}));
-  EXPECT_TRUE(app_->toastMsg.empty());  // only the last block's change is toasted
+  EXPECT_TRUE(app_->toastMsg().empty());  // only the last block's change is toasted
   EXPECT_TRUE(unmerged("f.txt"));
 
   app_->conflictDrafts[0] = "\n\n  ours2\ntheirs2  \n\n";
   app_->applyConflictDraft(0, app_->conflictBlocks[0]);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->conflictResolved);
   EXPECT_TRUE(app_->conflictBlocks.empty());
   EXPECT_TRUE(app_->conflictOpen);  // the resolver stays with its resolved line
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictResolved());
   EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("ours1", "ours2\ntheirs2"));
   EXPECT_FALSE(unmerged("f.txt"));
   EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "f.txt\n");
@@ -90,12 +90,12 @@ TEST_F(ConflictRepoTest, AllBlocksByOneSideAndAMarkerLeftInADraft) {
   app_->applyConflictDraft(0, app_->conflictBlocks[0]);
   host_.Drain();
   // refused by the service; blocks and drafts stay for a retry
-  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
   EXPECT_EQ(app_->conflictBlocks.size(), 2u);
   EXPECT_EQ(app_->conflictDrafts[0], "x\n>>>>>>> topic");
   app_->chooseAllConflictBlocks("theirs");
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->conflictResolved);
   EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("theirs1", "theirs2"));
   EXPECT_FALSE(unmerged("f.txt"));
@@ -124,7 +124,7 @@ TEST_F(ConflictRepoTest, BaseSectionsOfDiff3AndZdiff3) {
     EXPECT_EQ(v.basePreview, "A");
     app_->chooseConflictBlock(b, "base");
     host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     ASSERT_EQ(app_->conflictBlocks.size(), 1u);
     EXPECT_EQ(repo.Read("f.txt").substr(0, 6), "l1\nA\nl");
   }
@@ -147,10 +147,10 @@ TEST_F(ConflictRepoTest, DeletedOnTheirSideShowsTheUnmergedCardAndAcceptsTheDele
   ASSERT_EQ(v.buttons.size(), 2u);
   app_->resolveConflictFromModal(v.buttons[1].choice);  // "Accept deletion"
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->conflictOpen);
   EXPECT_TRUE(app_->conflictResolved);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictResolved());
   EXPECT_FALSE(std::filesystem::exists(repo_.Path("f.txt")));
   EXPECT_FALSE(unmerged("f.txt"));
 }
@@ -167,7 +167,7 @@ TEST_F(ConflictRepoTest, BinaryConflictOpensTheEditorWithoutPreviewsOrHandEditin
   EXPECT_EQ(conflictUnmergedView(app_->conflictInfo).text, L::WorkbenchConflictNoMarkers());
   app_->openConflictEditor();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->conflictEditorOpen);
   EXPECT_FALSE(app_->conflictOpen);
   EXPECT_TRUE(app_->conflictSides.Binary);
@@ -190,7 +190,7 @@ TEST_F(ConflictRepoTest, CRLFFileTakesDraftsAndEditedTextBackWithCRLF) {
   app_->appendConflictLine(0, "theirs1");
   app_->applyConflictDraft(0, app_->conflictBlocks[0]);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(app_->conflictBlocks.size(), 1u);
   const std::string after = repo_.Read("f.txt");
   EXPECT_NE(after.find("l1\r\nours1\r\ntheirs1\r\nl3\r\n"), std::string::npos) << after;
@@ -204,7 +204,7 @@ TEST_F(ConflictRepoTest, CRLFFileTakesDraftsAndEditedTextBackWithCRLF) {
   app_->setConflictEditorEdited(twoBlocks("ours1\ntheirs1", "both2"));
   app_->saveConflictEditor();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->conflictResolved);
   EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("ours1\r\ntheirs1", "both2", "\r\n"));
   EXPECT_FALSE(unmerged("f.txt"));
@@ -220,7 +220,7 @@ TEST_F(ConflictRepoTest, BytesNotUTF8KeepSideChoicesAndNoHandEditing) {
   EXPECT_FALSE(app_->conflictBusy);  // refused before any task
   app_->chooseConflictBlock(app_->conflictBlocks[0], "theirs");
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(app_->conflictBlocks.size(), 1u);
   EXPECT_EQ(repo_.Read("f.txt").substr(0, 11), "l1\ntheirs\xfe\n");
 }
@@ -247,11 +247,11 @@ TEST_F(ConflictRepoTest, EditorSavesPartiallyAndRefusesACutSide) {
   app_->setConflictEditorEdited(text);
   app_->saveConflictEditor();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->conflictEditorOpen);
   EXPECT_TRUE(app_->conflictOpen);
   EXPECT_EQ(app_->conflictBlocks.size(), 1u);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictEditorPartial("1"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictEditorPartial("1"));
   EXPECT_TRUE(unmerged("f.txt"));
 }
 
@@ -306,13 +306,13 @@ TEST_F(ConflictRepoTest, ResolvingAWholeFileFromTheChangeList) {
   open(repo_.Root());
   app_->requests.ask(conflicts::Resolve{"f.txt", conflicts::ResolveSide::Both});
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("ours1\ntheirs1", "ours2\ntheirs2"));
   EXPECT_FALSE(unmerged("f.txt"));
   // a failure reaches the banner
   app_->resolveConflictPath("f.txt", "both");
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
 }
 
 // Each side a whole-file resolve offers is the one the file keeps.
@@ -333,7 +333,7 @@ TEST_F(ConflictRepoTest, AWholeFileResolveKeepsTheSideAsked) {
     SCOPED_TRACE(c.name);
     app_->requests.ask(conflicts::Resolve{"f.txt", c.side});
     host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(repo_.Read("f.txt"), c.want);
     EXPECT_FALSE(unmerged("f.txt"));
     repo_.Git({"reset", "-q", "--hard"});
@@ -372,7 +372,7 @@ TEST_F(ConflictRepoTest, UseBothWithoutMarkersSaysWhyAndChangesNothing) {
     open(repo.Root());
     app_->requests.ask(conflicts::Resolve{"f.bin", conflicts::ResolveSide::Both});
     host_.Drain();
-    EXPECT_EQ(app_->errorMsg, L::ErrorsGitConflictBoth());
+    EXPECT_EQ(app_->errorMsg(), L::ErrorsGitConflictBoth());
     EXPECT_EQ(repo.Read("f.bin"), file);
     EXPECT_EQ(repo.Git({"ls-files", "-s"}), index);
   }

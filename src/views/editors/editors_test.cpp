@@ -293,7 +293,7 @@ TEST_F(OurEditorTest, TheChosenEditorOpensTheFileAtItsLine) {
   host_.Drain();
   EXPECT_EQ(editorArgs(), repo_.Join("src/main.cpp") + ":12\n");
   EXPECT_EQ(app_->settings.Git.ExternalEditor, "zed");
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
 
   // Line 0 (the tree's menus) hands the path alone.
   app_->fillEditorMenu("a.txt", 0)[0].run();
@@ -303,7 +303,7 @@ TEST_F(OurEditorTest, TheChosenEditorOpensTheFileAtItsLine) {
   // An editor that cannot be opened says so in the banner.
   app_->openFileInEditor("a.txt", "sublime", 3);
   host_.Drain();
-  EXPECT_EQ(app_->errorMsg, L::ErrorsEditor());
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsEditor());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/files/confirms.h"
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
 #include "views/session/session_events.h"
@@ -256,8 +257,7 @@ std::string FilesPart::filesParentDir() const {
 
 void FilesPart::requestDeleteSelectedFile() {
   if (filesSelectedPath.empty()) return;
-  session().confirmDiscard = filesSelectedPath;
-  session().requestConfirm("delete-files");
+  session().requestConfirm(files::ConfirmDeleteFiles{filesSelectedPath});
 }
 
 void FilesPart::selectFilesPath(const std::string& path, int64_t line) {

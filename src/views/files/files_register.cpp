@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/files/confirms.h"
 #include "views/files/files_memory.h"
 #include "views/files/files_part.h"
 #include "views/files/requests.h"
@@ -13,9 +14,11 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"delete-files", C::Trash, true, []() { return L::WorkbenchFilesDeleteTitle(); },
-       [&s]() { return L::WorkbenchFilesDeleteMessage(s.confirmDiscard); },
+  s.confirmRows.add<files::ConfirmDeleteFiles>(
+      {C::Trash, true, []() { return L::WorkbenchFilesDeleteTitle(); },
+       [&s]() {
+         return L::WorkbenchFilesDeleteMessage(s.confirming<files::ConfirmDeleteFiles>()->path);
+       },
        []() { return L::WorkbenchFilesDeleteNote(); }, []() { return L::WorkbenchFilesDelete(); }});
 }
 
@@ -47,8 +50,8 @@ void registerFiles(FilesPart& part) {
     if (!args.path.empty()) part.selectFilesPath(args.path, args.line);
   });
   addConfirmRows(s);
-  s.confirmActions.add("delete-files", [&part, &s]() {
-    part.deleteFiles(std::vector<std::string>{s.confirmDiscard});
+  s.confirmActions.add<files::ConfirmDeleteFiles>([&part](const files::ConfirmDeleteFiles& c) {
+    part.deleteFiles(std::vector<std::string>{c.path});
   });
 
   // the tree's rows and the search results

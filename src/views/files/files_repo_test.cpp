@@ -122,7 +122,7 @@ TEST_F(FilesRepoTest, OnlyTheLatestPreviewAndItsHighlightLand) {
   fs::remove(repo_.Path("src/main.cpp"));
   app_->loadFilesPreviewFrom("src/main.cpp", 0, false);
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_TRUE(app_->filesSelectedPath.empty());
   EXPECT_FALSE(app_->filesPreviewDeleted);
 }
@@ -147,7 +147,7 @@ TEST_F(FilesRepoTest, OddFilesPreviewWithoutHarm) {
                                          {"crlf.txt", 7},
                                          {"long.txt", 7}}) {
     select(c.path);
-    EXPECT_EQ(app_->filesPreviewBody(), c.body) << c.path << " " << app_->errorMsg;
+    EXPECT_EQ(app_->filesPreviewBody(), c.body) << c.path << " " << app_->errorMsg();
   }
   select("crlf.txt");
   app_->copyFilesPreview();
@@ -212,7 +212,7 @@ TEST_F(FilesRepoTest, ThePathDialogCreatesRenamesAndLeavesRefusalsInPlace) {
   app_->filesPathDraft = "./docs\\notes.md";
   app_->submitFilesPathDialog();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->filesPathDialogOpen);
   EXPECT_TRUE(fs::exists(repo_.Path("docs/notes.md")));
   EXPECT_EQ(app_->filesSelectedPath, "docs/notes.md");
@@ -234,7 +234,7 @@ TEST_F(FilesRepoTest, ThePathDialogCreatesRenamesAndLeavesRefusalsInPlace) {
     app_->submitFilesPathDialog();
     host_.Drain();
     EXPECT_TRUE(app_->filesPathDialogOpen) << b.draft;
-    EXPECT_EQ(app_->errorCode, b.code) << b.draft << ": " << app_->errorMsg;
+    EXPECT_EQ(app_->errorCode(), b.code) << b.draft << ": " << app_->errorMsg();
   }
   EXPECT_FALSE(fs::exists(repo_.Path("../escape.txt")));
 
@@ -243,7 +243,7 @@ TEST_F(FilesRepoTest, ThePathDialogCreatesRenamesAndLeavesRefusalsInPlace) {
   app_->filesPathDraft = "missing/dir/x.txt";
   app_->submitFilesPathDialog();
   host_.Drain();
-  EXPECT_FALSE(app_->filesPathDialogOpen) << app_->errorMsg;
+  EXPECT_FALSE(app_->filesPathDialogOpen) << app_->errorMsg();
   EXPECT_TRUE(fs::is_regular_file(repo_.Path("missing/dir/x.txt")));
 
   // rename onto an existing name stays open with its message
@@ -254,12 +254,12 @@ TEST_F(FilesRepoTest, ThePathDialogCreatesRenamesAndLeavesRefusalsInPlace) {
   app_->submitFilesPathDialog();
   host_.Drain();
   EXPECT_TRUE(app_->filesPathDialogOpen);
-  EXPECT_EQ(app_->errorMsg, L::ErrorsFilesExists());
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsFilesExists());
   app_->filesPathDraft = "docs/renamed.md";
   app_->submitFilesPathDialog();
   host_.Drain();
   EXPECT_FALSE(app_->filesPathDialogOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchFilesRenamed("docs/renamed.md"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchFilesRenamed("docs/renamed.md"));
   EXPECT_EQ(app_->filesSelectedPath, "docs/renamed.md");
   EXPECT_EQ(repo_.Read("docs/renamed.md"), "notes\n");
 }
@@ -272,7 +272,7 @@ TEST_F(FilesRepoTest, CopyPasteImportsBesideTheEntryAndSelectsThePreviewedCopy) 
   EXPECT_EQ(host_.clipboardFiles, (std::vector<std::string>{repo_.Path("notes.md")}));
   app_->pasteFilesClipboard();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(repo_.Read("notes copy.md"), "notes\n");
   EXPECT_EQ(app_->filesSelectedPath, "notes copy.md");
   // once its row shows a file, its preview loads
@@ -302,11 +302,11 @@ TEST_F(FilesRepoTest, ACutMovesOnPasteUntilTheClipboardHoldsOtherFiles) {
   host_.clipboardFiles.clear();
   app_->pasteFilesClipboard();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(fs::exists(repo_.Path("src/notes.md")));
   EXPECT_FALSE(fs::exists(repo_.Path("notes.md")));
   EXPECT_TRUE(app_->filesClipboard.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchFilesMoved(1));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchFilesMoved(1));
 
   // a cut forgotten when other files are copied meanwhile: those are imported
   testing::TempDir outside;
@@ -332,7 +332,7 @@ TEST_F(FilesRepoTest, PastedPicturesAreAlwaysPngAndHugeTextIsRefused) {
   host_.clipboardImage = "JPEGDATA";
   app_->pasteFilesClipboard();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(repo_.Read("pasted.png").substr(0, 4), "\x89PNG");
   EXPECT_EQ(app_->filesSelectedPath, "pasted.png");
 
@@ -340,7 +340,7 @@ TEST_F(FilesRepoTest, PastedPicturesAreAlwaysPngAndHugeTextIsRefused) {
   host_.clipboardImage = "garbage";
   app_->pasteFilesClipboard();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_FALSE(fs::exists(repo_.Path("pasted 2.png")));
 
   // text over the service's cap
@@ -348,8 +348,8 @@ TEST_F(FilesRepoTest, PastedPicturesAreAlwaysPngAndHugeTextIsRefused) {
   host_.copied.push_back(std::string(8 * 1024 * 1024 + 1, 'x'));
   app_->pasteFilesClipboard();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "files_too_large");
-  EXPECT_EQ(app_->errorMsg, L::ErrorsFilesTooLarge());
+  EXPECT_EQ(app_->errorCode(), "files_too_large");
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsFilesTooLarge());
   EXPECT_FALSE(fs::exists(repo_.Path("pasted.txt")));
 }
 
@@ -358,15 +358,15 @@ TEST_F(FilesRepoTest, DeleteAsksFirstThenClearsTheSelection) {
   openTree(repo_.Root());
   select("notes.md");
   app_->requestDeleteSelectedFile();
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "delete-files");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "delete-files");
   EXPECT_TRUE(fs::exists(repo_.Path("notes.md")));
   app_->confirmAccept();
   host_.Drain();
   EXPECT_FALSE(fs::exists(repo_.Path("notes.md")));
   EXPECT_TRUE(app_->filesSelectedPath.empty());
   EXPECT_EQ(app_->filesPreviewBody(), 0);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchFilesDeleted(1));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchFilesDeleted(1));
 }
 
 }  // namespace

@@ -23,16 +23,15 @@ std::string aiScopeNote(const model::AIScope& scope) {
   return note;
 }
 
-ConfirmRow aiSecretConfirmRow(std::string kind, const ConfirmState& subject) {
+ConfirmRow aiSecretConfirmRow(std::function<std::vector<std::string>()> paths) {
   namespace L = locales;
-  return {std::move(kind),
-          ConfirmIcon::Warning,
+  return {ConfirmIcon::Warning,
           true,
           []() { return L::WorkbenchAISecretTitle(); },
-          [&subject]() {
+          [paths = std::move(paths)]() {
             // The message quotes its subject: each file gets quotes of its own.
             std::string names;
-            for (const std::string& path : subject.confirmSecretPaths) {
+            for (const std::string& path : paths()) {
               if (!names.empty()) names += "\u201d, \u201c";
               names += path;
             }

@@ -45,7 +45,7 @@ void FrameworkPart::cancelSync() {
   // its cancel button until the task has really ended.
   CancelFunc cancel = syncCancel;
   cancel();
-  toastMsg = locales::WorkbenchSyncCanceled();
+  toast_.Message = locales::WorkbenchSyncCanceled();
   refresh();
 }
 

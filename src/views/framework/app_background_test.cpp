@@ -97,8 +97,8 @@ TEST(Background, CancelSyncToastsAndTheFetchSeesTheCancellation) {
       [&](const base::Err& err) { errSeen = err; });
   int before = host.refreshes;
   app->cancelSync();
-  EXPECT_EQ(app->toastMsg, locales::WorkbenchSyncCanceled());
-  EXPECT_FALSE(app->toastMsg.empty());
+  EXPECT_EQ(app->toastMsg(), locales::WorkbenchSyncCanceled());
+  EXPECT_FALSE(app->toastMsg().empty());
   EXPECT_EQ(host.refreshes, before + 1);
   EXPECT_TRUE(app->syncCancel);  // until the task has really ended
   host.Drain();
@@ -112,7 +112,7 @@ TEST(Background, CancelSyncWithoutSyncDoesNothing) {
   auto app = newBareSession(&host);
   int before = host.refreshes;
   app->cancelSync();
-  EXPECT_EQ(app->toastMsg, "");
+  EXPECT_EQ(app->toastMsg(), "");
   EXPECT_EQ(host.refreshes, before);
 }
 

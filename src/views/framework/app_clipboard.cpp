@@ -6,14 +6,14 @@ namespace larkspire::views {
 void FrameworkPart::copyToClipboard(std::string_view text) {
   if (!host) return;
   host->Copy(text);
-  toastMsg = locales::WorkbenchCopied();
+  toast_.Message = locales::WorkbenchCopied();
   refresh();
 }
 
 void FrameworkPart::copyImageToClipboard(std::string_view png) {
   if (!host || png.empty()) return;
   host->CopyImage(png);
-  toastMsg = locales::WorkbenchCopied();
+  toast_.Message = locales::WorkbenchCopied();
   refresh();
 }
 

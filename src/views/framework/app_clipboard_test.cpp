@@ -51,16 +51,16 @@ TEST(Clipboard, CopiesConfirmWithTheCopiedToast) {
   const int before = host.refreshes;
   app->copyToClipboard("abc123");
   EXPECT_EQ(host.copied, std::vector<std::string>{"abc123"});
-  EXPECT_EQ(app->toastMsg, locales::WorkbenchCopied());
+  EXPECT_EQ(app->toastMsg(), locales::WorkbenchCopied());
   EXPECT_GT(host.refreshes, before);
 
-  app->toastMsg.clear();
+  app->clearToast();
   app->copyImageToClipboard("");
   EXPECT_TRUE(host.images.empty());
-  EXPECT_EQ(app->toastMsg, "");
+  EXPECT_EQ(app->toastMsg(), "");
   app->copyImageToClipboard("\x89PNG");
   EXPECT_EQ(host.images, std::vector<std::string>{"\x89PNG"});
-  EXPECT_EQ(app->toastMsg, locales::WorkbenchCopied());
+  EXPECT_EQ(app->toastMsg(), locales::WorkbenchCopied());
 }
 
 TEST(Clipboard, NothingWithoutAHost) {
@@ -70,7 +70,7 @@ TEST(Clipboard, NothingWithoutAHost) {
   app->copyToClipboard("x");
   app->copyImageToClipboard("png");
   EXPECT_TRUE(host.copied.empty());
-  EXPECT_EQ(app->toastMsg, "");
+  EXPECT_EQ(app->toastMsg(), "");
 }
 
 }  // namespace

@@ -43,12 +43,28 @@ void FrameworkPart::OpenLogs() {
 
 void FrameworkPart::ShowToast(std::string_view message) {
   if (base::TrimSpace(message).empty()) return;
-  toastMsg = std::string(message);
+  toast_.Message = std::string(message);
   refresh();
 }
 
+void FrameworkPart::ShowToast(Toast toast) {
+  if (base::TrimSpace(toast.Message).empty()) return;
+  toast_ = std::move(toast);
+  refresh();
+}
+
+void FrameworkPart::clearToast() {
+  toast_ = {};
+}
+
 void FrameworkPart::ShowError(std::string_view message) {
-  errorMsg = std::string(message);
+  errorMsg_ = std::string(message);
+  refresh();
+}
+
+void FrameworkPart::ShowError(std::string_view message, std::string_view code) {
+  errorMsg_ = std::string(message);
+  errorCode_ = std::string(code);
   refresh();
 }
 

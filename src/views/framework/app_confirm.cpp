@@ -2,6 +2,8 @@
 // and operations, and the dialog's close, accept and clean-up steps. The
 // rows themselves are registered by the features (registerX).
 
+#include <algorithm>
+
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
 #include "views/framework/framework_part.h"
@@ -11,64 +13,65 @@ namespace {
 
 // A kind runs only once its feature registered the operation, and while its
 // row says it is ready.
-bool actionEnabled(const FrameworkPart& fw, const ConfirmRow& r) {
-  if (!fw.confirmActions.has(r.kind)) return false;
+bool actionEnabled(const FrameworkPart& fw, std::type_index kind, const ConfirmRow& r) {
+  if (!fw.confirmActions.has(kind)) return false;
   return !r.ready || r.ready();
 }
 
 }  // namespace
 
-void ConfirmRows::add(ConfirmRow row) {
-  for (ConfirmRow& r : rows_) {
-    if (r.kind == row.kind) {
-      r = std::move(row);
+void ConfirmRows::add(AnyConfirm blank, ConfirmRow row) {
+  for (Entry& e : rows_) {
+    if (e.blank.type() == blank.type()) {
+      e.row = std::move(row);
       return;
     }
   }
-  rows_.push_back(std::move(row));
+  rows_.push_back({std::move(blank), std::move(row)});
 }
 
-const ConfirmRow* ConfirmRows::find(std::string_view kind) const {
-  for (const ConfirmRow& r : rows_) {
-    if (r.kind == kind) return &r;
+const ConfirmRow* ConfirmRows::find(std::type_index kind) const {
+  for (const Entry& e : rows_) {
+    if (e.blank.type() == kind) return &e.row;
   }
   return nullptr;
 }
 
-std::vector<std::string_view> ConfirmRows::kinds() const {
-  std::vector<std::string_view> out;
-  for (const ConfirmRow& r : rows_) out.push_back(r.kind);
+std::vector<AnyConfirm> ConfirmRows::kinds() const {
+  std::vector<AnyConfirm> out;
+  for (const Entry& e : rows_) out.push_back(e.blank);
   return out;
 }
 
-void ConfirmActions::add(std::string kind, Operation operation) {
+void ConfirmActions::add(std::type_index kind, std::string_view name, Operation operation) {
   if (!operation) {
     operations_.erase(kind);
     return;
   }
-  operations_[std::move(kind)] = std::move(operation);
+  operations_.insert_or_assign(kind, Entry{name, std::move(operation)});
 }
 
-bool ConfirmActions::has(std::string_view kind) const {
-  return operations_.find(kind) != operations_.end();
+bool ConfirmActions::has(std::type_index kind) const {
+  return operations_.contains(kind);
 }
 
-bool ConfirmActions::run(std::string_view kind) const {
-  auto it = operations_.find(kind);
+bool ConfirmActions::run(const AnyConfirm& confirmation) const {
+  auto it = operations_.find(confirmation.type());
   if (it == operations_.end()) return false;
   // A copy: the operation may register another one for its own kind.
-  Operation operation = it->second;
-  operation();
+  Operation operation = it->second.operation;
+  operation(confirmation);
   return true;
 }
 
 std::vector<std::string_view> ConfirmActions::kinds() const {
   std::vector<std::string_view> out;
-  for (const auto& [kind, operation] : operations_) out.push_back(kind);
+  for (const auto& [kind, entry] : operations_) out.push_back(entry.name);
+  std::ranges::sort(out);
   return out;
 }
 
-std::vector<std::string_view> confirmKinds(const FrameworkPart& fw) {
+std::vector<AnyConfirm> confirmKinds(const FrameworkPart& fw) {
   return fw.confirmRows.kinds();
 }
 
@@ -101,14 +104,14 @@ std::string lockNote(const std::vector<model::GitLock>& locks) {
 }
 
 bool confirmDrawnBy(const FrameworkPart& fw, bool settingsWindow) {
-  if (!fw.confirmOpen) return false;
-  const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind);
+  if (!fw.confirmOpen()) return false;
+  const ConfirmRow* r = fw.confirmRows.find(fw.confirmType());
   return r && r->settingsWindow == settingsWindow;
 }
 
 std::optional<ConfirmView> pendingConfirm(const FrameworkPart& fw, bool settingsWindow) {
   if (!confirmDrawnBy(fw, settingsWindow)) return {};
-  const ConfirmRow* r = fw.confirmRows.find(fw.confirmKind);
+  const ConfirmRow* r = fw.confirmRows.find(fw.confirmType());
   ConfirmView v;
   v.icon = r->icon;
   v.destructive = r->destructive;
@@ -116,54 +119,41 @@ std::optional<ConfirmView> pendingConfirm(const FrameworkPart& fw, bool settings
   if (r->message) v.message = r->message();
   if (r->note) v.note = r->note();
   v.action = r->action();
-  v.actionEnabled = actionEnabled(fw, *r);
+  v.actionEnabled = actionEnabled(fw, fw.confirmType(), *r);
   return v;
 }
 
-void FrameworkPart::requestConfirm(std::string_view kind) {
-  confirmKind = std::string(kind);
-  confirmOpen = true;
+void FrameworkPart::requestConfirm(AnyConfirm confirmation) {
+  confirm_ = std::move(confirmation);
+  confirmOpen_ = true;
   refresh();
 }
 
 void FrameworkPart::confirmCancel() {
-  confirmOpen = false;
+  confirmOpen_ = false;
   settleConfirm();
   refresh();
 }
 
 void FrameworkPart::confirmAccept() {
-  if (!confirmOpen) return;
-  const ConfirmRow* r = confirmRows.find(confirmKind);
-  if (!r || !actionEnabled(*this, *r)) return;
-  // Closed first, so the operation may open the next confirmation; list
-  // subjects reach it as copies, so they survive the clean-up below.
-  confirmOpen = false;
-  std::string kind = confirmKind;
-  confirmActions.run(kind);
+  if (!confirmOpen_) return;
+  const ConfirmRow* r = confirmRows.find(confirmType());
+  if (!r || !actionEnabled(*this, confirmType(), *r)) return;
+  // Closed first, so the operation may open the next confirmation; the
+  // operation holds its own copy of the value, so the subject survives the
+  // clean-up below.
+  confirmOpen_ = false;
+  AnyConfirm confirmation = confirm_;
+  confirmActions.run(confirmation);
   settleConfirm();
   refresh();
 }
 
 void FrameworkPart::settleConfirm() {
-  if (confirmOpen) return;
+  if (confirmOpen_) return;
   // Subjects that stay until the next request overwrites them (the lock, the
   // submodule, the recorded resolution) are not emptied here.
-  confirmKind.clear();
-  confirmStash.clear();
-  confirmStashPath.clear();
-  confirmStashOps.clear();
-  confirmStashExpected.clear();
-  confirmStashMessage.clear();
-  confirmStashHunks = 0;
-  confirmStashFiles = 0;
-  confirmDiscard.clear();
-  confirmDiscardPaths.clear();
-  confirmSecretPaths.clear();
-  confirmWorktree.clear();
-  confirmRemote.clear();
-  confirmTag.clear();
-  confirmResetHash.clear();
+  confirm_ = {};
   confirmSubjects.clear();
 }
 

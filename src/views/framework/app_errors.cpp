@@ -272,16 +272,16 @@ std::string errorText(const base::Err& err) {
 
 void FrameworkPart::reportError(const base::Err& err) {
   if (!err) return;
-  errorMsg = errorText(err);
-  errorCode = apperr::CodeOf(err);
+  errorMsg_ = errorText(err);
+  errorCode_ = apperr::CodeOf(err);
   gitRevealSnapshot = {};
   // Only a non-fast-forward is helped by a pull or a force push.
-  pushRejected = errorCode == "git_rejected" && !base::As<apperr::RemoteRefusal>(err);
+  pushRejected = errorCode_ == "git_rejected" && !base::As<apperr::RemoteRefusal>(err);
   forgetRecentPath.clear();
   // A dirty-switch refusal keeps the flag its caller set; so does the
   // missing-upstream refusal, recognised by its text.
-  if (errorCode != "git_dirty") branchDirtyBlock = false;
-  if (errorMsg != locales::WorkbenchNoUpstream()) noUpstreamBlock = false;
+  if (errorCode_ != "git_dirty") branchDirtyBlock = false;
+  if (errorMsg_ != locales::WorkbenchNoUpstream()) noUpstreamBlock = false;
   pushOtherNameBlock = false;
   conflictNothingLeft = false;
 }
@@ -292,8 +292,8 @@ const model::Snapshot& FrameworkPart::bannerSnapshot() const {
 
 void FrameworkPart::clearError() {
   gitRevealSnapshot = {};
-  errorMsg.clear();
-  errorCode.clear();
+  errorMsg_.clear();
+  errorCode_.clear();
   abortCopyCmd.clear();
   forgetRecentPath.clear();
   pushRejected = false;
@@ -319,7 +319,7 @@ bool FrameworkPart::keepsErrorBanner() const {
 }
 
 BannerState FrameworkPart::errorBanner() const {
-  return {errorMsg,         errorCode,          pushRejected,       divergedBlock,
+  return {errorMsg_,        errorCode_,         pushRejected,       divergedBlock,
           branchDirtyBlock, noUpstreamBlock,    gitBatchBanner,     forgetRecentPath,
           abortCopyCmd,     pushOtherNameBlock, conflictNothingLeft};
 }
@@ -331,8 +331,8 @@ BannerState FrameworkPart::takeErrorBanner() {
 }
 
 void FrameworkPart::showErrorBanner(BannerState b) {
-  errorMsg = std::move(b.Msg);
-  errorCode = std::move(b.Code);
+  errorMsg_ = std::move(b.Msg);
+  errorCode_ = std::move(b.Code);
   pushRejected = b.PushRejected;
   divergedBlock = b.DivergedBlock;
   branchDirtyBlock = b.BranchDirtyBlock;

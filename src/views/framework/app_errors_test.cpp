@@ -261,10 +261,10 @@ TEST(ReportError, StickyFlags) {
 
   app->reportError(coded("git_rejected"));
   EXPECT_TRUE(app->pushRejected);
-  EXPECT_EQ(app->errorCode, "git_rejected");
+  EXPECT_EQ(app->errorCode(), "git_rejected");
   app->reportError(coded("git_network"));
   EXPECT_FALSE(app->pushRejected);
-  EXPECT_EQ(app->errorMsg, englishText("errorsGitNetwork"));
+  EXPECT_EQ(app->errorMsg(), englishText("errorsGitNetwork"));
 
   app->branchDirtyBlock = true;
   app->reportError(coded("git_dirty"));
@@ -274,7 +274,7 @@ TEST(ReportError, StickyFlags) {
 
   // The missing-upstream refusal is recognised by its text alone.
   app->noUpstreamBlock = true;
-  app->errorMsg = locales::WorkbenchNoUpstream();
+  app->ShowError(locales::WorkbenchNoUpstream());
   app->reportError(coded("validation"));
   EXPECT_FALSE(app->noUpstreamBlock);
 
@@ -288,10 +288,10 @@ TEST(ReportError, StickyFlags) {
   EXPECT_EQ(app->abortCopyCmd, "git merge --abort");
   EXPECT_TRUE(app->gitBatchBanner);
 
-  const std::string before = app->errorMsg;
+  const std::string before = app->errorMsg();
   app->reportError(nullptr);
-  EXPECT_EQ(app->errorMsg, before);
-  EXPECT_EQ(app->errorCode, "git");
+  EXPECT_EQ(app->errorMsg(), before);
+  EXPECT_EQ(app->errorCode(), "git");
 }
 
 TEST(KeepsErrorBanner, CodesAndFlags) {
@@ -350,11 +350,11 @@ TEST(KeepsErrorBanner, CodesAndFlags) {
   FakeHost host;
   auto app = newBareSession(&host);
   for (const std::string code : kCodes) {
-    app->errorCode = code;
+    app->ShowError(app->errorMsg(), code);
     EXPECT_EQ(app->keepsErrorBanner(), keeping.count(code) == 1) << code;
   }
   for (const char* code : {"", "internal", "validation", "io", "git_stale", "cancelled"}) {
-    app->errorCode = code;
+    app->ShowError(app->errorMsg(), code);
     EXPECT_FALSE(app->keepsErrorBanner()) << "[" << code << "]";
   }
 
@@ -369,7 +369,7 @@ TEST(KeepsErrorBanner, CodesAndFlags) {
   };
   for (size_t i = 0; i < flags.size(); ++i) {
     auto fresh = newBareSession(&host);
-    fresh->errorCode = "validation";
+    fresh->ShowError(fresh->errorMsg(), "validation");
     flags[i](*fresh);
     EXPECT_TRUE(fresh->keepsErrorBanner()) << "flag " << i;
   }
@@ -382,8 +382,8 @@ TEST(ErrorBanner, TerminalFailureReplacesTheMessage) {
   app->gitRepo = repoAt("/r");
   app->reportError(coded("git_rejected"));
   app->pressBannerAction(kTerminalAction);
-  EXPECT_EQ(app->errorCode, "editor");
-  EXPECT_EQ(app->errorMsg, englishText("errorsEditor"));
+  EXPECT_EQ(app->errorCode(), "editor");
+  EXPECT_EQ(app->errorMsg(), englishText("errorsEditor"));
   EXPECT_FALSE(app->pushRejected);
 }
 

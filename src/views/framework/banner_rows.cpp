@@ -1,6 +1,8 @@
 #include "views/framework/banner_rows.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace larkspire::views {
 
@@ -12,6 +14,15 @@ std::function<bool()> whenCodeIn(const std::string& code,
 }
 
 void BannerRows::add(int rank, BannerRow row) {
+  // The rows of one action are one button: they share its label. A row of
+  // the action with another label is a second owner's handle of the same
+  // name, so the window is not built.
+  for (const auto& [r, other] : rows_) {
+    if (other.Action == row.Action && other.Label != row.Label) {
+      throw std::logic_error("banner action registered by two owners: " +
+                             std::string(row.Action.name));
+    }
+  }
   auto at = std::upper_bound(rows_.begin(), rows_.end(), rank,
                              [](int r, const auto& entry) { return r < entry.first; });
   rows_.insert(at, {rank, std::move(row)});

@@ -43,6 +43,9 @@ std::function<bool()> whenCodeIn(const std::string& code,
 
 class BannerRows {
  public:
+  // Several rows of one action show one button and share its label; a row
+  // of an action already registered with another label (two owners chose
+  // one name) throws std::logic_error.
   void add(int rank, BannerRow row);
   // The buttons whose rows hold now, in rank order.
   std::vector<BannerButton> buttons() const;

@@ -17,16 +17,15 @@ void FrameworkPart::reportBatch(model::BatchOutcome outcome) {
                                                       std::to_string(skipped));
   gitBatchOutcome = std::move(outcome);
   ++gitBatchRevision;
-  toastMsg = message;
-  toastActionLabel = L::WorkbenchBatchDetails();
-  toastAction = [this] {
-    gitBatchOpen = true;
-    refresh();
-  };
-  toastType = failed > 0 ? "error" : "success";
+  toast_ = {message, L::WorkbenchBatchDetails(),
+            [this] {
+              gitBatchOpen = true;
+              refresh();
+            },
+            failed > 0 ? "error" : "success"};
   if (failed > 0) {
-    errorMsg = message;
-    errorCode.clear();
+    errorMsg_ = message;
+    errorCode_.clear();
     gitBatchBanner = true;
   }
   refresh();

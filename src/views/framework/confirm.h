@@ -1,21 +1,40 @@
 #pragma once
 
-// The confirmation registry: every destructive, history-rewriting,
-// publishing or sending action is confirmed in one dialog. A screen stores
-// the subject (in its own part, or in the framework's ConfirmState when
-// several features' kinds share the field) and calls requestConfirm with the
-// kind's name. The feature owning a kind registers, in its registerX, the
-// kind's row (icon, tone and texts, in App::confirmRows) and its operation
-// (in App::confirmActions), which App::confirmAccept runs. A kind without a
-// registered operation shows its action disabled; one without a row is not
-// drawn.
+// The confirmations: every destructive, history-rewriting, publishing or
+// sending action is confirmed in one dialog. A confirmation kind is a type
+// its owning feature declares in its "views/<feature>/confirms.h", with the
+// kind's name and the fields of its subject; a screen asks with
+// requestConfirm and a value of that type, so a misspelt kind does not
+// compile. The owner registers, in its registerX, the kind's row (icon, tone
+// and texts, in confirmRows) and its operation (in confirmActions), which
+// confirmAccept runs with the pending value. A kind without a registered
+// operation shows its action disabled; one without a row is not drawn.
+//
+//   // views/recovery/confirms.h
+//   struct ConfirmHistoryHardReset {
+//     static constexpr std::string_view kind = "history-hard-reset";
+//     std::string commit;
+//   };
+//   // the owner
+//   s.confirmRows.add<recovery::ConfirmHistoryHardReset>({ConfirmIcon::Warning,
+//   true, ...}); s.confirmActions.add<recovery::ConfirmHistoryHardReset>(
+//       [&part](const recovery::ConfirmHistoryHardReset& c) {
+//       part.reset(c.commit); });
+//   // anyone
+//   s.requestConfirm(recovery::ConfirmHistoryHardReset{hash});
+//
+// The rows' texts read the pending value through FrameworkPart::confirming.
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -26,7 +45,41 @@ namespace larkspire::views {
 
 struct FrameworkPart;
 
-// The badge icons of the confirmations (drawn by the widgets from the icon set).
+// A confirmation kind: a type with its name as `kind`.
+template <class C>
+concept ConfirmKind = requires {
+  { C::kind } -> std::convertible_to<std::string_view>;
+};
+
+// A confirmation of any kind, as the framework keeps the pending one; made
+// from a value of the kind's type.
+class AnyConfirm {
+ public:
+  AnyConfirm() = default;
+  template <ConfirmKind C>
+  AnyConfirm(C confirmation)  // implicit: a value of any kind is one
+      : type_(&typeid(C)),
+        kind_(C::kind),
+        value_(std::make_shared<const C>(std::move(confirmation))) {}
+
+  bool empty() const { return type_ == nullptr; }
+  // The kind's name; empty for none.
+  std::string_view kind() const { return kind_; }
+  std::type_index type() const { return type_ ? std::type_index(*type_) : typeid(void); }
+  // The value when it is of kind C; null otherwise.
+  template <ConfirmKind C>
+  const C* as() const {
+    return type_ && *type_ == typeid(C) ? static_cast<const C*>(value_.get()) : nullptr;
+  }
+
+ private:
+  const std::type_info* type_ = nullptr;
+  std::string_view kind_;
+  std::shared_ptr<const void> value_;
+};
+
+// The badge icons of the confirmations (drawn by the widgets from the icon
+// set).
 enum class ConfirmIcon { Refresh, Trash, Sparkle, Warning, Undo, Branch, Cloud };
 
 // What the confirmation dialog shows.
@@ -41,10 +94,9 @@ struct ConfirmView {
 };
 
 // A kind's row: the dialog's badge, tone and texts, read from the window's
-// state each time the dialog is drawn.
+// state and the pending value each time the dialog is drawn.
 struct ConfirmRow {
   using Text = std::function<std::string()>;
-  std::string kind;
   ConfirmIcon icon = ConfirmIcon::Warning;
   bool destructive = false;
   Text title;
@@ -62,33 +114,60 @@ struct ConfirmRow {
 class ConfirmRows {
  public:
   // Adds the kind's row, replacing an earlier one of the same kind.
-  void add(ConfirmRow row);
-  const ConfirmRow* find(std::string_view kind) const;
-  // The kinds, in the order they were added.
-  std::vector<std::string_view> kinds() const;
+  template <ConfirmKind C>
+  void add(ConfirmRow row) {
+    add(AnyConfirm(C{}), std::move(row));
+  }
+  // The kind of blank, a value of it with an empty subject.
+  void add(AnyConfirm blank, ConfirmRow row);
+  const ConfirmRow* find(std::type_index kind) const;
+  // A value of each kind with an empty subject, in the order they were
+  // added.
+  std::vector<AnyConfirm> kinds() const;
 
  private:
-  std::vector<ConfirmRow> rows_;
+  struct Entry {
+    AnyConfirm blank;
+    ConfirmRow row;
+  };
+  std::vector<Entry> rows_;
 };
 
 // The operations of the confirmation kinds, registered by the feature that
 // owns each kind when the window's view state is built.
 class ConfirmActions {
  public:
-  using Operation = std::function<void()>;
+  using Operation = std::function<void(const AnyConfirm&)>;
 
   // Registers the kind's operation, replacing an earlier one; an empty one
   // takes the kind's registration away.
-  void add(std::string kind, Operation operation);
-  bool has(std::string_view kind) const;
-  // Runs the kind's operation; false, and nothing done, when none is
-  // registered.
-  bool run(std::string_view kind) const;
+  template <ConfirmKind C>
+  void add(std::function<void(const C&)> operation) {
+    if (!operation) {
+      add(typeid(C), C::kind, nullptr);
+      return;
+    }
+    add(typeid(C), C::kind,
+        [op = std::move(operation)](const AnyConfirm& c) { op(*c.template as<C>()); });
+  }
+  void add(std::type_index kind, std::string_view name, Operation operation);
+  template <ConfirmKind C>
+  bool has() const {
+    return has(typeid(C));
+  }
+  bool has(std::type_index kind) const;
+  // Runs the operation of the confirmation's kind with it; false, and
+  // nothing done, when none is registered.
+  bool run(const AnyConfirm& confirmation) const;
   // The kinds with an operation, by name.
   std::vector<std::string_view> kinds() const;
 
  private:
-  std::map<std::string, Operation, std::less<>> operations_;
+  struct Entry {
+    std::string_view name;
+    Operation operation;
+  };
+  std::map<std::type_index, Entry> operations_;
 };
 
 // How the features empty the subject fields they keep in their own parts
@@ -103,7 +182,6 @@ class ConfirmSubjects {
  private:
   std::vector<std::function<void()>> clears_;
 };
-
 // Whether the given window draws a dialog now: one is pending, its kind has a
 // row and the row belongs to that window.
 bool confirmDrawnBy(const FrameworkPart& fw, bool settingsWindow);
@@ -113,8 +191,9 @@ bool confirmDrawnBy(const FrameworkPart& fw, bool settingsWindow);
 // or for a kind without a row.
 std::optional<ConfirmView> pendingConfirm(const FrameworkPart& fw, bool settingsWindow);
 
-// The kinds that have a row, in the order they were registered.
-std::vector<std::string_view> confirmKinds(const FrameworkPart& fw);
+// A value of each kind that has a row, with an empty subject, in the order
+// they were registered.
+std::vector<AnyConfirm> confirmKinds(const FrameworkPart& fw);
 
 // Shared by the rows' texts: a count as decimal text (the shown branch's
 // upstream is the session's confirmUpstream).

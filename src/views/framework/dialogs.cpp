@@ -1,13 +1,19 @@
 #include "views/framework/dialogs.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "views/framework/framework_part.h"
 
 namespace larkspire::views {
 
 void DialogTable::add(DialogEntry entry) {
-  std::erase_if(entries_, [&entry](const DialogEntry& e) { return e.id == entry.id; });
+  // Two owners chose one name: the second would silently take the first's
+  // place, so the window is not built.
+  if (find(entry.id)) {
+    throw std::logic_error("dialog registered twice: " + std::string(entry.id.name));
+  }
   auto at = std::upper_bound(entries_.begin(), entries_.end(), entry.rank,
                              [](int rank, const DialogEntry& e) { return rank < e.rank; });
   entries_.insert(at, std::move(entry));

@@ -1,18 +1,19 @@
 #pragma once
 
 // The dialog table of a main window and its stacking rule. Each dialog has a
-// rank, a test of App that says whether it is open, and a close step (what
-// Escape, a backdrop click or its × do). Dialogs are stacked by the time they
-// opened, a dialog opened from another lying above it; dialogs opening in the
-// same frame follow the rank; the agent permission and automation approval
-// prompts always lie on top.
+// rank, a test of the window's state that says whether it is open, and a
+// close step (what Escape, a backdrop click or its × do). Dialogs are stacked
+// by the time they opened, a dialog opened from another lying above it; dialogs
+// opening in the same frame follow the rank; the agent permission and
+// automation approval prompts always lie on top.
 //
-// The feature owning a dialog registers its entry in App::dialogTable from its
-// registerX. The rank is explicit, so the stacking never depends on the
-// order the features register in; ranks are spaced by ten and a new dialog
-// takes a free number between the neighbours it must lie between. The
-// framework's confirmation (1000) lies above every feature's dialog, the
-// prompts (1010, 1020) form their own band.
+// The feature owning a dialog registers its entry in the framework's
+// dialogTable from its registerX; two owners choosing one id fail there. The
+// rank is explicit, so the stacking never depends on the order the features
+// register in; ranks are spaced by ten and a new dialog takes a free number
+// between the neighbours it must lie between. The framework's confirmation
+// (1000) lies above every feature's dialog, the prompts (1010, 1020) form their
+// own band.
 
 #include <functional>
 #include <string>
@@ -45,8 +46,8 @@ struct DialogEntry {
 // The entries the features registered when the window's view state was built.
 class DialogTable {
  public:
-  // Adds the dialog's entry, replacing an earlier one of the same id; equal
-  // ranks keep the order they were added in.
+  // Adds the dialog's entry; equal ranks keep the order they were added in.
+  // An id added twice (two owners chose one name) throws std::logic_error.
   void add(DialogEntry entry);
   // An ordinary dialog (not a prompt).
   void add(DialogID id, int rank, std::function<bool()> isOpen, std::function<void()> close) {

@@ -5,20 +5,11 @@
 namespace larkspire::views {
 
 void handOverToast(FrameworkPart& fw) {
-  if (fw.toastMsg.empty()) return;
-  Toast t;
-  t.Message = std::move(fw.toastMsg);
-  fw.toastMsg.clear();
-  // The kind goes with this toast alone, plain or with an action, so a
-  // failure shows as one and never colours a later toast.
-  t.Type = std::move(fw.toastType);
-  fw.toastType.clear();
-  if (fw.toastAction) {
-    t.Action = std::move(fw.toastAction);
-    t.ActionLabel = std::move(fw.toastActionLabel);
-    fw.toastAction = nullptr;
-    fw.toastActionLabel.clear();
-  }
+  if (fw.toast_.Message.empty()) return;
+  // The kind and the action go with this toast alone, so a failure shows as
+  // one and never colours a later toast.
+  Toast t = std::exchange(fw.toast_, {});
+  if (!t.Action) t.ActionLabel.clear();
   // A withdrawal of an earlier toast of this message is over: this one
   // replaces it with a fresh lifetime.
   std::erase_if(fw.withdrawnToasts, [&](const auto& w) { return w.second == t.Message; });
@@ -28,12 +19,7 @@ void handOverToast(FrameworkPart& fw) {
 
 void withdrawToast(FrameworkPart& fw, std::string message) {
   if (message.empty()) return;
-  if (fw.toastMsg == message) {
-    fw.toastMsg.clear();
-    fw.toastType.clear();
-    fw.toastAction = nullptr;
-    fw.toastActionLabel.clear();
-  }
+  if (fw.toast_.Message == message) fw.toast_ = {};
   constexpr size_t kKept = 8;  // far more than a window misses between two frames
   if (fw.withdrawnToasts.size() == kKept) fw.withdrawnToasts.erase(fw.withdrawnToasts.begin());
   fw.withdrawnToasts.emplace_back(++fw.withdrawnToastSerial, std::move(message));

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct Meta {
   bool SkipAutoOpenRecent = false;  // every window but the first of a run
 };
 
+struct FrameworkPart;
+
 // A toast the next frame hands to the toast layer.
 struct Toast {
   std::string Message;
@@ -115,11 +118,11 @@ struct FrameworkState {
   bool cloneBusy = false;
   CancelFunc cloneCancel;
 
-  // toasts
-  std::string toastMsg;
-  std::string toastActionLabel;
-  std::function<void()> toastAction;
-  std::string toastType;
+  // The pending toast, set through FrameworkPart::ShowToast.
+  const std::string& toastMsg() const { return toast_.Message; }
+  const std::string& toastActionLabel() const { return toast_.ActionLabel; }
+  const std::function<void()>& toastAction() const { return toast_.Action; }
+  const std::string& toastType() const { return toast_.Type; }
   // The pending toast once a frame took it, numbered: the main window and
   // the settings window each show every number once (see handOverToast).
   Toast handedToast;
@@ -134,9 +137,10 @@ struct FrameworkState {
   uint64_t mainWithdrawnSerial = 0;      // the last number the main window closed
   uint64_t settingsWithdrawnSerial = 0;  // the last number the settings window closed
 
-  // error banner
-  std::string errorMsg;
-  std::string errorCode;
+  // The error banner's text and code, set through FrameworkPart's
+  // reportError, ShowError and clearError.
+  const std::string& errorMsg() const { return errorMsg_; }
+  const std::string& errorCode() const { return errorCode_; }
   bool pushRejected = false;
   bool divergedBlock = false;
   bool branchDirtyBlock = false;
@@ -150,9 +154,16 @@ struct FrameworkState {
   // there is nothing to resolve, so the banner offers no way to the conflicts.
   bool conflictNothingLeft = false;
 
-  // confirmation
-  bool confirmOpen = false;
-  std::string confirmKind;
+  // The pending confirmation, set through FrameworkPart::requestConfirm:
+  // whether its dialog shows, its kind's name (empty for none) and type, and
+  // its value when it is of kind C (null otherwise).
+  bool confirmOpen() const { return confirmOpen_; }
+  std::string_view confirmKind() const { return confirm_.kind(); }
+  std::type_index confirmType() const { return confirm_.type(); }
+  template <ConfirmKind C>
+  const C* confirming() const {
+    return confirm_.as<C>();
+  }
 
   // prompts
   bool permissionOpen = false;
@@ -169,6 +180,17 @@ struct FrameworkState {
   CancelFunc workspaceCancel;
   CancelFunc workspaceActivityCancel;
   CancelFunc workspaceCodeCancel;
+
+ private:
+  // Written by the framework alone: the features go through its calls.
+  friend struct FrameworkPart;
+  friend void handOverToast(FrameworkPart& fw);
+  friend void withdrawToast(FrameworkPart& fw, std::string message);
+  Toast toast_;
+  std::string errorMsg_;
+  std::string errorCode_;
+  bool confirmOpen_ = false;
+  AnyConfirm confirm_;
 };
 
 // What the error banner's rows read that several parts write or read: the
@@ -236,45 +258,10 @@ struct PromptState {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-// The subject fields of the pending confirmation (see views/framework/confirm.h)
-// that several features' kinds share. A field only one feature's kinds use
-// lives in that feature's part, which registers how to empty it
-// (confirmSubjects).
+// What the confirmation kinds of two features read beside their own values:
+// the lock files the changes' and the batch report's lock kinds list; both
+// features read and refresh them.
 struct ConfirmState {
-  // One path and the subjects of a many-item kind: the discards and restores
-  // of the changes, the files tree's delete, the deletes of branches, tags,
-  // stashes and worktrees, the squash of commits.
-  std::string confirmDiscard;
-  std::vector<std::string> confirmDiscardPaths;
-  // A stash ref, or a commit ref: the stash list's drop and hunk restore, the
-  // changes' restore of a stash's or a commit's file.
-  std::string confirmStash;
-  // The remote of the deletes of remotes, remote branches and remote tags,
-  // and of the doctor's prune.
-  std::string confirmRemote;
-  // A tag, or the remote branch of "delete-branch-and-remote".
-  std::string confirmTag;
-  // The commit of the history's undo and detached checkout, the reflog's
-  // resets and the start of a bisect.
-  std::string confirmResetHash;
-  // Asked by the worktree list and by a stash's worktree menu.
-  std::string confirmWorktree;
-  // A selection of hunks to stash or restore: the changes' "stash-selection"
-  // and the stash list's hunk restore; the stash form writes the message the
-  // changes' kind uses.
-  int64_t confirmStashHunks = 0;
-  int64_t confirmStashFiles = 0;
-  std::string confirmStashMessage;
-  std::string confirmStashPath;
-  std::vector<model::DiffOp> confirmStashOps;
-  std::string confirmStashExpected;
-  // The files an AI request would send whose text looks like it holds a
-  // secret: the "ai-…-secret" kinds of several features name them through
-  // the framework's aiSecretConfirmRow.
-  std::vector<std::string> confirmSecretPaths;
-
-  // The lock files the changes' and the batch report's lock kinds list; both
-  // features read and refresh them.
   std::vector<model::GitLock> gitLocks;
 };
 
@@ -308,8 +295,17 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // (framework::SettingsClosed).
   void SettingsClosed();
   void OpenLogs();
+  // Shows the toast in the next frame, replacing one still pending; nothing
+  // for a blank message. A message alone keeps the pending toast's kind and
+  // action; a Toast brings its own.
   void ShowToast(std::string_view message);
+  void ShowToast(Toast toast);
+  // Takes back the pending toast before a frame showed it.
+  void clearToast();
+  // Sets the error banner's text, keeping its code; with a code, sets both
+  // (the code picks the banner's buttons). The sticky variants stay.
   void ShowError(std::string_view message);
+  void ShowError(std::string_view message, std::string_view code);
   bool WindowHostAvailable() const;
   void NewWindow();
   void CheckUpdates();
@@ -397,15 +393,17 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   void settlePrompts();
 
   // ---- confirmations (app_confirm.cpp) ------------------------------------
-  // Asks for a confirmation: the subject fields must be set first.
-  void requestConfirm(std::string_view kind);
+  // Asks for the confirmation, a value of a kind a feature declares in its
+  // confirms.h, replacing one still pending; subject fields a feature keeps
+  // in its part must be set first.
+  void requestConfirm(AnyConfirm confirmation);
   // Cancel, the backdrop and Escape: closes without running the operation.
   void confirmCancel();
   // The action button: closes first, then runs the operation (which may open
   // the next confirmation). Does nothing while the action is disabled.
   void confirmAccept();
-  // Empties the kind and the subject fields once the dialog has closed;
-  // nothing while a confirmation is pending.
+  // Drops the value and empties the subjects the features keep in their parts
+  // once the dialog has closed; nothing while a confirmation is pending.
   void settleConfirm();
 
   // ---- redraw --------------------------------------------------------------
@@ -436,9 +434,14 @@ inline constexpr std::chrono::seconds kMCPApprovalTimeout{120};
 // leaves out or cuts (app_ai.cpp).
 std::string aiScopeNote(const model::AIScope& scope);
 // The row of a confirmation kind that asks before an AI request sends text
-// that looks like it holds a secret: a warning naming confirmSecretPaths,
+// that looks like it holds a secret: a warning naming the files paths gives,
 // with "Send anyway" as its action (app_ai.cpp).
-ConfirmRow aiSecretConfirmRow(std::string kind, const ConfirmState& subject);
+ConfirmRow aiSecretConfirmRow(std::function<std::vector<std::string>()> paths);
+// The same for a kind C that names them in its paths.
+template <ConfirmKind C>
+ConfirmRow aiSecretConfirmRow(const FrameworkPart& fw) {
+  return aiSecretConfirmRow([&fw] { return fw.confirming<C>()->paths; });
+}
 // The label of a review action; empty for an unknown one (app_forge.cpp).
 std::string reviewEventLabel(std::string_view event);
 }  // namespace larkspire::views

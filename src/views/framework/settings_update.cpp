@@ -10,7 +10,7 @@ void FrameworkPart::updateSettings(const std::function<base::Err(config::Setting
   config::Updated saved = services.Settings->Update(change);
   if (saved.Err) {
     reportError(saved.Err);
-    toastMsg = locales::ToastSettingsFailed();
+    toast_.Message = locales::ToastSettingsFailed();
   } else {
     settings = saved.Settings;
     events.publish(framework::SettingsSaved{});

@@ -6,6 +6,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/gitconfig/confirms.h"
 #include "views/gitconfig/gitconfig_part.h"
 #include "views/session/session_part.h"
 
@@ -100,7 +101,8 @@ std::vector<std::string> splitSparsePatterns(std::string_view text) {
   return out;
 }
 
-// ---- configuration -----------------------------------------------------------
+// ---- configuration
+// -----------------------------------------------------------
 
 void GitConfigPart::openGitConfig() {
   SessionPart& s = session();
@@ -153,11 +155,12 @@ void GitConfigPart::copyGitConfig() {
   if (text.empty() && filteredGitConfigEntries().empty()) return;
   SessionPart& s = session();
   if (s.host) s.host->Copy(text);
-  s.toastMsg = L::WorkbenchCopied();
+  s.ShowToast(L::WorkbenchCopied());
   s.refresh();
 }
 
-// ---- sparse checkout -----------------------------------------------------------
+// ---- sparse checkout
+// -----------------------------------------------------------
 
 void GitConfigPart::openSparseCheckout() {
   SessionPart& s = session();
@@ -213,7 +216,7 @@ void GitConfigPart::requestSparseApply() {
     s.refresh();
     return;
   }
-  s.requestConfirm("apply-sparse");
+  s.requestConfirm(gitconfig::ConfirmApplySparse{});
   s.refresh();
 }
 
@@ -232,7 +235,7 @@ void sparseChanged(GitConfigPart& part, const std::string& repoID, const base::E
     return;
   }
   s.clearError();
-  s.toastMsg = std::move(toast);
+  s.ShowToast(std::move(toast));
   part.sparseOpen = true;
   s.repoWritten({.worktree = true, .config = true});
   part.loadSparseCheckout();
@@ -269,7 +272,7 @@ void GitConfigPart::runSparseApply() {
 void GitConfigPart::requestSparseDisable() {
   SessionPart& s = session();
   if (!s.services.Worktrees() || sparseBusy) return;
-  s.requestConfirm("disable-sparse");
+  s.requestConfirm(gitconfig::ConfirmDisableSparse{});
   s.refresh();
 }
 
@@ -289,7 +292,8 @@ void GitConfigPart::runSparseDisable() {
       });
 }
 
-// ---- output log -----------------------------------------------------------------
+// ---- output log
+// -----------------------------------------------------------------
 
 void GitConfigPart::openOutput() {
   session().outputOpen = true;

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "locales/catalog_gen.h"
+#include "views/gitconfig/confirms.h"
 #include "views/gitconfig/gitconfig_part.h"
 #include "views/gitconfig/requests.h"
 #include "views/session/session_part.h"
@@ -14,18 +15,18 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s, const GitConfigPart& part) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"apply-sparse", C::Warning, true, []() { return L::WorkbenchSparseApplyTitle(); },
+  s.confirmRows.add<gitconfig::ConfirmApplySparse>(
+      {C::Warning, true, []() { return L::WorkbenchSparseApplyTitle(); },
        [&part]() {
          return L::WorkbenchSparseApplyMessage(
              static_cast<int64_t>(splitSparsePatterns(part.sparseText).size()));
        },
        []() { return L::WorkbenchSparseWarning(); }, []() { return L::WorkbenchSparseApply(); }});
-  s.confirmRows.add({"disable-sparse", C::Warning, true,
-                     []() { return L::WorkbenchSparseDisableTitle(); },
-                     []() { return L::WorkbenchSparseDisableMessage(); },
-                     []() { return L::WorkbenchSparseWarning(); },
-                     []() { return L::WorkbenchSparseDisableConfirm(); }});
+  s.confirmRows.add<gitconfig::ConfirmDisableSparse>(
+      {C::Warning, true, []() { return L::WorkbenchSparseDisableTitle(); },
+       []() { return L::WorkbenchSparseDisableMessage(); },
+       []() { return L::WorkbenchSparseWarning(); },
+       []() { return L::WorkbenchSparseDisableConfirm(); }});
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ void registerGitConfig(GitConfigPart& part) {
     showOutput();
   };
   auto after = [&s](std::initializer_list<std::string_view> codes) {
-    return [&s, failed = whenCodeIn(s.errorCode, codes)] { return repoOpen(s) && failed(); };
+    return [&s, failed = whenCodeIn(s.errorCode(), codes)] { return repoOpen(s) && failed(); };
   };
   s.bannerRows.add(140, {kGitOutputAction, &locales::WorkbenchGitOutput,
                          after({"git_auth", "git_network", "git"}), openOutput});
@@ -83,8 +84,10 @@ void registerGitConfig(GitConfigPart& part) {
   s.bannerRows.add(
       290, {kGitOutputAction, &locales::WorkbenchGitOutput, after({"git_undo"}), openOutput});
   addConfirmRows(s, part);
-  s.confirmActions.add("apply-sparse", [&part]() { part.runSparseApply(); });
-  s.confirmActions.add("disable-sparse", [&part]() { part.runSparseDisable(); });
+  s.confirmActions.add<gitconfig::ConfirmApplySparse>(
+      [&part](const gitconfig::ConfirmApplySparse&) { part.runSparseApply(); });
+  s.confirmActions.add<gitconfig::ConfirmDisableSparse>(
+      [&part](const gitconfig::ConfirmDisableSparse&) { part.runSparseDisable(); });
 
   s.dialogTable.add(
       kGitConfigDialog, 450, [&part]() { return part.gitConfigOpen; },

@@ -33,7 +33,7 @@ TEST_F(GitConfigRepoTest, TheViewerListsEntriesWithTheirOrigins) {
   app_->openGitConfig();
   EXPECT_TRUE(app_->gitConfigSearch.empty());
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   app_->gitConfigSearch = "LARKSPIRE.";
   const auto kept = app_->filteredGitConfigEntries();
   ASSERT_EQ(kept.size(), 2u);
@@ -64,8 +64,8 @@ TEST_F(GitConfigRepoTest, ConePatternsApplyBehindTheConfirmationAndDisableRestor
   // only blank lines: the validation error, no confirmation
   app_->sparseText = " \n\n  \n";
   app_->requestSparseApply();
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_FALSE(app_->confirmOpen());
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_TRUE(app_->sparseNoPatterns);  // said in the dialog, over the banner
   app_->clearError();
 
@@ -73,14 +73,14 @@ TEST_F(GitConfigRepoTest, ConePatternsApplyBehindTheConfirmationAndDisableRestor
   app_->sparseCone = true;
   app_->requestSparseApply();
   EXPECT_FALSE(app_->sparseNoPatterns);
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "apply-sparse");
+  ASSERT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "apply-sparse");
   EXPECT_EQ(pendingConfirm(*app_, false)->message,
             "The working tree keeps 1 pattern; other tracked files are removed from disk.");
   app_->confirmAccept();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSparseApplied());
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSparseApplied());
   EXPECT_TRUE(app_->sparseOpen);
   EXPECT_TRUE(app_->sparseEnabled);
   EXPECT_TRUE(app_->sparseCone);
@@ -90,11 +90,11 @@ TEST_F(GitConfigRepoTest, ConePatternsApplyBehindTheConfirmationAndDisableRestor
   EXPECT_TRUE(std::filesystem::exists(repo_.Path("top.txt")));  // cone keeps the top level
 
   app_->requestSparseDisable();
-  ASSERT_EQ(app_->confirmKind, "disable-sparse");
+  ASSERT_EQ(app_->confirmKind(), "disable-sparse");
   app_->confirmAccept();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSparseDisabledToast());
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSparseDisabledToast());
   EXPECT_FALSE(app_->sparseEnabled);
   EXPECT_TRUE(std::filesystem::exists(repo_.Path("docs/b.txt")));
 }
@@ -110,7 +110,7 @@ TEST_F(GitConfigRepoTest, TheLogShowsTheLastCommandsAndDropsAnotherRepositorysLo
   app_->openOutput();
   EXPECT_TRUE(app_->outputOpen);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_FALSE(app_->gitOutput.empty());
   EXPECT_LE(app_->gitOutput.size(), 50u);
   const auto loaded = app_->gitOutput;

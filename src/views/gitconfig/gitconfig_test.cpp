@@ -64,12 +64,12 @@ TEST(GitConfigFilter, CopyAllCopiesTheFilteredLinesAndNothingWhenNoneIsKept) {
   app->copyGitConfig();
   ASSERT_EQ(host.copied.size(), 1u);
   EXPECT_EQ(host.copied[0], "core.bare=false\ncore.sparsecheckout");
-  EXPECT_EQ(app->toastMsg, L::WorkbenchCopied());
-  app->toastMsg.clear();
+  EXPECT_EQ(app->toastMsg(), L::WorkbenchCopied());
+  app->clearToast();
   app->gitConfigSearch = "no such entry";
   app->copyGitConfig();
   EXPECT_EQ(host.copied.size(), 1u);
-  EXPECT_TRUE(app->toastMsg.empty());
+  EXPECT_TRUE(app->toastMsg().empty());
 }
 
 model::CommandRecord record(std::vector<std::string> args, std::string err, int64_t exit,

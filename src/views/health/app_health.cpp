@@ -6,7 +6,9 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/batch/confirms.h"
 #include "views/framework/format.h"
+#include "views/health/confirms.h"
 #include "views/health/health_part.h"
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
@@ -62,7 +64,7 @@ void HealthPart::loadRepoStats() {
 
 void HealthPart::requestRepoGC() {
   if (!session().services.Maintenance() || maintenanceBusy()) return;
-  session().requestConfirm("run-gc");
+  session().requestConfirm(health::ConfirmRunGC{});
   session().refresh();
 }
 
@@ -81,7 +83,7 @@ void HealthPart::runRepoGC() {
           session().reportError(got.error());
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchMaintenanceGCDone();
+          session().ShowToast(L::WorkbenchMaintenanceGCDone());
           loadRepoStats();
           if (maintenanceOpen) loadRepoDoctor();
         }
@@ -183,11 +185,10 @@ void HealthPart::doctorAction(const std::string& action, const std::string& ref)
     session().requests.ask(repos::PullLFS{});
   } else if (action == "prune-remote") {
     if (base::TrimSpace(ref).empty()) return;
-    session().confirmRemote = ref;
-    session().requestConfirm("doctor-prune-remote");
+    session().requestConfirm(health::ConfirmDoctorPruneRemote{ref});
     session().refresh();
   } else if (action == "delete-merged") {
-    session().requestConfirm("delete-merged-branches");
+    session().requestConfirm(batch::ConfirmDeleteMergedBranches{});
     session().refresh();
   }
 }
@@ -200,7 +201,7 @@ std::string HealthPart::doctorReportText() const {
 void HealthPart::copyDoctorReport() {
   if (!doctorLoaded || !session().host) return;
   session().host->Copy(doctorReportText());
-  session().toastMsg = L::WorkbenchDoctorCopied();
+  session().ShowToast(L::WorkbenchDoctorCopied());
   session().refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/health/confirms.h"
 #include "views/health/health_part.h"
 #include "views/health/requests.h"
 #include "views/session/session_part.h"
@@ -12,15 +13,19 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"run-gc", C::Refresh, false, []() { return L::WorkbenchMaintenanceGCTitle(); },
-                     []() { return L::WorkbenchMaintenanceGCMessage(); },
-                     []() { return L::WorkbenchMaintenanceNote(); },
-                     []() { return L::WorkbenchMaintenanceRunGC(); }});
-  s.confirmRows.add({"doctor-prune-remote", C::Refresh, false,
-                     []() { return L::WorkbenchDoctorPruneTitle(); },
-                     [&s]() { return L::WorkbenchDoctorPruneMessage(s.confirmRemote); },
-                     []() { return L::WorkbenchDoctorPruneNote(); },
-                     []() { return L::WorkbenchDoctorPruneAction(); }});
+  s.confirmRows.add<health::ConfirmRunGC>({C::Refresh, false,
+                                           []() { return L::WorkbenchMaintenanceGCTitle(); },
+                                           []() { return L::WorkbenchMaintenanceGCMessage(); },
+                                           []() { return L::WorkbenchMaintenanceNote(); },
+                                           []() { return L::WorkbenchMaintenanceRunGC(); }});
+  s.confirmRows.add<health::ConfirmDoctorPruneRemote>(
+      {C::Refresh, false, []() { return L::WorkbenchDoctorPruneTitle(); },
+       [&s]() {
+         return L::WorkbenchDoctorPruneMessage(
+             s.confirming<health::ConfirmDoctorPruneRemote>()->remote);
+       },
+       []() { return L::WorkbenchDoctorPruneNote(); },
+       []() { return L::WorkbenchDoctorPruneAction(); }});
 }
 
 }  // namespace
@@ -42,9 +47,12 @@ void registerHealth(HealthPart& part) {
     if (part.maintenanceOpen) part.loadRepoDoctor();
   });
   addConfirmRows(s);
-  s.confirmActions.add("run-gc", [&part]() { part.runRepoGC(); });
-  s.confirmActions.add("doctor-prune-remote",
-                       [&s]() { s.requests.ask(sync::PruneRemote{s.confirmRemote}); });
+  s.confirmActions.add<health::ConfirmRunGC>(
+      [&part](const health::ConfirmRunGC&) { part.runRepoGC(); });
+  s.confirmActions.add<health::ConfirmDoctorPruneRemote>(
+      [&s](const health::ConfirmDoctorPruneRemote& c) {
+        s.requests.ask(sync::PruneRemote{c.remote});
+      });
 
   // Repository health: closing keeps a running scan, whose report is
   // stored when it arrives.

@@ -9,6 +9,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/format.h"
+#include "views/health/confirms.h"
 #include "views/health/health_fixture.h"
 #include "views/health/health_part.h"
 #include "views/session/part_fixture.h"
@@ -94,7 +95,8 @@ TEST(DoctorReport, CopiedTextLinesInReportOrder) {
   r.Findings = {large, failed};
   EXPECT_EQ(doctorReportTextOf("demo", r, "Jan 2"),
             "Repository health: demo\nScanned Jan 2\n"
-            "Object scan stopped at 50000 objects; large-object results may be incomplete.\n"
+            "Object scan stopped at 50000 objects; large-object results may be "
+            "incomplete.\n"
             "Warning · Largest objects: 1 large blobs (at least 1 MiB)\n"
             "  - " +
                 formatBytes(2 << 20) +
@@ -147,7 +149,7 @@ TEST_F(HealthAppTest, EachMaintenanceTaskCountsUntilItsOwnCompletion) {
   app_->runRepoGC();
   host_.Drain();
   EXPECT_EQ(started("git.maintenance.gc"), 1u);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMaintenanceGCDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMaintenanceGCDone());
   EXPECT_EQ(app_->maintenanceBusy(), 0);
 }
 
@@ -195,9 +197,9 @@ TEST_F(HealthAppTest, RepairActionsAskOrRunAndWaitForBusyTasks) {
     if (c.busy) app_->runRepoFSCK();  // runs until the next drain
     const size_t tasks = host_.tasks.size();
     app_->doctorAction(c.action, c.ref);
-    EXPECT_EQ(app_->confirmKind, c.confirm) << c.name;
-    if (c.confirm == "doctor-prune-remote") {
-      EXPECT_EQ(app_->confirmRemote, c.ref) << c.name;
+    EXPECT_EQ(app_->confirmKind(), c.confirm) << c.name;
+    if (const auto* prune = app_->confirming<health::ConfirmDoctorPruneRemote>()) {
+      EXPECT_EQ(prune->remote, c.ref) << c.name;
     }
     const std::string started = host_.tasks.size() > tasks ? host_.tasks.back() : std::string();
     EXPECT_EQ(started, c.task) << c.name;

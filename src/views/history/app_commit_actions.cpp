@@ -11,6 +11,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/history/confirms.h"
 #include "views/history/history_part.h"
 #include "views/session/session_events.h"
 #include "views/session/session_part.h"
@@ -88,13 +89,13 @@ void HistoryPart::revertMenu(std::vector<MenuItem>& menu, const std::string& has
   }
 }
 
-// ---- squash --------------------------------------------------------------------
+// ---- squash
+// --------------------------------------------------------------------
 
 void HistoryPart::requestSquashCommits(std::vector<std::string> hashes) {
   if (hashes.size() < 2) return;
   std::ranges::reverse(hashes);  // oldest first
-  session().confirmDiscardPaths = std::move(hashes);
-  session().requestConfirm("squash-commits");
+  session().requestConfirm(history::ConfirmSquashCommits{std::move(hashes)});
 }
 
 void HistoryPart::squashCommits(std::vector<std::string> hashes) {
@@ -114,7 +115,7 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchSquashCommitsDone(std::to_string(count));
+          session().ShowToast(L::WorkbenchSquashCommitsDone(std::to_string(count)));
           gitCommitSelection.clear();
         }
         session().repoWrittenAfter(err, kCommitsRewritten);
@@ -122,7 +123,8 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
       });
 }
 
-// ---- cherry-pick and revert ---------------------------------------------------------
+// ---- cherry-pick and revert
+// ---------------------------------------------------------
 
 void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hashes, bool revert,
                                  bool many) {
@@ -147,7 +149,7 @@ void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hash
         } else {
           session().clearError();
           if (many) gitCommitSelection.clear();
-          session().toastMsg = revert ? L::WorkbenchRevertDone() : L::WorkbenchCherryPickDone();
+          session().ShowToast(revert ? L::WorkbenchRevertDone() : L::WorkbenchCherryPickDone());
         }
         // Picks made before a stop are on the branch too.
         session().repoWritten(kCommitsRewritten);
@@ -196,23 +198,24 @@ void HistoryPart::revertMergeCommit(const std::string& hashArg, int64_t parent) 
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchRevertDone();
+          session().ShowToast(L::WorkbenchRevertDone());
         }
         session().repoWritten(kCommitsRewritten);
         session().refresh();
       });
 }
 
-// ---- undo the last commit ---------------------------------------------------------
+// ---- undo the last commit
+// ---------------------------------------------------------
 
 void HistoryPart::requestUndoCommit(const std::string& hashArg, const std::string& shortHash,
                                     const std::string& subject) {
   std::string hash(base::TrimSpace(hashArg));
   if (hash.empty() && session().gitStatus) hash = base::TrimSpace(session().gitStatus->Head);
   if (!canUndoHead(hash)) return;
-  session().confirmResetHash = shortHash.empty() ? hash.substr(0, 7) : shortHash;
-  confirmCommitSubject = subject.empty() ? headCommitSubject(hash) : subject;
-  session().requestConfirm("undo-commit");
+  session().requestConfirm(
+      history::ConfirmUndoCommit{.commit = shortHash.empty() ? hash.substr(0, 7) : shortHash,
+                                 .subject = subject.empty() ? headCommitSubject(hash) : subject});
 }
 
 void HistoryPart::requestUndoCommitHead() {
@@ -245,19 +248,19 @@ void HistoryPart::undoLastCommit() {
           session().events.publish(
               session::CommitMessageOffered{.message = subject, .onlyIfBlank = true});
         }
-        session().toastMsg = L::WorkbenchCommitUndone();
+        session().ShowToast(L::WorkbenchCommitUndone());
         session().repoWritten({.refs = true, .index = true});
         session().refresh();
       });
 }
 
-// ---- detached checkout -----------------------------------------------------------
+// ---- detached checkout
+// -----------------------------------------------------------
 
 void HistoryPart::requestCheckoutDetach(const std::string& rev) {
   const std::string trimmed(base::TrimSpace(rev));
   if (trimmed.empty()) return;
-  session().confirmResetHash = trimmed.substr(0, 12);
-  session().requestConfirm("checkout-detach");
+  session().requestConfirm(history::ConfirmCheckoutDetach{trimmed.substr(0, 12)});
 }
 
 void HistoryPart::checkoutDetached(const std::string& revArg) {
@@ -278,7 +281,7 @@ void HistoryPart::checkoutDetached(const std::string& revArg) {
           return;
         }
         session().clearError();
-        session().toastMsg = L::WorkbenchCheckoutDetachDone(rev);
+        session().ShowToast(L::WorkbenchCheckoutDetachDone(rev));
         session().repoWritten({.refs = true, .index = true, .worktree = true});
         session().refresh();
       });

@@ -35,7 +35,7 @@ void HistoryPart::markCompareBase(const std::string& rev, const std::string& lab
   if (trimmed.empty()) return;
   gitCompareBase = std::string(trimmed);
   gitCompareBaseShort = compareShortLabel(label, trimmed);
-  session().toastMsg = locales::WorkbenchCompareMarkedToast(gitCompareBaseShort);
+  session().ShowToast(locales::WorkbenchCompareMarkedToast(gitCompareBaseShort));
   session().refresh();
 }
 

@@ -141,8 +141,7 @@ void HistoryPart::takeHistoryFirstPage(const model::HistoryRequest& req, bool ke
     const base::Err err = got.error();
     session().reportError(err);
     if (!historyKeepsOwnBanner(apperr::CodeOf(err))) {
-      session().errorMsg = locales::WorkbenchHistoryStale();
-      session().errorCode = "git";
+      session().ShowError(locales::WorkbenchHistoryStale(), "git");
     }
     session().refresh();
     return;
@@ -176,8 +175,8 @@ void HistoryPart::takeHistoryFirstPage(const model::HistoryRequest& req, bool ke
   }
   if (!keepPlace && !req.Path.empty() && !gitHistory.empty()) {
     const std::string n = std::to_string(gitHistory.size());
-    session().toastMsg = gitHistoryHasMore ? locales::WorkbenchFileHistoryToastMany(n)
-                                           : locales::WorkbenchFileHistoryToast(n);
+    session().ShowToast(gitHistoryHasMore ? locales::WorkbenchFileHistoryToastMany(n)
+                                          : locales::WorkbenchFileHistoryToast(n));
   }
   session().refresh();
 }

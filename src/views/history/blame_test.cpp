@@ -44,7 +44,7 @@ TEST_F(BlameTest, WithoutIgnoreRevsFileTheOptionIsNeverUsed) {
   EXPECT_EQ(app_->blameLines[0].Text, "  one");
   EXPECT_FALSE(app_->blameHasIgnoreRevs);
   EXPECT_FALSE(app_->blameIgnoreRevs);
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
 }
 
 TEST_F(BlameTest, IgnoreRevsFileSkipsTheFormattingCommitUntilASwitch) {
@@ -116,7 +116,7 @@ TEST_F(BlameTest, FailedLoadClosesTheDialogAndShowsTheError) {
     drain();
     EXPECT_FALSE(app_->blameOpen);
     EXPECT_FALSE(app_->blameLoading);
-    EXPECT_FALSE(app_->errorMsg.empty());
+    EXPECT_FALSE(app_->errorMsg().empty());
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(BlameTest, ANameWithBlanksIsBlamedAsItIs) {
   EXPECT_EQ(app_->blamePath, " a.txt ");
   ASSERT_EQ(app_->blameLines.size(), 1u);
   EXPECT_EQ(app_->blameLines[0].Text, "padded");
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
 }
 
 TEST_F(BlameTest, BlameAtARevisionAndOfAnEmptyFile) {

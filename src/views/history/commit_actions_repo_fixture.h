@@ -27,7 +27,7 @@ class CommitActionsRepoTestOn : public Base {
     Base::open(path);
   }
   void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
+    ASSERT_TRUE(app_->confirmOpen());
     app_->confirmAccept();
     host_.Drain();
   }

@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/history/commit_actions_repo_fixture.h"
+#include "views/history/confirms.h"
 #include "views/history/history_part.h"
 #include "views/session/part_fixture.h"
 
@@ -29,7 +30,7 @@ TEST_F(CommitActionsRepoTest, AFailedUndoIsAnUndoFailure) {
   repo_.Write(".git/refs/heads/main.lock", "");
   app_->requestUndoCommitHead();
   accept();
-  EXPECT_EQ(app_->errorCode, "git_undo");
+  EXPECT_EQ(app_->errorCode(), "git_undo");
   EXPECT_EQ(subjects(1), "add a");
 }
 
@@ -46,8 +47,8 @@ TEST_F(CommitActionsRepoTest, CherryPicksOneAndManyOldestFirst) {
   host_.Drain();
   select({t3, t1, t2});
   runMenu(t1, L::WorkbenchCherryPickSelected("3"));
-  EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCherryPickDone());
+  EXPECT_EQ(app_->errorMsg(), "");
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCherryPickDone());
   EXPECT_EQ(subjects(4), "t3\nt2\nt1\nbase");
   EXPECT_TRUE(app_->gitCommitSelection.empty());
 
@@ -64,12 +65,12 @@ TEST_F(CommitActionsRepoTest, RevertsOneAndManyNewestFirst) {
   const std::string c3 = repo_.CommitFile("f.txt", "1\n2\n3\n", "c3");
   open(repo_.Root());
   runMenu(c3, L::WorkbenchRevertCommit());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRevertDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRevertDone());
   EXPECT_EQ(repo_.Read("f.txt"), "1\n2\n");
 
   select({c1, c2});
   runMenu(c1, L::WorkbenchRevertSelected("2"));
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_FALSE(std::filesystem::exists(repo_.Path("f.txt")));
   EXPECT_EQ(subjects(2), "Revert \"c1\"\nRevert \"c2\"");
 }
@@ -91,7 +92,7 @@ TEST_F(CommitActionsRepoTest, RevertsAMergeAgainstTheChosenParent) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].label, L::WorkbenchRevertMergeParent("2", side.substr(0, 12)));
   runMenu(merge, L::WorkbenchRevertMergeParent("1", mainTip.substr(0, 12)));
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_FALSE(std::filesystem::exists(repo_.Path("side.txt")));
   EXPECT_TRUE(std::filesystem::exists(repo_.Path("main.txt")));
 }
@@ -107,15 +108,17 @@ TEST_F(CommitActionsRepoTest, SquashesContiguousCommitsAndRefusesAGap) {
   EXPECT_FALSE(app_->selectedContiguousHashes());
   runMenu(s1, L::WorkbenchSquashSelected("2"));
   accept();
-  EXPECT_EQ(app_->errorCode, "validation");  // the refusal stays in view
+  EXPECT_EQ(app_->errorCode(), "validation");  // the refusal stays in view
   EXPECT_EQ(repo_.Head(), s3);
 
   select({s1, s2, s3});
   runMenu(s2, L::WorkbenchSquashSelected("3"));
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{s1, s2, s3}));
+  const auto* many = app_->confirming<history::ConfirmSquashCommits>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->names, (std::vector<std::string>{s1, s2, s3}));
   accept();
-  EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSquashCommitsDone("3"));
+  EXPECT_EQ(app_->errorMsg(), "");
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSquashCommitsDone("3"));
   EXPECT_EQ(git({"rev-list", "--count", "HEAD"}), "2");
   EXPECT_EQ(git({"rev-parse", "HEAD~1"}), base_);
   EXPECT_EQ(git({"ls-tree", "--name-only", "HEAD"}), "a.txt\nb.txt\nbase.txt\nc.txt");
@@ -127,9 +130,11 @@ TEST_F(CommitActionsRepoTest, ChecksOutDetachedAndRefusesOverDirtyChanges) {
   repo_.CommitFile("base.txt", "changed\n", "change base");
   open(repo_.Root());
   runMenu(base_, L::WorkbenchCheckoutDetach());
-  EXPECT_EQ(app_->confirmResetHash, base_.substr(0, 12));
+  const auto* detach = app_->confirming<history::ConfirmCheckoutDetach>();
+  ASSERT_TRUE(detach);
+  EXPECT_EQ(detach->commit, base_.substr(0, 12));
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCheckoutDetachDone(base_.substr(0, 12)));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCheckoutDetachDone(base_.substr(0, 12)));
   EXPECT_EQ(repo_.Head(), base_);
   EXPECT_EQ(testing::RunGit(repo_.Root(), {"symbolic-ref", "-q", "HEAD"}).Stdout, "");
 
@@ -139,7 +144,7 @@ TEST_F(CommitActionsRepoTest, ChecksOutDetachedAndRefusesOverDirtyChanges) {
   host_.Drain();
   app_->requestCheckoutDetach(base_);
   accept();
-  EXPECT_EQ(app_->errorCode, "git_dirty");
+  EXPECT_EQ(app_->errorCode(), "git_dirty");
   EXPECT_TRUE(app_->branchDirtyBlock);
   EXPECT_EQ(repo_.Read("base.txt"), "dirty\n");
 }

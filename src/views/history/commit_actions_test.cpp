@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/history/confirms.h"
 #include "views/history/history_part.h"
 #include "views/session/part_fixture.h"
 
@@ -54,8 +55,9 @@ TEST_F(CommitActionsTest, SelectionGoesInListOrder) {
   EXPECT_FALSE(app_->selectedContiguousHashes());  // h3 lies between
 
   app_->requestSquashCommits(app_->selectedCommitHashes());
-  EXPECT_EQ(app_->confirmKind, "squash-commits");
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"h2", "h4", "h5"}));
+  const auto* many = app_->confirming<history::ConfirmSquashCommits>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->names, (std::vector<std::string>{"h2", "h4", "h5"}));
 
   app_->gitCommitSelection = {"h3", "h2"};
   EXPECT_EQ(app_->selectedContiguousHashes(), (std::vector<std::string>{"h3", "h2"}));
@@ -64,7 +66,7 @@ TEST_F(CommitActionsTest, SelectionGoesInListOrder) {
 // Fewer than two commits: nothing asked.
 TEST_F(CommitActionsTest, ASquashNeedsTwoCommits) {
   app_->requestSquashCommits({"h5"});
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
 }
 
 TEST_F(CommitActionsTest, RevertMenuHasOneEntryPerMergeParent) {
@@ -123,17 +125,19 @@ TEST_F(CommitActionsTest, HeadSubjectPrefersTheCommitJustMade) {
   EXPECT_EQ(app_->headCommitSubject("nowhere"), "");
 
   app_->requestUndoCommitHead();
-  EXPECT_EQ(app_->confirmKind, "undo-commit");
-  EXPECT_EQ(app_->confirmResetHash, "H5");
-  EXPECT_EQ(app_->confirmCommitSubject, "subject 5");
+  const auto* undo = app_->confirming<history::ConfirmUndoCommit>();
+  ASSERT_TRUE(undo);
+  EXPECT_EQ(undo->commit, "H5");
+  EXPECT_EQ(undo->subject, "subject 5");
 }
 
 TEST_F(CommitActionsTest, DetachedCheckoutTakesTwelveCharacters) {
   app_->requestCheckoutDetach("   ");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->requestCheckoutDetach(" 0123456789abcdef0123456789abcdef01234567 ");
-  EXPECT_EQ(app_->confirmKind, "checkout-detach");
-  EXPECT_EQ(app_->confirmResetHash, "0123456789ab");
+  const auto* detach = app_->confirming<history::ConfirmCheckoutDetach>();
+  ASSERT_TRUE(detach);
+  EXPECT_EQ(detach->commit, "0123456789ab");
 }
 
 }  // namespace

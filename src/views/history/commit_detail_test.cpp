@@ -339,11 +339,11 @@ TEST_F(CommitDetailTest, ContainingNoBranchAndEmptyFile) {
   EXPECT_FALSE(app_->commitFilePreview.Binary);
 
   // A path the commit lacks closes the dialog and reports in the banner.
-  app_->errorMsg.clear();
+  app_->ShowError("");
   app_->openCommitFile(loose, "missing.txt");
   drain();
   EXPECT_FALSE(app_->commitFileOpen);
-  EXPECT_NE(app_->errorMsg, "");
+  EXPECT_NE(app_->errorMsg(), "");
 }
 
 TEST_F(CommitDetailTest, SuccessfulLoadClearsOnlyAPlainBanner) {
@@ -354,18 +354,17 @@ TEST_F(CommitDetailTest, SuccessfulLoadClearsOnlyAPlainBanner) {
   };
   for (const Case& c : std::vector<Case>{{false, false}, {true, true}}) {
     SCOPED_TRACE(c.pushRejected);
-    app_->errorMsg = "Something failed";
-    app_->errorCode = "io";
+    app_->ShowError("Something failed", "io");
     app_->pushRejected = c.pushRejected;
     show(root_);
-    EXPECT_EQ(app_->errorMsg.empty(), !c.kept);
-    EXPECT_EQ(app_->errorCode.empty(), !c.kept);
+    EXPECT_EQ(app_->errorMsg().empty(), !c.kept);
+    EXPECT_EQ(app_->errorCode().empty(), !c.kept);
   }
 
   // A failed load reports and keeps the shown commit.
   app_->clearError();
   show("0123456789abcdef0123456789abcdef01234567");
-  EXPECT_NE(app_->errorMsg, "");
+  EXPECT_NE(app_->errorMsg(), "");
   EXPECT_EQ(app_->gitCommitDetail.Hash, root_);
 }
 

@@ -68,7 +68,7 @@ TEST_F(CommitLinksTest, WebPagesByForge) {
     SCOPED_TRACE(c.name);
     host_.openedURLs.clear();
     host_.copied.clear();
-    app_->toastMsg.clear();
+    app_->clearToast();
     app_->gitRemotes = c.remotes;
     if (!app_->gitStatus) app_->gitStatus.emplace();
     app_->gitStatus->Upstream = c.upstream;
@@ -83,7 +83,7 @@ TEST_F(CommitLinksTest, WebPagesByForge) {
     if (c.commitURL.empty()) {
       EXPECT_TRUE(host_.openedURLs.empty());
       EXPECT_TRUE(host_.copied.empty());
-      EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing());
+      EXPECT_EQ(app_->toastMsg(), L::WorkbenchOpenCommitMissing());
     } else {
       EXPECT_EQ(host_.openedURLs, (std::vector<std::string>{c.commitURL, c.compareURL}));
       EXPECT_EQ(host_.copied, (std::vector<std::string>{c.commitURL}));

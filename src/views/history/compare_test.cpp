@@ -73,15 +73,15 @@ TEST_F(CompareTest, MarkAndCompareToasts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app_->clearCompareMark();
-    app_->toastMsg.clear();
+    app_->clearToast();
     if (!c.mark.empty()) {
       app_->markCompareBase(" " + c.mark + " ", c.label);
       EXPECT_EQ(app_->gitCompareBase, c.mark);
       EXPECT_EQ(app_->gitCompareBaseShort, c.wantShort);
-      EXPECT_EQ(app_->toastMsg, L::WorkbenchCompareMarkedToast(c.wantShort));
+      EXPECT_EQ(app_->toastMsg(), L::WorkbenchCompareMarkedToast(c.wantShort));
     }
     app_->openCompareWith(c.other, "");
-    EXPECT_EQ(app_->toastMsg, c.wantToast);
+    EXPECT_EQ(app_->toastMsg(), c.wantToast);
     EXPECT_FALSE(app_->compareOpen);
   }
 
@@ -173,7 +173,7 @@ TEST_F(CompareTest, PathToSelectAndErrors) {
     EXPECT_EQ(app_->compareOpen, c.open);
     EXPECT_EQ(app_->compareSelected, c.selected);
     EXPECT_EQ(app_->compareDiffPath, c.diffPath);
-    EXPECT_EQ(app_->errorMsg.empty(), c.open) << app_->errorMsg;
+    EXPECT_EQ(app_->errorMsg().empty(), c.open) << app_->errorMsg();
   }
 }
 

@@ -139,8 +139,8 @@ TEST_F(HistoryListTest, FailuresHoldTheList) {
   drain();
   EXPECT_TRUE(app_->gitHistoryStale);
   EXPECT_EQ(app_->gitHistory.size(), 100u);
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchHistoryStale());
-  EXPECT_EQ(app_->errorCode, "git");
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchHistoryStale());
+  EXPECT_EQ(app_->errorCode(), "git");
   const size_t more = tasksNamed("git.history.more");
   app_->maybeLoadMoreHistory(true);
   EXPECT_EQ(tasksNamed("git.history.more"), more);
@@ -273,11 +273,11 @@ TEST_F(HistoryListTest, FileHistoryToast) {
   };
   for (const Case& c : {Case{"a.txt", L::WorkbenchFileHistoryToast("3")},
                         Case{"c.txt", L::WorkbenchFileHistoryToastMany("50")}}) {
-    app_->toastMsg.clear();
+    app_->clearToast();
     app_->gitHistoryPath = c.path;
     app_->reloadHistory();
     drain();
-    EXPECT_EQ(app_->toastMsg, c.toast) << c.path;
+    EXPECT_EQ(app_->toastMsg(), c.toast) << c.path;
     EXPECT_EQ(app_->gitCommitSelected, 0);
   }
   app_->clearFileHistory();

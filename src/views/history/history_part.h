@@ -63,7 +63,6 @@ std::string historyLaneColor(int index, bool dark);
 
 struct HistoryListState {
   // The subject of the commit the "undo-commit" confirmation names.
-  std::string confirmCommitSubject;
   HistoryRows gitHistory;
   bool gitHistoryLoaded = false;  // read for the shown repository: its count means something
   // Moves on whenever gitHistory is replaced rather than appended to: the
@@ -120,7 +119,8 @@ struct HistoryListState {
 // longer than a held key's repeat, short enough not to be noticed.
 inline constexpr std::chrono::milliseconds kHistoryDetailSettle{150};
 
-// ---- commit detail -----------------------------------------------------------
+// ---- commit detail
+// -----------------------------------------------------------
 
 // The rows of a commit's patch: per file a file row, per hunk a hunk row and
 // its line rows.
@@ -211,7 +211,8 @@ struct CommitDetailState {
   Load<model::CommitFilePreview> commitFileLoad;
 };
 
-// ---- blame and compare -------------------------------------------------------
+// ---- blame and compare
+// -------------------------------------------------------
 
 // Whether two revisions name the same commit: equal ignoring case, or one an
 // abbreviation of at least 7 characters of the other.
@@ -327,8 +328,9 @@ struct HistoryPart : HistoryListState, CommitDetailState, BlameState, CompareSta
   // The context menu of row (empty outside the list).
   std::vector<MenuItem> historyRowMenu(int row);
 
-  // ---- commit actions (app_commit_actions.cpp) --------------------------------
-  // The selection's rows in list order (rows not listed left out).
+  // ---- commit actions (app_commit_actions.cpp)
+  // -------------------------------- The selection's rows in list order (rows
+  // not listed left out).
   std::vector<model::CommitInfo> selectedCommitInfos();
   // Whether hash is HEAD of a shown, non-bare repository with no operation
   // in progress: the commit an undo may take back.

@@ -2,6 +2,7 @@
 #include "locales/catalog_gen.h"
 #include "views/bisectrun/events.h"
 #include "views/framework/lists.h"
+#include "views/history/confirms.h"
 #include "views/history/history_memory.h"
 #include "views/history/history_part.h"
 #include "views/history/requests.h"
@@ -15,37 +16,42 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(HistoryPart& part, SessionPart& s) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"squash-commits", C::Warning, true, []() { return L::WorkbenchSquashCommitsTitle(); },
+  s.confirmRows.add<history::ConfirmSquashCommits>(
+      {C::Warning, true, []() { return L::WorkbenchSquashCommitsTitle(); },
        [&s]() {
-         return L::WorkbenchSquashCommitsMessage(confirmCount(s.confirmDiscardPaths.size()));
+         return L::WorkbenchSquashCommitsMessage(
+             confirmCount(s.confirming<history::ConfirmSquashCommits>()->names.size()));
        },
        []() { return L::WorkbenchSquashCommitsNote(); },
        []() { return L::WorkbenchSquashCommitsAction(); }});
-  s.confirmRows.add({"undo-commit", C::Undo, true, []() { return L::WorkbenchUndoCommitTitle(); },
-                     [&part, &s]() {
-                       if (!part.confirmCommitSubject.empty()) {
-                         return L::WorkbenchUndoCommitMessageSubject(
-                             s.confirmResetHash, part.confirmCommitSubject, branchLabel(s));
-                       }
-                       return L::WorkbenchUndoCommitMessage(s.confirmResetHash, branchLabel(s));
-                     },
-                     [&s]() {
-                       // A commit that is already on the upstream needs a force push after.
-                       std::string upstream = confirmUpstream(s);
-                       if (!upstream.empty() && s.gitStatus->Ahead == 0) {
-                         return L::WorkbenchUndoCommitPushedNote(upstream);
-                       }
-                       return L::WorkbenchUndoCommitNote();
-                     },
-                     []() { return L::WorkbenchUndoCommitConfirm(); }});
-  s.confirmRows.add({"checkout-detach", C::Branch, true,
-                     []() { return L::WorkbenchCheckoutDetachTitle(); },
-                     [&s]() { return L::WorkbenchCheckoutDetachMessage(s.confirmResetHash); },
-                     []() { return L::WorkbenchCheckoutDetachNote(); },
-                     []() { return L::WorkbenchCheckoutDetachConfirm(); }});
+  s.confirmRows.add<history::ConfirmUndoCommit>(
+      {C::Undo, true, []() { return L::WorkbenchUndoCommitTitle(); },
+       [&s]() {
+         const auto& c = *s.confirming<history::ConfirmUndoCommit>();
+         if (!c.subject.empty()) {
+           return L::WorkbenchUndoCommitMessageSubject(c.commit, c.subject, branchLabel(s));
+         }
+         return L::WorkbenchUndoCommitMessage(c.commit, branchLabel(s));
+       },
+       [&s]() {
+         // A commit that is already on the upstream needs a force push after.
+         std::string upstream = confirmUpstream(s);
+         if (!upstream.empty() && s.gitStatus->Ahead == 0) {
+           return L::WorkbenchUndoCommitPushedNote(upstream);
+         }
+         return L::WorkbenchUndoCommitNote();
+       },
+       []() { return L::WorkbenchUndoCommitConfirm(); }});
+  s.confirmRows.add<history::ConfirmCheckoutDetach>(
+      {C::Branch, true, []() { return L::WorkbenchCheckoutDetachTitle(); },
+       [&s]() {
+         return L::WorkbenchCheckoutDetachMessage(
+             s.confirming<history::ConfirmCheckoutDetach>()->commit);
+       },
+       []() { return L::WorkbenchCheckoutDetachNote(); },
+       []() { return L::WorkbenchCheckoutDetachConfirm(); }});
 }
 
 }  // namespace
@@ -143,13 +149,13 @@ void registerHistory(HistoryPart& part) {
       [&part](const operations::CommitsRewritten&) { part.gitCommitSelection.clear(); });
 
   // the commit actions
-  addConfirmRows(part, s);
-  s.confirmActions.add("squash-commits",
-                       [&part, &s]() { part.squashCommits(s.confirmDiscardPaths); });
-  s.confirmActions.add("undo-commit", [&part]() { part.undoLastCommit(); });
-  s.confirmSubjects.add([&part] { part.confirmCommitSubject.clear(); });
-  s.confirmActions.add("checkout-detach",
-                       [&part, &s]() { part.checkoutDetached(s.confirmResetHash); });
+  addConfirmRows(s);
+  s.confirmActions.add<history::ConfirmSquashCommits>(
+      [&part](const history::ConfirmSquashCommits& c) { part.squashCommits(c.names); });
+  s.confirmActions.add<history::ConfirmUndoCommit>(
+      [&part](const history::ConfirmUndoCommit&) { part.undoLastCommit(); });
+  s.confirmActions.add<history::ConfirmCheckoutDetach>(
+      [&part](const history::ConfirmCheckoutDetach& c) { part.checkoutDetached(c.commit); });
   s.requests.handle<history::UndoCommit>(
       [&part](const history::UndoCommit&) { part.requestUndoCommitHead(); });
 

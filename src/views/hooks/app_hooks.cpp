@@ -130,7 +130,7 @@ void HooksPart::toggleHook(const model::Hook& hook) {
         if (err) {
           s.reportError(err);
         } else {
-          s.toastMsg = enable ? L::WorkbenchHookEnabled(name) : L::WorkbenchHookDisabled(name);
+          s.ShowToast(enable ? L::WorkbenchHookEnabled(name) : L::WorkbenchHookDisabled(name));
           reloadHooks();
         }
         s.refresh();
@@ -160,7 +160,7 @@ void HooksPart::installHookSample(const std::string& sample) {
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchHookInstalled(*installed);
+          s.ShowToast(L::WorkbenchHookInstalled(*installed));
           reloadHooks();
         }
         s.refresh();
@@ -233,7 +233,7 @@ void HooksPart::saveHookEditor() {
         hookEditorOpen = false;
         hookEditorName.clear();
         hookEditorText.clear();
-        s.toastMsg = L::WorkbenchHookSaved(name);
+        s.ShowToast(L::WorkbenchHookSaved(name));
         openHooks();
         s.refresh();
       });

@@ -31,7 +31,7 @@ class HooksRepoTestOn : public Base {
     open(repo_.Root());
     app_->openHooks();
     host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
   void write(const std::string& name, const std::string& text, mode_t mode) {
     repo_.Write(".git/hooks/" + name, text);

@@ -35,18 +35,18 @@ TEST_F(HooksRepoTest, ListToggleAndInstallASample) {
   EXPECT_TRUE(app_->hooksBusy);
   app_->installHookSample("pre-push.sample");  // busy: refused
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchHookDisabled("pre-commit"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchHookDisabled("pre-commit"));
   EXPECT_EQ(mode("pre-commit"), 0644u);
   EXPECT_FALSE(hook("pre-commit").Enabled);
   app_->toggleHook(hook("pre-commit"));
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchHookEnabled("pre-commit"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchHookEnabled("pre-commit"));
   EXPECT_EQ(mode("pre-commit"), 0755u);
 
   app_->installHookSample("commit-msg.sample");
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchHookInstalled("commit-msg"));
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchHookInstalled("commit-msg"));
   EXPECT_EQ(mode("commit-msg"), 0711u);
   EXPECT_TRUE(hook("commit-msg").Enabled);
 
@@ -54,7 +54,7 @@ TEST_F(HooksRepoTest, ListToggleAndInstallASample) {
   write("pre-push", "#!/bin/sh\n", 0755);
   app_->installHookSample("pre-push.sample");
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
 }
 
 TEST_F(HooksRepoTest, EditAndSaveKeepsTheModeAndTheLineEnds) {
@@ -68,8 +68,8 @@ TEST_F(HooksRepoTest, EditAndSaveKeepsTheModeAndTheLineEnds) {
   app_->saveHookEditor();
   EXPECT_TRUE(app_->hookEditorBusy);
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchHookSaved("pre-commit"));
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchHookSaved("pre-commit"));
   EXPECT_FALSE(app_->hookEditorOpen);
   EXPECT_TRUE(app_->hooksOpen);
   EXPECT_EQ(repo_.Read(".git/hooks/pre-commit"), "#!/bin/sh\r\necho hi\r\nexit 0\r\n");
@@ -97,7 +97,7 @@ TEST_F(HooksRepoTest, ALinkOrAScriptThatIsNotUTF8ShowsItsCodesText) {
     app_->clearError();
     app_->openHookEditor(hook(name));
     host_.Drain();
-    EXPECT_EQ(app_->errorMsg, L::ErrorsGitHookScript());
+    EXPECT_EQ(app_->errorMsg(), L::ErrorsGitHookScript());
     EXPECT_FALSE(app_->hookEditorOpen);
     EXPECT_TRUE(app_->hooksOpen);
   }

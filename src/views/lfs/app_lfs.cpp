@@ -7,6 +7,7 @@
 #include "locales/catalog_gen.h"
 #include "model/remote.h"
 #include "views/framework/format.h"
+#include "views/lfs/confirms.h"
 #include "views/lfs/lfs_part.h"
 #include "views/session/session_part.h"
 
@@ -109,7 +110,7 @@ void patternChanged(LFSPart& part, const std::string& repoID, const base::Err& e
   }
   s.clearError();
   if (clearInput) part.lfsPatternInput.clear();
-  s.toastMsg = std::move(toast);
+  s.ShowToast(std::move(toast));
   part.loadLFSPatterns();
   s.repoWritten({.worktree = true});
   s.refresh();
@@ -281,7 +282,7 @@ void LFSPart::lockLFSPath() {
         lockChanged(*this, repoID, err, [this, &s, out] {
           lfsLockInput.clear();
           lfsLockFilesOpen = false;
-          s.toastMsg = L::WorkbenchLFSLockCreated(out->Path);
+          s.ShowToast(L::WorkbenchLFSLockCreated(out->Path));
         });
       });
 }
@@ -290,7 +291,11 @@ void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
   SessionPart& s = session();
   if (lock.Path.empty() || lfsLocksBusy || !s.services.LFS()) return;
   confirmLFSLock = lock;
-  s.requestConfirm(lock.Mine ? "lfs-unlock" : "lfs-unlock-force");
+  if (lock.Mine) {
+    s.requestConfirm(lfs::ConfirmLFSUnlock{});
+  } else {
+    s.requestConfirm(lfs::ConfirmLFSUnlockForce{});
+  }
   s.refresh();
 }
 
@@ -310,7 +315,7 @@ void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
       [this, repoID, path](const base::Err& err) {
         SessionPart& s = session();
         lockChanged(*this, repoID, err,
-                    [&s, path] { s.toastMsg = L::WorkbenchLFSLockReleased(path); });
+                    [&s, path] { s.ShowToast(L::WorkbenchLFSLockReleased(path)); });
       });
 }
 

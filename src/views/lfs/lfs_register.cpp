@@ -1,5 +1,6 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/lfs/confirms.h"
 #include "views/lfs/lfs_part.h"
 #include "views/lfs/requests.h"
 #include "views/repos/requests.h"
@@ -13,20 +14,21 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(LFSPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"lfs-unlock", C::Warning, false, []() { return L::WorkbenchLFSUnlockTitle(); },
-                     [&part]() { return L::WorkbenchLFSUnlockMessage(part.confirmLFSLock.Path); },
-                     nullptr, []() { return L::WorkbenchLFSUnlock(); }});
-  s.confirmRows.add({"lfs-unlock-force", C::Warning, true,
-                     []() { return L::WorkbenchLFSForceUnlockTitle(); },
-                     [&part]() {
-                       std::string owner(base::TrimSpace(part.confirmLFSLock.Owner));
-                       if (owner.empty()) {
-                         return L::WorkbenchLFSForceUnlockUnknownOwner(part.confirmLFSLock.Path);
-                       }
-                       return L::WorkbenchLFSForceUnlockMessage(part.confirmLFSLock.Path, owner);
-                     },
-                     [&part]() { return part.confirmLFSLock.Path; },
-                     []() { return L::WorkbenchLFSForceUnlock(); }});
+  s.confirmRows.add<lfs::ConfirmLFSUnlock>(
+      {C::Warning, false, []() { return L::WorkbenchLFSUnlockTitle(); },
+       [&part]() { return L::WorkbenchLFSUnlockMessage(part.confirmLFSLock.Path); }, nullptr,
+       []() { return L::WorkbenchLFSUnlock(); }});
+  s.confirmRows.add<lfs::ConfirmLFSUnlockForce>(
+      {C::Warning, true, []() { return L::WorkbenchLFSForceUnlockTitle(); },
+       [&part]() {
+         std::string owner(base::TrimSpace(part.confirmLFSLock.Owner));
+         if (owner.empty()) {
+           return L::WorkbenchLFSForceUnlockUnknownOwner(part.confirmLFSLock.Path);
+         }
+         return L::WorkbenchLFSForceUnlockMessage(part.confirmLFSLock.Path, owner);
+       },
+       [&part]() { return part.confirmLFSLock.Path; },
+       []() { return L::WorkbenchLFSForceUnlock(); }});
 }
 
 }  // namespace
@@ -52,9 +54,11 @@ void registerLFS(LFSPart& part) {
       [&part](const lfs::OpenPatterns&) { part.openLFSPatterns(); });
   s.requests.handle<lfs::OpenLocks>([&part](const lfs::OpenLocks&) { part.openLFSLocks(); });
   addConfirmRows(part, s);
-  s.confirmActions.add("lfs-unlock", [&part]() { part.unlockLFSLock(part.confirmLFSLock, false); });
-  s.confirmActions.add("lfs-unlock-force",
-                       [&part]() { part.unlockLFSLock(part.confirmLFSLock, true); });
+  s.confirmActions.add<lfs::ConfirmLFSUnlock>(
+      [&part](const lfs::ConfirmLFSUnlock&) { part.unlockLFSLock(part.confirmLFSLock, false); });
+  s.confirmActions.add<lfs::ConfirmLFSUnlockForce>([&part](const lfs::ConfirmLFSUnlockForce&) {
+    part.unlockLFSLock(part.confirmLFSLock, true);
+  });
 
   // The LFS panel's frame hides it without cancelling a locks load.
   s.dialogTable.add(

@@ -55,8 +55,8 @@ TEST_F(LFSRepoTest, LockUnlockAndForceUnlockRunThroughGitLFS) {
   app_->lfsLockFilesOpen = true;
   app_->lockLFSPath();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchLFSLockCreated("art/map.psd"));
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchLFSLockCreated("art/map.psd"));
   EXPECT_TRUE(app_->lfsLockInput.empty());
   EXPECT_FALSE(app_->lfsLockFilesOpen);
   // the owner "Ada Lovelace" is user.name "ada lovelace": mine
@@ -66,26 +66,26 @@ TEST_F(LFSRepoTest, LockUnlockAndForceUnlockRunThroughGitLFS) {
   app_->lfsLockInput = "art/hero.psd";
   app_->lockLFSPath();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_lfs_locked") << app_->errorMsg;
+  EXPECT_EQ(app_->errorCode(), "git_lfs_locked") << app_->errorMsg();
   EXPECT_EQ(app_->lfsLockInput, "art/hero.psd");
   app_->clearError();
 
   // one's own lock: the plain confirmation, no force
   const model::LFSLock mine = app_->lfsLocks[1];
   app_->requestUnlockLFSLock(mine);
-  EXPECT_EQ(app_->confirmKind, "lfs-unlock");
+  EXPECT_EQ(app_->confirmKind(), "lfs-unlock");
   app_->confirmAccept();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchLFSLockReleased("art/map.psd"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchLFSLockReleased("art/map.psd"));
   EXPECT_EQ(lockedPaths(), (std::vector<std::string>{"art/hero.psd"}));
 
   // another's lock: the destructive confirmation naming the owner, forced
   app_->requestUnlockLFSLock(app_->lfsLocks[0]);
-  EXPECT_EQ(app_->confirmKind, "lfs-unlock-force");
+  EXPECT_EQ(app_->confirmKind(), "lfs-unlock-force");
   EXPECT_EQ(app_->confirmLFSLock.Owner, "Grace Hopper");
   app_->confirmAccept();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->lfsLocks.empty());
   EXPECT_EQ(server_.Releases(),
             (std::vector<Release>{{"art/map.psd", false}, {"art/hero.psd", true}}));
@@ -100,11 +100,11 @@ TEST_F(LFSRepoTest, ALockPathWithABlankIsListedAndReleasedAsItIs) {
   openPanel();
   ASSERT_EQ(lockedPaths(), (std::vector<std::string>{" a.psd", "a.psd mine"}));
   app_->requestUnlockLFSLock(app_->lfsLocks[0]);
-  EXPECT_EQ(app_->confirmKind, "lfs-unlock-force");
+  EXPECT_EQ(app_->confirmKind(), "lfs-unlock-force");
   app_->confirmAccept();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchLFSLockReleased(" a.psd"));
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchLFSLockReleased(" a.psd"));
   EXPECT_EQ(server_.Releases(), (std::vector<Release>{{" a.psd", true}}));
   EXPECT_EQ(lockedPaths(), (std::vector<std::string>{"a.psd mine"}));
 }
@@ -121,7 +121,7 @@ TEST_F(LFSRepoTest, AServerWithoutLockingShowsOnlyItsTextUntilALoadSucceeds) {
   host_.Drain();
   EXPECT_TRUE(app_->lfsLocksUnsupported);
   EXPECT_EQ(app_->lfsLocksError, L::ErrorsGitLFSUnsupported());
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->lfsLocksBusy);
 
   server_.SetUnsupported(false);
@@ -142,7 +142,7 @@ TEST_F(LFSRepoTest, ALocalBareRemoteListsNoLocksAndRefusesALockInTheBanner) {
   app_->lfsLockInput = "README.md";
   app_->lockLFSPath();
   host_.Drain();
-  EXPECT_FALSE(app_->errorCode.empty());
+  EXPECT_FALSE(app_->errorCode().empty());
   EXPECT_FALSE(app_->lfsLocksBusy);
   EXPECT_EQ(app_->lfsLockInput, "README.md");
 }
@@ -155,8 +155,8 @@ TEST_F(LFSRepoTest, PatternsAreTrackedAndUntrackedInGitattributes) {
   app_->lfsPatternInput = "  *.psd ";
   app_->trackLFSPattern();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchLFSTracked("*.psd"));
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchLFSTracked("*.psd"));
   EXPECT_TRUE(app_->lfsPatternInput.empty());
   EXPECT_EQ(app_->lfsPatterns, (std::vector<std::string>{"*.psd"}));
   EXPECT_NE(repo_.Read(".gitattributes").find("*.psd filter=lfs"), std::string::npos);
@@ -165,14 +165,14 @@ TEST_F(LFSRepoTest, PatternsAreTrackedAndUntrackedInGitattributes) {
   app_->lfsPatternInput = "-x";
   app_->trackLFSPattern();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_EQ(app_->lfsPatternInput, "-x");
   app_->clearError();
 
   app_->untrackLFSPattern(" *.psd");
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchLFSUntracked("*.psd"));
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchLFSUntracked("*.psd"));
   EXPECT_EQ(app_->lfsPatternInput, "-x");  // untracking keeps the input
   EXPECT_TRUE(app_->lfsPatterns.empty());
 }

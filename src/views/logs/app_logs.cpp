@@ -89,7 +89,7 @@ void LogsPart::copyLogLines() {
     text += lines[i];
   }
   session().host->Copy(text);
-  session().toastMsg = locales::LogsCopied();
+  session().ShowToast(locales::LogsCopied());
   session().refresh();
 }
 

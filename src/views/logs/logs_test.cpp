@@ -217,7 +217,7 @@ TEST_F(LogsPageTest, RefreshChoosesTheNewestFileWhenTheShownOneWasRotatedAway) {
   EXPECT_EQ(app->logSelected, 0);
   EXPECT_EQ(app->selectedLog, fileNames()[0]);
   EXPECT_TRUE(showsLine("after rotation"));
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
 }
 
 TEST_F(LogsPageTest, AFolderWithoutFilesShowsNoFileAndNoStaleLines) {
@@ -234,7 +234,7 @@ TEST_F(LogsPageTest, AFolderWithoutFilesShowsNoFileAndNoStaleLines) {
   EXPECT_EQ(app->logSelected, -1);
   EXPECT_EQ(app->selectedLog, "");
   EXPECT_TRUE(app->logLines.empty());
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
 }
 
 TEST_F(LogsPageTest, AFailedTailKeepsTheLinesShownAndSaysSo) {
@@ -245,7 +245,7 @@ TEST_F(LogsPageTest, AFailedTailKeepsTheLinesShownAndSaysSo) {
   host.Drain();
   EXPECT_EQ(app->selectedLog, "missing.log");
   EXPECT_TRUE(showsLine("still here"));
-  EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsInternal());
 }
 
 TEST_F(LogsPageTest, CopyTakesTheMatchingLinesAsStored) {
@@ -260,7 +260,7 @@ TEST_F(LogsPageTest, CopyTakesTheMatchingLinesAsStored) {
   app->copyLogLines();
   ASSERT_EQ(host.copied.size(), 1u);
   EXPECT_EQ(host.copied[0], shown[0] + "\n" + shown[1]);  // raw, no line feed at the end
-  EXPECT_EQ(app->toastMsg, locales::LogsCopied());
+  EXPECT_EQ(app->toastMsg(), locales::LogsCopied());
 
   app->logFilter = "no such text";
   app->copyLogLines();  // nothing to copy

@@ -7,6 +7,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_part.h"
 #include "views/session/session_part.h"
 
@@ -136,7 +137,7 @@ void OperationsPart::skipOperation() {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchOperationSkipped();
+          session().ShowToast(L::WorkbenchOperationSkipped());
         }
         session().repoWritten(kOperationMoved);
         session().refresh();
@@ -146,7 +147,7 @@ void OperationsPart::skipOperation() {
 void OperationsPart::requestAbortOperation() {
   if (!session().gitRepo || session().gitRepo->Root.empty() || operationKind().empty()) return;
   if (session().bisectRunRunning) return;
-  session().requestConfirm("abort-operation");
+  session().requestConfirm(operations::ConfirmAbortOperation{});
   session().refresh();
 }
 
@@ -180,9 +181,9 @@ void OperationsPart::abortOperation() {
         }
         session().abortCopyCmd.clear();
         if (!snap->ID.empty() && session().setUndoTarget(id, {*snap})) {
-          session().toastMsg = L::WorkbenchAbortSaved();
+          session().ShowToast(L::WorkbenchAbortSaved());
         } else {
-          session().toastMsg = L::WorkbenchAborted();
+          session().ShowToast(L::WorkbenchAborted());
         }
         session().repoWritten(kOperationMoved);
         session().refresh();
@@ -192,8 +193,7 @@ void OperationsPart::abortOperation() {
 void OperationsPart::requestStartBisect(const std::string& rawRev) {
   const std::string rev(base::TrimSpace(rawRev));
   if (rev.empty() || !operationKind().empty()) return;
-  session().confirmResetHash = rev;
-  session().requestConfirm("start-bisect");
+  session().requestConfirm(operations::ConfirmStartBisect{rev});
   session().refresh();
 }
 
@@ -215,7 +215,7 @@ void OperationsPart::runStartBisect(const std::string& rawRev) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchBisectStarted();
+          session().ShowToast(L::WorkbenchBisectStarted());
         }
         session().repoWrittenAfter(err, kOperationMoved);
         session().refresh();
@@ -238,7 +238,7 @@ void OperationsPart::bisectMark(const std::string& mark) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchBisectMarked(mark);
+          session().ShowToast(L::WorkbenchBisectMarked(mark));
         }
         session().repoWrittenAfter(err, kOperationMoved);
         session().refresh();
@@ -263,7 +263,7 @@ void OperationsPart::bisectMarkRev(const std::string& rawRev, const std::string&
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchBisectMarked(mark);
+          session().ShowToast(L::WorkbenchBisectMarked(mark));
         }
         session().repoWrittenAfter(err, kOperationMoved);
         session().refresh();

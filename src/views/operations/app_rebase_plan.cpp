@@ -12,6 +12,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/operations/confirms.h"
 #include "views/operations/events.h"
 #include "views/operations/operations_part.h"
 #include "views/session/session_part.h"
@@ -148,9 +149,9 @@ void OperationsPart::autosquashRebaseTodos() {
             session().reportError(err);
           } else {
             session().clearError();
-            session().toastMsg = *moved > 0
-                                     ? L::WorkbenchRebaseAutosquashDone(std::to_string(*moved))
-                                     : L::WorkbenchRebaseAutosquashNone();
+            session().ShowToast(*moved > 0
+                                    ? L::WorkbenchRebaseAutosquashDone(std::to_string(*moved))
+                                    : L::WorkbenchRebaseAutosquashNone());
             refreshAfterPlanEdit(*this);
           }
         }
@@ -158,7 +159,8 @@ void OperationsPart::autosquashRebaseTodos() {
       });
 }
 
-// ---- rewording ------------------------------------------------------------------
+// ---- rewording
+// ------------------------------------------------------------------
 
 void OperationsPart::openRebaseReword(int index, const std::string& line) {
   const std::string hash = planLineHash(line);
@@ -228,7 +230,7 @@ void OperationsPart::saveRebaseReword() {
         rebaseRewordOpen = false;
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
-        session().toastMsg = L::WorkbenchRewordQueued();
+        session().ShowToast(L::WorkbenchRewordQueued());
         refreshAfterPlanEdit(*this);
         session().refresh();
       });
@@ -273,7 +275,7 @@ void OperationsPart::saveCommitReword() {
         rebaseRewordDirect = false;
         rebaseRewordHash.clear();
         rebaseRewordText.clear();
-        session().toastMsg = L::WorkbenchRewordCommitDone();
+        session().ShowToast(L::WorkbenchRewordCommitDone());
         session().repoWritten(kRebaseMoved);
         session().refresh();
       });
@@ -309,13 +311,14 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
         }
         session().rebaseRewordPending.erase(stopped);
         session().clearError();
-        session().toastMsg = L::WorkbenchRewordApplied();
+        session().ShowToast(L::WorkbenchRewordApplied());
         session().repoWritten(kRebaseMoved);
         session().refresh();
       });
 }
 
-// ---- the interactive rebase's start ----------------------------------------------
+// ---- the interactive rebase's start
+// ----------------------------------------------
 
 void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& parents) {
   if (!planRepoOpen(session()) || !operationKind().empty()) return;
@@ -326,7 +329,7 @@ void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& pa
     rebaseStartBase.clear();
     rebaseStartRoot = true;
   }
-  session().requestConfirm("interactive-rebase");
+  session().requestConfirm(operations::ConfirmInteractiveRebase{});
   session().refresh();
 }
 
@@ -350,7 +353,7 @@ void OperationsPart::runInteractiveRebase() {
           return;
         }
         session().clearError();
-        session().toastMsg = L::WorkbenchInteractiveRebaseStarted();
+        session().ShowToast(L::WorkbenchInteractiveRebaseStarted());
         // the selected commits were rewritten
         session().events.publish(operations::CommitsRewritten{});
         session().repoWritten(kRebaseMoved);

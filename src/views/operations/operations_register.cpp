@@ -2,6 +2,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_part.h"
 #include "views/operations/requests.h"
 #include "views/session/session_part.h"
@@ -21,22 +22,25 @@ std::string shortRev(std::string_view rev) {
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s, const OperationsPart& part) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"abort-operation", C::Warning, true, []() { return L::WorkbenchAbortTitle(); },
-                     [&s]() { return L::WorkbenchAbortMessage(operationLabel(s)); },
-                     []() { return L::ModalSnapshotNote(); },
-                     []() { return L::WorkbenchAbort(); }});
-  s.confirmRows.add(
-      {"start-bisect", C::Branch, false, []() { return L::WorkbenchStartBisectTitle(); },
-       [&s]() { return L::WorkbenchStartBisectMessage(s.confirmResetHash); },
+  s.confirmRows.add<operations::ConfirmAbortOperation>(
+      {C::Warning, true, []() { return L::WorkbenchAbortTitle(); },
+       [&s]() { return L::WorkbenchAbortMessage(operationLabel(s)); },
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchAbort(); }});
+  s.confirmRows.add<operations::ConfirmStartBisect>(
+      {C::Branch, false, []() { return L::WorkbenchStartBisectTitle(); },
+       [&s]() {
+         return L::WorkbenchStartBisectMessage(
+             s.confirming<operations::ConfirmStartBisect>()->commit);
+       },
        []() { return L::WorkbenchStartBisectNote(); }, []() { return L::WorkbenchStartBisect(); }});
-  s.confirmRows.add({"interactive-rebase", C::Warning, true,
-                     []() { return L::WorkbenchInteractiveRebaseTitle(); },
-                     [&part]() {
-                       if (part.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
-                       return L::WorkbenchInteractiveRebaseMessage(shortRev(part.rebaseStartBase));
-                     },
-                     []() { return L::WorkbenchInteractiveRebaseNote(); },
-                     []() { return L::WorkbenchInteractiveRebaseAction(); }});
+  s.confirmRows.add<operations::ConfirmInteractiveRebase>(
+      {C::Warning, true, []() { return L::WorkbenchInteractiveRebaseTitle(); },
+       [&part]() {
+         if (part.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
+         return L::WorkbenchInteractiveRebaseMessage(shortRev(part.rebaseStartBase));
+       },
+       []() { return L::WorkbenchInteractiveRebaseNote(); },
+       []() { return L::WorkbenchInteractiveRebaseAction(); }});
 }
 
 }  // namespace
@@ -75,9 +79,12 @@ void registerOperations(OperationsPart& part) {
     part.bisectMarkRev(r.commit, r.verdict == operations::BisectVerdict::Good ? "good" : "bad");
   });
   addConfirmRows(s, part);
-  s.confirmActions.add("abort-operation", [&part]() { part.abortOperation(); });
-  s.confirmActions.add("start-bisect", [&part, &s]() { part.runStartBisect(s.confirmResetHash); });
-  s.confirmActions.add("interactive-rebase", [&part]() { part.runInteractiveRebase(); });
+  s.confirmActions.add<operations::ConfirmAbortOperation>(
+      [&part](const operations::ConfirmAbortOperation&) { part.abortOperation(); });
+  s.confirmActions.add<operations::ConfirmStartBisect>(
+      [&part](const operations::ConfirmStartBisect& c) { part.runStartBisect(c.commit); });
+  s.confirmActions.add<operations::ConfirmInteractiveRebase>(
+      [&part](const operations::ConfirmInteractiveRebase&) { part.runInteractiveRebase(); });
 
   s.dialogTable.add(
       kRewordDialog, 220, [&part]() { return part.rebaseRewordOpen; },

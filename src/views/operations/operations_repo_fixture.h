@@ -56,7 +56,7 @@ class OperationsRepoTestOn : public Base {
     host_.Drain();
   }
   void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
+    ASSERT_TRUE(app_->confirmOpen());
     app_->confirmAccept();
     host_.Drain();
   }

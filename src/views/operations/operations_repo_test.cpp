@@ -11,6 +11,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_part.h"
 #include "views/operations/operations_repo_fixture.h"
 #include "views/session/part_fixture.h"
@@ -36,7 +37,7 @@ TEST_F(OperationsRepoTest, EachKindContinuesOnceResolved) {
     // Git refuses to continue over a conflict; the banner says so.
     app_->continueOperation();
     host_.Drain();
-    EXPECT_FALSE(app_->errorMsg.empty());
+    EXPECT_FALSE(app_->errorMsg().empty());
     EXPECT_EQ(op().Kind, kind);
 
     repo_->Write("a.txt", "resolved\n");
@@ -44,7 +45,7 @@ TEST_F(OperationsRepoTest, EachKindContinuesOnceResolved) {
     refresh();
     app_->continueOperation();
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(op().Kind, "");
     EXPECT_EQ(repo_->Git({"show", "HEAD:a.txt"}), "resolved\n");
     EXPECT_EQ(repo_->Git({"status", "--porcelain"}), "");
@@ -70,8 +71,8 @@ TEST_F(OperationsRepoTest, SkipWhereGitCanAndNeverForAMerge) {
       EXPECT_EQ(op().Kind, "merge");
       continue;
     }
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchOperationSkipped());
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchOperationSkipped());
     EXPECT_EQ(op().Kind, "");
     // The only step is gone: a rebase ends on the other branch, the rest
     // where they started.
@@ -88,7 +89,7 @@ TEST_F(OperationsRepoTest, FailedAbortOffersTheCommandAndNoRefresh) {
   repo_->Write(".git/index.lock", "");
   app_->requestAbortOperation();
   accept();
-  EXPECT_EQ(app_->errorCode, "git_locked");
+  EXPECT_EQ(app_->errorCode(), "git_locked");
   EXPECT_EQ(app_->abortCopyCmd, "git cherry-pick --abort");
   EXPECT_EQ(op().Kind, "cherry-pick");
   // The copy command survives the status reads that follow.
@@ -109,8 +110,8 @@ TEST_F(OperationsRepoTest, AbortFailingForAnyOtherReasonSaysSoWithTheCommand) {
   repo_->Git({"cherry-pick", "--abort"});
   app_->requestAbortOperation();
   accept();
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchAbortFailed());
-  EXPECT_EQ(app_->errorCode, "git");
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchAbortFailed());
+  EXPECT_EQ(app_->errorCode(), "git");
   EXPECT_EQ(app_->abortCopyCmd, "git cherry-pick --abort");
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
@@ -128,21 +129,22 @@ TEST_F(OperationsRepoTest, BisectOverAHundredCommitsFindsTheCulprit) {
   open(repo_->Root());
 
   app_->requestStartBisect(tip);
-  EXPECT_EQ(app_->confirmResetHash, tip);
+  ASSERT_TRUE(app_->confirming<operations::ConfirmStartBisect>());
+  EXPECT_EQ(app_->confirming<operations::ConfirmStartBisect>()->commit, tip);
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBisectStarted());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBisectStarted());
   EXPECT_EQ(op().Kind, "bisect");
   EXPECT_EQ(app_->operationHint(), L::WorkbenchOperationHintBisect());
   // a mark refused before Git keeps its banner: no status read clears it
   app_->bisectMark("maybe");
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "validation");
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_EQ(app_->errorCode(), "validation");
+  EXPECT_FALSE(app_->errorMsg().empty());
   // the commit menu's mark of a chosen commit
   app_->bisectMarkRev(first, "good");
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBisectMarked("good"));
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBisectMarked("good"));
 
   int marks = 0;
   for (; marks < 12; ++marks) {
@@ -155,7 +157,7 @@ TEST_F(OperationsRepoTest, BisectOverAHundredCommitsFindsTheCulprit) {
     }
     app_->bisectMark(repo_->Read("state.txt") == "broken\n" ? "bad" : "good");
     host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
   EXPECT_LE(marks, 8);
   EXPECT_EQ(repo_->Git({"rev-parse", "refs/bisect/bad"}), culprit + "\n");
@@ -193,8 +195,8 @@ TEST_F(OperationsRepoTest, DirectRewordOfHeadAndOfAnOlderCommit) {
   app_->rebaseRewordText = " older, reworded ";
   app_->saveRebaseReword();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRewordCommitDone());
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRewordCommitDone());
   EXPECT_FALSE(app_->rebaseRewordOpen);
   EXPECT_EQ(op().Kind, "");
   EXPECT_EQ(subjects(base + "..HEAD"), "older, reworded\nnewest\n");

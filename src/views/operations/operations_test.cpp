@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_part.h"
 #include "views/session/part_fixture.h"
 
@@ -174,15 +175,16 @@ TEST_F(OperationsAppTest, GuardsThatSendNothing) {
   app_->requestInteractiveRebase({"p"});
   app_->openCommitReword("abc", "subject");
   app_->skipOperation();  // a merge skips no step
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   EXPECT_FALSE(app_->rebaseRewordOpen);
 
   op() = {};
   app_->requestStartBisect("   ");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->requestStartBisect("  abc1234  ");
-  EXPECT_EQ(app_->confirmKind, "start-bisect");
-  EXPECT_EQ(app_->confirmResetHash, "abc1234");
+  EXPECT_EQ(app_->confirmKind(), "start-bisect");
+  ASSERT_TRUE(app_->confirming<operations::ConfirmStartBisect>());
+  EXPECT_EQ(app_->confirming<operations::ConfirmStartBisect>()->commit, "abc1234");
   app_->confirmCancel();
   app_->settleConfirm();
 
@@ -192,22 +194,22 @@ TEST_F(OperationsAppTest, GuardsThatSendNothing) {
   app_->requestAbortOperation();
   app_->bisectMarkRev("abc", "good");
   app_->bisectMark("bad");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->bisectRunRunning = false;
   app_->requestAbortOperation();
-  EXPECT_EQ(app_->confirmKind, "abort-operation");
+  EXPECT_EQ(app_->confirmKind(), "abort-operation");
   EXPECT_TRUE(host_.tasks.empty());
 }
 
 TEST_F(OperationsAppTest, InteractiveRebaseBaseOrRoot) {
   app_->requestInteractiveRebase({"p1", "p2"});
-  EXPECT_EQ(app_->confirmKind, "interactive-rebase");
+  EXPECT_EQ(app_->confirmKind(), "interactive-rebase");
   EXPECT_EQ(app_->rebaseStartBase, "p1");
   EXPECT_FALSE(app_->rebaseStartRoot);
   app_->confirmCancel();
   app_->settleConfirm();
   app_->requestInteractiveRebase({});
-  EXPECT_EQ(app_->confirmKind, "interactive-rebase");
+  EXPECT_EQ(app_->confirmKind(), "interactive-rebase");
   EXPECT_TRUE(app_->rebaseStartBase.empty());
   EXPECT_TRUE(app_->rebaseStartRoot);
 }

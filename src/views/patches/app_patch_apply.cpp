@@ -6,6 +6,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/patches/confirms.h"
 #include "views/patches/patch_tasks.h"
 #include "views/patches/patches_part.h"
 #include "views/session/session_part.h"
@@ -64,7 +65,7 @@ void PatchesPart::ApplyPatchFromClipboard() {
         apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard text is too large"));
   } else {
     pendingPatchText = std::move(text);
-    s.requestConfirm("apply-clipboard-patch");
+    s.requestConfirm(patches::ConfirmApplyClipboardPatch{});
   }
   s.refresh();
 }
@@ -89,7 +90,7 @@ void PatchesPart::ApplyMailbox() {
       patchAskFile(s, false, L::WorkbenchApplyMailboxTitle(), std::string_view(), kPatchExts);
   if (base::TrimSpace(file).empty()) return;
   pendingMailboxPath = file;
-  s.requestConfirm("apply-mailbox");
+  s.requestConfirm(patches::ConfirmApplyMailbox{});
   s.refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/patches/confirms.h"
 #include "views/patches/patches_part.h"
 #include "views/patches/requests.h"
 #include "views/session/session_part.h"
@@ -22,16 +23,15 @@ std::string baseName(std::string_view path) {
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& app, const PatchesPart& part) {
   using C = ConfirmIcon;
-  app.confirmRows.add({"apply-clipboard-patch", C::Warning, true,
-                       []() { return L::WorkbenchApplyClipboardTitle(); },
-                       [&part]() {
-                         return L::WorkbenchApplyClipboardMessage(
-                             formatBytes(static_cast<int64_t>(part.pendingPatchText.size())));
-                       },
-                       []() { return L::WorkbenchApplyPatchNote(); },
-                       []() { return L::WorkbenchApplyPatch(); }});
-  app.confirmRows.add(
-      {"apply-mailbox", C::Warning, true, []() { return L::WorkbenchApplyMailboxTitle(); },
+  app.confirmRows.add<patches::ConfirmApplyClipboardPatch>(
+      {C::Warning, true, []() { return L::WorkbenchApplyClipboardTitle(); },
+       [&part]() {
+         return L::WorkbenchApplyClipboardMessage(
+             formatBytes(static_cast<int64_t>(part.pendingPatchText.size())));
+       },
+       []() { return L::WorkbenchApplyPatchNote(); }, []() { return L::WorkbenchApplyPatch(); }});
+  app.confirmRows.add<patches::ConfirmApplyMailbox>(
+      {C::Warning, true, []() { return L::WorkbenchApplyMailboxTitle(); },
        [&part]() { return L::WorkbenchApplyMailboxMessage(baseName(part.pendingMailboxPath)); },
        []() { return L::WorkbenchApplyMailboxNote(); },
        []() { return L::WorkbenchApplyMailbox(); }});
@@ -70,8 +70,10 @@ void registerPatches(PatchesPart& part) {
   s.requests.handle<patches::SaveCommitFile>(
       [&part](const patches::SaveCommitFile& a) { part.saveCommitFile(a.commit, a.path); });
   addConfirmRows(s, part);
-  s.confirmActions.add("apply-clipboard-patch", [&part]() { part.runApplyClipboardPatch(); });
-  s.confirmActions.add("apply-mailbox", [&part]() { part.runApplyMailbox(); });
+  s.confirmActions.add<patches::ConfirmApplyClipboardPatch>(
+      [&part](const patches::ConfirmApplyClipboardPatch&) { part.runApplyClipboardPatch(); });
+  s.confirmActions.add<patches::ConfirmApplyMailbox>(
+      [&part](const patches::ConfirmApplyMailbox&) { part.runApplyMailbox(); });
 }
 
 }  // namespace larkspire::views

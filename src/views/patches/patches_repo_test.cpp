@@ -45,17 +45,17 @@ TEST_F(PatchesRepoTest, ASavedPatchAppliesToAnotherRepositorysWorkTree) {
   EXPECT_EQ(host_.fileAsks[0].title, L::WorkbenchSavePatchTitle());
   EXPECT_EQ(host_.fileAsks[0].name, "1a2b3c4.patch");
   EXPECT_EQ(host_.fileAsks[0].exts, (std::vector<std::string>{"patch", "diff"}));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchSaved());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPatchSaved());
   ASSERT_NE(readFile(dest).find("Subject: [PATCH] Shout two"), std::string::npos);
 
   open(other_.Root());
   const std::string head = other_.Head();
   host_.pickFileAnswer = dest;
   app_->ApplyPatch();
-  EXPECT_FALSE(app_->confirmOpen) << "a patch file is applied without a confirmation";
+  EXPECT_FALSE(app_->confirmOpen()) << "a patch file is applied without a confirmation";
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchApplied());
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPatchApplied());
   EXPECT_EQ(other_.Read("a.txt"), "one\nTWO\nthree\n");
   // the work tree only: nothing staged, nothing committed
   EXPECT_EQ(other_.Head(), head);
@@ -64,7 +64,7 @@ TEST_F(PatchesRepoTest, ASavedPatchAppliesToAnotherRepositorysWorkTree) {
   // Applied twice, it no longer fits: the banner, the file as it was.
   app_->ApplyPatch();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_patch");
+  EXPECT_EQ(app_->errorCode(), "git_patch");
   EXPECT_EQ(other_.Read("a.txt"), "one\nTWO\nthree\n");
 }
 
@@ -93,13 +93,13 @@ TEST_F(PatchesRepoTest, TheClipboardIsCheckedBeforeItsConfirmation) {
     app_->pendingPatchText.clear();
     host_.copied = {c.clipboard};
     app_->ApplyPatchFromClipboard();
-    EXPECT_EQ(app_->confirmOpen, c.confirms);
+    EXPECT_EQ(app_->confirmOpen(), c.confirms);
     if (c.confirms) {
-      EXPECT_EQ(app_->confirmKind, "apply-clipboard-patch");
+      EXPECT_EQ(app_->confirmKind(), "apply-clipboard-patch");
       EXPECT_EQ(app_->pendingPatchText, c.clipboard) << "kept untrimmed";
-      EXPECT_TRUE(app_->errorMsg.empty());
+      EXPECT_TRUE(app_->errorMsg().empty());
     } else {
-      EXPECT_EQ(app_->errorCode, "validation");
+      EXPECT_EQ(app_->errorCode(), "validation");
       EXPECT_TRUE(app_->pendingPatchText.empty());
     }
   }
@@ -111,7 +111,7 @@ TEST_F(PatchesRepoTest, TheClipboardIsCheckedBeforeItsConfirmation) {
   EXPECT_TRUE(app_->pendingPatchText.empty());
   EXPECT_EQ(host_.tasks.back(), "git.patch.apply");
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPatchApplied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPatchApplied());
   EXPECT_EQ(other_.Read("a.txt"), "one\n2\nthree\n");
 }
 
@@ -187,7 +187,7 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
     c.run(*app_);
     host_.Drain();
     EXPECT_EQ(std::ranges::count(host_.tasks, c.task), 1);
-    EXPECT_EQ(app_->toastMsg, c.toast);
+    EXPECT_EQ(app_->toastMsg(), c.toast);
     c.check(readFile(dest));
   }
 }
@@ -195,13 +195,13 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
 TEST_F(PatchesRepoTest, AResultForARepositoryNoLongerShownIsDropped) {
   const std::string change = repo_.CommitFile("a.txt", "one\nTWO\nthree\n", "Shout two");
   open(repo_.Root());
-  app_->toastMsg.clear();
+  app_->clearToast();
   app_->copyCommitPatch(change);
   app_->gitRepo->ID = other_.Root();  // another repository is shown by now
   host_.Drain();
   EXPECT_TRUE(host_.copied.empty());
-  EXPECT_TRUE(app_->toastMsg.empty());
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->toastMsg().empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 }
 
 }  // namespace

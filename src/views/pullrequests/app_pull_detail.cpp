@@ -12,6 +12,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/pullrequests/confirms.h"
 #include "views/pullrequests/pullrequests_part.h"
 #include "views/session/session_part.h"
 
@@ -42,7 +43,8 @@ bool bodyValid(std::string_view event, size_t chars, bool blank) {
 
 }  // namespace
 
-// ---- texts --------------------------------------------------------------------
+// ---- texts
+// --------------------------------------------------------------------
 
 std::string mergeMethodLabel(std::string_view method) {
   if (method == model::pull_request_merge_method::Merge) {
@@ -86,7 +88,8 @@ void ReviewTextMeasure::update(const std::string& body) {
   blank = trimmed.empty();
 }
 
-// ---- opening and loading ----------------------------------------------------------
+// ---- opening and loading
+// ----------------------------------------------------------
 
 const model::PullRequest* PullRequestsPart::forgeListItem(int64_t number) const {
   for (const model::PullRequest& pr : forgeInfo.Items) {
@@ -227,7 +230,8 @@ void PullRequestsPart::syncMergeMethod() {
   }
 }
 
-// ---- merging ------------------------------------------------------------------------
+// ---- merging
+// ------------------------------------------------------------------------
 
 bool PullRequestsPart::canMergePullRequest() const {
   const SessionPart& s = session();
@@ -243,7 +247,7 @@ void PullRequestsPart::requestMergePullRequest() {
   SessionPart& s = session();
   if (!canMergePullRequest()) return;
   forgeMergeErr.clear();
-  s.requestConfirm("merge-pull-request");
+  s.requestConfirm(pullrequests::ConfirmMergePullRequest{});
   s.refresh();
 }
 
@@ -282,7 +286,8 @@ void PullRequestsPart::submitMergePullRequest() {
       finish, finish);
 }
 
-// ---- reviewing ----------------------------------------------------------------------
+// ---- reviewing
+// ----------------------------------------------------------------------
 
 bool PullRequestsPart::reviewEventSupported(std::string_view event) const {
   const std::vector<std::string>& offered = forgeDetail.ReviewEvents;
@@ -303,7 +308,7 @@ void PullRequestsPart::requestPullRequestReview(const std::string& event) {
   if (!canSubmitReview(event)) return;
   forgeReviewErr.clear();
   forgeReviewEvent = event;
-  s.requestConfirm("review-pull-request");
+  s.requestConfirm(pullrequests::ConfirmReviewPullRequest{});
   s.refresh();
 }
 
@@ -344,7 +349,8 @@ void PullRequestsPart::submitPullRequestReview() {
       finish, finish);
 }
 
-// ---- notes and the error pane -------------------------------------------------------
+// ---- notes and the error pane
+// -------------------------------------------------------
 
 ForgeNote PullRequestsPart::mergeStateNote() const {
   const model::PullRequestDetail& d = forgeDetail;

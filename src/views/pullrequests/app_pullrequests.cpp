@@ -14,6 +14,7 @@
 #include "locales/catalog_gen.h"
 #include "model/history.h"
 #include "service/api/credential_store_failure.h"
+#include "views/pullrequests/confirms.h"
 #include "views/pullrequests/pullrequests_part.h"
 #include "views/session/session_part.h"
 
@@ -389,7 +390,7 @@ void PullRequestsPart::requestCreatePullRequest() {
     forgeCreateErr = L::WorkbenchCreatePullRequestSameBranch();
   } else {
     forgeCreateErr.clear();
-    s.requestConfirm("create-pull-request");
+    s.requestConfirm(pullrequests::ConfirmCreatePullRequest{});
   }
   s.refresh();
 }

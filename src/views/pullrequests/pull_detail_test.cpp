@@ -267,14 +267,14 @@ TEST_F(PullDetailTest, MergeOfEachState) {
     const size_t before = count();
     app_->requestMergePullRequest();
     if (!c.allowed) {
-      EXPECT_FALSE(app_->confirmOpen);
+      EXPECT_FALSE(app_->confirmOpen());
       host_.Drain();
       EXPECT_EQ(sent(before), std::vector<std::string>{});
       app_->closePullRequestDetail();
       continue;
     }
-    ASSERT_TRUE(app_->confirmOpen);
-    EXPECT_EQ(app_->confirmKind, "merge-pull-request");
+    ASSERT_TRUE(app_->confirmOpen());
+    EXPECT_EQ(app_->confirmKind(), "merge-pull-request");
     app_->confirmAccept();
     EXPECT_TRUE(app_->forgeMergeBusy());
     EXPECT_FALSE(app_->canMergePullRequest());
@@ -284,7 +284,7 @@ TEST_F(PullDetailTest, MergeOfEachState) {
     EXPECT_EQ(countOf(reqs, "PUT " + kPull + "/merge"), 1u);
     EXPECT_EQ(countOf(reqs, "DELETE " + kRepo + "/git/refs/heads/topic"),
               c.deleteBranch && !c.fork ? 1u : 0u);
-    EXPECT_EQ(app_->toastMsg, c.toast);
+    EXPECT_EQ(app_->toastMsg(), c.toast);
     EXPECT_FALSE(app_->forgeDetailOpen);
     EXPECT_FALSE(app_->forgeMergeBusy());
     EXPECT_EQ(countOf(reqs, "GET " + kRepo +
@@ -304,7 +304,7 @@ TEST_F(PullDetailTest, AFailedMergeKeepsTheDialogOpen) {
   host_.Drain();
   EXPECT_TRUE(app_->forgeDetailOpen);
   EXPECT_EQ(app_->forgeMergeErr, L::ErrorsForgeMergeConflict());
-  EXPECT_EQ(app_->errorCode, "forge_merge_conflict");
+  EXPECT_EQ(app_->errorCode(), "forge_merge_conflict");
   EXPECT_EQ(app_->forgeMergeMethod, "squash");
   EXPECT_TRUE(app_->forgeMergeDelete);
   EXPECT_TRUE(app_->canMergePullRequest()) << "it can be asked again";
@@ -333,7 +333,7 @@ TEST_F(PullDetailTest, ReviewTextAtTheCap) {
   }
   const size_t before = count();
   app_->requestPullRequestReview("comment");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->forgeReviewEvent = "comment";
   app_->submitPullRequestReview();  // refused even when asked directly
   host_.Drain();
@@ -344,7 +344,7 @@ TEST_F(PullDetailTest, ReviewTextAtTheCap) {
   EXPECT_FALSE(tooLong);
   EXPECT_EQ(app_->reviewCounter(), "8000 / 8000");
   app_->requestPullRequestReview("comment");
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   app_->confirmAccept();
   host_.Drain();
   const auto reqs = server_.Requests();
@@ -352,7 +352,7 @@ TEST_F(PullDetailTest, ReviewTextAtTheCap) {
       std::find_if(reqs.begin(), reqs.end(), [](const auto& r) { return r.method == "POST"; });
   ASSERT_NE(post, reqs.end());
   EXPECT_EQ(Json::parse(post->body)["body"], repeat(face, 8000));
-  EXPECT_EQ(app_->toastMsg,
+  EXPECT_EQ(app_->toastMsg(),
             L::WorkbenchPullRequestReviewDone(L::WorkbenchPullRequestReviewComment(), "7"));
   EXPECT_EQ(app_->forgeReviewBody, "");
 }
@@ -392,7 +392,7 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
     app_->forgeReviewBody = "";
     EXPECT_EQ(app_->canSubmitReview(c.event), c.blankAllowed);
     app_->requestPullRequestReview(c.event);
-    EXPECT_EQ(app_->confirmOpen, c.blankAllowed);
+    EXPECT_EQ(app_->confirmOpen(), c.blankAllowed);
     app_->confirmCancel();
 
     // The confirmation names the action and the pull request; nothing is
@@ -400,8 +400,8 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
     app_->forgeReviewBody = c.typed;
     const size_t before = count();
     app_->requestPullRequestReview(c.event);
-    ASSERT_TRUE(app_->confirmOpen);
-    EXPECT_EQ(app_->confirmKind, "review-pull-request");
+    ASSERT_TRUE(app_->confirmOpen());
+    EXPECT_EQ(app_->confirmKind(), "review-pull-request");
     EXPECT_EQ(app_->forgeReviewEvent, c.event);
     const std::optional<ConfirmView> ask = pendingConfirm(*app_, false);
     ASSERT_TRUE(ask.has_value());
@@ -425,8 +425,8 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
         << "the service's read, the review, then the dialog's reload";
     EXPECT_EQ(countOf(reqs, "POST " + kPull + "/reviews"), 1u);
     EXPECT_EQ(Json::parse(server_.Requests()[before + 1].body), c.review);
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchPullRequestReviewDone(c.label, "7"));
-    EXPECT_EQ(app_->errorMsg, "") << "the last case's refusal is cleared";
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchPullRequestReviewDone(c.label, "7"));
+    EXPECT_EQ(app_->errorMsg(), "") << "the last case's refusal is cleared";
     EXPECT_EQ(app_->forgeReviewBody, "");
     EXPECT_EQ(app_->forgeReviewEvent, "");
     EXPECT_EQ(app_->forgeReviewErr, "");
@@ -437,7 +437,7 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
     // The forge refuses: the error shows in the section and the banner.
     server_.On("POST", kPull + "/reviews", reply({{"message", "Validation Failed"}}, 422));
     app_->forgeReviewBody = c.typed;
-    app_->toastMsg.clear();
+    app_->clearToast();
     app_->requestPullRequestReview(c.event);
     const size_t refused = count();
     app_->confirmAccept();
@@ -446,9 +446,9 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
     EXPECT_EQ(reqs, (std::vector<std::string>{"GET " + kPull, "POST " + kPull + "/reviews"}))
         << "sent once, never retried, and no reload";
     EXPECT_EQ(app_->forgeReviewErr, L::ErrorsForgeRejected());
-    EXPECT_EQ(app_->errorMsg, L::ErrorsForgeRejected());
-    EXPECT_EQ(app_->errorCode, "forge_rejected");
-    EXPECT_EQ(app_->toastMsg, "");
+    EXPECT_EQ(app_->errorMsg(), L::ErrorsForgeRejected());
+    EXPECT_EQ(app_->errorCode(), "forge_rejected");
+    EXPECT_EQ(app_->toastMsg(), "");
     EXPECT_EQ(app_->forgeReviewBody, c.typed);
     EXPECT_FALSE(app_->forgeReviewBusy());
     EXPECT_TRUE(app_->forgeDetailOpen);
@@ -468,7 +468,7 @@ TEST_F(PullDetailTest, AReviewAnsweredLateChangesNothingOfTheNewView) {
                refused ? reply({{"message", "Validation Failed"}}, 422) : reply({{"id", 80}}));
     open(7);
     app_->forgeReviewBody = "Late";
-    app_->toastMsg.clear();
+    app_->clearToast();
     app_->requestPullRequestReview("comment");
     app_->confirmAccept();  // the review goes out now; its answer waits
     ASSERT_TRUE(app_->forgeReviewBusy());
@@ -477,8 +477,8 @@ TEST_F(PullDetailTest, AReviewAnsweredLateChangesNothingOfTheNewView) {
     app_->gitRepo->ID = "/elsewhere";
     host_.Drain();
     EXPECT_FALSE(app_->forgeReviewBusy());
-    EXPECT_EQ(app_->toastMsg, "");
-    EXPECT_EQ(app_->errorMsg, "");
+    EXPECT_EQ(app_->toastMsg(), "");
+    EXPECT_EQ(app_->errorMsg(), "");
     EXPECT_EQ(app_->forgeReviewErr, "");
     EXPECT_EQ(app_->forgeReviewBody, "Late");
     EXPECT_EQ(app_->forgeReviewEvent, "comment");
@@ -500,7 +500,7 @@ TEST_F(PullDetailTest, AReviewAnsweredLateChangesNothingOfTheNewView) {
   app_->openPullRequestDetail(8);
   EXPECT_FALSE(app_->forgeReviewBusy()) << "opening another one ends the busy state";
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg,
+  EXPECT_EQ(app_->toastMsg(),
             L::WorkbenchPullRequestReviewDone(L::WorkbenchPullRequestReviewComment(), "7"));
   EXPECT_EQ(app_->forgeDetailFor, 8);
   EXPECT_EQ(app_->forgeDetail.Number, 8);
@@ -529,8 +529,8 @@ TEST_F(PullDetailTest, AGitLabApprovalWithText) {
 
   app_->forgeReviewBody = "ship it";
   app_->requestPullRequestReview("approve");
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "review-pull-request");
+  ASSERT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "review-pull-request");
   EXPECT_EQ(app_->forgeReviewEvent, "approve");
   const size_t before = count();
   app_->confirmAccept();
@@ -548,7 +548,7 @@ TEST_F(PullDetailTest, AGitLabApprovalWithText) {
   EXPECT_EQ(countOf(reqs, "POST " + kLab + "/approve"), 1u);
   const auto all = server_.Requests();
   EXPECT_EQ(Json::parse(all[before + 1].body)["body"], "ship it");
-  EXPECT_EQ(app_->toastMsg,
+  EXPECT_EQ(app_->toastMsg(),
             L::WorkbenchPullRequestReviewDone(L::WorkbenchPullRequestReviewApprove(), "133"));
   EXPECT_EQ(app_->forgeReviewBody, "");
   EXPECT_EQ(app_->forgeReviewEvent, "");

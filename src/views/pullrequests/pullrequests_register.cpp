@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/window_events.h"
+#include "views/pullrequests/confirms.h"
 #include "views/pullrequests/pullrequests_part.h"
 #include "views/session/session_part.h"
 
@@ -11,32 +12,31 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s, const PullRequestsPart& part) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"create-pull-request", C::Cloud, false,
-                     []() { return L::WorkbenchCreatePullRequestTitle(); },
-                     [&part]() {
-                       return L::WorkbenchCreatePullRequestConfirmMessage(part.forgeCreateSource,
-                                                                          part.forgeCreateTarget);
-                     },
-                     []() { return L::WorkbenchCreatePullRequestNote(); },
-                     []() { return L::WorkbenchCreatePullRequest(); }});
-  s.confirmRows.add({"merge-pull-request", C::Cloud, false,
-                     []() { return L::WorkbenchPullRequestMergeConfirmTitle(); },
-                     [&part]() {
-                       return L::WorkbenchPullRequestMergeConfirmMessage(
-                           part.forgeDetail.Title, confirmCount(part.forgeDetailFor),
-                           part.forgeDetail.Target);
-                     },
-                     []() { return L::WorkbenchPullRequestMergeNote(); },
-                     []() { return L::WorkbenchPullRequestMergeConfirmAction(); }});
-  s.confirmRows.add({"review-pull-request", C::Cloud, false,
-                     []() { return L::WorkbenchPullRequestReviewConfirmTitle(); },
-                     [&part]() {
-                       return L::WorkbenchPullRequestReviewConfirmMessage(
-                           reviewEventLabel(part.forgeReviewEvent), part.forgeDetail.Title,
-                           confirmCount(part.forgeDetailFor));
-                     },
-                     []() { return L::WorkbenchPullRequestReviewNote(); },
-                     [&part]() { return reviewEventLabel(part.forgeReviewEvent); }});
+  s.confirmRows.add<pullrequests::ConfirmCreatePullRequest>(
+      {C::Cloud, false, []() { return L::WorkbenchCreatePullRequestTitle(); },
+       [&part]() {
+         return L::WorkbenchCreatePullRequestConfirmMessage(part.forgeCreateSource,
+                                                            part.forgeCreateTarget);
+       },
+       []() { return L::WorkbenchCreatePullRequestNote(); },
+       []() { return L::WorkbenchCreatePullRequest(); }});
+  s.confirmRows.add<pullrequests::ConfirmMergePullRequest>(
+      {C::Cloud, false, []() { return L::WorkbenchPullRequestMergeConfirmTitle(); },
+       [&part]() {
+         return L::WorkbenchPullRequestMergeConfirmMessage(
+             part.forgeDetail.Title, confirmCount(part.forgeDetailFor), part.forgeDetail.Target);
+       },
+       []() { return L::WorkbenchPullRequestMergeNote(); },
+       []() { return L::WorkbenchPullRequestMergeConfirmAction(); }});
+  s.confirmRows.add<pullrequests::ConfirmReviewPullRequest>(
+      {C::Cloud, false, []() { return L::WorkbenchPullRequestReviewConfirmTitle(); },
+       [&part]() {
+         return L::WorkbenchPullRequestReviewConfirmMessage(reviewEventLabel(part.forgeReviewEvent),
+                                                            part.forgeDetail.Title,
+                                                            confirmCount(part.forgeDetailFor));
+       },
+       []() { return L::WorkbenchPullRequestReviewNote(); },
+       [&part]() { return reviewEventLabel(part.forgeReviewEvent); }});
 }
 
 }  // namespace
@@ -50,9 +50,12 @@ void registerPullRequests(PullRequestsPart& part) {
     if (!s.services.Forge) PaletteTable::refuse(c, locales::WorkbenchPullRequestsUnavailable());
   });
   addConfirmRows(s, part);
-  s.confirmActions.add("create-pull-request", [&part]() { part.submitCreatePullRequest(); });
-  s.confirmActions.add("merge-pull-request", [&part]() { part.submitMergePullRequest(); });
-  s.confirmActions.add("review-pull-request", [&part]() { part.submitPullRequestReview(); });
+  s.confirmActions.add<pullrequests::ConfirmCreatePullRequest>(
+      [&part](const pullrequests::ConfirmCreatePullRequest&) { part.submitCreatePullRequest(); });
+  s.confirmActions.add<pullrequests::ConfirmMergePullRequest>(
+      [&part](const pullrequests::ConfirmMergePullRequest&) { part.submitMergePullRequest(); });
+  s.confirmActions.add<pullrequests::ConfirmReviewPullRequest>(
+      [&part](const pullrequests::ConfirmReviewPullRequest&) { part.submitPullRequestReview(); });
   // The typed tokens go when the settings window closes.
   s.events.on<framework::SettingsClosed>(
       [&part](const framework::SettingsClosed&) { part.dropForgeTokens(); });

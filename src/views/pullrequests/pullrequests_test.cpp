@@ -115,8 +115,8 @@ TEST_F(PullRequestsTest, WithoutAForgeServiceTheBannerSaysSo) {
   auto app = newOnePart(&host, registerPullRequests);
   app->openPullRequests();
   EXPECT_FALSE(app->forgeOpen);
-  EXPECT_EQ(app->errorCode, "forge");
-  EXPECT_EQ(app->errorMsg, L::ErrorsForge());
+  EXPECT_EQ(app->errorCode(), "forge");
+  EXPECT_EQ(app->errorMsg(), L::ErrorsForge());
 }
 
 TEST_F(PullRequestsTest, OpeningListsThePageAndLoadsTheFirstChecks) {
@@ -242,7 +242,7 @@ TEST_F(PullRequestsTest, ListingErrorsShowTheBoxWithTheirAction) {
   EXPECT_EQ(app_->forgeErrCode, "forge_no_token");
   EXPECT_EQ(app_->forgeLoadErr, L::ErrorsForgeNoToken());
   EXPECT_EQ(app_->forgeErrAction(), L::SettingsGit());
-  EXPECT_EQ(app_->errorMsg, "") << "the window's banner is not used";
+  EXPECT_EQ(app_->errorMsg(), "") << "the window's banner is not used";
   EXPECT_EQ(count(), 0u);
 
   // No forge remote: no button.
@@ -341,7 +341,7 @@ TEST_F(PullRequestsTest, LocalRefusalsSendNothing) {
     app_->forgeCreateTarget = c.target;
     app_->requestCreatePullRequest();
     EXPECT_EQ(app_->forgeCreateErr, c.err);
-    EXPECT_FALSE(app_->confirmOpen);
+    EXPECT_FALSE(app_->confirmOpen());
   }
   host_.Drain();
   EXPECT_EQ(sent(before), std::vector<std::string>{});
@@ -354,8 +354,8 @@ TEST_F(PullRequestsTest, ACreationIsConfirmedSentOnceAndReloadsTheList) {
   app_->forgeCreateTarget = "develop";
   app_->forgeCreateDraft = true;
   app_->requestCreatePullRequest();
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "create-pull-request");
+  ASSERT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "create-pull-request");
   const size_t before = count();
   app_->confirmAccept();
   app_->submitCreatePullRequest();  // a second press while the first runs
@@ -370,7 +370,7 @@ TEST_F(PullRequestsTest, ACreationIsConfirmedSentOnceAndReloadsTheList) {
   EXPECT_EQ(body["title"], "Describe the project");
   EXPECT_EQ(body["draft"], true);
   EXPECT_FALSE(app_->forgeCreateOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCreatePullRequestDone("77"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCreatePullRequestDone("77"));
   EXPECT_NE(std::find(reqs.begin(), reqs.end(), "GET " + listTarget(1)), reqs.end())
       << "the list is read again";
 }
@@ -384,8 +384,8 @@ TEST_F(PullRequestsTest, ARejectedCreationShowsInTheBannerAndTheDialog) {
   app_->submitCreatePullRequest();
   host_.Drain();
   EXPECT_TRUE(app_->forgeCreateOpen);
-  EXPECT_EQ(app_->errorCode, "forge_rejected");
-  EXPECT_EQ(app_->errorMsg, L::ErrorsForgeRejected());
+  EXPECT_EQ(app_->errorCode(), "forge_rejected");
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsForgeRejected());
   EXPECT_EQ(app_->forgeCreateErr, L::ErrorsForgeRejected());
   EXPECT_EQ(app_->forgeCreateBody, "Why") << "what was typed stays for a retry";
   EXPECT_FALSE(app_->forgeCreateBusy);
@@ -444,7 +444,7 @@ TEST_F(PullRequestsTest, TokensAreSavedOnceDeletedAndNeverLogged) {
   EXPECT_TRUE(forge_->TokenStatus("github.com")) << "the delete was refused";
   EXPECT_EQ(app_->forgeHosts[0].Token, "");
   EXPECT_TRUE(app_->forgeHosts[0].Configured);
-  EXPECT_EQ(app_->toastMsg, L::SettingsForgeTokenSaved("github.com"));
+  EXPECT_EQ(app_->toastMsg(), L::SettingsForgeTokenSaved("github.com"));
   auto stored = secrets_->Get("forge.github.com");
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(*stored, kToken) << "stored trimmed";
@@ -453,7 +453,7 @@ TEST_F(PullRequestsTest, TokensAreSavedOnceDeletedAndNeverLogged) {
   host_.Drain();
   EXPECT_FALSE(app_->forgeHosts[0].Configured);
   EXPECT_FALSE(forge_->TokenStatus("github.com"));
-  EXPECT_EQ(app_->toastMsg, L::SettingsForgeTokenDeleted("github.com"));
+  EXPECT_EQ(app_->toastMsg(), L::SettingsForgeTokenDeleted("github.com"));
   for (const std::string& line : log_.handler->TakeLines()) {
     EXPECT_EQ(line.find(kToken), std::string::npos) << line;
   }

@@ -11,6 +11,7 @@
 #include "base/context.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/push/confirms.h"
 #include "views/push/push_part.h"
 #include "views/session/session_part.h"
 
@@ -38,7 +39,7 @@ std::string currentBranchOf(const SessionPart& s) {
 
 void cancelledToast(SessionPart& s) {
   s.clearError();
-  s.toastMsg = L::WorkbenchSyncCanceled();
+  s.ShowToast(L::WorkbenchSyncCanceled());
 }
 
 // Work step of a force push that went through: the snapshot it saved of the
@@ -119,12 +120,12 @@ void PushPart::runPush(model::SyncRequest req) {
       return;
     case PushStep::Diverged:
       s.clearError();
-      s.errorMsg = L::WorkbenchDiverged();
+      s.ShowError(L::WorkbenchDiverged());
       s.divergedBlock = true;
       s.refresh();
       return;
     case PushStep::AskUpstream:
-      s.requestConfirm("push-upstream");
+      s.requestConfirm(push::ConfirmPushUpstream{});
       return;
     case PushStep::Refused:
       s.reportError(apperr::New(apperr::codes::Validation, "git.push",
@@ -174,8 +175,8 @@ void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) 
         } else {
           s.clearError();
           const std::string branch = currentBranchOf(s);
-          s.errorMsg =
-              L::WorkbenchPushOtherName(branch, trackedUpstream(), tracked.Remote + "/" + branch);
+          s.ShowError(
+              L::WorkbenchPushOtherName(branch, trackedUpstream(), tracked.Remote + "/" + branch));
           s.pushOtherNameBlock = true;
           s.refresh();
         }
@@ -224,7 +225,7 @@ void PushPart::pushToRemote(std::string_view raw) {
 
 void PushPart::requestForcePush() {
   if (session().RepoRoot().empty()) return;
-  session().requestConfirm("force-push");
+  session().requestConfirm(push::ConfirmForcePush{});
 }
 
 void PushPart::syncForcePush() {
@@ -339,15 +340,15 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
         s.clearError();
         pushAsBusy = false;
         if (target.Kind == kind::Tag) {
-          s.toastMsg = L::WorkbenchPushTagDone(target.Tag, target.Remote);
+          s.ShowToast(L::WorkbenchPushTagDone(target.Tag, target.Remote));
         } else if (target.Kind == kind::Head) {
           pushAsOpen = false;
-          s.toastMsg = L::WorkbenchPushAsDone(target.Remote + "/" + target.Branch);
+          s.ShowToast(L::WorkbenchPushAsDone(target.Remote + "/" + target.Branch));
         } else if (target.Kind == kind::Tags) {
-          s.toastMsg = L::WorkbenchPushAllTagsDone(target.Remote);
+          s.ShowToast(L::WorkbenchPushAllTagsDone(target.Remote));
         } else {
           s.lastCommitPushed();
-          s.toastMsg = L::WorkbenchPushDone();
+          s.ShowToast(L::WorkbenchPushDone());
           // The replaced remote tip can be put back from the undo notice.
           s.setUndoTarget(id, {*saved});
         }

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/push/confirms.h"
 #include "views/push/push_part.h"
 #include "views/push/requests.h"
 #include "views/session/session_part.h"
@@ -11,20 +12,20 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(PushPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"push-upstream", C::Cloud, false,
-                     []() { return L::WorkbenchSetUpstreamTitle(); },
-                     [&s]() { return L::WorkbenchSetUpstreamMessage(branchLabel(s)); }, nullptr,
-                     []() { return L::WorkbenchSetUpstreamAction(); }});
-  s.confirmRows.add({"force-push", C::Warning, true, []() { return L::WorkbenchForcePushTitle(); },
-                     [&s]() { return L::WorkbenchForcePushMessage(branchLabel(s)); }, nullptr,
-                     []() { return L::WorkbenchForcePushAction(); }});
-  s.confirmRows.add({"push-tracked", C::Cloud, false,
-                     [&part]() { return L::WorkbenchPushTrackedTitle(part.trackedUpstream()); },
-                     [&part, &s]() {
-                       return L::WorkbenchPushTrackedMessage(branchLabel(s),
-                                                             part.trackedUpstream());
-                     },
-                     nullptr, []() { return L::WorkbenchPush(); }});
+  s.confirmRows.add<push::ConfirmPushUpstream>(
+      {C::Cloud, false, []() { return L::WorkbenchSetUpstreamTitle(); },
+       [&s]() { return L::WorkbenchSetUpstreamMessage(branchLabel(s)); }, nullptr,
+       []() { return L::WorkbenchSetUpstreamAction(); }});
+  s.confirmRows.add<push::ConfirmForcePush>(
+      {C::Warning, true, []() { return L::WorkbenchForcePushTitle(); },
+       [&s]() { return L::WorkbenchForcePushMessage(branchLabel(s)); }, nullptr,
+       []() { return L::WorkbenchForcePushAction(); }});
+  s.confirmRows.add<push::ConfirmPushTracked>(
+      {C::Cloud, false, [&part]() { return L::WorkbenchPushTrackedTitle(part.trackedUpstream()); },
+       [&part, &s]() {
+         return L::WorkbenchPushTrackedMessage(branchLabel(s), part.trackedUpstream());
+       },
+       nullptr, []() { return L::WorkbenchPush(); }});
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void registerPush(PushPart& part) {
                         [&s] { return s.noUpstreamBlock; },
                         [&s] {
                           s.clearError();
-                          s.requestConfirm("push-upstream");
+                          s.requestConfirm(push::ConfirmPushUpstream{});
                         }});
   s.bannerRows.add(60, {kPushOwnNameAction, &locales::WorkbenchPushOwnName,
                         [&s] { return s.pushOtherNameBlock; },
@@ -52,7 +53,7 @@ void registerPush(PushPart& part) {
                         [&s] { return s.pushOtherNameBlock; },
                         [&s] {
                           s.clearError();
-                          s.requestConfirm("push-tracked");
+                          s.requestConfirm(push::ConfirmPushTracked{});
                         }});
   s.paletteSources.add(230, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
@@ -86,13 +87,15 @@ void registerPush(PushPart& part) {
     part.startPushPreflightTarget(std::move(req), std::move(target));
   });
   addConfirmRows(part, s);
-  s.confirmActions.add("push-upstream", [&part]() {
+  s.confirmActions.add<push::ConfirmPushUpstream>([&part](const push::ConfirmPushUpstream&) {
     model::SyncRequest req;
     req.SetUpstream = true;
     part.runPush(std::move(req));
   });
-  s.confirmActions.add("force-push", [&part]() { part.syncForcePush(); });
-  s.confirmActions.add("push-tracked", [&part]() { part.pushTracked(); });
+  s.confirmActions.add<push::ConfirmForcePush>(
+      [&part](const push::ConfirmForcePush&) { part.syncForcePush(); });
+  s.confirmActions.add<push::ConfirmPushTracked>(
+      [&part](const push::ConfirmPushTracked&) { part.pushTracked(); });
 
   // The push dialogs: the preflight's own close keeps its plan.
   s.dialogTable.add(

@@ -270,22 +270,22 @@ TEST_F(PushAppTest, RouteOfTheCurrentBranch) {
 TEST_F(PushAppTest, DivergedShowsItsBannerAndNoUpstreamAsksFirst) {
   status("main", "origin/main", 2, 1);
   app_->runPush({});
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchDiverged());
-  EXPECT_TRUE(app_->errorCode.empty());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchDiverged());
+  EXPECT_TRUE(app_->errorCode().empty());
   EXPECT_TRUE(app_->divergedBlock);
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   EXPECT_TRUE(host_.tasks.empty()) << "nothing is scanned";
 
   app_->clearError();
   status("main", "");
   app_->runPush({});
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "push-upstream");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "push-upstream");
   EXPECT_TRUE(host_.tasks.empty());
 
   app_->confirmCancel();
   app_->requestForcePush();
-  EXPECT_EQ(app_->confirmKind, "force-push");
+  EXPECT_EQ(app_->confirmKind(), "force-push");
 }
 
 TEST_F(PushAppTest, PreflightListsTwelveFindingsSortedWithTheirPlaces) {
@@ -450,7 +450,7 @@ TEST_F(PushAppTest, PushAsTakesTheTrackedRemoteAndRefusesBlanks) {
 
   app_->pushAsBranch = "   ";
   app_->runPushAs();
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_TRUE(app_->pushAsOpen);
   EXPECT_FALSE(app_->pushAsBusy);
   EXPECT_TRUE(host_.tasks.empty());

@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/recovery/confirms.h"
 #include "views/recovery/events.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/session_part.h"
@@ -153,7 +154,7 @@ void RecoveryPart::setRecoverySearch(std::string text) {
 
 void RecoveryPart::requestRestoreSnapshot() {
   if (recoveryBusy || !selectedSnapshot()) return;
-  session().requestConfirm("restore-snapshot");
+  session().requestConfirm(recovery::ConfirmRestoreSnapshot{});
 }
 
 void RecoveryPart::restoreSnapshot() {
@@ -193,7 +194,7 @@ void RecoveryPart::restoreSnapshot() {
 
 void RecoveryPart::requestDeleteSnapshot() {
   if (recoveryBusy || !selectedSnapshot()) return;
-  session().requestConfirm("delete-snapshot");
+  session().requestConfirm(recovery::ConfirmDeleteSnapshot{});
 }
 
 void RecoveryPart::deleteSnapshot() {
@@ -225,7 +226,7 @@ void RecoveryPart::deleteSnapshot() {
 
 void RecoveryPart::requestPurgeSnapshots() {
   if (recoveryBusy) return;
-  session().requestConfirm("purge-snapshots");
+  session().requestConfirm(recovery::ConfirmPurgeSnapshots{});
 }
 
 void RecoveryPart::purgeSnapshots() {

@@ -6,6 +6,7 @@
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/recovery/confirms.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/session_part.h"
 
@@ -86,29 +87,25 @@ void RecoveryPart::setReflogSearch(std::string text) {
 void RecoveryPart::requestSoftReset(const std::string& revision) {
   const std::string rev = reflogResetRevision(revision);
   if (rev.empty()) return;
-  session().confirmResetHash = rev;
-  session().requestConfirm("reflog-soft-reset");
+  session().requestConfirm(recovery::ConfirmReflogSoftReset{rev});
 }
 
 void RecoveryPart::requestMixedReset(const std::string& revision) {
   const std::string rev = reflogResetRevision(revision);
   if (rev.empty()) return;
-  session().confirmResetHash = rev;
-  session().requestConfirm("history-mixed-reset");
+  session().requestConfirm(recovery::ConfirmHistoryMixedReset{rev});
 }
 
 void RecoveryPart::requestHardReset(const std::string& revision) {
   const std::string rev = reflogResetRevision(revision);
   if (rev.empty()) return;
-  session().confirmResetHash = rev;
-  session().requestConfirm("history-hard-reset");
+  session().requestConfirm(recovery::ConfirmHistoryHardReset{rev});
 }
 
 void RecoveryPart::requestReflogSoftReset(const model::ReflogEntry& entry) {
   const std::string rev = entry.Short.empty() ? entry.Hash : entry.Short;
   if (base::TrimSpace(rev).empty()) return;
-  session().confirmResetHash = rev;
-  session().requestConfirm("reflog-soft-reset");
+  session().requestConfirm(recovery::ConfirmReflogSoftReset{rev});
 }
 
 void RecoveryPart::copyReflogHash(const model::ReflogEntry& entry) {

@@ -78,10 +78,11 @@ void RecoveryPart::restoreLastSnapshot() {
           session().reportError(err);
           if (several) {
             // Name every snapshot that did not come back, one per line.
-            session().errorMsg += "\n" + L::WorkbenchUndoNotRestored();
+            std::string text = session().errorMsg() + "\n" + L::WorkbenchUndoNotRestored();
             for (const UndoFailure& f : *failed) {
-              session().errorMsg += "\n" + oneLine(recoverySnapshotLabel(f.snapshot));
+              text += "\n" + oneLine(recoverySnapshotLabel(f.snapshot));
             }
+            session().ShowError(text);
           }
           // Older snapshots may have come back before one failed.
           std::vector<std::string> back;
@@ -99,7 +100,7 @@ void RecoveryPart::restoreLastSnapshot() {
         if (same) session().clearUndoTarget();
         // The snapshot as the recovery list names it: a file's path, or what
         // the action was ("Abort · merge"), never the message stored with it.
-        session().toastMsg = L::WorkbenchRestored(recoverySnapshotLabel(target));
+        session().ShowToast(L::WorkbenchRestored(recoverySnapshotLabel(target)));
         std::vector<std::string> back;
         for (const model::Snapshot& s : order) back.push_back(s.ID);
         session().events.publish(recovery::SnapshotsRestored{std::move(back)});

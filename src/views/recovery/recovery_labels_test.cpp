@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
+#include "views/recovery/confirms_fixture.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/part_fixture.h"
 
@@ -56,7 +57,8 @@ TEST(RecoveryLabels, EveryActionTheServiceWritesHasItsOwnWords) {
       {"something-new", L::WorkbenchRecoveryActionDiscard()},
   };
   for (const auto& c : cases) EXPECT_EQ(recoveryActionLabel(c.action), c.want) << c.action;
-  // Only the fallback says "Discarded": every action the service writes is named.
+  // Only the fallback says "Discarded": every action the service writes is
+  // named.
   for (const auto& c : cases) {
     if (c.action.empty() || c.action == "discard" || c.action == "something-new") continue;
     EXPECT_NE(recoveryActionLabel(c.action), L::WorkbenchRecoveryActionDiscard()) << c.action;
@@ -229,7 +231,7 @@ TEST(RecoveryScreen, ConfirmationsNameTheSnapshotAndItsKind) {
   }
   app->recoverySelected = -1;
   app->requestRestoreSnapshot();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
 }
 
 TEST(Reflog, FilterSelectionAndResetRequests) {
@@ -249,8 +251,8 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
       {"head@{1}", {1}},
       {"FEDCBA9", {1}},
       {"Parser", {1}},
-      {"89abcdef0123", {0}},  // past the abbreviated name: only the full hash has
-                              // it
+      {"89abcdef0123", {0}},  // past the abbreviated name: only the full hash
+                              // has it
       {"zzz", {}},
   };
   for (const auto& c : cases) {
@@ -274,25 +276,26 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
                {&RecoveryPart::requestHardReset, "history-hard-reset"}};
   for (const auto& k : kinds) {
     ((*app).*k.request)("  " + full + "\n");
-    EXPECT_TRUE(app->confirmOpen) << k.kind;
-    EXPECT_EQ(app->confirmKind, k.kind);
-    EXPECT_EQ(app->confirmResetHash, full.substr(0, 12));
+    EXPECT_TRUE(app->confirmOpen()) << k.kind;
+    EXPECT_EQ(app->confirmKind(), k.kind);
+    EXPECT_EQ(pendingResetCommit(*app), full.substr(0, 12));
     auto view = pendingConfirm(*app, false);
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->actionEnabled) << k.kind;  // the operation is registered
     EXPECT_NE(view->message.find(full.substr(0, 12)), std::string::npos);
     app->confirmCancel();
-    EXPECT_TRUE(app->confirmResetHash.empty());
+    EXPECT_TRUE(pendingResetCommit(*app).empty());
     ((*app).*k.request)("   ");
-    EXPECT_FALSE(app->confirmOpen) << k.kind;
+    EXPECT_FALSE(app->confirmOpen()) << k.kind;
   }
-  // The reflog's own soft reset: the abbreviated name, else the full hash, uncut.
+  // The reflog's own soft reset: the abbreviated name, else the full hash,
+  // uncut.
   app->requestReflogSoftReset(app->gitReflog[0]);
-  EXPECT_EQ(app->confirmResetHash, "0123456");
+  EXPECT_EQ(pendingResetCommit(*app), "0123456");
   app->confirmCancel();
   app->requestReflogSoftReset(app->gitReflog[2]);
-  EXPECT_EQ(app->confirmResetHash, "aaaabbbbccccddddeeeeffff0000111122223333");
-  EXPECT_EQ(app->confirmKind, "reflog-soft-reset");
+  EXPECT_EQ(pendingResetCommit(*app), "aaaabbbbccccddddeeeeffff0000111122223333");
+  EXPECT_EQ(app->confirmKind(), "reflog-soft-reset");
   app->confirmCancel();
 
   app->copyReflogHash(app->gitReflog[1]);

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/recovery/confirms.h"
 #include "views/recovery/recovery_part.h"
 #include "views/recovery/requests.h"
 #include "views/session/session_part.h"
@@ -53,41 +54,51 @@ std::string snapshotLabel(const RecoveryPart& part) {
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(RecoveryPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"restore-snapshot", C::Undo, false,
-                     [&part, &s]() {
-                       return isRefSnapshot(part) ? L::WorkbenchRecoveryRefRestoreTitle()
-                                                  : L::WorkbenchRecoveryRestoreTitle();
-                     },
-                     [&part]() { return L::WorkbenchRecoveryRestoreMessage(snapshotLabel(part)); },
-                     [&part, &s]() {
-                       if (isBranchSnapshot(part)) return L::WorkbenchRecoveryBranchNote();
-                       return isRefSnapshot(part) ? L::WorkbenchRecoveryRefRestoreNote()
-                                                  : L::WorkbenchRecoveryRestoreNote();
-                     },
-                     []() { return L::WorkbenchRecoveryRestore(); }});
-  s.confirmRows.add({"delete-snapshot", C::Trash, true,
-                     []() { return L::WorkbenchRecoveryDeleteTitle(); },
-                     [&part]() { return L::WorkbenchRecoveryDeleteMessage(snapshotLabel(part)); },
-                     nullptr, []() { return L::WorkbenchRecoveryDelete(); }});
-  s.confirmRows.add({"purge-snapshots", C::Trash, true,
-                     []() { return L::WorkbenchRecoveryPurgeTitle(); },
-                     []() { return L::WorkbenchRecoveryPurgeMessage(); }, nullptr,
-                     []() { return L::WorkbenchRecoveryPurge(); }});
-  s.confirmRows.add({"reflog-soft-reset", C::Undo, true,
-                     []() { return L::WorkbenchReflogResetTitle(); },
-                     [&s]() { return L::WorkbenchReflogResetMessage(s.confirmResetHash); },
-                     []() { return L::WorkbenchReflogResetNote(); },
-                     []() { return L::WorkbenchReflogResetConfirm(); }});
-  s.confirmRows.add({"history-mixed-reset", C::Undo, true,
-                     []() { return L::WorkbenchMixedResetTitle(); },
-                     [&s]() { return L::WorkbenchMixedResetMessage(s.confirmResetHash); },
-                     []() { return L::WorkbenchMixedResetNote(); },
-                     []() { return L::WorkbenchMixedResetConfirm(); }});
-  s.confirmRows.add({"history-hard-reset", C::Warning, true,
-                     []() { return L::WorkbenchHardResetTitle(); },
-                     [&s]() { return L::WorkbenchHardResetMessage(s.confirmResetHash); },
-                     []() { return L::WorkbenchHardResetNote(); },
-                     []() { return L::WorkbenchHardResetConfirm(); }});
+  s.confirmRows.add<recovery::ConfirmRestoreSnapshot>(
+      {C::Undo, false,
+       [&part, &s]() {
+         return isRefSnapshot(part) ? L::WorkbenchRecoveryRefRestoreTitle()
+                                    : L::WorkbenchRecoveryRestoreTitle();
+       },
+       [&part]() { return L::WorkbenchRecoveryRestoreMessage(snapshotLabel(part)); },
+       [&part, &s]() {
+         if (isBranchSnapshot(part)) return L::WorkbenchRecoveryBranchNote();
+         return isRefSnapshot(part) ? L::WorkbenchRecoveryRefRestoreNote()
+                                    : L::WorkbenchRecoveryRestoreNote();
+       },
+       []() { return L::WorkbenchRecoveryRestore(); }});
+  s.confirmRows.add<recovery::ConfirmDeleteSnapshot>(
+      {C::Trash, true, []() { return L::WorkbenchRecoveryDeleteTitle(); },
+       [&part]() { return L::WorkbenchRecoveryDeleteMessage(snapshotLabel(part)); }, nullptr,
+       []() { return L::WorkbenchRecoveryDelete(); }});
+  s.confirmRows.add<recovery::ConfirmPurgeSnapshots>(
+      {C::Trash, true, []() { return L::WorkbenchRecoveryPurgeTitle(); },
+       []() { return L::WorkbenchRecoveryPurgeMessage(); }, nullptr,
+       []() { return L::WorkbenchRecoveryPurge(); }});
+  s.confirmRows.add<recovery::ConfirmReflogSoftReset>(
+      {C::Undo, true, []() { return L::WorkbenchReflogResetTitle(); },
+       [&s]() {
+         return L::WorkbenchReflogResetMessage(
+             s.confirming<recovery::ConfirmReflogSoftReset>()->commit);
+       },
+       []() { return L::WorkbenchReflogResetNote(); },
+       []() { return L::WorkbenchReflogResetConfirm(); }});
+  s.confirmRows.add<recovery::ConfirmHistoryMixedReset>(
+      {C::Undo, true, []() { return L::WorkbenchMixedResetTitle(); },
+       [&s]() {
+         return L::WorkbenchMixedResetMessage(
+             s.confirming<recovery::ConfirmHistoryMixedReset>()->commit);
+       },
+       []() { return L::WorkbenchMixedResetNote(); },
+       []() { return L::WorkbenchMixedResetConfirm(); }});
+  s.confirmRows.add<recovery::ConfirmHistoryHardReset>(
+      {C::Warning, true, []() { return L::WorkbenchHardResetTitle(); },
+       [&s]() {
+         return L::WorkbenchHardResetMessage(
+             s.confirming<recovery::ConfirmHistoryHardReset>()->commit);
+       },
+       []() { return L::WorkbenchHardResetNote(); },
+       []() { return L::WorkbenchHardResetConfirm(); }});
 }
 
 }  // namespace
@@ -97,7 +108,7 @@ void registerRecovery(RecoveryPart& part) {
   // The banner: a failed snapshot or restore offers the recovery list and,
   // when the snapshot has a saved copy, that copy in the file manager.
   auto snapshotFailed = [&s] {
-    return s.errorCode == "git_snapshot" || s.errorCode == "git_restore";
+    return s.errorCode() == "git_snapshot" || s.errorCode() == "git_restore";
   };
   s.bannerRows.add(300, {kRecoveryAction, &locales::WorkbenchRecovery, snapshotFailed, [&s] {
                            s.clearError();
@@ -148,15 +159,18 @@ void registerRecovery(RecoveryPart& part) {
       [&part](const recovery::RestoreLastSnapshot&) { part.restoreLastSnapshot(); });
 
   addConfirmRows(part, s);
-  s.confirmActions.add("restore-snapshot", [&part]() { part.restoreSnapshot(); });
-  s.confirmActions.add("delete-snapshot", [&part]() { part.deleteSnapshot(); });
-  s.confirmActions.add("purge-snapshots", [&part]() { part.purgeSnapshots(); });
-  s.confirmActions.add("reflog-soft-reset",
-                       [&part, &s]() { part.resetSoftTo(s.confirmResetHash); });
-  s.confirmActions.add("history-mixed-reset",
-                       [&part, &s]() { part.resetMixedTo(s.confirmResetHash); });
-  s.confirmActions.add("history-hard-reset",
-                       [&part, &s]() { part.resetHardTo(s.confirmResetHash); });
+  s.confirmActions.add<recovery::ConfirmRestoreSnapshot>(
+      [&part](const recovery::ConfirmRestoreSnapshot&) { part.restoreSnapshot(); });
+  s.confirmActions.add<recovery::ConfirmDeleteSnapshot>(
+      [&part](const recovery::ConfirmDeleteSnapshot&) { part.deleteSnapshot(); });
+  s.confirmActions.add<recovery::ConfirmPurgeSnapshots>(
+      [&part](const recovery::ConfirmPurgeSnapshots&) { part.purgeSnapshots(); });
+  s.confirmActions.add<recovery::ConfirmReflogSoftReset>(
+      [&part](const recovery::ConfirmReflogSoftReset& c) { part.resetSoftTo(c.commit); });
+  s.confirmActions.add<recovery::ConfirmHistoryMixedReset>(
+      [&part](const recovery::ConfirmHistoryMixedReset& c) { part.resetMixedTo(c.commit); });
+  s.confirmActions.add<recovery::ConfirmHistoryHardReset>(
+      [&part](const recovery::ConfirmHistoryHardReset& c) { part.resetHardTo(c.commit); });
 
   bindRecoveryLists(part);
 

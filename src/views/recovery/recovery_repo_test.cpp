@@ -17,6 +17,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
+#include "views/recovery/confirms_fixture.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/part_fixture.h"
 
@@ -57,7 +58,7 @@ class RecoveryRepoTest : public GitPartTest<RecoveryPart, registerRecovery> {
 
   // Runs the pending confirmation's operation and every completion after.
   void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
+    ASSERT_TRUE(app_->confirmOpen());
     app_->confirmAccept();
     host_.Drain();
   }
@@ -89,7 +90,7 @@ TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
 
   app_->requestHardReset("HEAD~1");
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchHardResetDone("HEAD~1"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchHardResetDone("HEAD~1"));
   EXPECT_NE(repo_.Head(), before.head);
   EXPECT_EQ(repo_.Read("a.txt"), "one\n");
   // The snapshot is the window's undo target.
@@ -101,11 +102,11 @@ TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
   selectSnapshot(saved.ID);
   EXPECT_EQ(app_->shownRecoveryDetail()->Kind, "abort");
   app_->requestRestoreSnapshot();
-  EXPECT_EQ(app_->confirmKind, "restore-snapshot");
+  EXPECT_EQ(app_->confirmKind(), "restore-snapshot");
   accept();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryRestored(recoverySnapshotLabel(saved)));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRecoveryRestored(recoverySnapshotLabel(saved)));
   // The restored snapshot is gone, and so is an undo target naming it.
   EXPECT_FALSE(listed(saved.ID));
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
@@ -119,9 +120,9 @@ TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen)
   const std::string target = repo_.Git({"rev-parse", "HEAD~1"}).substr(0, 40);
 
   app_->requestMixedReset(target);
-  EXPECT_EQ(app_->confirmResetHash, target.substr(0, 12));
+  EXPECT_EQ(pendingResetCommit(*app_), target.substr(0, 12));
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchMixedResetDone(target.substr(0, 12)));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchMixedResetDone(target.substr(0, 12)));
   EXPECT_EQ(repo_.Head(), target);
   const model::Snapshot saved = app_->gitLastSnapshot;
   ASSERT_FALSE(saved.ID.empty()) << "the staged version the work tree lacks was saved";
@@ -131,8 +132,9 @@ TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen)
   selectSnapshot(saved.ID);
   app_->requestRestoreSnapshot();
   accept();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  // HEAD stays where the reset moved it; the index, contents and modes are back.
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  // HEAD stays where the reset moved it; the index, contents and modes are
+  // back.
   testing::TreeState after = testing::TreeStateOf(repo_);
   EXPECT_EQ(after.head, target);
   after.head = before.head;
@@ -159,14 +161,14 @@ TEST_F(RecoveryRepoTest, ResetsWithNothingToSaveOrForAnotherRepository) {
   // A hard reset whose result lands after another repository was shown
   // changes nothing in the window.
   repo_.Write("a.txt", "dirty\n");
-  app_->toastMsg.clear();
+  app_->clearToast();
   app_->requestHardReset(first);
   app_->confirmAccept();
   const std::string shown = app_->gitRepo->ID;
   app_->gitRepo->ID = "/somewhere/else";
   host_.Drain();
   app_->gitRepo->ID = shown;
-  EXPECT_EQ(app_->toastMsg, "");
+  EXPECT_EQ(app_->toastMsg(), "");
   EXPECT_EQ(app_->gitLastSnapshot.ID, "1");
 
   // The soft reset from the reflog closes it.
@@ -175,10 +177,10 @@ TEST_F(RecoveryRepoTest, ResetsWithNothingToSaveOrForAnotherRepository) {
   ASSERT_GE(app_->gitReflog.size(), 2u);
   EXPECT_EQ(app_->gitReflogSelected, 0);
   app_->requestReflogSoftReset(app_->gitReflog[1]);
-  EXPECT_EQ(app_->confirmResetHash, app_->gitReflog[1].Short);
+  EXPECT_EQ(pendingResetCommit(*app_), app_->gitReflog[1].Short);
   accept();
   EXPECT_FALSE(app_->reflogOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchReflogDone(app_->gitReflog[1].Short));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchReflogDone(app_->gitReflog[1].Short));
 }
 
 // The reflog stays open over a mixed or a hard reset made from it, and
@@ -236,8 +238,8 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   ASSERT_TRUE(source.starts_with(svc_.snapshots().snapshotDir())) << source;
   app_->requestRestoreSnapshot();
   accept();
-  ASSERT_FALSE(app_->errorMsg.empty());
-  EXPECT_EQ(app_->errorCode, "git_restore");
+  ASSERT_FALSE(app_->errorMsg().empty());
+  EXPECT_EQ(app_->errorCode(), "git_restore");
   EXPECT_EQ(repo_.Read("notes.txt"), "written since\n");
   // The undo target is still the hard reset's.
   EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
@@ -258,8 +260,9 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   selectSnapshot(discarded->ID);
   app_->requestRestoreSnapshot();
   accept();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(testing::TreeStateOf(repo_), want);  // the file's bytes and mode are back
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(testing::TreeStateOf(repo_),
+            want);  // the file's bytes and mode are back
   EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
 }
 
@@ -298,7 +301,7 @@ TEST_F(RecoveryRepoTest, AForcePushIsUndoneOnTheRemoteFromTheScreen) {
   EXPECT_TRUE(host_.revealed.empty());
   app_->requestRestoreSnapshot();
   accept();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(remoteTip(), published) << "the remote has its old tip back";
   EXPECT_EQ(repo_.Head(), rewritten) << "the local branch is left as it is";
 }
@@ -322,8 +325,8 @@ TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {
     host_.saveFileAnswer = dest;
     app_->exportSnapshot();
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryExported());
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchRecoveryExported());
     const std::string got = readAll(dest);
     if (s == &*file) {
       EXPECT_EQ(got, "draft words\n");
@@ -340,13 +343,14 @@ TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {
   app_->exportSnapshot();
   EXPECT_EQ(host_.tasks.size(), tasks);
 
-  // Delete: gone from the store and the list; an undo target naming it goes too.
+  // Delete: gone from the store and the list; an undo target naming it goes
+  // too.
   ASSERT_TRUE(app_->setUndoTarget(id, {*file}));
   selectSnapshot(file->ID);
   app_->requestDeleteSnapshot();
-  EXPECT_EQ(app_->confirmKind, "delete-snapshot");
+  EXPECT_EQ(app_->confirmKind(), "delete-snapshot");
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryDeleted());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRecoveryDeleted());
   EXPECT_FALSE(listed(file->ID));
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 
@@ -361,9 +365,9 @@ TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {
   app_->reloadRecovery();
   host_.Drain();
   app_->requestPurgeSnapshots();
-  EXPECT_EQ(app_->confirmKind, "purge-snapshots");
+  EXPECT_EQ(app_->confirmKind(), "purge-snapshots");
   accept();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRecoveryPurged("1"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRecoveryPurged("1"));
   EXPECT_FALSE(listed(patch->ID));
   EXPECT_TRUE(listed(young->ID));
 }
@@ -383,7 +387,7 @@ TEST_F(RecoveryRepoTest, AFailedDetailIsAskedForAgainOnlyWhenSomethingMoves) {
   app_->ensureRecoveryDetail();
   host_.Drain();
   EXPECT_EQ(detailLoads(), 1);
-  EXPECT_EQ(app_->errorCode, "git_snapshot");
+  EXPECT_EQ(app_->errorCode(), "git_snapshot");
   EXPECT_EQ(app_->recoveryDetailFailed, gone.ID);
   // Redraws and repeated asks do not hammer the store.
   app_->ensureRecoveryDetail();

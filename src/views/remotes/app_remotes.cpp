@@ -6,6 +6,7 @@
 #include "base/url_credentials.h"
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
+#include "views/remotes/confirms.h"
 #include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_part.h"
 #include "views/remotes/requests.h"
@@ -181,8 +182,7 @@ void RemotesPart::requestDeleteRemote(const std::string& name) {
   SessionPart& s = session();
   const std::string trimmed(base::TrimSpace(name));
   if (remotesRepoID(s).empty() || trimmed.empty()) return;
-  s.confirmRemote = trimmed;
-  s.requestConfirm("delete-remote");
+  s.requestConfirm(remotes::ConfirmDeleteRemote{trimmed});
 }
 
 void RemotesPart::deleteRemote(const std::string& name) {

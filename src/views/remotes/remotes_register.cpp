@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/lists.h"
+#include "views/remotes/confirms.h"
 #include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_part.h"
 #include "views/remotes/requests.h"
@@ -13,13 +14,17 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"delete-remote", C::Trash, true, []() { return L::WorkbenchDeleteRemoteTitle(); },
-       [&s]() { return L::WorkbenchDeleteRemoteMessage(s.confirmRemote); },
+  s.confirmRows.add<remotes::ConfirmDeleteRemote>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteRemoteTitle(); },
+       [&s]() {
+         return L::WorkbenchDeleteRemoteMessage(
+             s.confirming<remotes::ConfirmDeleteRemote>()->remote);
+       },
        [&s]() {
          // Only a branch tracking this very remote ("origin/", not "origin2/").
+         const std::string& remote = s.confirming<remotes::ConfirmDeleteRemote>()->remote;
          std::string upstream = confirmUpstream(s);
-         if (!s.confirmRemote.empty() && upstream.starts_with(s.confirmRemote + "/")) {
+         if (!remote.empty() && upstream.starts_with(remote + "/")) {
            return L::WorkbenchDeleteRemoteUpstreamNote(upstream);
          }
          return std::string();
@@ -57,7 +62,8 @@ void registerRemotes(RemotesPart& part) {
         part.openPullRequestForBranch(r.branch);
       });
   addConfirmRows(s);
-  s.confirmActions.add("delete-remote", [&part, &s]() { part.deleteRemote(s.confirmRemote); });
+  s.confirmActions.add<remotes::ConfirmDeleteRemote>(
+      [&part](const remotes::ConfirmDeleteRemote& c) { part.deleteRemote(c.remote); });
 
   s.dialogTable.add(
       kRemotesDialog, 320, [&part]() { return part.remotesOpen; },

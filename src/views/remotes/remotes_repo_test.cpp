@@ -31,7 +31,7 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
 
   // the first remote, with a password typed into its URL
   save("origin", "https://me:hunter2@forge.example/team/app.git");
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(names(), std::vector<std::string>{"origin"});
   EXPECT_EQ(app_->gitRemotes[0].FetchURL, "https://forge.example/team/app.git");
   EXPECT_EQ(config("remote.origin.url"), "https://forge.example/team/app.git\n");
@@ -53,7 +53,7 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   for (const auto& c : refused) {
     app_->clearError();
     save(c.name, c.url);
-    EXPECT_FALSE(app_->errorMsg.empty()) << c.name;
+    EXPECT_FALSE(app_->errorMsg().empty()) << c.name;
     EXPECT_EQ(app_->gitRemoteName, c.name);
     EXPECT_EQ(app_->gitRemoteURL, c.url);
   }
@@ -72,9 +72,9 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   app_->saveRemoteRename();
   EXPECT_TRUE(app_->remoteRenameBusy);
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->remoteRenameOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRenameRemoteDone("origin", "upstream"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRenameRemoteDone("origin", "upstream"));
   EXPECT_EQ(names(), std::vector<std::string>{"upstream"});
   EXPECT_EQ(config("branch.main.remote"), "upstream\n");
   EXPECT_EQ(app_->gitRemoteName, "upstream");
@@ -84,7 +84,7 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   app_->remoteRenameTo = "two words";
   app_->saveRemoteRename();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_TRUE(app_->remoteRenameOpen);
   EXPECT_EQ(app_->remoteRenameTo, "two words");
   app_->cancelRemoteRename();
@@ -96,11 +96,11 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   app_->requestDeleteRemote(" upstream ");
   const std::optional<ConfirmView> view = pendingConfirm(*app_, false);
   ASSERT_TRUE(view);
-  EXPECT_EQ(app_->confirmKind, "delete-remote");
+  EXPECT_EQ(app_->confirmKind(), "delete-remote");
   EXPECT_EQ(view->note, L::WorkbenchDeleteRemoteUpstreamNote("upstream/main"));
   app_->confirmAccept();
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->gitRemotes.empty());
   EXPECT_EQ(app_->gitRemoteSelected, -1);
 }
@@ -125,7 +125,7 @@ TEST_F(RemotesRepoTest, TheFormShowsTheSelectedRemoteAfterEachChange) {
   app_->remoteRenameTo = "crew";
   app_->saveRemoteRename();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(form(), (Form("crew", "https://forge.example/team/lib2.git")));
 
   app_->requestDeleteRemote("crew");
@@ -160,12 +160,12 @@ TEST_F(RemotesRepoTest, SavingWithCredentialsInTheURLSaysTheyWereNotKept) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    app_->toastMsg.clear();
+    app_->clearToast();
     save("origin", c.url);
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-    EXPECT_EQ(app_->toastMsg,
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+    EXPECT_EQ(app_->toastMsg(),
               c.told ? L::WorkbenchRemoteSavedWithoutCredentials("origin") : std::string());
-    EXPECT_EQ(app_->toastMsg.find("tok9"), std::string::npos);
+    EXPECT_EQ(app_->toastMsg().find("tok9"), std::string::npos);
     EXPECT_EQ(config("remote.origin.url").find("tok9"), std::string::npos);
   }
 }

@@ -94,7 +94,7 @@ TEST_F(RemotesAppTest, NothingRunsWithoutARepositoryOrWithABlankForm) {
   app_->gitRemoteURL = "https://h/a.git";
   app_->saveRemote();  // no repository
   app_->requestDeleteRemote("origin");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->selectRemote(0);
   app_->openRemoteRename();
   EXPECT_FALSE(app_->remoteRenameOpen);
@@ -117,9 +117,9 @@ TEST_F(RemotesAppTest, BranchLinksComeFromThePreferredRemote) {
   for (auto run : {+[](Record& a) { a.openBranchOnRemote("main"); },
                    +[](Record& a) { a.copyBranchLink("main"); },
                    +[](Record& a) { a.openPullRequestForBranch("main"); }}) {
-    app_->toastMsg.clear();
+    app_->clearToast();
     run(*app_);
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing());
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchOpenCommitMissing());
   }
   EXPECT_EQ(host_.openedURLs.size(), 2u);
   EXPECT_EQ(host_.copied.size(), 1u);

@@ -116,7 +116,7 @@ TEST_F(RepoOpenTest, EachRepositoryShowsItsOwnErrorBanner) {
       {"a read clears a stale status", apperr::codes::Git, true, true, false},
   };
   using Shown = std::pair<std::string, std::string>;  // text and code
-  auto banner = [&] { return Shown(app_->errorMsg, app_->errorCode); };
+  auto banner = [&] { return Shown(app_->errorMsg(), app_->errorCode()); };
   open(a.Root());
   open(b.Root());
   for (const auto& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetI
 
   open(gonePath);
   EXPECT_EQ(shown(), real(a.Root()));
-  EXPECT_EQ(app_->errorMsg, locales::ErrorsNotFound());
+  EXPECT_EQ(app_->errorMsg(), locales::ErrorsNotFound());
   EXPECT_EQ(app_->forgetRecentPath, gonePath);
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(a.Root())}));
   ASSERT_TRUE(app_->repoMemory.contains(gonePath));
@@ -166,7 +166,7 @@ TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetI
 
   app_->pressBannerAction(kForgetRecentAction);
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, locales::WorkbenchForgotRecent());
+  EXPECT_EQ(app_->toastMsg(), locales::WorkbenchForgotRecent());
   EXPECT_FALSE(std::any_of(app_->gitRecent.begin(), app_->gitRecent.end(),
                            [&](const model::RecentRepo& r) { return r.Path == gonePath; }));
   auto stored = svc_.git->Recent(base::Context::Background());
@@ -185,7 +185,7 @@ TEST_F(RepoOpenTest, AnAbandonedOpenNeverWritesIntoANewerOne) {
   app_->openRepo(path);
   host_.Drain();
   EXPECT_EQ(shown(), real(path));
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(path)}));
 }
 
@@ -328,7 +328,7 @@ TEST_F(RepoOpenTest, TheRecentListOpensItsNewestAtStartAndCanBeCleared) {
   app_->ClearRecentRepos();
   host_.Drain();
   EXPECT_TRUE(app_->gitRecent.empty());
-  EXPECT_EQ(app_->toastMsg, locales::MenuRecentCleared());
+  EXPECT_EQ(app_->toastMsg(), locales::MenuRecentCleared());
   EXPECT_TRUE(svc_.git->Recent(base::Context::Background()).value().empty());
 }
 
@@ -366,7 +366,7 @@ TEST_F(RepoOpenTest, AFileOpensItsFolderAndAFolderItself) {
   app_->OpenFile(repo.Path("no such folder"));
   host_.Drain();
   EXPECT_NE(shown(), real(repo.Root()));
-  EXPECT_FALSE(app_->errorMsg.empty()) << "the failure is reported";
+  EXPECT_FALSE(app_->errorMsg().empty()) << "the failure is reported";
 }
 
 // A repository whose attributes route files through Git LFS, with one

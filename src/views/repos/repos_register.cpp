@@ -31,7 +31,7 @@ void registerRepos(ReposPart& part) {
   });
   // The banner: a folder that is not a repository offers another.
   s.bannerRows.add(90, {kChooseOtherFolderAction, &locales::WorkbenchChooseOtherFolder,
-                        [&s] { return s.errorCode == "git_not_repo"; },
+                        [&s] { return s.errorCode() == "git_not_repo"; },
                         [&part, &s] {
                           s.clearError();
                           part.openRepoDialog();
@@ -71,8 +71,7 @@ void registerRepos(ReposPart& part) {
   });
   s.repoEvents.onClosed([&part, &s] {
     // a confirmation and its subjects belong to the repository it was asked in
-    s.confirmOpen = false;
-    s.confirmKind.clear();
+    s.confirmCancel();
     static_cast<ConfirmState&>(s) = ConfirmState{};
     // once-per-repository checks, re-armed for the next repository
     s.pendingBatch = {};

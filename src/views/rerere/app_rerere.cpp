@@ -5,6 +5,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/rerere/confirms.h"
 #include "views/rerere/rerere_part.h"
 #include "views/session/session_part.h"
 
@@ -163,9 +164,9 @@ void RererePart::applyRerere() {
         }
         s.clearError();
         loadRerere([this, before] {
-          session().toastMsg = rerereStatus.Remaining.size() < before
-                                   ? L::WorkbenchRerereApplied()
-                                   : L::WorkbenchRerereAppliedNone();
+          session().ShowToast(rerereStatus.Remaining.size() < before
+                                  ? L::WorkbenchRerereApplied()
+                                  : L::WorkbenchRerereAppliedNone());
         });
         s.refresh();
       });
@@ -176,7 +177,7 @@ void RererePart::requestForgetRerere(const std::string& path) {
   if (trimmed.empty()) return;
   SessionPart& s = session();
   confirmRererePath = trimmed;
-  s.requestConfirm("rerere-forget");
+  s.requestConfirm(rerere::ConfirmRerereForget{});
   s.refresh();
 }
 
@@ -205,8 +206,8 @@ void RererePart::forgetRerere(const std::string& path) {
           return;
         }
         s.clearError();
-        s.toastMsg =
-            *forgotten ? L::WorkbenchRerereForgetDone() : L::WorkbenchRerereForgetNone(path);
+        s.ShowToast(*forgotten ? L::WorkbenchRerereForgetDone()
+                               : L::WorkbenchRerereForgetNone(path));
         loadRerere();
         s.refresh();
       });

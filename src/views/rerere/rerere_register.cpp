@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/rerere/confirms.h"
 #include "views/rerere/requests.h"
 #include "views/rerere/rerere_part.h"
 #include "views/session/session_part.h"
@@ -11,10 +12,10 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(RererePart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"rerere-forget", C::Warning, true,
-                     []() { return L::WorkbenchRerereForgetTitle(); },
-                     [&part]() { return L::WorkbenchRerereForgetMessage(part.confirmRererePath); },
-                     nullptr, []() { return L::WorkbenchRerereForgetAction(); }});
+  s.confirmRows.add<rerere::ConfirmRerereForget>(
+      {C::Warning, true, []() { return L::WorkbenchRerereForgetTitle(); },
+       [&part]() { return L::WorkbenchRerereForgetMessage(part.confirmRererePath); }, nullptr,
+       []() { return L::WorkbenchRerereForgetAction(); }});
 }
 
 }  // namespace
@@ -30,7 +31,8 @@ void registerRerere(RererePart& part) {
   s.repoEvents.onClosed([&part] { part.resetRerere(); });
   s.requests.handle<rerere::Open>([&part](const rerere::Open&) { part.openRerere(); });
   addConfirmRows(part, s);
-  s.confirmActions.add("rerere-forget", [&part]() { part.forgetRerere(part.confirmRererePath); });
+  s.confirmActions.add<rerere::ConfirmRerereForget>(
+      [&part](const rerere::ConfirmRerereForget&) { part.forgetRerere(part.confirmRererePath); });
 
   s.dialogTable.add(
       kRerereDialog, 250, [&part]() { return part.rerereOpen; }, [&part]() { part.closeRerere(); });

@@ -39,7 +39,7 @@ class RerereRepoTest : public GitPartTest<RererePart, registerRerere> {
     app_->openRerere();
     host_.Drain();
     ASSERT_TRUE(app_->rerereOpen);
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
 
   testing::TempRepo repo_;
@@ -107,14 +107,14 @@ TEST_F(RerereRepoTest, AResolutionRecordedInOneMergeIsReusedInAnother) {
 
   // forgetting asks first, then says whether Git had a recording
   app_->requestForgetRerere(" a.txt ");
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   app_->confirmAccept();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereForgetDone());
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRerereForgetDone());
   app_->forgetRerere("a.txt");
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereForgetNone("a.txt"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRerereForgetNone("a.txt"));
 }
 
 TEST_F(RerereRepoTest, ReusingAppliesOneResolutionToTheSameConflictElsewhere) {
@@ -156,17 +156,17 @@ TEST_F(RerereRepoTest, ReusingAppliesOneResolutionToTheSameConflictElsewhere) {
   ASSERT_TRUE(app_->rerereCanApply());
   app_->applyRerere();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(repo_.Read("b.txt"), "resolved\n");
   EXPECT_EQ(app_->rerereStatus.Remaining, (std::vector<std::string>{"c.txt"}));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereApplied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRerereApplied());
   EXPECT_FALSE(base::TrimSpace(app_->rerereDiff).empty());
 
   // nothing recorded fits c.txt
   app_->applyRerere();
   host_.Drain();
   EXPECT_EQ(app_->rerereStatus.Remaining, (std::vector<std::string>{"c.txt"}));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRerereAppliedNone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRerereAppliedNone());
 }
 
 TEST_F(RerereRepoTest, AForgetOutsideTheRepositoryIsRefused) {
@@ -176,7 +176,7 @@ TEST_F(RerereRepoTest, AForgetOutsideTheRepositoryIsRefused) {
   for (const char* path : {"../x", "/etc/passwd", "."}) {
     app_->forgetRerere(path);
     host_.Drain();
-    EXPECT_EQ(app_->errorCode, "validation") << path;
+    EXPECT_EQ(app_->errorCode(), "validation") << path;
     EXPECT_TRUE(app_->rerereOpen);
   }
 }
@@ -188,7 +188,7 @@ TEST_F(RerereRepoTest, ABareRepositoryIsRefusedInTheBanner) {
   app_->openRerere();
   host_.Drain();
   EXPECT_FALSE(app_->rerereOpen);
-  EXPECT_EQ(app_->errorCode, "git_bare");
+  EXPECT_EQ(app_->errorCode(), "git_bare");
 }
 
 TEST_F(RerereRepoTest, ASwitchClosesTheDialogAndDropsItsLoad) {

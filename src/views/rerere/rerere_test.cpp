@@ -38,11 +38,11 @@ class RerereAppTest : public ::testing::Test {
 TEST_F(RerereAppTest, ForgetAsksWithTheTrimmedPathAndIgnoresABlankOne) {
   for (const char* blank : {"", "   ", "\t\n"}) {
     app_->requestForgetRerere(blank);
-    EXPECT_FALSE(app_->confirmOpen) << blank;
+    EXPECT_FALSE(app_->confirmOpen()) << blank;
   }
   app_->requestForgetRerere("  dir/a.txt \n");
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "rerere-forget");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "rerere-forget");
   EXPECT_EQ(app_->confirmRererePath, "dir/a.txt");
 }
 

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/format.h"
+#include "views/review/confirms.h"
 #include "views/review/review_part.h"
 #include "views/session/session_events.h"
 #include "views/session/session_part.h"
@@ -96,7 +97,8 @@ void ReviewPart::reloadReviewMap() {
         ++reviewCheckedRevision;
         s.refresh();
       },
-      // Dropped for another repository: the load is over unless a newer one runs.
+      // Dropped for another repository: the load is over unless a newer one
+      // runs.
       [this](base::Result<model::ChangeMap>) {
         if (!reviewMapLoad.running()) reviewLoading = false;
       });
@@ -192,8 +194,7 @@ void ReviewPart::startReview(bool checkSecrets) {
         SessionPart& s = session();
         if (!shows(s, id)) return;
         if (!err && !secrets->empty()) {
-          s.confirmSecretPaths = *secrets;
-          s.requestConfirm("ai-review-secret");
+          s.requestConfirm(review::ConfirmAIReviewSecret{*secrets});
           return;
         }
         const model::ReviewOutcome& out = run->Outcome;
@@ -267,7 +268,7 @@ void ReviewPart::reviewCheckFreshness() {
           return;
         }
         reviewStale = *digest != reviewReceipt.Digest;
-        s.toastMsg = reviewStale ? L::WorkbenchReviewStaleToast() : L::WorkbenchReviewFreshToast();
+        s.ShowToast(reviewStale ? L::WorkbenchReviewStaleToast() : L::WorkbenchReviewFreshToast());
         s.refresh();
       });
   s.refresh();

@@ -27,7 +27,7 @@ class ReviewAgentOn : public AIAgentWindowOn<Window> {
     ASSERT_TRUE(app_->reviewBusy);
     host_.Drain();
     ASSERT_FALSE(app_->reviewBusy);
-    ASSERT_EQ(app_->errorMsg, "");
+    ASSERT_EQ(app_->errorMsg(), "");
   }
 };
 

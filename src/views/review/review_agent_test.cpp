@@ -38,7 +38,7 @@ TEST_F(ReviewAgentTest, ReviewWithReceiptThenStaleAfterAnEdit) {
   app_->reviewAsk();
   host_.Drain();
   EXPECT_FALSE(app_->reviewBusy);
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_EQ(app_->reviewOutput, "## Summary\nOne small change.\n## Risks\nNone.");
   EXPECT_EQ(app_->reviewStream, "");
   EXPECT_EQ(app_->reviewScope.Files, 2);
@@ -53,13 +53,13 @@ TEST_F(ReviewAgentTest, ReviewWithReceiptThenStaleAfterAnEdit) {
   app_->reviewCheckFreshness();
   host_.Drain();
   EXPECT_FALSE(app_->reviewStale);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchReviewFreshToast());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchReviewFreshToast());
 
   repo_.Write("README.md", "hello\nworld, edited\n");
   app_->reviewCheckFreshness();
   host_.Drain();
   EXPECT_TRUE(app_->reviewStale);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchReviewStaleToast());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchReviewStaleToast());
 
   EXPECT_EQ(gitOut({"rev-parse", "HEAD"}), head) << "nothing committed";
   EXPECT_EQ(gitOut({"diff", "--cached", "--name-only"}), "") << "nothing staged";

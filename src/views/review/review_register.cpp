@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/review/confirms.h"
 #include "views/review/review_part.h"
 #include "views/session/session_part.h"
 
@@ -14,8 +15,10 @@ void registerReview(ReviewPart& part) {
   // the modal and its results; a running review goes on and its outcome is
   // dropped
   s.repoEvents.onClosed([&part] { part.closeReviewOverlays(); });
-  s.confirmRows.add(aiSecretConfirmRow("ai-review-secret", s));
-  s.confirmActions.add("ai-review-secret", [&part]() { part.reviewSend(); });
+  s.confirmRows.add<review::ConfirmAIReviewSecret>(
+      aiSecretConfirmRow<review::ConfirmAIReviewSecret>(s));
+  s.confirmActions.add<review::ConfirmAIReviewSecret>(
+      [&part](const review::ConfirmAIReviewSecret&) { part.reviewSend(); });
 
   // The change review: its frame only hides it; a running review goes
   // on and its outcome still lands.

@@ -223,7 +223,7 @@ TEST_F(ReviewTest, EmptyMapAndFailedMap) {
   host_.Drain();
   EXPECT_FALSE(app_->reviewLoading);
   EXPECT_EQ(app_->reviewLoadErr, errorText(err));
-  EXPECT_EQ(app_->errorCode, "git_not_repo");
+  EXPECT_EQ(app_->errorCode(), "git_not_repo");
 }
 
 TEST_F(ReviewTest, MapOfAnotherRepositoryOrAClosedModalIsDropped) {
@@ -256,7 +256,7 @@ TEST_F(ReviewTest, StreamThenTheOutcomeTextNotTheStream) {
   ai_->run.Outcome = {.Text = "\n  ## Summary\nfinal  \n",
                       .Scope = {.Files = 2, .Bytes = 4096, .Truncated = true},
                       .Receipt = receipt("0123456789abcdef")};
-  app_->errorMsg = "an older failure";
+  app_->ShowError("an older failure");
 
   app_->reviewAsk();
   EXPECT_TRUE(app_->reviewBusy);
@@ -274,13 +274,13 @@ TEST_F(ReviewTest, StreamThenTheOutcomeTextNotTheStream) {
   EXPECT_EQ(app_->reviewOutput, "## Summary\nfinal");
   EXPECT_EQ(app_->reviewScope.Files, 2);
   EXPECT_EQ(app_->reviewReceipt.Digest, "0123456789abcdef");
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_EQ(app_->reviewScopeLine(), L::WorkbenchReviewScope("2", formatBytes(4096)));
   EXPECT_EQ(app_->reviewReceiptLine(), L::WorkbenchReviewReceipt("01234567", "claude · opus"));
 
   app_->copyReviewOutput();
   EXPECT_EQ(host_.copied.back(), "## Summary\nfinal");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCopied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCopied());
 }
 
 // A selection whose text looks secret is not sent: the user is asked with
@@ -293,8 +293,8 @@ TEST_F(ReviewTest, ASecretInTheSelectionAsksBeforeTheReview) {
   EXPECT_EQ(ai_->scoped.size(), 1u);
   EXPECT_TRUE(ai_->reviewed.empty());
   EXPECT_FALSE(app_->reviewBusy);
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "ai-review-secret");
+  ASSERT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "ai-review-secret");
   auto asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage("README.md"));
@@ -304,7 +304,7 @@ TEST_F(ReviewTest, ASecretInTheSelectionAsksBeforeTheReview) {
 
   app_->reviewAsk();
   host_.Drain();
-  ASSERT_EQ(app_->confirmKind, "ai-review-secret");
+  ASSERT_EQ(app_->confirmKind(), "ai-review-secret");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(ai_->scoped.size(), 2u);
@@ -330,7 +330,7 @@ TEST_F(ReviewTest, AFailedReviewKeepsItsPartialTextAndReceipt) {
     EXPECT_EQ(app_->reviewOutput, c.want);
     EXPECT_EQ(app_->reviewReceipt.Digest, "ab");
     EXPECT_EQ(app_->reviewScope.Files, 1);
-    EXPECT_EQ(app_->errorCode, "ai_timeout");
+    EXPECT_EQ(app_->errorCode(), "ai_timeout");
   }
 }
 
@@ -372,7 +372,7 @@ TEST_F(ReviewDeferredTest, CancelSaysCancellingUntilTheCompletionArrives) {
   EXPECT_FALSE(app_->reviewBusy);
   EXPECT_EQ(app_->reviewStatus, "");
   EXPECT_EQ(app_->reviewOutput, "partial") << "partial text of a cancelled turn stays";
-  EXPECT_EQ(app_->errorCode, "cancelled");
+  EXPECT_EQ(app_->errorCode(), "cancelled");
 }
 
 TEST_F(ReviewDeferredTest, ReopeningWhileAReviewRunsKeepsItAndItsOutcomeLands) {
@@ -439,13 +439,13 @@ TEST_F(ReviewTest, FreshnessComparesWithTheReceipt) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     ai_->fingerprint = c.digest;
-    app_->toastMsg.clear();
+    app_->clearToast();
     app_->reviewCheckFreshness();
     EXPECT_TRUE(app_->reviewChecking());
     host_.Drain();
     EXPECT_FALSE(app_->reviewChecking());
     EXPECT_EQ(app_->reviewStale, c.stale);
-    EXPECT_EQ(app_->toastMsg, c.toast);
+    EXPECT_EQ(app_->toastMsg(), c.toast);
     EXPECT_EQ(ai_->fingerprinted.back(), (std::vector<std::string>{"README.md", "src/app.ts"}));
   }
 
@@ -453,7 +453,7 @@ TEST_F(ReviewTest, FreshnessComparesWithTheReceipt) {
   app_->reviewCheckFreshness();
   host_.Drain();
   EXPECT_TRUE(app_->reviewStale) << "a failed check leaves the last answer";
-  EXPECT_EQ(app_->errorCode, "io");
+  EXPECT_EQ(app_->errorCode(), "io");
 }
 
 TEST_F(ReviewDeferredTest, AFreshnessAnswerForAReceiptNoLongerShownIsDropped) {
@@ -468,7 +468,7 @@ TEST_F(ReviewDeferredTest, AFreshnessAnswerForAReceiptNoLongerShownIsDropped) {
   host_.Drain();
   EXPECT_FALSE(app_->reviewChecking());
   EXPECT_FALSE(app_->reviewStale);
-  EXPECT_EQ(app_->toastMsg, "");
+  EXPECT_EQ(app_->toastMsg(), "");
 }
 
 TEST_F(ReviewTest, NoCheckWithoutAReceiptOrWhileReviewing) {

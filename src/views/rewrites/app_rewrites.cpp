@@ -170,7 +170,7 @@ void RewritesPart::deleteRewrite(int64_t id) {
           rewriteDetail = {};
           rewriteDetailID = 0;
         }
-        s.toastMsg = L::WorkbenchRewritesDeleted();
+        s.ShowToast(L::WorkbenchRewritesDeleted());
         s.refresh();
       });
 }
@@ -209,7 +209,7 @@ void RewritesPart::copyRewriteRaw() {
   SessionPart& s = session();
   if (!rewriteCanCopyRaw() || !s.host) return;
   s.host->Copy(rewriteDetail.Raw);
-  s.toastMsg = L::WorkbenchCopied();
+  s.ShowToast(L::WorkbenchCopied());
   s.refresh();
 }
 

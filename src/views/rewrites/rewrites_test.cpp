@@ -57,7 +57,7 @@ TEST_F(RewritesAppTest, ButtonsFollowSelectionLoadingAndContent) {
   EXPECT_TRUE(app_->rewriteCanOpenCommit());
   app_->copyRewriteRaw();
   EXPECT_EQ(host_.copied, (std::vector<std::string>{"1:  aaa ! 1:  bbb s\n"}));
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCopied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCopied());
 
   const struct {
     const char* name;

@@ -150,9 +150,8 @@ void SessionPart::finishGitStatus(const std::string& id, bool late,
   }
 
   if (!err) {
-    if (gitStatusStale && errorCode == "git") {
-      errorMsg.clear();
-      errorCode.clear();
+    if (gitStatusStale && errorCode() == "git") {
+      ShowError("", "");
     } else if (!keepsErrorBanner()) {
       clearError();
     }
@@ -175,9 +174,8 @@ void SessionPart::finishGitStatus(const std::string& id, bool late,
   }
   gitStatusStale = true;
   reportError(err);
-  if (!keepsOwnBanner(errorCode)) {
-    errorMsg = locales::WorkbenchStatusStale();
-    errorCode = "git";
+  if (!keepsOwnBanner(errorCode())) {
+    ShowError(locales::WorkbenchStatusStale(), "git");
   }
   queued ? refreshGit() : scheduleGitStatusRetry();
   refresh();
@@ -199,7 +197,7 @@ void SessionPart::adoptStatus(model::Worktree wt) {
 }
 
 void SessionPart::scheduleGitStatusRetry() {
-  if (gitStatusRetryN >= kStatusRetries || !gitStatusRetryable(errorCode)) return;
+  if (gitStatusRetryN >= kStatusRetries || !gitStatusRetryable(errorCode())) return;
   ++gitStatusRetryN;
   gitStatusRetryAt = base::Time::Now().Add(kStatusRetryDelay);
 }

@@ -118,13 +118,13 @@ void registerSession(SessionPart& s) {
 // Close. A row that acts on a feature is that feature's.
 void SessionPart::addSessionBannerRows() {
   namespace l = locales;
-  const std::string& code = errorCode;
+  const std::string& code = errorCode();
   auto repo = [this] { return !RepoRoot().empty(); };
   // A copy confirms itself with its own toast rather than the generic one.
   auto copy = [this](std::string text, CatalogText toast) {
     return [this, text = std::move(text), toast] {
       if (host) host->Copy(text);
-      toastMsg = toast();
+      ShowToast(toast());
       refresh();
     };
   };
@@ -171,7 +171,7 @@ void SessionPart::addSessionBannerRows() {
                  [this] { return !abortCopyCmd.empty(); },
                  [this] {
                    if (host) host->Copy(abortCopyCmd);
-                   toastMsg = locales::WorkbenchIdentityCopied();
+                   ShowToast(locales::WorkbenchIdentityCopied());
                    refresh();
                  }});
   rows.add(380, {kTerminalAction, &l::WorkbenchTerminal, repo, [this] {

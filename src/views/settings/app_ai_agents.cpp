@@ -216,7 +216,7 @@ std::string SettingsPart::authCommand(const model::AgentAuthMethod& method) cons
 
 void SettingsPart::copyAuthCommand(const model::AgentAuthMethod& method) {
   if (session().host) session().host->Copy(authCommand(method));
-  session().toastMsg = locales::WorkbenchCopied();
+  session().ShowToast(locales::WorkbenchCopied());
   session().refresh();
 }
 
@@ -250,7 +250,7 @@ void SettingsPart::authenticateAgent(const model::AgentAuthMethod& method) {
         }
         aiAuthErr.clear();
         session().clearError();
-        session().toastMsg = locales::SettingsAISignedIn();
+        session().ShowToast(locales::SettingsAISignedIn());
         probeAgent();
       });
 }

@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/settings/confirms.h"
 #include "views/settings/settings_part.h"
 
 namespace larkspire::views {
@@ -139,7 +140,7 @@ void SettingsPart::persistAISettings(bool showToast) {
         return base::Err();
       },
       [this, showToast](const config::Settings&) {
-        if (showToast) session().toastMsg = locales::SettingsAISaved();
+        if (showToast) session().ShowToast(locales::SettingsAISaved());
       });
 }
 
@@ -218,15 +219,13 @@ void SettingsPart::newAIProfile() {
         s.AI.ActiveProfile = p.ID;
         return base::Err();
       },
-      [this](const config::Settings&) { session().toastMsg = locales::SettingsAISaved(); });
+      [this](const config::Settings&) { session().ShowToast(locales::SettingsAISaved()); });
   aiModelLabel.clear();
 }
 
 void SettingsPart::requestDeleteAIProfile() {
   if (aiProfileID.empty()) return;
-  session().confirmKind = "delete-ai-profile";
-  session().confirmOpen = true;
-  session().refresh();
+  session().requestConfirm(settings::ConfirmDeleteAIProfile{});
 }
 
 void SettingsPart::deleteAIProfile() {
@@ -241,7 +240,7 @@ void SettingsPart::deleteAIProfile() {
         return base::Err();
       },
       [this](const config::Settings&) {
-        session().toastMsg = locales::SettingsAIProfileDeleted();
+        session().ShowToast(locales::SettingsAIProfileDeleted());
       });
   aiModelLabel.clear();
 }
@@ -304,7 +303,7 @@ void SettingsPart::saveAISecret() {
           aiSecretValue.clear();
           aiSecretSig.clear();
           aiSecretSet[key] = true;
-          session().toastMsg = locales::SettingsAIProfileSecretSaved();
+          session().ShowToast(locales::SettingsAIProfileSecretSaved());
         }
         session().refresh();
       });
@@ -326,7 +325,7 @@ void SettingsPart::deleteAISecret() {
           session().reportError(err);
         } else {
           aiSecretSet[key] = false;
-          session().toastMsg = locales::SettingsAIProfileSecretDeleted();
+          session().ShowToast(locales::SettingsAIProfileSecretDeleted());
         }
         session().refresh();
       });
@@ -351,8 +350,8 @@ void SettingsPart::setAIArgs(std::string args) {
 void SettingsPart::setAIEnabled(bool on) {
   // With nothing to run the switch stays off, and says what is missing.
   if (on && aiTrim(aiCommand).empty()) {
-    session().toastMsg = aiDetectedSet && aiDetected.empty() ? locales::SettingsAIEnableNoAgent()
-                                                             : locales::SettingsAIEnableNoCommand();
+    session().ShowToast(aiDetectedSet && aiDetected.empty() ? locales::SettingsAIEnableNoAgent()
+                                                            : locales::SettingsAIEnableNoCommand());
     session().refresh();
     return;
   }

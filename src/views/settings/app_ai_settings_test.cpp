@@ -25,6 +25,7 @@
 #include "testing/node_peers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
+#include "views/settings/confirms.h"
 #include "views/settings/settings_fixture.h"
 
 namespace larkspire::views {
@@ -216,10 +217,10 @@ TEST_F(AISettingsForm, ASaveWritesTheWholeForm) {
   EXPECT_EQ(app->aiProfileName, "Work \"main\"\nline");
   EXPECT_EQ(app->aiProfileChoices().labels,
             (std::vector<std::string>{"Work \"main\"\nline", "Two"}));
-  EXPECT_TRUE(app->toastMsg.empty());
+  EXPECT_TRUE(app->toastMsg().empty());
 
   app->persistAISettings(true);
-  EXPECT_EQ(app->toastMsg, locales::SettingsAISaved());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsAISaved());
 }
 
 // Switching AI on with a blank command saves, and the store turns it off.
@@ -254,9 +255,9 @@ TEST_F(AISettingsForm, TheSwitchSaysWhatIsMissing) {
     app->aiDetectedSet = c.detected;
     app->aiDetected = c.found;
     app->aiCommand = c.command;
-    app->toastMsg.clear();
+    app->clearToast();
     app->setAIEnabled(true);
-    EXPECT_EQ(app->toastMsg, c.toast);
+    EXPECT_EQ(app->toastMsg(), c.toast);
     EXPECT_EQ(app->aiEnabled, c.on);
     EXPECT_EQ(saved().Enabled, c.on);
   }
@@ -305,7 +306,7 @@ TEST_F(AISettingsForm, NewChooseAndDeleteProfiles) {
   EXPECT_EQ(ai.ActiveProfile, made.ID);
   EXPECT_EQ(app->aiProfileID, made.ID);
   EXPECT_EQ(app->shownAIProfileLabel(), made.Name);
-  EXPECT_EQ(app->toastMsg, locales::SettingsAISaved());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsAISaved());
   // The first profile kept its own command: the typed one went to the new.
   EXPECT_EQ(ai.Profiles[0].Command, "/bin/one");
 
@@ -315,18 +316,19 @@ TEST_F(AISettingsForm, NewChooseAndDeleteProfiles) {
   EXPECT_EQ(app->aiModel, "m1");
 
   app->requestDeleteAIProfile();
-  EXPECT_EQ(app->confirmKind, "delete-ai-profile");
-  EXPECT_TRUE(app->confirmActions.run("delete-ai-profile"));
+  EXPECT_EQ(app->confirmKind(), "delete-ai-profile");
+  EXPECT_TRUE(app->confirmActions.run(settings::ConfirmDeleteAIProfile{}));
   ai = saved();
   ASSERT_EQ(ai.Profiles.size(), 1u);
   EXPECT_EQ(ai.ActiveProfile, made.ID);
   EXPECT_EQ(app->aiProfileID, made.ID);
-  EXPECT_EQ(app->toastMsg, locales::SettingsAIProfileDeleted());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsAIProfileDeleted());
 
   app->deleteAIProfile();
   EXPECT_TRUE(saved().Profiles.empty());
   EXPECT_EQ(app->aiProfileID, "");
-  EXPECT_EQ(app->aiCommand, "");  // back to the top-level agent, never saved here
+  EXPECT_EQ(app->aiCommand,
+            "");  // back to the top-level agent, never saved here
   EXPECT_EQ(app->aiProfileChoices().labels,
             (std::vector<std::string>{locales::SettingsAIProfileNone()}));
 }
@@ -354,10 +356,10 @@ TEST_F(AISettingsForm, SecretsSaveAskAndDelete) {
   EXPECT_EQ(saved().Profiles[0].EnvKeys, (std::vector<std::string>{"K1", "NEW_KEY"}));
   host->Drain();
   EXPECT_FALSE(app->aiSecretBusy);
-  EXPECT_EQ(app->errorCode, "");
+  EXPECT_EQ(app->errorCode(), "");
   EXPECT_EQ(app->aiSecretValue, "");
   EXPECT_TRUE(app->aiSecretSet["NEW_KEY"]);
-  EXPECT_EQ(app->toastMsg, locales::SettingsAIProfileSecretSaved());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsAIProfileSecretSaved());
   EXPECT_EQ(secrets->values.size(), 1u);
   EXPECT_EQ(secrets->values.begin()->second.size(), size_t(1) << 20);
 
@@ -370,7 +372,7 @@ TEST_F(AISettingsForm, SecretsSaveAskAndDelete) {
   host->Drain();
   EXPECT_FALSE(app->aiSecretSet["NEW_KEY"]);
   EXPECT_TRUE(secrets->values.empty());
-  EXPECT_EQ(app->toastMsg, locales::SettingsAIProfileSecretDeleted());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsAIProfileSecretDeleted());
 }
 
 // A status answer for a list that changed meanwhile is dropped.
@@ -400,15 +402,15 @@ TEST_F(AISettingsForm, ARefusingStoreIsReportedAndNothingIsLogged) {
   app->aiSecretValue = value;
   app->saveAISecret();
   host->Drain();
-  EXPECT_EQ(app->errorCode, "ai_secret");
-  EXPECT_EQ(app->errorMsg, locales::ErrorsAISecret());
+  EXPECT_EQ(app->errorCode(), "ai_secret");
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsAISecret());
   EXPECT_EQ(app->aiSecretValue, value);
   EXPECT_FALSE(app->aiSecretBusy);
 
-  app->errorCode.clear();
+  app->ShowError(app->errorMsg(), "");
   app->deleteAISecret();
   host->Drain();
-  EXPECT_EQ(app->errorCode, "ai_secret");
+  EXPECT_EQ(app->errorCode(), "ai_secret");
   for (const logging::Record& r : logs.handler->Records()) {
     EXPECT_EQ(r.Message.find(value), std::string::npos);
     for (const logging::Attr& a : r.Attrs) {
@@ -452,7 +454,7 @@ TEST_F(AISettingsForm, ModelChoices) {
   EXPECT_EQ(app->shownModelLabel(), def);
   app->chooseModelLabel("Fast · b");
   EXPECT_EQ(saved().Model, "b");
-  EXPECT_TRUE(app->toastMsg.empty());
+  EXPECT_TRUE(app->toastMsg().empty());
 }
 
 TEST_F(AISettingsForm, AgentCardLine) {
@@ -580,7 +582,7 @@ TEST_F(AISettingsForm, AuthCommand) {
     EXPECT_EQ(app->authCommand(m), c.want);
     app->copyAuthCommand(m);
     EXPECT_EQ(host->copied.back(), c.want);
-    EXPECT_EQ(app->toastMsg, locales::WorkbenchCopied());
+    EXPECT_EQ(app->toastMsg(), locales::WorkbenchCopied());
   }
 }
 
@@ -670,7 +672,7 @@ TEST_F(AISettingsForm, FailedProbeAndSignInNeeded) {
   settle();
   EXPECT_FALSE(app->aiAuthBusy);
   EXPECT_EQ(app->aiAuthErr, "");
-  EXPECT_EQ(app->toastMsg, locales::SettingsAISignedIn());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsAISignedIn());
   EXPECT_EQ(std::count(host->tasks.begin(), host->tasks.end(), "ai.probe"), 3);
 }
 

@@ -139,7 +139,7 @@ TEST_F(DataLoads, AnOlderSystemInformationLoadIsDropped) {
   host->Drain();
   EXPECT_FALSE(app->infoLoaded);
   EXPECT_TRUE(app->backups.empty());
-  EXPECT_EQ(app->errorMsg, locales::ErrorsIO());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsIO());
 
   diagnostics->failCall = 0;
   app->reloadDiagnostics();
@@ -155,39 +155,39 @@ TEST_F(DataLoads, AFailedInformationLoadKeepsWhatWasShown) {
   app->reloadDiagnostics();
   host->Drain();
   EXPECT_EQ(app->info.SchemaVersion, 9);
-  EXPECT_EQ(app->errorMsg, locales::ErrorsIO());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsIO());
 }
 
 TEST_F(DataLoads, BackupAndExportTellTheirOutcome) {
   app->backupNow();
   host->Drain();
-  EXPECT_EQ(app->toastMsg, locales::ToastBackupDone());
+  EXPECT_EQ(app->toastMsg(), locales::ToastBackupDone());
   EXPECT_EQ(host->tasks, (std::vector<std::string>{"data.backup", "diagnostics.info"}));
 
   diagnostics->backupErr = ioError("diagnostics.backup");
   app->backupNow();
   host->Drain();
-  EXPECT_EQ(app->toastMsg, locales::ToastBackupFailed());
-  EXPECT_EQ(app->errorMsg, locales::ErrorsIO());
+  EXPECT_EQ(app->toastMsg(), locales::ToastBackupFailed());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsIO());
 
   app->clearError();
   app->exportDiagnostics();
   host->Drain();
-  EXPECT_EQ(app->toastMsg, locales::LogsExportDone());
+  EXPECT_EQ(app->toastMsg(), locales::LogsExportDone());
   EXPECT_EQ(host->copied, std::vector<std::string>{"/data/exports/logs/diagnostics 1.zip"});
   EXPECT_EQ(host->revealed, std::vector<std::string>{"/data/exports/logs/diagnostics 1.zip"});
 
   diagnostics->exportErr = ioError("diagnostics.export");
   app->exportDiagnostics();
   host->Drain();
-  EXPECT_EQ(app->toastMsg, locales::LogsExportFailed());
-  EXPECT_EQ(app->errorMsg, locales::ErrorsIO());
+  EXPECT_EQ(app->toastMsg(), locales::LogsExportFailed());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsIO());
   EXPECT_EQ(host->copied.size(), 1u);
 
   diagnostics->openErr = ioError("diagnostics.open");
   app->clearError();
   app->openDataFolder();
-  EXPECT_EQ(app->errorMsg, locales::ErrorsIO());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsIO());
 }
 
 TEST_F(DataLoads, OnePathCheckAtATimeAndAFailureKeepsTheLastResult) {
@@ -204,21 +204,21 @@ TEST_F(DataLoads, OnePathCheckAtATimeAndAFailureKeepsTheLastResult) {
 
   app->copyMissingPath();
   EXPECT_EQ(host->copied.back(), "/opt/a\n/opt/b");
-  EXPECT_EQ(app->toastMsg, locales::WorkbenchCopied());
+  EXPECT_EQ(app->toastMsg(), locales::WorkbenchCopied());
 
   diagnostics->pathAnswer.Err = apperr::New("io", "diagnostics.path", "login shell timed out");
   app->checkGUIPath();
   EXPECT_EQ(app->pathErr, "");  // cleared when a check starts
   host->Drain();
   EXPECT_EQ(app->pathErr, locales::ErrorsIO());
-  EXPECT_EQ(app->errorMsg, locales::ErrorsIO());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsIO());
   EXPECT_EQ(app->pathCheck.Missing.size(), 2u);  // the last good result stays
 
   diagnostics->pathAnswer.Err = nullptr;
   app->checkGUIPath();
   host->Drain();
   EXPECT_EQ(app->pathErr, "");
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
 }
 
 TEST_F(DataLoads, NotesTheNewestListWinsAndADraftIsKept) {
@@ -246,7 +246,7 @@ TEST_F(DataLoads, NotesTheNewestListWinsAndADraftIsKept) {
   notes->notes.clear();
   host->Drain();
   EXPECT_EQ(diagnostics->cleared, 1);
-  EXPECT_EQ(app->toastMsg, locales::SettingsClearNotesDone());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsClearNotesDone());
   EXPECT_EQ(app->selectedID, 0);
   EXPECT_EQ(app->selectedNote, -1);
   EXPECT_EQ(app->title, "");
@@ -265,11 +265,11 @@ TEST_F(DataLoads, NotesExportAsksWhereFirst) {
   app->exportNotes();
   host->Drain();
   EXPECT_EQ(notes->exported, std::vector<std::string>{"/home/ada/my notes.json"});
-  EXPECT_EQ(app->toastMsg, locales::NotesExported());
+  EXPECT_EQ(app->toastMsg(), locales::NotesExported());
 
   host->saveFileAnswer = std::unexpected(base::New("no dialog"));
   app->exportNotes();
-  EXPECT_NE(app->errorMsg, "");
+  EXPECT_NE(app->errorMsg(), "");
 }
 
 TEST_F(DataLoads, ResetStopsAnAutomationServerTheDefaultsSwitchOff) {

@@ -48,10 +48,10 @@ void SettingsPart::backupNow() {
       [this](const base::Err& err) {
         if (err) {
           session().reportError(err);
-          session().toastMsg = locales::ToastBackupFailed();
+          session().ShowToast(locales::ToastBackupFailed());
           return;
         }
-        session().toastMsg = locales::ToastBackupDone();
+        session().ShowToast(locales::ToastBackupDone());
         reloadDiagnostics();
       });
 }
@@ -71,10 +71,10 @@ void SettingsPart::exportDiagnostics() {
       [this, path](const base::Err& err) {
         if (err) {
           session().reportError(err);
-          session().toastMsg = locales::LogsExportFailed();
+          session().ShowToast(locales::LogsExportFailed());
           return;
         }
-        session().toastMsg = locales::LogsExportDone();
+        session().ShowToast(locales::LogsExportDone());
         if (!session().host) return;
         session().host->Copy(*path);
         session().host->Reveal(*path);
@@ -110,7 +110,7 @@ void SettingsPart::checkGUIPath() {
 void SettingsPart::copyMissingPath() {
   if (pathCheck.Missing.empty() || !session().host) return;
   session().host->Copy(base::Join(pathCheck.Missing, "\n"));
-  session().toastMsg = locales::WorkbenchCopied();
+  session().ShowToast(locales::WorkbenchCopied());
   session().refresh();
 }
 
@@ -128,7 +128,7 @@ void SettingsPart::clearNotes() {
           session().reportError(err);
           return;
         }
-        session().toastMsg = locales::SettingsClearNotesDone();
+        session().ShowToast(locales::SettingsClearNotesDone());
         selectedID = 0;
         reloadNotes("");
         reloadDiagnostics();

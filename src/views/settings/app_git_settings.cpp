@@ -81,7 +81,7 @@ void SettingsPart::saveGitSettings() {
         s.Git.Binary = std::string(base::TrimSpace(gitBinary));
         return base::Err();
       },
-      [this](const config::Settings&) { session().toastMsg = locales::SettingsGitSaved(); });
+      [this](const config::Settings&) { session().ShowToast(locales::SettingsGitSaved()); });
 }
 
 void SettingsPart::chooseGitPullMode(std::string_view label) {
@@ -227,7 +227,7 @@ void SettingsPart::saveGitIdentity() {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = locales::SettingsIdentitySaved();
+          session().ShowToast(locales::SettingsIdentitySaved());
         }
         session().refresh();
       });
@@ -302,7 +302,7 @@ void SettingsPart::saveGitSigning() {
               return base::Err();
             },
             [this](const config::Settings&) {
-              session().toastMsg = locales::SettingsGitSigningSaved();
+              session().ShowToast(locales::SettingsGitSigningSaved());
             });
         gitSigningEnabled = signing.Sign;
         gitSigningKeyPath = signing.Key;

@@ -161,7 +161,7 @@ void SettingsPart::copyMCPToken() {
   if (!mcp) return;
   if (!mcpToken.empty()) {
     if (session().host) session().host->Copy(mcpToken);
-    session().toastMsg = locales::SettingsMCPCopied();
+    session().ShowToast(locales::SettingsMCPCopied());
     session().refresh();
     return;
   }
@@ -173,7 +173,7 @@ void SettingsPart::copyMCPToken() {
                          } else {
                            mcpToken = std::move(*token);
                            if (session().host) session().host->Copy(mcpToken);
-                           session().toastMsg = locales::SettingsMCPCopied();
+                           session().ShowToast(locales::SettingsMCPCopied());
                          }
                          session().refresh();
                        });
@@ -197,7 +197,7 @@ void SettingsPart::rotateMCPToken() {
                            mcpToken = std::move(*token);
                            mcpTokenReveal = true;
                            refreshMCPStatus();
-                           session().toastMsg = locales::SettingsMCPTokenRotated();
+                           session().ShowToast(locales::SettingsMCPTokenRotated());
                          }
                          session().refresh();
                        });
@@ -207,7 +207,7 @@ void SettingsPart::copyMCPEndpoint() {
   if (!session().services.MCP) return;
   refreshMCPStatus();
   if (session().host) session().host->Copy(mcpStatus.Endpoint);
-  session().toastMsg = locales::SettingsMCPCopied();
+  session().ShowToast(locales::SettingsMCPCopied());
   session().refresh();
 }
 

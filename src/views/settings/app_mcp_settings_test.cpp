@@ -75,14 +75,14 @@ TEST_F(MCPSection, APortOutsideTheRangeIsRefusedBeforeAnythingIsSaved) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (double draft : {1023.0, 1023.9, 65536.0, 0.0, -47123.0, nan}) {
     for (bool apply : {false, true}) {
-      app->errorCode.clear();
+      app->ShowError(app->errorMsg(), "");
       app->mcpPortDraft = draft;
       if (apply) {
         app->applyMCPPort();
       } else {
         app->setMCPEnabled(true);
       }
-      EXPECT_EQ(app->errorCode, "validation") << draft << " apply " << apply;
+      EXPECT_EQ(app->errorCode(), "validation") << draft << " apply " << apply;
       EXPECT_EQ(saved(), config::Default()) << draft;
       EXPECT_TRUE(host->tasks.empty()) << draft;
     }
@@ -113,8 +113,8 @@ TEST_F(MCPSection, AFailedStartKeepsTheSettingOnAndShowsTheError) {
   app->setMCPEnabled(true);
   host->Drain();
   EXPECT_TRUE(saved().MCP.Enabled);
-  EXPECT_EQ(app->errorCode, "mcp_port");
-  EXPECT_EQ(app->errorMsg, locales::ErrorsMCPPort());
+  EXPECT_EQ(app->errorCode(), "mcp_port");
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsMCPPort());
   EXPECT_FALSE(app->mcpBusy);
   EXPECT_EQ(mcpStatusText(app->mcpStatus), locales::SettingsMCPStatusError());
 }
@@ -131,7 +131,7 @@ TEST_F(MCPSection, SwitchingOffStopsFirstAndSavesOnlyWhenTheStopWorked) {
   EXPECT_EQ(host->tasks, std::vector<std::string>{"mcp.stop"});
   host->Drain();
   EXPECT_TRUE(saved().MCP.Enabled);
-  EXPECT_EQ(app->errorCode, "mcp");
+  EXPECT_EQ(app->errorCode(), "mcp");
   EXPECT_FALSE(app->mcpBusy);
 
   mcp->stopErr = nullptr;
@@ -169,7 +169,7 @@ TEST_F(MCPSection, ApplyRestartsOnlyARunningServerAndStartsOnlyAfterAGoodStop) {
   app->applyMCPPort();
   host->Drain();
   EXPECT_EQ(mcp->calls, std::vector<std::string>{"stop"});
-  EXPECT_EQ(app->errorCode, "mcp");
+  EXPECT_EQ(app->errorCode(), "mcp");
 }
 
 TEST_F(MCPSection, TheTokenLineMasksUnlessRevealed) {
@@ -192,7 +192,7 @@ TEST_F(MCPSection, TheTokenLineMasksUnlessRevealed) {
   host->Drain();
   EXPECT_EQ(host->tasks, std::vector<std::string>{"mcp.token"});
   EXPECT_EQ(host->copied.back(), kSectionToken);
-  EXPECT_EQ(app->toastMsg, locales::SettingsMCPCopied());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsMCPCopied());
   EXPECT_EQ(mcpTokenLine(*app), bullets + "wxyz");
   // A held token is copied without asking the service again.
   app->copyMCPToken();
@@ -214,28 +214,28 @@ TEST_F(MCPSection, RotationShowsTheNewTokenInFull) {
   EXPECT_FALSE(app->mcpRotateBusy);
   EXPECT_TRUE(app->mcpTokenReveal);
   EXPECT_EQ(mcpTokenLine(*app), std::string(60, 'f') + "9876");
-  EXPECT_EQ(app->toastMsg, locales::SettingsMCPTokenRotated());
-  EXPECT_EQ(app->toastMsg, "Access token rotated");
+  EXPECT_EQ(app->toastMsg(), locales::SettingsMCPTokenRotated());
+  EXPECT_EQ(app->toastMsg(), "Access token rotated");
 }
 
 TEST_F(MCPSection, TokenFailuresReachTheBannerAndHoldNothing) {
   mcp->tokenErr = apperr::New("mcp", "mcp.token", "credential store unavailable");
   app->setMCPTokenRevealed(true);
   host->Drain();
-  EXPECT_EQ(app->errorCode, "mcp");
-  EXPECT_EQ(app->errorMsg, locales::ErrorsMCP());
+  EXPECT_EQ(app->errorCode(), "mcp");
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsMCP());
   EXPECT_EQ(app->mcpToken, "");
 
-  app->errorCode.clear();
+  app->ShowError(app->errorMsg(), "");
   app->copyMCPToken();
   host->Drain();
-  EXPECT_EQ(app->errorCode, "mcp");
+  EXPECT_EQ(app->errorCode(), "mcp");
   EXPECT_TRUE(host->copied.empty());
 
-  app->errorCode.clear();
+  app->ShowError(app->errorMsg(), "");
   app->rotateMCPToken();
   host->Drain();
-  EXPECT_EQ(app->errorCode, "mcp");
+  EXPECT_EQ(app->errorCode(), "mcp");
   EXPECT_FALSE(app->mcpBusy);
   EXPECT_FALSE(app->mcpRotateBusy);
 }
@@ -244,7 +244,7 @@ TEST_F(MCPSection, CopyEndpointCopiesTheStatusEndpoint) {
   mcp->status.Endpoint = "http://127.0.0.1:50999/mcp";
   app->copyMCPEndpoint();
   EXPECT_EQ(host->copied.back(), "http://127.0.0.1:50999/mcp");
-  EXPECT_EQ(app->toastMsg, locales::SettingsMCPCopied());
+  EXPECT_EQ(app->toastMsg(), locales::SettingsMCPCopied());
 }
 
 TEST_F(MCPSection, WithoutAnAutomationServiceNothingRuns) {

@@ -23,7 +23,7 @@ void SettingsPart::reloadNotes(std::string query) {
           session().reportError(got.error());
           return;
         }
-        session().errorMsg.clear();
+        session().ShowError("");
         notes = std::move(*got);
         syncSelection();
       });
@@ -74,7 +74,7 @@ void SettingsPart::exportNotes() {
           session().reportError(err);
           return;
         }
-        session().toastMsg = locales::NotesExported();
+        session().ShowToast(locales::NotesExported());
       });
 }
 

@@ -6,6 +6,7 @@
 #include "locales/catalog_gen.h"
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
+#include "views/settings/confirms.h"
 #include "views/settings/requests.h"
 #include "views/settings/settings_part.h"
 #include "views/workbench/requests.h"
@@ -25,7 +26,7 @@ std::function<base::Err(config::Settings&)> setting(Set set) {
 }  // namespace
 
 void SettingsPart::leaveSettings() {
-  if (session().confirmOpen) return;
+  if (session().confirmOpen()) return;
   settingsOpen = false;
   mcpToken.clear();
   mcpTokenReveal = false;
@@ -73,8 +74,7 @@ void SettingsPart::setGlobalShortcutEnabled(bool on) {
       [this, on](const config::Settings& saved) {
         if (!session().host) return;
         if (session().host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
-          session().toastMsg = locales::ToastShortcutFailed();
-          session().toastType = "error";
+          session().ShowToast(Toast{locales::ToastShortcutFailed(), {}, {}, "error"});
         }
       });
 }
@@ -91,8 +91,11 @@ void SettingsPart::submitShortcut() {
         // An empty combination was saved switched off; registering nothing
         // only drops the previous shortcut, which cannot fail.
         const bool failed = bool(session().host->ApplyShortcut(saved.General.GlobalShortcut, true));
-        session().toastMsg = failed ? locales::ToastShortcutFailed() : locales::ToastShortcutOK();
-        if (failed) session().toastType = "error";
+        session().ShowToast(
+            Toast{failed ? locales::ToastShortcutFailed() : locales::ToastShortcutOK(),
+                  {},
+                  {},
+                  failed ? "error" : ""});
       });
 }
 
@@ -170,11 +173,11 @@ void SettingsPart::openDataFolder() {
 }
 
 void SettingsPart::askClearNotes() {
-  session().requestConfirm("clear-notes");
+  session().requestConfirm(settings::ConfirmClearNotes{});
 }
 
 void SettingsPart::askResetSettings() {
-  session().requestConfirm("reset-settings");
+  session().requestConfirm(settings::ConfirmResetSettings{});
 }
 
 void SettingsPart::resetSettings() {
@@ -189,7 +192,7 @@ void SettingsPart::resetSettings() {
   session().settings = d;
   launchAtLogin = d.General.OpenAtLogin;
   shortcutDraft = d.General.GlobalShortcut;
-  session().errorMsg.clear();
+  session().ShowError("");
   // The running program follows the defaults; a refusal here changes nothing
   // the user could act on. The login item and the updater are reset too, so
   // that what the switches show is what the program does.

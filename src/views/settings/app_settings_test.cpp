@@ -112,7 +112,7 @@ TEST_F(SettingsFile, AFailedResetChangesNothing) {
   app->settings.Theme = "dark";  // as applied before
   app->resetSettings();
   EXPECT_EQ(app->settings.Theme, "dark");
-  EXPECT_NE(app->errorMsg, "");
+  EXPECT_NE(app->errorMsg(), "");
   EXPECT_TRUE(host.themes.empty());
 }
 

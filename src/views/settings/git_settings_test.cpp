@@ -78,7 +78,7 @@ TEST_F(GitSettingsTest, TestingATypedPathTestsThatPath) {
     EXPECT_FALSE(app_->gitBinaryProbeOK);
     EXPECT_EQ(app_->gitBinaryProbe,
               L::SettingsGitBinaryNotFound(std::string(base::TrimSpace(typed))));
-    EXPECT_EQ(app_->errorMsg, "") << "the result shows beside the field only";
+    EXPECT_EQ(app_->errorMsg(), "") << "the result shows beside the field only";
     EXPECT_EQ(app_->gitBinary, typed);
     EXPECT_EQ(store_->Snapshot().Git.Binary, "/opt/stored/git");
   }
@@ -145,7 +145,7 @@ TEST_F(GitSettingsTest, IdentityIsSavedToTheRepositoryOrGlobally) {
   EXPECT_TRUE(app_->gitIdentitySaveBusy);
   host_.Drain();
   EXPECT_FALSE(app_->gitIdentitySaveBusy);
-  EXPECT_EQ(app_->toastMsg, L::SettingsIdentitySaved());
+  EXPECT_EQ(app_->toastMsg(), L::SettingsIdentitySaved());
   EXPECT_EQ(gitConfig(repo_.Root(), "--local", "user.name"), "Cy Local");
   EXPECT_EQ(gitConfig(repo_.Root(), "--local", "user.email"), "cy@local.example");
   EXPECT_EQ(gitConfig(repo_.Root(), "--global", "user.name"), "");
@@ -168,7 +168,7 @@ TEST_F(GitSettingsTest, AnInvalidIdentityIsRefusedByTheServiceInTheBanner) {
   app_->gitIdentityEmail = "x@example.com";
   app_->saveGitIdentity();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_EQ(gitConfig(repo_.Root(), "--local", "user.name"), "Ada Repo");
 }
 
@@ -201,7 +201,7 @@ TEST_F(GitSettingsTest, SigningWithoutAKeyIsRefusedBeforeGit) {
   app_->saveGitSigning();
   EXPECT_EQ(app_->gitSigningError, L::SettingsGitSigningKeyRequired());
   EXPECT_EQ(CountOf(host_.tasks, "git.signing.save"), 0);
-  EXPECT_TRUE(app_->errorMsg.empty()) << "the group shows it, not the banner";
+  EXPECT_TRUE(app_->errorMsg().empty()) << "the group shows it, not the banner";
   // Another format clears the line and stores nothing.
   const uint64_t rev = store_->Revision();
   app_->chooseGitSigningFormat(L::SettingsGitSigningSSH());
@@ -228,7 +228,7 @@ TEST_F(GitSettingsTest, SigningIsSavedToGitAndTheFormatToTheSettings) {
   EXPECT_EQ(gitConfig(repo_.Root(), "--local", "commit.gpgsign"), "true");
   EXPECT_EQ(store_->Snapshot().Git.SigningFormat, "ssh");
   EXPECT_EQ(app_->gitSigningKeyPath, key);
-  EXPECT_EQ(app_->toastMsg, L::SettingsGitSigningSaved());
+  EXPECT_EQ(app_->toastMsg(), L::SettingsGitSigningSaved());
 
   // A key inside the repository is refused, on the group's line only.
   repo_.Write("inside.pub", "");
@@ -236,7 +236,7 @@ TEST_F(GitSettingsTest, SigningIsSavedToGitAndTheFormatToTheSettings) {
   app_->saveGitSigning();
   host_.Drain();
   EXPECT_EQ(app_->gitSigningError, L::ErrorsGitSigningKeyOutside());
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
   EXPECT_EQ(gitConfig(repo_.Root(), "--local", "user.signingkey"), key);
 }
 

@@ -108,7 +108,7 @@ class SettingsFileOn : public ::testing::Test {
       row.expect(want);
       EXPECT_EQ(onDisk(), want);
       EXPECT_EQ(app->settings, want);  // the window shows what was saved
-      EXPECT_EQ(app->errorMsg, "");
+      EXPECT_EQ(app->errorMsg(), "");
     }
   }
 

@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/window_events.h"
 #include "views/session/session_part.h"
+#include "views/settings/confirms.h"
 #include "views/settings/requests.h"
 #include "views/settings/settings_part.h"
 
@@ -12,18 +13,18 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SettingsPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"clear-notes", C::Trash, true, []() { return L::SettingsClearNotesTitle(); },
-                     []() { return L::SettingsClearNotesMessage(); }, nullptr,
-                     []() { return L::ActionDelete(); },
-                     /*settingsWindow=*/true});
-  s.confirmRows.add({"reset-settings", C::Warning, true, []() { return L::SettingsResetTitle(); },
-                     []() { return L::SettingsResetMessage(); }, nullptr,
-                     []() { return L::ActionReset(); },
-                     /*settingsWindow=*/true});
-  s.confirmRows.add({"delete-ai-profile", C::Trash, true,
-                     []() { return L::SettingsAIProfileDeleteTitle(); },
-                     [&part]() { return L::SettingsAIProfileDeleteMessage(part.aiProfileName); },
-                     nullptr, []() { return L::SettingsAIProfileDelete(); }});
+  s.confirmRows.add<settings::ConfirmClearNotes>(
+      {C::Trash, true, []() { return L::SettingsClearNotesTitle(); },
+       []() { return L::SettingsClearNotesMessage(); }, nullptr, []() { return L::ActionDelete(); },
+       /*settingsWindow=*/true});
+  s.confirmRows.add<settings::ConfirmResetSettings>(
+      {C::Warning, true, []() { return L::SettingsResetTitle(); },
+       []() { return L::SettingsResetMessage(); }, nullptr, []() { return L::ActionReset(); },
+       /*settingsWindow=*/true});
+  s.confirmRows.add<settings::ConfirmDeleteAIProfile>(
+      {C::Trash, true, []() { return L::SettingsAIProfileDeleteTitle(); },
+       [&part]() { return L::SettingsAIProfileDeleteMessage(part.aiProfileName); }, nullptr,
+       []() { return L::SettingsAIProfileDelete(); }});
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void registerSettings(SettingsPart& part) {
   });
   addConfirmRows(part, s);
   // The banner: a failure the Git or the AI section of the settings mends.
-  const std::string& code = s.errorCode;
+  const std::string& code = s.errorCode();
   auto git = [&s] { s.openGitSettings(); };
   auto ai = [&s] { s.openAISettings(); };
   s.bannerRows.add(80, {kGitSettingsAction, &L::WorkbenchAuthOpenSettings,
@@ -57,9 +58,12 @@ void registerSettings(SettingsPart& part) {
       330,
       {kForgeSettingsAction, &L::SettingsGit,
        whenCodeIn(code, {"forge_no_token", "forge_auth", "forge_forbidden", "forge_token"}), git});
-  s.confirmActions.add("clear-notes", [&part]() { part.clearNotes(); });
-  s.confirmActions.add("reset-settings", [&part]() { part.resetSettings(); });
-  s.confirmActions.add("delete-ai-profile", [&part]() { part.deleteAIProfile(); });
+  s.confirmActions.add<settings::ConfirmClearNotes>(
+      [&part](const settings::ConfirmClearNotes&) { part.clearNotes(); });
+  s.confirmActions.add<settings::ConfirmResetSettings>(
+      [&part](const settings::ConfirmResetSettings&) { part.resetSettings(); });
+  s.confirmActions.add<settings::ConfirmDeleteAIProfile>(
+      [&part](const settings::ConfirmDeleteAIProfile&) { part.deleteAIProfile(); });
   s.requests.handle<settings::OpenLogFolder>(
       [&part](const settings::OpenLogFolder&) { part.openLogFolder(); });
   s.requests.handle<settings::OpenDataFolder>(

@@ -267,7 +267,7 @@ void SplitPart::runSplitCommit() {
           splitSubject.clear();
         } else {
           splitOpen = false;
-          session().toastMsg = L::WorkbenchSplitCommitDone(std::to_string(result->Commits.size()));
+          session().ShowToast(L::WorkbenchSplitCommitDone(std::to_string(result->Commits.size())));
         }
         session().repoWritten(kSplitWritten);
         session().refresh();

@@ -47,9 +47,9 @@ TEST_F(SplitRepoTest, SplitsHeadIntoTwoCommitsAndTheRemainder) {
   EXPECT_FALSE(app_->splitCanRun());
   host_.Drain();
   EXPECT_FALSE(app_->splitBusy);
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->splitOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSplitCommitDone("3"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSplitCommitDone("3"));
   EXPECT_EQ(subjects(base_ + "..HEAD"), "First part\nSecond part\nTarget subject\n");
   EXPECT_EQ(repo_.Git({"log", "-1", "--format=%B"}), "Target subject\n\nTarget body\n\n");
   EXPECT_EQ(repo_.Git({"rev-parse", "HEAD^{tree}"}), tree);
@@ -77,7 +77,7 @@ TEST_F(SplitRepoTest, RejectedCommitRollsBackAndListsTheBackupAndCommits) {
   app_->runSplitCommit();
   host_.Drain();
   EXPECT_TRUE(app_->splitOpen) << "the dialog stays for another attempt";
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   const auto refs = backups();
   ASSERT_EQ(refs.size(), 1u);
   const std::string ref = refs[0].substr(0, refs[0].find(' '));

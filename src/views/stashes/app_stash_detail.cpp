@@ -9,6 +9,7 @@
 #include "locales/catalog_gen.h"
 #include "views/history/requests.h"
 #include "views/session/session_part.h"
+#include "views/stashes/confirms.h"
 #include "views/stashes/events.h"
 #include "views/stashes/stashes_part.h"
 
@@ -121,7 +122,8 @@ void StashesPart::requestRestoreChosenStashFiles() {
   session().refresh();
 }
 
-// ---- stash to branch ----------------------------------------------------------
+// ---- stash to branch
+// ----------------------------------------------------------
 
 void StashesPart::openStashBranch() {
   if (!selectedStashEntry()) return;
@@ -145,7 +147,7 @@ void StashesPart::requestStashBranch() {
         apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
   } else {
     selectedStash = s;  // the confirmation names it
-    session().requestConfirm("stash-branch");
+    session().requestConfirm(stashes::ConfirmStashBranch{});
   }
   session().refresh();
 }
@@ -178,7 +180,7 @@ void StashesPart::createStashBranch() {
         session().clearError();
         stashBranchOpen = false;
         stashBranchName.clear();
-        session().toastMsg = L::WorkbenchStashBranchDone(name);
+        session().ShowToast(L::WorkbenchStashBranchDone(name));
         // The branch is made and checked out with the stash applied, and
         // the stash dropped.
         session().repoWritten({.refs = true, .index = true, .worktree = true, .stashes = true});
@@ -187,7 +189,8 @@ void StashesPart::createStashBranch() {
   session().refresh();
 }
 
-// ---- the hunk picker ------------------------------------------------------------
+// ---- the hunk picker
+// ------------------------------------------------------------
 
 void StashesPart::openStashHunks(const std::string& rawRef, const std::string& rawPath) {
   if (!session().gitRepo || !session().services.Stashes()) return;
@@ -242,34 +245,34 @@ void StashesPart::requestRestoreStashHunks() {
     if (stashHunksChosen[i]) ops.push_back(model::DiffOp{static_cast<int64_t>(i), {}});
   }
   if (ops.empty()) {
-    session().toastMsg = L::WorkbenchStashSelectionEmpty();
+    session().ShowToast(L::WorkbenchStashSelectionEmpty());
     session().refresh();
     return;
   }
-  session().confirmStash = stashHunksRef;
-  session().confirmStashPath = stashHunksPath;
-  session().confirmStashHunks = static_cast<int64_t>(ops.size());
-  session().confirmStashOps = std::move(ops);
-  session().confirmStashExpected = stashHunksDiff.Fingerprint;
-  session().confirmStashFiles = 1;
-  session().requestConfirm("restore-stash-hunks");
+  const auto hunks = static_cast<int64_t>(ops.size());
+  session().requestConfirm(stashes::ConfirmRestoreStashHunks{.stash = stashHunksRef,
+                                                             .path = stashHunksPath,
+                                                             .ops = std::move(ops),
+                                                             .expected = stashHunksDiff.Fingerprint,
+                                                             .hunks = hunks,
+                                                             .files = 1});
   stashHunksOpen = false;
   session().refresh();
 }
 
-void StashesPart::runRestoreStashHunks() {
-  if (!session().gitRepo || !session().services.Stashes() || session().confirmStash.empty() ||
-      session().confirmStashPath.empty() || session().confirmStashOps.empty()) {
+void StashesPart::runRestoreStashHunks(const stashes::ConfirmRestoreStashHunks& c) {
+  if (!session().gitRepo || !session().services.Stashes() || c.stash.empty() || c.path.empty() ||
+      c.ops.empty()) {
     return;
   }
   const std::string id = session().gitRepo->ID;
-  const std::string ref = session().confirmStash;
+  const std::string ref = c.stash;
   model::RestoreStashSelectionRequest req;
   model::StashPathSelection sel;
-  sel.Path = session().confirmStashPath;
+  sel.Path = c.path;
   sel.Whole = false;
-  sel.Ops = session().confirmStashOps;
-  sel.Expected = session().confirmStashExpected;
+  sel.Ops = c.ops;
+  sel.Expected = c.expected;
   req.Paths.push_back(std::move(sel));
   auto out = std::make_shared<model::RestoreStashSelectionResult>();
   session().background(
@@ -292,7 +295,7 @@ void StashesPart::runRestoreStashHunks() {
           session().reportError(err);
           if (apperr::Is(err, apperr::codes::GitConflict)) {
             if (!out->Conflicts.empty()) {
-              session().errorMsg = L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", "));
+              session().ShowError(L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", ")));
             }
             // Hunks are checked before any is applied and never merged with
             // markers: a refusal leaves nothing in the work tree to resolve.
@@ -311,10 +314,10 @@ void StashesPart::runRestoreStashHunks() {
         stashRestoreResult = *out;
         if (stashRestoreResult.Ref.empty()) stashRestoreResult.Ref = ref;
         if (out->Files > 0 || out->Skipped.empty()) {
-          session().toastMsg = L::WorkbenchStashRestoreHunksDone(std::to_string(out->Hunks), ref,
-                                                                 std::to_string(out->Files));
+          session().ShowToast(L::WorkbenchStashRestoreHunksDone(std::to_string(out->Hunks), ref,
+                                                                std::to_string(out->Files)));
         } else {
-          session().toastMsg = L::WorkbenchStashRestoreSkipped(std::to_string(out->Skipped.size()));
+          session().ShowToast(L::WorkbenchStashRestoreSkipped(std::to_string(out->Skipped.size())));
         }
         stashHunksDiff = {};
         stashHunksChosen.clear();

@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/stashes/confirms.h"
 #include "views/stashes/stashes_part.h"
 
 namespace larkspire::views {
@@ -83,14 +84,15 @@ void StashesPart::createStash() {
         }
         session().clearError();
         gitStashMessage.clear();
-        session().toastMsg = L::WorkbenchStashCreated();
+        session().ShowToast(L::WorkbenchStashCreated());
         session().repoWritten(kStashed);
         session().refresh();
       });
 }
 
 void StashesPart::createStashPath(const std::string& rawPath) {
-  // A file name is literal (" a" and "a " are files): only a blank one is refused.
+  // A file name is literal (" a" and "a " are files): only a blank one is
+  // refused.
   const std::string& path = rawPath;
   if (!session().gitRepo || path.empty() || !session().services.Stashes()) return;
   model::StashRequest req;
@@ -114,7 +116,7 @@ void StashesPart::createStashPath(const std::string& rawPath) {
           return;
         }
         session().clearError();
-        session().toastMsg = L::WorkbenchStashPathDone(path);
+        session().ShowToast(L::WorkbenchStashPathDone(path));
         session().repoWritten(kStashed);
         session().refresh();
       });
@@ -158,8 +160,7 @@ void StashesPart::applyStash(bool pop) {
 void StashesPart::requestDropStash() {
   const std::optional<model::Stash> s = selectedStashEntry();
   if (!s) return;
-  session().confirmStash = s->Ref;
-  session().requestConfirm("drop-stash");
+  session().requestConfirm(stashes::ConfirmDropStash{s->Ref});
 }
 
 void StashesPart::dropStash(const std::string& rawRef) {
@@ -209,8 +210,7 @@ std::vector<std::string> StashesPart::selectedStashRefs() const {
 
 void StashesPart::requestDropStashes(const std::vector<std::string>& refs) {
   if (refs.size() < 2) return;
-  session().confirmDiscardPaths = refs;
-  session().requestConfirm("drop-stashes");
+  session().requestConfirm(stashes::ConfirmDropStashes{refs});
   session().refresh();
 }
 
@@ -262,7 +262,7 @@ void StashesPart::dropStashes(std::vector<std::string> refs) {
         if (!session().gitRepo || session().gitRepo->ID != id) return;
         gitStashSelection.clear();
         if (*done > 0) {
-          session().toastMsg = L::WorkbenchDropStashesDone(std::to_string(*done));
+          session().ShowToast(L::WorkbenchDropStashesDone(std::to_string(*done)));
           if (!snap->ID.empty()) session().setUndoTarget(id, {*snap});
         }
         if (err) {

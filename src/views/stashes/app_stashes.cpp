@@ -13,6 +13,7 @@
 #include "views/session/session_part.h"
 #include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
+#include "views/worktrees/confirms.h"
 #include "views/worktrees/requests.h"
 
 namespace larkspire::views {
@@ -191,8 +192,7 @@ std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
                  }),
       actionItem(locales::WorkbenchWorktreeRemove(), true,
                  [&s, path]() {
-                   s.confirmWorktree = path;
-                   s.requestConfirm("remove-worktree");
+                   s.requestConfirm(worktrees::ConfirmRemoveWorktree{path});
                    s.refresh();
                  }),
   };

@@ -22,7 +22,10 @@ struct StashFile {
 };
 // Files of the shown stash were restored: the detail's ticks are spent.
 struct FilesRestored {};
-// The create form's typed message, if any, names the stash asked about.
-struct MessageFromForm {};
+// The create form's typed message, if any, names the stash asked about: it
+// replaces *message.
+struct MessageFromForm {
+  std::string* message = nullptr;
+};
 
 }  // namespace larkspire::views::stashes

@@ -19,7 +19,7 @@ class StashRepoTestOn : public Base {
   using Base::host_;
 
   void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
+    ASSERT_TRUE(app_->confirmOpen());
     app_->confirmAccept();
     host_.Drain();
   }

@@ -13,6 +13,7 @@
 #include "testing/tree_state.h"
 #include "views/recovery/requests.h"
 #include "views/session/part_fixture.h"
+#include "views/stashes/confirms.h"
 #include "views/stashes/requests.h"
 #include "views/stashes/stash_repo_fixture.h"
 #include "views/stashes/stashes_part.h"
@@ -32,8 +33,8 @@ TEST_F(StashRepoTest, StashWithStagedAndUntrackedPartsAppliesAndPopsBack) {
   app_->gitStashIncludeUntracked = true;
   app_->createStash();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashCreated());
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashCreated());
   EXPECT_TRUE(app_->gitStashMessage.empty());
   ASSERT_EQ(app_->gitStashes.size(), 1u);
   EXPECT_NE(app_->gitStashes[0].Message.find("my work"), std::string::npos);
@@ -45,7 +46,7 @@ TEST_F(StashRepoTest, StashWithStagedAndUntrackedPartsAppliesAndPopsBack) {
   app_->gitStashRestoreIndex = true;
   app_->applyStash(false);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
   EXPECT_EQ(stashCount(), 1);
   EXPECT_EQ(app_->stashCountOf("stash@{0}"), 3);
@@ -54,7 +55,7 @@ TEST_F(StashRepoTest, StashWithStagedAndUntrackedPartsAppliesAndPopsBack) {
   repo_.Git({"clean", "-qfd"});
   app_->applyStash(true);
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
   EXPECT_EQ(stashCount(), 0);
   EXPECT_TRUE(app_->gitStashes.empty());
@@ -67,7 +68,7 @@ TEST_F(StashRepoTest, ABareRepositoryListsNoStashesAndNoError) {
   app_->reloadStashes();
   host_.Drain();
   EXPECT_TRUE(app_->gitStashes.empty());
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
 }
 
 TEST_F(StashRepoTest, NothingToStashAndOneUntrackedFile) {
@@ -75,14 +76,14 @@ TEST_F(StashRepoTest, NothingToStashAndOneUntrackedFile) {
   repo_.Write("u.txt", "u\n");
   open(repo_.Root());
   app_->createStash();
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchStashNothing());
-  EXPECT_TRUE(app_->errorCode.empty());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchStashNothing());
+  EXPECT_TRUE(app_->errorCode().empty());
   EXPECT_EQ(stashCount(), 0);
 
   app_->requests.ask(stashes::StashFile{"u.txt"});
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashPathDone("u.txt"));
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashPathDone("u.txt"));
   EXPECT_EQ(stashCount(), 1) << "an untracked file is stashed with its untracked part";
   EXPECT_EQ(app_->gitStashes.at(0).Message.find(L::WorkbenchStashPathMessage("u.txt")) !=
                 std::string::npos,
@@ -101,7 +102,7 @@ TEST_F(StashRepoTest, ARefRenumberedFromATerminalIsRefused) {
 
   app_->applyStash(true);
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_stale") << app_->errorMsg << " " << app_->gitStashes.size();
+  EXPECT_EQ(app_->errorCode(), "git_stale") << app_->errorMsg() << " " << app_->gitStashes.size();
   EXPECT_EQ(testing::TreeStateOf(repo_), before) << "nothing applied";
   EXPECT_EQ(stashCount(), 2);
   ASSERT_EQ(app_->gitStashes.size(), 2u) << "the list is reloaded";
@@ -109,10 +110,9 @@ TEST_F(StashRepoTest, ARefRenumberedFromATerminalIsRefused) {
   // a drop confirmed over the old list is refused too
   app_->gitStashes = {app_->gitStashes[1]};
   app_->gitStashes[0].Ref = "stash@{0}";
-  app_->confirmStash = "stash@{0}";
-  app_->requestConfirm("drop-stash");
+  app_->requestConfirm(stashes::ConfirmDropStash{"stash@{0}"});
   accept();
-  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_EQ(stashCount(), 2);
   EXPECT_NE(repo_.Git({"stash", "list"}).find("two"), std::string::npos);
 }
@@ -126,8 +126,8 @@ TEST_F(StashRepoTest, SeveralDropsGoHighestFirst) {
   app_->gitStashSelection = {"stash@{0}", "stash@{2}"};
   app_->requestDropStashes(app_->selectedStashRefs());
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDropStashesDone("2"));
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDropStashesDone("2"));
   const std::string list = repo_.Git({"stash", "list"});
   EXPECT_NE(list.find("s1"), std::string::npos);
   EXPECT_NE(list.find("s3"), std::string::npos);
@@ -151,7 +151,7 @@ TEST_F(StashRepoTest, StashToBranch) {
     app_->stashBranchName = bad;
     app_->requestStashBranch();
     accept();
-    EXPECT_FALSE(app_->errorMsg.empty()) << bad;
+    EXPECT_FALSE(app_->errorMsg().empty()) << bad;
     EXPECT_TRUE(app_->stashBranchOpen);
     EXPECT_FALSE(app_->stashBranchBusy);
     EXPECT_EQ(stashCount(), 1);
@@ -159,9 +159,9 @@ TEST_F(StashRepoTest, StashToBranch) {
   app_->stashBranchName = " topic ";
   app_->requestStashBranch();
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->stashBranchOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashBranchDone("topic"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashBranchDone("topic"));
   EXPECT_EQ(repo_.Git({"rev-parse", "--abbrev-ref", "HEAD"}), "topic\n");
   EXPECT_EQ(repo_.Read("a.txt"), "a on branch\n");
   EXPECT_EQ(stashCount(), 0);
@@ -191,7 +191,7 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   app_->stashHunksChosen = {false, true};
   app_->requestRestoreStashHunks();
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   std::string want = base;
   want.replace(want.find("line 18\n"), 8, "LINE 18\n");
   EXPECT_EQ(repo_.Read("n.txt"), want);
@@ -206,10 +206,10 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   host_.Drain();
   app_->requestRestoreStashHunks();
   accept();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   if (app_->stashRestoreResult.Files == 0) {
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchStashRestoreSkipped(
-                                  std::to_string(app_->stashRestoreResult.Skipped.size())));
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashRestoreSkipped(
+                                    std::to_string(app_->stashRestoreResult.Skipped.size())));
   }
   EXPECT_EQ(repo_.Read("n.txt"), changed);
 
@@ -223,7 +223,7 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   stashAs("n.txt", other, "other");
   app_->requestRestoreStashHunks();
   accept();
-  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_EQ(repo_.Read("n.txt"), base) << "nothing written";
   EXPECT_TRUE(app_->stashHunksOpen);
   ASSERT_EQ(app_->stashHunksDiff.Hunks.size(), 1u) << "the fresh diff";
@@ -236,14 +236,14 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   repo_.Write("n.txt", edited);
   app_->requestRestoreStashHunks();
   accept();
-  EXPECT_EQ(app_->errorCode, "git_conflict");
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchStashRestoreConflict("n.txt"));
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchStashRestoreConflict("n.txt"));
   EXPECT_EQ(repo_.Read("n.txt"), edited) << "nothing written";
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
   EXPECT_FALSE(offersConflicts()) << "nothing to resolve";
   // the banner a repository keeps while another is shown comes back as it was
   app_->showErrorBanner(app_->takeErrorBanner());
-  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
   EXPECT_FALSE(offersConflicts());
 }
 
@@ -257,7 +257,7 @@ TEST_F(StashRepoTest, AnApplyThatLeavesMarkersOffersTheConflicts) {
   app_->selectStashRow(0);
   app_->applyStash(false);
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
   EXPECT_NE(repo_.Read("n.txt").find("<<<<<<<"), std::string::npos);
   EXPECT_TRUE(offersConflicts());
 }

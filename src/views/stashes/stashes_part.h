@@ -22,6 +22,7 @@
 #include "views/framework/load.h"
 #include "views/framework/menu.h"
 #include "views/session/session_link.h"
+#include "views/stashes/confirms.h"
 
 namespace larkspire::views {
 
@@ -31,7 +32,8 @@ struct SessionPart;
 inline constexpr DialogID kStashBranchDialog{"StashBranch"};
 inline constexpr DialogID kStashHunksDialog{"StashHunks"};
 
-// ---- pure helpers (stash_rows.cpp) -------------------------------------------
+// ---- pure helpers (stash_rows.cpp)
+// -------------------------------------------
 
 // The number n of a trimmed "stash@{n}" (a leading sign accepted); -1 for
 // anything else.
@@ -106,7 +108,8 @@ struct StashesState {
 };
 
 struct StashesPart : StashesState, SessionLink {
-  // ---- the list (app_stashes.cpp) ---------------------------------------------
+  // ---- the list (app_stashes.cpp)
+  // ---------------------------------------------
   std::vector<int> filteredStashIndexes() const;
   // The stash at the selected row of the filtered list.
   std::optional<model::Stash> selectedStashEntry() const;
@@ -128,7 +131,8 @@ struct StashesPart : StashesState, SessionLink {
   // A click on the worktree row at index: that worktree in a repository tab.
   void openWorktreeRow(int index);
 
-  // ---- the operations (app_stash_ops.cpp) --------------------------------------
+  // ---- the operations (app_stash_ops.cpp)
+  // --------------------------------------
   void createStash();
   void createStashPath(const std::string& path);
   void applyStash(bool pop);
@@ -138,7 +142,8 @@ struct StashesPart : StashesState, SessionLink {
   void requestDropStashes(const std::vector<std::string>& refs);
   void dropStashes(std::vector<std::string> refs);
 
-  // ---- the detail (app_stash_detail.cpp) ---------------------------------------
+  // ---- the detail (app_stash_detail.cpp)
+  // ---------------------------------------
   void loadStashFiles();
   // The menu of the selected stash's file at row: view this version,
   // restore it whole, and for a file that takes one, the hunk picker.
@@ -154,7 +159,7 @@ struct StashesPart : StashesState, SessionLink {
   void closeStashHunks();
   void loadStashHunkDiff();
   void requestRestoreStashHunks();
-  void runRestoreStashHunks();
+  void runRestoreStashHunks(const stashes::ConfirmRestoreStashHunks& confirmation);
   // A repository reset: the tab's fields back to empty.
   void resetStashes();
 };

@@ -4,6 +4,7 @@
 #include "views/recovery/events.h"
 #include "views/session/session_events.h"
 #include "views/session/session_part.h"
+#include "views/stashes/confirms.h"
 #include "views/stashes/requests.h"
 #include "views/stashes/stashes_memory.h"
 #include "views/stashes/stashes_part.h"
@@ -16,29 +17,37 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s, const StashesPart& stashes) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"drop-stash", C::Trash, true, []() { return L::WorkbenchDropStashTitle(); },
-                     [&s]() { return L::WorkbenchDropStashMessage(s.confirmStash); },
-                     []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchDrop(); }});
-  s.confirmRows.add(
-      {"drop-stashes", C::Trash, true, []() { return L::WorkbenchDropStashesTitle(); },
+  s.confirmRows.add<stashes::ConfirmDropStash>(
+      {C::Trash, true, []() { return L::WorkbenchDropStashTitle(); },
        [&s]() {
-         return L::WorkbenchDropStashesMessage(confirmCount(s.confirmDiscardPaths.size()));
+         return L::WorkbenchDropStashMessage(s.confirming<stashes::ConfirmDropStash>()->stash);
+       },
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchDrop(); }});
+  s.confirmRows.add<stashes::ConfirmDropStashes>(
+      {C::Trash, true, []() { return L::WorkbenchDropStashesTitle(); },
+       [&s]() {
+         return L::WorkbenchDropStashesMessage(
+             confirmCount(s.confirming<stashes::ConfirmDropStashes>()->names.size()));
        },
        []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchDropStashesAction(); }});
-  s.confirmRows.add(
-      {"stash-branch", C::Branch, false, []() { return L::WorkbenchStashBranchTitle(); },
+  s.confirmRows.add<stashes::ConfirmStashBranch>(
+      {C::Branch, false, []() { return L::WorkbenchStashBranchTitle(); },
        [&stashes]() {
          return L::WorkbenchStashBranchMessage(
              stashes.stashBranchName, stashes.selectedStash ? stashes.selectedStash->Ref : "");
        },
        []() { return L::WorkbenchStashBranchNote(); },
        []() { return L::WorkbenchStashBranchAction(); }});
-  s.confirmRows.add(
-      {"restore-stash-hunks", C::Undo, false,
-       [&s]() { return L::WorkbenchStashHunksTitle(s.confirmStash); },
+  s.confirmRows.add<stashes::ConfirmRestoreStashHunks>(
+      {C::Undo, false,
        [&s]() {
-         return L::WorkbenchStashRestoreHunksMessage(
-             confirmCount(s.confirmStashHunks), confirmCount(s.confirmStashFiles), s.confirmStash);
+         return L::WorkbenchStashHunksTitle(
+             s.confirming<stashes::ConfirmRestoreStashHunks>()->stash);
+       },
+       [&s]() {
+         const auto& c = *s.confirming<stashes::ConfirmRestoreStashHunks>();
+         return L::WorkbenchStashRestoreHunksMessage(confirmCount(c.hunks), confirmCount(c.files),
+                                                     c.stash);
        },
        []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchStashHunksAction(); }});
 }
@@ -96,20 +105,23 @@ void registerStashes(StashesPart& stashes) {
   });
   // a stash made from the diff: the create form's message names it, and the
   // list selects it
-  s.requests.handle<stashes::MessageFromForm>([&stashes, &s](const stashes::MessageFromForm&) {
+  s.requests.handle<stashes::MessageFromForm>([&stashes](const stashes::MessageFromForm& r) {
     const std::string typed(base::TrimSpace(stashes.gitStashMessage));
-    if (!typed.empty()) s.confirmStashMessage = typed;
+    if (!typed.empty() && r.message) *r.message = typed;
   });
   s.requests.handle<stashes::SelectOnReload>(
       [&stashes](const stashes::SelectOnReload& r) { stashes.gitStashSelectRef = r.stash; });
   addConfirmRows(s, stashes);
-  s.confirmActions.add("drop-stash", [&stashes, &s]() { stashes.dropStash(s.confirmStash); });
-  s.confirmActions.add("drop-stashes",
-                       [&stashes, &s]() { stashes.dropStashes(s.confirmDiscardPaths); });
+  s.confirmActions.add<stashes::ConfirmDropStash>(
+      [&stashes](const stashes::ConfirmDropStash& c) { stashes.dropStash(c.stash); });
+  s.confirmActions.add<stashes::ConfirmDropStashes>(
+      [&stashes](const stashes::ConfirmDropStashes& c) { stashes.dropStashes(c.names); });
 
   // the detail
-  s.confirmActions.add("stash-branch", [&stashes]() { stashes.createStashBranch(); });
-  s.confirmActions.add("restore-stash-hunks", [&stashes]() { stashes.runRestoreStashHunks(); });
+  s.confirmActions.add<stashes::ConfirmStashBranch>(
+      [&stashes](const stashes::ConfirmStashBranch&) { stashes.createStashBranch(); });
+  s.confirmActions.add<stashes::ConfirmRestoreStashHunks>(
+      [&stashes](const stashes::ConfirmRestoreStashHunks& c) { stashes.runRestoreStashHunks(c); });
 
   // The stash detail's modals: closed, their fields stay for the next open.
   s.dialogTable.add(

@@ -9,8 +9,10 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/fake_stashes.h"
 #include "views/session/part_fixture.h"
+#include "views/stashes/confirms.h"
 #include "views/stashes/stash_list_fixture.h"
 #include "views/stashes/stashes_part.h"
+#include "views/worktrees/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -94,10 +96,11 @@ TEST_F(StashAppTest, SelectedRefsFollowListOrderAndSkipGoneRefs) {
   app_->gitStashSelection = {"stash@{3}", "stash@{0}", "stash@{9}"};
   EXPECT_EQ(app_->selectedStashRefs(), (std::vector<std::string>{"stash@{0}", "stash@{3}"}));
   app_->requestDropStashes({"stash@{0}"});
-  EXPECT_FALSE(app_->confirmOpen) << "one ref is no multiple drop";
+  EXPECT_FALSE(app_->confirmOpen()) << "one ref is no multiple drop";
   app_->requestDropStashes(app_->selectedStashRefs());
-  EXPECT_EQ(app_->confirmKind, "drop-stashes");
-  EXPECT_EQ(app_->confirmDiscardPaths, app_->selectedStashRefs());
+  const auto* many = app_->confirming<stashes::ConfirmDropStashes>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->names, app_->selectedStashRefs());
 }
 
 TEST_F(StashAppTest, StashableCountFollowsTheOptions) {
@@ -133,11 +136,11 @@ TEST_F(StashAppTest, BlankBranchNameIsRefusedBeforeTheConfirmation) {
   app_->gitStashSelected = 0;
   app_->stashBranchName = "  ";
   app_->requestStashBranch();
-  EXPECT_EQ(app_->errorCode, "validation");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_EQ(app_->errorCode(), "validation");
+  EXPECT_FALSE(app_->confirmOpen());
   app_->stashBranchName = "topic";
   app_->requestStashBranch();
-  EXPECT_EQ(app_->confirmKind, "stash-branch");
+  EXPECT_EQ(app_->confirmKind(), "stash-branch");
 }
 
 TEST_F(StashAppTest, PickerAsksForTheTickedHunksInOrder) {
@@ -151,16 +154,17 @@ TEST_F(StashAppTest, PickerAsksForTheTickedHunksInOrder) {
   app_->stashHunksDiff.Fingerprint = "fp";
   app_->stashHunksChosen = {false, false, false};
   app_->requestRestoreStashHunks();
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchStashSelectionEmpty());
+  EXPECT_FALSE(app_->confirmOpen());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashSelectionEmpty());
   app_->stashHunksChosen = {true, false, true, true};  // a tick past the hunks is ignored
   app_->requestRestoreStashHunks();
-  EXPECT_EQ(app_->confirmKind, "restore-stash-hunks");
-  ASSERT_EQ(app_->confirmStashOps.size(), 2u);
-  EXPECT_EQ(app_->confirmStashOps[0].Hunk, 0);
-  EXPECT_EQ(app_->confirmStashOps[1].Hunk, 2);
-  EXPECT_EQ(app_->confirmStashHunks, 2);
-  EXPECT_EQ(app_->confirmStashExpected, "fp");
+  const auto* restore = app_->confirming<stashes::ConfirmRestoreStashHunks>();
+  ASSERT_TRUE(restore);
+  ASSERT_EQ(restore->ops.size(), 2u);
+  EXPECT_EQ(restore->ops[0].Hunk, 0);
+  EXPECT_EQ(restore->ops[1].Hunk, 2);
+  EXPECT_EQ(restore->hunks, 2);
+  EXPECT_EQ(restore->expected, "fp");
   EXPECT_FALSE(app_->stashHunksOpen);
   EXPECT_EQ(app_->stashHunksRef, "stash@{1}") << "the picker keeps its content";
 }
@@ -245,9 +249,10 @@ TEST_F(StashAppTest, WorktreeMenuOnlyForLinkedWorktreesThatExist) {
   menu[1].run();
   EXPECT_EQ(host_.revealed, std::vector<std::string>{linked.Path});
   menu[2].run();
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "remove-worktree");
-  EXPECT_EQ(app_->confirmWorktree, linked.Path);
+  EXPECT_TRUE(app_->confirmOpen());
+  const auto* remove = app_->confirming<worktrees::ConfirmRemoveWorktree>();
+  ASSERT_TRUE(remove);
+  EXPECT_EQ(remove->path, linked.Path);
 }
 
 }  // namespace

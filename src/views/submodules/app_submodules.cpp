@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
+#include "views/submodules/confirms.h"
 #include "views/submodules/submodules_part.h"
 
 namespace larkspire::views {
@@ -126,7 +127,7 @@ void SubmodulesPart::addSubmodule() {
           gitSubmoduleURL.clear();
           gitSubmodulePath.clear();
           gitSubmoduleBranch.clear();
-          s.toastMsg = L::WorkbenchSubmoduleAdded();
+          s.ShowToast(L::WorkbenchSubmoduleAdded());
           reloadSubmodules();
           s.repoWritten(kSubmoduleWritten);
         }
@@ -139,7 +140,7 @@ void SubmodulesPart::requestRemoveSubmodule(const std::string& path) {
   if (p.empty()) return;
   SessionPart& s = session();
   confirmSubmodulePath = p;
-  s.requestConfirm("remove-submodule");
+  s.requestConfirm(submodules::ConfirmRemoveSubmodule{});
   s.refresh();
 }
 
@@ -164,7 +165,7 @@ void SubmodulesPart::removeSubmodule() {
         } else {
           s.clearError();
           confirmSubmodulePath.clear();
-          s.toastMsg = L::WorkbenchSubmoduleRemoved();
+          s.ShowToast(L::WorkbenchSubmoduleRemoved());
           reloadSubmodules();
           s.repoWritten(kSubmoduleWritten);
         }
@@ -189,7 +190,7 @@ void SubmodulesPart::syncSubmodules() {
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchSubmodulesSynced();
+          s.ShowToast(L::WorkbenchSubmodulesSynced());
           reloadSubmodules();
           s.repoWritten({.config = true});
         }
@@ -209,7 +210,7 @@ void finishSubmoduleUpdate(SubmodulesPart& part, const std::string& id, const ba
     s.reportError(err);
   } else {
     s.clearError();
-    s.toastMsg = std::move(toast);
+    s.ShowToast(std::move(toast));
     if (part.submodulesOpen) part.reloadSubmodules();
     s.repoWritten(kSubmoduleWritten);
   }

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/submodules/confirms.h"
 #include "views/submodules/requests.h"
 #include "views/submodules/submodules_part.h"
 
@@ -11,8 +12,8 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SubmodulesPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add(
-      {"remove-submodule", C::Trash, true, []() { return L::WorkbenchRemoveSubmoduleTitle(); },
+  s.confirmRows.add<submodules::ConfirmRemoveSubmodule>(
+      {C::Trash, true, []() { return L::WorkbenchRemoveSubmoduleTitle(); },
        [&part]() { return L::WorkbenchRemoveSubmoduleMessage(part.confirmSubmodulePath); },
        []() { return L::WorkbenchRemoveSubmoduleNote(); }, []() { return L::WorkbenchRemove(); }});
 }
@@ -41,7 +42,8 @@ void registerSubmodules(SubmodulesPart& part) {
   s.requests.handle<submodules::CopyUpdateCommand>(
       [&part](const submodules::CopyUpdateCommand& a) { part.copySubmoduleUpdateCommand(a.path); });
   addConfirmRows(part, s);
-  s.confirmActions.add("remove-submodule", [&part]() { part.removeSubmodule(); });
+  s.confirmActions.add<submodules::ConfirmRemoveSubmodule>(
+      [&part](const submodules::ConfirmRemoveSubmodule&) { part.removeSubmodule(); });
 
   s.dialogTable.add(
       kSubmodulesDialog, 410, [&part]() { return part.submodulesOpen; },

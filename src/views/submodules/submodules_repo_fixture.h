@@ -29,7 +29,7 @@ class SubmodulesRepoTestOn : public Base {
     open(repo_.Root());
     app_->openSubmodules();
     host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
 
   void addLib(const std::string& path) {
@@ -37,7 +37,7 @@ class SubmodulesRepoTestOn : public Base {
     app_->gitSubmodulePath = path;
     app_->addSubmodule();
     host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
   static void orphanGitlink(const testing::TempRepo& r) {
     r.Git({"update-index", "--add", "--cacheinfo",

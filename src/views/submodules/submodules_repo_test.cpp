@@ -39,8 +39,8 @@ TEST_F(SubmodulesRepoTest, AnUninitialisedOneIsUpdatedFromThePaneWithoutTheBusyF
   app_->updateSubmodule("dep");
   EXPECT_FALSE(app_->submodulesBusy);
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSubmodulesUpdated());
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSubmodulesUpdated());
   EXPECT_TRUE(fs::exists(repo_.Path("dep/lib.txt")));
 }
 
@@ -48,14 +48,14 @@ TEST_F(SubmodulesRepoTest, ABlankFormIsRefusedAndAFailedAddKeepsIt) {
   app_->gitSubmoduleURL = "  ";
   app_->gitSubmodulePath = "x";
   app_->addSubmodule();
-  EXPECT_EQ(app_->errorMsg, L::ErrorsValidation());
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsValidation());
   EXPECT_FALSE(app_->submodulesBusy);
 
   app_->clearError();
   app_->gitSubmoduleURL = lib_.Root() + "/missing";
   app_->addSubmodule();
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_EQ(app_->gitSubmoduleURL, lib_.Root() + "/missing");
   EXPECT_EQ(app_->gitSubmodulePath, "x");
 }
@@ -64,7 +64,7 @@ TEST_F(SubmodulesRepoTest, AFailedListOfTheShownRepositoryIsReported) {
   orphanGitlink(repo_);
   app_->reloadSubmodules();
   host_.Drain();
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_FALSE(app_->submodulesBusy);
 }
 

@@ -73,17 +73,17 @@ TEST_F(SubmodulesAppTest, CopyingTheCommandQuotesThePathAndToasts) {
   app_->copySubmoduleUpdateCommand("my lib");
   ASSERT_EQ(host_.copied.size(), 1u);
   EXPECT_EQ(host_.copied[0], "git submodule update --init -- 'my lib'");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCopied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCopied());
   app_->copySubmoduleUpdateCommand("   ");
   EXPECT_EQ(host_.copied.size(), 1u);
 }
 
 TEST_F(SubmodulesAppTest, RemovalAsksWithTheTrimmedPath) {
   app_->requestRemoveSubmodule("  \t");
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->requestRemoveSubmodule("  libs/core \n");
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "remove-submodule");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "remove-submodule");
   EXPECT_EQ(app_->confirmSubmodulePath, "libs/core");
 }
 

@@ -86,7 +86,7 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
         if (syncShown(session(), repoID)) {
           if (syncCancelled(err)) {
             session().clearError();
-            session().toastMsg = L::WorkbenchSyncCanceled();
+            session().ShowToast(L::WorkbenchSyncCanceled());
             if (automatic) autoFetchFailedAt = syncNow();
           } else if (err) {
             session().reportError(err);
@@ -95,8 +95,8 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
             session().clearError();
             session().lastFetchAt = syncNow();
             autoFetchFailedAt = {};
-            session().toastMsg =
-                remote.empty() ? L::WorkbenchFetchDone() : L::WorkbenchFetchRemoteDone(remote);
+            session().ShowToast(remote.empty() ? L::WorkbenchFetchDone()
+                                               : L::WorkbenchFetchRemoteDone(remote));
             session().repoWritten(kFetched);
           }
         }
@@ -122,7 +122,7 @@ void SyncPart::fetchTags(const std::string& remoteArg) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchFetchTagsDone();
+          session().ShowToast(L::WorkbenchFetchTagsDone());
           session().repoWritten({.refs = true});
         }
         session().refresh();
@@ -145,7 +145,7 @@ void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
           session().reportError(err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchRemotePruned(remote);
+          session().ShowToast(L::WorkbenchRemotePruned(remote));
           session().repoWritten({.refs = true});
           session().requests.ask(health::ReloadDoctor{});
         }
@@ -157,8 +157,7 @@ void SyncPart::syncPull() {
   auto sync = session().services.Sync();
   if (!syncRepoOpen(session())) return;
   if (!session().gitStatus || base::TrimSpace(session().gitStatus->Upstream).empty()) {
-    session().errorMsg = L::WorkbenchNoUpstream();
-    session().errorCode.clear();
+    session().ShowError(L::WorkbenchNoUpstream(), "");
     session().noUpstreamBlock = true;
     session().refresh();
     return;
@@ -177,12 +176,12 @@ void SyncPart::syncPull() {
         if (!syncShown(session(), repoID)) return session().endWrite(kPulled);
         if (syncCancelled(err)) {
           session().clearError();
-          session().toastMsg = L::WorkbenchSyncCanceled();
+          session().ShowToast(L::WorkbenchSyncCanceled());
         } else if (err) {
           pullFailed(session(), err);
         } else {
           session().clearError();
-          session().toastMsg = L::WorkbenchPullDone();
+          session().ShowToast(L::WorkbenchPullDone());
           session().repoWritten(kPulled);
         }
         session().endWrite(kPulled);
@@ -250,13 +249,13 @@ void SyncPart::runPullFrom() {
         pullFromBusy = false;
         if (syncCancelled(err)) {
           session().clearError();
-          session().toastMsg = L::WorkbenchSyncCanceled();
+          session().ShowToast(L::WorkbenchSyncCanceled());
         } else if (err) {
           pullFailed(session(), err);
         } else {
           session().clearError();
           pullFromOpen = false;
-          session().toastMsg = L::WorkbenchPullFromDone(ref);
+          session().ShowToast(L::WorkbenchPullFromDone(ref));
           session().repoWritten(kPulled);
         }
         session().refresh();

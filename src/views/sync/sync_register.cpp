@@ -40,7 +40,7 @@ void registerSync(SyncPart& sync) {
              s.requests.ask(sync::Pull{});
            }});
   s.bannerRows.add(180, {kFetchAction, &locales::WorkbenchFetch,
-                         [&s] { return repoOpen(s) && s.errorCode == "git_network"; },
+                         [&s] { return repoOpen(s) && s.errorCode() == "git_network"; },
                          [&s] {
                            s.clearError();
                            s.requests.ask(sync::Fetch{});

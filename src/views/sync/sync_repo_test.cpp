@@ -41,8 +41,8 @@ TEST_F(SyncRepoTest, FetchesEveryRemoteAndOneNamedWithASlash) {
 
   app_->syncFetch();
   settle();
-  EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchFetchDone());
+  EXPECT_EQ(app_->errorMsg(), "");
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchFetchDone());
   EXPECT_EQ(ref(work_, "refs/remotes/origin/main"), onOrigin);
   EXPECT_EQ(ref(work_, "refs/remotes/team/upstream/topic"), onOrigin);
   EXPECT_EQ(app_->lastFetchAt, now_);
@@ -52,7 +52,7 @@ TEST_F(SyncRepoTest, FetchesEveryRemoteAndOneNamedWithASlash) {
   now_ = now_.Add(seconds(90));
   app_->syncFetchRemote("  team/upstream ");
   settle();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchFetchRemoteDone("team/upstream"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchFetchRemoteDone("team/upstream"));
   EXPECT_EQ(ref(work_, "refs/remotes/team/upstream/topic2"), next);
   EXPECT_EQ(ref(work_, "refs/remotes/origin/topic2"), "");  // origin was not fetched
   EXPECT_EQ(app_->lastFetchAt, now_);
@@ -65,11 +65,11 @@ TEST_F(SyncRepoTest, FetchWithoutAnyRemoteSaysSo) {
   open(work_.Root());
   for (const std::function<void()>& fetch : std::vector<std::function<void()>>{
            [this] { app_->syncFetch(); }, [this] { app_->fetchTags(""); }}) {
-    app_->toastMsg.clear();
+    app_->clearToast();
     fetch();
     settle();
-    EXPECT_EQ(app_->errorMsg, L::ErrorsNoRemote());
-    EXPECT_EQ(app_->toastMsg, "");
+    EXPECT_EQ(app_->errorMsg(), L::ErrorsNoRemote());
+    EXPECT_EQ(app_->toastMsg(), "");
     EXPECT_TRUE(app_->lastFetchAt.IsZero());
     app_->clearError();
   }
@@ -82,7 +82,7 @@ TEST_F(SyncRepoTest, PullFromTheUpstreamAndTheNoUpstreamBlock) {
   const std::string published = publish("main", "b.txt");
   app_->syncPull();
   settle();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchPullDone());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchPullDone());
   EXPECT_EQ(work_.Head(), published);
 
   work_.Git({"switch", "-q", "-c", "alone"});
@@ -92,8 +92,8 @@ TEST_F(SyncRepoTest, PullFromTheUpstreamAndTheNoUpstreamBlock) {
   const size_t tasks = host_.tasks.size();
   app_->syncPull();
   EXPECT_EQ(host_.tasks.size(), tasks);  // no task, no Git
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchNoUpstream());
-  EXPECT_EQ(app_->errorCode, "");
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchNoUpstream());
+  EXPECT_EQ(app_->errorCode(), "");
   EXPECT_TRUE(app_->noUpstreamBlock);
 }
 
@@ -104,7 +104,7 @@ TEST_F(SyncRepoTest, ARemoteRefusingCredentialsIsAnAuthFailure) {
   open(work_.Root());
   app_->syncFetchRemote("locked");
   settle();
-  EXPECT_EQ(app_->errorCode, "git_auth");
+  EXPECT_EQ(app_->errorCode(), "git_auth");
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
 }
 
@@ -118,8 +118,8 @@ TEST_F(SyncRepoTest, CancelSyncStopsAFetchThatNeverEnds) {
   ASSERT_TRUE(app_->syncCancel);
   app_->cancelSync();
   settle();
-  EXPECT_EQ(app_->errorMsg, "");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchSyncCanceled());
+  EXPECT_EQ(app_->errorMsg(), "");
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchSyncCanceled());
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
   EXPECT_FALSE(app_->syncCancel);
 }

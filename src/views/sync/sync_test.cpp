@@ -90,10 +90,10 @@ TEST_F(SyncAppTest, AnIntervalOfZeroStartsNothing) {
 
 TEST_F(SyncAppTest, NoUpstreamBlocksThePullBeforeAnyTask) {
   show({"origin"});
-  app_->errorMsg = "an older banner";
+  app_->ShowError("an older banner");
   app_->syncPull();
   EXPECT_TRUE(host_.tasks.empty());
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchNoUpstream());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchNoUpstream());
   EXPECT_TRUE(app_->noUpstreamBlock);
 }
 

@@ -9,6 +9,7 @@
 #include "views/push/requests.h"
 #include "views/remotes/requests.h"
 #include "views/session/session_part.h"
+#include "views/tags/confirms.h"
 #include "views/tags/tags_part.h"
 
 namespace larkspire::views {
@@ -33,7 +34,8 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
-// ---- pure helpers ---------------------------------------------------------------
+// ---- pure helpers
+// ---------------------------------------------------------------
 
 std::vector<int> filterTagIndexes(const std::vector<model::Tag>& tags, std::string_view search) {
   const std::string q = base::ToLower(base::TrimSpace(search));
@@ -98,7 +100,8 @@ TagDeleteTally deleteEachTag(const std::vector<std::string>& names,
   return out;
 }
 
-// ---- opening and the list ---------------------------------------------------------
+// ---- opening and the list
+// ---------------------------------------------------------
 
 void TagsPart::openTags() {
   openTagsAt("");
@@ -189,7 +192,8 @@ std::vector<std::string> TagsPart::selectedTagNames() const {
   return out;
 }
 
-// ---- remote and web link ------------------------------------------------------------
+// ---- remote and web link
+// ------------------------------------------------------------
 
 std::string TagsPart::tagRemote() {
   gitTagRemote = tagRemoteChoice(session().gitRemotes, gitTagRemote);
@@ -224,7 +228,8 @@ void TagsPart::copyTagLink() {
   s.refresh();
 }
 
-// ---- create --------------------------------------------------------------------------
+// ---- create
+// --------------------------------------------------------------------------
 
 bool TagsPart::tagCanCreate() const {
   if (base::TrimSpace(gitTagName).empty()) return false;
@@ -266,7 +271,8 @@ void TagsPart::createTag() {
       });
 }
 
-// ---- rename --------------------------------------------------------------------------
+// ---- rename
+// --------------------------------------------------------------------------
 
 void TagsPart::openTagRename() {
   const model::Tag* t = selectedTag();
@@ -315,21 +321,21 @@ void TagsPart::saveTagRename() {
           tagRenameOpen = false;
           tagRenameFrom.clear();
           tagRenameTo.clear();
-          s.toastMsg = L::WorkbenchTagRenamed(from, to);
+          s.ShowToast(L::WorkbenchTagRenamed(from, to));
           s.repoWritten({.refs = true});
         }
         s.refresh();
       });
 }
 
-// ---- delete --------------------------------------------------------------------------
+// ---- delete
+// --------------------------------------------------------------------------
 
 void TagsPart::requestDeleteTag(const std::string& name) {
   const std::string t = trimmed(name);
   if (t.empty()) return;
   SessionPart& s = session();
-  s.confirmTag = t;
-  s.requestConfirm("delete-tag");
+  s.requestConfirm(tags::ConfirmDeleteTag{t});
   s.refresh();
 }
 
@@ -359,8 +365,7 @@ void TagsPart::deleteTag(const std::string& name) {
 void TagsPart::requestDeleteTags(const std::vector<std::string>& names) {
   if (names.size() < 2) return;
   SessionPart& s = session();
-  s.confirmDiscardPaths = names;
-  s.requestConfirm("delete-tags");
+  s.requestConfirm(tags::ConfirmDeleteTags{names});
   s.refresh();
 }
 
@@ -387,7 +392,7 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
         if (!tagsShown(s, repoID)) return;
         gitTagSelection.clear();
         if (tally->deleted > 0)
-          s.toastMsg = L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted));
+          s.ShowToast(L::WorkbenchDeleteTagsDone(std::to_string(tally->deleted)));
         if (err) {
           s.reportError(err);
         } else if (tally->deleted > 0) {
@@ -398,7 +403,8 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
       });
 }
 
-// ---- verify and release notes --------------------------------------------------------
+// ---- verify and release notes
+// --------------------------------------------------------
 
 void TagsPart::verifySelectedTag() {
   SessionPart& s = session();
@@ -456,16 +462,17 @@ void TagsPart::copyReleaseNotes() {
         if (err) {
           s.reportError(err);
         } else if (notes->empty()) {
-          s.toastMsg = L::WorkbenchReleaseNotesEmpty();
+          s.ShowToast(L::WorkbenchReleaseNotesEmpty());
         } else {
           if (s.host) s.host->Copy(*notes);
-          s.toastMsg = L::WorkbenchReleaseNotesCopied(rev);
+          s.ShowToast(L::WorkbenchReleaseNotesCopied(rev));
         }
         s.refresh();
       });
 }
 
-// ---- remote actions ------------------------------------------------------------------
+// ---- remote actions
+// ------------------------------------------------------------------
 
 void TagsPart::pushSelectedTag() {
   const model::Tag* t = selectedTag();
@@ -497,9 +504,7 @@ void TagsPart::requestDeleteRemoteTag() {
   if (!t) return;
   const std::string remote = tagRemote();
   if (remote.empty()) return;
-  s.confirmTag = t->Name;
-  s.confirmRemote = remote;
-  s.requestConfirm("delete-remote-tag");
+  s.requestConfirm(tags::ConfirmDeleteRemoteTag{.remote = remote, .tag = t->Name});
   s.refresh();
 }
 
@@ -521,13 +526,14 @@ void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag
           s.reportError(err);
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchDeleteRemoteTagDone(t, r);
+          s.ShowToast(L::WorkbenchDeleteRemoteTagDone(t, r));
         }
         s.refresh();
       });
 }
 
-// ---- repository switch ---------------------------------------------------------------
+// ---- repository switch
+// ---------------------------------------------------------------
 
 void TagsPart::resetTags() {
   gitTagsLoad.cancel();

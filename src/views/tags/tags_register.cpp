@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/tags/confirms.h"
 #include "views/tags/requests.h"
 #include "views/tags/tags_part.h"
 
@@ -11,17 +12,24 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"delete-tag", C::Trash, true, []() { return L::WorkbenchDeleteTagTitle(); },
-                     [&s]() { return L::WorkbenchDeleteTagMessage(s.confirmTag); }, nullptr,
-                     []() { return L::WorkbenchDeleteTag(); }});
-  s.confirmRows.add(
-      {"delete-tags", C::Trash, true, []() { return L::WorkbenchDeleteTagsTitle(); },
-       [&s]() { return L::WorkbenchDeleteTagsMessage(confirmCount(s.confirmDiscardPaths.size())); },
+  s.confirmRows.add<tags::ConfirmDeleteTag>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteTagTitle(); },
+       [&s]() { return L::WorkbenchDeleteTagMessage(s.confirming<tags::ConfirmDeleteTag>()->tag); },
+       nullptr, []() { return L::WorkbenchDeleteTag(); }});
+  s.confirmRows.add<tags::ConfirmDeleteTags>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteTagsTitle(); },
+       [&s]() {
+         return L::WorkbenchDeleteTagsMessage(
+             confirmCount(s.confirming<tags::ConfirmDeleteTags>()->names.size()));
+       },
        []() { return L::WorkbenchDeleteTagsNote(); },
        []() { return L::WorkbenchDeleteTagsAction(); }});
-  s.confirmRows.add(
-      {"delete-remote-tag", C::Trash, true, []() { return L::WorkbenchDeleteRemoteTagTitle(); },
-       [&s]() { return L::WorkbenchDeleteRemoteTagMessage(s.confirmRemote + "/" + s.confirmTag); },
+  s.confirmRows.add<tags::ConfirmDeleteRemoteTag>(
+      {C::Trash, true, []() { return L::WorkbenchDeleteRemoteTagTitle(); },
+       [&s]() {
+         const auto& c = *s.confirming<tags::ConfirmDeleteRemoteTag>();
+         return L::WorkbenchDeleteRemoteTagMessage(c.remote + "/" + c.tag);
+       },
        []() { return L::WorkbenchDeleteRemoteTagNote(); },
        []() { return L::WorkbenchDeleteRemoteTagConfirm(); }});
 }
@@ -53,10 +61,12 @@ void registerTags(TagsPart& tags) {
   s.requests.handle<tags::Open>(
       [&tags](const tags::Open& args) { tags.openTagsAt(args.startPoint); });
   addConfirmRows(s);
-  s.confirmActions.add("delete-tag", [&tags, &s]() { tags.deleteTag(s.confirmTag); });
-  s.confirmActions.add("delete-tags", [&tags, &s]() { tags.deleteTags(s.confirmDiscardPaths); });
-  s.confirmActions.add("delete-remote-tag",
-                       [&tags, &s]() { tags.deleteRemoteTag(s.confirmRemote, s.confirmTag); });
+  s.confirmActions.add<tags::ConfirmDeleteTag>(
+      [&tags](const tags::ConfirmDeleteTag& c) { tags.deleteTag(c.tag); });
+  s.confirmActions.add<tags::ConfirmDeleteTags>(
+      [&tags](const tags::ConfirmDeleteTags& c) { tags.deleteTags(c.names); });
+  s.confirmActions.add<tags::ConfirmDeleteRemoteTag>(
+      [&tags](const tags::ConfirmDeleteRemoteTag& c) { tags.deleteRemoteTag(c.remote, c.tag); });
 
   s.dialogTable.add(
       kTagsDialog, 370, [&tags]() { return tags.tagsOpen; }, [&tags]() { tags.closeTags(); });

@@ -47,7 +47,7 @@ class TagsRepoFixture : public Base {
     app_->openTagsAt(at);
     host_.Drain();
     ASSERT_TRUE(app_->tagsOpen);
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
   std::vector<std::string> names() const {
     std::vector<std::string> out;

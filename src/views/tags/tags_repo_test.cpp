@@ -14,6 +14,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/session/part_fixture.h"
+#include "views/tags/confirms.h"
 #include "views/tags/tags_part.h"
 #include "views/tags/tags_repo_fixture.h"
 
@@ -41,7 +42,7 @@ TEST_F(TagsRepoTest, AnAnnotatedTagAtAStartPointKeepsAnnotatedAndClearsTheRest) 
   app_->gitTagMessage = "First release\n\nwith notes";
   app_->createTag();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->gitTagAnnotate) << "Annotated stays ticked";
   EXPECT_FALSE(app_->gitTagSign);
   EXPECT_EQ(app_->gitTagName + app_->gitTagMessage + app_->gitTagTarget, "");
@@ -75,8 +76,8 @@ TEST_F(TagsRepoTest, RefusedNamesShowTheirCodeAndTheFormsKeepWhatWasTyped) {
     app_->gitTagName = c.name;
     app_->createTag();
     host_.Drain();
-    EXPECT_EQ(app_->errorCode, c.code) << c.name;
-    EXPECT_FALSE(app_->errorMsg.empty()) << c.name;
+    EXPECT_EQ(app_->errorCode(), c.code) << c.name;
+    EXPECT_FALSE(app_->errorMsg().empty()) << c.name;
     EXPECT_EQ(app_->gitTagName, c.name) << "the form keeps the name";
   }
   EXPECT_EQ(names(), std::vector<std::string>{"v1"});
@@ -90,7 +91,7 @@ TEST_F(TagsRepoTest, RefusedNamesShowTheirCodeAndTheFormsKeepWhatWasTyped) {
     app_->tagRenameTo = to;
     app_->saveTagRename();
     host_.Drain();
-    EXPECT_EQ(app_->errorCode, "validation") << to;
+    EXPECT_EQ(app_->errorCode(), "validation") << to;
     EXPECT_TRUE(app_->tagRenameOpen) << "the dialog stays for correction";
     EXPECT_EQ(app_->tagRenameTo, to);
     EXPECT_FALSE(app_->tagRenameBusy);
@@ -98,9 +99,9 @@ TEST_F(TagsRepoTest, RefusedNamesShowTheirCodeAndTheFormsKeepWhatWasTyped) {
   app_->tagRenameTo = " v1.0.0 ";
   app_->saveTagRename();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->tagRenameOpen);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchTagRenamed("v1", "v1.0.0"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchTagRenamed("v1", "v1.0.0"));
   EXPECT_EQ(names(), std::vector<std::string>{"v1.0.0"});
 }
 
@@ -112,19 +113,20 @@ TEST_F(TagsRepoTest, DeletingSeveralCountsTheDeletedAndShowsTheFirstFailure) {
   app_->gitTagSelection = {"a1", "a3", "keep"};
   // a2 goes behind the dialog's back: its delete is the one to fail
   app_->requestDeleteTags({"a1", "a2", "a3"});
-  ASSERT_EQ(app_->confirmKind, "delete-tags");
+  ASSERT_EQ(app_->confirmKind(), "delete-tags");
   repo_.Git({"tag", "-d", "a2"});
   app_->confirmAccept();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchDeleteTagsDone("2"));
-  EXPECT_FALSE(app_->errorMsg.empty()) << "the failure is on the banner";
-  EXPECT_FALSE(app_->errorCode.empty());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteTagsDone("2"));
+  EXPECT_FALSE(app_->errorMsg().empty()) << "the failure is on the banner";
+  EXPECT_FALSE(app_->errorCode().empty());
   EXPECT_TRUE(app_->gitTagSelection.empty());
   EXPECT_EQ(names(), std::vector<std::string>{"keep"});
 
   // one tag through its own confirmation
   app_->requestDeleteTag(" keep ");
-  ASSERT_EQ(app_->confirmTag, "keep");
+  ASSERT_TRUE(app_->confirming<tags::ConfirmDeleteTag>());
+  ASSERT_EQ(app_->confirming<tags::ConfirmDeleteTag>()->tag, "keep");
   app_->confirmAccept();
   host_.Drain();
   EXPECT_TRUE(app_->gitTags.empty());
@@ -146,7 +148,7 @@ TEST_F(TagsRepoTest, ReleaseNotesListTheCommitsSinceThePreviousTag) {
   EXPECT_NE(host_.copied[0].find("- Fix <b>bold</b> text ("), std::string::npos);
   EXPECT_NE(host_.copied[0].find("- Add the parser ("), std::string::npos);
   EXPECT_EQ(host_.copied[0].find("Start"), std::string::npos);
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchReleaseNotesCopied("v2"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchReleaseNotesCopied("v2"));
 
   // nothing selected: HEAD, a merge of commits the tag already holds, has
   // nothing to list
@@ -156,7 +158,7 @@ TEST_F(TagsRepoTest, ReleaseNotesListTheCommitsSinceThePreviousTag) {
   app_->selectTagRow(-1);
   app_->copyReleaseNotes();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchReleaseNotesEmpty());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchReleaseNotesEmpty());
   EXPECT_EQ(host_.copied.size(), 1u) << "the clipboard is left alone";
 }
 
@@ -198,7 +200,7 @@ TEST_F(TagsRepoTest, ASignedTagVerifiesGoodAndAnUnsignedOneSaysSo) {
   app_->gitTagMessage = "Signed release";
   app_->createTag();
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_NE(find("v1-signed"), nullptr);
   EXPECT_TRUE(find("v1-signed")->Annotated);
 

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "model/web_links.h"
 #include "views/session/part_fixture.h"
+#include "views/tags/confirms.h"
 #include "views/tags/requests.h"
 #include "views/tags/tags_part.h"
 #include "views/tags/tags_repo_fixture.h"
@@ -186,11 +187,12 @@ TEST_F(TagsAppTest, MultiSelectedNamesFollowTheListAndDropTagsNoLongerListed) {
   app_->gitTagSelection = {"d", "gone", "b"};
   EXPECT_EQ(app_->selectedTagNames(), (std::vector<std::string>{"b", "d"}));
   app_->requestDeleteTags({"b"});
-  EXPECT_FALSE(app_->confirmOpen) << "one name is no delete of several";
+  EXPECT_FALSE(app_->confirmOpen()) << "one name is no delete of several";
   app_->requestDeleteTags(app_->selectedTagNames());
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "delete-tags");
-  EXPECT_EQ(app_->confirmDiscardPaths, (std::vector<std::string>{"b", "d"}));
+  EXPECT_TRUE(app_->confirmOpen());
+  const auto* many = app_->confirming<tags::ConfirmDeleteTags>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->names, (std::vector<std::string>{"b", "d"}));
 }
 
 TEST_F(TagsAppTest, OpeningKeepsTheTrimmedStartPointAndASwitchEmptiesTheForm) {
@@ -227,7 +229,7 @@ TEST_F(TagsAppTest, WebLinkOfTheSelectedTagOrTheMissingToast) {
   app_->gitTags = tagsNamed({"v1.0"});
   app_->gitTagSelected = 0;
   app_->copyTagLink();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchOpenCommitMissing());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchOpenCommitMissing());
   EXPECT_TRUE(host_.copied.empty());
   model::Remote r;
   r.Name = "origin";

@@ -208,7 +208,7 @@ void ThreeWayPart::adoptThreeWayResult(const model::ConflictResult& result,
     threeWayBlockOnly = false;
     threeWayDrafts.clear();
     threeWaySelected = 0;
-    session().toastMsg = L::WorkbenchConflictResolved();
+    session().ShowToast(L::WorkbenchConflictResolved());
   } else {
     std::vector<std::string> drafts(threeWayBlocks.size());
     for (size_t i = 0; i < threeWayBlocks.size(); ++i) {
@@ -327,7 +327,7 @@ void ThreeWayPart::stageThreeWayFile() {
         return staging->Stage(ctx, req);
       },
       [this] {
-        session().toastMsg = L::WorkbenchConflictResolved();
+        session().ShowToast(L::WorkbenchConflictResolved());
         session().repoWritten(kConflictWritten);
       });
 }
@@ -346,7 +346,7 @@ void ThreeWayPart::resolveThreeWaySide(const std::string& side) {
         threeWayOpen = false;
         threeWayResolved = true;
         session().requests.ask(conflictai::MarkStale{threeWayPath});
-        session().toastMsg = L::WorkbenchConflictResolved();
+        session().ShowToast(L::WorkbenchConflictResolved());
         session().repoWritten(kConflictWritten);
       });
 }

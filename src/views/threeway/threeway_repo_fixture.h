@@ -22,7 +22,7 @@ class ThreeWayRepoTestOn : public Base {
     EXPECT_TRUE(app_->threeWayBusy);
     host_.Drain();
     EXPECT_FALSE(app_->threeWayBusy);
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
   void run(const std::function<void()>& fn) {
     fn();

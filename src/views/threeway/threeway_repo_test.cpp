@@ -82,14 +82,14 @@ TEST_F(ThreeWayRepoTest, ChoicesAndDraftsFollowTheirBlocksUntilTheFileIsStaged) 
   EXPECT_TRUE(app_->threeWayReadOnly);
   EXPECT_TRUE(app_->threeWayBlocks.empty());
   EXPECT_TRUE(app_->threeWayDrafts.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictResolved());
   EXPECT_FALSE(unmerged("f.txt")) << "the service staged the file";
   EXPECT_TRUE(app_->threeWayCanStage());
 
-  app_->toastMsg.clear();
+  app_->clearToast();
   run([&] { app_->stageThreeWayFile(); });
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictResolved());
   EXPECT_TRUE(app_->threeWayOpen) << "staging leaves the dialog open";
   EXPECT_EQ(repo().Read("f.txt"),
             "1\nx-theirs\n2\n3\n4\n5\n6\ny-ours\n7\n8\n9\n10\n11\n\nz by hand\n\n12\n");
@@ -108,7 +108,7 @@ TEST_F(ThreeWayRepoTest, BaseSectionsOfDiff3AndZdiff3AreAChoice) {
     app_->selectThreeWayBlock(1);
     EXPECT_EQ(app_->threeWayRanges[2], (ThreeWayRange{7, 8, true}));
     run([&] { app_->chooseThreeWayBlock("base"); });
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(app_->threeWayBlocks.size(), 2u);
     EXPECT_NE(repo().Read("f.txt").find("6\ny\n7\n"), std::string::npos);
   }
@@ -139,17 +139,17 @@ TEST_F(ThreeWayRepoTest, FilesWithoutMarkersTakeASide) {
     app_->chooseThreeWayBlock("ours");
     EXPECT_FALSE(app_->threeWayBusy) << "read-only refuses block choices";
     run([&] { app_->resolveThreeWaySide(c.side); });
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_FALSE(app_->threeWayOpen);
     EXPECT_TRUE(app_->threeWayResolved);
-    EXPECT_EQ(app_->toastMsg, L::WorkbenchConflictResolved());
+    EXPECT_EQ(app_->toastMsg(), L::WorkbenchConflictResolved());
     EXPECT_FALSE(unmerged("f.bin"));
     if (c.gone) {
       EXPECT_FALSE(std::filesystem::exists(repo().Path("f.bin")));
     } else {
       EXPECT_EQ(repo().Read("f.bin"), std::string(c.side) == "ours" ? c.ours : c.theirs);
     }
-    app_->toastMsg.clear();
+    app_->clearToast();
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(ThreeWayRepoTest, ACRLFFileIsShownWithoutCRAndWrittenBackWithCRLF) {
   EXPECT_EQ(app_->threeWayRanges[0], (ThreeWayRange{1, 2, true})) << "found with its CRs";
   app_->setThreeWayDraft("one\ntwo");
   run([&] { app_->applyThreeWayDraft(); });
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   const std::string file = repo().Read("f.txt");
   EXPECT_NE(file.find("1\r\none\r\ntwo\r\n2\r\n"), std::string::npos) << file;
   for (size_t i = file.find('\n'); i != std::string::npos; i = file.find('\n', i + 1)) {
@@ -236,7 +236,7 @@ TEST_F(ThreeWayRepoTest, EveryTaskDropsAStaleResult) {
       const std::string id = app_->gitRepo->ID;
       const auto blocks = app_->threeWayBlocks.size();
       const bool resolved = app_->threeWayResolved;
-      app_->toastMsg.clear();
+      app_->clearToast();
       t.start(*app_);
       ASSERT_TRUE(app_->threeWayBusy);
       c.apply(*app_);
@@ -244,7 +244,7 @@ TEST_F(ThreeWayRepoTest, EveryTaskDropsAStaleResult) {
       EXPECT_FALSE(app_->threeWayBusy);
       EXPECT_EQ(app_->threeWayBlocks.size(), std::string(t.name) == "open" ? 0u : blocks);
       EXPECT_EQ(app_->threeWayResolved, std::string(t.name) == "open" ? false : resolved);
-      EXPECT_TRUE(app_->toastMsg.empty()) << app_->toastMsg;
+      EXPECT_TRUE(app_->toastMsg().empty()) << app_->toastMsg();
       app_->gitRepo->ID = id;
     }
   }
@@ -264,7 +264,7 @@ TEST_F(ThreeWayRepoTest, ASwitchOfRepositoryClosesAndEmptiesTheEditor) {
   EXPECT_TRUE(app_->threeWayPath.empty());
   EXPECT_TRUE(app_->threeWayBlocks.empty());
   EXPECT_TRUE(app_->threeWayDrafts.empty());
-  EXPECT_TRUE(app_->toastMsg.empty());
+  EXPECT_TRUE(app_->toastMsg().empty());
 }
 
 }  // namespace

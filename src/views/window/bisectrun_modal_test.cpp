@@ -65,7 +65,7 @@ class BisectRunModalTest : public RepoWindowTest {
   // Accepts the confirmation the abort asked for: the bisect ends back on
   // main.
   void abortConfirmed() {
-    EXPECT_EQ(app->confirmKind, "abort-operation");
+    EXPECT_EQ(app->confirmKind(), "abort-operation");
     app->confirmAccept();
     pump();
     app->refreshGit();

@@ -66,7 +66,7 @@ TEST_F(ChromeRepoTest, CreateMakesTheBranchAtHeadAndSwitchesToIt) {
   pump();
   EXPECT_EQ(git({"branch", "--show-current"}), "feature/x");
   EXPECT_EQ(git({"rev-parse", "feature/x"}), head);
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   EXPECT_EQ(app->gitNewBranch, "");
   EXPECT_FALSE(app->branchPopoverOpen);
 }
@@ -87,13 +87,13 @@ TEST_F(ChromeRepoTest, ClearLocksRemovesTheLockFilesAfterConfirming) {
   ASSERT_TRUE(clear && clear->isEnabled());
   QTest::mouseClick(clear, Qt::LeftButton);
   pump();
-  ASSERT_TRUE(app->confirmOpen);
-  EXPECT_EQ(app->confirmKind, "clear-git-locks");
+  ASSERT_TRUE(app->confirmOpen());
+  EXPECT_EQ(app->confirmKind(), "clear-git-locks");
   EXPECT_TRUE(std::filesystem::exists(lock));  // nothing removed before the answer
   app->confirmAccept();
   pump();
   EXPECT_FALSE(std::filesystem::exists(lock));
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   EXPECT_EQ(view->toastText().toStdString(), locales::WorkbenchLockCleared("1"));
   repo.Git({"add", "a.txt"});  // git works again
 }

@@ -11,9 +11,12 @@
 #include <QVBoxLayout>
 
 #include "locales/catalog_gen.h"
+#include "views/ai/confirms.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/kit/kit.h"
+#include "views/stashes/confirms.h"
+#include "views/tags/confirms.h"
 #include "views/window/window_fixture.h"
 
 namespace larkspire::views {
@@ -55,8 +58,7 @@ TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
     SCOPED_TRACE(sameFrame ? "opened in the same frame" : "opened later");
     app->paletteOpen = true;
     if (!sameFrame) view->sync();
-    app->confirmTag = "v1.0";
-    app->requestConfirm("delete-tag");
+    app->requestConfirm(tags::ConfirmDeleteTag{"v1.0"});
     view->sync();
     EXPECT_EQ(view->dialogs().shown(),
               (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog}));
@@ -69,8 +71,8 @@ TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     settle();
     view->sync();
-    EXPECT_FALSE(app->confirmOpen);
-    EXPECT_EQ(app->confirmTag, "");
+    EXPECT_FALSE(app->confirmOpen());
+    EXPECT_FALSE(app->confirming<tags::ConfirmDeleteTag>());
     EXPECT_TRUE(app->paletteOpen);
     EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{kCommandPaletteDialog});
     app->paletteOpen = false;
@@ -80,9 +82,8 @@ TEST_F(ConfirmDialogTest, AskedFromADialogItLiesAboveAndEscapeClosesOnlyIt) {
 
 TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   // Without a registered operation the kind's action is off.
-  app->confirmActions.add("drop-stash", {});
-  app->confirmStash = "stash@{2}";
-  app->requestConfirm("drop-stash");
+  app->confirmActions.add<stashes::ConfirmDropStash>({});
+  app->requestConfirm(stashes::ConfirmDropStash{"stash@{2}"});
   view->sync();
   ConfirmDialog* d = dialog();
   ASSERT_TRUE(d);
@@ -93,24 +94,25 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   EXPECT_FALSE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->actionButton(), Qt::LeftButton);
   view->sync();
-  EXPECT_TRUE(app->confirmOpen);
+  EXPECT_TRUE(app->confirmOpen());
 
   std::vector<std::string> dropped;
-  app->confirmActions.add("drop-stash",
-                          [&dropped, &a = *app] { dropped.push_back(a.confirmStash); });
+  app->confirmActions.add<stashes::ConfirmDropStash>(
+      [&dropped](const stashes::ConfirmDropStash& c) { dropped.push_back(c.stash); });
   view->sync();
   ASSERT_TRUE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->actionButton(), Qt::LeftButton);
   view->sync();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_EQ(dropped, std::vector<std::string>{"stash@{2}"});
-  EXPECT_EQ(app->confirmStash, "");
+  EXPECT_FALSE(app->confirming<stashes::ConfirmDropStash>());
   EXPECT_TRUE(view->dialogs().shown().empty());
 
   // A normal kind without a note; its action stays off until it may run.
   int generated = 0;
-  app->confirmActions.add("ai-commit", [&generated]() { ++generated; });
-  app->requestConfirm("ai-commit");
+  app->confirmActions.add<ai::ConfirmAICommit>(
+      [&generated](const ai::ConfirmAICommit&) { ++generated; });
+  app->requestConfirm(ai::ConfirmAICommit{});
   view->sync();
   EXPECT_FALSE(d->findChild<QLabel*>("confirmNote")->isVisibleTo(d));
   EXPECT_EQ(d->actionButton()->property("kind").toString(), "primary");
@@ -119,7 +121,7 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   view->sync();
   EXPECT_TRUE(d->actionButton()->isEnabled());
   QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_EQ(generated, 0);
 }
 
@@ -127,19 +129,16 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
 // inside the panel, and nothing of it moves in the frames that follow.
 TEST_F(ConfirmDialogTest, LaidOutWholeBeforeItsFirstPaint) {
   struct Case {
-    const char* kind;
-    std::string tag;  // a long one wraps the message
+    AnyConfirm kind;  // a long tag wraps the message
   };
   const Case cases[] = {
-      {"delete-tag", "v1.0"},
-      {"delete-tag", "release/" + std::string(120, 'x') + " and more words to wrap"},
-      {"delete-tags", ""},  // a message and a note
-      {"ai-commit", ""},    // no note
+      {tags::ConfirmDeleteTag{"v1.0"}},
+      {tags::ConfirmDeleteTag{"release/" + std::string(120, 'x') + " and more words to wrap"}},
+      {tags::ConfirmDeleteTags{{"a.txt", "b.txt"}}},  // a message and a note
+      {ai::ConfirmAICommit{}},                        // no note
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " " + c.tag);
-    app->confirmTag = c.tag;
-    app->confirmDiscardPaths = {"a.txt", "b.txt"};
+    SCOPED_TRACE(std::string(c.kind.kind()));
     app->requestConfirm(c.kind);
     view->sync();
     ConfirmDialog* d = dialog();

@@ -169,8 +169,8 @@ TEST_F(ConflictAIModalTest, CancelAtTheSecretQuestionSaysNothingWasSentAndAsksAg
   ai->secretDigest = "looked-through";
   view->findChild<QPushButton*>("conflictSuggestAI")->click();
   pump();
-  ASSERT_TRUE(app->confirmOpen);
-  ASSERT_EQ(app->confirmKind, "ai-conflict-secret");
+  ASSERT_TRUE(app->confirmOpen());
+  ASSERT_EQ(app->confirmKind(), "ai-conflict-secret");
   app->confirmCancel();
   pump();
   ASSERT_TRUE(modal()->isVisible());
@@ -184,8 +184,8 @@ TEST_F(ConflictAIModalTest, CancelAtTheSecretQuestionSaysNothingWasSentAndAsksAg
   pump();
   EXPECT_EQ(ai->asked.size(), 2u);
   EXPECT_EQ(ai->asked.back().confirmedSecret, "") << "asked again, not sent";
-  ASSERT_TRUE(app->confirmOpen);
-  EXPECT_EQ(app->confirmKind, "ai-conflict-secret");
+  ASSERT_TRUE(app->confirmOpen());
+  EXPECT_EQ(app->confirmKind(), "ai-conflict-secret");
   app->confirmAccept();
   pump();
   EXPECT_EQ(ai->asked.back().confirmedSecret, "looked-through");

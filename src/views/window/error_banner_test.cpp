@@ -62,7 +62,7 @@ TEST_F(ErrorBannerTest, ButtonsFollowTheCodeAndAClickActs) {
 
   QTest::mouseClick(banner->buttons().back(), Qt::LeftButton);
   settle();
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   EXPECT_FALSE(banner->isVisible());
 }
 
@@ -70,8 +70,7 @@ TEST_F(ErrorBannerTest, ButtonsFollowTheCodeAndAClickActs) {
 // A message of several lines (what a hook or a remote said, quoted) keeps
 // its line breaks in the banner; the status line shows its first line.
 TEST_F(ErrorBannerTest, AMessageOfSeveralLinesKeepsItsBreaks) {
-  app->errorMsg = "A hook refused.\n│ first <b>line</b>\n│ second line";
-  app->errorCode = "git_hook";
+  app->ShowError("A hook refused.\n│ first <b>line</b>\n│ second line", "git_hook");
   view->sync();
   ASSERT_TRUE(banner->isVisible());
   auto* text = banner->findChild<QLabel*>("errorMessage");

@@ -302,7 +302,7 @@ TEST_F(FilesEditorItemsTest, FileMenusOfferTheEditorsAndOpenTheChoiceAtItsLine) 
         ASSERT_EQ(opened.size(), before + 1);
         EXPECT_EQ(opened.back(), c.opener + " " + abs + ":" + std::to_string(m.line));
       }
-      EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+      EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     }
 
     // A content result opens at its line through the preview, not here.

@@ -126,7 +126,7 @@ TEST_F(HistoryFollowsRefsTest, WritesThatMoveRefsShowInTheListAndKeepTheSelected
     showHistory(w.repo.Root(), w.first);
     c.act();
     pump();
-    EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+    EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
     for (const auto& [subject, refs] : c.want) EXPECT_EQ(refsOf(subject), refs) << subject;
     // The user's place: the same commit selected, its detail still shown,
     // the list still of every branch.

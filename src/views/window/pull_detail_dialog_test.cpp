@@ -63,8 +63,8 @@ TEST_F(PullDetailDialogTest, EachReviewButtonAsksThenSendsItsAction) {
 
     QTest::mouseClick(button, Qt::LeftButton);
     pump();
-    ASSERT_TRUE(app->confirmOpen);
-    EXPECT_EQ(app->confirmKind, "review-pull-request");
+    ASSERT_TRUE(app->confirmOpen());
+    EXPECT_EQ(app->confirmKind(), "review-pull-request");
     EXPECT_EQ(app->forgeReviewEvent, c.event);
     EXPECT_EQ(view->dialogs().shown().back(), kConfirmDialog);
     EXPECT_EQ(reviews().size(), sentReviews) << "nothing before the confirmation";
@@ -76,7 +76,7 @@ TEST_F(PullDetailDialogTest, EachReviewButtonAsksThenSendsItsAction) {
     const std::vector<Json> sent = reviews();
     ASSERT_EQ(sent.size(), ++sentReviews);
     EXPECT_EQ(sent.back(), c.review);
-    EXPECT_FALSE(app->confirmOpen);
+    EXPECT_FALSE(app->confirmOpen());
     EXPECT_EQ(view->toastText().toStdString(),
               locales::WorkbenchPullRequestReviewDone(reviewEventLabel(c.event), "7"));
     EXPECT_EQ(text->toPlainText().toStdString(), "") << "the text field is emptied";

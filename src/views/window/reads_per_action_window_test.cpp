@@ -313,7 +313,7 @@ TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   app->stageLine(0, 2);  // gamma
   settle();
   EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:notes.txt"}), "alpha\nbeta\ngamma\n");
-  EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
   const auto ran = expectEachReadOnce(from, 2);
   EXPECT_EQ(linesOf(ran, "apply"), 1u) << joinedLines(ran);
   EXPECT_EQ(linesOf(ran, "status"), 1u) << joinedLines(ran);

@@ -125,10 +125,10 @@ TEST_F(RepoSwitchTest, ACompareInAnotherRepositoryAsksForItsOwnMark) {
   pump();
   ASSERT_EQ(app->gitRepo->Root, other_.Root());
   app->openCompareWith(other_.Head(), "");
-  EXPECT_EQ(app->toastMsg, locales::WorkbenchCompareNeedMark());
+  EXPECT_EQ(app->toastMsg(), locales::WorkbenchCompareNeedMark());
   pump();
   EXPECT_FALSE(app->compareOpen);
-  EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
 }
 
 }  // namespace

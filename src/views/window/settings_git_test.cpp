@@ -85,7 +85,7 @@ TEST_F(SettingsGitTestInWindow, ATestedPathThatIsNoGitIsAnsweredBesideTheFieldOn
   auto* banner = view->findChild<ErrorBanner*>("errorBanner");
   ASSERT_TRUE(banner);
   EXPECT_FALSE(banner->isVisible()) << banner->message().toStdString();
-  EXPECT_EQ(app->errorMsg, "");
+  EXPECT_EQ(app->errorMsg(), "");
   EXPECT_TRUE(app->repoReady()) << "the Git the window runs works on";
 }
 

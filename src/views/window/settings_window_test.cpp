@@ -86,7 +86,7 @@ TEST_F(SettingsWindowTest, EscapeClosesTheConfirmationFirstThenTheWindow) {
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_TRUE(app->settingsOpen);
   EXPECT_EQ(host.closeSettings, 0);
   view->sync();
@@ -109,7 +109,7 @@ TEST_F(SettingsWindowTest, ASwitchShowsTheStoredValueAfterAFailedSave) {
   QTest::mouseClick(shortcut, Qt::LeftButton);
   settle();
   EXPECT_FALSE(shortcut->isChecked());
-  EXPECT_EQ(app->errorMsg, locales::ErrorsInternal());
+  EXPECT_EQ(app->errorMsg(), locales::ErrorsInternal());
   EXPECT_TRUE(host.shortcuts.empty());
   // The failure's toast shows in this window, once.
   ASSERT_EQ(view->toasts().list().Entries().size(), 1u);

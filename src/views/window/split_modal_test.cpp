@@ -92,7 +92,7 @@ TEST_F(SplitModalTest, TicksMessagesRunAndContinueThroughTheWidgets) {
 
   QTest::mouseClick(run, Qt::LeftButton);
   pump();
-  ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  ASSERT_TRUE(app->errorMsg().empty()) << app->errorMsg();
   auto* done = shown<QWidget>("splitDone");
   ASSERT_NE(done, nullptr) << "the result panel shows";
   auto* commits = shown<QPlainTextEdit>("splitCommits");
@@ -106,7 +106,7 @@ TEST_F(SplitModalTest, TicksMessagesRunAndContinueThroughTheWidgets) {
   QTest::mouseClick(resume, Qt::LeftButton);
   pump();
   EXPECT_FALSE(app->splitOpen);
-  EXPECT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+  EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
   EXPECT_TRUE(app->gitStatus->Operation.Kind.empty());
   EXPECT_EQ(repo.Git({"log", "--format=%s", "--reverse", base + "..HEAD"}),
             "First\nSecond\nTarget\nLater\n");

@@ -25,6 +25,7 @@
 #include "views/kit/modal_frame.h"
 #include "views/kit/toast_layer.h"
 #include "views/window/window_fixture.h"
+#include "views/workbench/confirms.h"
 
 // fontconfig keeps its caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -97,7 +98,7 @@ TEST_F(WindowViewTest, ToastAndErrorLineFollowTheApp) {
   app->ShowError("");
   view->sync();
   EXPECT_FALSE(error->isVisible());
-  EXPECT_EQ(app->toastMsg, "");  // handed over once
+  EXPECT_EQ(app->toastMsg(), "");  // handed over once
 }
 
 std::string shownLocale;
@@ -170,8 +171,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
 
   // A confirmation opened from the palette lies above it although its rank
   // is lower.
-  app->confirmKind = "discard";
-  app->confirmOpen = true;
+  app->requestConfirm(workbench::ConfirmDiscard{});
   view->sync();
   ASSERT_TRUE(confirm);
   EXPECT_EQ(view->dialogs().shown(),
@@ -189,7 +189,7 @@ TEST_F(WindowViewTest, EscapeClosesOnlyTheTopDialogAndFocusReturns) {
   EXPECT_EQ(QApplication::focusWidget(), confirm->first);
 
   press(QKeySequence(Qt::Key_Escape));
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   EXPECT_TRUE(app->paletteOpen);
   EXPECT_EQ(view->dialogs().shown(), std::vector<DialogID>{kCommandPaletteDialog});
   EXPECT_FALSE(confirm->isVisible());
@@ -260,7 +260,8 @@ TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {
     ASSERT_TRUE(body);
     EXPECT_TRUE(view->dialogs().panel(kQuickOpenDialog)->graphicsEffect());  // fading in
 
-    // A toast raised meanwhile stays under the dialog, also after the layer's timer ran.
+    // A toast raised meanwhile stays under the dialog, also after the layer's
+    // timer ran.
     app->ShowToast(byEscape ? "Saved" : "Copied");
     view->sync();
     view->toasts().refresh();
@@ -402,9 +403,7 @@ TEST_F(WindowViewTest, AtMostThreeToastsShowAndAnActionRunsOnceAndCloses) {
     app->ShowToast(msg);
     view->sync();
   }
-  app->ShowToast("Pushed");
-  app->toastActionLabel = "Undo";
-  app->toastAction = [&] { ++runs; };
+  app->ShowToast(Toast{"Pushed", "Undo", [&] { ++runs; }, ""});
   view->sync();
   app->ShowToast("two");  // again: replaced in place, not stacked
   view->sync();

@@ -117,8 +117,7 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
        "changeList"},
       {"Pull on a rejected push's banner",
        [this] {
-         app->errorMsg = "Updates were rejected";
-         app->errorCode = "git_rejected";
+         app->ShowError("Updates were rejected", "git_rejected");
          app->pushRejected = true;
          app->refresh();
          pump();
@@ -129,7 +128,7 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
          ASSERT_TRUE(pull);
          QTest::mouseClick(pull, Qt::LeftButton);
          pump();
-         ASSERT_TRUE(app->errorMsg.empty()) << app->errorMsg;
+         ASSERT_TRUE(app->errorMsg().empty()) << app->errorMsg();
        },
        "changeList"},
       {"Down from the last stash to the linked worktree, then Space: the worktree shows on "
@@ -192,16 +191,16 @@ TEST_F(WorkFocusTest, AToolButtonClickedLeavesFocusInTheList) {
   ASSERT_TRUE(discard);
   QTest::mouseClick(discard, Qt::LeftButton);
   pump();
-  ASSERT_TRUE(app->confirmOpen);
+  ASSERT_TRUE(app->confirmOpen());
   auto* cancel = inDialog<QAbstractButton>(kConfirmDialog, "confirmCancel");
   ASSERT_TRUE(cancel);
   QTest::mouseClick(cancel, Qt::LeftButton);
   pump();
-  ASSERT_FALSE(app->confirmOpen);
+  ASSERT_FALSE(app->confirmOpen());
   ASSERT_EQ(QApplication::focusWidget(), list);
   QTest::keyClick(list, Qt::Key_Space);
   pump();
-  EXPECT_FALSE(app->confirmOpen) << "Space asked to discard again";
+  EXPECT_FALSE(app->confirmOpen()) << "Space asked to discard again";
   EXPECT_EQ(one.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
 }
 

@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -61,7 +62,7 @@ void WorkbenchPart::commit() {
     return;
   }
   if (hasStagedLFS()) {
-    session().requestConfirm("commit-lfs");
+    session().requestConfirm(workbench::ConfirmCommitLFS{});
     return;
   }
   commitConfirmed();
@@ -110,7 +111,7 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
     session().gitOpFailed(err);
     // The banner's recovery actions (retry, skip hooks) would act on the
     // repository shown now: a failure of another one shows its text only.
-    if (!here) session().errorCode.clear();
+    if (!here) session().ShowError(session().errorMsg(), "");
     return;
   }
   // The banner belongs to the repository shown; it goes with a success there.

@@ -95,9 +95,8 @@ void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<mo
   if (!got) {
     gitDiffFailed = true;
     session().reportError(got.error());
-    if (!keepsOwnDiffBanner(session().errorCode)) {
-      session().errorMsg = locales::WorkbenchDiffReload();
-      session().errorCode = "git";
+    if (!keepsOwnDiffBanner(session().errorCode())) {
+      session().ShowError(locales::WorkbenchDiffReload(), "git");
     }
     session().refresh();
     return;
@@ -105,12 +104,11 @@ void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<mo
   // The reload hint is this viewer's own banner; any other banner that must
   // outlive a success stays, and so does the stale refusal of this file, which
   // says that the diff was reloaded.
-  const bool staleShown = session().errorCode == apperr::codes::GitStale &&
+  const bool staleShown = session().errorCode() == apperr::codes::GitStale &&
                           gitDiffStaleFile == diffFileKey(req.Path, req.Staged);
-  if (gitDiffFailed && session().errorCode == "git" &&
-      session().errorMsg == locales::WorkbenchDiffReload()) {
-    session().errorMsg.clear();
-    session().errorCode.clear();
+  if (gitDiffFailed && session().errorCode() == "git" &&
+      session().errorMsg() == locales::WorkbenchDiffReload()) {
+    session().ShowError("", "");
   } else if (!staleShown && !session().keepsErrorBanner()) {
     session().clearError();
   }

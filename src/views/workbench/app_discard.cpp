@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/key_hash.h"
 #include "views/session/session_part.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -57,7 +58,7 @@ void finishDiffDiscard(WorkbenchPart& part, const std::string& id, const std::st
   clearAfterDiscard(s);
   s.setUndoTarget(id, {snap});
   if (clearChosen) part.gitDiffChosen.clear();
-  s.toastMsg = L::WorkbenchDiscarded(path);
+  s.ShowToast(L::WorkbenchDiscarded(path));
   s.repoWritten({.worktree = true});
 }
 
@@ -136,17 +137,13 @@ void WorkbenchPart::requestDiscard(const std::string& path) {
     std::vector<std::string> paths = chosenChangePaths();
     if (paths.empty()) return;
     if (paths.size() >= 2) {
-      session().confirmDiscard.clear();
-      session().confirmDiscardPaths = std::move(paths);
-      session().requestConfirm("discard");
+      session().requestConfirm(workbench::ConfirmDiscard{.paths = std::move(paths)});
       return;
     }
     single = paths.front();
   }
   if (base::TrimSpace(single).empty()) return;
-  session().confirmDiscardPaths.clear();
-  session().confirmDiscard = single;
-  session().requestConfirm("discard");
+  session().requestConfirm(workbench::ConfirmDiscard{.path = single});
 }
 
 void WorkbenchPart::discardSelectedChanges() {
@@ -166,7 +163,7 @@ void WorkbenchPart::discardSelectedChanges() {
 void WorkbenchPart::requestDiscardUnstaged() {
   if (rejectIfBare() || !session().batchOp().empty() || !session().gitStatus) return;
   if (session().gitStatus->Unborn) {
-    session().toastMsg = L::WorkbenchDiscardUnstagedUnborn();
+    session().ShowToast(L::WorkbenchDiscardUnstagedUnborn());
     session().refresh();
     return;
   }
@@ -180,14 +177,12 @@ void WorkbenchPart::requestDiscardUnstaged() {
     }
   }
   if (paths.empty()) {
-    session().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
+    session().ShowToast(L::WorkbenchDiscardUnstagedEmpty());
     session().refresh();
     return;
   }
-  session().confirmDiscard.clear();
-  session().confirmDiscardPaths = std::move(paths);
   confirmConflicts = conflicts;
-  session().requestConfirm("discard-unstaged");
+  session().requestConfirm(workbench::ConfirmDiscardUnstaged{std::move(paths)});
 }
 
 void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
@@ -220,7 +215,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
         session().repoWritten(kDiscardWritten);
         const model::BatchOutcome& o = result->Outcome;
         if (o.Succeeded.empty() && o.Failed.empty() && o.Skipped.empty()) {
-          session().toastMsg = L::WorkbenchDiscardUnstagedEmpty();
+          session().ShowToast(L::WorkbenchDiscardUnstagedEmpty());
           session().refresh();
           return;
         }
@@ -260,7 +255,7 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
         session().repoWritten(kDiscardWritten);
         const model::BatchOutcome& o = result->Outcome;
         if (!one.empty() && o.Failed.empty() && o.Skipped.empty()) {
-          session().toastMsg = L::WorkbenchDiscarded(one);
+          session().ShowToast(L::WorkbenchDiscarded(one));
           session().refresh();
           return;
         }

@@ -90,7 +90,7 @@ TEST_F(ImagePreviewTest, LoadShowsBothSidesAndCopiesTheNewBytes) {
   EXPECT_EQ(app_->gitImageNewData, png("newer"));
   app_->copyGitImage(app_->gitImageCopyBytes());
   EXPECT_EQ(host_.copiedImages, std::vector<std::string>{png("newer")});
-  EXPECT_EQ(app_->toastMsg, "Copied");
+  EXPECT_EQ(app_->toastMsg(), "Copied");
 
   app_->clearGitImage();
   EXPECT_FALSE(app_->gitImageOld || app_->gitImageNew);
@@ -162,7 +162,7 @@ TEST_F(ImagePreviewTest, BodyStates) {
   host_.Drain();
   EXPECT_TRUE(app_->gitImageFailed);
   EXPECT_EQ(app_->imageDiffBody(), ImageDiffBody::Binary);
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
 
   // Another binary file is never an image, whatever was loaded.
   app_->gitSelectedPath = "data.bin";
@@ -329,7 +329,7 @@ TEST_F(MarkdownPreviewTest, ADeletedFileIsReadFromHead) {
   ASSERT_EQ(app_->markdownBody(), MarkdownBody::Document);
   EXPECT_EQ(app_->gitMarkdown.Lines, (std::vector<std::string>{"# Guide", "text"}));
   EXPECT_TRUE(app_->gitMarkdown.CRLF);
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
 }
 
 TEST_F(MarkdownPreviewTest, AFileThatExistsNowhereFails) {
@@ -337,7 +337,7 @@ TEST_F(MarkdownPreviewTest, AFileThatExistsNowhereFails) {
   app_->toggleGitMarkdownPreview();
   host_.Drain();
   EXPECT_EQ(app_->markdownBody(), MarkdownBody::Failed);
-  EXPECT_NE(app_->errorMsg, "");
+  EXPECT_NE(app_->errorMsg(), "");
   // Refresh tries again.
   repo_.Write("docs/none.md", "now\n");
   app_->loadGitMarkdownPreview();
@@ -376,7 +376,7 @@ TEST_F(RealFilesMarkdownTest, AChangedFileIsReadFromTheWorkTree) {
   repo_.Write("README.md", "# Title\r\nchanged\r\n");
   app_->toggleGitMarkdownPreview();
   host_.Drain();
-  ASSERT_EQ(app_->markdownBody(), MarkdownBody::Document) << app_->errorMsg;
+  ASSERT_EQ(app_->markdownBody(), MarkdownBody::Document) << app_->errorMsg();
   EXPECT_EQ(app_->gitMarkdown.Lines, (std::vector<std::string>{"# Title", "changed"}));
   EXPECT_TRUE(app_->gitMarkdown.CRLF);
   EXPECT_EQ(app_->gitMarkdown.StartLine, 1);
@@ -386,9 +386,9 @@ TEST_F(RealFilesMarkdownTest, ADeletedFileIsReadFromHead) {
   std::filesystem::remove(repo_.Path("README.md"));
   app_->toggleGitMarkdownPreview();
   host_.Drain();
-  ASSERT_EQ(app_->markdownBody(), MarkdownBody::Document) << app_->errorMsg;
+  ASSERT_EQ(app_->markdownBody(), MarkdownBody::Document) << app_->errorMsg();
   EXPECT_EQ(app_->gitMarkdown.Lines, std::vector<std::string>{"# Title"});
-  EXPECT_EQ(app_->errorMsg, "");
+  EXPECT_EQ(app_->errorMsg(), "");
 }
 
 }  // namespace

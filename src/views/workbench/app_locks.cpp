@@ -4,6 +4,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -39,11 +40,11 @@ void WorkbenchPart::openLockRecovery() {
         }
         session().gitLocks = std::move(*found);
         if (session().gitLocks.empty()) {
-          session().toastMsg = L::WorkbenchLockNone();
+          session().ShowToast(L::WorkbenchLockNone());
           session().refresh();
           return;
         }
-        session().requestConfirm("clear-git-locks");
+        session().requestConfirm(workbench::ConfirmClearGitLocks{});
         session().refresh();
       });
 }
@@ -68,8 +69,8 @@ void WorkbenchPart::clearGitLocks() {
           return;
         }
         session().clearError();
-        session().toastMsg = *removed > 0 ? L::WorkbenchLockCleared(std::to_string(*removed))
-                                          : L::WorkbenchLockNone();
+        session().ShowToast(*removed > 0 ? L::WorkbenchLockCleared(std::to_string(*removed))
+                                         : L::WorkbenchLockNone());
         // A lock removed lets the index and the refs be read and written again.
         session().repoWritten({.refs = true, .index = true});
       });

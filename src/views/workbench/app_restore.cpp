@@ -8,6 +8,7 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/stashes/requests.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -36,7 +37,7 @@ void finishRestore(WorkbenchPart& part, const std::string& id, const base::Err& 
   }
   s.setUndoTarget(id, std::move(snaps));
   s.clearError();
-  s.toastMsg = std::move(toast);
+  s.ShowToast(std::move(toast));
   s.repoWritten({.index = true, .worktree = true, .stashes = stashes});
   part.loadGitDiff();
   s.refresh();
@@ -52,14 +53,10 @@ std::string shortRevision(std::string_view rev) {
 
 void WorkbenchPart::requestRestoreStashFile(const std::string& ref, const std::string& path) {
   if (blankArg(ref) || blankArg(path)) return;
-  session().confirmStash = ref;
-  session().confirmDiscard = path;
-  session().requestConfirm("restore-stash-file");
+  session().requestConfirm(workbench::ConfirmRestoreStashFile{.stash = ref, .path = path});
 }
 
-void WorkbenchPart::restoreStashFile() {
-  const std::string ref = session().confirmStash;
-  const std::string path = session().confirmDiscard;
+void WorkbenchPart::restoreStashFile(const std::string& ref, const std::string& path) {
   if (ref.empty() || path.empty() || !session().gitRepo || !session().services.Stashes()) return;
   const std::string id = session().gitRepo->ID;
   auto snap = std::make_shared<model::Snapshot>();
@@ -80,9 +77,7 @@ void WorkbenchPart::restoreStashFile() {
 void WorkbenchPart::requestRestoreStashFiles(const std::string& ref,
                                              const std::vector<std::string>& paths) {
   if (blankArg(ref) || paths.empty()) return;
-  session().confirmStash = ref;
-  session().confirmDiscardPaths = paths;
-  session().requestConfirm("restore-stash-files");
+  session().requestConfirm(workbench::ConfirmRestoreStashFiles{.stash = ref, .paths = paths});
 }
 
 void WorkbenchPart::restoreStashFiles(std::string ref, std::vector<std::string> paths) {
@@ -111,14 +106,10 @@ void WorkbenchPart::restoreStashFiles(std::string ref, std::vector<std::string> 
 
 void WorkbenchPart::requestRestoreCommitFile(const std::string& hash, const std::string& path) {
   if (blankArg(hash) || blankArg(path)) return;
-  session().confirmStash = hash;
-  session().confirmDiscard = path;
-  session().requestConfirm("restore-commit-file");
+  session().requestConfirm(workbench::ConfirmRestoreCommitFile{.commit = hash, .path = path});
 }
 
-void WorkbenchPart::restoreCommitFile() {
-  const std::string hash = session().confirmStash;
-  const std::string path = session().confirmDiscard;
+void WorkbenchPart::restoreCommitFile(const std::string& hash, const std::string& path) {
   if (hash.empty() || path.empty() || !session().gitRepo || !session().services.Stashes()) return;
   const std::string id = session().gitRepo->ID;
   auto snap = std::make_shared<model::Snapshot>();

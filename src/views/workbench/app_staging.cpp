@@ -98,7 +98,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
     }
   }
   if (paths.empty()) {
-    s.toastMsg = unstage ? L::WorkbenchNothingToUnstage() : L::WorkbenchNothingToStage();
+    s.ShowToast(unstage ? L::WorkbenchNothingToUnstage() : L::WorkbenchNothingToStage());
     s.refresh();
     return;
   }
@@ -159,8 +159,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
 bool WorkbenchPart::refuseDiffPicks() {
   SessionPart& s = session();
   if (gitDiffShownIgnoreWS) {
-    s.errorMsg = L::WorkbenchStageIgnoreWS();
-    s.errorCode.clear();
+    s.ShowError(L::WorkbenchStageIgnoreWS(), "");
     s.refresh();
     return true;
   }

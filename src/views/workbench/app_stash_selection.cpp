@@ -8,6 +8,7 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/stashes/requests.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -29,7 +30,7 @@ void WorkbenchPart::stashSelectedHunks() {
   std::vector<stageHunkOp> plan;
   if (!gitDiffChosen.empty()) plan = collectStageOpsFromChosen();
   if (plan.empty()) {
-    session().toastMsg = L::WorkbenchStashSelectionEmpty();
+    session().ShowToast(L::WorkbenchStashSelectionEmpty());
     session().refresh();
     return;
   }
@@ -52,7 +53,7 @@ void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<m
     for (const model::Change& c : session().gitStatus->Changes) {
       if (c.Path != path) continue;
       if (c.Untracked) {
-        session().toastMsg = L::WorkbenchStashSelectionUntracked();
+        session().ShowToast(L::WorkbenchStashSelectionUntracked());
         session().refresh();
         return;
       }
@@ -63,30 +64,29 @@ void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<m
   // cannot be checked against the file is no ground for a patch.
   if (refuseDiffPicks()) return;
   const auto hunks = static_cast<int64_t>(ops.size());
-  session().confirmStashPath = path;
-  session().confirmStashOps = std::move(ops);
-  session().confirmStashExpected = gitDiff.Fingerprint;
+  workbench::ConfirmStashSelection selection{.path = path,
+                                             .ops = std::move(ops),
+                                             .expected = gitDiff.Fingerprint,
+                                             .hunks = hunks,
+                                             .files = 1};
   // The create form's message names the stash; without one, a default.
-  session().confirmStashMessage = L::WorkbenchStashSelectionDefaultMessage(std::to_string(hunks));
-  session().requests.ask(stashes::MessageFromForm{});
-  session().confirmStashHunks = hunks;
-  session().confirmStashFiles = 1;
-  session().requestConfirm("stash-selection");
+  selection.message = L::WorkbenchStashSelectionDefaultMessage(std::to_string(hunks));
+  session().requests.ask(stashes::MessageFromForm{&selection.message});
+  session().requestConfirm(std::move(selection));
 }
 
-void WorkbenchPart::runStashSelection() {
-  if (!session().gitRepo || session().confirmStashPath.empty() ||
-      session().confirmStashOps.empty() || !session().services.Stashes()) {
+void WorkbenchPart::runStashSelection(const workbench::ConfirmStashSelection& c) {
+  if (!session().gitRepo || c.path.empty() || c.ops.empty() || !session().services.Stashes()) {
     return;
   }
   model::StashSelectionRequest req;
   req.RepoID = session().gitRepo->ID;
-  req.Message = session().confirmStashMessage;
+  req.Message = c.message;
   model::StashPathSelection sel;
-  sel.Path = session().confirmStashPath;
+  sel.Path = c.path;
   sel.Whole = false;
-  sel.Ops = session().confirmStashOps;
-  sel.Expected = session().confirmStashExpected;
+  sel.Ops = c.ops;
+  sel.Expected = c.expected;
   req.Paths.push_back(std::move(sel));
   auto result = std::make_shared<model::StashSelectionResult>();
   session().background(
@@ -108,8 +108,8 @@ void WorkbenchPart::runStashSelection() {
         }
         session().clearError();
         gitDiffChosen.clear();
-        session().toastMsg =
-            L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref);
+        session().ShowToast(
+            L::WorkbenchStashSelectionDone(std::to_string(result->Files), result->Ref));
         // the reloaded list selects the new stash
         session().requests.ask(stashes::SelectOnReload{result->Ref});
         session().repoWritten({.index = true, .worktree = true, .stashes = true});

@@ -168,7 +168,7 @@ TEST(GroupBatchButtons, ASecondBatchWaitsForTheRunningOne) {
   }
   EXPECT_EQ(app->batchOp(), "stage-all");
   EXPECT_EQ(host.tasks.size(), tasks);
-  EXPECT_TRUE(app->confirmKind.empty());
+  EXPECT_TRUE(app->confirmKind().empty());
 }
 
 TEST(ChangeRowTooltip, ThePathAndTheLineCountsOnceCounted) {
@@ -241,7 +241,7 @@ TEST_F(ChangeRowMenuTest, CopyAndRevealActOnThePath) {
   };
   run(L::WorkbenchCopyPath());
   EXPECT_EQ(host_.copied, std::vector<std::string>{"dir/u.txt"}) << "as listed";
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchCopied());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchCopied());
   run(L::WorkbenchReveal());
   EXPECT_EQ(host_.revealed, std::vector<std::string>{"/top/dir/u.txt"});
 }

@@ -59,17 +59,17 @@ TEST_F(CommitTest, ChecksBeforeACommit) {
     ASSERT_NO_FATAL_FAILURE(openWith(repo, c.message));
     app_->gitStageAll = c.stageAll;
     app_->gitAmend = c.amend;
-    app_->errorCode = "git_hook";  // a banner shown before
+    app_->ShowError(app_->errorMsg(), "git_hook");  // a banner shown before
     app_->commit();
     drain();
     if (!c.banner.empty()) {
-      EXPECT_EQ(app_->errorMsg, c.banner);
-      EXPECT_EQ(app_->errorCode, "git_hook");
+      EXPECT_EQ(app_->errorMsg(), c.banner);
+      EXPECT_EQ(app_->errorCode(), "git_hook");
       EXPECT_EQ(commitCount(repo), 1);
       EXPECT_EQ(tasksNamed("git.commit"), 0u);
       continue;
     }
-    EXPECT_EQ(app_->errorMsg, "");
+    EXPECT_EQ(app_->errorMsg(), "");
     EXPECT_EQ(headMessage(repo), base::TrimSpace(c.message));
     EXPECT_EQ(commitCount(repo), c.amend ? 1 : 2);
     EXPECT_EQ(trimmed(repo.Git({"status", "--porcelain"})), "");
@@ -88,7 +88,7 @@ TEST_F(CommitTest, OperationInProgressAndBareRepositoryAreRefused) {
   app_->gitStageAll = true;
   app_->commit();
   drain();
-  EXPECT_EQ(app_->errorMsg, L::WorkbenchOperationBusy());
+  EXPECT_EQ(app_->errorMsg(), L::WorkbenchOperationBusy());
   EXPECT_EQ(commitCount(repo_), 2);
 
   testing::TempRepo bare(true);
@@ -97,8 +97,8 @@ TEST_F(CommitTest, OperationInProgressAndBareRepositoryAreRefused) {
   app_->gitCommitMessage = "Anything";
   app_->gitAmend = true;
   app_->commit();
-  EXPECT_EQ(app_->errorCode, "git_bare");
-  EXPECT_EQ(app_->errorMsg, L::ErrorsGitBare());
+  EXPECT_EQ(app_->errorCode(), "git_bare");
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsGitBare());
   EXPECT_EQ(tasksNamed("git.commit"), 0u);
 }
 
@@ -117,8 +117,8 @@ TEST_F(CommitTest, LFSPointersAskForConfirmation) {
     ASSERT_TRUE(app_->hasStagedLFS());
     app_->commit();
     drain();
-    EXPECT_TRUE(app_->confirmOpen);
-    EXPECT_EQ(app_->confirmKind, "commit-lfs");
+    EXPECT_TRUE(app_->confirmOpen());
+    EXPECT_EQ(app_->confirmKind(), "commit-lfs");
     EXPECT_EQ(commitCount(repo), 1);
     app_->confirmAccept();
     drain();
@@ -133,7 +133,7 @@ TEST_F(CommitTest, LFSPointersAskForConfirmation) {
   EXPECT_FALSE(app_->hasStagedLFS());
   app_->commit();
   drain();
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   EXPECT_EQ(commitCount(repo_), 2);
 }
 

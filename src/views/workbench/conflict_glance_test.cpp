@@ -44,7 +44,7 @@ TEST_F(ConflictGlanceTest, TheSelectedConflictShowsWhatIsLeftAndTheChoicesThatRe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     select(c.path);
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(diffBodyCase(*app_), DiffBodyCase::Conflict);
     const ConflictBodyView v = conflictBodyView(*app_);
     EXPECT_EQ(v.kind, c.kind);

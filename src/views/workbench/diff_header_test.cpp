@@ -156,7 +156,7 @@ TEST_F(DiffHeaderTest, MoreActionsDisableWhatCannotAct) {
   menuItem(locales::WorkbenchCopyDiff()).run();
   ASSERT_EQ(host_.copied.size(), 1u);
   EXPECT_EQ(host_.copied[0].rfind("--- a/src/ui/main.cpp\n+++ b/src/ui/main.cpp\n@@", 0), 0u);
-  EXPECT_EQ(app_->toastMsg, locales::WorkbenchCopied());
+  EXPECT_EQ(app_->toastMsg(), locales::WorkbenchCopied());
 }
 
 TEST_F(DiffHeaderTest, TheFailStripOffersGitOutputOnlyWithARepository) {

@@ -50,7 +50,7 @@ TEST_F(DiffLoadTest, OnlyTheLatestLoadApplies) {
   host_.Drain();
   EXPECT_FALSE(app_->gitDiffLoading);
   EXPECT_FALSE(app_->gitDiffFailed);
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
   EXPECT_EQ(app_->gitDiff.Path, "a.txt");
   EXPECT_EQ(app_->gitDiffRowsRevision, revision + 1);
 }
@@ -76,8 +76,8 @@ TEST_F(DiffLoadTest, AFailureKeepsTheDiffUnderTheBannerOfItsCode) {
     finish(err);
     EXPECT_FALSE(app_->gitDiffLoading);
     EXPECT_TRUE(app_->gitDiffFailed);
-    EXPECT_EQ(app_->errorCode, c.reloadText ? "git" : c.code);
-    EXPECT_EQ(app_->errorMsg, c.reloadText ? locales::WorkbenchDiffReload() : errorText(err));
+    EXPECT_EQ(app_->errorCode(), c.reloadText ? "git" : c.code);
+    EXPECT_EQ(app_->errorMsg(), c.reloadText ? locales::WorkbenchDiffReload() : errorText(err));
     EXPECT_EQ(app_->gitDiff.Path, "b.txt");
     EXPECT_EQ(app_->gitDiffRows, rows);
     EXPECT_EQ(app_->gitDiffChosen, std::set<int>{1});
@@ -99,11 +99,7 @@ TEST_F(DiffLoadTest, ASuccessClearsOnlyBannersThatDoNotOutliveIt) {
       {"a rejected push",
        [](Record& a) { a.reportError(apperr::New("git_rejected", "push", "x")); }, false},
       {"the stale status banner",
-       [](Record& a) {
-         a.errorMsg = locales::WorkbenchStatusStale();
-         a.errorCode = "git";
-       },
-       false},
+       [](Record& a) { a.ShowError(locales::WorkbenchStatusStale(), "git"); }, false},
       {"a locked repository",
        [](Record& a) { a.reportError(apperr::New("git_locked", "op", "x")); }, false},
   };
@@ -112,11 +108,11 @@ TEST_F(DiffLoadTest, ASuccessClearsOnlyBannersThatDoNotOutliveIt) {
     app_->clearError();
     app_->gitDiffFailed = false;
     c.raise(*app_);
-    const std::string banner = app_->errorMsg;
+    const std::string banner = app_->errorMsg();
     ASSERT_FALSE(banner.empty());
     show("b.txt");
     EXPECT_FALSE(app_->gitDiffFailed);
-    EXPECT_EQ(app_->errorMsg, c.cleared ? std::string() : banner);
+    EXPECT_EQ(app_->errorMsg(), c.cleared ? std::string() : banner);
   }
 }
 
@@ -127,11 +123,11 @@ TEST_F(DiffLoadTest, AStaleDiffIsReportedAndLoadedAfreshTruncatedAgain) {
   EXPECT_FALSE(app_->handleStaleDiff(apperr::New("git_locked", "git.stage", "x")));
   EXPECT_FALSE(app_->handleStaleDiff(nullptr));
   EXPECT_TRUE(app_->gitDiffLoadAll);
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
   EXPECT_EQ(CountOf(host_.tasks, "git.diff"), loads);
 
   EXPECT_TRUE(app_->handleStaleDiff(apperr::New("git_stale", "git.stage", "changed")));
-  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_FALSE(app_->gitDiffLoadAll);
   EXPECT_TRUE(app_->gitDiffLoading);
   EXPECT_EQ(CountOf(host_.tasks, "git.diff"), loads + 1);

@@ -29,7 +29,7 @@ class DiscardTestOn : public Base {
 
   // Accepts the open confirmation and runs what it started.
   void accept() {
-    ASSERT_TRUE(app_->confirmOpen);
+    ASSERT_TRUE(app_->confirmOpen());
     app_->confirmAccept();
     host_.Drain();
   }
@@ -40,10 +40,10 @@ class DiscardTestOn : public Base {
     const model::Snapshot snapshot = app_->gitLastSnapshot;
     ASSERT_TRUE(app_->requests.ask(recovery::RestoreLastSnapshot{}));
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     // named as the recovery list names it, never by its stored message
-    EXPECT_EQ(app_->toastMsg, locales::WorkbenchRestored(recoverySnapshotLabel(snapshot)));
-    EXPECT_EQ(app_->toastMsg.find("larkspire:"), std::string::npos) << app_->toastMsg;
+    EXPECT_EQ(app_->toastMsg(), locales::WorkbenchRestored(recoverySnapshotLabel(snapshot)));
+    EXPECT_EQ(app_->toastMsg().find("larkspire:"), std::string::npos) << app_->toastMsg();
     EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
     EXPECT_FALSE(commitBar(*app_, base::Time::Now()).recovery);
   }

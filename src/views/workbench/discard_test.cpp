@@ -18,6 +18,7 @@
 #include "views/recovery/requests.h"
 #include "views/session/part_fixture.h"
 #include "views/workbench/commit_bar.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/discard_fixture.h"
 #include "views/workbench/requests.h"
@@ -30,7 +31,8 @@ using testing::CountOf;
 namespace L = locales;
 namespace fs = std::filesystem;
 
-// ---- the notice --------------------------------------------------------------
+// ---- the notice
+// --------------------------------------------------------------
 
 TEST(UndoNotice, EachActionGetsItsOwnLineAndButton) {
   struct Case {
@@ -206,8 +208,8 @@ TEST(RequestDiscard, ChosenRowsDecideTheDialogAndNoGitRunsBeforeAccept) {
     std::set<std::string> chosen;
     std::string arg;
     bool opens;
-    std::string one;                 // confirmDiscard
-    std::vector<std::string> paths;  // confirmDiscardPaths
+    std::string one;                 // the one file it names
+    std::vector<std::string> paths;  // the files, for two or more
   };
   const Case cases[] = {
       {"nothing chosen: the argument", {}, "a", true, "a", {}},
@@ -228,15 +230,14 @@ TEST(RequestDiscard, ChosenRowsDecideTheDialogAndNoGitRunsBeforeAccept) {
     app->gitRows = {discardFileRow(0, "a", 0), discardFileRow(1, "a", 0), discardFileRow(1, "b", 1),
                     discardFileRow(2, "c", 2), discardFileRow(2, "d", 3)};
     app->gitChosen = c.chosen;
-    app->confirmDiscard = "stale";
-    app->confirmDiscardPaths = {"stale1", "stale2"};
     app->requestDiscard(c.arg);
-    EXPECT_EQ(app->confirmOpen, c.opens);
+    EXPECT_EQ(app->confirmOpen(), c.opens);
     EXPECT_TRUE(host.tasks.empty());
     if (!c.opens) continue;
-    EXPECT_EQ(app->confirmKind, "discard");
-    EXPECT_EQ(app->confirmDiscard, c.one);
-    EXPECT_EQ(app->confirmDiscardPaths, c.paths);
+    const auto* discard = app->confirming<workbench::ConfirmDiscard>();
+    ASSERT_TRUE(discard);
+    EXPECT_EQ(discard->path, c.one);
+    EXPECT_EQ(discard->paths, c.paths);
   }
 }
 
@@ -257,38 +258,41 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   // the list key on a selected conflict opens nothing
   app->gitSelectedPath = "c";
   app->discardSelectedChanges();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   app->gitSelectedPath = "b";
   app->discardSelectedChanges();
-  EXPECT_TRUE(app->confirmOpen);
-  EXPECT_EQ(app->confirmDiscard, "b");
+  EXPECT_TRUE(app->confirmOpen());
+  ASSERT_TRUE(app->confirming<workbench::ConfirmDiscard>());
+  EXPECT_EQ(app->confirming<workbench::ConfirmDiscard>()->path, "b");
   app->confirmCancel();
 
   app->requestDiscardUnstaged();
-  EXPECT_EQ(app->confirmKind, "discard-unstaged");
-  EXPECT_EQ(app->confirmDiscardPaths, (std::vector<std::string>{"a", "b"}));
+  const auto* unstaged = app->confirming<workbench::ConfirmDiscardUnstaged>();
+  ASSERT_TRUE(unstaged);
+  EXPECT_EQ(unstaged->paths, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(app->confirmConflicts, 2);
   app->confirmCancel();
 
   // while the batch runs a second request is ignored
   app->beginBatchOp("discard-unstaged");
   app->requestDiscardUnstaged();
-  EXPECT_FALSE(app->confirmOpen);
+  EXPECT_FALSE(app->confirmOpen());
   app->endBatchOp();
 
   app->gitStatus->Unborn = true;
   app->requestDiscardUnstaged();
-  EXPECT_FALSE(app->confirmOpen);
-  EXPECT_EQ(app->toastMsg, L::WorkbenchDiscardUnstagedUnborn());
+  EXPECT_FALSE(app->confirmOpen());
+  EXPECT_EQ(app->toastMsg(), L::WorkbenchDiscardUnstagedUnborn());
   app->gitStatus->Unborn = false;
   app->gitStatus->Changes = {discardChange("c", true)};
   app->requestDiscardUnstaged();
-  EXPECT_FALSE(app->confirmOpen);
-  EXPECT_EQ(app->toastMsg, L::WorkbenchDiscardUnstagedEmpty());
+  EXPECT_FALSE(app->confirmOpen());
+  EXPECT_EQ(app->toastMsg(), L::WorkbenchDiscardUnstagedEmpty());
   EXPECT_TRUE(host.tasks.empty());
 }
 
-// ---- real repositories ---------------------------------------------------------
+// ---- real repositories
+// ---------------------------------------------------------
 
 class DiscardTest : public DiscardTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {};
 
@@ -346,7 +350,7 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
       EXPECT_EQ(host_.tasks.back(), c.task);
     }
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(repo_.Read("a.txt"), c.after);
   }
 }
@@ -361,10 +365,11 @@ TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
 
   // the stash entry of a single line asks for that one line
   diffLineStageMenu(*app_, two.Index, two.LineIndex)[2].run();
-  ASSERT_EQ(app_->confirmKind, "stash-selection");
-  ASSERT_EQ(app_->confirmStashOps.size(), 1u);
-  EXPECT_EQ(app_->confirmStashOps[0].Hunk, two.Index);
-  EXPECT_EQ(app_->confirmStashOps[0].Lines, (std::vector<int64_t>{two.LineIndex}));
+  const auto* stash = app_->confirming<workbench::ConfirmStashSelection>();
+  ASSERT_TRUE(stash);
+  ASSERT_EQ(stash->ops.size(), 1u);
+  EXPECT_EQ(stash->ops[0].Hunk, two.Index);
+  EXPECT_EQ(stash->ops[0].Lines, (std::vector<int64_t>{two.LineIndex}));
   app_->confirmCancel();
 
   diffLineStageMenu(*app_, two.Index, two.LineIndex)[1].run();
@@ -400,7 +405,7 @@ TEST_F(DiscardTest, AStagedDiffDiscardsNothingAndAChangedFileIsRefusedAsStale) {
   repo_.Write("a.txt", testing::NumberedLines(10, {{2, "two"}, {9, "nine"}}));
   app_->discardDiffSelection();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_stale");
+  EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(10, {{2, "two"}, {9, "nine"}}));
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
@@ -412,7 +417,8 @@ TEST_F(DiscardTest, APathWithBlanksIsDiscardedAsItIsNamed) {
   repo_.Write("a.txt", "plain changed\n");
   open(repo_.Root());
   app_->requestDiscard(" a.txt");
-  EXPECT_EQ(app_->confirmDiscard, " a.txt");
+  ASSERT_TRUE(app_->confirming<workbench::ConfirmDiscard>());
+  EXPECT_EQ(app_->confirming<workbench::ConfirmDiscard>()->path, " a.txt");
   accept();
   EXPECT_EQ(repo_.Read(" a.txt"), "spaced\n");
   EXPECT_EQ(repo_.Read("a.txt"), "plain changed\n");
@@ -423,7 +429,7 @@ TEST_F(DiscardTest, ASkippedSingleFileGivesTheBatchToastAndNoTarget) {
   open(repo_.Root());
   app_->discardFiles({"a.txt"});  // nothing to discard: skipped
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("0", "0", "1"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBatchResult("0", "0", "1"));
   EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
 }
 

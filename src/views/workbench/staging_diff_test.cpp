@@ -78,7 +78,7 @@ TEST_F(StageDiffTest, TheLineAtTheCursorMovesAloneInEitherLayoutAndDirection) {
     app_->stageDiffSelection();
     EXPECT_EQ(CountOf(host_.tasks, "git.stage-line"), lines + 1);
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(index(paths[i]), c.index);
   }
 }
@@ -142,7 +142,7 @@ TEST_F(StageDiffTest, ChosenRowsStageAsOnePlan) {
     ASSERT_EQ(host_.tasks.size(), tasks + 1);
     EXPECT_EQ(CountOf(host_.tasks, "git.stage-plan"), plans + 1);
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_TRUE(app_->gitDiffChosen.empty());
     EXPECT_EQ(index("a.txt"), c.index);
   }
@@ -187,7 +187,7 @@ TEST_F(StageDiffTest, AStageIsToldOnceAndReadsTheStatusOnce) {
     const uint64_t reads = app_->gitStatusReads;
     c.stage();
     host_.Drain();
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(told, 1);
     EXPECT_EQ(app_->gitStatusReads - reads, 1u);
   }
@@ -206,7 +206,7 @@ TEST_F(StageDiffTest, AfterALineIsStagedTheListAndTheDiffShowTheNewIndex) {
   app_->stageDiffSelection();
   while (host_.Drain() > 0) {
   }
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(index("a.txt"), "a\nb\nB\nc\nd\ne\nf\ng\nh\n");
 
   ASSERT_TRUE(app_->gitStatus);
@@ -253,7 +253,7 @@ TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
     app_->stageDiffSelection();
     while (host_.Drain() > 0) {
     }
-    EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(app_->gitDiffStaged, c.staged);
     std::string shown;
     for (const diffRowRef& r : app_->gitDiffRows) {
@@ -329,8 +329,8 @@ TEST_F(StageDiffTest, AFileChangedSinceItWasShownIsRefusedAndReloaded) {
     host_.Drain();
 
     EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "") << "nothing written";
-    EXPECT_EQ(app_->errorCode, "git_stale");
-    EXPECT_EQ(app_->errorMsg, L::ErrorsGitStale()) << "still shown after the reload";
+    EXPECT_EQ(app_->errorCode(), "git_stale");
+    EXPECT_EQ(app_->errorMsg(), L::ErrorsGitStale()) << "still shown after the reload";
     EXPECT_FALSE(app_->gitDiffLoading);
     ASSERT_FALSE(app_->gitDiff.Hunks.empty());
     EXPECT_EQ(app_->gitDiff.Hunks[0].Lines[0].Text, "inserted") << "the diff was reloaded";

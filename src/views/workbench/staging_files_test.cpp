@@ -85,7 +85,7 @@ TEST_F(StageFilesTest, AFileRowStagesOrUnstagesItsWholeFile) {
     app_->stageRow(index);
   }
   EXPECT_EQ(host_.tasks.size(), tasks);
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 }
 
 TEST_F(StageFilesTest, AConflictAmongTheRowsStagesNothing) {
@@ -94,14 +94,14 @@ TEST_F(StageFilesTest, AConflictAmongTheRowsStagesNothing) {
   const size_t tasks = host_.tasks.size();
 
   app_->stageRow(rowOf("2:c.txt"));
-  EXPECT_EQ(app_->errorCode, "git_conflict");
-  EXPECT_EQ(app_->errorMsg, L::ErrorsGitConflict());
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsGitConflict());
 
   app_->clearError();
   const std::set<std::string> chosen = {"0:s.txt", "1:u.txt", "2:c.txt", "1:n.txt"};
   app_->setGitChosen(chosen);
   app_->stageSelected();
-  EXPECT_EQ(app_->errorCode, "git_conflict");
+  EXPECT_EQ(app_->errorCode(), "git_conflict");
   EXPECT_EQ(app_->gitChosen, chosen) << "kept for another try";
   EXPECT_EQ(host_.tasks.size(), tasks);
   host_.Drain();
@@ -116,8 +116,8 @@ TEST_F(StageFilesTest, ChosenRowsUnstageFirstThenStageInOneTask) {
   host_.Drain();
   EXPECT_EQ(cached(), "n.txt\nu.txt\n");
   EXPECT_TRUE(app_->gitChosen.empty());
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("3", "0", "0")) << "both passes counted";
-  EXPECT_EQ(app_->toastType, "success");
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBatchResult("3", "0", "0")) << "both passes counted";
+  EXPECT_EQ(app_->toastType(), "success");
   ASSERT_TRUE(app_->gitBatchOutcome);
   EXPECT_EQ(app_->gitBatchOutcome->Action, "unstage") << "the first pass names it";
   EXPECT_EQ(app_->gitBatchOutcome->Succeeded,
@@ -135,12 +135,12 @@ TEST_F(StageFilesTest, StageAllAndUnstageAllRunOneBatchAtATime) {
   host_.Drain();
   EXPECT_TRUE(app_->batchOp().empty());
   EXPECT_EQ(cached(), "n.txt\ns.txt\nu.txt\n");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchBatchResult("2", "0", "0"));
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchBatchResult("2", "0", "0"));
 
-  app_->toastMsg.clear();
+  app_->clearToast();
   const size_t tasks = host_.tasks.size();
   app_->stageAllChanges();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchNothingToStage());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchNothingToStage());
   EXPECT_EQ(host_.tasks.size(), tasks);
 
   app_->unstageAllChanges();
@@ -149,7 +149,7 @@ TEST_F(StageFilesTest, StageAllAndUnstageAllRunOneBatchAtATime) {
   host_.Drain();
   EXPECT_EQ(cached(), "");
   app_->unstageAllChanges();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchNothingToUnstage());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchNothingToUnstage());
 }
 
 TEST_F(StageFilesTest, ABareRepositoryRefusesEveryStagingAction) {
@@ -164,8 +164,8 @@ TEST_F(StageFilesTest, ABareRepositoryRefusesEveryStagingAction) {
     app_->clearError();
     const size_t tasks = host_.tasks.size();
     (app_.get()->*action)();
-    EXPECT_EQ(app_->errorCode, "git_bare");
-    EXPECT_EQ(app_->errorMsg, L::ErrorsGitBare());
+    EXPECT_EQ(app_->errorCode(), "git_bare");
+    EXPECT_EQ(app_->errorMsg(), L::ErrorsGitBare());
     EXPECT_EQ(host_.tasks.size(), tasks);
   }
 }
@@ -203,16 +203,16 @@ TEST(ReportBatchTest, AToastForAnyPathAndTheBannerForAFailure) {
     FakeHost host;
     auto app = newOnePart(&host, registerWorkbench);
     app->reportBatch(c.outcome);
-    EXPECT_EQ(app->toastMsg, c.toast);
+    EXPECT_EQ(app->toastMsg(), c.toast);
     EXPECT_EQ(app->gitBatchOutcome.has_value(), !c.toast.empty());
     EXPECT_EQ(app->gitBatchBanner, c.banner);
-    EXPECT_EQ(app->errorMsg, c.banner ? c.toast : "");
-    EXPECT_TRUE(app->errorCode.empty());
+    EXPECT_EQ(app->errorMsg(), c.banner ? c.toast : "");
+    EXPECT_TRUE(app->errorCode().empty());
     if (c.toast.empty()) continue;
-    EXPECT_EQ(app->toastType, c.type);
-    EXPECT_EQ(app->toastActionLabel, L::WorkbenchBatchDetails());
-    ASSERT_TRUE(app->toastAction);
-    app->toastAction();
+    EXPECT_EQ(app->toastType(), c.type);
+    EXPECT_EQ(app->toastActionLabel(), L::WorkbenchBatchDetails());
+    ASSERT_TRUE(app->toastAction());
+    app->toastAction()();
     EXPECT_TRUE(app->gitBatchOpen);
   }
 }

@@ -65,9 +65,9 @@ TEST_F(StatusEngineTest, AFailureByCodeWaitsBannersAndRetries) {
     failWith(c.code);
     EXPECT_EQ(app_->gitStatusWait, c.waiting);
     EXPECT_TRUE(app_->gitStatusStale);
-    EXPECT_EQ(app_->errorCode, c.banner);
+    EXPECT_EQ(app_->errorCode(), c.banner);
     if (c.banner == "git") {
-      EXPECT_EQ(app_->errorMsg, locales::WorkbenchStatusStale());
+      EXPECT_EQ(app_->errorMsg(), locales::WorkbenchStatusStale());
     }
     EXPECT_EQ(!app_->gitStatusRetryAt.IsZero(), c.retries);
   }
@@ -76,7 +76,7 @@ TEST_F(StatusEngineTest, AFailureByCodeWaitsBannersAndRetries) {
   app_->clearError();
   failWith("cancelled");
   EXPECT_FALSE(app_->gitStatusStale);
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 }
 
 TEST_F(StatusEngineTest, ThreeRetriesAtMostAndOneSuccessResetsThem) {
@@ -96,7 +96,7 @@ TEST_F(StatusEngineTest, ThreeRetriesAtMostAndOneSuccessResetsThem) {
   host_.Drain();
   EXPECT_FALSE(app_->gitStatusStale);
   EXPECT_EQ(app_->gitStatusRetryN, 0);
-  EXPECT_TRUE(app_->errorMsg.empty());
+  EXPECT_TRUE(app_->errorMsg().empty());
 
   // One not yet due asks for a redraw when it is.
   app_->gitStatusRetryAt = base::Time::Now().Add(std::chrono::milliseconds(600));
@@ -111,7 +111,7 @@ TEST_F(StatusEngineTest, ASuccessKeepsABannerThatMustStay) {
   app_->reportError(apperr::New("git_rejected", "git.push", "rejected"));
   app_->refreshGit();
   host_.Drain();
-  EXPECT_EQ(app_->errorCode, "git_rejected");
+  EXPECT_EQ(app_->errorCode(), "git_rejected");
 }
 
 TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {

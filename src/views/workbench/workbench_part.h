@@ -12,6 +12,7 @@
 #include "views/session/session_link.h"
 #include "views/session/workbench_tab.h"
 #include "views/workbench/change_rows.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/conflict_glance.h"
 #include "views/workbench/diff_find.h"
 #include "views/workbench/image_source.h"
@@ -94,7 +95,8 @@ struct CommitState {
   bool gitAmend = false;       // cleared by a successful commit
   bool gitSignoff = false;
   std::vector<std::string> gitRecentMessages;
-  std::string gitRecentMessageRepo;  // the repository they were loaded for; empty: not loaded
+  std::string gitRecentMessageRepo;  // the repository they were loaded for;
+                                     // empty: not loaded
   std::string commitTemplateRepo;    // the repository the template was last asked for
   // The commit box and the drafts it keeps per repository (by repository key).
   std::string gitCommitMessage;
@@ -240,8 +242,9 @@ struct WorkbenchPart : WorkbenchState,
   // while it was hidden still owes it.
   void loadOwedChanges();
 
-  // ---- change list (app_changes.cpp) ------------------------------------------
-  // Rebuilds gitRows from the status, or takes rows built ahead for it.
+  // ---- change list (app_changes.cpp)
+  // ------------------------------------------ Rebuilds gitRows from the
+  // status, or takes rows built ahead for it.
   void syncGitRows(preparedChangeRows prepared = {});
   // The settings the rows depend on, as they are now.
   changeRowSettings gitRowSettings() const;
@@ -258,8 +261,9 @@ struct WorkbenchPart : WorkbenchState,
   void setGitSortMode(int mode);
   void setGitTreeMode(bool on);
 
-  // ---- Changes tab (changes_pane.cpp) -----------------------------------------
-  // The search field: rebuilds the rows and selects the first match.
+  // ---- Changes tab (changes_pane.cpp)
+  // ----------------------------------------- The search field: rebuilds the
+  // rows and selects the first match.
   void setGitSearch(std::string text);
   // The user moved the list's selection to a row; closes the narrow drawer.
   void chooseGitRow(int index);
@@ -273,10 +277,10 @@ struct WorkbenchPart : WorkbenchState,
   // Rebuilds the rows keeping the selected change.
   void relayoutChanges();
 
-  // ---- workbench layout (app_layout.cpp) --------------------------------------
-  // The queue column's width for a chosen width in the room the window
-  // gives: the clamps, the room the viewer (and an inline AI rail) keeps,
-  // 260 at most below a working width of 1024.
+  // ---- workbench layout (app_layout.cpp)
+  // -------------------------------------- The queue column's width for a
+  // chosen width in the room the window gives: the clamps, the room the viewer
+  // (and an inline AI rail) keeps, 260 at most below a working width of 1024.
   float queueWidthIn(float chosen, const workbenchRoom& room) const;
   float displayedQueueWidth(const workbenchRoom& room) const;
   // Sets the chosen width as shown in this room; saves it when asked.
@@ -317,7 +321,8 @@ struct WorkbenchPart : WorkbenchState,
   void toggleGitDiffWrap();
   void toggleGitDiffIgnoreWS();
 
-  // ---- diff viewer: find bar (app_diff_find.cpp) ------------------------------
+  // ---- diff viewer: find bar (app_diff_find.cpp)
+  // ------------------------------
   void openDiffFind();
   // Closes the bar and forgets the query.
   void closeDiffFind();
@@ -396,24 +401,24 @@ struct WorkbenchPart : WorkbenchState,
   // ---- restoring files from stashes and commits (app_restore.cpp) -----------
   // Each asks first; the accepted restore snapshots what it overwrites.
   void requestRestoreStashFile(const std::string& ref, const std::string& path);
-  void restoreStashFile();
+  void restoreStashFile(const std::string& ref, const std::string& path);
   void requestRestoreStashFiles(const std::string& ref, const std::vector<std::string>& paths);
   void restoreStashFiles(std::string ref, std::vector<std::string> paths);
   void requestRestoreCommitFile(const std::string& hash, const std::string& path);
-  void restoreCommitFile();
+  void restoreCommitFile(const std::string& hash, const std::string& path);
 
   // ---- partial stash from the diff (app_stash_selection.cpp) ----------------
   // The chosen rows of the shown unstaged diff into a new stash.
   void stashSelectedHunks();
   void stashHunk(int hunk);
   void requestStashSelection(const std::string& path, std::vector<model::DiffOp> ops);
-  void runStashSelection();
+  void runStashSelection(const workbench::ConfirmStashSelection& confirmation);
 
-  // ---- commit and commit bar (app_commit.cpp) --------------------------------
-  // The checks before a commit (a repository ready and not bare, no
-  // operation in progress, a message, something to commit), then the commit
-  // or, when Git LFS files would be committed, the "commit-lfs" confirmation.
-  // A refusal sets only the banner's text.
+  // ---- commit and commit bar (app_commit.cpp)
+  // -------------------------------- The checks before a commit (a repository
+  // ready and not bare, no operation in progress, a message, something to
+  // commit), then the commit or, when Git LFS files would be committed, the
+  // "commit-lfs" confirmation. A refusal sets only the banner's text.
   void commit();
   // The commit without skipping hooks: the way of commit and "commit-lfs".
   void commitConfirmed();
@@ -494,7 +499,8 @@ struct WorkbenchPart : WorkbenchState,
 };
 
 // Registers what the workbench owns: the commit bar's confirmations and the
-// clearing of lock files (workbench_register.cpp). Called once when the window's state is built.
+// clearing of lock files (workbench_register.cpp). Called once when the
+// window's state is built.
 void registerWorkbench(WorkbenchPart& part);
 // The width of the change queue column from the settings: 300 when unset or
 // not positive, else clamped to 220..720.

@@ -9,6 +9,7 @@
 #include "views/session/session_events.h"
 #include "views/session/session_part.h"
 #include "views/stashes/events.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/requests.h"
 #include "views/workbench/workbench_memory.h"
 #include "views/workbench/workbench_part.h"
@@ -21,27 +22,31 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"skip-hooks", C::Warning, true, []() { return L::WorkbenchHookSkipTitle(); },
-                     []() { return L::WorkbenchHookSkipMessage(); }, nullptr,
-                     []() { return L::WorkbenchHookSkipConfirm(); }});
-  s.confirmRows.add({"commit-lfs", C::Warning, true, []() { return L::WorkbenchCommitLFSTitle(); },
-                     []() { return L::WorkbenchCommitLFSMessage(); }, nullptr,
-                     []() { return L::WorkbenchCommit(); }});
-  s.confirmRows.add({"clear-git-locks", C::Warning, true, []() { return L::WorkbenchLockTitle(); },
-                     [&s]() { return L::WorkbenchLockMessage(confirmCount(s.gitLocks.size())); },
-                     [&s]() { return lockNote(s.gitLocks); },
-                     []() { return L::WorkbenchLockClear(); }});
-  s.confirmRows.add(
-      {"discard", C::Trash, true, []() { return L::WorkbenchDiscardTitle(); },
+  s.confirmRows.add<workbench::ConfirmSkipHooks>(
+      {C::Warning, true, []() { return L::WorkbenchHookSkipTitle(); },
+       []() { return L::WorkbenchHookSkipMessage(); }, nullptr,
+       []() { return L::WorkbenchHookSkipConfirm(); }});
+  s.confirmRows.add<workbench::ConfirmCommitLFS>({C::Warning, true,
+                                                  []() { return L::WorkbenchCommitLFSTitle(); },
+                                                  []() { return L::WorkbenchCommitLFSMessage(); },
+                                                  nullptr, []() { return L::WorkbenchCommit(); }});
+  s.confirmRows.add<workbench::ConfirmClearGitLocks>(
+      {C::Warning, true, []() { return L::WorkbenchLockTitle(); },
+       [&s]() { return L::WorkbenchLockMessage(confirmCount(s.gitLocks.size())); },
+       [&s]() { return lockNote(s.gitLocks); }, []() { return L::WorkbenchLockClear(); }});
+  s.confirmRows.add<workbench::ConfirmDiscard>(
+      {C::Trash, true, []() { return L::WorkbenchDiscardTitle(); },
        [&s]() {
-         if (s.confirmDiscardPaths.size() < 2) return L::WorkbenchDiscardMessage(s.confirmDiscard);
-         return L::WorkbenchDiscardManyMessage(static_cast<int64_t>(s.confirmDiscardPaths.size()));
+         const auto& c = *s.confirming<workbench::ConfirmDiscard>();
+         if (c.paths.size() < 2) return L::WorkbenchDiscardMessage(c.path);
+         return L::WorkbenchDiscardManyMessage(static_cast<int64_t>(c.paths.size()));
        },
        []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchDiscard(); }});
-  s.confirmRows.add(
-      {"discard-unstaged", C::Warning, true, []() { return L::WorkbenchDiscardUnstagedTitle(); },
+  s.confirmRows.add<workbench::ConfirmDiscardUnstaged>(
+      {C::Warning, true, []() { return L::WorkbenchDiscardUnstagedTitle(); },
        [&s]() {
-         return L::WorkbenchDiscardUnstagedMessage(confirmCount(s.confirmDiscardPaths.size()));
+         return L::WorkbenchDiscardUnstagedMessage(
+             confirmCount(s.confirming<workbench::ConfirmDiscardUnstaged>()->paths.size()));
        },
        [&part]() {
          std::string note = L::ModalSnapshotNote();
@@ -52,30 +57,36 @@ void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
          return note;
        },
        []() { return L::WorkbenchDiscardUnstagedAction(); }});
-  s.confirmRows.add(
-      {"restore-stash-file", C::Undo, false, []() { return L::WorkbenchRestoreStashFileTitle(); },
-       [&s]() { return L::WorkbenchRestoreStashFileMessage(s.confirmDiscard, s.confirmStash); },
-       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchRestoreStashFile(); }});
-  s.confirmRows.add(
-      {"restore-stash-files", C::Undo, false, []() { return L::WorkbenchRestoreStashFilesTitle(); },
+  s.confirmRows.add<workbench::ConfirmRestoreStashFile>(
+      {C::Undo, false, []() { return L::WorkbenchRestoreStashFileTitle(); },
        [&s]() {
-         return L::WorkbenchRestoreStashFilesMessage(confirmCount(s.confirmDiscardPaths.size()),
-                                                     s.confirmStash);
+         const auto& c = *s.confirming<workbench::ConfirmRestoreStashFile>();
+         return L::WorkbenchRestoreStashFileMessage(c.path, c.stash);
        },
        []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchRestoreStashFile(); }});
-  s.confirmRows.add(
-      {"restore-commit-file", C::Undo, false, []() { return L::WorkbenchRestoreCommitFileTitle(); },
-       [&s]() { return L::WorkbenchRestoreCommitFileMessage(s.confirmDiscard, s.confirmStash); },
+  s.confirmRows.add<workbench::ConfirmRestoreStashFiles>(
+      {C::Undo, false, []() { return L::WorkbenchRestoreStashFilesTitle(); },
+       [&s]() {
+         const auto& c = *s.confirming<workbench::ConfirmRestoreStashFiles>();
+         return L::WorkbenchRestoreStashFilesMessage(confirmCount(c.paths.size()), c.stash);
+       },
+       []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchRestoreStashFile(); }});
+  s.confirmRows.add<workbench::ConfirmRestoreCommitFile>(
+      {C::Undo, false, []() { return L::WorkbenchRestoreCommitFileTitle(); },
+       [&s]() {
+         const auto& c = *s.confirming<workbench::ConfirmRestoreCommitFile>();
+         return L::WorkbenchRestoreCommitFileMessage(c.path, c.commit);
+       },
        []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchRestoreCommitFile(); }});
-  s.confirmRows.add({"stash-selection", C::Branch, false,
-                     []() { return L::WorkbenchStashSelectionTitle(); },
-                     [&s]() {
-                       return L::WorkbenchStashSelectionMessage(confirmCount(s.confirmStashHunks),
-                                                                confirmCount(s.confirmStashFiles)) +
-                              "\n" + L::WorkbenchStashSelectionMessageLine(s.confirmStashMessage);
-                     },
-                     []() { return L::WorkbenchStashSelectionNote(); },
-                     []() { return L::WorkbenchStashSelectionAction(); }});
+  s.confirmRows.add<workbench::ConfirmStashSelection>(
+      {C::Branch, false, []() { return L::WorkbenchStashSelectionTitle(); },
+       [&s]() {
+         const auto& c = *s.confirming<workbench::ConfirmStashSelection>();
+         return L::WorkbenchStashSelectionMessage(confirmCount(c.hunks), confirmCount(c.files)) +
+                "\n" + L::WorkbenchStashSelectionMessageLine(c.message);
+       },
+       []() { return L::WorkbenchStashSelectionNote(); },
+       []() { return L::WorkbenchStashSelectionAction(); }});
 }
 
 }  // namespace
@@ -167,16 +178,16 @@ void registerWorkbench(WorkbenchPart& part) {
                          [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath.empty(); },
                          [&part] { part.loadGitDiff(); }});
   s.bannerRows.add(260, {kHookRetryAction, &locales::WorkbenchHookRetry,
-                         [&s] { return s.errorCode == "git_hook"; },
+                         [&s] { return s.errorCode() == "git_hook"; },
                          [&part, &s] {
                            s.clearError();
                            part.commitWithOptions(false);
                          }});
-  s.bannerRows.add(
-      270, {kHookSkipAction, &locales::WorkbenchHookSkip,
-            [&s] { return s.errorCode == "git_hook"; }, [&s] { s.requestConfirm("skip-hooks"); }});
+  s.bannerRows.add(270, {kHookSkipAction, &locales::WorkbenchHookSkip,
+                         [&s] { return s.errorCode() == "git_hook"; },
+                         [&s] { s.requestConfirm(workbench::ConfirmSkipHooks{}); }});
   s.bannerRows.add(190, {kLockClearAction, &locales::WorkbenchLockClear,
-                         [&s] { return repoOpen(s) && s.errorCode == "git_locked"; },
+                         [&s] { return repoOpen(s) && s.errorCode() == "git_locked"; },
                          [&part] { part.openLockRecovery(); }});
   registerWorkbenchMemory(part);
   // the repository's identity and the commit bar's caches are asked afresh
@@ -234,7 +245,8 @@ void registerWorkbench(WorkbenchPart& part) {
   s.events.on<session::QueueChoiceMade>([&part, &s](const session::QueueChoiceMade&) {
     if (s.compactLayout) part.queueOpen = false;
   });
-  // The compact layout's list button: the drawer opens in the AI rail's place, or closes.
+  // The compact layout's list button: the drawer opens in the AI rail's place,
+  // or closes.
   s.requests.handle<workbench::ToggleQueueDrawer>([&part, &s](const workbench::ToggleQueueDrawer&) {
     part.queueOpen = !part.queueOpen;
     if (part.queueOpen) s.requests.ask(ai::CloseRail{});
@@ -290,15 +302,18 @@ void registerWorkbench(WorkbenchPart& part) {
   });
   addConfirmRows(part, s);
   s.confirmSubjects.add([&part] { part.confirmConflicts = 0; });
-  s.confirmActions.add("skip-hooks", [&part, &s]() {
-    // A fresh hook failure must show a fresh banner.
-    s.clearError();
-    part.commitWithOptions(true);
-  });
-  s.confirmActions.add("commit-lfs", [&part]() { part.commitConfirmed(); });
+  s.confirmActions.add<workbench::ConfirmSkipHooks>(
+      [&part, &s](const workbench::ConfirmSkipHooks&) {
+        // A fresh hook failure must show a fresh banner.
+        s.clearError();
+        part.commitWithOptions(true);
+      });
+  s.confirmActions.add<workbench::ConfirmCommitLFS>(
+      [&part](const workbench::ConfirmCommitLFS&) { part.commitConfirmed(); });
   s.requests.handle<workbench::OpenLockRecovery>(
       [&part](const workbench::OpenLockRecovery&) { part.openLockRecovery(); });
-  s.confirmActions.add("clear-git-locks", [&part]() { part.clearGitLocks(); });
+  s.confirmActions.add<workbench::ConfirmClearGitLocks>(
+      [&part](const workbench::ConfirmClearGitLocks&) { part.clearGitLocks(); });
 
   // discarding and its undo
   s.requests.handle<workbench::DiscardSelected>(
@@ -310,22 +325,31 @@ void registerWorkbench(WorkbenchPart& part) {
       [&part](const workbench::DiscardUnstaged&) { part.requestDiscardUnstaged(); });
   s.requests.handle<workbench::DiscardDiffSelection>(
       [&part](const workbench::DiscardDiffSelection&) { part.discardDiffSelection(); });
-  s.confirmActions.add("discard", [&part, &s]() {
-    if (s.confirmDiscardPaths.size() < 2) {
-      part.discardFiles({s.confirmDiscard});
+  s.confirmActions.add<workbench::ConfirmDiscard>([&part](const workbench::ConfirmDiscard& c) {
+    if (c.paths.size() < 2) {
+      part.discardFiles({c.path});
     } else {
-      part.discardFiles(s.confirmDiscardPaths);
+      part.discardFiles(c.paths);
     }
   });
-  s.confirmActions.add("discard-unstaged",
-                       [&part, &s]() { part.discardUnstagedChanges(s.confirmDiscardPaths); });
+  s.confirmActions.add<workbench::ConfirmDiscardUnstaged>(
+      [&part](const workbench::ConfirmDiscardUnstaged& c) {
+        part.discardUnstagedChanges(c.paths);
+      });
 
   // restoring files from stashes and commits
-  s.confirmActions.add("restore-stash-file", [&part]() { part.restoreStashFile(); });
-  s.confirmActions.add("restore-stash-files", [&part, &s]() {
-    part.restoreStashFiles(s.confirmStash, s.confirmDiscardPaths);
-  });
-  s.confirmActions.add("restore-commit-file", [&part]() { part.restoreCommitFile(); });
+  s.confirmActions.add<workbench::ConfirmRestoreStashFile>(
+      [&part](const workbench::ConfirmRestoreStashFile& c) {
+        part.restoreStashFile(c.stash, c.path);
+      });
+  s.confirmActions.add<workbench::ConfirmRestoreStashFiles>(
+      [&part](const workbench::ConfirmRestoreStashFiles& c) {
+        part.restoreStashFiles(c.stash, c.paths);
+      });
+  s.confirmActions.add<workbench::ConfirmRestoreCommitFile>(
+      [&part](const workbench::ConfirmRestoreCommitFile& c) {
+        part.restoreCommitFile(c.commit, c.path);
+      });
   s.events.on<stashes::FileRestoreChosen>([&part](const stashes::FileRestoreChosen& r) {
     part.requestRestoreStashFile(r.stash, r.path);
   });
@@ -339,7 +363,8 @@ void registerWorkbench(WorkbenchPart& part) {
   // the partial stash
   s.requests.handle<workbench::StashSelectedHunks>(
       [&part](const workbench::StashSelectedHunks&) { part.stashSelectedHunks(); });
-  s.confirmActions.add("stash-selection", [&part]() { part.runStashSelection(); });
+  s.confirmActions.add<workbench::ConfirmStashSelection>(
+      [&part](const workbench::ConfirmStashSelection& c) { part.runStashSelection(c); });
 }
 
 }  // namespace larkspire::views

@@ -4,6 +4,7 @@
 #include "locales/catalog_gen.h"
 #include "views/session/project_paths.h"
 #include "views/session/session_part.h"
+#include "views/workspace/confirms.h"
 #include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
@@ -64,7 +65,7 @@ void WorkspacePart::startWorkspaceBulk(const std::string& op) {
     return;
   }
   bulkSyncPending = std::move(paths);
-  s.requestConfirm("workspace-bulk-pull");
+  s.requestConfirm(workspace::ConfirmWorkspaceBulkPull{});
   s.refresh();
 }
 

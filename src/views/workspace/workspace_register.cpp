@@ -1,6 +1,7 @@
 #include "locales/catalog_gen.h"
 #include "views/repos/events.h"
 #include "views/session/session_part.h"
+#include "views/workspace/confirms.h"
 #include "views/workspace/workspace_part.h"
 
 namespace larkspire::views {
@@ -26,16 +27,16 @@ void registerWorkspace(WorkspacePart& part) {
   s.events.on<repos::OpenFailed>(
       [&part](const repos::OpenFailed& a) { part.dropWorkspaceJumps(a.path); });
 
-  s.confirmRows.add(
-      {"workspace-bulk-pull", ConfirmIcon::Cloud, false,
-       []() { return L::WorkspaceBulkPullTitle(); },
+  s.confirmRows.add<workspace::ConfirmWorkspaceBulkPull>(
+      {ConfirmIcon::Cloud, false, []() { return L::WorkspaceBulkPullTitle(); },
        [&part]() {
          return L::WorkspaceBulkPullMessage(static_cast<int64_t>(part.bulkSyncPending.size()));
        },
        []() { return L::WorkspaceBulkPullNote(); }, []() { return L::WorkspaceBulkPullAction(); }});
-  s.confirmActions.add("workspace-bulk-pull", [&part]() {
-    part.runWorkspaceBulk(model::bulk_sync_op::Pull, part.bulkSyncPending);
-  });
+  s.confirmActions.add<workspace::ConfirmWorkspaceBulkPull>(
+      [&part](const workspace::ConfirmWorkspaceBulkPull&) {
+        part.runWorkspaceBulk(model::bulk_sync_op::Pull, part.bulkSyncPending);
+      });
   s.dialogTable.add(
       kWorkspaceBulkResultDialog, 540,
       [&part]() { return part.bulkSyncOpen && part.bulkSyncReport.has_value(); },

@@ -30,7 +30,7 @@ TEST_F(WorkspaceReposTest, ABulkPullKeepsItsRepositoriesWhenTheShownOneChanges) 
   app_->setWorkspaceBulkAll(app_->workspaceVisibleRows(), true);
 
   app_->startWorkspaceBulk(model::bulk_sync_op::Pull);
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   std::optional<ConfirmView> asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->message, L::WorkspaceBulkPullMessage(2));

@@ -364,7 +364,7 @@ TEST(WorkspaceBulk, SelectAllActsOnVisibleRowsAndFetchTakesEveryTicked) {
   f.ws->bulk.Report.Results = {{.Path = "/w/api", .OK = true}, {.Path = "/w/docs", .OK = true}};
   a.startWorkspaceBulk("fetch");
   EXPECT_TRUE(a.bulkSyncBusy());
-  EXPECT_FALSE(a.confirmOpen);
+  EXPECT_FALSE(a.confirmOpen());
   f.host.Drain();
   ASSERT_FALSE(f.ws->calls().empty());
   const auto calls = f.ws->calls();
@@ -382,8 +382,8 @@ TEST(WorkspaceBulk, PullAsksFirstAndCompletionsFollowTheRules) {
   a.workspaceRows = {repo("/w/api")};
   a.setBulkSelected("/w/api", true);
   a.startWorkspaceBulk("pull");
-  EXPECT_TRUE(a.confirmOpen);
-  EXPECT_EQ(a.confirmKind, "workspace-bulk-pull");
+  EXPECT_TRUE(a.confirmOpen());
+  EXPECT_EQ(a.confirmKind(), "workspace-bulk-pull");
   EXPECT_EQ(a.bulkSyncPending, (std::vector<std::string>{"/w/api"}));
   EXPECT_EQ(L::WorkspaceBulkPullMessage(1),
             "Pull 1 repository with fast-forward only? Repositories that cannot fast-forward "
@@ -399,7 +399,7 @@ TEST(WorkspaceBulk, PullAsksFirstAndCompletionsFollowTheRules) {
   a.confirmAccept();
   f.host.Drain();
   EXPECT_EQ(f.ws->calls()[0].query, "pull");
-  EXPECT_TRUE(a.errorMsg.empty());
+  EXPECT_TRUE(a.errorMsg().empty());
   EXPECT_TRUE(a.bulkSyncOpen);
 
   // No Git: the banner, no dialog.
@@ -407,7 +407,7 @@ TEST(WorkspaceBulk, PullAsksFirstAndCompletionsFollowTheRules) {
   f.ws->bulk = {{.Op = "fetch"}, apperr::New("git_missing", "git.bulk-sync", "no git")};
   a.runWorkspaceBulk("fetch", {"/w/api"});
   f.host.Drain();
-  EXPECT_FALSE(a.errorMsg.empty());
+  EXPECT_FALSE(a.errorMsg().empty());
   EXPECT_FALSE(a.bulkSyncOpen);
   EXPECT_FALSE(a.bulkSyncReport);
 }
@@ -424,7 +424,7 @@ TEST(WorkspaceBulk, CancelStopsTheRunWhichStillReportsWhatItDid) {
   f.host.Drain();
   EXPECT_FALSE(a.bulkSyncBusy());
   EXPECT_TRUE(a.bulkSyncPending.empty());
-  EXPECT_TRUE(a.errorMsg.empty()) << "a cancel is no failure";
+  EXPECT_TRUE(a.errorMsg().empty()) << "a cancel is no failure";
   ASSERT_TRUE(a.bulkSyncReport);
   EXPECT_TRUE(a.bulkSyncReport->Cancelled);
   EXPECT_TRUE(a.bulkSyncOpen);

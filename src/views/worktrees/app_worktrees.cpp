@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "views/repos/requests.h"
 #include "views/session/session_part.h"
+#include "views/worktrees/confirms.h"
 #include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_part.h"
 
@@ -227,7 +228,7 @@ void WorktreesPart::moveWorktree() {
   req.NewPath = to;
   runWorktreeChange("git.worktree.move", req, [this] {
     gitWorktreeMovePath.clear();
-    session().toastMsg = L::WorkbenchWorktreeMoved();
+    session().ShowToast(L::WorkbenchWorktreeMoved());
   });
 }
 
@@ -242,8 +243,8 @@ void WorktreesPart::toggleWorktreeLock() {
   req.Unlock = unlock;
   if (!unlock) req.Reason = kWorktreeLockReason;
   runWorktreeChange("git.worktree.lock", req, [this, unlock] {
-    session().toastMsg =
-        unlock ? L::WorkbenchWorktreeUnlockedToast() : L::WorkbenchWorktreeLockedToast();
+    session().ShowToast(unlock ? L::WorkbenchWorktreeUnlockedToast()
+                               : L::WorkbenchWorktreeLockedToast());
   });
 }
 
@@ -265,8 +266,7 @@ void WorktreesPart::requestRemoveWorktree() {
     s.refresh();
     return;
   }
-  s.confirmWorktree = w->Path;
-  s.requestConfirm("remove-worktree");
+  s.requestConfirm(worktrees::ConfirmRemoveWorktree{w->Path});
   s.refresh();
 }
 
@@ -283,8 +283,7 @@ void WorktreesPart::removeWorktree(const std::string& path) {
 void WorktreesPart::requestRemoveWorktrees(const std::vector<std::string>& paths) {
   if (paths.size() < 2) return;
   SessionPart& s = session();
-  s.confirmDiscardPaths = paths;
-  s.requestConfirm("remove-worktrees");
+  s.requestConfirm(worktrees::ConfirmRemoveWorktrees{paths});
   s.refresh();
 }
 
@@ -318,7 +317,7 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
         if (!shownRepo(s, id)) return;
         gitWorktreeSelection.clear();
         if (slot->removed > 0) {
-          s.toastMsg = L::WorkbenchRemoveWorktreesDone(std::to_string(slot->removed));
+          s.ShowToast(L::WorkbenchRemoveWorktreesDone(std::to_string(slot->removed)));
         }
         if (err) {
           s.reportError(err);
@@ -400,7 +399,7 @@ void WorktreesPart::repairWorktree() {
           s.reportError(err);  // the dialog stays with its path
         } else {
           s.clearError();
-          s.toastMsg = L::WorkbenchWorktreeRepaired(path);
+          s.ShowToast(L::WorkbenchWorktreeRepaired(path));
           worktreeRepairOpen = false;
           worktreeRepairTarget.clear();
           worktreeRepairPath.clear();

@@ -1,5 +1,6 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/worktrees/confirms.h"
 #include "views/worktrees/requests.h"
 #include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_part.h"
@@ -12,14 +13,18 @@ namespace L = locales;
 // The rows of the confirmation kinds this feature owns.
 void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
-  s.confirmRows.add({"remove-worktree", C::Trash, true,
-                     []() { return L::WorkbenchWorktreeRemoveTitle(); },
-                     [&s]() { return L::WorkbenchWorktreeRemoveMessage(s.confirmWorktree); },
-                     nullptr, []() { return L::WorkbenchWorktreeRemove(); }});
-  s.confirmRows.add(
-      {"remove-worktrees", C::Trash, true, []() { return L::WorkbenchRemoveWorktreesTitle(); },
+  s.confirmRows.add<worktrees::ConfirmRemoveWorktree>(
+      {C::Trash, true, []() { return L::WorkbenchWorktreeRemoveTitle(); },
        [&s]() {
-         return L::WorkbenchRemoveWorktreesMessage(confirmCount(s.confirmDiscardPaths.size()));
+         return L::WorkbenchWorktreeRemoveMessage(
+             s.confirming<worktrees::ConfirmRemoveWorktree>()->path);
+       },
+       nullptr, []() { return L::WorkbenchWorktreeRemove(); }});
+  s.confirmRows.add<worktrees::ConfirmRemoveWorktrees>(
+      {C::Trash, true, []() { return L::WorkbenchRemoveWorktreesTitle(); },
+       [&s]() {
+         return L::WorkbenchRemoveWorktreesMessage(
+             confirmCount(s.confirming<worktrees::ConfirmRemoveWorktrees>()->names.size()));
        },
        []() { return L::WorkbenchRemoveWorktreesNote(); },
        []() { return L::WorkbenchWorktreeRemove(); }});
@@ -54,10 +59,10 @@ void registerWorktrees(WorktreesPart& part) {
   s.requests.handle<worktrees::AtCommit>(
       [&part](const worktrees::AtCommit& r) { part.openWorktreeAtCommit(r.startPoint); });
   addConfirmRows(s);
-  s.confirmActions.add("remove-worktree",
-                       [&part, &s]() { part.removeWorktree(s.confirmWorktree); });
-  s.confirmActions.add("remove-worktrees",
-                       [&part, &s]() { part.removeWorktrees(s.confirmDiscardPaths); });
+  s.confirmActions.add<worktrees::ConfirmRemoveWorktree>(
+      [&part](const worktrees::ConfirmRemoveWorktree& c) { part.removeWorktree(c.path); });
+  s.confirmActions.add<worktrees::ConfirmRemoveWorktrees>(
+      [&part](const worktrees::ConfirmRemoveWorktrees& c) { part.removeWorktrees(c.names); });
 
   s.dialogTable.add(
       kWorktreesDialog, 390, [&part]() { return part.worktreesOpen; },

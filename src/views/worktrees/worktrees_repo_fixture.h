@@ -25,7 +25,7 @@ class WorktreesRepoTestOn : public Base {
     open(repo_.Root());
     app_->openWorktrees();
     host_.Drain();
-    ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+    ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   }
 
   // The row of path in the filtered list, selected; -1 when missing.
@@ -58,8 +58,8 @@ class WorktreesRepoTestOn : public Base {
     host_.Drain();
   }
   void accept(const std::string& kind) {
-    ASSERT_TRUE(app_->confirmOpen);
-    ASSERT_EQ(app_->confirmKind, kind);
+    ASSERT_TRUE(app_->confirmOpen());
+    ASSERT_EQ(app_->confirmKind(), kind);
     app_->confirmAccept();
     host_.Drain();
   }

@@ -35,7 +35,7 @@ TEST_F(WorktreesRepoTest, AddOnANewBranchAndDetachedAtAStartPoint) {
 
   const std::string feat = dir_.Join("feat");
   add(feat, "feat", true);
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_NE(find(feat), nullptr);
   EXPECT_EQ(find(feat)->Branch, "feat");
   EXPECT_EQ(app_->gitWorktreePath, "");
@@ -44,7 +44,7 @@ TEST_F(WorktreesRepoTest, AddOnANewBranchAndDetachedAtAStartPoint) {
   // a start point with an existing branch is refused and the form kept
   const std::string bad = dir_.Join("bad");
   add(bad, "feat", false, first_);
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_EQ(app_->gitWorktreePath, bad);
   EXPECT_EQ(find(bad), nullptr);
 
@@ -52,7 +52,7 @@ TEST_F(WorktreesRepoTest, AddOnANewBranchAndDetachedAtAStartPoint) {
   app_->clearError();
   const std::string old = dir_.Join("old");
   add(old, "", false, first_);
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_NE(find(old), nullptr);
   EXPECT_TRUE(find(old)->Detached);
   EXPECT_EQ(find(old)->Head, first_);
@@ -62,14 +62,14 @@ TEST_F(WorktreesRepoTest, AddOnANewBranchAndDetachedAtAStartPoint) {
   app_->clearError();
   const std::string blank = dir_.Join("sp ");
   add(blank, "", false, first_);
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_NE(find(blank), nullptr);
   EXPECT_TRUE(std::filesystem::is_directory(blank));
   EXPECT_FALSE(std::filesystem::exists(dir_.Join("sp")));
 
   // an empty path never reaches Git
   add("", "", false);
-  EXPECT_EQ(app_->errorMsg, L::ErrorsValidation());
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsValidation());
 }
 
 TEST_F(WorktreesRepoTest, LockUnlockMoveAndRemoveOneForced) {
@@ -79,7 +79,7 @@ TEST_F(WorktreesRepoTest, LockUnlockMoveAndRemoveOneForced) {
 
   app_->toggleWorktreeLock();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchWorktreeLockedToast());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchWorktreeLockedToast());
   ASSERT_NE(find(wt), nullptr);
   EXPECT_TRUE(find(wt)->Locked);
   EXPECT_TRUE(porcelain().contains("locked " + std::string(kWorktreeLockReason)));
@@ -88,7 +88,7 @@ TEST_F(WorktreesRepoTest, LockUnlockMoveAndRemoveOneForced) {
   ASSERT_GE(select(wt), 0);
   app_->toggleWorktreeLock();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchWorktreeUnlockedToast());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchWorktreeUnlockedToast());
   EXPECT_FALSE(find(wt)->Locked);
 
   // the current worktree cannot be moved
@@ -102,7 +102,7 @@ TEST_F(WorktreesRepoTest, LockUnlockMoveAndRemoveOneForced) {
   app_->gitWorktreeMovePath = moved;
   app_->moveWorktree();
   host_.Drain();
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchWorktreeMoved());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchWorktreeMoved());
   EXPECT_EQ(app_->gitWorktreeMovePath, "");
   EXPECT_EQ(find(wt), nullptr);
   ASSERT_NE(find(moved), nullptr);
@@ -112,7 +112,7 @@ TEST_F(WorktreesRepoTest, LockUnlockMoveAndRemoveOneForced) {
   ASSERT_GE(select(moved), 0);
   app_->requestRemoveWorktree();
   accept("remove-worktree");
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(find(moved), nullptr);
   EXPECT_FALSE(fs::exists(moved));
 }
@@ -129,8 +129,8 @@ TEST_F(WorktreesRepoTest, RemovingSeveralSkipsTheDirtyOneAndCountsTheRest) {
   ASSERT_EQ(paths.size(), 3u);
   app_->requestRemoveWorktrees(paths);
   accept("remove-worktrees");
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchRemoveWorktreesDone("2"));
-  EXPECT_FALSE(app_->errorMsg.empty());
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchRemoveWorktreesDone("2"));
+  EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_TRUE(app_->gitWorktreeSelection.empty());
   EXPECT_EQ(find(a), nullptr);
   EXPECT_NE(find(b), nullptr);
@@ -158,8 +158,8 @@ TEST_F(WorktreesRepoTest, AMissingFolderIsStaleThenRepairedOrPruned) {
   app_->repairWorktree();
   EXPECT_TRUE(app_->worktreeRepairBusy);
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
-  EXPECT_EQ(app_->toastMsg, L::WorkbenchWorktreeRepaired(elsewhere));
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
+  EXPECT_EQ(app_->toastMsg(), L::WorkbenchWorktreeRepaired(elsewhere));
   EXPECT_FALSE(app_->worktreeRepairOpen);
   EXPECT_FALSE(app_->worktreeRepairBusy);
   ASSERT_NE(find(elsewhere), nullptr);
@@ -168,7 +168,7 @@ TEST_F(WorktreesRepoTest, AMissingFolderIsStaleThenRepairedOrPruned) {
   // prune the missing one
   app_->pruneWorktrees();
   host_.Drain();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(find(gonePath), nullptr);
   EXPECT_EQ(app_->gitWorktrees.size(), 2u);
 }

@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/session/part_fixture.h"
+#include "views/worktrees/confirms.h"
 #include "views/worktrees/requests.h"
 #include "views/worktrees/worktrees_part.h"
 
@@ -110,26 +111,27 @@ TEST_F(WorktreesAppTest, MultiSelectionCountsNeitherTheCurrentNorAStaleWorktree)
 
 TEST_F(WorktreesAppTest, BulkRemovalAsksOnlyForTwoOrMorePaths) {
   app_->requestRemoveWorktrees({"/src/app-Feature"});
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   app_->requestRemoveWorktrees({"/src/app-Feature", "/src/app-locked"});
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "remove-worktrees");
-  EXPECT_EQ(app_->confirmDiscardPaths,
-            (std::vector<std::string>{"/src/app-Feature", "/src/app-locked"}));
+  EXPECT_TRUE(app_->confirmOpen());
+  const auto* many = app_->confirming<worktrees::ConfirmRemoveWorktrees>();
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->names, (std::vector<std::string>{"/src/app-Feature", "/src/app-locked"}));
 }
 
 TEST_F(WorktreesAppTest, RemovingTheOpenWorktreeIsRefusedInTheBanner) {
   app_->gitWorktreeSelected = 0;
   app_->requestRemoveWorktree();
-  EXPECT_FALSE(app_->confirmOpen);
-  EXPECT_EQ(app_->errorMsg, L::ErrorsValidation());
+  EXPECT_FALSE(app_->confirmOpen());
+  EXPECT_EQ(app_->errorMsg(), L::ErrorsValidation());
 
   app_->clearError();
   app_->gitWorktreeSelected = 2;  // the stale one can be removed
   app_->requestRemoveWorktree();
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "remove-worktree");
-  EXPECT_EQ(app_->confirmWorktree, "/tmp/gone");
+  EXPECT_TRUE(app_->confirmOpen());
+  const auto* remove = app_->confirming<worktrees::ConfirmRemoveWorktree>();
+  ASSERT_TRUE(remove);
+  EXPECT_EQ(remove->path, "/tmp/gone");
 }
 
 TEST_F(WorktreesAppTest, SelectionFollowsTheFilterAndTheCurrentRowIsReselected) {

@@ -58,7 +58,7 @@ TEST_F(BundleModalsTest, PickPrefixImportAndClose) {
   host_.pickFileAnswer = bundle;
   app_->ImportBundle();
   dialogs_.pump();
-  ASSERT_NE(shown<QWidget>("bundleImportModal"), nullptr) << app_->errorMsg;
+  ASSERT_NE(shown<QWidget>("bundleImportModal"), nullptr) << app_->errorMsg();
   auto* message = shown<QLabel>("bundleImportMessage");
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->text().toStdString(), L::WorkbenchBundleImportMessage("4", "laptop.bundle"));
@@ -81,7 +81,7 @@ TEST_F(BundleModalsTest, PickPrefixImportAndClose) {
   QTest::mouseClick(import, Qt::LeftButton);
   dialogs_.pump();
   EXPECT_EQ(shown<QWidget>("bundleImportModal"), nullptr);
-  ASSERT_NE(shown<QWidget>("bundleImportResultModal"), nullptr) << app_->errorMsg;
+  ASSERT_NE(shown<QWidget>("bundleImportResultModal"), nullptr) << app_->errorMsg();
   EXPECT_NE(shown<QWidget>("bundleCreated"), nullptr);
   EXPECT_EQ(shown<QWidget>("bundleUpdated"), nullptr);
   EXPECT_EQ(shown<QWidget>("bundleResultEmpty"), nullptr);

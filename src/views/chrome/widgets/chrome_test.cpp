@@ -139,7 +139,7 @@ TEST_F(ChromeWidgets, StatusBarShowsStateFetchAndVersion) {
   EXPECT_EQ(status->stateText()->fullText(), qs(L::StatusReady()));
   EXPECT_EQ(status->fetchedText()->text(), qs(L::StatusFetched()));
   EXPECT_EQ(status->gitVersionText()->text(), "git 2.39.2");
-  app_->errorMsg = "fetch failed";
+  app_->ShowError("fetch failed");
   view->sync();
   EXPECT_EQ(status->stateText()->fullText(), "fetch failed");
   EXPECT_EQ(status->dot()->role(), &DesignPalette::Danger);

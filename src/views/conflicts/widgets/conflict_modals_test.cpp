@@ -56,7 +56,7 @@ TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
   ASSERT_NE(ours, nullptr);
   QTest::mouseClick(ours, Qt::LeftButton);
   dialogs_.pump();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(cards().size(), 1u);
   QWidget* card = cards()[0];
   auto* apply = in<QPushButton>(card, "conflictApplyResult");
@@ -68,7 +68,7 @@ TEST_F(ConflictModalsTest, OursForBlockOneHandForBlockTwoStagesTheFile) {
   ASSERT_TRUE(apply->isEnabled());
   QTest::mouseClick(apply, Qt::LeftButton);
   dialogs_.pump();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->conflictResolved);
   EXPECT_TRUE(cards().empty());
   EXPECT_EQ(repo_.Read("f.txt"), twoBlocks("ours1", "by hand", "\n"));
@@ -125,7 +125,7 @@ TEST_F(ConflictModalsTest, CRLFFileSavedFromTheEditorStaysCRLF) {
   dialogs_.pump();
   QTest::mouseClick(dialogs_.find<QPushButton>("conflictEditorSave"), Qt::LeftButton);
   dialogs_.pump();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->conflictResolved);
   EXPECT_EQ(repo_.Read("f.txt"), "l1\r\nmine\r\nl3");
   EXPECT_TRUE(repo_.Git({"ls-files", "-u"}).empty());

@@ -107,8 +107,8 @@ TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
   EXPECT_EQ(app_->filesSelectedPath, "notes copy.md");
 
   QTest::keyClick(tree, Qt::Key_Delete);
-  EXPECT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "delete-files");
+  EXPECT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "delete-files");
   EXPECT_TRUE(fs::exists(repo_.Path("notes copy.md")));
 }
 

@@ -70,8 +70,8 @@ class FilesPathModal : public QWidget, public Syncable {
     current_->setVisible(kind == "rename");
     current_->setText(shownText(part_.filesSelectedPath));
     setLabelColour(current_, d.TextFaint);
-    error_->setVisible(!session_.errorMsg.empty());
-    error_->setText(qs(session_.errorMsg));
+    error_->setVisible(!session_.errorMsg().empty());
+    error_->setText(qs(session_.errorMsg()));
     setLabelColour(error_, d.Danger);
     cancel_->setLabel(qs(L::ActionCancel()));
     submit_->setLabel(

@@ -49,12 +49,12 @@ QString ErrorBanner::message() const {
 }
 
 void ErrorBanner::sync() {
-  if (fw_.errorMsg.empty()) {
+  if (fw_.errorMsg().empty()) {
     setVisible(false);
     return;
   }
-  if (shownMsg_ != fw_.errorMsg) {
-    shownMsg_ = fw_.errorMsg;
+  if (shownMsg_ != fw_.errorMsg()) {
+    shownMsg_ = fw_.errorMsg();
     // Rich text is the label's only way to a line height; the message's
     // own line breaks (lines quoted from Git or a hook) stay breaks.
     message_->setText(QStringLiteral("<div style=\"line-height: 150%;\">%1</div>")

@@ -68,7 +68,7 @@ TEST_F(HookEditorTest, TypedEditsAreSavedWithTheScriptsLineEndsAndMode) {
   ASSERT_NE(save, nullptr);
   QTest::mouseClick(save, Qt::LeftButton);
   dialogs_.pump();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->hookEditorOpen);
   EXPECT_TRUE(app_->hooksOpen);
   EXPECT_EQ(repo_.Read(".git/hooks/pre-commit"),

@@ -116,7 +116,7 @@ TEST_F(LFSModalTest, WithoutARemoteLockIsDisabledAndTheSectionSaysWhy) {
   EXPECT_EQ(shown<QLabel>("lfsLocksError"), nullptr);
   app_->lockLFSPath();
   dialogs_.pump();
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
 }
 
 TEST_F(LFSModalTest, LockRowsShowPathAndOwnerAndTheirButtonsReleaseTheLocks) {
@@ -149,17 +149,17 @@ TEST_F(LFSModalTest, LockRowsShowPathAndOwnerAndTheirButtonsReleaseTheLocks) {
   QTest::keyClicks(shown<QLineEdit>("lfsLockInput"), "art/hero.psd");
   QTest::mouseClick(shown<QPushButton>("lfsLock"), Qt::LeftButton);
   dialogs_.pump();
-  EXPECT_EQ(app_->errorCode, "git_lfs_locked") << app_->errorMsg;
+  EXPECT_EQ(app_->errorCode(), "git_lfs_locked") << app_->errorMsg();
   EXPECT_EQ(app_->lfsLockInput, "art/hero.psd");
   EXPECT_EQ(lockRows().size(), 2u);
   app_->clearError();
 
   // one's own lock: "Unlock", the plain confirmation
   QTest::mouseClick(rows[1]->findChild<QPushButton*>("lfsUnlock"), Qt::LeftButton);
-  EXPECT_EQ(app_->confirmKind, "lfs-unlock");
+  EXPECT_EQ(app_->confirmKind(), "lfs-unlock");
   app_->confirmAccept();
   dialogs_.pump();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   rows = lockRows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(texts(rows[0])[0], "art/hero.psd");
@@ -168,10 +168,10 @@ TEST_F(LFSModalTest, LockRowsShowPathAndOwnerAndTheirButtonsReleaseTheLocks) {
 
   // another's lock: "Force unlock", the destructive confirmation
   QTest::mouseClick(rows[0]->findChild<QPushButton*>("lfsForceUnlock"), Qt::LeftButton);
-  EXPECT_EQ(app_->confirmKind, "lfs-unlock-force");
+  EXPECT_EQ(app_->confirmKind(), "lfs-unlock-force");
   app_->confirmAccept();
   dialogs_.pump();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(lockRows().empty());
   EXPECT_NE(shown<QLabel>("lfsNoLocks"), nullptr);
   EXPECT_EQ(reported(), "");

@@ -220,7 +220,7 @@ TEST_F(PlanDragTest, DraggingARowReordersThePlan) {
   mouse(last, QEvent::MouseButtonRelease, firstRow);
   EXPECT_TRUE(app_->rebasePlanLocked());
   host_.Drain();
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   std::vector<std::string> now;
   for (const std::string& l : app_->rebasePlan()) now.push_back(planLineHash(l));
   EXPECT_EQ(now, (std::vector<std::string>{hashes[3], hashes[0], hashes[1], hashes[2]}));

@@ -75,22 +75,22 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
     QTest::keyClick(merge, key);
     pump();
     EXPECT_EQ(merges(), 0u);
-    if (app_->confirmOpen) {
-      EXPECT_EQ(app_->confirmKind, "merge-pull-request");
+    if (app_->confirmOpen()) {
+      EXPECT_EQ(app_->confirmKind(), "merge-pull-request");
       escape();
-      ASSERT_FALSE(app_->confirmOpen);
+      ASSERT_FALSE(app_->confirmOpen());
     }
   }
   QTest::mouseClick(merge, Qt::LeftButton);
   pump();
-  ASSERT_TRUE(app_->confirmOpen);
-  EXPECT_EQ(app_->confirmKind, "merge-pull-request");
+  ASSERT_TRUE(app_->confirmOpen());
+  EXPECT_EQ(app_->confirmKind(), "merge-pull-request");
   EXPECT_EQ(merges(), 0u);
 
   // Escape closes the top dialog only: the confirmation, then the detail.
   EXPECT_EQ(dialogs_.dialogs().shown().back(), kConfirmDialog);
   escape();
-  EXPECT_FALSE(app_->confirmOpen);
+  EXPECT_FALSE(app_->confirmOpen());
   EXPECT_EQ(dialogs_.dialogs().shown(),
             (std::vector<DialogID>{kPullRequestsDialog, kPullRequestDetailDialog}));
   escape();

@@ -80,7 +80,7 @@ TEST_F(PushModalsTest, EnterInThePhraseFieldConfirmsAndPushes) {
   dialogs_.pump();
   EXPECT_FALSE(app_->pushPreflightOpen);
   EXPECT_EQ(originTip(), head);
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
 }
 
 TEST_F(PushModalsTest, PushAsNeedsABranchName) {

@@ -71,7 +71,7 @@ TEST_F(RemotesModalTest, RenameARemoteThroughTheWidgets) {
   dialogs_.pump();
 
   EXPECT_FALSE(app_->remoteRenameOpen);
-  EXPECT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(list->model()->rowCount(), 2);
   QStringList shownNames;
   for (int i = 0; i < 2; ++i) shownNames << list->model()->index(i, 0).data().toString();
@@ -109,7 +109,7 @@ TEST_F(RemotesModalTest, DeletingTheLastRemoteLeavesTheRoomAboveTheActions) {
   dialogs_.pump();
   app_->confirmAccept();
   dialogs_.pump();
-  ASSERT_TRUE(app_->gitRemotes.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->gitRemotes.empty()) << app_->errorMsg();
   EXPECT_EQ(panel->height(), panelHeight);
   EXPECT_EQ(heldLayout(*body, *name, *close), opened);
   expectTextsAtTheirHeight(*body);

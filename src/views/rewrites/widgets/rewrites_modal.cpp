@@ -334,8 +334,8 @@ RewritesModal::RewritesModal(RewritesPart& part, QWidget* parent)
 void RewritesModal::sync() {
   syncing_ = true;
   setWindowTitle(qs(L::WorkbenchRewrites()));
-  errorRow_->setVisible(!session_.errorMsg.empty());
-  errorText_->setTextIfChanged(shownText(session_.errorMsg));
+  errorRow_->setVisible(!session_.errorMsg().empty());
+  errorText_->setTextIfChanged(shownText(session_.errorMsg()));
 
   const bool none = part_.rewrites.empty();
   empty_->setTitle(qs(L::WorkbenchRewritesEmpty()));

@@ -71,7 +71,7 @@ TEST_F(PullFromModalTest, OpensOnTheUpstreamAndFollowsTheBranchAndTheRemotes) {
   EXPECT_EQ(app_->pullFromBranch, "   ");
   EXPECT_FALSE(pull->isEnabled());
   QTest::keyClick(branch, Qt::Key_Return);
-  EXPECT_EQ(app_->errorCode, "validation");
+  EXPECT_EQ(app_->errorCode(), "validation");
   EXPECT_TRUE(host_.tasks.empty() ||
               std::ranges::find(host_.tasks, "git.pull.remote") == host_.tasks.end());
 

@@ -207,10 +207,10 @@ TEST_F(TagsModalTest, ADeletedTagsVerificationGoesWithIt) {
   ASSERT_EQ(app_->tagVerifyName, "v1");
 
   click("tagDelete");
-  ASSERT_TRUE(app_->confirmOpen);
+  ASSERT_TRUE(app_->confirmOpen());
   app_->confirmAccept();
   pump(modal);
-  ASSERT_TRUE(app_->errorMsg.empty()) << app_->errorMsg;
+  ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(list->model()->rowCount(), 1);
   ASSERT_NE(app_->selectedTag(), nullptr);
   EXPECT_EQ(app_->selectedTag()->Name, "v2");

@@ -1,0 +1,19 @@
+#pragma once
+
+// The confirmations this feature owns (see views/framework/confirm.h).
+
+#include <string_view>
+
+namespace larkspire::views::batch {
+
+struct ConfirmCleanUntracked {
+  static constexpr std::string_view kind = "clean-untracked";
+};
+struct ConfirmDeleteMergedBranches {
+  static constexpr std::string_view kind = "delete-merged-branches";
+};
+struct ConfirmRetryBatchLocks {
+  static constexpr std::string_view kind = "retry-batch-locks";
+};
+
+}  // namespace larkspire::views::batch

@@ -1,0 +1,13 @@
+#pragma once
+
+// The confirmations this feature owns (see views/framework/confirm.h).
+
+#include <string_view>
+
+namespace larkspire::views::submodules {
+
+struct ConfirmRemoveSubmodule {
+  static constexpr std::string_view kind = "remove-submodule";
+};
+
+}  // namespace larkspire::views::submodules
