@@ -646,7 +646,7 @@ TEST_F(ServiceStagingTest, WhatAStageLeavesIsGitsOwnDiffAndCounts) {
     auto fp = fileFingerprint(ctx_, **st, path, false, config::Default().Git.DiffContext);
     ASSERT_THAT(fp, IsOk());
     EXPECT_EQ(after->Fingerprint, *fp);
-    const std::string want = repo_.Git({"diff", "--full-index", "--", path});
+    const std::string want = repo_.Git({"--no-optional-locks", "diff", "--full-index", "--", path});
     const git::Diff parsed = git::ParseDiff(want);
     ASSERT_EQ(after->Hunks.size(), parsed.Hunks.size()) << want;
     for (size_t h = 0; h < parsed.Hunks.size(); ++h) {
@@ -660,8 +660,8 @@ TEST_F(ServiceStagingTest, WhatAStageLeavesIsGitsOwnDiffAndCounts) {
     auto [changes, err] = git_->EnrichChangeStats(ctx_, id_, wt->Changes);
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(ranFor(before, path) == 0, c.countsWorkedOut);
-    const git::StatTable truth =
-        git::ParseNumStat(repo_.Git({"diff", "--numstat", "-z", "--cached", "--", path}));
+    const git::StatTable truth = git::ParseNumStat(
+        repo_.Git({"--no-optional-locks", "diff", "--numstat", "-z", "--cached", "--", path}));
     auto it = std::find_if(changes.begin(), changes.end(),
                            [&](const model::Change& ch) { return ch.Path == path; });
     ASSERT_NE(it, changes.end());
