@@ -26,6 +26,7 @@
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/kit/kit.h"
+#include "views/kit/modal_skeleton.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/session/session_part.h"
@@ -44,6 +45,11 @@ QLabel* plainLabel(QWidget* parent, const QFont& font) {
   l->setTextFormat(Qt::PlainText);
   l->setFont(font);
   return l;
+}
+
+// A plain-text label drawn in colour of the theme shown, light or dark.
+QLabel* plainLabel(QWidget* parent, kit::Role colour, const QFont& font) {
+  return kit::plainLabel(parent, colour, font, false);
 }
 
 void setShown(QWidget* w, bool on) {
@@ -359,12 +365,12 @@ StashDetailPane::StashDetailPane(StashesPart& part, QWidget* parent)
   header->setObjectName("viewerHeader");
   auto* hrow = new QHBoxLayout(header);
   hrow->setContentsMargins(12, 6, 12, 6);
-  headWord_ = plainLabel(header, kit::monoFontPx(10));
+  headWord_ = plainLabel(header, &DesignPalette::TextMuted, kit::monoFontPx(10));
   hrow->addWidget(headWord_);
-  ref_ = plainLabel(header, kit::monoFontPx(12));
+  ref_ = plainLabel(header, &DesignPalette::Text, kit::monoFontPx(12));
   hrow->addWidget(ref_);
   hrow->addStretch(1);
-  badge_ = plainLabel(header, kit::uiFontPx(10.5, 600));
+  badge_ = plainLabel(header, &DesignPalette::TextMuted, kit::uiFontPx(10.5, 600));
   hrow->addWidget(badge_);
   col->addWidget(header);
 
@@ -375,11 +381,11 @@ StashDetailPane::StashDetailPane(StashesPart& part, QWidget* parent)
   auto* ic = new QVBoxLayout(inner);
   ic->setContentsMargins(16, 12, 16, 12);
   ic->setSpacing(8);
-  title_ = plainLabel(inner, kit::uiFontPx(21, 600));
+  title_ = plainLabel(inner, &DesignPalette::Text, kit::uiFontPx(21, 600));
   title_->setWordWrap(true);
   title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   ic->addWidget(title_);
-  meta_ = plainLabel(inner, kit::monoFontPx(11));
+  meta_ = plainLabel(inner, &DesignPalette::TextMuted, kit::monoFontPx(11));
   ic->addWidget(meta_);
 
   auto* actions = new QHBoxLayout();
@@ -430,7 +436,7 @@ StashDetailPane::StashDetailPane(StashesPart& part, QWidget* parent)
     acted();
   });
   ic->addWidget(restoreIndex_);
-  restoreHint_ = plainLabel(inner, kit::uiFontPx(11));
+  restoreHint_ = plainLabel(inner, &DesignPalette::TextMuted, kit::uiFontPx(11));
   ic->addWidget(restoreHint_);
 
   outcome_ = new QFrame(inner);
@@ -438,7 +444,7 @@ StashDetailPane::StashDetailPane(StashesPart& part, QWidget* parent)
   auto* oc = new QVBoxLayout(outcome_);
   oc->setContentsMargins(10, 8, 10, 8);
   auto* otop = new QHBoxLayout();
-  outcomeText_ = plainLabel(outcome_, kit::uiFontPx(12, 600));
+  outcomeText_ = plainLabel(outcome_, &DesignPalette::Text, kit::uiFontPx(12, 600));
   outcomeText_->setWordWrap(true);
   otop->addWidget(outcomeText_, 1);
   auto* close = kit::ghostButton("×", outcome_);
@@ -448,13 +454,13 @@ StashDetailPane::StashDetailPane(StashesPart& part, QWidget* parent)
   });
   otop->addWidget(close);
   oc->addLayout(otop);
-  outcomePaths_ = plainLabel(outcome_, kit::monoFontPx(11));
+  outcomePaths_ = plainLabel(outcome_, &DesignPalette::TextSoft, kit::monoFontPx(11));
   oc->addWidget(outcomePaths_);
   ic->addWidget(outcome_);
 
-  filesHeading_ = plainLabel(inner, kit::uiFontPx(13, 600));
+  filesHeading_ = plainLabel(inner, &DesignPalette::Text, kit::uiFontPx(13, 600));
   ic->addWidget(filesHeading_);
-  filesHint_ = plainLabel(inner, kit::uiFontPx(11));
+  filesHint_ = plainLabel(inner, &DesignPalette::TextMuted, kit::uiFontPx(11));
   filesHint_->setWordWrap(true);
   ic->addWidget(filesHint_);
   filesBody_ = new QStackedWidget(inner);
@@ -464,7 +470,7 @@ StashDetailPane::StashDetailPane(StashesPart& part, QWidget* parent)
   fileRows_->onChanged = [this] { acted(); };
   filesBody_->addWidget(files_);
   filesBody_->addWidget(new kit::PaneSpinner(filesBody_));
-  noFiles_ = plainLabel(filesBody_, kit::uiFontPx(12));
+  noFiles_ = plainLabel(filesBody_, &DesignPalette::TextMuted, kit::uiFontPx(12));
   filesBody_->addWidget(noFiles_);
   filesBody_->setMinimumHeight(240);
   ic->addWidget(filesBody_, 1);
