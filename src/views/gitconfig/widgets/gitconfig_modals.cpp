@@ -69,7 +69,7 @@ class ConfigModel : public QAbstractListModel {
     if (!index.isValid() || index.row() >= int(entries_.size())) return {};
     const model::GitConfigEntry& e = entry(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-      return shownText(e.Key) + " = " + shownText(e.Value);
+      return shownText(e.Key) + " = " + shownLine(e.Value);
     }
     if (role == Qt::ToolTipRole) return shownText(e.Origin);
     return {};
@@ -108,7 +108,7 @@ class ConfigDelegate : public QStyledItemDelegate {
     p->setFont(valueFont);
     p->setPen(d.TextMuted);
     p->drawText(QRect(valueX, r.top(), valueW, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                vm.elidedText(shownText(e.Value), Qt::ElideRight, valueW));
+                vm.elidedText(shownLine(e.Value), Qt::ElideRight, valueW));
     p->setFont(originFont);
     p->setPen(d.TextFaint);
     p->drawText(QRect(r.right() - originW, r.top(), originW + 1, r.height()),
