@@ -15,9 +15,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/context.h"
 #include "base/process.h"
@@ -31,6 +34,7 @@
 #include "views/history/widgets/history_list_view.h"
 #include "views/history/widgets/history_pane.h"
 #include "views/kit/theme.h"
+#include "views/window/window_view.h"
 
 namespace {
 
@@ -97,6 +101,19 @@ bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef, 
     }
   }
   return useLooseRefs(state, s, refs) && (!newRef || bench::MoveRefs(state, s));
+}
+
+// The process's resident memory now (VmRSS) or at its peak (VmHWM), in MB,
+// from /proc/self/status; 0 where it cannot be read.
+double statusMegabytes(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+    }
+  }
+  return 0;
 }
 
 double peakRSSMegabytes() {
@@ -432,6 +449,60 @@ void BM_ListEndPress(benchmark::State& state) {
   if (list->currentIndex().row() != next - kPage - 1) state.SkipWithError("End did not move");
 }
 
+// The whole program's memory at the end of the list: the shown window over
+// the service (offscreen), History shown, End pressed in the list as the user
+// does, each press waiting for the page it loads, until every commit is
+// listed. Counters: the process's resident memory before the repository is
+// shown (base_rss_MB), at the end (rss_MB) and at its peak (peak_rss_MB).
+// Run it alone (--benchmark_filter=BM_WindowHistoryToEnd): the peak is the
+// process's.
+void BM_WindowHistoryToEnd(benchmark::State& state) {
+  const double base = statusMegabytes("VmRSS");
+  const bench::ServiceRepo& s = setup();
+  if (!prepare(state, s, true)) return;
+  for (auto _ : state) {
+    ListWindow w(s, views::FakeHost::Run::Threads);
+    w.app->settings.Motion = "off";
+    views::WindowView view(*w.app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 900);
+    view.show();
+    const auto settle = [&] {
+      w.drain();
+      view.sync();
+      QApplication::processEvents();
+    };
+    w.app->showWorkbenchTab(views::WorkbenchTab::History);
+    settle();
+    auto* list = view.findChild<views::HistoryList*>();
+    if (!list || w.app->gitHistory.empty()) {
+      state.SkipWithError("History shows no list");
+      return;
+    }
+    list->setFocus();
+    int64_t presses = 0;
+    while (w.app->gitHistoryHasMore) {
+      QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+      QApplication::sendEvent(list, &end);
+      ++presses;
+      settle();
+      if (w.app->gitHistoryLoadMoreFailed) {
+        state.SkipWithError("a page failed");
+        return;
+      }
+    }
+    settle();
+    if (list->historyModel().rowCount() != kCommits) {
+      state.SkipWithError(fmt::format("{} rows listed", list->historyModel().rowCount()).c_str());
+      return;
+    }
+    state.counters["presses"] = static_cast<double>(presses);
+    state.counters["rss_MB"] = statusMegabytes("VmRSS");
+    state.counters["peak_rss_MB"] = statusMegabytes("VmHWM");
+  }
+  state.counters["base_rss_MB"] = base;
+}
+
 // A commit-graph file or none, and the loose refs: none, 1,000, and the
 // 12,650 an earlier run once left behind.
 void firstPageArgs(benchmark::internal::Benchmark* b) {
@@ -487,6 +558,7 @@ BENCHMARK(BM_ListEndPress)
     ->Iterations(40)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowHistoryToEnd)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageDown)->UseRealTime()->Unit(benchmark::kMillisecond);
 
