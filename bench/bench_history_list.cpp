@@ -455,7 +455,7 @@ void BM_ListEndPress(benchmark::State& state) {
 // listed. Counters: the process's resident memory before the repository is
 // shown (base_rss_MB), at the end (rss_MB) and at its peak (peak_rss_MB).
 // Run it alone (--benchmark_filter=BM_WindowHistoryToEnd): the peak is the
-// process's.
+// process's. The argument: with a commit-graph file.
 void BM_WindowHistoryToEnd(benchmark::State& state) {
   const double base = statusMegabytes("VmRSS");
   const bench::ServiceRepo& s = setup();
@@ -558,7 +558,12 @@ BENCHMARK(BM_ListEndPress)
     ->Iterations(40)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowHistoryToEnd)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowHistoryToEnd)
+    ->ArgName("graph")
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPageDown)->UseRealTime()->Unit(benchmark::kMillisecond);
 
