@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -453,7 +454,8 @@ void BM_ListEndPress(benchmark::State& state) {
 // the service (offscreen), History shown, End pressed in the list as the user
 // does, each press waiting for the page it loads, until every commit is
 // listed. Counters: the process's resident memory before the repository is
-// shown (base_rss_MB), at the end (rss_MB) and at its peak (peak_rss_MB).
+// shown (base_rss_MB), at the end (rss_MB) and at its peak (peak_rss_MB), and
+// what the allocator holds at the end, in use and freed.
 // Run it alone (--benchmark_filter=BM_WindowHistoryToEnd): the peak is the
 // process's. The argument: with a commit-graph file.
 void BM_WindowHistoryToEnd(benchmark::State& state) {
@@ -499,6 +501,11 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
     state.counters["presses"] = static_cast<double>(presses);
     state.counters["rss_MB"] = statusMegabytes("VmRSS");
     state.counters["peak_rss_MB"] = statusMegabytes("VmHWM");
+    // What the allocator holds: in use, and freed but kept.
+    const struct mallinfo2 heap = ::mallinfo2();
+    state.counters["malloc_used_MB"] =
+        static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    state.counters["malloc_free_MB"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
   }
   state.counters["base_rss_MB"] = base;
 }
