@@ -465,6 +465,7 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
   for (auto _ : state) {
     ListWindow w(s, views::FakeHost::Run::Threads);
     w.app->settings.Motion = "off";
+    w.app->gitRecentLoaded = true;
     views::WindowView view(*w.app);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1300, 900);
@@ -476,7 +477,10 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
     };
     w.app->showWorkbenchTab(views::WorkbenchTab::History);
     settle();
-    auto* list = view.findChild<views::HistoryList*>();
+    views::HistoryList* list = nullptr;
+    for (auto* shown : view.findChildren<views::HistoryList*>()) {
+      if (shown->isVisible()) list = shown;
+    }
     if (!list || w.app->gitHistory.empty()) {
       state.SkipWithError("History shows no list");
       return;
@@ -487,6 +491,12 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
       QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
       QApplication::sendEvent(list, &end);
       ++presses;
+      if (!w.app->gitHistoryLoadingMore) {
+        state.SkipWithError(fmt::format("End at {} rows loaded nothing (shown {}, {} px high)",
+                                        w.app->gitHistory.size(), list->isVisible(), list->height())
+                                .c_str());
+        return;
+      }
       settle();
       if (w.app->gitHistoryLoadMoreFailed) {
         state.SkipWithError("a page failed");
