@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "base/context.h"
 #include "base/process.h"
@@ -454,8 +456,9 @@ void BM_ListEndPress(benchmark::State& state) {
 // the service (offscreen), History shown, End pressed in the list as the user
 // does, each press waiting for the page it loads, until every commit is
 // listed. Counters: the process's resident memory before the repository is
-// shown (base_rss_MB), at the end (rss_MB) and at its peak (peak_rss_MB), and
-// what the allocator holds at the end, in use and freed.
+// shown (base_rss_MB), at the end (rss_MB) and at its peak (peak_rss_MB),
+// what the allocator holds at the end, in use and freed, and of it what the
+// window's rows hold (rows_MB).
 // Run it alone (--benchmark_filter=BM_WindowHistoryToEnd): the peak is the
 // process's. The argument: with a commit-graph file.
 void BM_WindowHistoryToEnd(benchmark::State& state) {
@@ -487,15 +490,22 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
     }
     list->setFocus();
     int64_t presses = 0;
+    // A press while the list rereads its first page (the refs a watcher saw
+    // move) loads nothing; the next one does.
+    int idle = 0;
     while (w.app->gitHistoryHasMore) {
       QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
       QApplication::sendEvent(list, &end);
-      ++presses;
-      if (!w.app->gitHistoryLoadingMore) {
+      if (w.app->gitHistoryLoadingMore) {
+        ++presses;
+        idle = 0;
+      } else if (++idle > 500) {
         state.SkipWithError(fmt::format("End at {} rows loaded nothing (shown {}, {} px high)",
                                         w.app->gitHistory.size(), list->isVisible(), list->height())
                                 .c_str());
         return;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       settle();
       if (w.app->gitHistoryLoadMoreFailed) {
@@ -511,6 +521,8 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
     state.counters["presses"] = static_cast<double>(presses);
     state.counters["rss_MB"] = statusMegabytes("VmRSS");
     state.counters["peak_rss_MB"] = statusMegabytes("VmHWM");
+    // Of it, what the window's rows hold.
+    state.counters["rows_MB"] = static_cast<double>(w.app->gitHistory.bytes()) / (1024.0 * 1024.0);
     // What the allocator holds: in use, and freed but kept.
     const struct mallinfo2 heap = ::mallinfo2();
     state.counters["malloc_used_MB"] =
