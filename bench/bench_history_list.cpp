@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <chrono>
 #include <cstdlib>
@@ -480,29 +481,42 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
     };
     w.app->showWorkbenchTab(views::WorkbenchTab::History);
     settle();
-    views::HistoryList* list = nullptr;
-    for (auto* shown : view.findChildren<views::HistoryList*>()) {
-      if (shown->isVisible()) list = shown;
-    }
-    if (!list || w.app->gitHistory.empty()) {
+    // The shown list, found again whenever the window made its pane anew.
+    QPointer<views::HistoryList> list;
+    const auto shownList = [&]() -> views::HistoryList* {
+      if (list && list->isVisible()) return list;
+      list = nullptr;
+      for (auto* shown : view.findChildren<views::HistoryList*>()) {
+        if (shown->isVisible()) list = shown;
+      }
+      if (list) list->setFocus();
+      return list;
+    };
+    if (!shownList() || w.app->gitHistory.empty()) {
       state.SkipWithError("History shows no list");
       return;
     }
-    list->setFocus();
     int64_t presses = 0;
     // A press while the list rereads its first page (the refs a watcher saw
     // move) loads nothing; the next one does.
     int idle = 0;
     while (w.app->gitHistoryHasMore) {
+      if (!shownList()) {
+        state.SkipWithError("History's list went");
+        return;
+      }
       QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
       QApplication::sendEvent(list, &end);
       if (w.app->gitHistoryLoadingMore) {
         ++presses;
         idle = 0;
       } else if (++idle > 500) {
-        state.SkipWithError(fmt::format("End at {} rows loaded nothing (shown {}, {} px high)",
-                                        w.app->gitHistory.size(), list->isVisible(), list->height())
-                                .c_str());
+        state.SkipWithError(
+            fmt::format("End at {} rows loaded nothing (at end {}, reloading {}, stale {}, "
+                        "opening {}, failed {})",
+                        w.app->gitHistory.size(), list->atEnd(), w.app->gitHistoryReloading,
+                        w.app->gitHistoryStale, w.app->gitOpening, w.app->gitHistoryLoadMoreFailed)
+                .c_str());
         return;
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -514,8 +528,8 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
       }
     }
     settle();
-    if (list->historyModel().rowCount() != kCommits) {
-      state.SkipWithError(fmt::format("{} rows listed", list->historyModel().rowCount()).c_str());
+    if (!shownList() || list->historyModel().rowCount() != kCommits) {
+      state.SkipWithError(fmt::format("{} rows listed", w.app->gitHistory.size()).c_str());
       return;
     }
     state.counters["presses"] = static_cast<double>(presses);
