@@ -10,14 +10,21 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "base/context.h"
 #include "base/process.h"
@@ -31,6 +38,7 @@
 #include "views/history/widgets/history_list_view.h"
 #include "views/history/widgets/history_pane.h"
 #include "views/kit/theme.h"
+#include "views/window/window_view.h"
 
 namespace {
 
@@ -97,6 +105,19 @@ bool prepare(benchmark::State& state, const bench::ServiceRepo& s, bool newRef, 
     }
   }
   return useLooseRefs(state, s, refs) && (!newRef || bench::MoveRefs(state, s));
+}
+
+// The process's resident memory now (VmRSS) or at its peak (VmHWM), in MB,
+// from /proc/self/status; 0 where it cannot be read.
+double statusMegabytes(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+    }
+  }
+  return 0;
 }
 
 double peakRSSMegabytes() {
@@ -432,6 +453,99 @@ void BM_ListEndPress(benchmark::State& state) {
   if (list->currentIndex().row() != next - kPage - 1) state.SkipWithError("End did not move");
 }
 
+// The whole program's memory at the end of the list: the shown window over
+// the service (offscreen), History shown, End pressed in the list as the user
+// does, each press waiting for the page it loads, until every commit is
+// listed. Counters: the process's resident memory before the repository is
+// shown (base_rss_MB), at the end (rss_MB) and at its peak (peak_rss_MB),
+// what the allocator holds at the end, in use and freed, and of it what the
+// window's rows hold (rows_MB).
+// Run it alone (--benchmark_filter=BM_WindowHistoryToEnd): the peak is the
+// process's. The argument: with a commit-graph file.
+void BM_WindowHistoryToEnd(benchmark::State& state) {
+  const double base = statusMegabytes("VmRSS");
+  const bench::ServiceRepo& s = setup();
+  if (!prepare(state, s, true)) return;
+  for (auto _ : state) {
+    ListWindow w(s, views::FakeHost::Run::Threads);
+    w.app->settings.Motion = "off";
+    w.app->gitRecentLoaded = true;
+    views::WindowView view(*w.app);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1300, 900);
+    view.show();
+    const auto settle = [&] {
+      w.drain();
+      view.sync();
+      QApplication::processEvents();
+    };
+    w.app->showWorkbenchTab(views::WorkbenchTab::History);
+    settle();
+    // The shown list, found again whenever the window made its pane anew.
+    QPointer<views::HistoryList> list;
+    const auto shownList = [&]() -> views::HistoryList* {
+      if (list && list->isVisible()) return list;
+      list = nullptr;
+      for (auto* shown : view.findChildren<views::HistoryList*>()) {
+        if (shown->isVisible()) list = shown;
+      }
+      if (list) list->setFocus();
+      return list;
+    };
+    if (!shownList() || w.app->gitHistory.empty()) {
+      state.SkipWithError("History shows no list");
+      return;
+    }
+    int64_t presses = 0;
+    // A press while the list rereads its first page (the refs a watcher saw
+    // move) loads nothing; the next one does.
+    int idle = 0;
+    while (w.app->gitHistoryHasMore) {
+      if (!shownList()) {
+        state.SkipWithError("History's list went");
+        return;
+      }
+      QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+      QApplication::sendEvent(list, &end);
+      if (w.app->gitHistoryLoadingMore) {
+        ++presses;
+        idle = 0;
+      } else if (++idle > 500) {
+        state.SkipWithError(
+            fmt::format("End at {} rows loaded nothing (at end {}, reloading {}, stale {}, "
+                        "opening {}, failed {})",
+                        w.app->gitHistory.size(), list->atEnd(), w.app->gitHistoryReloading,
+                        w.app->gitHistoryStale, w.app->gitOpening, w.app->gitHistoryLoadMoreFailed)
+                .c_str());
+        return;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      settle();
+      if (w.app->gitHistoryLoadMoreFailed) {
+        state.SkipWithError("a page failed");
+        return;
+      }
+    }
+    settle();
+    if (!shownList() || list->historyModel().rowCount() != kCommits) {
+      state.SkipWithError(fmt::format("{} rows listed", w.app->gitHistory.size()).c_str());
+      return;
+    }
+    state.counters["presses"] = static_cast<double>(presses);
+    state.counters["rss_MB"] = statusMegabytes("VmRSS");
+    state.counters["peak_rss_MB"] = statusMegabytes("VmHWM");
+    // Of it, what the window's rows hold.
+    state.counters["rows_MB"] = static_cast<double>(w.app->gitHistory.bytes()) / (1024.0 * 1024.0);
+    // What the allocator holds: in use, and freed but kept.
+    const struct mallinfo2 heap = ::mallinfo2();
+    state.counters["malloc_used_MB"] =
+        static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    state.counters["malloc_free_MB"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
+  }
+  state.counters["base_rss_MB"] = base;
+}
+
 // A commit-graph file or none, and the loose refs: none, 1,000, and the
 // 12,650 an earlier run once left behind.
 void firstPageArgs(benchmark::internal::Benchmark* b) {
@@ -485,6 +599,12 @@ BENCHMARK(BM_ListEndPress)
     ->Arg(600'000)
     ->Arg(kCommits)
     ->Iterations(40)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowHistoryToEnd)
+    ->ArgName("graph")
+    ->Arg(1)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListPaint)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -16,6 +16,14 @@ RowListView::RowListView(QWidget* parent) : QListView(parent) {
 
 void RowListView::setRowHeight(std::function<int(int row)> height) {
   height_ = std::move(height);
+  uniform_ = 0;
+  invalidateRows();
+}
+
+void RowListView::setUniformRowHeight(int height) {
+  height_ = nullptr;
+  uniform_ = std::max(1, height);
+  tops_ = {0};
   invalidateRows();
 }
 
@@ -95,6 +103,7 @@ const std::vector<int>& RowListView::tops() const {
 }
 
 int RowListView::rowAt(int y) const {
+  if (uniform_ > 0) return y < 0 || y >= topOf(rowCount()) ? -1 : y / uniform_;
   const std::vector<int>& t = tops();
   if (y < 0 || y >= t.back()) return -1;
   return static_cast<int>(std::upper_bound(t.begin(), t.end(), y) - t.begin()) - 1;
@@ -102,7 +111,9 @@ int RowListView::rowAt(int y) const {
 
 void RowListView::insertRows(int first, int last) {
   const size_t count = static_cast<size_t>(last - first + 1);
-  if (stale_ || tops_.size() + count != static_cast<size_t>(rowCount()) + 1) {
+  if (uniform_ > 0) {
+    // Nothing kept to follow.
+  } else if (stale_ || tops_.size() + count != static_cast<size_t>(rowCount()) + 1) {
     stale_ = true;
   } else {
     tops_.insert(tops_.begin() + first + 1, count, 0);
@@ -115,7 +126,9 @@ void RowListView::insertRows(int first, int last) {
 
 void RowListView::removeRows(int first, int last) {
   const size_t count = static_cast<size_t>(last - first + 1);
-  if (stale_ || tops_.size() != static_cast<size_t>(rowCount()) + count + 1) {
+  if (uniform_ > 0) {
+    // Nothing kept to follow.
+  } else if (stale_ || tops_.size() != static_cast<size_t>(rowCount()) + count + 1) {
     stale_ = true;
   } else {
     const int removed = tops_[last + 1] - tops_[first];
@@ -130,7 +143,7 @@ void RowListView::relayoutRows(int first, int last) {
   const int n = rowCount();
   first = std::max(first, 0);
   last = std::min(last, n - 1);
-  if (!stale_ && tops_.size() == static_cast<size_t>(n) + 1 && first <= last) {
+  if (uniform_ == 0 && !stale_ && tops_.size() == static_cast<size_t>(n) + 1 && first <= last) {
     const int before = tops_[last + 1];
     for (int r = first; r <= last; ++r) tops_[r + 1] = tops_[r] + heightOf(r);
     if (const int moved = tops_[last + 1] - before; moved != 0) {
@@ -189,7 +202,7 @@ void RowListView::selectionChanged(const QItemSelection& selected,
 }
 
 void RowListView::doItemsLayout() {
-  tops();
+  if (uniform_ == 0) tops();
   QAbstractItemView::doItemsLayout();
 }
 
@@ -208,9 +221,8 @@ QRect RowListView::visualRect(const QModelIndex& index) const {
       index.column() != 0 || index.row() >= rowCount()) {
     return {};
   }
-  const std::vector<int>& t = tops();
   const int row = index.row();
-  return {0, t[row] - verticalOffset(), viewport()->width(), t[row + 1] - t[row]};
+  return {0, topOf(row) - verticalOffset(), viewport()->width(), rowHeight(row)};
 }
 
 QModelIndex RowListView::indexAt(const QPoint& point) const {
@@ -223,7 +235,7 @@ void RowListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   if (!index.isValid() || index.parent() != rootIndex() || index.row() >= rowCount()) return;
   // The scroll range follows rows that came or went in this turn.
   executeDelayedItemsLayout();
-  const int top = tops()[index.row()];
+  const int top = topOf(index.row());
   const int height = rowHeight(index.row());
   const int shown = viewport()->height();
   QScrollBar* bar = verticalScrollBar();
@@ -266,7 +278,6 @@ QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers) 
     return first < 0 ? QModelIndex() : rowIndex(first);
   }
   const int row = current.row();
-  const std::vector<int>& t = tops();
   const int shown = viewport()->height();
   int to = row;
   switch (action) {
@@ -279,13 +290,13 @@ QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers) 
       to = enabledFrom(row + 1, 1);
       break;
     case MovePageUp: {
-      const int at = rowAt(std::max(0, t[row + 1] - shown));
+      const int at = rowAt(std::max(0, topOf(row + 1) - shown));
       to = at >= 0 && at < row ? enabledFrom(at, 1) : enabledFrom(row - 1, -1);
       if (to >= row) to = enabledFrom(row - 1, -1);
       break;
     }
     case MovePageDown: {
-      const int at = rowAt(std::min(t.back() - 1, t[row] + shown - 1));
+      const int at = rowAt(std::min(topOf(n) - 1, topOf(row) + shown - 1));
       to = at > row ? enabledFrom(at, -1) : enabledFrom(row + 1, 1);
       if (to <= row) to = enabledFrom(row + 1, 1);
       break;
@@ -323,7 +334,6 @@ void RowListView::setSelection(const QRect& rect, QItemSelectionModel::Selection
 QRegion RowListView::visualRegionForSelection(const QItemSelection& selection) const {
   QRegion region;
   const int n = rowCount();
-  const std::vector<int>& t = tops();
   const int offset = verticalOffset();
   const QRect shown = viewport()->rect().adjusted(0, -1, 0, 1);
   for (const QItemSelectionRange& range : selection) {
@@ -331,23 +341,23 @@ QRegion RowListView::visualRegionForSelection(const QItemSelection& selection) c
     const int first = std::max(range.top(), 0);
     const int last = std::min(range.bottom(), n - 1);
     if (first > last) continue;
-    const QRect rows(0, t[first] - offset, viewport()->width(), t[last + 1] - t[first]);
+    const QRect rows(0, topOf(first) - offset, viewport()->width(), topOf(last + 1) - topOf(first));
     region += rows & shown;
   }
   return region;
 }
 
 QSize RowListView::viewportSizeHint() const {
-  return {QAbstractItemView::viewportSizeHint().width(), tops().back()};
+  return {QAbstractItemView::viewportSizeHint().width(), topOf(rowCount())};
 }
 
 void RowListView::updateGeometries() {
-  const std::vector<int>& t = tops();
+  const int n = rowCount();
   QScrollBar* bar = verticalScrollBar();
   const int shown = viewport()->height();
-  bar->setSingleStep(t.size() > 1 ? std::max(1, t[1] - t[0]) : 1);
+  bar->setSingleStep(n > 0 ? std::max(1, rowHeight(0)) : 1);
   bar->setPageStep(shown);
-  bar->setRange(0, std::max(0, t.back() - shown));
+  bar->setRange(0, std::max(0, topOf(n) - shown));
   horizontalScrollBar()->setRange(0, 0);
   QAbstractItemView::updateGeometries();
 }
@@ -383,7 +393,6 @@ bool RowListView::viewportEvent(QEvent* e) {
 void RowListView::paintEvent(QPaintEvent* e) {
   const int n = rowCount();
   if (n == 0) return;
-  const std::vector<int>& t = tops();
   const int offset = verticalOffset();
   const QRect area = e->rect();
   int row = rowAt(std::max(0, area.top() + offset));
@@ -395,10 +404,10 @@ void RowListView::paintEvent(QPaintEvent* e) {
   const bool focused = (hasFocus() || viewport()->hasFocus()) && current.isValid();
   const QItemSelectionModel* selected = selectionModel();
   QPainter painter(viewport());
-  for (; row < n && t[row] - offset <= area.bottom(); ++row) {
+  for (; row < n && topOf(row) - offset <= area.bottom(); ++row) {
     const QModelIndex index = rowIndex(row);
     QStyleOptionViewItem option = base;
-    option.rect = QRect(0, t[row] - offset, viewport()->width(), t[row + 1] - t[row]);
+    option.rect = QRect(0, topOf(row) - offset, viewport()->width(), rowHeight(row));
     if (selected && selected->isSelected(index)) option.state |= QStyle::State_Selected;
     if (enabled) {
       const bool rowOn = (model()->flags(index) & Qt::ItemIsEnabled) != 0;

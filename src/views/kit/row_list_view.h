@@ -26,6 +26,9 @@ class RowListView : public QListView {
   // The height in pixels of a row of the model; asked again for the rows the
   // model reports inserted, moved or changed, and for every row at a reset.
   void setRowHeight(std::function<int(int row)> height);
+  // Every row of the one height given: a row's top is worked out from its
+  // number, and no tops are kept (a list of a million rows keeps 4 MB less).
+  void setUniformRowHeight(int height);
   // Lays every row out again: the heights changed without the model saying so.
   void invalidateRows();
   // A row whose data changes keeps its height (the height follows what makes
@@ -68,7 +71,9 @@ class RowListView : public QListView {
   int heightOf(int row) const;
   // The rows' tops, laid out again in full when stale.
   const std::vector<int>& tops() const;
-  int rowHeight(int row) const { return tops()[row + 1] - tops()[row]; }
+  // A row's top in content coordinates; rowCount()'s is the rows' height.
+  int topOf(int row) const { return uniform_ > 0 ? row * uniform_ : tops()[row]; }
+  int rowHeight(int row) const { return uniform_ > 0 ? uniform_ : topOf(row + 1) - topOf(row); }
   // The row under a content y, -1 outside the rows.
   int rowAt(int y) const;
   // What the model reports, applied to the tops before the view's own
@@ -80,6 +85,7 @@ class RowListView : public QListView {
   void setHovered(const QModelIndex& index);
 
   std::function<int(int)> height_;
+  int uniform_ = 0;                   // every row's height, when set; tops_ is not kept
   mutable std::vector<int> tops_{0};  // row r spans [tops_[r], tops_[r + 1])
   mutable bool stale_ = true;
   bool changedKeepHeights_ = false;

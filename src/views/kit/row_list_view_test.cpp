@@ -111,6 +111,57 @@ TEST_F(RowListViewTest, RowsStayWhereAFreshLayoutPutsThemThroughEveryChange) {
   }
 }
 
+// A list told that every row has one height keeps no tops: its rows, scroll
+// range, hit tests and cursor keys stay those of a list asked each row's
+// height, through rows that come and go.
+TEST_F(RowListViewTest, UniformRowsSitWhereRowsOfTheirHeightDo) {
+  QStringList texts;
+  for (int i = 0; i < 40; ++i) texts << QString("row %1").arg(i);
+  QStringListModel model(texts);
+  RowListView uniform, asked;
+  uniform.setUniformRowHeight(24);
+  asked.setRowHeight([](int) { return 24; });
+  const std::function<void()> changes[] = {
+      [] {},
+      [&] { model.insertRows(0, 3); },
+      [&] { model.insertRows(20, 5); },
+      [&] { model.insertRows(model.rowCount(), 2); },
+      [&] { model.removeRows(4, 10); },
+      [&] {
+        model.setStringList({"a", "b"});
+      },
+  };
+  for (RowListView* view : {&uniform, &asked}) {
+    view->setModel(&model);
+    view->resize(300, 200);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  }
+  // Where the cursor goes from the first row with each key.
+  const auto cursorAfter = [&](RowListView& view, Qt::Key key) {
+    view.setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(&view, key);
+    return view.currentIndex().row();
+  };
+  for (size_t c = 0; c < std::size(changes); ++c) {
+    SCOPED_TRACE(c);
+    changes[c]();
+    QCoreApplication::processEvents();
+    const auto spans = rowSpans(asked);
+    EXPECT_EQ(rowSpans(uniform), spans);
+    EXPECT_EQ(uniform.verticalScrollBar()->maximum(), asked.verticalScrollBar()->maximum());
+    for (const int y : {0, 23, 24, 150, 199}) {
+      EXPECT_EQ(uniform.indexAt({10, y}), asked.indexAt({10, y})) << y;
+    }
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Down}) {
+      EXPECT_EQ(cursorAfter(uniform, key), cursorAfter(asked, key)) << key;
+    }
+    uniform.scrollTo(model.index(model.rowCount() - 1, 0));
+    asked.scrollTo(model.index(model.rowCount() - 1, 0));
+    EXPECT_EQ(uniform.verticalScrollBar()->value(), asked.verticalScrollBar()->value());
+  }
+}
+
 TEST_F(RowListViewTest, ChangedRowsKeepTheirHeightsWhenToldSo) {
   QStringListModel model({"30:a", "24:b"});
   auto view = viewOf(model);

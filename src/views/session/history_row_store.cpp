@@ -9,7 +9,7 @@ namespace larkspire::views {
 namespace history_store {
 
 namespace {
-constexpr size_t kBlock = size_t{1} << 20;
+constexpr size_t kBlock = TextArena::kBlockSize;
 }
 
 TextArena::Span TextArena::add(std::string_view text) {
@@ -149,6 +149,9 @@ HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
   hashAside_ = std::move(o.hashAside_);
   shortAside_ = std::move(o.shortAside_);
   parentsAside_ = std::move(o.parentsAside_);
+  graphAside_ = std::move(o.graphAside_);
+  subjectAside_ = std::move(o.subjectAside_);
+  timeAside_ = std::move(o.timeAside_);
   index_ = std::move(o.index_);
   indexBefore_ = std::move(o.indexBefore_);
   indexMoved_ = std::exchange(o.indexMoved_, 0);
@@ -160,21 +163,38 @@ HistoryRows& HistoryRows::operator=(HistoryRows&& o) noexcept {
 // ---- appending -----------------------------------------------------------------
 
 void HistoryRows::push_back(const model::CommitInfo& c) {
+  // A subject's offset in its block fits the row's span.
+  static_assert(size_t{1} << kSubjectBlockBits >= history_store::TextArena::kBlockSize);
   Row row;
-  row.Seconds = c.Time.Unix();
-  row.Subject = texts_.add(c.Subject);
+  const size_t at = rows_.size();
+  if (c.Time.Unix() >= 0 && c.Time.Unix() <= int64_t{UINT32_MAX}) {
+    row.Seconds = static_cast<uint32_t>(c.Time.Unix());
+  } else {
+    row.Flags |= TimeAside;
+    timeAside_.emplace(at, c.Time.Unix());
+  }
+  const history_store::TextArena::Span subject =
+      c.Subject.size() <= UINT16_MAX ? texts_.add(c.Subject) : history_store::TextArena::Span{};
+  if (c.Subject.size() > UINT16_MAX || subject.Block >> (32 - kSubjectBlockBits) != 0) {
+    row.Flags |= SubjectAside;
+    subjectAside_.emplace(at, c.Subject);
+  } else {
+    row.SubjectAt = subject.Block << kSubjectBlockBits | subject.Offset;
+    row.SubjectSize = static_cast<uint16_t>(subject.Size);
+  }
   // The rest of the time goes with the author, who mostly keeps one zone.
   std::string person = c.Author + '\0' + c.Email + '\0';
   for (const int32_t part : {c.Time.Nanosecond(), c.Time.OffsetSeconds()}) {
     person.append(reinterpret_cast<const char*>(&part), sizeof part);
   }
   row.Author = people_.add(person);
-  row.ParentsAt = static_cast<uint32_t>(parents_.size());
-  const size_t at = rows_.size();
   if (!packName(c.Hash, row.Hash)) {
     row.Flags |= HashAside;
     hashAside_.emplace(at, c.Hash);
+  } else if (at > 0) {
+    foldFirstParent(at - 1, row.Hash);
   }
+  row.ParentsAt = static_cast<uint32_t>(parents_.size());
   if (c.Short.size() < 255 && c.Hash.starts_with(c.Short)) {
     row.ShortSize = static_cast<uint8_t>(c.Short.size());
   } else {
@@ -204,9 +224,9 @@ void HistoryRows::push_back(const model::CommitInfo& c) {
       ++cells;
     });
   }
-  if (lanes) {
+  if (lanes && cells <= UINT8_MAX) {
     row.GraphAt = static_cast<uint32_t>(lanes_.size());
-    row.GraphSize = cells;
+    row.GraphCells = static_cast<uint8_t>(cells);
     uint8_t byte = 0;
     uint32_t i = 0;
     forEachCell(c.Graph, [&](std::string_view cell) {
@@ -220,14 +240,21 @@ void HistoryRows::push_back(const model::CommitInfo& c) {
     });
     if (i % 4 != 0) lanes_.push_back(byte);
   } else if (!c.Graph.empty()) {
-    row.Flags |= GraphText;
-    const auto span = texts_.add(c.Graph);
-    row.GraphBlock = span.Block;
-    row.GraphAt = span.Offset;
-    row.GraphSize = span.Size;
+    row.Flags |= GraphAside;
+    graphAside_.emplace(at, c.Graph);
   }
   rows_.push_back(row);
   index(at);
+}
+
+void HistoryRows::foldFirstParent(size_t row, const Name& next) {
+  Row& r = rows_[row];
+  if (r.Flags & ParentsAside) return;
+  const size_t first = r.ParentsAt;
+  if (first >= parents_.size() || parents_[first] != next) return;
+  for (size_t i = first + 1; i < parents_.size(); ++i) parents_[i - 1] = parents_[i];
+  parents_.pop_back();
+  r.Flags |= FirstParentNext;
 }
 
 void HistoryRows::append(std::span<const model::CommitInfo> commits) {
@@ -251,6 +278,9 @@ void HistoryRows::clear() {
   hashAside_.clear();
   shortAside_.clear();
   parentsAside_.clear();
+  graphAside_.clear();
+  subjectAside_.clear();
+  timeAside_.clear();
   index_.clear();
   indexBefore_.clear();
   indexMoved_ = 0;
@@ -258,8 +288,10 @@ void HistoryRows::clear() {
 }
 
 size_t HistoryRows::bytes() const {
-  const size_t aside = (hashAside_.size() + shortAside_.size() + parentsAside_.size()) *
-                       (sizeof(size_t) + sizeof(std::string) + 2 * sizeof(void*));
+  const size_t aside = (hashAside_.size() + shortAside_.size() + parentsAside_.size() +
+                        graphAside_.size() + subjectAside_.size()) *
+                           (sizeof(size_t) + sizeof(std::string) + 2 * sizeof(void*)) +
+                       timeAside_.size() * (sizeof(size_t) + sizeof(int64_t) + 2 * sizeof(void*));
   return rows_.bytes() + parents_.bytes() + refs_.bytes() + lanes_.bytes() + texts_.bytes() +
          people_.bytes() + refNames_.bytes() + aside +
          (index_.capacity() + indexBefore_.capacity()) * sizeof(uint32_t) +
@@ -390,7 +422,11 @@ std::string HistoryRow::shortHash() const {
 }
 
 std::string_view HistoryRow::subject() const {
-  return rows_->texts_.at(rows_->rows_[index_].Subject);
+  const auto& r = rows_->rows_[index_];
+  if (r.Flags & HistoryRows::SubjectAside) return rows_->subjectAside_.at(index_);
+  constexpr uint32_t kOffsetMask = (uint32_t{1} << HistoryRows::kSubjectBlockBits) - 1;
+  return rows_->texts_.at(
+      {r.SubjectAt >> HistoryRows::kSubjectBlockBits, r.SubjectAt & kOffsetMask, r.SubjectSize});
 }
 
 std::string_view HistoryRow::author() const {
@@ -410,16 +446,26 @@ base::Time HistoryRow::time() const {
   int32_t nanos = 0, offset = 0;
   std::memcpy(&nanos, rest, sizeof nanos);
   std::memcpy(&offset, rest + sizeof nanos, sizeof offset);
-  return base::Time::FromUnix(rows_->rows_[index_].Seconds, nanos).In(offset);
+  const auto& r = rows_->rows_[index_];
+  const int64_t seconds =
+      (r.Flags & HistoryRows::TimeAside) ? rows_->timeAside_.at(index_) : int64_t{r.Seconds};
+  return base::Time::FromUnix(seconds, nanos).In(offset);
 }
 
 size_t HistoryRow::parentCount() const {
-  return rows_->parentsEnd(index_) - rows_->rows_[index_].ParentsAt;
+  const auto& r = rows_->rows_[index_];
+  const size_t folded = (r.Flags & HistoryRows::FirstParentNext) ? 1 : 0;
+  return rows_->parentsEnd(index_) - r.ParentsAt + folded;
 }
 
 std::string HistoryRow::parent(size_t i) const {
-  const size_t slot = rows_->rows_[index_].ParentsAt + i;
-  if (rows_->rows_[index_].Flags & HistoryRows::ParentsAside) {
+  const auto& r = rows_->rows_[index_];
+  if (r.Flags & HistoryRows::FirstParentNext) {
+    if (i == 0) return unpackName(rows_->rows_[index_ + 1].Hash);
+    --i;
+  }
+  const size_t slot = r.ParentsAt + i;
+  if (r.Flags & HistoryRows::ParentsAside) {
     if (auto it = rows_->parentsAside_.find(slot); it != rows_->parentsAside_.end()) {
       return it->second;
     }
@@ -451,17 +497,16 @@ std::vector<std::string> HistoryRow::refs() const {
 }
 
 bool HistoryRow::hasGraph() const {
-  return rows_->rows_[index_].GraphSize != 0;
+  const auto& r = rows_->rows_[index_];
+  return r.GraphCells != 0 || (r.Flags & HistoryRows::GraphAside);
 }
 
 std::string HistoryRow::graph() const {
   const auto& r = rows_->rows_[index_];
-  if (r.Flags & HistoryRows::GraphText) {
-    return std::string(rows_->texts_.at({r.GraphBlock, r.GraphAt, r.GraphSize}));
-  }
+  if (r.Flags & HistoryRows::GraphAside) return rows_->graphAside_.at(index_);
   std::string out;
-  out.reserve(r.GraphSize * 2);
-  for (uint32_t i = 0; i < r.GraphSize; ++i) {
+  out.reserve(r.GraphCells * 2);
+  for (uint32_t i = 0; i < r.GraphCells; ++i) {
     if (i > 0) out += ' ';
     const uint8_t byte = rows_->lanes_[r.GraphAt + i / 4];
     switch ((byte >> (2 * (i % 4))) & 3) {

@@ -8,7 +8,9 @@
 //  - the short hash as a length of the full hash's prefix;
 //  - authors with their e-mail, and ref names, interned once per list;
 //  - the subject line in a text arena of blocks that never move;
-//  - the graph row as two bits per lane cell.
+//  - the graph row as two bits per lane cell;
+//  - a first parent that is the next row's hash as one bit (in topological
+//    order most commits are followed by their first parent).
 // Every store grows by chunks, so no append copies the rows loaded before it.
 // Rows are appended or the whole list replaced, never edited in place.
 
@@ -49,10 +51,13 @@ class ChunkedVector {
   const T& operator[](size_t i) const { return chunks_[i / ChunkSize][i % ChunkSize]; }
   T& operator[](size_t i) { return chunks_[i / ChunkSize][i % ChunkSize]; }
   void push_back(const T& value) {
-    if (size_ % ChunkSize == 0) chunks_.push_back(std::make_unique<T[]>(ChunkSize));
-    chunks_.back()[size_ % ChunkSize] = value;
+    if (size_ == chunks_.size() * ChunkSize) chunks_.push_back(std::make_unique<T[]>(ChunkSize));
+    (*this)[size_] = value;
     ++size_;
   }
+  // Keeps the last chunk: a list that pushes and pops about a chunk's edge
+  // makes it once.
+  void pop_back() { --size_; }
   void clear() {
     chunks_.clear();
     size_ = 0;
@@ -67,6 +72,8 @@ class ChunkedVector {
 // Texts appended into blocks that never move, each text whole in one block.
 class TextArena {
  public:
+  // A text up to this size is put in a block of this size.
+  static constexpr size_t kBlockSize = size_t{1} << 20;
   // Where a text was put: its block, and its offset in that block.
   struct Span {
     uint32_t Block = 0;
@@ -197,29 +204,39 @@ class HistoryRows {
   friend class HistoryRow;
   using Name = std::array<uint8_t, 20>;
 
+  // A subject's span in the row: its block of texts_ in the high bits, its
+  // offset in that block in the low ones.
+  static constexpr uint32_t kSubjectBlockBits = 20;
+
   enum Flag : uint8_t {
-    HashAside = 1,     // the hash is not 40 hex digits: in hashAside_
-    ShortAside = 2,    // the short hash is not a prefix of the hash: in shortAside_
-    ParentsAside = 4,  // a parent is not 40 hex digits: in parentsAside_
-    GraphText = 8,     // the graph has cells other than lanes: its text in texts_
-    HasRefs = 16,      // refs name the commit: its first in refRows_
+    HashAside = 1,         // the hash is not 40 hex digits: in hashAside_
+    ShortAside = 2,        // the short hash is not a prefix of the hash: in shortAside_
+    ParentsAside = 4,      // a parent is not 40 hex digits: in parentsAside_
+    GraphAside = 8,        // the graph has cells other than lanes, or many: in graphAside_
+    HasRefs = 16,          // refs name the commit: its first in refRows_
+    FirstParentNext = 32,  // the first parent is the next row's hash, not in parents_
+    SubjectAside = 64,     // the subject is too long for the row's span: in subjectAside_
+    TimeAside = 128,       // the author time's seconds are not within 32 bits: in timeAside_
   };
 
   struct Row {
-    int64_t Seconds = 0;  // of the author time; the rest is kept with the author
-    history_store::TextArena::Span Subject;
-    uint32_t GraphAt = 0;    // first byte in lanes_ (or the text's span when GraphText)
-    uint32_t GraphSize = 0;  // cells (or the text's span when GraphText)
-    uint32_t GraphBlock = 0;
+    Name Hash{};
+    uint32_t Seconds = 0;    // of the author time; the rest is kept with the author
+    uint32_t SubjectAt = 0;  // block << kSubjectBlockBits | offset, in texts_
+    uint32_t GraphAt = 0;    // first byte in lanes_
     uint32_t Author = 0;     // in people_, with the time's zone offset and nanoseconds
     uint32_t ParentsAt = 0;  // first in parents_; the next row's is past the last
+    uint16_t SubjectSize = 0;
+    uint8_t GraphCells = 0;
     uint8_t ShortSize = 0;
     uint8_t Flags = 0;
-    Name Hash{};
   };
-  static_assert(sizeof(Row) <= 64, "a row stays within a cache line");
+  static_assert(sizeof(Row) <= 48, "a row stays within three quarters of a cache line");
 
   size_t parentsEnd(size_t row) const;
+  // Drops row's first parent from parents_ when it is the hash of the row
+  // after it, next; row's parents are the last in parents_.
+  void foldFirstParent(size_t row, const Name& next);
   // The row's refs: [first, end) in refs_.
   std::pair<size_t, size_t> refsOf(size_t row) const;
   // Author, NUL, e-mail, NUL, then the time's nanoseconds and zone offset.
@@ -247,7 +264,9 @@ class HistoryRows {
   std::vector<std::pair<uint32_t, uint32_t>> refRows_;
   history_store::Interned refNames_;
   // The rare texts that do not pack, by row (by parent slot for parents).
-  std::unordered_map<size_t, std::string> hashAside_, shortAside_, parentsAside_;
+  std::unordered_map<size_t, std::string> hashAside_, shortAside_, parentsAside_, graphAside_,
+      subjectAside_;
+  std::unordered_map<size_t, int64_t> timeAside_;
   // Open addressing over rows by hash: row + 1, 0 when empty.
   std::vector<uint32_t> index_;
   // The index before its last growth, while its rows move to index_: those

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,13 @@ model::CommitInfo commit(std::string hash, std::string shortHash, std::string su
   return c;
 }
 
+// A graph row of n passing lanes, the commit in the last.
+std::string manyLanes(int n) {
+  std::string graph;
+  for (int i = 1; i < n; ++i) graph += "| ";
+  return graph + "*";
+}
+
 // Every row reads back exactly as it was given, whether its texts pack or
 // are kept aside.
 TEST(HistoryRowStore, RowsReadBackAsGiven) {
@@ -61,6 +70,8 @@ TEST(HistoryRowStore, RowsReadBackAsGiven) {
       // No graph at all, and lanes across more than one byte.
       commit(hex40(8), "", "", {}, ""),
       commit(hex40(9), "", "", {}, "| | | | | * | |   | |"),
+      // Wider than a row counts lanes, a subject longer than a row's span.
+      commit(hex40(10), "", std::string(70'000, 's'), {}, manyLanes(300)),
   };
   cases[0].Author = cases[1].Author = cases[3].Author = "Ada";
   cases[0].Email = cases[1].Email = "ada@example.com";
@@ -71,6 +82,9 @@ TEST(HistoryRowStore, RowsReadBackAsGiven) {
   cases[1].Refs = {"v2"};
   cases.back().Refs = {"tip", "origin/tip"};
   cases[1].Time = base::Time::FromUnix(1'600'000'000, 0).In(-7 * 3600);
+  // Author times before 1970 and past 2106.
+  cases[2].Time = base::Time::FromUnix(-86'400, 0).In(1800);
+  cases[6].Time = base::Time::FromUnix(int64_t{1} << 33, 9);
   HistoryRows rows;
   rows.append(cases);
   ASSERT_EQ(rows.size(), cases.size());
@@ -87,6 +101,52 @@ TEST(HistoryRowStore, RowsReadBackAsGiven) {
   EXPECT_EQ(rows.find(""), 5);
   EXPECT_EQ(rows.find(hex40(3)), -1) << "a parent is not a row";
   EXPECT_EQ(rows.find("0123456"), -1) << "only full texts match";
+}
+
+// A first parent that is the next row's hash is kept as a flag: every row
+// reads back its parents in order wherever the next row came from (the same
+// page, the next one, none yet), and so does a list given anew.
+TEST(HistoryRowStore, ParentsReadBackAcrossPages) {
+  std::vector<model::CommitInfo> commits = {
+      commit(hex40(1), "", "", {hex40(2)}, ""),
+      // A merge of the next row and a side commit listed later.
+      commit(hex40(2), "", "", {hex40(3), hex40(6)}, ""),
+      // The next row is its second parent, not its first.
+      commit(hex40(3), "", "", {hex40(9), hex40(4)}, ""),
+      commit(hex40(4), "", "", {hex40(5)}, ""),
+      // The next row is its first parent, but another parent does not pack.
+      commit(hex40(5), "", "", {hex40(6), "abc"}, ""),
+      // The next row is its first parent, listed twice.
+      commit(hex40(6), "", "", {hex40(7), hex40(7)}, ""),
+      commit(hex40(7), "", "", {hex40(8)}, ""),
+      // A root, then a row whose first parent is not the next.
+      commit(hex40(8), "", "", {}, ""),
+      commit(hex40(9), "", "", {hex40(11)}, ""),
+      commit(hex40(10), "", "", {hex40(11)}, ""),
+      // Not a full hash: never the next row's.
+      commit("abc", "", "", {hex40(12)}, ""),
+      commit(hex40(12), "", "", {hex40(13)}, ""),
+  };
+  const auto expectAll = [](const HistoryRows& rows, std::span<const model::CommitInfo> want) {
+    ASSERT_EQ(rows.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(rows[i].parents(), want[i].Parents) << i;
+      EXPECT_EQ(rows[i].parentCount(), want[i].Parents.size()) << i;
+    }
+  };
+  for (const size_t page : {size_t{1}, size_t{2}, size_t{5}, commits.size()}) {
+    SCOPED_TRACE(page);
+    HistoryRows rows;
+    for (size_t at = 0; at < commits.size(); at += page) {
+      const size_t n = std::min(page, commits.size() - at);
+      rows.append(std::span(commits).subspan(at, n));
+      // The last row's first parent is not listed yet.
+      expectAll(rows, std::span(commits).first(at + n));
+    }
+    // Given anew, from the middle: the first rows are gone.
+    rows.assign(std::span(commits).subspan(4));
+    expectAll(rows, std::span(commits).subspan(4));
+  }
 }
 
 // The service's own lane rows pack: a laid-out history reads back its glyphs.

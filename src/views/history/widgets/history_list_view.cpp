@@ -298,7 +298,7 @@ HistoryList::HistoryList(HistoryPart& part, QWidget* parent)
   setObjectName("historyList");
   setModel(model_);
   setItemDelegate(new HistoryRowDelegate(part_, this));
-  setRowHeight([](int) { return kHistoryRowHeight; });
+  setUniformRowHeight(kHistoryRowHeight);
   setChangedRowsKeepHeights(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setFrameShape(QFrame::NoFrame);
