@@ -514,8 +514,9 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
         state.SkipWithError(
             fmt::format("End at {} rows loaded nothing (at end {}, reloading {}, stale {}, "
                         "opening {}, failed {})",
-                        w.app->gitHistory.size(), list->atEnd(), w.app->gitHistoryReloading,
-                        w.app->gitHistoryStale, w.app->gitOpening, w.app->gitHistoryLoadMoreFailed)
+                        w.app->gitHistory.size(), shownList() && list->atEnd(),
+                        w.app->gitHistoryReloading, w.app->gitHistoryStale, w.app->gitOpening,
+                        w.app->gitHistoryLoadMoreFailed)
                 .c_str());
         return;
       } else {
