@@ -10,9 +10,11 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_repo_fixture.h"
+#include "views/batch/confirms.h"
 #include "views/batch/requests.h"
 #include "views/framework/confirm.h"
 #include "views/git_app_fixture.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/requests.h"
 
 namespace larkspire::views {
@@ -43,7 +45,7 @@ TEST_F(BatchRepoAppTest, PlantedLockFilesAreListedConfirmedAndCleared) {
   EXPECT_NE(note.find("\nindex.lock · "), std::string::npos);
   EXPECT_NE(note.find("\nrefs/heads/topic.lock · "), std::string::npos);
 
-  accept("clear-git-locks");
+  accept<workbench::ConfirmClearGitLocks>();
   for (const auto& rel : planted) EXPECT_FALSE(fs::exists(repo_.Path(".git/" + rel))) << rel;
   EXPECT_TRUE(app_->gitLocks.empty());
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchLockCleared("3"));
@@ -88,7 +90,7 @@ TEST_F(BatchRepoAppTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->message, L::WorkbenchBatchRetryMessage("1", std::to_string(failed)));
 
-  accept("retry-batch-locks");
+  accept<batch::ConfirmRetryBatchLocks>();
   EXPECT_FALSE(fs::exists(repo_.Path(".git/index.lock")));
   EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "a.txt\nb.txt\n");
   ASSERT_TRUE(app_->gitBatchOutcome);
@@ -133,7 +135,7 @@ TEST_F(BatchRepoAppTest, DeletesOnlyMergedBranchesButTheCurrentAndOnesInUse) {
   ASSERT_FALSE(app_->gitBranches.empty());
 
   app_->requestDeleteMergedBranches();
-  accept("delete-merged-branches");
+  accept<batch::ConfirmDeleteMergedBranches>();
   EXPECT_EQ(branches(), "in-worktree\nmain\nunmerged\n");
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchMergedBranchesDeleted("2"));
   EXPECT_EQ(app_->errorMsg(), "");
@@ -150,7 +152,7 @@ TEST_F(BatchRepoAppTest, DeleteMergedAsksWhileNoScreenHasReadTheBranchList) {
   ASSERT_FALSE(app_->gitBranchesLoaded);  // the tab shown draws no branch list
 
   app_->requestDeleteMergedBranches();
-  accept("delete-merged-branches");
+  accept<batch::ConfirmDeleteMergedBranches>();
   EXPECT_EQ(branches(), "main\n");
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchMergedBranchesDeleted("1"));
 }

@@ -25,6 +25,7 @@ struct ConfirmDiscard {
 struct ConfirmDiscardUnstaged {
   static constexpr std::string_view kind = "discard-unstaged";
   std::vector<std::string> paths{};
+  int64_t conflicts = 0;  // the conflicted files it leaves out
 };
 struct ConfirmRestoreCommitFile {
   static constexpr std::string_view kind = "restore-commit-file";
