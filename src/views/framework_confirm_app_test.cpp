@@ -176,10 +176,7 @@ TEST(Confirm, TextsOfTheKinds) {
        },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryNoLocks("2"), "",
        L::WorkbenchBatchRetryAction()},
-      {"locks, no outcome", batch::ConfirmRetryBatchLocks{},
-       [](App& a) {
-         a.gitLocks = {{"index.lock", {}, 0}};
-       },
+      {"locks, no outcome", batch::ConfirmRetryBatchLocks{{{"index.lock", {}, 0}}}, [](App&) {},
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryMessage("1", "0"), "index.lock · —",
        L::WorkbenchBatchRetryAction()},
       {"operation by name", operations::ConfirmAbortOperation{},

@@ -3,9 +3,9 @@
 // The confirmations: every destructive, history-rewriting, publishing or
 // sending action is confirmed in one dialog. A confirmation kind is a type
 // its owning feature declares in its "views/<feature>/confirms.h", with the
-// kind's readable name and the fields of its subject: everything the
-// dialog's texts and the operation need about what is confirmed travels in
-// the value, none of it in the feature's part. A screen asks with
+// kind's readable name and the fields of its subject: what is confirmed
+// (the paths, the lock, the revision) travels in the value, not in the
+// feature's part, and goes with it when the dialog settles. A screen asks with
 // requestConfirm and a value of that type, so a misspelt kind does not
 // compile. The owner registers, in its registerX, the kind's row (icon, tone
 // and texts, in confirmRows) and its operation (in confirmActions), which

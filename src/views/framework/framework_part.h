@@ -256,14 +256,7 @@ struct PromptState {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-// What the confirmation kinds of two features read beside their own values:
-// the lock files the changes' and the batch report's lock kinds list; both
-// features read and refresh them.
-struct ConfirmState {
-  std::vector<model::GitLock> gitLocks;
-};
-
-struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
+struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   // Expires with the window: work posted to the main thread from other
   // threads (an asker's prompt, the repository-change hook) checks it before
   // touching the record.

@@ -32,8 +32,12 @@ void addConfirmRows(SessionPart& s) {
                                                   nullptr, []() { return L::WorkbenchCommit(); }});
   s.confirmRows.add<workbench::ConfirmClearGitLocks>(
       {C::Warning, true, []() { return L::WorkbenchLockTitle(); },
-       [&s]() { return L::WorkbenchLockMessage(confirmCount(s.gitLocks.size())); },
-       [&s]() { return lockNote(s.gitLocks); }, []() { return L::WorkbenchLockClear(); }});
+       [&s]() {
+         return L::WorkbenchLockMessage(
+             confirmCount(s.confirming<workbench::ConfirmClearGitLocks>()->locks.size()));
+       },
+       [&s]() { return lockNote(s.confirming<workbench::ConfirmClearGitLocks>()->locks); },
+       []() { return L::WorkbenchLockClear(); }});
   s.confirmRows.add<workbench::ConfirmDiscard>(
       {C::Trash, true, []() { return L::WorkbenchDiscardTitle(); },
        [&s]() {
@@ -232,7 +236,6 @@ void registerWorkbench(WorkbenchPart& part) {
     part.clearGitImage();
     part.clearConflictGlance();
     part.closeGitMarkdownPreview();
-    s.gitLocks.clear();
   });
   s.events.on<session::ChangeToReselect>(
       [&part](const session::ChangeToReselect& r) { part.restoreSelectedPath = r.path; });
