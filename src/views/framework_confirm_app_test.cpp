@@ -346,7 +346,7 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     SCOPED_TRACE(c.name);
     FakeHost host;
     auto app = newTestApp(&host);
-    std::vector<std::string> seen;  // the kind of the value each run saw
+    std::vector<std::type_index> seen;  // the kind of the value each run saw
     if (!c.enabled || c.registerInTest) {
       // as before the screen owning it registers it
       app->confirmActions.add(c.kind.type(), nullptr);
@@ -354,7 +354,7 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     if (c.registerInTest) {
       app->confirmActions.add(c.kind.type(), [&seen, &a = *app](const AnyConfirm& run) {
         EXPECT_FALSE(a.confirmOpen());
-        seen.push_back(std::string(run.kind()));
+        seen.push_back(run.type());
       });
     }
     EXPECT_EQ(app->confirmActions.has(c.kind.type()), c.enabled);
@@ -366,7 +366,7 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     EXPECT_EQ(app->confirmOpen(), !c.enabled) << "a disabled action closes nothing";
     app->confirmAccept();  // closed now, or still disabled: runs nothing
     if (c.registerInTest) {
-      EXPECT_EQ(seen, (std::vector<std::string>{std::string(c.kind.kind())}));
+      EXPECT_EQ(seen, std::vector<std::type_index>{c.kind.type()});
     }
     if (!c.enabled) {
       EXPECT_EQ(app->confirmType(), c.kind.type()) << "the value stays while pending";
