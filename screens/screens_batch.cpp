@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "screens_repo.h"
 #include "screens_window.h"
@@ -91,12 +92,13 @@ int renderBatch(const QString& folder, const char* theme, const char* language) 
                             "refs/heads/feature/界面.lock",
                             "refs/remotes/origin/main.lock",
                             "packed-refs.lock"};
+      views::workbench::ConfirmClearGitLocks clear;
       int minutes = 2;
       for (const char* rel : rels) {
-        app->gitLocks.push_back({rel, now.Add(-std::chrono::minutes(minutes)), 0});
+        clear.locks.push_back({rel, now.Add(-std::chrono::minutes(minutes)), 0});
         minutes *= 3;
       }
-      app->requestConfirm(views::workbench::ConfirmClearGitLocks{});
+      app->requestConfirm(std::move(clear));
     }
     if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "screens_repo.h"
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
 #include "views/window/window_view.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -102,7 +104,10 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
       {"discard-confirm-unstaged",
        [](App& a, FakeHost&) {
          a.requestDiscardUnstaged();
-         a.confirmConflicts = 2;  // as with two conflicted files left out
+         // as with two conflicted files left out
+         auto asked = *a.confirming<workbench::ConfirmDiscardUnstaged>();
+         asked.conflicts = 2;
+         a.requestConfirm(std::move(asked));
        }},
       {"discard-confirm-stash-selection",
        [](App& a, FakeHost& h) {

@@ -276,8 +276,7 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
              "Please keep the list model apart from the view; "
              "the rest reads well. "
              "列表模型请与视图分开。";
-         a.forgeReviewEvent = "request_changes";
-         a.requestConfirm(views::pullrequests::ConfirmReviewPullRequest{});
+         a.requestConfirm(views::pullrequests::ConfirmReviewPullRequest{"request_changes"});
        }},
       {"pull-request-detail-error",
        [](App& a) {

@@ -495,8 +495,7 @@ int main(int argc, char** argv) {
           // The dialog as its screen shows it once that screen registers the
           // kind's operation.
           if (!app->confirmActions.has(screen.confirm.type())) {
-            app->confirmActions.add(screen.confirm.type(), screen.confirm.kind(),
-                                    [](const views::AnyConfirm&) {});
+            app->confirmActions.add(screen.confirm.type(), [](const views::AnyConfirm&) {});
           }
           app->requestConfirm(screen.confirm);
         }

@@ -74,13 +74,12 @@ int renderPatch(const QString& folder, const char* theme, const char* language) 
        }},
       {"patch-confirm",
        [](App& a) {
-         a.pendingPatchText = std::string(18432, 'x');
-         a.requestConfirm(views::patches::ConfirmApplyClipboardPatch{});
+         a.requestConfirm(views::patches::ConfirmApplyClipboardPatch{std::string(18432, 'x')});
        }},
       {"mailbox-confirm",
        [](App& a) {
-         a.pendingMailboxPath = "/home/me/Downloads/0001-series.mbox";
-         a.requestConfirm(views::patches::ConfirmApplyMailbox{});
+         a.requestConfirm(
+             views::patches::ConfirmApplyMailbox{"/home/me/Downloads/0001-series.mbox"});
        }},
   };
   return renderFixtureShots(shots, QSize(1300, 860), folder, theme, language);

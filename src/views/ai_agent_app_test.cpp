@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/ai/ai_part.h"
+#include "views/ai/confirms.h"
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
 #include "views/session/ai_agent_window_fixture.h"
@@ -65,7 +66,7 @@ TEST_F(AIAgentRailTest, ExplainAsksBeforeSendingASecret) {
   ASSERT_FALSE(app_->gitDiff.Hunks.empty());
 
   app_->aiExplain();
-  EXPECT_EQ(app_->confirmKind(), "ai-explain-secret");
+  EXPECT_TRUE(app_->confirming<ai::ConfirmAIExplainSecret>());
   host_.Drain();
   EXPECT_FALSE(std::filesystem::exists(promptPath())) << "nothing sent before the answer";
 

@@ -8,6 +8,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/ai/ai_rail_fixture.h"
+#include "views/ai/confirms.h"
 #include "views/ai/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/fake_host.h"
@@ -30,7 +31,7 @@ TEST_F(AIRailTest, DraftFromConfirmationToUse) {
 
   app_->requestAICommit();
   ASSERT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "ai-commit");
+  EXPECT_TRUE(app_->confirming<ai::ConfirmAICommit>());
   auto measuring = pendingConfirm(*app_, false);
   ASSERT_TRUE(measuring);
   EXPECT_EQ(measuring->message, L::WorkbenchAIScopeMeasuring());
@@ -99,7 +100,7 @@ TEST_F(AIRailTest, ExplainAsksFirstWhenTheDiffLooksSecret) {
   app_->aiOpen = false;
   app_->gitDiff = diffOf("src/app.cfg", {{'+', "API_KEY=abc"}});
   app_->aiExplain();
-  EXPECT_EQ(app_->confirmKind(), "ai-explain-secret");
+  EXPECT_TRUE(app_->confirming<ai::ConfirmAIExplainSecret>());
   auto view = pendingConfirm(*app_, false);
   ASSERT_TRUE(view);
   EXPECT_TRUE(view->destructive);

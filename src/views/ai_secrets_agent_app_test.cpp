@@ -16,7 +16,10 @@
 #include "locales/catalog_gen.h"
 #include "testing/secret_shapes.h"
 #include "testing/temp_repo.h"
+#include "views/ai/confirms.h"
+#include "views/branchreview/confirms.h"
 #include "views/framework/confirm.h"
+#include "views/review/confirms.h"
 #include "views/session/ai_agent_window_fixture.h"
 #include "views/test_fakes.h"
 
@@ -114,11 +117,12 @@ class AISecretsAgentTest : public AIAgentWindowOn<WholeWindow> {
     return std::string(base::TrimSpace(gitOut({"log", "-1", "--format=%h"})));
   }
 
-  // The secret confirmation of kind is open, names what it found, and
+  // The secret confirmation of kind C is open, names what it found, and
   // nothing went to the agent.
-  void expectAsked(const std::string& kind) {
+  template <ConfirmKind C>
+  void expectAsked() {
     ASSERT_TRUE(app_->confirmOpen());
-    EXPECT_EQ(app_->confirmKind(), kind);
+    EXPECT_TRUE(app_->confirming<C>());
     auto asked = pendingConfirm(*app_, false);
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage(named_));
@@ -137,7 +141,7 @@ TEST_F(AISecretsAgentTest, DraftAsksFirst) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
     app_->requestAICommit();
     host_.Drain();
-    expectAsked("ai-commit-secret");
+    expectAsked<ai::ConfirmAICommitSecret>();
   }
   // Send anyway sends the removed token.
   reset();
@@ -146,7 +150,7 @@ TEST_F(AISecretsAgentTest, DraftAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(openWindow());
   app_->requestAICommit();
   host_.Drain();
-  ASSERT_EQ(app_->confirmKind(), "ai-commit-secret");
+  ASSERT_TRUE(app_->confirming<ai::ConfirmAICommitSecret>());
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(app_->aiPreview, "chore: drop the token");
@@ -165,7 +169,7 @@ TEST_F(AISecretsAgentTest, ExplainAsksFirst) {
     ASSERT_FALSE(app_->gitDiff.Hunks.empty());
     app_->aiExplain();
     host_.Drain();
-    expectAsked("ai-explain-secret");
+    expectAsked<ai::ConfirmAIExplainSecret>();
   }
 }
 
@@ -181,7 +185,7 @@ TEST_F(AISecretsAgentTest, ChangeReviewAsksFirst) {
     app_->reviewAsk();
     host_.Drain();
     EXPECT_FALSE(app_->reviewBusy);
-    expectAsked("ai-review-secret");
+    expectAsked<review::ConfirmAIReviewSecret>();
   }
 }
 
@@ -197,7 +201,7 @@ TEST_F(AISecretsAgentTest, BranchReviewAsksFirst) {
     ASSERT_EQ(app_->branchReviewBase, "main");
     app_->sendBranchReview();
     host_.Drain();
-    expectAsked("ai-branch-review-secret");
+    expectAsked<branchreview::ConfirmAIBranchReviewSecret>();
   }
   // Send anyway sends the removed token.
   reset();
@@ -207,7 +211,7 @@ TEST_F(AISecretsAgentTest, BranchReviewAsksFirst) {
   app_->openBranchReview();
   host_.Drain();
   app_->sendBranchReview();
-  ASSERT_EQ(app_->confirmKind(), "ai-branch-review-secret");
+  ASSERT_TRUE(app_->confirming<branchreview::ConfirmAIBranchReviewSecret>());
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(app_->branchReviewErrCode, "") << app_->branchReviewErrText;

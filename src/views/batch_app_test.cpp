@@ -10,9 +10,11 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_repo_fixture.h"
+#include "views/batch/confirms.h"
 #include "views/batch/requests.h"
 #include "views/framework/confirm.h"
 #include "views/git_app_fixture.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/requests.h"
 
 namespace larkspire::views {
@@ -29,7 +31,8 @@ TEST_F(BatchRepoAppTest, PlantedLockFilesAreListedConfirmedAndCleared) {
   for (const auto& rel : planted) repo_.Write(".git/" + rel, "");
   app_->requests.ask(workbench::OpenLockRecovery{});
   host_.Drain();
-  ASSERT_EQ(app_->gitLocks.size(), 3u);
+  ASSERT_TRUE(app_->confirming<workbench::ConfirmClearGitLocks>());
+  ASSERT_EQ(app_->confirming<workbench::ConfirmClearGitLocks>()->locks.size(), 3u);
   for (const auto& rel : planted) {
     EXPECT_TRUE(fs::exists(repo_.Path(".git/" + rel))) << "nothing goes before the answer";
   }
@@ -43,9 +46,8 @@ TEST_F(BatchRepoAppTest, PlantedLockFilesAreListedConfirmedAndCleared) {
   EXPECT_NE(note.find("\nindex.lock · "), std::string::npos);
   EXPECT_NE(note.find("\nrefs/heads/topic.lock · "), std::string::npos);
 
-  accept("clear-git-locks");
+  accept<workbench::ConfirmClearGitLocks>();
   for (const auto& rel : planted) EXPECT_FALSE(fs::exists(repo_.Path(".git/" + rel))) << rel;
-  EXPECT_TRUE(app_->gitLocks.empty());
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchLockCleared("3"));
 
   // Nothing left: a toast and no dialog.
@@ -82,13 +84,14 @@ TEST_F(BatchRepoAppTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   app_->requests.ask(batch::Retry{});
   host_.Drain();
   EXPECT_FALSE(app_->gitBatchOpen);
-  ASSERT_EQ(app_->gitLocks.size(), 1u);
+  ASSERT_TRUE(app_->confirming<batch::ConfirmRetryBatchLocks>());
+  ASSERT_EQ(app_->confirming<batch::ConfirmRetryBatchLocks>()->locks.size(), 1u);
   EXPECT_TRUE(fs::exists(repo_.Path(".git/index.lock")));
   const auto shown = pendingConfirm(*app_, false);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->message, L::WorkbenchBatchRetryMessage("1", std::to_string(failed)));
 
-  accept("retry-batch-locks");
+  accept<batch::ConfirmRetryBatchLocks>();
   EXPECT_FALSE(fs::exists(repo_.Path(".git/index.lock")));
   EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "a.txt\nb.txt\n");
   ASSERT_TRUE(app_->gitBatchOutcome);
@@ -133,7 +136,7 @@ TEST_F(BatchRepoAppTest, DeletesOnlyMergedBranchesButTheCurrentAndOnesInUse) {
   ASSERT_FALSE(app_->gitBranches.empty());
 
   app_->requestDeleteMergedBranches();
-  accept("delete-merged-branches");
+  accept<batch::ConfirmDeleteMergedBranches>();
   EXPECT_EQ(branches(), "in-worktree\nmain\nunmerged\n");
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchMergedBranchesDeleted("2"));
   EXPECT_EQ(app_->errorMsg(), "");
@@ -150,7 +153,7 @@ TEST_F(BatchRepoAppTest, DeleteMergedAsksWhileNoScreenHasReadTheBranchList) {
   ASSERT_FALSE(app_->gitBranchesLoaded);  // the tab shown draws no branch list
 
   app_->requestDeleteMergedBranches();
-  accept("delete-merged-branches");
+  accept<batch::ConfirmDeleteMergedBranches>();
   EXPECT_EQ(branches(), "main\n");
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchMergedBranchesDeleted("1"));
 }

@@ -13,6 +13,7 @@
 #include "testing/temp_repo.h"
 #include "views/bisectrun/bisectrun_fixture.h"
 #include "views/git_app_fixture.h"
+#include "views/operations/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -29,7 +30,7 @@ class BisectRunAppTest : public BisectRunOn<GitAppTest> {
     EXPECT_TRUE(app_->bisectRunCanAbort());
     app_->requestAbortBisectRun();
     EXPECT_FALSE(app_->bisectRunOpen);
-    EXPECT_EQ(app_->confirmKind(), "abort-operation");
+    EXPECT_TRUE(app_->confirming<operations::ConfirmAbortOperation>());
     app_->confirmAccept();
     host_.Drain();
     expectRestored();
@@ -145,7 +146,7 @@ TEST_F(BisectRunThreadsTest, CancelDuringTheCommandPausesTheBisectAndKeepsTheCou
   EXPECT_TRUE(app_->bisectRunCanAbort());
   EXPECT_NE(repo_.Git({"bisect", "log"}).find("git bisect start"), std::string::npos);
   app_->requestAbortBisectRun();
-  EXPECT_EQ(app_->confirmKind(), "abort-operation");
+  EXPECT_TRUE(app_->confirming<operations::ConfirmAbortOperation>());
   app_->confirmAccept();
   drainAll();
   app_->refreshGit();

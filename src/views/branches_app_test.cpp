@@ -15,6 +15,7 @@
 #include "views/branches/branch_list_fixture.h"
 #include "views/branches/branches_memory.h"
 #include "views/branches/branches_repo_fixture.h"
+#include "views/branches/confirms.h"
 #include "views/branches/requests.h"
 #include "views/git_app_fixture.h"
 #include "views/remotes/requests.h"
@@ -152,11 +153,11 @@ TEST_F(BranchesRepoWindowTest, LocalDeletesHonourWorktreesAndUnmergedWork) {
 
   // one merged branch
   app_->requestDeleteBranch("merged");
-  accept("delete-branch");
+  accept<branches::ConfirmDeleteBranch>();
   EXPECT_FALSE(hasRef("refs/heads/merged"));
   // unmerged work is kept and Git's refusal shown
   app_->requestDeleteBranch("unmerged");
-  accept("delete-branch");
+  accept<branches::ConfirmDeleteBranch>();
   EXPECT_TRUE(hasRef("refs/heads/unmerged"));
   EXPECT_FALSE(app_->errorMsg().empty());
 
@@ -166,7 +167,7 @@ TEST_F(BranchesRepoWindowTest, LocalDeletesHonourWorktreesAndUnmergedWork) {
   const std::vector<std::string> names = app_->selectedLocalBranchesForDelete();
   EXPECT_EQ(names, (std::vector<std::string>{"held", "merged2", "unmerged"}));
   app_->requestDeleteBranches(names);
-  accept("delete-branches");
+  accept<branches::ConfirmDeleteBranches>();
   EXPECT_FALSE(hasRef("refs/heads/merged2"));
   EXPECT_TRUE(hasRef("refs/heads/held"));
   EXPECT_TRUE(hasRef("refs/heads/unmerged"));
@@ -200,28 +201,28 @@ TEST_F(BranchesRepoWindowTest, RemoteDeletes) {
 
   // one branch on the remote named with a "/"
   app_->requestDeleteRemoteBranch("team/one", "gone1");
-  accept("delete-remote-branch");
+  accept<branches::ConfirmDeleteRemoteBranch>();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(bareHas(team_, "gone1"));
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteRemoteBranchDone("team/one/gone1"));
 
   // several; a name that does not split is left out silently
   app_->requestDeleteRemoteBranches({"team/one/gone2", "nosplit", "team/one/gone3"});
-  accept("delete-remote-branches");
+  accept<branches::ConfirmDeleteRemoteBranches>();
   EXPECT_FALSE(bareHas(team_, "gone2"));
   EXPECT_FALSE(bareHas(team_, "gone3"));
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchDeleteRemoteBranchesDone("2"));
 
   // local and remote: an unmerged local branch stops before the remote
   app_->requestDeleteBranchAndRemote("unmerged", "origin", "unmerged");
-  accept("delete-branch-and-remote");
+  accept<branches::ConfirmDeleteBranchAndRemote>();
   EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_TRUE(hasRef("refs/heads/unmerged"));
   EXPECT_TRUE(bareHas(origin_, "unmerged"));
 
   app_->clearError();
   app_->requestDeleteBranchAndRemote("withremote", "origin", "withremote");
-  accept("delete-branch-and-remote");
+  accept<branches::ConfirmDeleteBranchAndRemote>();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(hasRef("refs/heads/withremote"));
   EXPECT_FALSE(bareHas(origin_, "withremote"));

@@ -6,9 +6,11 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "locales/catalog_gen.h"
 #include "views/shortcuts.h"
+#include "views/tags/confirms.h"
 #include "views/test_fakes.h"
 #include "views/workbench/confirms.h"
 
@@ -232,16 +234,44 @@ TEST(Dialogs, OneNameTwiceFailsAtRegistration) {
   EXPECT_EQ(dialogEntry(*app, kConfirmDialog)->rank, rank);  // the first stays
   EXPECT_NO_THROW(app->dialogTable.add(DialogID{"NewDialog"}, 5, never, [] {}));
 
-  // A banner action's rows share its label; another label under the same
-  // name is a second owner's.
+  // A banner action is registered once, whatever the label: one button
+  // shown at several ranks is one registration with several places.
   BannerRows rows;
   constexpr BannerAction retry{"Retry"};
   auto label = [] { return std::string("Retry"); };
   auto other = [] { return std::string("Close"); };
-  rows.add(10, {retry, +label, never, [] {}});
-  EXPECT_NO_THROW(rows.add(20, {retry, +label, nullptr, [] {}}));
+  int pressed = 0;
+  rows.add(retry, +label, {{10, never, [] {}}, {20, nullptr, [&pressed] { ++pressed; }}});
+  EXPECT_THROW(rows.add(30, {retry, +label, nullptr, [] {}}), std::logic_error);
   EXPECT_THROW(rows.add(30, {retry, +other, nullptr, [] {}}), std::logic_error);
-  EXPECT_EQ(rows.buttons().size(), 1u);
+  EXPECT_THROW(rows.add(retry, +label, {{40, nullptr, [] {}}}), std::logic_error);
+  EXPECT_EQ(rows.buttons(), (std::vector<BannerButton>{{retry, +label}}));
+  EXPECT_TRUE(rows.press(retry));
+  EXPECT_EQ(pressed, 1) << "the place that holds runs; the failed registrations added none";
+}
+
+// A confirmation kind has one row and one operation: registering either
+// again throws, whether two features chose one kind or one did it twice; an
+// empty operation takes the registration away, so another may take its
+// place.
+TEST(Confirm, AKindRegisteredTwiceFailsAtRegistration) {
+  FakeHost host;
+  auto app = newTestApp(&host);  // every feature's kinds: none twice
+  using Tag = tags::ConfirmDeleteTag;
+  ASSERT_TRUE(app->confirmActions.has<Tag>());
+  EXPECT_THROW(app->confirmRows.add<Tag>({}), std::logic_error);
+  EXPECT_THROW(app->confirmActions.add<Tag>([](const Tag&) {}), std::logic_error);
+
+  int runs = 0;
+  app->confirmActions.add<Tag>(nullptr);
+  EXPECT_FALSE(app->confirmActions.has<Tag>());
+  EXPECT_NO_THROW(app->confirmActions.add<Tag>([&runs](const Tag&) { ++runs; }));
+  app->requestConfirm(Tag{"v1"});
+  auto shown = pendingConfirm(*app, false);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->title, locales::WorkbenchDeleteTagTitle()) << "the first row stays";
+  app->confirmAccept();
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(Shortcuts, TheTableDrivesTheCommands) {

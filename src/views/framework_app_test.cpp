@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/lists.h"
 #include "views/framework/prompts_fixture.h"
+#include "views/push/confirms.h"
 #include "views/test_fakes.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -298,12 +301,13 @@ TEST(ErrorBanner, WhereButtonsLead) {
   EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Changes);
 
   for (auto [action, kind] :
-       {std::pair{kForcePushAction, "force-push"}, std::pair{kSetUpstreamAction, "push-upstream"},
-        std::pair{kHookSkipAction, "skip-hooks"}}) {
+       {std::pair<BannerAction, std::type_index>{kForcePushAction, typeid(push::ConfirmForcePush)},
+        {kSetUpstreamAction, typeid(push::ConfirmPushUpstream)},
+        {kHookSkipAction, typeid(workbench::ConfirmSkipHooks)}}) {
     app->confirmCancel();
     app->pressBannerAction(action);
-    EXPECT_TRUE(app->confirmOpen()) << kind;
-    EXPECT_EQ(app->confirmKind(), kind);
+    EXPECT_TRUE(app->confirmOpen()) << action.name;
+    EXPECT_EQ(app->confirmType(), kind) << action.name;
   }
 
   app->pressBannerAction(kGitOutputAction);

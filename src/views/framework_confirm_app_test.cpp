@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <typeindex>
+#include <utility>
 
 #include "locales/catalog_gen.h"
 #include "views/ai/confirms.h"
@@ -39,6 +42,14 @@ model::Worktree tracking(std::string upstream, int64_t ahead) {
   w.Upstream = std::move(upstream);
   w.Ahead = ahead;
   return w;
+}
+
+// Another's lock of path.
+model::LFSLock lockOf(std::string path, std::string owner) {
+  model::LFSLock lock;
+  lock.Path = std::move(path);
+  lock.Owner = std::move(owner);
+  return lock;
 }
 
 // A kind no feature registers.
@@ -102,37 +113,27 @@ TEST(Confirm, TextsOfTheKinds) {
       {"remote with a longer name tracked", remotes::ConfirmDeleteRemote{"origin"},
        [](App& a) { a.gitStatus = tracking("origin2/main", 0); }, L::WorkbenchDeleteRemoteTitle(),
        L::WorkbenchDeleteRemoteMessage("origin"), "", L::WorkbenchDeleteRemote()},
-      {"long base cut to 12", operations::ConfirmInteractiveRebase{},
-       [](App& a) { a.rebaseStartBase = "  0123456789abcdef\n"; },
-       L::WorkbenchInteractiveRebaseTitle(), L::WorkbenchInteractiveRebaseMessage("0123456789ab"),
-       L::WorkbenchInteractiveRebaseNote(), L::WorkbenchInteractiveRebaseAction()},
-      {"short base whole", operations::ConfirmInteractiveRebase{},
-       [](App& a) { a.rebaseStartBase = "HEAD~3"; }, L::WorkbenchInteractiveRebaseTitle(),
-       L::WorkbenchInteractiveRebaseMessage("HEAD~3"), L::WorkbenchInteractiveRebaseNote(),
+      {"long base cut to 12", operations::ConfirmInteractiveRebase{"  0123456789abcdef\n"},
+       [](App&) {}, L::WorkbenchInteractiveRebaseTitle(),
+       L::WorkbenchInteractiveRebaseMessage("0123456789ab"), L::WorkbenchInteractiveRebaseNote(),
        L::WorkbenchInteractiveRebaseAction()},
-      {"root", operations::ConfirmInteractiveRebase{}, [](App& a) { a.rebaseStartRoot = true; },
+      {"short base whole", operations::ConfirmInteractiveRebase{"HEAD~3"}, [](App&) {},
+       L::WorkbenchInteractiveRebaseTitle(), L::WorkbenchInteractiveRebaseMessage("HEAD~3"),
+       L::WorkbenchInteractiveRebaseNote(), L::WorkbenchInteractiveRebaseAction()},
+      {"root", operations::ConfirmInteractiveRebase{.root = true}, [](App&) {},
        L::WorkbenchInteractiveRebaseTitle(), L::WorkbenchInteractiveRebaseRootMessage(),
        L::WorkbenchInteractiveRebaseNote(), L::WorkbenchInteractiveRebaseAction()},
       {"no conflicts left out", workbench::ConfirmDiscardUnstaged{{"a", "b"}}, [](App&) {},
        L::WorkbenchDiscardUnstagedTitle(), L::WorkbenchDiscardUnstagedMessage("2"),
        L::ModalSnapshotNote(), L::WorkbenchDiscardUnstagedAction()},
-      {"three conflicts left out", workbench::ConfirmDiscardUnstaged{},
-       [](App& a) { a.confirmConflicts = 3; }, L::WorkbenchDiscardUnstagedTitle(),
-       L::WorkbenchDiscardUnstagedMessage("0"),
+      {"three conflicts left out", workbench::ConfirmDiscardUnstaged{.conflicts = 3}, [](App&) {},
+       L::WorkbenchDiscardUnstagedTitle(), L::WorkbenchDiscardUnstagedMessage("0"),
        L::ModalSnapshotNote() + " " + L::WorkbenchDiscardUnstagedConflicts("3"),
        L::WorkbenchDiscardUnstagedAction()},
-      {"blank owner", lfs::ConfirmLFSUnlockForce{},
-       [](App& a) {
-         a.confirmLFSLock.Path = "big.bin";
-         a.confirmLFSLock.Owner = "  ";
-       },
+      {"blank owner", lfs::ConfirmLFSUnlockForce{lockOf("big.bin", "  ")}, [](App&) {},
        L::WorkbenchLFSForceUnlockTitle(), L::WorkbenchLFSForceUnlockUnknownOwner("big.bin"),
        "big.bin", L::WorkbenchLFSForceUnlock()},
-      {"owner trimmed", lfs::ConfirmLFSUnlockForce{},
-       [](App& a) {
-         a.confirmLFSLock.Path = "big.bin";
-         a.confirmLFSLock.Owner = " ana ";
-       },
+      {"owner trimmed", lfs::ConfirmLFSUnlockForce{lockOf("big.bin", " ana ")}, [](App&) {},
        L::WorkbenchLFSForceUnlockTitle(), L::WorkbenchLFSForceUnlockMessage("big.bin", "ana"),
        "big.bin", L::WorkbenchLFSForceUnlock()},
       {"message on a second line",
@@ -154,14 +155,11 @@ TEST(Confirm, TextsOfTheKinds) {
       {"count as decimal text", tags::ConfirmDeleteTags{std::vector<std::string>(12, "v")},
        [](App&) {}, L::WorkbenchDeleteTagsTitle(), L::WorkbenchDeleteTagsMessage("12"),
        L::WorkbenchDeleteTagsNote(), L::WorkbenchDeleteTagsAction()},
-      {"mailbox by its file name", patches::ConfirmApplyMailbox{},
-       [](App& a) { a.pendingMailboxPath = "/tmp/in/series.mbox"; },
+      {"mailbox by its file name", patches::ConfirmApplyMailbox{"/tmp/in/series.mbox"}, [](App&) {},
        L::WorkbenchApplyMailboxTitle(), L::WorkbenchApplyMailboxMessage("series.mbox"),
        L::WorkbenchApplyMailboxNote(), L::WorkbenchApplyMailbox()},
-      {"plural count of repositories", workspace::ConfirmWorkspaceBulkPull{},
-       [](App& a) {
-         a.bulkSyncPending = {"/r/a", "/r/b", "/r/c"};
-       },
+      {"plural count of repositories",
+       workspace::ConfirmWorkspaceBulkPull{{"/r/a", "/r/b", "/r/c"}}, [](App&) {},
        L::WorkspaceBulkPullTitle(), L::WorkspaceBulkPullMessage(3), L::WorkspaceBulkPullNote(),
        L::WorkspaceBulkPullAction(), false},
       {"ref snapshot", recovery::ConfirmRestoreSnapshot{},
@@ -178,10 +176,7 @@ TEST(Confirm, TextsOfTheKinds) {
        },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryNoLocks("2"), "",
        L::WorkbenchBatchRetryAction()},
-      {"locks, no outcome", batch::ConfirmRetryBatchLocks{},
-       [](App& a) {
-         a.gitLocks = {{"index.lock", {}, 0}};
-       },
+      {"locks, no outcome", batch::ConfirmRetryBatchLocks{{{"index.lock", {}, 0}}}, [](App&) {},
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryMessage("1", "0"), "index.lock · —",
        L::WorkbenchBatchRetryAction()},
       {"operation by name", operations::ConfirmAbortOperation{},
@@ -194,11 +189,11 @@ TEST(Confirm, TextsOfTheKinds) {
       {"patterns trimmed and once each", gitconfig::ConfirmApplySparse{},
        [](App& a) { a.sparseText = " src/\n\n docs/ \r\nsrc/\n"; }, L::WorkbenchSparseApplyTitle(),
        L::WorkbenchSparseApplyMessage(2), L::WorkbenchSparseWarning(), L::WorkbenchSparseApply()},
-      {"action named by the review event", pullrequests::ConfirmReviewPullRequest{},
+      {"action named by the review event",
+       pullrequests::ConfirmReviewPullRequest{"request_changes"},
        [](App& a) {
          a.forgeDetail.Title = "Add tags";
          a.forgeDetailFor = 42;
-         a.forgeReviewEvent = "request_changes";
        },
        L::WorkbenchPullRequestReviewConfirmTitle(),
        L::WorkbenchPullRequestReviewConfirmMessage(L::WorkbenchPullRequestReviewRequestChanges(),
@@ -209,8 +204,9 @@ TEST(Confirm, TextsOfTheKinds) {
     SCOPED_TRACE(std::string(c.kind.kind()) + ": " + c.name);
     FakeHost host;
     auto app = newTestApp(&host);
-    // as the kind's feature would
-    app->confirmActions.add(c.kind.type(), c.kind.kind(), [](const AnyConfirm&) {});
+    // as the kind's feature would, with a stand-in for its operation
+    app->confirmActions.add(c.kind.type(), nullptr);
+    app->confirmActions.add(c.kind.type(), [](const AnyConfirm&) {});
     c.set(*app);
     app->requestConfirm(c.kind);
     auto v = pendingConfirm(*app, false);
@@ -228,11 +224,16 @@ TEST(Confirm, TextsOfTheKinds) {
 TEST(Confirm, EveryKindBelongsToOneWindow) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->forgeReviewEvent = "approve";  // the review's action is named by its event
   for (const AnyConfirm& kind : confirmKinds(*app)) {
     SCOPED_TRACE(std::string(kind.kind()));
-    app->requestConfirm(kind);
-    const bool settings = kind.kind() == "clear-notes" || kind.kind() == "reset-settings";
+    if (kind.type() == typeid(pullrequests::ConfirmReviewPullRequest)) {
+      // the review's action is named by its event
+      app->requestConfirm(pullrequests::ConfirmReviewPullRequest{"approve"});
+    } else {
+      app->requestConfirm(kind);
+    }
+    const bool settings = kind.type() == typeid(settings::ConfirmClearNotes) ||
+                          kind.type() == typeid(settings::ConfirmResetSettings);
     auto own = pendingConfirm(*app, settings);
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->title.empty());
@@ -250,9 +251,9 @@ TEST(Confirm, EveryKindBelongsToOneWindow) {
 TEST(Confirm, EveryRegisteredOperationHasARowAndEveryRowAnOperation) {
   FakeHost host;
   auto app = newTestApp(&host);
-  std::vector<std::string_view> rows;
-  for (const AnyConfirm& kind : confirmKinds(*app)) rows.push_back(kind.kind());
-  std::vector<std::string_view> operations = app->confirmActions.kinds();
+  std::vector<std::type_index> rows;
+  for (const AnyConfirm& kind : confirmKinds(*app)) rows.push_back(kind.type());
+  std::vector<std::type_index> operations = app->confirmActions.kinds();
   std::sort(rows.begin(), rows.end());
   std::sort(operations.begin(), operations.end());
   EXPECT_FALSE(rows.empty());
@@ -268,17 +269,13 @@ TEST(Confirm, SettingsKindWaitsForTheSettingsWindow) {
     EXPECT_TRUE(out.dialogs.empty());
   }
   EXPECT_TRUE(app->confirmOpen());
-  EXPECT_EQ(app->confirmKind(), "reset-settings");
+  EXPECT_TRUE(app->confirming<settings::ConfirmResetSettings>());
   EXPECT_TRUE(confirmDrawnBy(*app, true));
 }
 
-TEST(Confirm, ClosingClearsTheSubjectButKeepsLockSubmoduleAndRerere) {
+TEST(Confirm, ClosingDropsTheValueWithItsSubject) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->confirmConflicts = 3;
-  app->confirmLFSLock.Path = "big.bin";
-  app->confirmSubmodulePath = "sub";
-  app->confirmRererePath = "r.txt";
   app->requestConfirm(workbench::ConfirmDiscard{.paths = {"a", "b"}});
   auto order = beginFrame(*app, {1300}, {}).dialogs;
   ASSERT_EQ(order, std::vector<DialogID>{kConfirmDialog});
@@ -287,12 +284,8 @@ TEST(Confirm, ClosingClearsTheSubjectButKeepsLockSubmoduleAndRerere) {
 
   EXPECT_TRUE(closeTopDialog(*app, order));  // Escape
   EXPECT_FALSE(app->confirmOpen());
-  EXPECT_EQ(app->confirmKind(), "");
+  EXPECT_EQ(app->confirmType(), typeid(void));
   EXPECT_FALSE(app->confirming<workbench::ConfirmDiscard>());  // the value goes with it
-  EXPECT_EQ(app->confirmConflicts, 0);
-  EXPECT_EQ(app->confirmLFSLock.Path, "big.bin");
-  EXPECT_EQ(app->confirmSubmodulePath, "sub");
-  EXPECT_EQ(app->confirmRererePath, "r.txt");
 }
 
 // A frame leaves a confirmation asked right after another closed alone, and
@@ -310,7 +303,7 @@ TEST(Confirm, FrameSettlesOnlyAClosedConfirmation) {
 
   app->confirmCancel();
   beginFrame(*app, {1300}, {});
-  EXPECT_EQ(app->confirmKind(), "");
+  EXPECT_EQ(app->confirmType(), typeid(void));
   EXPECT_FALSE(app->confirming<remotes::ConfirmDeleteRemote>());
 }
 
@@ -318,6 +311,7 @@ TEST(Confirm, DisabledActionLeavesTheDialogOpen) {
   FakeHost host;
   auto app = newTestApp(&host);
   int runs = 0;
+  app->confirmActions.add<ai::ConfirmAICommit>(nullptr);
   app->confirmActions.add<ai::ConfirmAICommit>([&runs](const ai::ConfirmAICommit&) { ++runs; });
   app->requestConfirm(ai::ConfirmAICommit{});
   app->confirmAccept();
@@ -328,7 +322,7 @@ TEST(Confirm, DisabledActionLeavesTheDialogOpen) {
   app->confirmAccept();
   EXPECT_FALSE(app->confirmOpen());
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(app->confirmKind(), "");
+  EXPECT_EQ(app->confirmType(), typeid(void));
 }
 
 // A kind runs only what its feature registered: without an operation the
@@ -352,17 +346,16 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     SCOPED_TRACE(c.name);
     FakeHost host;
     auto app = newTestApp(&host);
-    std::vector<std::string> seen;  // the kind of the value each run saw
-    if (!c.registerInTest && !c.enabled) {
+    std::vector<std::type_index> seen;  // the kind of the value each run saw
+    if (!c.enabled || c.registerInTest) {
       // as before the screen owning it registers it
-      app->confirmActions.add(c.kind.type(), c.kind.kind(), nullptr);
+      app->confirmActions.add(c.kind.type(), nullptr);
     }
     if (c.registerInTest) {
-      app->confirmActions.add(c.kind.type(), c.kind.kind(),
-                              [&seen, &a = *app](const AnyConfirm& run) {
-                                EXPECT_FALSE(a.confirmOpen());
-                                seen.push_back(std::string(run.kind()));
-                              });
+      app->confirmActions.add(c.kind.type(), [&seen, &a = *app](const AnyConfirm& run) {
+        EXPECT_FALSE(a.confirmOpen());
+        seen.push_back(run.type());
+      });
     }
     EXPECT_EQ(app->confirmActions.has(c.kind.type()), c.enabled);
     app->requestConfirm(c.kind);
@@ -373,10 +366,10 @@ TEST(Confirm, OnlyARegisteredOperationRuns) {
     EXPECT_EQ(app->confirmOpen(), !c.enabled) << "a disabled action closes nothing";
     app->confirmAccept();  // closed now, or still disabled: runs nothing
     if (c.registerInTest) {
-      EXPECT_EQ(seen, (std::vector<std::string>{std::string(c.kind.kind())}));
+      EXPECT_EQ(seen, std::vector<std::type_index>{c.kind.type()});
     }
     if (!c.enabled) {
-      EXPECT_EQ(app->confirmKind(), c.kind.kind()) << "the value stays while pending";
+      EXPECT_EQ(app->confirmType(), c.kind.type()) << "the value stays while pending";
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/batch/confirms.h"
 #include "views/framework/format.h"
 #include "views/git_app_fixture.h"
 #include "views/health/health_fixture.h"
@@ -67,7 +68,7 @@ TEST_F(HealthAppWindowTest, AMergedBranchFindingIsRepairedAndTheScanRepeats) {
   ASSERT_EQ(merged->Action, "delete-merged");
 
   app_->doctorAction(merged->Action, merged->ActionRef);
-  EXPECT_EQ(app_->confirmKind(), "delete-merged-branches");
+  EXPECT_TRUE(app_->confirming<batch::ConfirmDeleteMergedBranches>());
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(repo_.Git({"branch", "--list", "done"}), "");

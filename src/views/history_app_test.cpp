@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "base/strings.h"
@@ -29,6 +30,7 @@
 #include "views/history/confirms.h"
 #include "views/history/history_list.h"
 #include "views/history/history_list_fixture.h"
+#include "views/recovery/confirms.h"
 #include "views/recovery/confirms_fixture.h"
 #include "views/session/repo_memory.h"
 #include "views/test_fakes.h"
@@ -276,10 +278,10 @@ TEST_F(HistoryListWindowTest, RowMenu) {
   app_->gitCommitSelection.clear();
   auto menu = app_->historyRowMenu(2);
   // Each reset asks for its own confirmation with the commit cut to 12.
-  const std::map<std::string, std::string> resetKinds = {
-      {L::WorkbenchReflogSoftReset(), "reflog-soft-reset"},
-      {L::WorkbenchMixedReset(), "history-mixed-reset"},
-      {L::WorkbenchHardReset(), "history-hard-reset"}};
+  const std::map<std::string, std::type_index> resetKinds = {
+      {L::WorkbenchReflogSoftReset(), typeid(recovery::ConfirmReflogSoftReset)},
+      {L::WorkbenchMixedReset(), typeid(recovery::ConfirmHistoryMixedReset)},
+      {L::WorkbenchHardReset(), typeid(recovery::ConfirmHistoryHardReset)}};
   size_t resetsRun = 0;
   for (const auto& item : menu) {
     const bool action =
@@ -290,7 +292,7 @@ TEST_F(HistoryListWindowTest, RowMenu) {
     if (auto reset = resetKinds.find(item.label); reset != resetKinds.end()) {
       EXPECT_TRUE(item.enabled);
       item.run();
-      EXPECT_EQ(app_->confirmKind(), reset->second) << item.label;
+      EXPECT_EQ(app_->confirmType(), reset->second) << item.label;
       EXPECT_EQ(pendingResetCommit(*app_), hash(2).substr(0, 12));
       app_->confirmCancel();
       ++resetsRun;

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
 #include "views/git_app_fixture.h"
+#include "views/operations/confirms.h"
 #include "views/operations/operations_repo_fixture.h"
 #include "views/test_fakes.h"
 
@@ -30,7 +31,7 @@ TEST_F(OperationsRepoWindowTest, EachKindAbortsAndTheUndoBringsTheStopBack) {
     stop(kind);
     const testing::TreeState stopped = testing::TreeStateOf(*repo_);
     app_->requestAbortOperation();
-    EXPECT_EQ(app_->confirmKind(), "abort-operation");
+    EXPECT_TRUE(app_->confirming<operations::ConfirmAbortOperation>());
     accept();
     EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(op().Kind, "");

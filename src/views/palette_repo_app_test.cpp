@@ -10,6 +10,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/git_app_fixture.h"
+#include "views/operations/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(PaletteRepoTest, AMergeCannotBeSkippedAndAbortAsksFirst) {
   choose("abort", L::WorkbenchAbort());
   app_->runPaletteSelection();
   EXPECT_FALSE(app_->paletteOpen);
-  EXPECT_EQ(app_->confirmKind(), "abort-operation");
+  EXPECT_TRUE(app_->confirming<operations::ConfirmAbortOperation>());
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(app_->gitStatus->Operation.Kind, "");

@@ -10,6 +10,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/git_app_fixture.h"
+#include "views/patches/confirms.h"
 #include "views/patches/patches_repo_fixture.h"
 #include "views/test_fakes.h"
 
@@ -44,10 +45,10 @@ TEST_F(PatchesRepoWindowTest, AMailboxThatConflictsStopsAfterItsFirstPatch) {
   host_.pickFileAnswer = mbox;
   app_->ApplyMailbox();
   ASSERT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "apply-mailbox");
-  EXPECT_EQ(app_->pendingMailboxPath, mbox);
+  const auto* asked = app_->confirming<patches::ConfirmApplyMailbox>();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->path, mbox);
   app_->confirmAccept();
-  EXPECT_TRUE(app_->pendingMailboxPath.empty());
   host_.Drain();
 
   // The conflict's banner outlives the status read that shows the am.

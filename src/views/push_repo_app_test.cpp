@@ -23,6 +23,7 @@
 #include "locales/catalog_gen.h"
 #include "model/snapshot.h"
 #include "views/git_app_fixture.h"
+#include "views/push/confirms.h"
 #include "views/remotes/requests.h"
 
 namespace larkspire::views {
@@ -126,7 +127,7 @@ TEST_F(PushRepoTest, BranchWithoutUpstreamAsksThenSetsIt) {
   const std::string head = repo_.CommitFile("t.txt", "t\n", "topic");
   open(repo_.Root());
   push();
-  EXPECT_EQ(app_->confirmKind(), "push-upstream");
+  EXPECT_TRUE(app_->confirming<push::ConfirmPushUpstream>());
   EXPECT_TRUE(tip(origin_, "refs/heads/topic").empty()) << "nothing before consent";
   accept();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
@@ -209,7 +210,7 @@ TEST_F(PushRepoTest, TrackingAnotherNameFollowsPushDefault) {
   push();
   ASSERT_EQ(offers(), "own tracked ");
   app_->pressBannerAction(kPushTrackedAction);
-  EXPECT_EQ(app_->confirmKind(), "push-tracked");
+  EXPECT_TRUE(app_->confirming<push::ConfirmPushTracked>());
   EXPECT_EQ(tip(origin_, "refs/heads/main"), main) << "nothing before consent";
   accept();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
@@ -299,7 +300,7 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   }
   ASSERT_TRUE(forceOffered);
   app_->pressBannerAction(kForcePushAction);
-  EXPECT_EQ(app_->confirmKind(), "force-push");
+  EXPECT_TRUE(app_->confirming<push::ConfirmForcePush>());
   accept();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/main"), mine);
@@ -532,7 +533,7 @@ TEST_F(PushCancelTest, RemoteThatNeverAnswersIsStoppedByCancelSync) {
 
   app_->runPush({});
   host_.Drain();  // the scan ends; the push starts and waits on the remote
-  ASSERT_TRUE(app_->syncCancel) << app_->errorMsg() << app_->confirmKind();
+  ASSERT_TRUE(app_->syncCancel) << app_->errorMsg();
   EXPECT_EQ(app_->syncOp, "git.push");
   app_->cancelSync();
   host_.Drain();

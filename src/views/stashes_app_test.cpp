@@ -8,6 +8,7 @@
 #include "testing/tree_state.h"
 #include "views/git_app_fixture.h"
 #include "views/recovery/requests.h"
+#include "views/stashes/confirms.h"
 #include "views/stashes/stash_list_fixture.h"
 #include "views/stashes/stash_repo_fixture.h"
 #include "views/test_fakes.h"
@@ -122,7 +123,7 @@ TEST_F(StashRepoWindowTest, DropIsUndoneByteForByte) {
   const testing::TreeState clean = testing::TreeStateOf(repo_);
   app_->gitStashSelected = 0;
   app_->requestDropStash();
-  EXPECT_EQ(app_->confirmKind(), "drop-stash");
+  EXPECT_TRUE(app_->confirming<stashes::ConfirmDropStash>());
   accept();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(stashCount(), 0);

@@ -39,11 +39,7 @@ TEST_F(SubmodulesRepoWindowTest, EveryCompletionIsDroppedForARepositoryNoLongerS
          a.gitSubmodulePath = "x";
          a.addSubmodule();
        }},
-      {"remove",
-       [&](App& a) {
-         a.confirmSubmodulePath = "no-such";
-         a.removeSubmodule();
-       }},
+      {"remove", [&](App& a) { a.removeSubmodule("no-such"); }},
       {"sync", [&](App& a) { a.syncSubmodules(); }},
       {"update", [&](App& a) { a.updateSubmodule("no-such"); }},
       {"update to remote", [&](App& a) { a.updateSubmoduleRemote("no-such"); }},
@@ -113,7 +109,6 @@ TEST_F(SubmodulesRepoWindowTest, AddUpdateSyncAndRemove) {
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchSubmoduleRemoved());
   EXPECT_TRUE(app_->gitSubmodules.empty());
-  EXPECT_EQ(app_->confirmSubmodulePath, "");
 }
 
 }  // namespace

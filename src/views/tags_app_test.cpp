@@ -88,7 +88,7 @@ TEST_F(TagsRepoAppTest, PushAndDeleteOnALocalBareRemote) {
 
   select("v2");
   app_->requestDeleteRemoteTag();
-  ASSERT_EQ(app_->confirmKind(), "delete-remote-tag");
+  ASSERT_TRUE(app_->confirming<tags::ConfirmDeleteRemoteTag>());
   app_->confirmAccept();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();

@@ -542,7 +542,7 @@ TEST_F(DiscardWindowTest, ChosenRowsAndAllUnstagedAreOneBatchUndoneWhole) {
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
 
   app_->requests.ask(workbench::DiscardUnstaged{});
-  EXPECT_EQ(app_->confirmKind(), "discard-unstaged");
+  EXPECT_TRUE(app_->confirming<workbench::ConfirmDiscardUnstaged>());
   app_->confirmAccept();
   EXPECT_EQ(app_->batchOp(), "discard-unstaged");
   host_.Drain();

@@ -70,7 +70,7 @@ TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
   const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestRestoreStashFiles(ref, {"a.txt", "b.sh", "c.txt"});
-  EXPECT_EQ(app_->confirmKind(), "restore-stash-files");
+  EXPECT_TRUE(app_->confirming<workbench::ConfirmRestoreStashFiles>());
   EXPECT_TRUE(host_.tasks.empty() || host_.tasks.back() != "git.stash.restore-paths");
   accept();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
@@ -133,7 +133,7 @@ TEST_F(RestoreTest, OneStashFileAndAMissingOneKeepTheirTargets) {
   const std::string kept = app_->gitLastSnapshot.ID;
   fs::remove(repo_.Path("c.txt"));
   app_->requestRestoreStashFile(ref, "c.txt");
-  EXPECT_EQ(app_->confirmKind(), "restore-stash-file");
+  EXPECT_TRUE(app_->confirming<workbench::ConfirmRestoreStashFile>());
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashFileRestored("c.txt"));
   EXPECT_EQ(repo_.Read("c.txt"), "c stashed\n");
@@ -154,7 +154,7 @@ TEST_F(RestoreTest, AFileOfACommitIsRestoredWithoutTheIndexAndUndone) {
   const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestRestoreCommitFile(first, "a.txt");
-  EXPECT_EQ(app_->confirmKind(), "restore-commit-file");
+  EXPECT_TRUE(app_->confirming<workbench::ConfirmRestoreCommitFile>());
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchCommitFileRestored(
                                   "a.txt", std::string(base::TrimSpace(first)).substr(0, 7)));

@@ -11,6 +11,7 @@
 #include "model/secrets.h"
 #include "views/ai/ai_part.h"
 #include "views/ai/ai_rail_fixture.h"
+#include "views/ai/confirms.h"
 #include "views/ai/requests.h"
 #include "views/framework/confirm.h"
 #include "views/framework/dialogs.h"
@@ -117,7 +118,7 @@ TEST_F(AIRailTest, ASecretInTheChangesAsksBeforeADraft) {
   ai_->reply = "chore: deploy";
   app_->requestAICommit();
   host_.Drain();
-  EXPECT_EQ(app_->confirmKind(), "ai-commit-secret");
+  EXPECT_TRUE(app_->confirming<ai::ConfirmAICommitSecret>());
   auto asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_TRUE(asked->destructive);
@@ -131,7 +132,7 @@ TEST_F(AIRailTest, ASecretInTheChangesAsksBeforeADraft) {
 
   app_->requestAICommit();
   host_.Drain();
-  ASSERT_EQ(app_->confirmKind(), "ai-commit-secret");
+  ASSERT_TRUE(app_->confirming<ai::ConfirmAICommitSecret>());
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(ai_->drafted.size(), 1u);
@@ -140,7 +141,7 @@ TEST_F(AIRailTest, ASecretInTheChangesAsksBeforeADraft) {
   app_->retryAISuggestion();
   host_.Drain();
   EXPECT_EQ(ai_->prepared.size(), 3u);
-  EXPECT_EQ(app_->confirmKind(), "ai-commit-secret");
+  EXPECT_TRUE(app_->confirming<ai::ConfirmAICommitSecret>());
   EXPECT_EQ(ai_->drafted.size(), 1u);
   app_->confirmCancel();
 

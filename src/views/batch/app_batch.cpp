@@ -2,6 +2,7 @@
 // run the batch's action again on the paths that failed.
 
 #include <memory>
+#include <utility>
 
 #include "views/batch/batch_part.h"
 #include "views/batch/confirms.h"
@@ -56,10 +57,9 @@ void BatchPart::prepareBatchRetry() {
         }
         // The outcome went with its repository: nothing left to retry.
         if (!session().gitBatchOutcome) return;
-        session().gitLocks = std::move(*found);
         session().gitBatchOpen = false;
         // Also without locks: both buttons go through the same dialog.
-        session().requestConfirm(batch::ConfirmRetryBatchLocks{});
+        session().requestConfirm(batch::ConfirmRetryBatchLocks{std::move(*found)});
         session().refresh();
       });
 }
@@ -73,7 +73,6 @@ void BatchPart::retryBatchFailed() {
   if (action == "discard" ? !discards : !staging) return;
   std::vector<std::string> paths = session().gitBatchOutcome->Failed;
   session().gitBatchOpen = false;
-  session().gitLocks.clear();
   session().beginBatchOp("retry");
 
   struct retried {

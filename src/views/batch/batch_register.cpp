@@ -19,10 +19,12 @@ void addConfirmRows(SessionPart& s) {
        [&s]() {
          std::string failed =
              confirmCount(s.gitBatchOutcome ? s.gitBatchOutcome->Failed.size() : 0);
-         if (s.gitLocks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
-         return L::WorkbenchBatchRetryMessage(confirmCount(s.gitLocks.size()), failed);
+         const auto& locks = s.confirming<batch::ConfirmRetryBatchLocks>()->locks;
+         if (locks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
+         return L::WorkbenchBatchRetryMessage(confirmCount(locks.size()), failed);
        },
-       [&s]() { return lockNote(s.gitLocks); }, []() { return L::WorkbenchBatchRetryAction(); }});
+       [&s]() { return lockNote(s.confirming<batch::ConfirmRetryBatchLocks>()->locks); },
+       []() { return L::WorkbenchBatchRetryAction(); }});
   s.confirmRows.add<batch::ConfirmCleanUntracked>(
       {C::Trash, true, []() { return L::WorkbenchCleanUntrackedTitle(); },
        []() { return L::WorkbenchCleanUntrackedMessage(); },

@@ -32,10 +32,11 @@ class BatchRepoOn : public Base {
     repo_.Commit("start");
   }
 
-  // Accepts the pending confirmation of kind and lets the work finish.
-  void accept(const std::string& kind) {
+  // Accepts the pending confirmation of kind C and lets the work finish.
+  template <ConfirmKind C>
+  void accept() {
     ASSERT_TRUE(app_->confirmOpen());
-    ASSERT_EQ(app_->confirmKind(), kind);
+    ASSERT_TRUE(app_->template confirming<C>());
     app_->confirmAccept();
     host_.Drain();
   }

@@ -14,6 +14,7 @@
 #include "testing/tree_state.h"
 #include "views/batch/batch_part.h"
 #include "views/batch/batch_repo_fixture.h"
+#include "views/batch/confirms.h"
 #include "views/framework/confirm.h"
 #include "views/session/part_fixture.h"
 
@@ -45,7 +46,7 @@ TEST_F(BatchRepoTest, DiscardRetryLeavesItsSnapshotAsTheUndoTarget) {
   const auto shown = pendingConfirm(*app_, false);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->message, L::WorkbenchBatchRetryNoLocks("2"));
-  accept("retry-batch-locks");
+  accept<batch::ConfirmRetryBatchLocks>();
 
   EXPECT_EQ(repo_.Read("a.txt"), "one\n");
   EXPECT_EQ(repo_.Read("tools/run.sh"), "#!/bin/sh\necho run\n");
@@ -73,7 +74,7 @@ TEST_F(BatchRepoTest, CleanUntrackedIsUndoneFromItsUndoTarget) {
   const testing::TreeState before = testing::TreeStateOf(repo_);
 
   app_->requestCleanUntracked();
-  accept("clean-untracked");
+  accept<batch::ConfirmCleanUntracked>();
   EXPECT_FALSE(fs::exists(repo_.Path("notes.txt")));
   EXPECT_FALSE(fs::exists(repo_.Path("deep/er/blob.bin")));
   EXPECT_FALSE(fs::exists(repo_.Path("tools/new.sh")));
@@ -99,7 +100,7 @@ TEST_F(BatchRepoTest, CleanIsOnlyAskedForWithAnUntrackedFile) {
   host_.Drain();
   app_->requestCleanUntracked();
   EXPECT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "clean-untracked");
+  EXPECT_TRUE(app_->confirming<batch::ConfirmCleanUntracked>());
   EXPECT_EQ(repo_.Read("new.txt"), "x\n") << "no Git before the answer";
 }
 
@@ -132,7 +133,7 @@ TEST_F(BatchRepoTest, CleanThatFailsAfterItsSnapshotStillOffersTheUndo) {
   } unstick{repo_.Path("stuck.txt")};
   open(repo_.Root());
   app_->requestCleanUntracked();
-  accept("clean-untracked");
+  accept<batch::ConfirmCleanUntracked>();
 
   EXPECT_NE(app_->errorMsg(), "");
   EXPECT_NE(app_->toastMsg(), L::WorkbenchCleanUntrackedDone());

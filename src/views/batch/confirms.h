@@ -3,6 +3,9 @@
 // The confirmations this feature owns (see views/framework/confirm.h).
 
 #include <string_view>
+#include <vector>
+
+#include "model/repo.h"
 
 namespace larkspire::views::batch {
 
@@ -14,6 +17,7 @@ struct ConfirmDeleteMergedBranches {
 };
 struct ConfirmRetryBatchLocks {
   static constexpr std::string_view kind = "retry-batch-locks";
+  std::vector<model::GitLock> locks{};  // the lock files found; may be none
 };
 
 }  // namespace larkspire::views::batch

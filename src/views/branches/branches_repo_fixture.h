@@ -48,9 +48,10 @@ class BranchesRepoTestOn : public Base {
     repo_.Git({"push", "-q", "team/one", "main"});
   }
 
-  void accept(const std::string& kind) {
+  template <ConfirmKind C>
+  void accept() {
     ASSERT_TRUE(app_->confirmOpen());
-    ASSERT_EQ(app_->confirmKind(), kind);
+    ASSERT_TRUE(app_->template confirming<C>());
     app_->confirmAccept();
     host_.Drain();
   }

@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/branchreview/branchreview_fixture.h"
 #include "views/branchreview/branchreview_part.h"
+#include "views/branchreview/confirms.h"
 #include "views/branchreview/requests.h"
 #include "views/framework/confirm.h"
 #include "views/session/part_fixture.h"
@@ -93,7 +94,7 @@ TEST_F(BranchReviewTest, ASecretInTheBranchAsksBeforeTheReview) {
   app_->sendBranchReview();
   host_.Drain();
   ASSERT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "ai-branch-review-secret");
+  EXPECT_TRUE(app_->confirming<branchreview::ConfirmAIBranchReviewSecret>());
   auto asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage("deploy.env"));

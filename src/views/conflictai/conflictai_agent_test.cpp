@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "locales/catalog_gen.h"
+#include "views/conflictai/confirms.h"
 #include "views/conflictai/conflictai_agent_fixture.h"
 #include "views/conflictai/conflictai_part.h"
 #include "views/framework/confirm.h"
@@ -35,7 +36,7 @@ TEST_F(ConflictAIAgentTest, ASecretInABlockAsksBeforeTheAgentGetsIt) {
   host_.Drain();
   EXPECT_FALSE(app_->conflictAIBusy);
   ASSERT_TRUE(app_->confirmOpen());
-  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
+  ASSERT_TRUE(app_->confirming<conflictai::ConfirmAIConflictSecret>());
   auto asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->title, L::WorkbenchAISecretTitle());
@@ -53,7 +54,7 @@ TEST_F(ConflictAIAgentTest, ASecretInABlockAsksBeforeTheAgentGetsIt) {
 
   app_->suggestConflictWithAI();
   host_.Drain();
-  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
+  ASSERT_TRUE(app_->confirming<conflictai::ConfirmAIConflictSecret>());
   app_->confirmAccept();
   host_.Drain();
   EXPECT_FALSE(app_->conflictAIBusy);

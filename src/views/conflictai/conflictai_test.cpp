@@ -151,7 +151,7 @@ TEST_F(ConflictAITest, SendAnywayIsForTheFileTheQuestionNamed) {
   ai_->secretDigest = "again";
   app_->suggestConflictWithAI();
   settle();
-  ASSERT_EQ(app_->confirmKind(), "ai-conflict-secret");
+  ASSERT_TRUE(app_->confirming<conflictai::ConfirmAIConflictSecret>());
   ASSERT_NO_FATAL_FAILURE(resolver("g.txt"));
   app_->confirmAccept();
   settle();

@@ -13,6 +13,7 @@
 #include "apperr/codes.h"
 #include "locales/catalog_gen.h"
 #include "service/files/files.h"
+#include "views/files/confirms.h"
 #include "views/files/files_repo_fixture.h"
 #include "views/session/part_fixture.h"
 
@@ -359,7 +360,7 @@ TEST_F(FilesRepoTest, DeleteAsksFirstThenClearsTheSelection) {
   select("notes.md");
   app_->requestDeleteSelectedFile();
   EXPECT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "delete-files");
+  EXPECT_TRUE(app_->confirming<files::ConfirmDeleteFiles>());
   EXPECT_TRUE(fs::exists(repo_.Path("notes.md")));
   app_->confirmAccept();
   host_.Drain();

@@ -3,6 +3,8 @@
 // rows themselves are registered by the features (registerX).
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
@@ -21,11 +23,10 @@ bool actionEnabled(const FrameworkPart& fw, std::type_index kind, const ConfirmR
 }  // namespace
 
 void ConfirmRows::add(AnyConfirm blank, ConfirmRow row) {
-  for (Entry& e : rows_) {
-    if (e.blank.type() == blank.type()) {
-      e.row = std::move(row);
-      return;
-    }
+  // One kind, one owner: a second row is a second feature (or the same one
+  // twice) choosing a kind already taken, so the window is not built.
+  if (find(blank.type())) {
+    throw std::logic_error("confirmation row registered twice: " + std::string(blank.kind()));
   }
   rows_.push_back({std::move(blank), std::move(row)});
 }
@@ -43,12 +44,14 @@ std::vector<AnyConfirm> ConfirmRows::kinds() const {
   return out;
 }
 
-void ConfirmActions::add(std::type_index kind, std::string_view name, Operation operation) {
+void ConfirmActions::add(std::type_index kind, Operation operation) {
   if (!operation) {
     operations_.erase(kind);
     return;
   }
-  operations_.insert_or_assign(kind, Entry{name, std::move(operation)});
+  if (!operations_.try_emplace(kind, std::move(operation)).second) {
+    throw std::logic_error(std::string("confirmation operation registered twice: ") + kind.name());
+  }
 }
 
 bool ConfirmActions::has(std::type_index kind) const {
@@ -58,16 +61,15 @@ bool ConfirmActions::has(std::type_index kind) const {
 bool ConfirmActions::run(const AnyConfirm& confirmation) const {
   auto it = operations_.find(confirmation.type());
   if (it == operations_.end()) return false;
-  // A copy: the operation may register another one for its own kind.
-  Operation operation = it->second.operation;
+  // A copy: the operation may take its own kind's registration away.
+  Operation operation = it->second;
   operation(confirmation);
   return true;
 }
 
-std::vector<std::string_view> ConfirmActions::kinds() const {
-  std::vector<std::string_view> out;
-  for (const auto& [kind, entry] : operations_) out.push_back(entry.name);
-  std::ranges::sort(out);
+std::vector<std::type_index> ConfirmActions::kinds() const {
+  std::vector<std::type_index> out;
+  for (const auto& [kind, operation] : operations_) out.push_back(kind);
   return out;
 }
 
@@ -151,10 +153,7 @@ void FrameworkPart::confirmAccept() {
 
 void FrameworkPart::settleConfirm() {
   if (confirmOpen_) return;
-  // Subjects that stay until the next request overwrites them (the lock, the
-  // submodule, the recorded resolution) are not emptied here.
   confirm_ = {};
-  confirmSubjects.clear();
 }
 
 }  // namespace larkspire::views

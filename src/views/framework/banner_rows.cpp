@@ -14,18 +14,23 @@ std::function<bool()> whenCodeIn(const std::string& code,
 }
 
 void BannerRows::add(int rank, BannerRow row) {
-  // The rows of one action are one button: they share its label. A row of
-  // the action with another label is a second owner's handle of the same
-  // name, so the window is not built.
+  add(row.Action, row.Label, {{rank, std::move(row.When), std::move(row.Run)}});
+}
+
+void BannerRows::add(BannerAction action, std::string (*label)(), std::vector<BannerPlace> places) {
+  // An action is one owner's button, registered in one place: a second
+  // registration of its name is a second owner's handle of the same name
+  // (or a copy of the first), so the window is not built.
   for (const auto& [r, other] : rows_) {
-    if (other.Action == row.Action && other.Label != row.Label) {
-      throw std::logic_error("banner action registered by two owners: " +
-                             std::string(row.Action.name));
+    if (other.Action == action) {
+      throw std::logic_error("banner action registered twice: " + std::string(action.name));
     }
   }
-  auto at = std::upper_bound(rows_.begin(), rows_.end(), rank,
-                             [](int r, const auto& entry) { return r < entry.first; });
-  rows_.insert(at, {rank, std::move(row)});
+  for (BannerPlace& place : places) {
+    auto at = std::upper_bound(rows_.begin(), rows_.end(), place.Rank,
+                               [](int r, const auto& entry) { return r < entry.first; });
+    rows_.insert(at, {place.Rank, {action, label, std::move(place.When), std::move(place.Run)}});
+  }
 }
 
 std::vector<BannerButton> BannerRows::buttons() const {

@@ -36,6 +36,14 @@ struct BannerRow {
   std::function<void()> Run;
 };
 
+// One of the places of a button shown at several ranks: its rank, when it
+// shows there and what a press does there.
+struct BannerPlace {
+  int Rank;
+  std::function<bool()> When;
+  std::function<void()> Run;
+};
+
 // A row's test: code (the banner's error code, read as the banner is drawn)
 // is one of codes.
 std::function<bool()> whenCodeIn(const std::string& code,
@@ -43,10 +51,13 @@ std::function<bool()> whenCodeIn(const std::string& code,
 
 class BannerRows {
  public:
-  // Several rows of one action show one button and share its label; a row
-  // of an action already registered with another label (two owners chose
-  // one name) throws std::logic_error.
+  // Registers the action's button at one rank. Each action is registered
+  // once: a second registration of a name (two owners chose one name, or
+  // one owner registered twice) throws std::logic_error.
   void add(int rank, BannerRow row);
+  // Registers the action's button at several ranks: one button, one label,
+  // shown at the first place that holds.
+  void add(BannerAction action, std::string (*label)(), std::vector<BannerPlace> places);
   // The buttons whose rows hold now, in rank order.
   std::vector<BannerButton> buttons() const;
   // Runs the first row of action that holds now, else its first row; false

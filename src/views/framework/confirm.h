@@ -3,12 +3,16 @@
 // The confirmations: every destructive, history-rewriting, publishing or
 // sending action is confirmed in one dialog. A confirmation kind is a type
 // its owning feature declares in its "views/<feature>/confirms.h", with the
-// kind's name and the fields of its subject; a screen asks with
+// kind's readable name and the fields of its subject: what is confirmed
+// (the paths, the lock, the revision) travels in the value, not in the
+// feature's part, and goes with it when the dialog settles. A screen asks with
 // requestConfirm and a value of that type, so a misspelt kind does not
 // compile. The owner registers, in its registerX, the kind's row (icon, tone
 // and texts, in confirmRows) and its operation (in confirmActions), which
 // confirmAccept runs with the pending value. A kind without a registered
-// operation shows its action disabled; one without a row is not drawn.
+// operation shows its action disabled; one without a row is not drawn. A
+// kind registered twice (two owners, or one owner twice) throws
+// std::logic_error as the window's view state is built.
 //
 //   // views/recovery/confirms.h
 //   struct ConfirmHistoryHardReset {
@@ -16,10 +20,10 @@
 //     std::string commit;
 //   };
 //   // the owner
-//   s.confirmRows.add<recovery::ConfirmHistoryHardReset>({ConfirmIcon::Warning,
-//   true, ...}); s.confirmActions.add<recovery::ConfirmHistoryHardReset>(
-//       [&part](const recovery::ConfirmHistoryHardReset& c) {
-//       part.reset(c.commit); });
+//   s.confirmRows.add<recovery::ConfirmHistoryHardReset>(
+//       {ConfirmIcon::Warning, true, ...});
+//   s.confirmActions.add<recovery::ConfirmHistoryHardReset>(
+//       [&part](const recovery::ConfirmHistoryHardReset& c) { part.reset(c.commit); });
 //   // anyone
 //   s.requestConfirm(recovery::ConfirmHistoryHardReset{hash});
 //
@@ -45,7 +49,8 @@ namespace larkspire::views {
 
 struct FrameworkPart;
 
-// A confirmation kind: a type with its name as `kind`.
+// A confirmation kind: a type with its readable name as `kind` (the name
+// shows in test traces and the design notes; nothing looks a kind up by it).
 template <class C>
 concept ConfirmKind = requires {
   { C::kind } -> std::convertible_to<std::string_view>;
@@ -63,8 +68,9 @@ class AnyConfirm {
         value_(std::make_shared<const C>(std::move(confirmation))) {}
 
   bool empty() const { return type_ == nullptr; }
-  // The kind's name; empty for none.
+  // The kind's readable name; empty for none.
   std::string_view kind() const { return kind_; }
+  // The kind's type; void for none.
   std::type_index type() const { return type_ ? std::type_index(*type_) : typeid(void); }
   // The value when it is of kind C; null otherwise.
   template <ConfirmKind C>
@@ -113,7 +119,7 @@ struct ConfirmRow {
 // The rows the features registered when the window's view state was built.
 class ConfirmRows {
  public:
-  // Adds the kind's row, replacing an earlier one of the same kind.
+  // Adds the kind's row; a second row of one kind throws std::logic_error.
   template <ConfirmKind C>
   void add(ConfirmRow row) {
     add(AnyConfirm(C{}), std::move(row));
@@ -139,18 +145,18 @@ class ConfirmActions {
  public:
   using Operation = std::function<void(const AnyConfirm&)>;
 
-  // Registers the kind's operation, replacing an earlier one; an empty one
-  // takes the kind's registration away.
+  // Registers the kind's operation. A kind registered already throws
+  // std::logic_error; an empty operation takes the kind's registration away,
+  // the one deliberate way to put another in its place (a test's stand-in).
   template <ConfirmKind C>
   void add(std::function<void(const C&)> operation) {
     if (!operation) {
-      add(typeid(C), C::kind, nullptr);
+      add(typeid(C), nullptr);
       return;
     }
-    add(typeid(C), C::kind,
-        [op = std::move(operation)](const AnyConfirm& c) { op(*c.template as<C>()); });
+    add(typeid(C), [op = std::move(operation)](const AnyConfirm& c) { op(*c.template as<C>()); });
   }
-  void add(std::type_index kind, std::string_view name, Operation operation);
+  void add(std::type_index kind, Operation operation);
   template <ConfirmKind C>
   bool has() const {
     return has(typeid(C));
@@ -159,29 +165,13 @@ class ConfirmActions {
   // Runs the operation of the confirmation's kind with it; false, and
   // nothing done, when none is registered.
   bool run(const AnyConfirm& confirmation) const;
-  // The kinds with an operation, by name.
-  std::vector<std::string_view> kinds() const;
+  // The kinds with an operation.
+  std::vector<std::type_index> kinds() const;
 
  private:
-  struct Entry {
-    std::string_view name;
-    Operation operation;
-  };
-  std::map<std::type_index, Entry> operations_;
+  std::map<std::type_index, Operation> operations_;
 };
 
-// How the features empty the subject fields they keep in their own parts
-// once a confirmation has closed (settleConfirm runs them all).
-class ConfirmSubjects {
- public:
-  void add(std::function<void()> clear) { clears_.push_back(std::move(clear)); }
-  void clear() const {
-    for (const auto& c : clears_) c();
-  }
-
- private:
-  std::vector<std::function<void()>> clears_;
-};
 // Whether the given window draws a dialog now: one is pending, its kind has a
 // row and the row belongs to that window.
 bool confirmDrawnBy(const FrameworkPart& fw, bool settingsWindow);

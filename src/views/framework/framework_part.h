@@ -87,13 +87,12 @@ struct FrameworkState {
   model::SystemInfo info;  // the program's system facts, once the settings window read them
   Router router;
   // What the features registered: the requests other parts ask of them, the
-  // rows, operations and subjects of their confirmation kinds, and their
-  // dialogs; and the events of the framework and the session they follow.
+  // rows and operations of their confirmation kinds, and their dialogs; and
+  // the events of the framework and the session they follow.
   Requests requests;
   Events events;
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
-  ConfirmSubjects confirmSubjects;
   DialogTable dialogTable;
   std::string lastRoute;
   bool routeChanged = false;
@@ -155,10 +154,9 @@ struct FrameworkState {
   bool conflictNothingLeft = false;
 
   // The pending confirmation, set through FrameworkPart::requestConfirm:
-  // whether its dialog shows, its kind's name (empty for none) and type, and
-  // its value when it is of kind C (null otherwise).
+  // whether its dialog shows, its kind's type (void for none), and its value
+  // when it is of kind C (null otherwise).
   bool confirmOpen() const { return confirmOpen_; }
-  std::string_view confirmKind() const { return confirm_.kind(); }
   std::type_index confirmType() const { return confirm_.type(); }
   template <ConfirmKind C>
   const C* confirming() const {
@@ -258,14 +256,7 @@ struct PromptState {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-// What the confirmation kinds of two features read beside their own values:
-// the lock files the changes' and the batch report's lock kinds list; both
-// features read and refresh them.
-struct ConfirmState {
-  std::vector<model::GitLock> gitLocks;
-};
-
-struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
+struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   // Expires with the window: work posted to the main thread from other
   // threads (an asker's prompt, the repository-change hook) checks it before
   // touching the record.
@@ -394,16 +385,15 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
 
   // ---- confirmations (app_confirm.cpp) ------------------------------------
   // Asks for the confirmation, a value of a kind a feature declares in its
-  // confirms.h, replacing one still pending; subject fields a feature keeps
-  // in its part must be set first.
+  // confirms.h holding its whole subject, replacing one still pending.
   void requestConfirm(AnyConfirm confirmation);
   // Cancel, the backdrop and Escape: closes without running the operation.
   void confirmCancel();
   // The action button: closes first, then runs the operation (which may open
   // the next confirmation). Does nothing while the action is disabled.
   void confirmAccept();
-  // Drops the value and empties the subjects the features keep in their parts
-  // once the dialog has closed; nothing while a confirmation is pending.
+  // Drops the value once the dialog has closed; nothing while a confirmation
+  // is pending.
   void settleConfirm();
 
   // ---- redraw --------------------------------------------------------------

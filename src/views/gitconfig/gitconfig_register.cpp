@@ -75,14 +75,11 @@ void registerGitConfig(GitConfigPart& part) {
   auto after = [&s](std::initializer_list<std::string_view> codes) {
     return [&s, failed = whenCodeIn(s.errorCode(), codes)] { return repoOpen(s) && failed(); };
   };
-  s.bannerRows.add(140, {kGitOutputAction, &locales::WorkbenchGitOutput,
-                         after({"git_auth", "git_network", "git"}), openOutput});
-  s.bannerRows.add(
-      210, {kGitOutputAction, &locales::WorkbenchGitOutput, after({"git_locked"}), openOutput});
-  s.bannerRows.add(
-      250, {kGitOutputAction, &locales::WorkbenchGitOutput, after({"git_hook"}), showOutput});
-  s.bannerRows.add(
-      290, {kGitOutputAction, &locales::WorkbenchGitOutput, after({"git_undo"}), openOutput});
+  s.bannerRows.add(kGitOutputAction, &locales::WorkbenchGitOutput,
+                   {{140, after({"git_auth", "git_network", "git"}), openOutput},
+                    {210, after({"git_locked"}), openOutput},
+                    {250, after({"git_hook"}), showOutput},
+                    {290, after({"git_undo"}), openOutput}});
   addConfirmRows(s, part);
   s.confirmActions.add<gitconfig::ConfirmApplySparse>(
       [&part](const gitconfig::ConfirmApplySparse&) { part.runSparseApply(); });

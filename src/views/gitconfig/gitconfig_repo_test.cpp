@@ -11,6 +11,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/gitconfig/confirms.h"
 #include "views/gitconfig/gitconfig_part.h"
 #include "views/session/part_fixture.h"
 
@@ -74,7 +75,7 @@ TEST_F(GitConfigRepoTest, ConePatternsApplyBehindTheConfirmationAndDisableRestor
   app_->requestSparseApply();
   EXPECT_FALSE(app_->sparseNoPatterns);
   ASSERT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "apply-sparse");
+  EXPECT_TRUE(app_->confirming<gitconfig::ConfirmApplySparse>());
   EXPECT_EQ(pendingConfirm(*app_, false)->message,
             "The working tree keeps 1 pattern; other tracked files are removed from disk.");
   app_->confirmAccept();
@@ -90,7 +91,7 @@ TEST_F(GitConfigRepoTest, ConePatternsApplyBehindTheConfirmationAndDisableRestor
   EXPECT_TRUE(std::filesystem::exists(repo_.Path("top.txt")));  // cone keeps the top level
 
   app_->requestSparseDisable();
-  ASSERT_EQ(app_->confirmKind(), "disable-sparse");
+  ASSERT_TRUE(app_->confirming<gitconfig::ConfirmDisableSparse>());
   app_->confirmAccept();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();

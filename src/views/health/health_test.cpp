@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <typeindex>
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/batch/confirms.h"
 #include "views/framework/format.h"
 #include "views/health/confirms.h"
 #include "views/health/health_fixture.h"
@@ -179,17 +181,19 @@ TEST_F(HealthAppTest, RepairActionsAskOrRunAndWaitForBusyTasks) {
     const char* name;
     std::string action, ref;
     bool busy;
-    std::string confirm;  // the confirmation asked; empty for none
-    std::string task;     // the task started; empty for none
+    std::type_index confirm;  // the confirmation asked; void for none
+    std::string task;         // the task started; empty for none
   };
   const std::vector<Case> cases = {
-      {"gc asks first", "gc", "", false, "run-gc", ""},
-      {"fsck runs at once", "fsck", "", false, "", "git.maintenance.fsck"},
-      {"prune names its remote", "prune-remote", "origin", false, "doctor-prune-remote", ""},
-      {"prune without a remote", "prune-remote", " ", false, "", ""},
-      {"delete merged asks", "delete-merged", "", false, "delete-merged-branches", ""},
-      {"unknown action", "reboot", "", false, "", ""},
-      {"nothing while a maintenance task runs", "gc", "", true, "", ""},
+      {"gc asks first", "gc", "", false, typeid(health::ConfirmRunGC), ""},
+      {"fsck runs at once", "fsck", "", false, typeid(void), "git.maintenance.fsck"},
+      {"prune names its remote", "prune-remote", "origin", false,
+       typeid(health::ConfirmDoctorPruneRemote), ""},
+      {"prune without a remote", "prune-remote", " ", false, typeid(void), ""},
+      {"delete merged asks", "delete-merged", "", false, typeid(batch::ConfirmDeleteMergedBranches),
+       ""},
+      {"unknown action", "reboot", "", false, typeid(void), ""},
+      {"nothing while a maintenance task runs", "gc", "", true, typeid(void), ""},
   };
   for (const Case& c : cases) {
     app_->confirmCancel();
@@ -197,7 +201,7 @@ TEST_F(HealthAppTest, RepairActionsAskOrRunAndWaitForBusyTasks) {
     if (c.busy) app_->runRepoFSCK();  // runs until the next drain
     const size_t tasks = host_.tasks.size();
     app_->doctorAction(c.action, c.ref);
-    EXPECT_EQ(app_->confirmKind(), c.confirm) << c.name;
+    EXPECT_EQ(app_->confirmType(), c.confirm) << c.name;
     if (const auto* prune = app_->confirming<health::ConfirmDoctorPruneRemote>()) {
       EXPECT_EQ(prune->remote, c.ref) << c.name;
     }

@@ -290,11 +290,10 @@ void LFSPart::lockLFSPath() {
 void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
   SessionPart& s = session();
   if (lock.Path.empty() || lfsLocksBusy || !s.services.LFS()) return;
-  confirmLFSLock = lock;
   if (lock.Mine) {
-    s.requestConfirm(lfs::ConfirmLFSUnlock{});
+    s.requestConfirm(lfs::ConfirmLFSUnlock{lock});
   } else {
-    s.requestConfirm(lfs::ConfirmLFSUnlockForce{});
+    s.requestConfirm(lfs::ConfirmLFSUnlockForce{lock});
   }
   s.refresh();
 }

@@ -31,8 +31,6 @@ inline constexpr size_t lfsLockFilesCap = 200;
 std::string lfsLockOwnerLine(const model::LFSLock& lock, const base::Time& now);
 
 struct LFSState {
-  // The lock the unlock confirmations name; kept until the next request.
-  model::LFSLock confirmLFSLock;
   bool lfsPanelOpen = false;
   bool lfsPanelBusy = false;  // a patterns task runs: load, track, untrack
   std::vector<std::string> lfsPatterns;

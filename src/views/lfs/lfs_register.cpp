@@ -12,23 +12,26 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(LFSPart& part, SessionPart& s) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
+  auto unlock = [&s]() -> const model::LFSLock& {
+    return s.confirming<lfs::ConfirmLFSUnlock>()->lock;
+  };
+  auto force = [&s]() -> const model::LFSLock& {
+    return s.confirming<lfs::ConfirmLFSUnlockForce>()->lock;
+  };
   s.confirmRows.add<lfs::ConfirmLFSUnlock>(
       {C::Warning, false, []() { return L::WorkbenchLFSUnlockTitle(); },
-       [&part]() { return L::WorkbenchLFSUnlockMessage(part.confirmLFSLock.Path); }, nullptr,
+       [unlock]() { return L::WorkbenchLFSUnlockMessage(unlock().Path); }, nullptr,
        []() { return L::WorkbenchLFSUnlock(); }});
   s.confirmRows.add<lfs::ConfirmLFSUnlockForce>(
       {C::Warning, true, []() { return L::WorkbenchLFSForceUnlockTitle(); },
-       [&part]() {
-         std::string owner(base::TrimSpace(part.confirmLFSLock.Owner));
-         if (owner.empty()) {
-           return L::WorkbenchLFSForceUnlockUnknownOwner(part.confirmLFSLock.Path);
-         }
-         return L::WorkbenchLFSForceUnlockMessage(part.confirmLFSLock.Path, owner);
+       [force]() {
+         std::string owner(base::TrimSpace(force().Owner));
+         if (owner.empty()) return L::WorkbenchLFSForceUnlockUnknownOwner(force().Path);
+         return L::WorkbenchLFSForceUnlockMessage(force().Path, owner);
        },
-       [&part]() { return part.confirmLFSLock.Path; },
-       []() { return L::WorkbenchLFSForceUnlock(); }});
+       [force]() { return force().Path; }, []() { return L::WorkbenchLFSForceUnlock(); }});
 }
 
 }  // namespace
@@ -53,12 +56,11 @@ void registerLFS(LFSPart& part) {
   s.requests.handle<lfs::OpenPatterns>(
       [&part](const lfs::OpenPatterns&) { part.openLFSPatterns(); });
   s.requests.handle<lfs::OpenLocks>([&part](const lfs::OpenLocks&) { part.openLFSLocks(); });
-  addConfirmRows(part, s);
+  addConfirmRows(s);
   s.confirmActions.add<lfs::ConfirmLFSUnlock>(
-      [&part](const lfs::ConfirmLFSUnlock&) { part.unlockLFSLock(part.confirmLFSLock, false); });
-  s.confirmActions.add<lfs::ConfirmLFSUnlockForce>([&part](const lfs::ConfirmLFSUnlockForce&) {
-    part.unlockLFSLock(part.confirmLFSLock, true);
-  });
+      [&part](const lfs::ConfirmLFSUnlock& c) { part.unlockLFSLock(c.lock, false); });
+  s.confirmActions.add<lfs::ConfirmLFSUnlockForce>(
+      [&part](const lfs::ConfirmLFSUnlockForce& c) { part.unlockLFSLock(c.lock, true); });
 
   // The LFS panel's frame hides it without cancelling a locks load.
   s.dialogTable.add(

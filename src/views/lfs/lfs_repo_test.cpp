@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/lfs_lock_server.h"
 #include "testing/temp_repo.h"
+#include "views/lfs/confirms.h"
 #include "views/lfs/lfs_part.h"
 #include "views/lfs/lfs_repo_fixture.h"
 #include "views/session/part_fixture.h"
@@ -73,7 +74,7 @@ TEST_F(LFSRepoTest, LockUnlockAndForceUnlockRunThroughGitLFS) {
   // one's own lock: the plain confirmation, no force
   const model::LFSLock mine = app_->lfsLocks[1];
   app_->requestUnlockLFSLock(mine);
-  EXPECT_EQ(app_->confirmKind(), "lfs-unlock");
+  EXPECT_TRUE(app_->confirming<lfs::ConfirmLFSUnlock>());
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchLFSLockReleased("art/map.psd"));
@@ -81,8 +82,9 @@ TEST_F(LFSRepoTest, LockUnlockAndForceUnlockRunThroughGitLFS) {
 
   // another's lock: the destructive confirmation naming the owner, forced
   app_->requestUnlockLFSLock(app_->lfsLocks[0]);
-  EXPECT_EQ(app_->confirmKind(), "lfs-unlock-force");
-  EXPECT_EQ(app_->confirmLFSLock.Owner, "Grace Hopper");
+  const auto* force = app_->confirming<lfs::ConfirmLFSUnlockForce>();
+  ASSERT_TRUE(force);
+  EXPECT_EQ(force->lock.Owner, "Grace Hopper");
   app_->confirmAccept();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
@@ -100,7 +102,7 @@ TEST_F(LFSRepoTest, ALockPathWithABlankIsListedAndReleasedAsItIs) {
   openPanel();
   ASSERT_EQ(lockedPaths(), (std::vector<std::string>{" a.psd", "a.psd mine"}));
   app_->requestUnlockLFSLock(app_->lfsLocks[0]);
-  EXPECT_EQ(app_->confirmKind(), "lfs-unlock-force");
+  EXPECT_TRUE(app_->confirming<lfs::ConfirmLFSUnlockForce>());
   app_->confirmAccept();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();

@@ -323,20 +323,16 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
 void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& parents) {
   if (!planRepoOpen(session()) || !operationKind().empty()) return;
   if (!parents.empty()) {
-    rebaseStartBase = parents.front();
-    rebaseStartRoot = false;
+    session().requestConfirm(operations::ConfirmInteractiveRebase{.base = parents.front()});
   } else {
-    rebaseStartBase.clear();
-    rebaseStartRoot = true;
+    session().requestConfirm(operations::ConfirmInteractiveRebase{.root = true});
   }
-  session().requestConfirm(operations::ConfirmInteractiveRebase{});
   session().refresh();
 }
 
-void OperationsPart::runInteractiveRebase() {
+void OperationsPart::runInteractiveRebase(const std::string& from, bool root) {
   if (!planRepoOpen(session()) || !session().services.InteractiveRebase()) return;
-  const bool root = rebaseStartRoot;
-  const std::string base(base::TrimSpace(rebaseStartBase));
+  const std::string base(base::TrimSpace(from));
   if (!root && base.empty()) return;
   const std::string id = session().gitRepo->ID;
   session().background(

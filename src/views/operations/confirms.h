@@ -12,6 +12,9 @@ struct ConfirmAbortOperation {
 };
 struct ConfirmInteractiveRebase {
   static constexpr std::string_view kind = "interactive-rebase";
+  // Where the rebase starts: the base, or the root.
+  std::string base{};
+  bool root = false;
 };
 struct ConfirmStartBisect {
   static constexpr std::string_view kind = "start-bisect";

@@ -72,10 +72,6 @@ struct OperationsState {
   std::string rebaseRewordHash;
   int rebaseRewordIndex = 0;
   std::string rebaseRewordText;
-
-  // where the "interactive-rebase" confirmation starts: the base, or the root
-  bool rebaseStartRoot = false;
-  std::string rebaseStartBase;
 };
 
 struct OperationsPart : OperationsState, SessionLink {
@@ -127,7 +123,8 @@ struct OperationsPart : OperationsState, SessionLink {
 
   // ---- the interactive rebase's start (app_rebase_plan.cpp) -------------------
   void requestInteractiveRebase(const std::vector<std::string>& parents);
-  void runInteractiveRebase();
+  // Starts it, once confirmed, from base, or from the root when root is set.
+  void runInteractiveRebase(const std::string& base, bool root);
 
   // A repository switch: the modal closes, queued rewords and the plan's
   // lock are forgotten.

@@ -20,7 +20,7 @@ std::string shortRev(std::string_view rev) {
 }
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s, const OperationsPart& part) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add<operations::ConfirmAbortOperation>(
       {C::Warning, true, []() { return L::WorkbenchAbortTitle(); },
@@ -35,9 +35,10 @@ void addConfirmRows(SessionPart& s, const OperationsPart& part) {
        []() { return L::WorkbenchStartBisectNote(); }, []() { return L::WorkbenchStartBisect(); }});
   s.confirmRows.add<operations::ConfirmInteractiveRebase>(
       {C::Warning, true, []() { return L::WorkbenchInteractiveRebaseTitle(); },
-       [&part]() {
-         if (part.rebaseStartRoot) return L::WorkbenchInteractiveRebaseRootMessage();
-         return L::WorkbenchInteractiveRebaseMessage(shortRev(part.rebaseStartBase));
+       [&s]() {
+         const auto& c = *s.confirming<operations::ConfirmInteractiveRebase>();
+         if (c.root) return L::WorkbenchInteractiveRebaseRootMessage();
+         return L::WorkbenchInteractiveRebaseMessage(shortRev(c.base));
        },
        []() { return L::WorkbenchInteractiveRebaseNote(); },
        []() { return L::WorkbenchInteractiveRebaseAction(); }});
@@ -78,13 +79,15 @@ void registerOperations(OperationsPart& part) {
   s.requests.handle<operations::BisectMark>([&part](const operations::BisectMark& r) {
     part.bisectMarkRev(r.commit, r.verdict == operations::BisectVerdict::Good ? "good" : "bad");
   });
-  addConfirmRows(s, part);
+  addConfirmRows(s);
   s.confirmActions.add<operations::ConfirmAbortOperation>(
       [&part](const operations::ConfirmAbortOperation&) { part.abortOperation(); });
   s.confirmActions.add<operations::ConfirmStartBisect>(
       [&part](const operations::ConfirmStartBisect& c) { part.runStartBisect(c.commit); });
   s.confirmActions.add<operations::ConfirmInteractiveRebase>(
-      [&part](const operations::ConfirmInteractiveRebase&) { part.runInteractiveRebase(); });
+      [&part](const operations::ConfirmInteractiveRebase& c) {
+        part.runInteractiveRebase(c.base, c.root);
+      });
 
   s.dialogTable.add(
       kRewordDialog, 220, [&part]() { return part.rebaseRewordOpen; },

@@ -182,7 +182,7 @@ TEST_F(OperationsAppTest, GuardsThatSendNothing) {
   app_->requestStartBisect("   ");
   EXPECT_FALSE(app_->confirmOpen());
   app_->requestStartBisect("  abc1234  ");
-  EXPECT_EQ(app_->confirmKind(), "start-bisect");
+  EXPECT_TRUE(app_->confirming<operations::ConfirmStartBisect>());
   ASSERT_TRUE(app_->confirming<operations::ConfirmStartBisect>());
   EXPECT_EQ(app_->confirming<operations::ConfirmStartBisect>()->commit, "abc1234");
   app_->confirmCancel();
@@ -197,21 +197,22 @@ TEST_F(OperationsAppTest, GuardsThatSendNothing) {
   EXPECT_FALSE(app_->confirmOpen());
   app_->bisectRunRunning = false;
   app_->requestAbortOperation();
-  EXPECT_EQ(app_->confirmKind(), "abort-operation");
+  EXPECT_TRUE(app_->confirming<operations::ConfirmAbortOperation>());
   EXPECT_TRUE(host_.tasks.empty());
 }
 
 TEST_F(OperationsAppTest, InteractiveRebaseBaseOrRoot) {
+  using Rebase = operations::ConfirmInteractiveRebase;
   app_->requestInteractiveRebase({"p1", "p2"});
-  EXPECT_EQ(app_->confirmKind(), "interactive-rebase");
-  EXPECT_EQ(app_->rebaseStartBase, "p1");
-  EXPECT_FALSE(app_->rebaseStartRoot);
+  ASSERT_TRUE(app_->confirming<Rebase>());
+  EXPECT_EQ(app_->confirming<Rebase>()->base, "p1");
+  EXPECT_FALSE(app_->confirming<Rebase>()->root);
   app_->confirmCancel();
   app_->settleConfirm();
   app_->requestInteractiveRebase({});
-  EXPECT_EQ(app_->confirmKind(), "interactive-rebase");
-  EXPECT_TRUE(app_->rebaseStartBase.empty());
-  EXPECT_TRUE(app_->rebaseStartRoot);
+  ASSERT_TRUE(app_->confirming<Rebase>());
+  EXPECT_TRUE(app_->confirming<Rebase>()->base.empty());
+  EXPECT_TRUE(app_->confirming<Rebase>()->root);
 }
 
 TEST_F(OperationsAppTest, RewordModes) {

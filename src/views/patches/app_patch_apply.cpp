@@ -64,15 +64,13 @@ void PatchesPart::ApplyPatchFromClipboard() {
     s.reportError(
         apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard text is too large"));
   } else {
-    pendingPatchText = std::move(text);
-    s.requestConfirm(patches::ConfirmApplyClipboardPatch{});
+    s.requestConfirm(patches::ConfirmApplyClipboardPatch{std::move(text)});
   }
   s.refresh();
 }
 
-void PatchesPart::runApplyClipboardPatch() {
+void PatchesPart::runApplyClipboardPatch(std::string text) {
   SessionPart& s = session();
-  std::string text = std::exchange(pendingPatchText, std::string());
   const std::string repoID = patchRepoID(s);
   if (repoID.empty() || base::TrimSpace(text).empty()) return;
   patchTask(
@@ -89,14 +87,12 @@ void PatchesPart::ApplyMailbox() {
   const std::string file =
       patchAskFile(s, false, L::WorkbenchApplyMailboxTitle(), std::string_view(), kPatchExts);
   if (base::TrimSpace(file).empty()) return;
-  pendingMailboxPath = file;
-  s.requestConfirm(patches::ConfirmApplyMailbox{});
+  s.requestConfirm(patches::ConfirmApplyMailbox{file});
   s.refresh();
 }
 
-void PatchesPart::runApplyMailbox() {
+void PatchesPart::runApplyMailbox(std::string file) {
   SessionPart& s = session();
-  std::string file = std::exchange(pendingMailboxPath, std::string());
   const std::string repoID = patchRepoID(s);
   if (repoID.empty() || base::TrimSpace(file).empty()) return;
   patchTask(

@@ -38,11 +38,6 @@ struct RangePatchEnds {
 RangePatchEnds rangePatchEnds(const std::vector<std::string>& hashes);
 
 struct PatchesPart : SessionLink {
-  // What the two apply confirmations wait to apply: the clipboard's text and
-  // the mailbox file.
-  std::string pendingPatchText;
-  std::string pendingMailboxPath;
-
   // ---- exports and copies of commits (app_patch_exports.cpp) ---------------
   void copyCommitPatch(const std::string& hash);
   // hashes in list order (newest first), at least two.
@@ -57,15 +52,13 @@ struct PatchesPart : SessionLink {
   // ---- applying patches and mailboxes (app_patch_apply.cpp) ----------------
   // A patch file, applied to the work tree without a confirmation.
   void ApplyPatch();
-  // The clipboard's text, kept in pendingPatchText for the
-  // "apply-clipboard-patch" confirmation; blank or oversized text is refused
-  // before it.
+  // The clipboard's text, applied once confirmed; blank or oversized text is
+  // refused before the confirmation.
   void ApplyPatchFromClipboard();
-  void runApplyClipboardPatch();
-  // A mailbox file, kept in pendingMailboxPath for the "apply-mailbox"
-  // confirmation.
+  void runApplyClipboardPatch(std::string text);
+  // A mailbox file, applied once confirmed.
   void ApplyMailbox();
-  void runApplyMailbox();
+  void runApplyMailbox(std::string file);
 };
 
 // Registers the apply commands, the diff header's "Save diff…" and the two

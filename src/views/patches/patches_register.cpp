@@ -21,18 +21,21 @@ std::string baseName(std::string_view path) {
 }
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& app, const PatchesPart& part) {
+void addConfirmRows(SessionPart& app) {
   using C = ConfirmIcon;
   app.confirmRows.add<patches::ConfirmApplyClipboardPatch>(
       {C::Warning, true, []() { return L::WorkbenchApplyClipboardTitle(); },
-       [&part]() {
-         return L::WorkbenchApplyClipboardMessage(
-             formatBytes(static_cast<int64_t>(part.pendingPatchText.size())));
+       [&app]() {
+         const auto& c = *app.confirming<patches::ConfirmApplyClipboardPatch>();
+         return L::WorkbenchApplyClipboardMessage(formatBytes(static_cast<int64_t>(c.text.size())));
        },
        []() { return L::WorkbenchApplyPatchNote(); }, []() { return L::WorkbenchApplyPatch(); }});
   app.confirmRows.add<patches::ConfirmApplyMailbox>(
       {C::Warning, true, []() { return L::WorkbenchApplyMailboxTitle(); },
-       [&part]() { return L::WorkbenchApplyMailboxMessage(baseName(part.pendingMailboxPath)); },
+       [&app]() {
+         return L::WorkbenchApplyMailboxMessage(
+             baseName(app.confirming<patches::ConfirmApplyMailbox>()->path));
+       },
        []() { return L::WorkbenchApplyMailboxNote(); },
        []() { return L::WorkbenchApplyMailbox(); }});
 }
@@ -69,11 +72,13 @@ void registerPatches(PatchesPart& part) {
   });
   s.requests.handle<patches::SaveCommitFile>(
       [&part](const patches::SaveCommitFile& a) { part.saveCommitFile(a.commit, a.path); });
-  addConfirmRows(s, part);
+  addConfirmRows(s);
   s.confirmActions.add<patches::ConfirmApplyClipboardPatch>(
-      [&part](const patches::ConfirmApplyClipboardPatch&) { part.runApplyClipboardPatch(); });
+      [&part](const patches::ConfirmApplyClipboardPatch& c) {
+        part.runApplyClipboardPatch(c.text);
+      });
   s.confirmActions.add<patches::ConfirmApplyMailbox>(
-      [&part](const patches::ConfirmApplyMailbox&) { part.runApplyMailbox(); });
+      [&part](const patches::ConfirmApplyMailbox& c) { part.runApplyMailbox(c.path); });
 }
 
 }  // namespace larkspire::views

@@ -13,6 +13,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/patches/confirms.h"
 #include "views/patches/patches_part.h"
 #include "views/patches/patches_repo_fixture.h"
 #include "views/session/part_fixture.h"
@@ -90,25 +91,23 @@ TEST_F(PatchesRepoTest, TheClipboardIsCheckedBeforeItsConfirmation) {
     app_->clearError();
     app_->confirmCancel();
     app_->settleConfirm();
-    app_->pendingPatchText.clear();
     host_.copied = {c.clipboard};
     app_->ApplyPatchFromClipboard();
     EXPECT_EQ(app_->confirmOpen(), c.confirms);
     if (c.confirms) {
-      EXPECT_EQ(app_->confirmKind(), "apply-clipboard-patch");
-      EXPECT_EQ(app_->pendingPatchText, c.clipboard) << "kept untrimmed";
+      const auto* asked = app_->confirming<patches::ConfirmApplyClipboardPatch>();
+      ASSERT_TRUE(asked);
+      EXPECT_EQ(asked->text, c.clipboard) << "kept untrimmed";
       EXPECT_TRUE(app_->errorMsg().empty());
     } else {
       EXPECT_EQ(app_->errorCode(), "validation");
-      EXPECT_TRUE(app_->pendingPatchText.empty());
+      EXPECT_FALSE(app_->confirming<patches::ConfirmApplyClipboardPatch>());
     }
   }
-  // Cancelled, the text waits; confirmed, it is taken before the task runs.
+  // Confirmed, the text asked about is the one applied.
   app_->confirmCancel();
-  EXPECT_EQ(app_->pendingPatchText, patch);
   app_->ApplyPatchFromClipboard();
   app_->confirmAccept();
-  EXPECT_TRUE(app_->pendingPatchText.empty());
   EXPECT_EQ(host_.tasks.back(), "git.patch.apply");
   host_.Drain();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchPatchApplied());

@@ -307,17 +307,17 @@ void PullRequestsPart::requestPullRequestReview(const std::string& event) {
   SessionPart& s = session();
   if (!canSubmitReview(event)) return;
   forgeReviewErr.clear();
-  forgeReviewEvent = event;
-  s.requestConfirm(pullrequests::ConfirmReviewPullRequest{});
+  s.requestConfirm(pullrequests::ConfirmReviewPullRequest{event});
   s.refresh();
 }
 
-void PullRequestsPart::submitPullRequestReview() {
+void PullRequestsPart::submitPullRequestReview(const std::string& event) {
   SessionPart& s = session();
-  if (!s.services.Forge || forgeReviewBusy() || forgeDetailFor <= 0 || forgeReviewEvent.empty() ||
-      !reviewBodyValid(forgeReviewEvent, forgeReviewBody) || !s.gitRepo) {
+  if (!s.services.Forge || forgeReviewBusy() || forgeDetailFor <= 0 || event.empty() ||
+      !reviewBodyValid(event, forgeReviewBody) || !s.gitRepo) {
     return;
   }
+  forgeReviewEvent = event;
   const std::string repoID = s.gitRepo->ID;
   model::PullRequestReviewRequest req;
   req.Number = forgeDetailFor;

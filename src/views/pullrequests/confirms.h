@@ -2,6 +2,7 @@
 
 // The confirmations this feature owns (see views/framework/confirm.h).
 
+#include <string>
 #include <string_view>
 
 namespace larkspire::views::pullrequests {
@@ -14,6 +15,7 @@ struct ConfirmMergePullRequest {
 };
 struct ConfirmReviewPullRequest {
   static constexpr std::string_view kind = "review-pull-request";
+  std::string event{};  // "comment", "approve" or "request_changes"
 };
 
 }  // namespace larkspire::views::pullrequests

@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/confirm.h"
 #include "views/framework/fake_host.h"
+#include "views/pullrequests/confirms.h"
 #include "views/pullrequests/pull_detail_fixture.h"
 #include "views/pullrequests/pullrequests_part.h"
 #include "views/session/part_fixture.h"
@@ -274,7 +275,7 @@ TEST_F(PullDetailTest, MergeOfEachState) {
       continue;
     }
     ASSERT_TRUE(app_->confirmOpen());
-    EXPECT_EQ(app_->confirmKind(), "merge-pull-request");
+    EXPECT_TRUE(app_->confirming<pullrequests::ConfirmMergePullRequest>());
     app_->confirmAccept();
     EXPECT_TRUE(app_->forgeMergeBusy());
     EXPECT_FALSE(app_->canMergePullRequest());
@@ -334,8 +335,7 @@ TEST_F(PullDetailTest, ReviewTextAtTheCap) {
   const size_t before = count();
   app_->requestPullRequestReview("comment");
   EXPECT_FALSE(app_->confirmOpen());
-  app_->forgeReviewEvent = "comment";
-  app_->submitPullRequestReview();  // refused even when asked directly
+  app_->submitPullRequestReview("comment");  // refused even when asked directly
   host_.Drain();
   EXPECT_EQ(sent(before), std::vector<std::string>{});
 
@@ -401,8 +401,9 @@ TEST_F(PullDetailTest, EachReviewActionIsConfirmedThenSentOnce) {
     const size_t before = count();
     app_->requestPullRequestReview(c.event);
     ASSERT_TRUE(app_->confirmOpen());
-    EXPECT_EQ(app_->confirmKind(), "review-pull-request");
-    EXPECT_EQ(app_->forgeReviewEvent, c.event);
+    const auto* asked = app_->confirming<pullrequests::ConfirmReviewPullRequest>();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->event, c.event);
     const std::optional<ConfirmView> ask = pendingConfirm(*app_, false);
     ASSERT_TRUE(ask.has_value());
     EXPECT_EQ(ask->title, L::WorkbenchPullRequestReviewConfirmTitle());
@@ -530,14 +531,15 @@ TEST_F(PullDetailTest, AGitLabApprovalWithText) {
   app_->forgeReviewBody = "ship it";
   app_->requestPullRequestReview("approve");
   ASSERT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "review-pull-request");
-  EXPECT_EQ(app_->forgeReviewEvent, "approve");
+  const auto* asked = app_->confirming<pullrequests::ConfirmReviewPullRequest>();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->event, "approve");
   const size_t before = count();
   app_->confirmAccept();
   EXPECT_TRUE(app_->forgeReviewBusy());
   EXPECT_FALSE(app_->canSubmitReview("approve"));
   EXPECT_FALSE(app_->canMergePullRequest()) << "no merge while a review runs";
-  app_->submitPullRequestReview();  // a second press while it runs
+  app_->submitPullRequestReview("approve");  // a second press while it runs
   host_.Drain();
   const auto reqs = sent(before);
   ASSERT_GE(reqs.size(), 4u);

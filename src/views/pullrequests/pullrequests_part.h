@@ -139,7 +139,9 @@ struct PullRequestsState {
   bool forgeMergeDelete = false;
   std::string forgeMergeErr;
   std::string forgeReviewBody;
-  std::string forgeReviewEvent;  // "comment", "approve" or "request_changes"
+  // The event of the review sent ("comment", "approve" or "request_changes");
+  // emptied once it went through.
+  std::string forgeReviewEvent;
   std::string forgeReviewErr;
   // The merge and review runs. Opening another pull request outdates them:
   // no longer busy, but what they did is still reported.
@@ -199,7 +201,8 @@ struct PullRequestsPart : PullRequestsState, SessionLink {
   bool reviewEventSupported(std::string_view event) const;
   bool canSubmitReview(std::string_view event) const;
   void requestPullRequestReview(const std::string& event);
-  void submitPullRequestReview();
+  // Sends the review with the typed body as event, once confirmed.
+  void submitPullRequestReview(const std::string& event);
   // The note above the merge controls; empty text for none.
   ForgeNote mergeStateNote() const;
   // What stands in the review section when it offers no actions.

@@ -30,13 +30,15 @@ void addConfirmRows(SessionPart& s, const PullRequestsPart& part) {
        []() { return L::WorkbenchPullRequestMergeConfirmAction(); }});
   s.confirmRows.add<pullrequests::ConfirmReviewPullRequest>(
       {C::Cloud, false, []() { return L::WorkbenchPullRequestReviewConfirmTitle(); },
-       [&part]() {
-         return L::WorkbenchPullRequestReviewConfirmMessage(reviewEventLabel(part.forgeReviewEvent),
-                                                            part.forgeDetail.Title,
-                                                            confirmCount(part.forgeDetailFor));
+       [&part, &s]() {
+         return L::WorkbenchPullRequestReviewConfirmMessage(
+             reviewEventLabel(s.confirming<pullrequests::ConfirmReviewPullRequest>()->event),
+             part.forgeDetail.Title, confirmCount(part.forgeDetailFor));
        },
        []() { return L::WorkbenchPullRequestReviewNote(); },
-       [&part]() { return reviewEventLabel(part.forgeReviewEvent); }});
+       [&s]() {
+         return reviewEventLabel(s.confirming<pullrequests::ConfirmReviewPullRequest>()->event);
+       }});
 }
 
 }  // namespace
@@ -55,7 +57,9 @@ void registerPullRequests(PullRequestsPart& part) {
   s.confirmActions.add<pullrequests::ConfirmMergePullRequest>(
       [&part](const pullrequests::ConfirmMergePullRequest&) { part.submitMergePullRequest(); });
   s.confirmActions.add<pullrequests::ConfirmReviewPullRequest>(
-      [&part](const pullrequests::ConfirmReviewPullRequest&) { part.submitPullRequestReview(); });
+      [&part](const pullrequests::ConfirmReviewPullRequest& c) {
+        part.submitPullRequestReview(c.event);
+      });
   // The typed tokens go when the settings window closes.
   s.events.on<framework::SettingsClosed>(
       [&part](const framework::SettingsClosed&) { part.dropForgeTokens(); });

@@ -16,6 +16,7 @@
 #include "platform/secrets.h"
 #include "service/forge/forge.h"
 #include "views/framework/fake_host.h"
+#include "views/pullrequests/confirms.h"
 #include "views/pullrequests/pullrequests_fixture.h"
 #include "views/pullrequests/pullrequests_part.h"
 #include "views/session/part_fixture.h"
@@ -355,7 +356,7 @@ TEST_F(PullRequestsTest, ACreationIsConfirmedSentOnceAndReloadsTheList) {
   app_->forgeCreateDraft = true;
   app_->requestCreatePullRequest();
   ASSERT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "create-pull-request");
+  EXPECT_TRUE(app_->confirming<pullrequests::ConfirmCreatePullRequest>());
   const size_t before = count();
   app_->confirmAccept();
   app_->submitCreatePullRequest();  // a second press while the first runs

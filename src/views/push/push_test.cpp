@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/push/confirms.h"
 #include "views/push/push_part.h"
 #include "views/session/part_fixture.h"
 
@@ -280,12 +281,12 @@ TEST_F(PushAppTest, DivergedShowsItsBannerAndNoUpstreamAsksFirst) {
   status("main", "");
   app_->runPush({});
   EXPECT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "push-upstream");
+  EXPECT_TRUE(app_->confirming<push::ConfirmPushUpstream>());
   EXPECT_TRUE(host_.tasks.empty());
 
   app_->confirmCancel();
   app_->requestForcePush();
-  EXPECT_EQ(app_->confirmKind(), "force-push");
+  EXPECT_TRUE(app_->confirming<push::ConfirmForcePush>());
 }
 
 TEST_F(PushAppTest, PreflightListsTwelveFindingsSortedWithTheirPlaces) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "locales/catalog_gen.h"
+#include "views/recovery/confirms.h"
 #include "views/recovery/confirms_fixture.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/part_fixture.h"
@@ -270,23 +272,23 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
   // The history's requests cut a revision to 12 characters; blank asks nothing.
   const struct {
     void (RecoveryPart::*request)(const std::string&);
-    std::string kind;
-  } kinds[] = {{&RecoveryPart::requestSoftReset, "reflog-soft-reset"},
-               {&RecoveryPart::requestMixedReset, "history-mixed-reset"},
-               {&RecoveryPart::requestHardReset, "history-hard-reset"}};
+    std::type_index kind;
+  } kinds[] = {{&RecoveryPart::requestSoftReset, typeid(recovery::ConfirmReflogSoftReset)},
+               {&RecoveryPart::requestMixedReset, typeid(recovery::ConfirmHistoryMixedReset)},
+               {&RecoveryPart::requestHardReset, typeid(recovery::ConfirmHistoryHardReset)}};
   for (const auto& k : kinds) {
     ((*app).*k.request)("  " + full + "\n");
-    EXPECT_TRUE(app->confirmOpen()) << k.kind;
-    EXPECT_EQ(app->confirmKind(), k.kind);
+    EXPECT_TRUE(app->confirmOpen());
+    EXPECT_EQ(app->confirmType(), k.kind);
     EXPECT_EQ(pendingResetCommit(*app), full.substr(0, 12));
     auto view = pendingConfirm(*app, false);
     ASSERT_TRUE(view);
-    EXPECT_TRUE(view->actionEnabled) << k.kind;  // the operation is registered
+    EXPECT_TRUE(view->actionEnabled);  // the operation is registered
     EXPECT_NE(view->message.find(full.substr(0, 12)), std::string::npos);
     app->confirmCancel();
     EXPECT_TRUE(pendingResetCommit(*app).empty());
     ((*app).*k.request)("   ");
-    EXPECT_FALSE(app->confirmOpen()) << k.kind;
+    EXPECT_FALSE(app->confirmOpen());
   }
   // The reflog's own soft reset: the abbreviated name, else the full hash,
   // uncut.
@@ -295,7 +297,7 @@ TEST(Reflog, FilterSelectionAndResetRequests) {
   app->confirmCancel();
   app->requestReflogSoftReset(app->gitReflog[2]);
   EXPECT_EQ(pendingResetCommit(*app), "aaaabbbbccccddddeeeeffff0000111122223333");
-  EXPECT_EQ(app->confirmKind(), "reflog-soft-reset");
+  EXPECT_TRUE(app->confirming<recovery::ConfirmReflogSoftReset>());
   app->confirmCancel();
 
   app->copyReflogHash(app->gitReflog[1]);

@@ -17,6 +17,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "testing/tree_state.h"
+#include "views/recovery/confirms.h"
 #include "views/recovery/confirms_fixture.h"
 #include "views/recovery/recovery_part.h"
 #include "views/session/part_fixture.h"
@@ -102,7 +103,7 @@ TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
   selectSnapshot(saved.ID);
   EXPECT_EQ(app_->shownRecoveryDetail()->Kind, "abort");
   app_->requestRestoreSnapshot();
-  EXPECT_EQ(app_->confirmKind(), "restore-snapshot");
+  EXPECT_TRUE(app_->confirming<recovery::ConfirmRestoreSnapshot>());
   accept();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
@@ -348,7 +349,7 @@ TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {
   ASSERT_TRUE(app_->setUndoTarget(id, {*file}));
   selectSnapshot(file->ID);
   app_->requestDeleteSnapshot();
-  EXPECT_EQ(app_->confirmKind(), "delete-snapshot");
+  EXPECT_TRUE(app_->confirming<recovery::ConfirmDeleteSnapshot>());
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchRecoveryDeleted());
   EXPECT_FALSE(listed(file->ID));
@@ -365,7 +366,7 @@ TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {
   app_->reloadRecovery();
   host_.Drain();
   app_->requestPurgeSnapshots();
-  EXPECT_EQ(app_->confirmKind(), "purge-snapshots");
+  EXPECT_TRUE(app_->confirming<recovery::ConfirmPurgeSnapshots>());
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchRecoveryPurged("1"));
   EXPECT_FALSE(listed(patch->ID));

@@ -11,6 +11,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/framework/confirm.h"
+#include "views/remotes/confirms.h"
 #include "views/remotes/remotes_memory.h"
 #include "views/remotes/remotes_part.h"
 #include "views/remotes/remotes_repo_fixture.h"
@@ -96,7 +97,7 @@ TEST_F(RemotesRepoTest, AddChangeRenameAndDeleteWithTheUpstreamNote) {
   app_->requestDeleteRemote(" upstream ");
   const std::optional<ConfirmView> view = pendingConfirm(*app_, false);
   ASSERT_TRUE(view);
-  EXPECT_EQ(app_->confirmKind(), "delete-remote");
+  EXPECT_TRUE(app_->confirming<remotes::ConfirmDeleteRemote>());
   EXPECT_EQ(view->note, L::WorkbenchDeleteRemoteUpstreamNote("upstream/main"));
   app_->confirmAccept();
   host_.Drain();

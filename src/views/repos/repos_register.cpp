@@ -70,9 +70,9 @@ void registerRepos(ReposPart& part) {
     part.ensurePendingBatch();
   });
   s.repoEvents.onClosed([&part, &s] {
-    // a confirmation and its subjects belong to the repository it was asked in
+    // a confirmation, its subject with it, belongs to the repository it was
+    // asked in
     s.confirmCancel();
-    static_cast<ConfirmState&>(s) = ConfirmState{};
     // once-per-repository checks, re-armed for the next repository
     s.pendingBatch = {};
     part.pendingRepoID.clear();

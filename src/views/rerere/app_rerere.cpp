@@ -176,8 +176,7 @@ void RererePart::requestForgetRerere(const std::string& path) {
   const std::string trimmed(base::TrimSpace(path));
   if (trimmed.empty()) return;
   SessionPart& s = session();
-  confirmRererePath = trimmed;
-  s.requestConfirm(rerere::ConfirmRerereForget{});
+  s.requestConfirm(rerere::ConfirmRerereForget{trimmed});
   s.refresh();
 }
 

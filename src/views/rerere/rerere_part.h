@@ -25,9 +25,6 @@ inline constexpr DialogID kRerereDialog{"Rerere"};
 int rerereListHeight(int count, int row);
 
 struct RerereState {
-  // The path the "rerere-forget" confirmation names; kept until the next
-  // request.
-  std::string confirmRererePath;
   bool rerereOpen = false;
   bool rerereBusy = false;           // one conflict-memory task at a time
   model::RerereStatus rerereStatus;  // as last loaded

@@ -10,12 +10,14 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(RererePart& part, SessionPart& s) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add<rerere::ConfirmRerereForget>(
       {C::Warning, true, []() { return L::WorkbenchRerereForgetTitle(); },
-       [&part]() { return L::WorkbenchRerereForgetMessage(part.confirmRererePath); }, nullptr,
-       []() { return L::WorkbenchRerereForgetAction(); }});
+       [&s]() {
+         return L::WorkbenchRerereForgetMessage(s.confirming<rerere::ConfirmRerereForget>()->path);
+       },
+       nullptr, []() { return L::WorkbenchRerereForgetAction(); }});
 }
 
 }  // namespace
@@ -30,9 +32,9 @@ void registerRerere(RererePart& part) {
   });
   s.repoEvents.onClosed([&part] { part.resetRerere(); });
   s.requests.handle<rerere::Open>([&part](const rerere::Open&) { part.openRerere(); });
-  addConfirmRows(part, s);
+  addConfirmRows(s);
   s.confirmActions.add<rerere::ConfirmRerereForget>(
-      [&part](const rerere::ConfirmRerereForget&) { part.forgetRerere(part.confirmRererePath); });
+      [&part](const rerere::ConfirmRerereForget& c) { part.forgetRerere(c.path); });
 
   s.dialogTable.add(
       kRerereDialog, 250, [&part]() { return part.rerereOpen; }, [&part]() { part.closeRerere(); });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/rerere/confirms.h"
 #include "views/rerere/rerere_part.h"
 #include "views/session/part_fixture.h"
 
@@ -42,8 +43,9 @@ TEST_F(RerereAppTest, ForgetAsksWithTheTrimmedPathAndIgnoresABlankOne) {
   }
   app_->requestForgetRerere("  dir/a.txt \n");
   EXPECT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "rerere-forget");
-  EXPECT_EQ(app_->confirmRererePath, "dir/a.txt");
+  const auto* asked = app_->confirming<rerere::ConfirmRerereForget>();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->path, "dir/a.txt");
 }
 
 TEST_F(RerereAppTest, NothingOpensWithoutARepositoryOrAGitService) {

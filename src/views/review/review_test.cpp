@@ -12,6 +12,7 @@
 #include "views/framework/fake_host.h"
 #include "views/framework/format.h"
 #include "views/framework/plain_ai_fake.h"
+#include "views/review/confirms.h"
 #include "views/review/review_part.h"
 #include "views/session/part_fixture.h"
 #include "views/session/scripted_ai_fixture.h"
@@ -294,7 +295,7 @@ TEST_F(ReviewTest, ASecretInTheSelectionAsksBeforeTheReview) {
   EXPECT_TRUE(ai_->reviewed.empty());
   EXPECT_FALSE(app_->reviewBusy);
   ASSERT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "ai-review-secret");
+  EXPECT_TRUE(app_->confirming<review::ConfirmAIReviewSecret>());
   auto asked = pendingConfirm(*app_, false);
   ASSERT_TRUE(asked);
   EXPECT_EQ(asked->message, L::WorkbenchAISecretMessage("README.md"));
@@ -304,7 +305,7 @@ TEST_F(ReviewTest, ASecretInTheSelectionAsksBeforeTheReview) {
 
   app_->reviewAsk();
   host_.Drain();
-  ASSERT_EQ(app_->confirmKind(), "ai-review-secret");
+  ASSERT_TRUE(app_->confirming<review::ConfirmAIReviewSecret>());
   app_->confirmAccept();
   host_.Drain();
   EXPECT_EQ(ai_->scoped.size(), 2u);

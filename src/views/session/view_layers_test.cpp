@@ -2,10 +2,14 @@
 // framework, the session and the kit stand below every feature and name none:
 // they publish what happened and the features follow (test code included, so
 // a fixture of the whole window lives with the window's record). Between the
-// features, the requests one asks of another (the includes of the other's
-// requests.h) form no cycle through more than two features: two may ask each
-// other, and a request that would close a longer cycle is an event of the
-// feature that tells it. The sources are read as they are now.
+// features, what one asks of another forms no cycle through more than two
+// features: two may ask each other, and a request that would close a longer
+// cycle is an event of the feature that tells it. A feature asks another when
+// it includes the other's requests.h (a request) or confirms.h (a
+// confirmation the other owns and runs), or publishes an event the other
+// declares (a request by another name). Following another's event (the
+// include of its events.h to subscribe) asks nothing: the publisher names no
+// follower. The sources are read as they are now.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file.h"
@@ -37,6 +42,13 @@ struct ViewInclude {
   std::string target;  // what it includes below views/ ("history/requests.h")
 };
 
+// An event a source publishes, by the namespace that declares it.
+struct ViewPublish {
+  std::string file;
+  std::string folder;
+  std::string owner;  // "history" for "publish(history::Reloaded{})"
+};
+
 bool testCode(const std::string& rel) {
   return rel.ends_with("_test.cpp") || rel.ends_with("_fixture.h");
 }
@@ -46,9 +58,15 @@ std::string firstFolder(const std::string& rel) {
   return slash == std::string::npos ? std::string() : rel.substr(0, slash);
 }
 
-std::vector<ViewInclude> viewIncludes(const fs::path& views) {
+struct ViewSources {
+  std::vector<ViewInclude> includes;
+  std::vector<ViewPublish> publishes;
+};
+
+ViewSources viewSources(const fs::path& views) {
   static const std::regex kInclude(R"(^\s*#\s*include\s*"views/([^"]+)\")");
-  std::vector<ViewInclude> found;
+  static const std::regex kPublish(R"(publish\s*[(<]\s*(?:views::)?([a-z0-9_]+)::)");
+  ViewSources found;
   for (const auto& entry : fs::recursive_directory_iterator(views)) {
     const fs::path& p = entry.path();
     if (!entry.is_regular_file() || (p.extension() != ".cpp" && p.extension() != ".h")) continue;
@@ -62,7 +80,12 @@ std::vector<ViewInclude> viewIncludes(const fs::path& views) {
     std::string l;
     std::smatch m;
     for (int line = 1; std::getline(lines, l); ++line) {
-      if (std::regex_search(l, m, kInclude)) found.push_back({rel, line, firstFolder(rel), m[1]});
+      if (std::regex_search(l, m, kInclude)) {
+        found.includes.push_back({rel, line, firstFolder(rel), m[1]});
+      }
+      for (std::sregex_iterator it(l.begin(), l.end(), kPublish), end; it != end; ++it) {
+        found.publishes.push_back({rel, firstFolder(rel), (*it)[1]});
+      }
     }
   }
   return found;
@@ -146,11 +169,14 @@ class ViewLayersSources : public ::testing::Test {
   void SetUp() override {
     views_ = fs::path(LARKSPIRE_SOURCE_ROOT) / "src" / "views";
     ASSERT_TRUE(fs::is_directory(views_ / "session")) << views_;
-    includes_ = viewIncludes(views_);
+    ViewSources sources = viewSources(views_);
+    includes_ = std::move(sources.includes);
+    publishes_ = std::move(sources.publishes);
   }
 
   fs::path views_;
   std::vector<ViewInclude> includes_;
+  std::vector<ViewPublish> publishes_;
 };
 
 TEST_F(ViewLayersSources, LowerLayersNameNoFeature) {
@@ -165,18 +191,32 @@ TEST_F(ViewLayersSources, LowerLayersNameNoFeature) {
 }
 
 TEST_F(ViewLayersSources, FeatureRequestsFormNoLongCycle) {
-  static const std::regex kRequests(R"(^([a-z0-9_]+)/requests\.h$)");
+  static const std::regex kAsked(R"(^([a-z0-9_]+)/(?:requests|confirms)\.h$)");
+  const auto feature = [](const std::string& folder, const std::string& file) {
+    return !folder.empty() && !kLower.contains(folder) && !kAbove.contains(folder) &&
+           !testCode(file);
+  };
+  std::set<std::string> features;
+  for (const ViewInclude& inc : includes_) {
+    if (feature(inc.folder, inc.file)) features.insert(inc.folder);
+  }
   Graph asks;
   std::smatch m;
   for (const ViewInclude& inc : includes_) {
-    const std::string& from = inc.folder;
-    if (from.empty() || kLower.contains(from) || kAbove.contains(from) || testCode(inc.file) ||
-        !std::regex_match(inc.target, m, kRequests) || m[1] == from) {
+    if (!feature(inc.folder, inc.file) || !std::regex_match(inc.target, m, kAsked) ||
+        m[1] == inc.folder) {
       continue;
     }
-    asks[from].insert(m[1]);
+    asks[inc.folder].insert(m[1]);
+  }
+  size_t published = 0;
+  for (const ViewPublish& pub : publishes_) {
+    if (!feature(pub.folder, pub.file) || pub.owner == pub.folder) continue;
+    if (features.contains(pub.owner)) asks[pub.folder].insert(pub.owner);
+    ++published;
   }
   ASSERT_FALSE(asks.empty());
+  ASSERT_GT(published, 0u) << "the publishes were not read";
   EXPECT_EQ(longCycles(asks), std::vector<std::string>{})
       << "features whose requests form a cycle through more than two of them; the request "
          "that closes it becomes an event of the feature that tells it (its events.h)";

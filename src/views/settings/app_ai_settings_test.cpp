@@ -316,7 +316,7 @@ TEST_F(AISettingsForm, NewChooseAndDeleteProfiles) {
   EXPECT_EQ(app->aiModel, "m1");
 
   app->requestDeleteAIProfile();
-  EXPECT_EQ(app->confirmKind(), "delete-ai-profile");
+  EXPECT_TRUE(app->confirming<settings::ConfirmDeleteAIProfile>());
   EXPECT_TRUE(app->confirmActions.run(settings::ConfirmDeleteAIProfile{}));
   ai = saved();
   ASSERT_EQ(ai.Profiles.size(), 1u);

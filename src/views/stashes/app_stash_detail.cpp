@@ -146,16 +146,15 @@ void StashesPart::requestStashBranch() {
     session().reportError(
         apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
   } else {
-    selectedStash = s;  // the confirmation names it
-    session().requestConfirm(stashes::ConfirmStashBranch{});
+    session().requestConfirm(
+        stashes::ConfirmStashBranch{.stash = s->Ref, .branch = stashBranchName});
   }
   session().refresh();
 }
 
-void StashesPart::createStashBranch() {
-  const std::optional<model::Stash> s = selectedStashEntry();
-  if (!s || stashBranchBusy || !session().gitRepo || !session().services.Stashes()) return;
-  const std::string name(base::TrimSpace(stashBranchName));
+void StashesPart::createStashBranch(const std::string& ref, const std::string& rawName) {
+  if (ref.empty() || stashBranchBusy || !session().gitRepo || !session().services.Stashes()) return;
+  const std::string name(base::TrimSpace(rawName));
   if (name.empty()) {
     session().reportError(
         apperr::New(apperr::codes::Validation, "git.stash.branch", "missing branch name"));
@@ -166,7 +165,7 @@ void StashesPart::createStashBranch() {
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.stash.branch", TaskKind::Normal,
-      [stashes = session().services.Stashes(), id, ref = s->Ref, name](const base::Context& ctx) {
+      [stashes = session().services.Stashes(), id, ref, name](const base::Context& ctx) {
         return stashes->StashBranch(ctx, id, ref, name);
       },
       [this, id, name](const base::Err& err) {

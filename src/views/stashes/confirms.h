@@ -32,6 +32,8 @@ struct ConfirmRestoreStashHunks {
 };
 struct ConfirmStashBranch {
   static constexpr std::string_view kind = "stash-branch";
+  std::string stash{};   // the ref the branch starts from
+  std::string branch{};  // the name typed
 };
 
 }  // namespace larkspire::views::stashes

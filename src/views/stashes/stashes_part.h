@@ -99,12 +99,10 @@ struct StashesState {
   bool stashHunksLoading = false;
   model::RestoreStashSelectionResult stashRestoreResult;
 
-  // the stash-to-branch modal; the confirmation names the stash it was
-  // opened for
+  // the stash-to-branch modal
   bool stashBranchOpen = false;
   bool stashBranchBusy = false;
   std::string stashBranchName;
-  std::optional<model::Stash> selectedStash;
 };
 
 struct StashesPart : StashesState, SessionLink {
@@ -154,7 +152,8 @@ struct StashesPart : StashesState, SessionLink {
   void openStashBranch();
   void closeStashBranch();
   void requestStashBranch();
-  void createStashBranch();
+  // Makes the branch name (trimmed) from the stash ref, once confirmed.
+  void createStashBranch(const std::string& ref, const std::string& name);
   void openStashHunks(const std::string& ref, const std::string& path);
   void closeStashHunks();
   void loadStashHunkDiff();

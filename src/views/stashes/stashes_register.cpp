@@ -15,7 +15,7 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SessionPart& s, const StashesPart& stashes) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add<stashes::ConfirmDropStash>(
       {C::Trash, true, []() { return L::WorkbenchDropStashTitle(); },
@@ -32,9 +32,9 @@ void addConfirmRows(SessionPart& s, const StashesPart& stashes) {
        []() { return L::ModalSnapshotNote(); }, []() { return L::WorkbenchDropStashesAction(); }});
   s.confirmRows.add<stashes::ConfirmStashBranch>(
       {C::Branch, false, []() { return L::WorkbenchStashBranchTitle(); },
-       [&stashes]() {
-         return L::WorkbenchStashBranchMessage(
-             stashes.stashBranchName, stashes.selectedStash ? stashes.selectedStash->Ref : "");
+       [&s]() {
+         const auto& c = *s.confirming<stashes::ConfirmStashBranch>();
+         return L::WorkbenchStashBranchMessage(c.branch, c.stash);
        },
        []() { return L::WorkbenchStashBranchNote(); },
        []() { return L::WorkbenchStashBranchAction(); }});
@@ -89,7 +89,6 @@ void registerStashes(StashesPart& stashes) {
     stashes.gitStashSelected = -1;
     stashes.gitStashSelection.clear();
     stashes.stashBranchName.clear();
-    stashes.selectedStash.reset();
     stashes.resetStashes();
   });
 
@@ -111,7 +110,7 @@ void registerStashes(StashesPart& stashes) {
   });
   s.requests.handle<stashes::SelectOnReload>(
       [&stashes](const stashes::SelectOnReload& r) { stashes.gitStashSelectRef = r.stash; });
-  addConfirmRows(s, stashes);
+  addConfirmRows(s);
   s.confirmActions.add<stashes::ConfirmDropStash>(
       [&stashes](const stashes::ConfirmDropStash& c) { stashes.dropStash(c.stash); });
   s.confirmActions.add<stashes::ConfirmDropStashes>(
@@ -119,7 +118,9 @@ void registerStashes(StashesPart& stashes) {
 
   // the detail
   s.confirmActions.add<stashes::ConfirmStashBranch>(
-      [&stashes](const stashes::ConfirmStashBranch&) { stashes.createStashBranch(); });
+      [&stashes](const stashes::ConfirmStashBranch& c) {
+        stashes.createStashBranch(c.stash, c.branch);
+      });
   s.confirmActions.add<stashes::ConfirmRestoreStashHunks>(
       [&stashes](const stashes::ConfirmRestoreStashHunks& c) { stashes.runRestoreStashHunks(c); });
 

@@ -140,7 +140,9 @@ TEST_F(StashAppTest, BlankBranchNameIsRefusedBeforeTheConfirmation) {
   EXPECT_FALSE(app_->confirmOpen());
   app_->stashBranchName = "topic";
   app_->requestStashBranch();
-  EXPECT_EQ(app_->confirmKind(), "stash-branch");
+  const auto* asked = app_->confirming<stashes::ConfirmStashBranch>();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->branch, "topic");
 }
 
 TEST_F(StashAppTest, PickerAsksForTheTickedHunksInOrder) {

@@ -139,14 +139,13 @@ void SubmodulesPart::requestRemoveSubmodule(const std::string& path) {
   const std::string p = trimmed(path);
   if (p.empty()) return;
   SessionPart& s = session();
-  confirmSubmodulePath = p;
-  s.requestConfirm(submodules::ConfirmRemoveSubmodule{});
+  s.requestConfirm(submodules::ConfirmRemoveSubmodule{p});
   s.refresh();
 }
 
-void SubmodulesPart::removeSubmodule() {
+void SubmodulesPart::removeSubmodule(const std::string& submodule) {
   SessionPart& s = session();
-  const std::string path = trimmed(confirmSubmodulePath);
+  const std::string path = trimmed(submodule);
   const std::string id = submoduleRepoID(s);
   if (path.empty() || id.empty()) return;
   s.submodulesBusy = true;
@@ -164,7 +163,6 @@ void SubmodulesPart::removeSubmodule() {
           s.reportError(err);
         } else {
           s.clearError();
-          confirmSubmodulePath.clear();
           s.ShowToast(L::WorkbenchSubmoduleRemoved());
           reloadSubmodules();
           s.repoWritten(kSubmoduleWritten);
@@ -275,7 +273,6 @@ void SubmodulesPart::revealSubmoduleParent() {
 void SubmodulesPart::resetSubmodules() {
   static_cast<SubmodulesState&>(*this) = SubmodulesState{};
   session().submodulesBusy = false;
-  confirmSubmodulePath.clear();
 }
 
 }  // namespace larkspire::views

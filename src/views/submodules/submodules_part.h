@@ -32,9 +32,6 @@ bool submoduleOffersUpdate(std::string_view status);
 bool submoduleOffersOpen(std::string_view status);
 
 struct SubmodulesState {
-  // The submodule the "remove-submodule" confirmation names; kept until the
-  // next request or a successful removal.
-  std::string confirmSubmodulePath;
   bool submodulesOpen = false;
   std::vector<model::Submodule> gitSubmodules;
   std::string gitSubmoduleURL;
@@ -51,7 +48,8 @@ struct SubmodulesPart : SubmodulesState, SessionLink {
   void reloadSubmodules();
   void addSubmodule();
   void requestRemoveSubmodule(const std::string& path);
-  void removeSubmodule();
+  // Removes the submodule at path, once the user confirmed it.
+  void removeSubmodule(const std::string& path);
   void syncSubmodules();
   // An empty path updates every submodule.
   void updateSubmodule(const std::string& path);

@@ -10,11 +10,14 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(SubmodulesPart& part, SessionPart& s) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add<submodules::ConfirmRemoveSubmodule>(
       {C::Trash, true, []() { return L::WorkbenchRemoveSubmoduleTitle(); },
-       [&part]() { return L::WorkbenchRemoveSubmoduleMessage(part.confirmSubmodulePath); },
+       [&s]() {
+         return L::WorkbenchRemoveSubmoduleMessage(
+             s.confirming<submodules::ConfirmRemoveSubmodule>()->path);
+       },
        []() { return L::WorkbenchRemoveSubmoduleNote(); }, []() { return L::WorkbenchRemove(); }});
 }
 
@@ -41,9 +44,9 @@ void registerSubmodules(SubmodulesPart& part) {
       [&part](const submodules::OpenAsRepository& a) { part.openSubmodule(a.path); });
   s.requests.handle<submodules::CopyUpdateCommand>(
       [&part](const submodules::CopyUpdateCommand& a) { part.copySubmoduleUpdateCommand(a.path); });
-  addConfirmRows(part, s);
+  addConfirmRows(s);
   s.confirmActions.add<submodules::ConfirmRemoveSubmodule>(
-      [&part](const submodules::ConfirmRemoveSubmodule&) { part.removeSubmodule(); });
+      [&part](const submodules::ConfirmRemoveSubmodule& c) { part.removeSubmodule(c.path); });
 
   s.dialogTable.add(
       kSubmodulesDialog, 410, [&part]() { return part.submodulesOpen; },

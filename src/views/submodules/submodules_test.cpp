@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/session/part_fixture.h"
+#include "views/submodules/confirms.h"
 #include "views/submodules/submodules_part.h"
 
 namespace larkspire::views {
@@ -83,8 +84,9 @@ TEST_F(SubmodulesAppTest, RemovalAsksWithTheTrimmedPath) {
   EXPECT_FALSE(app_->confirmOpen());
   app_->requestRemoveSubmodule("  libs/core \n");
   EXPECT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "remove-submodule");
-  EXPECT_EQ(app_->confirmSubmodulePath, "libs/core");
+  const auto* asked = app_->confirming<submodules::ConfirmRemoveSubmodule>();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->path, "libs/core");
 }
 
 TEST_F(SubmodulesAppTest, ASwitchClosesTheDialogAndEmptiesItsFields) {
@@ -95,14 +97,12 @@ TEST_F(SubmodulesAppTest, ASwitchClosesTheDialogAndEmptiesItsFields) {
   app_->gitSubmodulePath = "p";
   app_->gitSubmoduleBranch = "b";
   app_->gitSubmoduleRemoteMerge = true;
-  app_->confirmSubmodulePath = "a";
   app_->repoEvents.publishClosed();
   EXPECT_FALSE(app_->submodulesOpen);
   EXPECT_FALSE(app_->submodulesBusy);
   EXPECT_TRUE(app_->gitSubmodules.empty());
   EXPECT_EQ(app_->gitSubmoduleURL + app_->gitSubmodulePath + app_->gitSubmoduleBranch, "");
   EXPECT_FALSE(app_->gitSubmoduleRemoteMerge);
-  EXPECT_EQ(app_->confirmSubmodulePath, "");
 }
 
 }  // namespace

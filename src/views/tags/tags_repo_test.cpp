@@ -113,7 +113,7 @@ TEST_F(TagsRepoTest, DeletingSeveralCountsTheDeletedAndShowsTheFirstFailure) {
   app_->gitTagSelection = {"a1", "a3", "keep"};
   // a2 goes behind the dialog's back: its delete is the one to fail
   app_->requestDeleteTags({"a1", "a2", "a3"});
-  ASSERT_EQ(app_->confirmKind(), "delete-tags");
+  ASSERT_TRUE(app_->confirming<tags::ConfirmDeleteTags>());
   repo_.Git({"tag", "-d", "a2"});
   app_->confirmAccept();
   host_.Drain();

@@ -23,6 +23,7 @@
 #include "views/bisectrun/widgets/bisectrun_modal_fixture.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
+#include "views/operations/confirms.h"
 #include "views/window/repo_window_fixture.h"
 
 namespace larkspire::views {
@@ -65,7 +66,7 @@ class BisectRunModalTest : public RepoWindowTest {
   // Accepts the confirmation the abort asked for: the bisect ends back on
   // main.
   void abortConfirmed() {
-    EXPECT_EQ(app->confirmKind(), "abort-operation");
+    EXPECT_TRUE(app->confirming<operations::ConfirmAbortOperation>());
     app->confirmAccept();
     pump();
     app->refreshGit();

@@ -15,6 +15,7 @@
 #include "views/chrome/widgets/toolbar.h"
 #include "views/framework/widgets/error_banner.h"
 #include "views/window/repo_window_fixture.h"
+#include "views/workbench/confirms.h"
 
 namespace larkspire::views {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(ChromeRepoTest, ClearLocksRemovesTheLockFilesAfterConfirming) {
   QTest::mouseClick(clear, Qt::LeftButton);
   pump();
   ASSERT_TRUE(app->confirmOpen());
-  EXPECT_EQ(app->confirmKind(), "clear-git-locks");
+  EXPECT_TRUE(app->confirming<workbench::ConfirmClearGitLocks>());
   EXPECT_TRUE(std::filesystem::exists(lock));  // nothing removed before the answer
   app->confirmAccept();
   pump();

@@ -110,6 +110,7 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
 
   // A normal kind without a note; its action stays off until it may run.
   int generated = 0;
+  app->confirmActions.add<ai::ConfirmAICommit>(nullptr);
   app->confirmActions.add<ai::ConfirmAICommit>(
       [&generated](const ai::ConfirmAICommit&) { ++generated; });
   app->requestConfirm(ai::ConfirmAICommit{});

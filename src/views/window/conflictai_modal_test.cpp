@@ -16,6 +16,7 @@
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
+#include "views/conflictai/confirms.h"
 #include "views/conflictai/scripted_conflict_ai.h"
 #include "views/conflicts/requests.h"
 #include "views/threeway/conflict_fixture.h"
@@ -170,7 +171,7 @@ TEST_F(ConflictAIModalTest, CancelAtTheSecretQuestionSaysNothingWasSentAndAsksAg
   view->findChild<QPushButton*>("conflictSuggestAI")->click();
   pump();
   ASSERT_TRUE(app->confirmOpen());
-  ASSERT_EQ(app->confirmKind(), "ai-conflict-secret");
+  ASSERT_TRUE(app->confirming<conflictai::ConfirmAIConflictSecret>());
   app->confirmCancel();
   pump();
   ASSERT_TRUE(modal()->isVisible());
@@ -185,7 +186,7 @@ TEST_F(ConflictAIModalTest, CancelAtTheSecretQuestionSaysNothingWasSentAndAsksAg
   EXPECT_EQ(ai->asked.size(), 2u);
   EXPECT_EQ(ai->asked.back().confirmedSecret, "") << "asked again, not sent";
   ASSERT_TRUE(app->confirmOpen());
-  EXPECT_EQ(app->confirmKind(), "ai-conflict-secret");
+  EXPECT_TRUE(app->confirming<conflictai::ConfirmAIConflictSecret>());
   app->confirmAccept();
   pump();
   EXPECT_EQ(ai->asked.back().confirmedSecret, "looked-through");

@@ -14,6 +14,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
 #include "views/kit/dialog_stack.h"
+#include "views/pullrequests/confirms.h"
 #include "views/window/pullrequests_window_fixture.h"
 
 namespace larkspire::views {
@@ -64,8 +65,9 @@ TEST_F(PullDetailDialogTest, EachReviewButtonAsksThenSendsItsAction) {
     QTest::mouseClick(button, Qt::LeftButton);
     pump();
     ASSERT_TRUE(app->confirmOpen());
-    EXPECT_EQ(app->confirmKind(), "review-pull-request");
-    EXPECT_EQ(app->forgeReviewEvent, c.event);
+    const auto* asked = app->confirming<pullrequests::ConfirmReviewPullRequest>();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->event, c.event);
     EXPECT_EQ(view->dialogs().shown().back(), kConfirmDialog);
     EXPECT_EQ(reviews().size(), sentReviews) << "nothing before the confirmation";
 

@@ -181,8 +181,7 @@ void WorkbenchPart::requestDiscardUnstaged() {
     session().refresh();
     return;
   }
-  confirmConflicts = conflicts;
-  session().requestConfirm(workbench::ConfirmDiscardUnstaged{std::move(paths)});
+  session().requestConfirm(workbench::ConfirmDiscardUnstaged{std::move(paths), conflicts});
 }
 
 void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {

@@ -1,6 +1,7 @@
 // The lock files a crashed git left behind: found, confirmed, cleared.
 
 #include <memory>
+#include <utility>
 
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
@@ -38,13 +39,12 @@ void WorkbenchPart::openLockRecovery() {
           session().gitOpFailed(err);
           return;
         }
-        session().gitLocks = std::move(*found);
-        if (session().gitLocks.empty()) {
+        if (found->empty()) {
           session().ShowToast(L::WorkbenchLockNone());
           session().refresh();
           return;
         }
-        session().requestConfirm(workbench::ConfirmClearGitLocks{});
+        session().requestConfirm(workbench::ConfirmClearGitLocks{std::move(*found)});
         session().refresh();
       });
 }
@@ -63,7 +63,6 @@ void WorkbenchPart::clearGitLocks() {
       },
       [this, repoID, removed](const base::Err& err) {
         if (!showsRepo(session(), repoID)) return;
-        session().gitLocks.clear();
         if (err) {
           session().gitOpFailed(err);
           return;

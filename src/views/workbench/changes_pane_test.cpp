@@ -168,7 +168,7 @@ TEST(GroupBatchButtons, ASecondBatchWaitsForTheRunningOne) {
   }
   EXPECT_EQ(app->batchOp(), "stage-all");
   EXPECT_EQ(host.tasks.size(), tasks);
-  EXPECT_TRUE(app->confirmKind().empty());
+  EXPECT_EQ(app->confirmType(), typeid(void));
 }
 
 TEST(ChangeRowTooltip, ThePathAndTheLineCountsOnceCounted) {

@@ -15,6 +15,7 @@
 #include "views/workbench/changes_pane.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/commit_fixture.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -118,7 +119,7 @@ TEST_F(CommitTest, LFSPointersAskForConfirmation) {
     app_->commit();
     drain();
     EXPECT_TRUE(app_->confirmOpen());
-    EXPECT_EQ(app_->confirmKind(), "commit-lfs");
+    EXPECT_TRUE(app_->confirming<workbench::ConfirmCommitLFS>());
     EXPECT_EQ(commitCount(repo), 1);
     app_->confirmAccept();
     drain();

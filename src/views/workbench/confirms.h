@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "model/repo.h"
 #include "model/staging.h"
 
 namespace larkspire::views::workbench {
 
 struct ConfirmClearGitLocks {
   static constexpr std::string_view kind = "clear-git-locks";
+  std::vector<model::GitLock> locks{};  // the lock files found, listed in the note
 };
 struct ConfirmCommitLFS {
   static constexpr std::string_view kind = "commit-lfs";
@@ -25,6 +27,7 @@ struct ConfirmDiscard {
 struct ConfirmDiscardUnstaged {
   static constexpr std::string_view kind = "discard-unstaged";
   std::vector<std::string> paths{};
+  int64_t conflicts = 0;  // the conflicted files it leaves out
 };
 struct ConfirmRestoreCommitFile {
   static constexpr std::string_view kind = "restore-commit-file";

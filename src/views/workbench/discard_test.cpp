@@ -270,7 +270,7 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   const auto* unstaged = app->confirming<workbench::ConfirmDiscardUnstaged>();
   ASSERT_TRUE(unstaged);
   EXPECT_EQ(unstaged->paths, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(app->confirmConflicts, 2);
+  EXPECT_EQ(unstaged->conflicts, 2);
   app->confirmCancel();
 
   // while the batch runs a second request is ignored

@@ -53,8 +53,6 @@ struct WorkbenchState {
 // loads, and fields of other screens that a switch resets or the memory
 // keeps.
 struct ChangesState {
-  // The conflicted files the "discard-unstaged" confirmation leaves out.
-  int64_t confirmConflicts = 0;
   // status engine and change list
   // The statistics pass of the shown status: a newer status cancels it.
   Load<std::vector<model::Change>> gitStatsLoad;

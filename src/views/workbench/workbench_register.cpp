@@ -20,7 +20,7 @@ namespace {
 namespace L = locales;
 
 // The rows of the confirmation kinds this feature owns.
-void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
+void addConfirmRows(SessionPart& s) {
   using C = ConfirmIcon;
   s.confirmRows.add<workbench::ConfirmSkipHooks>(
       {C::Warning, true, []() { return L::WorkbenchHookSkipTitle(); },
@@ -32,8 +32,12 @@ void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
                                                   nullptr, []() { return L::WorkbenchCommit(); }});
   s.confirmRows.add<workbench::ConfirmClearGitLocks>(
       {C::Warning, true, []() { return L::WorkbenchLockTitle(); },
-       [&s]() { return L::WorkbenchLockMessage(confirmCount(s.gitLocks.size())); },
-       [&s]() { return lockNote(s.gitLocks); }, []() { return L::WorkbenchLockClear(); }});
+       [&s]() {
+         return L::WorkbenchLockMessage(
+             confirmCount(s.confirming<workbench::ConfirmClearGitLocks>()->locks.size()));
+       },
+       [&s]() { return lockNote(s.confirming<workbench::ConfirmClearGitLocks>()->locks); },
+       []() { return L::WorkbenchLockClear(); }});
   s.confirmRows.add<workbench::ConfirmDiscard>(
       {C::Trash, true, []() { return L::WorkbenchDiscardTitle(); },
        [&s]() {
@@ -48,11 +52,12 @@ void addConfirmRows(WorkbenchPart& part, SessionPart& s) {
          return L::WorkbenchDiscardUnstagedMessage(
              confirmCount(s.confirming<workbench::ConfirmDiscardUnstaged>()->paths.size()));
        },
-       [&part]() {
+       [&s]() {
          std::string note = L::ModalSnapshotNote();
-         if (part.confirmConflicts >= 1) {
+         const int64_t conflicts = s.confirming<workbench::ConfirmDiscardUnstaged>()->conflicts;
+         if (conflicts >= 1) {
            note += ' ';
-           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(part.confirmConflicts));
+           note += L::WorkbenchDiscardUnstagedConflicts(confirmCount(conflicts));
          }
          return note;
        },
@@ -231,7 +236,6 @@ void registerWorkbench(WorkbenchPart& part) {
     part.clearGitImage();
     part.clearConflictGlance();
     part.closeGitMarkdownPreview();
-    s.gitLocks.clear();
   });
   s.events.on<session::ChangeToReselect>(
       [&part](const session::ChangeToReselect& r) { part.restoreSelectedPath = r.path; });
@@ -300,8 +304,7 @@ void registerWorkbench(WorkbenchPart& part) {
   s.requests.handle<workbench::AdjacentConflict>([&part](const workbench::AdjacentConflict& r) {
     part.selectAdjacentConflict(r.direction == workbench::Direction::Previous ? -1 : 1);
   });
-  addConfirmRows(part, s);
-  s.confirmSubjects.add([&part] { part.confirmConflicts = 0; });
+  addConfirmRows(s);
   s.confirmActions.add<workbench::ConfirmSkipHooks>(
       [&part, &s](const workbench::ConfirmSkipHooks&) {
         // A fresh hook failure must show a fresh banner.

@@ -64,8 +64,7 @@ void WorkspacePart::startWorkspaceBulk(const std::string& op) {
     runWorkspaceBulk(op, std::move(paths));
     return;
   }
-  bulkSyncPending = std::move(paths);
-  s.requestConfirm(workspace::ConfirmWorkspaceBulkPull{});
+  s.requestConfirm(workspace::ConfirmWorkspaceBulkPull{std::move(paths)});
   s.refresh();
 }
 

@@ -187,8 +187,8 @@ struct WorkspaceState {
   // The run; its Cancel interrupts it, and the run still reports what it did.
   Load<model::BulkSyncOutcome> bulkSyncLoad;
   std::string bulkSyncOp;
-  // The repositories of the pull being confirmed, then of the run going on.
-  // They are the page's, not the shown repository's: a switch keeps them.
+  // The repositories of the run going on. They are the page's, not the
+  // shown repository's: a switch keeps them.
   std::vector<std::string> bulkSyncPending;
   std::optional<model::BulkSyncReport> bulkSyncReport;
   bool bulkSyncOpen = false;

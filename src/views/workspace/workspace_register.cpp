@@ -29,13 +29,14 @@ void registerWorkspace(WorkspacePart& part) {
 
   s.confirmRows.add<workspace::ConfirmWorkspaceBulkPull>(
       {ConfirmIcon::Cloud, false, []() { return L::WorkspaceBulkPullTitle(); },
-       [&part]() {
-         return L::WorkspaceBulkPullMessage(static_cast<int64_t>(part.bulkSyncPending.size()));
+       [&s]() {
+         return L::WorkspaceBulkPullMessage(static_cast<int64_t>(
+             s.confirming<workspace::ConfirmWorkspaceBulkPull>()->paths.size()));
        },
        []() { return L::WorkspaceBulkPullNote(); }, []() { return L::WorkspaceBulkPullAction(); }});
   s.confirmActions.add<workspace::ConfirmWorkspaceBulkPull>(
-      [&part](const workspace::ConfirmWorkspaceBulkPull&) {
-        part.runWorkspaceBulk(model::bulk_sync_op::Pull, part.bulkSyncPending);
+      [&part](const workspace::ConfirmWorkspaceBulkPull& c) {
+        part.runWorkspaceBulk(model::bulk_sync_op::Pull, c.paths);
       });
   s.dialogTable.add(
       kWorkspaceBulkResultDialog, 540,

@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/files/requests.h"
 #include "views/session/part_fixture.h"
+#include "views/workspace/confirms.h"
 #include "views/workspace/workspace_fixture.h"
 #include "views/workspace/workspace_part.h"
 
@@ -383,8 +384,10 @@ TEST(WorkspaceBulk, PullAsksFirstAndCompletionsFollowTheRules) {
   a.setBulkSelected("/w/api", true);
   a.startWorkspaceBulk("pull");
   EXPECT_TRUE(a.confirmOpen());
-  EXPECT_EQ(a.confirmKind(), "workspace-bulk-pull");
-  EXPECT_EQ(a.bulkSyncPending, (std::vector<std::string>{"/w/api"}));
+  const auto* asked = a.confirming<workspace::ConfirmWorkspaceBulkPull>();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->paths, (std::vector<std::string>{"/w/api"}));
+  EXPECT_TRUE(a.bulkSyncPending.empty()) << "nothing runs before the answer";
   EXPECT_EQ(L::WorkspaceBulkPullMessage(1),
             "Pull 1 repository with fast-forward only? Repositories that cannot fast-forward "
             "stay untouched.");

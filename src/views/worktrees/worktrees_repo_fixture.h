@@ -57,9 +57,10 @@ class WorktreesRepoTestOn : public Base {
     app_->createWorktree();
     host_.Drain();
   }
-  void accept(const std::string& kind) {
+  template <ConfirmKind C>
+  void accept() {
     ASSERT_TRUE(app_->confirmOpen());
-    ASSERT_EQ(app_->confirmKind(), kind);
+    ASSERT_TRUE(app_->template confirming<C>());
     app_->confirmAccept();
     host_.Drain();
   }

@@ -16,6 +16,7 @@
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
 #include "views/session/part_fixture.h"
+#include "views/worktrees/confirms.h"
 #include "views/worktrees/worktrees_memory.h"
 #include "views/worktrees/worktrees_part.h"
 #include "views/worktrees/worktrees_repo_fixture.h"
@@ -111,7 +112,7 @@ TEST_F(WorktreesRepoTest, LockUnlockMoveAndRemoveOneForced) {
   { std::ofstream(moved + "/dirty.txt") << "x\n"; }
   ASSERT_GE(select(moved), 0);
   app_->requestRemoveWorktree();
-  accept("remove-worktree");
+  accept<worktrees::ConfirmRemoveWorktree>();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(find(moved), nullptr);
   EXPECT_FALSE(fs::exists(moved));
@@ -128,7 +129,7 @@ TEST_F(WorktreesRepoTest, RemovingSeveralSkipsTheDirtyOneAndCountsTheRest) {
   const std::vector<std::string> paths = app_->selectedWorktreePaths();
   ASSERT_EQ(paths.size(), 3u);
   app_->requestRemoveWorktrees(paths);
-  accept("remove-worktrees");
+  accept<worktrees::ConfirmRemoveWorktrees>();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchRemoveWorktreesDone("2"));
   EXPECT_FALSE(app_->errorMsg().empty());
   EXPECT_TRUE(app_->gitWorktreeSelection.empty());

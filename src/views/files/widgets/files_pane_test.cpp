@@ -14,6 +14,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "views/files/confirms.h"
 #include "views/files/files_part.h"
 #include "views/files/files_repo_fixture.h"
 #include "views/files/widgets/files_line_view.h"
@@ -108,7 +109,7 @@ TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
 
   QTest::keyClick(tree, Qt::Key_Delete);
   EXPECT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "delete-files");
+  EXPECT_TRUE(app_->confirming<files::ConfirmDeleteFiles>());
   EXPECT_TRUE(fs::exists(repo_.Path("notes copy.md")));
 }
 

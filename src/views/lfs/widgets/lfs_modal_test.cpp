@@ -20,6 +20,7 @@
 #include "testing/temp_repo.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/lfs/confirms.h"
 #include "views/lfs/lfs_part.h"
 #include "views/session/part_fixture.h"
 
@@ -156,7 +157,7 @@ TEST_F(LFSModalTest, LockRowsShowPathAndOwnerAndTheirButtonsReleaseTheLocks) {
 
   // one's own lock: "Unlock", the plain confirmation
   QTest::mouseClick(rows[1]->findChild<QPushButton*>("lfsUnlock"), Qt::LeftButton);
-  EXPECT_EQ(app_->confirmKind(), "lfs-unlock");
+  EXPECT_TRUE(app_->confirming<lfs::ConfirmLFSUnlock>());
   app_->confirmAccept();
   dialogs_.pump();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
@@ -168,7 +169,7 @@ TEST_F(LFSModalTest, LockRowsShowPathAndOwnerAndTheirButtonsReleaseTheLocks) {
 
   // another's lock: "Force unlock", the destructive confirmation
   QTest::mouseClick(rows[0]->findChild<QPushButton*>("lfsForceUnlock"), Qt::LeftButton);
-  EXPECT_EQ(app_->confirmKind(), "lfs-unlock-force");
+  EXPECT_TRUE(app_->confirming<lfs::ConfirmLFSUnlockForce>());
   app_->confirmAccept();
   dialogs_.pump();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();

@@ -17,6 +17,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
+#include "views/pullrequests/confirms.h"
 #include "views/pullrequests/widgets/forge_fixture.h"
 
 namespace larkspire::views {
@@ -76,7 +77,7 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
     pump();
     EXPECT_EQ(merges(), 0u);
     if (app_->confirmOpen()) {
-      EXPECT_EQ(app_->confirmKind(), "merge-pull-request");
+      EXPECT_TRUE(app_->confirming<pullrequests::ConfirmMergePullRequest>());
       escape();
       ASSERT_FALSE(app_->confirmOpen());
     }
@@ -84,7 +85,7 @@ TEST_F(PullDetailDialogTest, OpensAboveTheListAndEnterNeverSkipsTheConfirmation)
   QTest::mouseClick(merge, Qt::LeftButton);
   pump();
   ASSERT_TRUE(app_->confirmOpen());
-  EXPECT_EQ(app_->confirmKind(), "merge-pull-request");
+  EXPECT_TRUE(app_->confirming<pullrequests::ConfirmMergePullRequest>());
   EXPECT_EQ(merges(), 0u);
 
   // Escape closes the top dialog only: the confirmation, then the detail.

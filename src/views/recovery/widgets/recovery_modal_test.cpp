@@ -17,6 +17,7 @@
 #include "views/kit/held_layout_checks.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
+#include "views/recovery/confirms.h"
 #include "views/recovery/confirms_fixture.h"
 #include "views/recovery/recovery_part.h"
 #include "views/recovery/widgets/reflog_modal.h"
@@ -164,7 +165,7 @@ TEST_F(RecoveryDialogsTest, ReflogButtonsActOnTheSelectedEntry) {
   EXPECT_EQ(app_->gitReflogSelected, 1);
   ASSERT_TRUE(modal->hardButton()->isEnabled());
   QTest::mouseClick(modal->hardButton(), Qt::LeftButton);
-  EXPECT_EQ(app_->confirmKind(), "history-hard-reset");
+  EXPECT_TRUE(app_->confirming<recovery::ConfirmHistoryHardReset>());
   EXPECT_EQ(pendingResetCommit(*app_), "fedcba987654");
 }
 
