@@ -146,7 +146,7 @@ void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   const double loaded = rssMegabytes();
   double text = 0;
   for (const model::Hunk& h : app->gitDiff.Hunks) {
-    for (const model::DiffLine& l : h.Lines) text += static_cast<double>(l.Text.size());
+    for (model::DiffLineView l : h.Lines) text += static_cast<double>(l.Text.size());
   }
   app->setGitDiffRows(views::buildDiffRowRefs(nullptr, app->gitDiff));
   views::DiffBody body(*app);

@@ -65,7 +65,7 @@ void BM_DiffFindRangesScreen(benchmark::State& state) {
   for (auto _ : state) {
     size_t hits = 0;
     for (const model::Hunk& h : d.Hunks) {
-      for (const model::DiffLine& l : h.Lines)
+      for (model::DiffLineView l : h.Lines)
         hits += views::diffFindRanges(l.Text, "NEEDLE").size();
     }
     benchmark::DoNotOptimize(hits);

@@ -121,7 +121,7 @@ commitWidestTexts commitWidestRowTexts(const model::CommitDetail& detail) {
     keep(out.Path, path, d.Path.empty() ? d.NewPath : d.Path);
     for (const model::Hunk& h : d.Hunks) {
       keep(out.Hunk, hunk, h.Header);
-      for (const model::DiffLine& l : h.Lines) keep(out.Line, line, l.Text);
+      for (model::DiffLineView l : h.Lines) keep(out.Line, line, l.Text);
     }
   }
   return out;

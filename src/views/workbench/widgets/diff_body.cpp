@@ -321,7 +321,7 @@ void DiffList::sync() {
     int64_t largest = 0;
     for (const model::Hunk& h : part_.gitDiff.Hunks) {
       widest(h.Header, header, headerCells);
-      for (const model::DiffLine& l : h.Lines) {
+      for (model::DiffLineView l : h.Lines) {
         widest(l.Text, line, lineCells);
         largest = std::max({largest, l.OldNo, l.NewNo});
       }
