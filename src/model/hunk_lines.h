@@ -20,6 +20,8 @@ struct DiffLine {
   std::string Text;   // without the prefix character and the line end
   int64_t OldNo = 0;  // 0 for an added line
   int64_t NewNo = 0;  // 0 for a removed line
+
+  struct DiffLineView View() const;
 };
 
 // One line of a hunk as read from its buffer. Text points into the hunk's
@@ -34,6 +36,10 @@ struct DiffLineView {
   DiffLine Owned() const { return DiffLine{Kind, std::string(Text), OldNo, NewNo}; }
   friend bool operator==(const DiffLineView&, const DiffLineView&) = default;
 };
+
+inline DiffLineView DiffLine::View() const {
+  return DiffLineView{Kind, Text, OldNo, NewNo};
+}
 
 // The lines of a hunk: each line's kind byte and text back to back in one
 // buffer, the end of each line in a 32-bit index. The numbers are not kept
@@ -62,6 +68,9 @@ class HunkLines {
       return old;
     }
     friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+    friend difference_type operator-(const iterator& a, const iterator& b) {
+      return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    }
 
    private:
     friend class HunkLines;
@@ -98,7 +107,6 @@ class HunkLines {
   void reserve(size_t lines, size_t textBytes);
   void Add(uint8_t kind, std::string_view text, int64_t oldNo, int64_t newNo);
   void push_back(const DiffLine& l) { Add(l.Kind, l.Text, l.OldNo, l.NewNo); }
-  void push_back(const DiffLineView& l) { Add(l.Kind, l.Text, l.OldNo, l.NewNo); }
   // Keeps the first n lines (n no more than size()).
   void resize(size_t n);
   void clear() { resize(0); }

@@ -74,7 +74,7 @@ std::vector<std::string> stashHunkPreview(const model::Hunk& hunk, size_t limit)
   for (model::DiffLineView l : hunk.Lines) {
     if (out.size() >= limit) break;
     if (l.Kind != '+' && l.Kind != '-') continue;
-    out.push_back(std::string(1, static_cast<char>(l.Kind)) + l.Text);
+    out.push_back(std::string(1, static_cast<char>(l.Kind)) + std::string(l.Text));
   }
   return out;
 }

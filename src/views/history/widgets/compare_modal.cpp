@@ -87,7 +87,7 @@ class CompareDiffDelegate : public QStyledItemDelegate {
       p->drawText(opt.rect.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                   diffShownText(row.Hunk));
     } else {
-      paintUnifiedDiffLine(*p, opt.rect, row.Line, diffWordText(row.Line.Text, row.Words), false, d,
+      paintUnifiedDiffLine(*p, opt.rect, row.Line.View(), diffWordText(row.Line.Text, row.Words), false, d,
                            diffColoursOf(opt.widget));
     }
     p->restore();
