@@ -86,7 +86,8 @@ class HunkLines {
 
   HunkLines() = default;
   // Built from owning records, as a test or a hand-made hunk writes them.
-  HunkLines(std::initializer_list<DiffLine> lines) : HunkLines(std::span(lines.begin(), lines.size())) {}
+  HunkLines(std::initializer_list<DiffLine> lines)
+      : HunkLines(std::span(lines.begin(), lines.size())) {}
   HunkLines(const std::vector<DiffLine>& lines) : HunkLines(std::span(lines)) {}
   explicit HunkLines(std::span<const DiffLine> lines);
 

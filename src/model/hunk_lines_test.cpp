@@ -46,8 +46,14 @@ std::vector<DiffLine> numbered(const std::vector<std::pair<char, std::string>>& 
 std::vector<DiffLine> awkwardLines() {
   std::vector<std::pair<char, std::string>> lines;
   const std::vector<std::string> texts = {
-      "",           "a\0b"s,         "\xff\xfe not UTF-8", "ends in CR\r", "\r",
-      "\\ No newline at end of file", std::string(300, 'x'), "\0"s,
+      "",
+      "a\0b"s,
+      "\xff\xfe not UTF-8",
+      "ends in CR\r",
+      "\r",
+      "\\ No newline at end of file",
+      std::string(300, 'x'),
+      "\0"s,
   };
   const char kinds[] = {' ', '-', '-', '+', ' ', '+', '+', '-', ' '};
   for (size_t i = 0; i < 3 * HunkLines::kMarkStride + 5; ++i) {
