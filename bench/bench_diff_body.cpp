@@ -35,18 +35,19 @@ model::Diff syntheticDiff(int lines) {
   model::Diff d;
   d.Path = "src/big.cpp";
   larkspire::bench::Lcg rng(11);
-  int no = 1;
+  int64_t oldNo = 1, newNo = 1;  // numbered as git numbers them, ten lines between hunks
   for (int start = 0; start < lines; start += 20) {
     model::Hunk h;
-    h.Header = fmt::format("@@ -{},16 +{},16 @@ void section{}()", no, no, start / 20);
-    h.Lines.reserve(20);  // as exact as the service's records
+    h.Header = fmt::format("@@ -{},16 +{},16 @@ void section{}()", oldNo, newNo, start / 20);
+    std::vector<model::DiffLine> hunkLines;
+    hunkLines.reserve(20);
     auto add = [&](char kind, const std::string& text) {
       model::DiffLine l;
       l.Kind = static_cast<uint8_t>(kind);
       l.Text = text;
-      l.OldNo = kind == '+' ? 0 : no;
-      l.NewNo = kind == '-' ? 0 : no;
-      h.Lines.push_back(std::move(l));
+      l.OldNo = kind == '+' ? 0 : oldNo++;
+      l.NewNo = kind == '-' ? 0 : newNo++;
+      hunkLines.push_back(std::move(l));
     };
     for (int i = 0; i < 6; ++i)
       add(' ', fmt::format("  int context{} = helper({});", i, start + i));
@@ -59,7 +60,9 @@ model::Diff syntheticDiff(int lines) {
       add('+', fmt::format("  total += compute(value{}, {}, \"new label\");", i, values[i] + 1));
     }
     for (int i = 0; i < 6; ++i) add(' ', fmt::format("  int after{} = helper({});", i, start + i));
-    ++no;
+    h.Lines = model::HunkLines(hunkLines);  // as exact as the service's records
+    oldNo += 10;
+    newNo += 10;
     d.Hunks.push_back(std::move(h));
   }
   return d;
@@ -146,7 +149,7 @@ void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   const double loaded = rssMegabytes();
   double text = 0;
   for (const model::Hunk& h : app->gitDiff.Hunks) {
-    for (const model::DiffLine& l : h.Lines) text += static_cast<double>(l.Text.size());
+    for (model::DiffLineView l : h.Lines) text += static_cast<double>(l.Text.size());
   }
   app->setGitDiffRows(views::buildDiffRowRefs(nullptr, app->gitDiff));
   views::DiffBody body(*app);

@@ -65,8 +65,7 @@ void BM_DiffFindRangesScreen(benchmark::State& state) {
   for (auto _ : state) {
     size_t hits = 0;
     for (const model::Hunk& h : d.Hunks) {
-      for (const model::DiffLine& l : h.Lines)
-        hits += views::diffFindRanges(l.Text, "NEEDLE").size();
+      for (model::DiffLineView l : h.Lines) hits += views::diffFindRanges(l.Text, "NEEDLE").size();
     }
     benchmark::DoNotOptimize(hits);
   }

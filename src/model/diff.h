@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace larkspire::model {
+#include "model/hunk_lines.h"
 
-// One line of a hunk.
-struct DiffLine {
-  uint8_t Kind = 0;   // '+' added, '-' removed, ' ' context
-  std::string Text;   // without the prefix character and the line end
-  int64_t OldNo = 0;  // 0 for an added line
-  int64_t NewNo = 0;  // 0 for a removed line
-};
+namespace larkspire::model {
 
 // One hunk of a diff.
 struct Hunk {
@@ -23,7 +17,7 @@ struct Hunk {
   int64_t OldLines = 0;
   int64_t NewStart = 0;
   int64_t NewLines = 0;
-  std::vector<DiffLine> Lines;
+  HunkLines Lines;
 };
 
 // The diff of one file.

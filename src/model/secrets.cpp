@@ -214,7 +214,7 @@ bool TextLooksSecretive(std::string_view text) {
 bool DiffLooksSecretive(const Diff& diff) {
   for (const Hunk& hunk : diff.Hunks) {
     if (TextLooksSecretive(hunk.Header)) return true;
-    for (const DiffLine& line : hunk.Lines) {
+    for (DiffLineView line : hunk.Lines) {
       if (TextLooksSecretive(line.Text)) return true;
     }
   }

@@ -170,10 +170,10 @@ std::vector<std::vector<WordSpan>> AnnotateHunkWords(std::span<const char> kinds
       [&](std::size_t i) -> std::string_view { return texts[i]; });
 }
 
-std::vector<std::vector<WordSpan>> AnnotateHunkWords(std::span<const DiffLine> lines) {
+std::vector<std::vector<WordSpan>> AnnotateHunkWords(const HunkLines& lines) {
   return Annotate(
-      lines.size(), [&](std::size_t i) { return static_cast<char>(lines[i].Kind); },
-      [&](std::size_t i) -> std::string_view { return lines[i].Text; });
+      lines.size(), [&](std::size_t i) { return static_cast<char>(lines.KindAt(i)); },
+      [&](std::size_t i) -> std::string_view { return lines.TextAt(i); });
 }
 
 }  // namespace larkspire::model

@@ -51,7 +51,7 @@ WordDiffResult DiffWords(std::string_view oldText, std::string_view newText);
 std::vector<std::vector<WordSpan>> AnnotateHunkWords(std::span<const char> kinds,
                                                      std::span<const std::string> texts);
 
-// The same over the lines of a parsed hunk (DiffLine::Kind and Text).
-std::vector<std::vector<WordSpan>> AnnotateHunkWords(std::span<const DiffLine> lines);
+// The same over the lines of a parsed hunk (their kind and text).
+std::vector<std::vector<WordSpan>> AnnotateHunkWords(const HunkLines& lines);
 
 }  // namespace larkspire::model

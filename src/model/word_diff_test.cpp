@@ -275,11 +275,11 @@ TEST(ModelWordDiffTest, AnnotateHunkWords) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(AnnotateHunkWords(c.kinds, c.texts), c.want);
     if (c.kinds.size() == c.texts.size()) {
-      std::vector<DiffLine> lines;
+      HunkLines lines;
       for (size_t i = 0; i < c.kinds.size(); ++i) {
         lines.push_back(DiffLine{static_cast<uint8_t>(c.kinds[i]), c.texts[i], 0, 0});
       }
-      EXPECT_EQ(AnnotateHunkWords(lines), c.want) << "over DiffLine records";
+      EXPECT_EQ(AnnotateHunkWords(lines), c.want) << "over the lines of a hunk";
     }
   }
 }

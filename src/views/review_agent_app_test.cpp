@@ -35,7 +35,7 @@ TEST_F(ReviewAgentTest, EvidenceOpensTheStagedSideItWasReviewedOn) {
   std::string added;
   for (const auto& h : app_->gitDiff.Hunks) {
     for (const auto& l : h.Lines) {
-      if (l.Kind == '+') added += l.Text + "\n";
+      if (l.Kind == '+') added += std::string(l.Text) + "\n";
     }
   }
   EXPECT_EQ(added, "staged line\n") << "the index side, not the work tree's";

@@ -150,12 +150,12 @@ base::Err readFiles(const git::Runner& runner, const base::Context& ctx, branchR
 // One hunk as the diff payload writes it.
 std::string renderHunk(const model::Hunk& h) {
   size_t size = h.Header.size() + 1;
-  for (const model::DiffLine& l : h.Lines) size += l.Text.size() + 2;
+  for (model::DiffLineView l : h.Lines) size += l.Text.size() + 2;
   std::string out;
   out.reserve(size);
   out += h.Header;
   out += '\n';
-  for (const model::DiffLine& l : h.Lines) {
+  for (model::DiffLineView l : h.Lines) {
     out += static_cast<char>(l.Kind ? l.Kind : ' ');
     out += l.Text;
     out += '\n';
@@ -391,7 +391,7 @@ branchReviewSection branchReviewDiffSection(const model::BranchReviewFile& file,
       break;
     }
     s.text += hunk;
-    for (const model::DiffLine& l : h.Lines) {
+    for (model::DiffLineView l : h.Lines) {
       if (l.NewNo > 0) s.lines.insert(l.NewNo);
       if (l.OldNo > 0) s.lines.insert(l.OldNo);
     }

@@ -222,7 +222,7 @@ std::string hunksText(const model::Diff& diff) {
   for (const model::Hunk& h : diff.Hunks) {
     out += h.Header;
     out += '\n';
-    for (const model::DiffLine& l : h.Lines) {
+    for (model::DiffLineView l : h.Lines) {
       out += static_cast<char>(l.Kind);
       out += l.Text;
       out += '\n';

@@ -82,8 +82,9 @@ base::Result<bool> keepSide(const base::Context& ctx, base::Result<git::PreviewB
 
 namespace {
 
-// One body for both overloads: Str is std::string& to move the texts, const
-// std::string& to copy them.
+// One body for both overloads: GitDiff is git::Diff to move the texts, const
+// git::Diff to copy them. The lines' texts go into each hunk's buffer either
+// way; the moving overload frees each parsed line as it goes.
 template <typename GitDiff>
 model::Diff toModelDiffImpl(GitDiff& d) {
   constexpr bool kMove = !std::is_const_v<GitDiff>;
@@ -113,10 +114,12 @@ model::Diff toModelDiffImpl(GitDiff& d) {
     mh.OldLines = h.OldLines;
     mh.NewStart = h.NewStart;
     mh.NewLines = h.NewLines;
-    mh.Lines.reserve(h.Lines.size());
+    size_t bytes = 0;
+    for (const auto& l : h.Lines) bytes += l.Text.size();
+    mh.Lines.reserve(h.Lines.size(), bytes);
     for (auto& l : h.Lines) {
-      mh.Lines.push_back(
-          model::DiffLine{static_cast<uint8_t>(l.Kind), take(l.Text), l.OldNo, l.NewNo});
+      mh.Lines.Add(static_cast<uint8_t>(l.Kind), l.Text, l.OldNo, l.NewNo);
+      if constexpr (kMove) std::string().swap(l.Text);
     }
   }
   return out;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "base/strings.h"
 #include "config/settings.h"
 #include "git/blob.h"
+#include "git/diff.h"
 #include "git/worktree_file.h"
 #include "service/core/patch_plan.h"
 #include "service/git.h"
@@ -374,6 +376,50 @@ TEST_F(ServiceDiffTest, ImageDiffNeverReadsOutsideTheWorkTree) {
   auto img = git_->ImageDiff(ctx_, request("linked/secret.png"));
   ASSERT_FALSE(img);
   EXPECT_TRUE(base::Is(img.error(), git::PathEscapesWorktree)) << img.error().what();
+}
+
+// The shown record keeps each hunk's lines in one buffer: every line git
+// wrote reads back as the parse has it, awkward bytes and line ends
+// included, and a copy or a moved record outlives the one it came from.
+TEST_F(ServiceDiffTest, ShownLinesReadBackAsGitWroteThem) {
+  std::string before, after;
+  for (int i = 0; i < 90; ++i) {
+    const std::string n = std::to_string(i);
+    before += "line " + n + (i % 7 == 0 ? "\r\n" : "\n");
+    if (i % 5 == 0) continue;  // removed
+    if (i % 3 == 0) after += "\xff\xfe changed " + n + "\r\n";
+    after += i % 11 == 0 ? std::string("\n") : "line " + n + (i % 7 == 0 ? "\r\n" : "\n");
+    if (i % 13 == 0) after += "\\ No newline at end of file\n";
+  }
+  after += "\tlast, without a line end";
+  repo_.Write("odd.txt", before);
+  repo_.Commit("odd lines");
+  repo_.Write("odd.txt", after);
+
+  const git::Diff parsed = git::ParseDiff(repo_.Git({"diff", "--no-color", "--", "odd.txt"}));
+  ASSERT_FALSE(parsed.Hunks.empty());
+  auto shown = std::make_unique<model::Diff>();
+  ASSERT_OK_AND_ASSIGN(*shown, git_->Diff(ctx_, request("odd.txt")));
+  const model::Diff copied = *shown;
+  const model::Diff moved = std::move(*shown);
+  shown.reset();
+  for (const model::Diff* d : {&copied, &moved}) {
+    SCOPED_TRACE(d == &copied ? "copied" : "moved");
+    ASSERT_EQ(d->Hunks.size(), parsed.Hunks.size());
+    for (size_t h = 0; h < parsed.Hunks.size(); ++h) {
+      const git::Hunk& want = parsed.Hunks[h];
+      const model::HunkLines& got = d->Hunks[h].Lines;
+      ASSERT_EQ(got.size(), want.Lines.size());
+      for (size_t i = 0; i < want.Lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const model::DiffLineView l = got[i];
+        EXPECT_EQ(l.Kind, static_cast<uint8_t>(want.Lines[i].Kind));
+        EXPECT_EQ(l.Text, want.Lines[i].Text);
+        EXPECT_EQ(l.OldNo, want.Lines[i].OldNo);
+        EXPECT_EQ(l.NewNo, want.Lines[i].NewNo);
+      }
+    }
+  }
 }
 
 TEST(ServiceToModelDiffTest, CopiesFileFactsAndEveryLine) {

@@ -630,7 +630,7 @@ TEST_F(ServiceStagingTest, WhatAStageLeavesIsGitsOwnDiffAndCounts) {
     std::vector<int64_t> picks;
     const auto& hunkLines = shown->Hunks[0].Lines;
     for (const std::string& p : c.pick) {
-      auto it = std::find_if(hunkLines.begin(), hunkLines.end(), [&](const model::DiffLine& l) {
+      auto it = std::find_if(hunkLines.begin(), hunkLines.end(), [&](model::DiffLineView l) {
         return l.Kind == static_cast<uint8_t>(p[0]) && l.Text == p.substr(1);
       });
       ASSERT_NE(it, hunkLines.end()) << p;

@@ -1,7 +1,5 @@
 #include "views/framework/diff_rows.h"
 
-#include <span>
-
 #include "model/word_diff.h"
 
 namespace larkspire::views {
@@ -15,9 +13,8 @@ bool collapsedAt(const hunkCollapseMap* collapsed, int i) {
 
 }  // namespace
 
-std::vector<std::vector<model::WordSpan>> annotateDiffLines(
-    const std::vector<model::DiffLine>& lines) {
-  return model::AnnotateHunkWords(std::span<const model::DiffLine>(lines));
+std::vector<std::vector<model::WordSpan>> annotateDiffLines(const model::HunkLines& lines) {
+  return model::AnnotateHunkWords(lines);
 }
 
 std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model::Diff& diff) {
@@ -36,7 +33,7 @@ std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model
     std::vector<std::vector<model::WordSpan>> words = annotateDiffLines(hunk.Lines);
     for (size_t j = 0; j < hunk.Lines.size(); ++j) {
       diffRow row;
-      row.Line = hunk.Lines[j];
+      row.Line = hunk.Lines[j].Owned();
       if (j < words.size()) row.Words = std::move(words[j]);
       row.Index = index;
       row.LineIndex = static_cast<int>(j);
@@ -56,9 +53,9 @@ std::vector<diffRowRef> buildDiffRowRefs(const hunkCollapseMap* collapsed,
     const int index = static_cast<int>(i);
     rows.push_back(diffRowRef{index, -1, 0});
     if (collapsedAt(collapsed, index)) continue;
-    const std::vector<model::DiffLine>& hunkLines = diff.Hunks[i].Lines;
+    const model::HunkLines& hunkLines = diff.Hunks[i].Lines;
     for (size_t j = 0; j < hunkLines.size(); ++j) {
-      rows.push_back(diffRowRef{index, static_cast<int>(j), hunkLines[j].Kind});
+      rows.push_back(diffRowRef{index, static_cast<int>(j), hunkLines.KindAt(j)});
     }
   }
   return rows;
@@ -71,16 +68,18 @@ const model::Hunk& diffRowHunk(const model::Diff& diff, const diffRowRef& row) {
              : none;
 }
 
-const model::DiffLine& diffRowLine(const model::Diff& diff, const diffRowRef& row) {
-  static const model::DiffLine none;
+model::DiffLineView diffRowLine(const model::Diff& diff, const diffRowRef& row) {
   const model::Hunk& h = diffRowHunk(diff, row);
   return row.LineIndex >= 0 && static_cast<size_t>(row.LineIndex) < h.Lines.size()
              ? h.Lines[static_cast<size_t>(row.LineIndex)]
-             : none;
+             : model::DiffLineView{};
 }
 
-const std::string& diffRowText(const model::Diff& diff, const diffRowRef& row) {
-  return row.header() ? diffRowHunk(diff, row).Header : diffRowLine(diff, row).Text;
+std::string_view diffRowText(const model::Diff& diff, const diffRowRef& row) {
+  const model::Hunk& h = diffRowHunk(diff, row);
+  if (row.header()) return h.Header;
+  const auto line = static_cast<size_t>(row.LineIndex);
+  return line < h.Lines.size() ? h.Lines.TextAt(line) : std::string_view();
 }
 
 const std::vector<model::WordSpan>& hunkWordSpans::of(const model::Diff& diff,
@@ -98,7 +97,7 @@ const std::vector<model::WordSpan>& hunkWordSpans::of(const model::Diff& diff,
 std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const model::Diff& diff) {
   std::vector<splitRow> rows;
   struct Pending {
-    const model::DiffLine* line;
+    model::DiffLineView line;
     std::vector<model::WordSpan>* words;
     int index;
   };
@@ -119,12 +118,12 @@ std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const mod
         splitRow row;
         row.Index = index;
         if (m < removed.size()) {
-          row.Left = *removed[m].line;
+          row.Left = removed[m].line.Owned();
           row.LeftWords = std::move(*removed[m].words);
           row.LeftIndex = removed[m].index;
         }
         if (m < added.size()) {
-          row.Right = *added[m].line;
+          row.Right = added[m].line.Owned();
           row.RightWords = std::move(*added[m].words);
           row.RightIndex = added[m].index;
         }
@@ -134,8 +133,8 @@ std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const mod
       added.clear();
     };
     for (size_t j = 0; j < hunk.Lines.size(); ++j) {
-      const model::DiffLine& line = hunk.Lines[j];
-      Pending p{&line, &words[j], static_cast<int>(j)};
+      const model::DiffLineView line = hunk.Lines[j];
+      Pending p{line, &words[j], static_cast<int>(j)};
       if (line.Kind == '+') {
         added.push_back(p);
       } else if (line.Kind == '-') {
@@ -144,7 +143,7 @@ std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const mod
         flush();
         splitRow row;
         row.Index = index;
-        row.Left = row.Right = line;
+        row.Left = row.Right = line.Owned();
         rows.push_back(std::move(row));
       }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,9 +46,9 @@ struct diffRowRef {
 // What a row names in the diff it was built from; an empty hunk or line
 // when the diff no longer holds it.
 const model::Hunk& diffRowHunk(const model::Diff& diff, const diffRowRef& row);
-const model::DiffLine& diffRowLine(const model::Diff& diff, const diffRowRef& row);
+model::DiffLineView diffRowLine(const model::Diff& diff, const diffRowRef& row);
 // The header's text on a header row, else the line's.
-const std::string& diffRowText(const model::Diff& diff, const diffRowRef& row);
+std::string_view diffRowText(const model::Diff& diff, const diffRowRef& row);
 
 // The word spans of a loaded diff's lines, worked out per hunk the first
 // time one of its lines asks and kept until clear: a diff of 400,000 lines
@@ -104,8 +105,7 @@ struct splitRow {
 // Word spans of a hunk's lines, one list per line: only a removed line
 // paired with the added line at the same place of the run that follows it
 // gets spans.
-std::vector<std::vector<model::WordSpan>> annotateDiffLines(
-    const std::vector<model::DiffLine>& lines);
+std::vector<std::vector<model::WordSpan>> annotateDiffLines(const model::HunkLines& lines);
 
 std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model::Diff& diff);
 // The working tree's unified rows of diff: a header per hunk, then its lines

@@ -120,7 +120,7 @@ TEST(DiffRowsTest, RowRefsReadInPlaceWhatTheTextRowsCopy) {
       EXPECT_EQ(r.LineIndex, full[i].LineIndex);
       EXPECT_EQ(r.Kind, full[i].Line.Kind);
       EXPECT_EQ(diffRowText(d, r), full[i].header() ? full[i].Hunk : full[i].Line.Text);
-      const model::DiffLine& l = diffRowLine(d, r);
+      const model::DiffLineView l = diffRowLine(d, r);
       EXPECT_EQ(l.OldNo, full[i].Line.OldNo);
       EXPECT_EQ(l.NewNo, full[i].Line.NewNo);
       const std::vector<model::WordSpan>& got = words.of(d, r);

@@ -43,10 +43,10 @@ std::vector<commitDetailRow> buildCommitDetailRows(const model::CommitDetail& de
     uint32_t adds = 0, dels = 0;
     for (uint32_t h = 0; h < d.Hunks.size(); ++h) {
       rows.push_back(commitDetailRow{.Kind = 2, .File = f, .Hunk = h});
-      const std::vector<model::DiffLine>& lines = d.Hunks[h].Lines;
+      const model::HunkLines& lines = d.Hunks[h].Lines;
       for (uint32_t l = 0; l < lines.size(); ++l) {
-        adds += lines[l].Kind == '+';
-        dels += lines[l].Kind == '-';
+        adds += lines.KindAt(l) == '+';
+        dels += lines.KindAt(l) == '-';
         rows.push_back(commitDetailRow{.Kind = 0, .File = f, .Hunk = h, .Line = l});
       }
     }
@@ -77,11 +77,9 @@ const model::Hunk& commitRowHunk(const model::CommitDetail& detail, const commit
   return row.Hunk < d.Hunks.size() ? d.Hunks[row.Hunk] : none;
 }
 
-const model::DiffLine& commitRowLine(const model::CommitDetail& detail,
-                                     const commitDetailRow& row) {
-  static const model::DiffLine none;
+model::DiffLineView commitRowLine(const model::CommitDetail& detail, const commitDetailRow& row) {
   const model::Hunk& h = commitRowHunk(detail, row);
-  return row.Line < h.Lines.size() ? h.Lines[row.Line] : none;
+  return row.Line < h.Lines.size() ? h.Lines[row.Line] : model::DiffLineView{};
 }
 
 const std::vector<model::WordSpan>& commitWordSpans::of(const model::CommitDetail& detail,
@@ -108,20 +106,20 @@ std::string commitFullMessage(std::string_view subject, std::string_view body) {
 commitWidestTexts commitWidestRowTexts(const model::CommitDetail& detail) {
   commitWidestTexts out;
   int line = 0, path = 0, hunk = 0;
-  auto keep = [](std::string& into, int& cells, const std::string& text) {
+  auto keep = [](std::string& into, int& cells, std::string_view text) {
     // A byte takes at most 8 cells (a tab): shorter texts need no counting.
     if (8 * std::ssize(text) <= cells) return;
     const int n = displayCells(text);
     if (n > cells) {
       cells = n;
-      into = text;
+      into.assign(text);
     }
   };
   for (const model::Diff& d : detail.Diffs) {
     keep(out.Path, path, d.Path.empty() ? d.NewPath : d.Path);
     for (const model::Hunk& h : d.Hunks) {
       keep(out.Hunk, hunk, h.Header);
-      for (const model::DiffLine& l : h.Lines) keep(out.Line, line, l.Text);
+      for (model::DiffLineView l : h.Lines) keep(out.Line, line, l.Text);
     }
   }
   return out;

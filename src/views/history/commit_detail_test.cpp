@@ -40,8 +40,8 @@ std::vector<std::string> rowShape(const model::CommitDetail& detail,
     } else if (r.Kind == 2) {
       out.push_back(commitRowHunk(detail, r).Header.starts_with("@@ ") ? "hunk" : "?");
     } else {
-      const model::DiffLine& l = commitRowLine(detail, r);
-      out.push_back(std::string(1, static_cast<char>(l.Kind)) + l.Text);
+      const model::DiffLineView l = commitRowLine(detail, r);
+      out.push_back(std::string(1, static_cast<char>(l.Kind)) + std::string(l.Text));
     }
   }
   return out;

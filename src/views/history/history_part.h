@@ -136,7 +136,7 @@ std::string commitNoChangesText(bool ignoreWhitespace);
 const model::Diff& commitRowDiff(const model::CommitDetail& detail, const commitDetailRow& row);
 const std::string& commitRowPath(const model::CommitDetail& detail, const commitDetailRow& row);
 const model::Hunk& commitRowHunk(const model::CommitDetail& detail, const commitDetailRow& row);
-const model::DiffLine& commitRowLine(const model::CommitDetail& detail, const commitDetailRow& row);
+model::DiffLineView commitRowLine(const model::CommitDetail& detail, const commitDetailRow& row);
 
 // The word spans of the shown commit's line rows, worked out per hunk the
 // first time one of its lines is drawn and kept until clear: a commit of

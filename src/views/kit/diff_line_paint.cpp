@@ -148,7 +148,7 @@ QColor diffLineBackground(char kind, const DesignPalette& d, const DiffColours& 
   return kind == '+' ? c.add : kind == '-' ? c.del : d.Background;
 }
 
-void paintUnifiedDiffLine(QPainter& p, const QRect& rect, const model::DiffLine& line,
+void paintUnifiedDiffLine(QPainter& p, const QRect& rect, model::DiffLineView line,
                           const DiffLineText& text, bool wrap, const DesignPalette& d,
                           const DiffColours& c, int numberWidth) {
   const char kind = static_cast<char>(line.Kind);

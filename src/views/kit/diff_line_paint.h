@@ -76,7 +76,7 @@ QColor diffLineBackground(char kind, const DesignPalette& d, const DiffColours& 
 
 // A whole unified row: background, old and new numbers (each gutter
 // numberWidth wide), marker and code.
-void paintUnifiedDiffLine(QPainter& p, const QRect& rect, const model::DiffLine& line,
+void paintUnifiedDiffLine(QPainter& p, const QRect& rect, model::DiffLineView line,
                           const DiffLineText& text, bool wrap, const DesignPalette& d,
                           const DiffColours& c, int numberWidth = DiffNumberWidth);
 // The right padding of a unified row's line numbers.

@@ -20,7 +20,7 @@ bool modeChanged(const model::Diff& d) {
 }
 
 void countLines(const model::Hunk& h, int& added, int& deleted) {
-  for (const model::DiffLine& l : h.Lines) {
+  for (model::DiffLineView l : h.Lines) {
     if (l.Kind == '+') ++added;
     if (l.Kind == '-') ++deleted;
   }

@@ -71,10 +71,10 @@ bool stashFileTakesHunks(const model::CommitFile& file) {
 
 std::vector<std::string> stashHunkPreview(const model::Hunk& hunk, size_t limit) {
   std::vector<std::string> out;
-  for (const model::DiffLine& l : hunk.Lines) {
+  for (model::DiffLineView l : hunk.Lines) {
     if (out.size() >= limit) break;
     if (l.Kind != '+' && l.Kind != '-') continue;
-    out.push_back(std::string(1, static_cast<char>(l.Kind)) + l.Text);
+    out.push_back(std::string(1, static_cast<char>(l.Kind)) + std::string(l.Text));
   }
   return out;
 }

@@ -64,7 +64,7 @@ std::vector<int> WorkbenchPart::computeDiffFindMatches(std::string_view trimmedQ
   }
   for (size_t i = 0; i < gitDiffRows.size(); ++i) {
     const diffRowRef& r = gitDiffRows[i];
-    if (!r.header() && lineContainsLower(diffRowLine(gitDiff, r).Text, q)) {
+    if (!r.header() && lineContainsLower(diffRowText(gitDiff, r), q)) {
       out.push_back(static_cast<int>(i));
     }
   }

@@ -88,7 +88,7 @@ diffInfoBarView diffInfoBar(const WorkbenchPart& part) {
   if (change) v.status = change->StatusLetter;
   int64_t added = 0, removed = 0;
   for (const model::Hunk& h : part.gitDiff.Hunks) {
-    for (const model::DiffLine& line : h.Lines) {
+    for (model::DiffLineView line : h.Lines) {
       added += line.Kind == '+';
       removed += line.Kind == '-';
     }

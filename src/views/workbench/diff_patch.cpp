@@ -24,7 +24,7 @@ std::string formatUnifiedDiff(const model::Diff& diff) {
       out += header;
     }
     out += '\n';
-    for (const model::DiffLine& line : h.Lines) {
+    for (model::DiffLineView line : h.Lines) {
       out += line.Kind == 0 ? ' ' : static_cast<char>(line.Kind);
       out += line.Text;
       out += '\n';

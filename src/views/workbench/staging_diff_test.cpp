@@ -220,7 +220,8 @@ TEST_F(StageDiffTest, AfterALineIsStagedTheListAndTheDiffShowTheNewIndex) {
   EXPECT_FALSE(app_->gitDiffStaged);
   std::string shown;
   for (const diffRowRef& r : app_->gitDiffRows) {
-    if (!r.header()) shown += static_cast<char>(r.Kind) + diffRowLine(app_->gitDiff, r).Text + "|";
+    if (!r.header())
+      shown += static_cast<char>(r.Kind) + std::string(diffRowLine(app_->gitDiff, r).Text) + "|";
   }
   EXPECT_EQ(shown, " a|-b| B| c| d| e| f|-g|+G| h|");
 }
@@ -258,7 +259,7 @@ TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
     std::string shown;
     for (const diffRowRef& r : app_->gitDiffRows) {
       if (!r.header())
-        shown += static_cast<char>(r.Kind) + diffRowLine(app_->gitDiff, r).Text + "|";
+        shown += static_cast<char>(r.Kind) + std::string(diffRowLine(app_->gitDiff, r).Text) + "|";
     }
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(CountOf(host_.tasks, "git.diff") - loads, c.loads);
@@ -277,7 +278,8 @@ TEST_F(StageDiffTest, ADiffReadBesideTheStatusWaitsForItsRows) {
   auto shownText = [&] {
     std::string out;
     for (const diffRowRef& r : app_->gitDiffRows) {
-      if (!r.header()) out += static_cast<char>(r.Kind) + diffRowLine(app_->gitDiff, r).Text + "|";
+      if (!r.header())
+        out += static_cast<char>(r.Kind) + std::string(diffRowLine(app_->gitDiff, r).Text) + "|";
     }
     return out;
   };

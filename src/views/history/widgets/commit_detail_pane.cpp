@@ -173,7 +173,7 @@ class CommitRowDelegate : public QStyledItemDelegate {
       p->drawText(rect.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                   kit::diffShownText(commitRowHunk(c, r).Header));
     } else {
-      const model::DiffLine& line = commitRowLine(c, r);
+      const model::DiffLineView line = commitRowLine(c, r);
       kit::paintUnifiedDiffLine(*p, rect, line, kit::diffWordText(line.Text, model_.words(r)),
                                 part_.session().gitDiffWrap, d, kit::diffColoursOf(option.widget));
     }

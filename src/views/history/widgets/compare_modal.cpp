@@ -87,8 +87,8 @@ class CompareDiffDelegate : public QStyledItemDelegate {
       p->drawText(opt.rect.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                   diffShownText(row.Hunk));
     } else {
-      paintUnifiedDiffLine(*p, opt.rect, row.Line, diffWordText(row.Line.Text, row.Words), false, d,
-                           diffColoursOf(opt.widget));
+      paintUnifiedDiffLine(*p, opt.rect, row.Line.View(), diffWordText(row.Line.Text, row.Words),
+                           false, d, diffColoursOf(opt.widget));
     }
     p->restore();
   }

@@ -162,7 +162,7 @@ class StashHunksModal : public QWidget, public Syncable {
       header->setText(shownText(hunks[i].Header));
       top->addWidget(header, 1);
       int add = 0, del = 0;
-      for (const model::DiffLine& l : hunks[i].Lines) {
+      for (model::DiffLineView l : hunks[i].Lines) {
         add += l.Kind == '+';
         del += l.Kind == '-';
       }

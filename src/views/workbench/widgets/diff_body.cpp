@@ -62,7 +62,7 @@ using kit::diffShownText;
 
 // The styled text of a line: its changed words and, while the find bar is
 // open, its find hits.
-kit::DiffLineText styleLine(const WorkbenchPart& part, const std::string& text,
+kit::DiffLineText styleLine(const WorkbenchPart& part, std::string_view text,
                             const std::vector<model::WordSpan>& words) {
   kit::DiffLineText out;
   std::vector<findRange> hits;
@@ -212,7 +212,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
 
   void paintLine(QPainter& p, const QRect& rect, const diffRowRef& r, const DesignPalette& d,
                  const DiffColours& c) const {
-    const model::DiffLine& line = diffRowLine(part_.gitDiff, r);
+    const model::DiffLineView line = diffRowLine(part_.gitDiff, r);
     kit::paintUnifiedDiffLine(p, rect, line,
                               styleLine(part_, line.Text, part_.gitDiffWords.of(part_.gitDiff, r)),
                               session_.gitDiffWrap, d, c, list_.numberWidth());
@@ -310,24 +310,24 @@ void DiffList::sync() {
   if (widthSeq_ != part_.gitDiffRowsRevision) {
     widthSeq_ = part_.gitDiffRowsRevision;
     // Only the widest of each is copied to be measured.
-    const std::string *line = nullptr, *header = nullptr;
+    std::string_view line, header;
     int lineCells = -1, headerCells = -1;
-    auto widest = [](const std::string& text, const std::string*& at, int& cells) {
+    auto widest = [](std::string_view text, std::string_view& at, int& cells) {
       if (const int n = displayCells(text); n > cells) {
         cells = n;
-        at = &text;
+        at = text;
       }
     };
     int64_t largest = 0;
     for (const model::Hunk& h : part_.gitDiff.Hunks) {
       widest(h.Header, header, headerCells);
-      for (const model::DiffLine& l : h.Lines) {
+      for (model::DiffLineView l : h.Lines) {
         widest(l.Text, line, lineCells);
         largest = std::max({largest, l.OldNo, l.NewNo});
       }
     }
-    const std::vector<std::string> lines{line ? *line : std::string()};
-    const std::vector<std::string> headers{header ? *header : std::string()};
+    const std::vector<std::string> lines{std::string(line)};
+    const std::vector<std::string> headers{std::string(header)};
     numberWidth_ = kit::diffNumberWidth(largest, kit::DiffNumberWidth, kit::DiffNumberRightPad);
     splitNumberWidth_ = kit::diffNumberWidth(largest, kSplitNumberWidth, kSplitNumberRightPad);
     width_ = part_.gitDiff.Hunks.empty()
