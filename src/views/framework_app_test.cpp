@@ -29,17 +29,23 @@ using A = BannerAction;
 TEST(ClearError, EmptiesTheBannerButNotTheStaleFlags) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->reportError(coded("git_rejected"));
-  app->divergedBlock = app->branchDirtyBlock = app->noUpstreamBlock = app->gitBatchBanner = true;
-  app->forgetRecentPath = "/r";
-  app->abortCopyCmd = "git rebase --abort";
+  app->showErrorBanner({.Msg = "rejected",
+                        .Code = "git_rejected",
+                        .PushRejected = true,
+                        .DivergedBlock = true,
+                        .BranchDirtyBlock = true,
+                        .NoUpstreamBlock = true,
+                        .GitBatchBanner = true,
+                        .ForgetRecentPath = "/r",
+                        .AbortCopyCmd = "git rebase --abort"});
   app->gitStatusStale = app->gitHistoryStale = app->gitDiffFailed = true;
   app->clearError();
   EXPECT_EQ(app->errorMsg(), "");
   EXPECT_EQ(app->errorCode(), "");
-  EXPECT_FALSE(app->pushRejected || app->divergedBlock || app->branchDirtyBlock ||
-               app->noUpstreamBlock || app->gitBatchBanner);
-  EXPECT_EQ(app->forgetRecentPath + app->abortCopyCmd, "");
+  EXPECT_FALSE(app->errorBanner().PushRejected || app->errorBanner().DivergedBlock ||
+               app->errorBanner().BranchDirtyBlock || app->errorBanner().NoUpstreamBlock ||
+               app->errorBanner().GitBatchBanner);
+  EXPECT_EQ(app->errorBanner().ForgetRecentPath + app->errorBanner().AbortCopyCmd, "");
   EXPECT_TRUE(app->gitStatusStale && app->gitHistoryStale && app->gitDiffFailed);
   EXPECT_FALSE(app->keepsErrorBanner());
 }
@@ -89,8 +95,8 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"git_missing", code("git_missing"), false, {kGitSettingsAction, kCloseAction}},
       {"git_not_repo from the recent list",
        [](App& a) {
-         a.ShowError(a.errorMsg(), "git_not_repo");
-         a.forgetRecentPath = "/gone";
+         a.showErrorBanner(
+             {.Msg = a.errorMsg(), .Code = "git_not_repo", .ForgetRecentPath = "/gone"});
        },
        false,
        {kChooseOtherFolderAction, kOpenHelpAction, kForgetRecentAction, kCloseAction}},
@@ -154,25 +160,25 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"validation", code("validation"), true, {kTerminalAction, kCloseAction}},
       {"rejected push comes first",
        [](App& a) {
-         a.ShowError(a.errorMsg(), "git_rejected");
-         a.pushRejected = true;
-         a.abortCopyCmd = "git rebase --abort";
+         a.showErrorBanner({.Msg = a.errorMsg(),
+                            .Code = "git_rejected",
+                            .PushRejected = true,
+                            .AbortCopyCmd = "git rebase --abort"});
        },
        true,
        {kPullAction, kForcePushAction, kAbortCopyAction, kTerminalAction, kCloseAction}},
       {"diverged push has no code",
-       [](App& a) { a.divergedBlock = true; },
+       [](App& a) { a.showErrorBanner({.Msg = a.errorMsg(), .DivergedBlock = true}); },
        true,
        {kPullAction, kForcePushAction, kTerminalAction, kCloseAction}},
       {"dirty switch",
        [](App& a) {
-         a.ShowError(a.errorMsg(), "git_dirty");
-         a.branchDirtyBlock = true;
+         a.showErrorBanner({.Msg = a.errorMsg(), .Code = "git_dirty", .BranchDirtyBlock = true});
        },
        false,
        {kChangesAction, kStashCreateAction, kCloseAction}},
       {"no upstream",
-       [](App& a) { a.noUpstreamBlock = true; },
+       [](App& a) { a.showErrorBanner({.Msg = a.errorMsg(), .NoUpstreamBlock = true}); },
        false,
        {kSetUpstreamAction, kCloseAction}},
       {"stale history and failed diff",
@@ -189,7 +195,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
        {kCloseAction}},
       {"locked batch",
        [](App& a) {
-         a.gitBatchBanner = true;
+         a.showErrorBanner({.Msg = a.errorMsg(), .GitBatchBanner = true});
          a.gitBatchOutcome = model::BatchOutcome{};
          a.gitBatchOutcome->Locked = true;
        },
@@ -197,7 +203,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
        {kBatchFixLocksAction, kBatchDetailsAction, kCloseAction}},
       {"batch without lock",
        [](App& a) {
-         a.gitBatchBanner = true;
+         a.showErrorBanner({.Msg = a.errorMsg(), .GitBatchBanner = true});
          a.gitBatchOutcome = model::BatchOutcome{};
        },
        false,
@@ -267,8 +273,7 @@ TEST(ErrorBanner, PressingEachButton) {
     FakeHost host;
     auto app = newTestApp(&host);
     app->gitRepo = repoAt("/r");
-    app->reportError(coded("git"));
-    app->abortCopyCmd = "git merge --abort";
+    app->reportError(coded("git"), {.AbortCopyCmd = "git merge --abort"});
     app->pressBannerAction(c.action);
     const std::string_view i = c.action.name;
     EXPECT_EQ(!app->errorMsg().empty(), c.want.bannerStays) << i;

@@ -63,10 +63,10 @@ TEST_F(OperationsRepoWindowTest, AbortResultsOfAnotherRepositoryStayThere) {
   app_->confirmAccept();  // the work ran; its result waits
   app_->openRepo(other.Root());
   host_.Drain();
-  EXPECT_EQ(app_->abortCopyCmd, "");
+  EXPECT_EQ(app_->errorBanner().AbortCopyCmd, "");
   EXPECT_EQ(app_->errorMsg(), "");
   open(repo_->Root());
-  EXPECT_EQ(app_->abortCopyCmd, "git merge --abort");
+  EXPECT_EQ(app_->errorBanner().AbortCopyCmd, "git merge --abort");
 
   // a successful abort's undo target is not offered in the other one
   std::filesystem::remove(repo_->Path(".git/index.lock"));

@@ -291,7 +291,7 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
 
   push();
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchDiverged());
-  EXPECT_TRUE(app_->divergedBlock);
+  EXPECT_TRUE(app_->errorBanner().DivergedBlock);
   EXPECT_EQ(tip(origin_, "refs/heads/main"), theirs);
   bool forceOffered = false;
   for (const BannerButton& b : app_->errorBannerButtons()) {
@@ -445,7 +445,7 @@ TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
   app_->openRepo(elsewhere.Root());
   host_.Drain();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
-  EXPECT_FALSE(app_->pushRejected);
+  EXPECT_FALSE(app_->errorBanner().PushRejected);
 
   // the same push while shown: rejected, with the force push offered
   open(repo_.Root());
@@ -453,7 +453,7 @@ TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
   app_->executePush({id, "", "", false, false, {}}, "", plan);
   host_.Drain();
   EXPECT_EQ(app_->errorCode(), "git_rejected");
-  EXPECT_TRUE(app_->pushRejected);
+  EXPECT_TRUE(app_->errorBanner().PushRejected);
 }
 
 TEST_F(PushRepoTest, OnlyANonFastForwardOffersPullAndForcePush) {
@@ -494,7 +494,7 @@ TEST_F(PushRepoTest, OnlyANonFastForwardOffersPullAndForcePush) {
   push();
   EXPECT_EQ(app_->errorCode(), "git_rejected");
   EXPECT_EQ(app_->errorMsg(), "Policy: commits must be signed\nSee the wiki");
-  EXPECT_FALSE(app_->pushRejected);
+  EXPECT_FALSE(app_->errorBanner().PushRejected);
   EXPECT_EQ(offers(), "");
   EXPECT_EQ(tip(origin_, "refs/heads/main"), before);
 }
@@ -506,7 +506,7 @@ TEST_F(PushRepoTest, RemoteRefusingCredentialsGivesTheAuthBanner) {
   open(repo_.Root());
   push();
   EXPECT_EQ(app_->errorCode(), "git_auth") << app_->errorMsg();
-  EXPECT_FALSE(app_->pushRejected);
+  EXPECT_FALSE(app_->errorBanner().PushRejected);
   EXPECT_FALSE(app_->syncCancel);
 }
 

@@ -176,7 +176,8 @@ TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository
   app_->gitHistory.push_back({});
   app_->gitStashes.push_back({});
   app_->gitRemotes.push_back({});
-  app_->gitBatchBanner = true;
+  app_->showErrorBanner(
+      {.Msg = app_->errorMsg(), .Code = app_->errorCode(), .GitBatchBanner = true});
   app_->gitSearch = "a.txt";
   app_->tagsOpen = true;
   app_->selectWorkbenchTab(WorkbenchTab::Branches);
@@ -187,7 +188,7 @@ TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitStashes.empty());
   EXPECT_TRUE(app_->gitRemotes.empty());
-  EXPECT_FALSE(app_->gitBatchBanner);
+  EXPECT_FALSE(app_->errorBanner().GitBatchBanner);
   EXPECT_TRUE(app_->gitSearch.empty());
   EXPECT_FALSE(app_->tagsOpen);
 }

@@ -24,11 +24,17 @@ void FrameworkPart::reportBatch(model::BatchOutcome outcome) {
             },
             failed > 0 ? "error" : "success"};
   if (failed > 0) {
-    errorMsg_ = message;
-    errorCode_.clear();
-    gitBatchBanner = true;
+    banner_.Msg = message;
+    banner_.Code.clear();
+    banner_.GitBatchBanner = true;
   }
   refresh();
+}
+
+void FrameworkPart::forgetBatch() {
+  gitBatchOutcome.reset();
+  gitBatchOpen = false;
+  banner_.GitBatchBanner = false;
 }
 
 }  // namespace larkspire::views

@@ -137,22 +137,11 @@ struct FrameworkState {
   uint64_t mainWithdrawnSerial = 0;      // the last number the main window closed
   uint64_t settingsWithdrawnSerial = 0;  // the last number the settings window closed
 
-  // The error banner's text and code, set through FrameworkPart's
-  // reportError, ShowError and clearError.
-  const std::string& errorMsg() const { return errorMsg_; }
-  const std::string& errorCode() const { return errorCode_; }
-  bool pushRejected = false;
-  bool divergedBlock = false;
-  bool branchDirtyBlock = false;
-  bool noUpstreamBlock = false;
-  // A push refused because the branch tracks a branch of another name.
-  bool pushOtherNameBlock = false;
-  bool gitBatchBanner = false;
-  std::string forgetRecentPath;
-  std::string abortCopyCmd;
-  // A conflict error of an operation that left no conflict in the work tree:
-  // there is nothing to resolve, so the banner offers no way to the conflicts.
-  bool conflictNothingLeft = false;
+  // The error banner, set through FrameworkPart's reportError, ShowError,
+  // showErrorBanner and clearError: its text, its code and the offers its
+  // buttons follow (errorBanner() has them all).
+  const std::string& errorMsg() const { return banner_.Msg; }
+  const std::string& errorCode() const { return banner_.Code; }
 
   // The pending confirmation, set through FrameworkPart::requestConfirm:
   // whether its dialog shows, its kind's name (empty for none) and type, and
@@ -187,8 +176,7 @@ struct FrameworkState {
   friend void handOverToast(FrameworkPart& fw);
   friend void withdrawToast(FrameworkPart& fw, std::string message);
   Toast toast_;
-  std::string errorMsg_;
-  std::string errorCode_;
+  BannerState banner_;
   bool confirmOpen_ = false;
   AnyConfirm confirm_;
 };
@@ -306,6 +294,9 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // (the code picks the banner's buttons). The sticky variants stay.
   void ShowError(std::string_view message);
   void ShowError(std::string_view message, std::string_view code);
+  // Shows banner in place of the shown one, with no snapshot to reveal, and
+  // redraws: a feature's text with the offers it makes beside it.
+  void ShowError(BannerState banner);
   bool WindowHostAvailable() const;
   void NewWindow();
   void CheckUpdates();
@@ -322,6 +313,9 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // a toast with "Details", and with failures also the error banner.
   // Nothing for a batch that touched no path.
   void reportBatch(model::BatchOutcome outcome);
+  // Forgets the outcome (the repository it ran in was left): its dialog
+  // closes and the banner no longer offers its details.
+  void forgetBatch();
 
   // ---- settings (settings_update.cpp) --------------------------------------
   // Saves the settings changed by change; on success copies them into the
@@ -334,13 +328,20 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // ---- errors (app_errors.cpp) ---------------------------------------------
   // Shows err in the error banner; nothing for no error.
   void reportError(const base::Err& err);
+  // The same with the offers offers makes beside it (its text and code are
+  // unused; the dirty refusal's offer is the caller's to say either way).
+  void reportError(const base::Err& err, const BannerState& offers);
+  // The offers that no longer hold once what they offered happened: setting
+  // an upstream (a pull found one), aborting the operation (it ran).
+  void dropNoUpstreamOffer();
+  void dropAbortCopyOffer();
   // Empties the banner and its sticky variants.
   void clearError();
   // Whether the banner must survive a successful status read.
   bool keepsErrorBanner() const;
   // The banner as one value; take empties it, show puts one back (a
   // repository's own banner when the window shows it again).
-  BannerState errorBanner() const;
+  const BannerState& errorBanner() const { return banner_; }
   BannerState takeErrorBanner();
   void showErrorBanner(BannerState banner);
   // Clear the banner and open the settings window on its Git or AI tab.

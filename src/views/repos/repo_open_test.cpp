@@ -159,7 +159,7 @@ TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetI
   open(gonePath);
   EXPECT_EQ(shown(), real(a.Root()));
   EXPECT_EQ(app_->errorMsg(), locales::ErrorsNotFound());
-  EXPECT_EQ(app_->forgetRecentPath, gonePath);
+  EXPECT_EQ(app_->errorBanner().ForgetRecentPath, gonePath);
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(a.Root())}));
   ASSERT_TRUE(app_->repoMemory.contains(gonePath));
   EXPECT_FALSE(app_->repoMemory[gonePath].Ready || app_->repoMemory[gonePath].Opening);

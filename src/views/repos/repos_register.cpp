@@ -38,9 +38,10 @@ void registerRepos(ReposPart& part) {
                         }});
   // A recent repository that could not be opened may leave the list.
   s.bannerRows.add(110, {kForgetRecentAction, &locales::WorkbenchForgetRecent,
-                         [&s] { return !s.forgetRecentPath.empty(); },
+                         [&s] { return !s.errorBanner().ForgetRecentPath.empty(); },
                          [&part, &s] {
-                           const std::string path = s.forgetRecentPath;  // clearError empties it
+                           const std::string path =
+                               s.errorBanner().ForgetRecentPath;  // clearError empties it
                            s.clearError();
                            part.forgetRecent(path);
                          }});

@@ -94,7 +94,7 @@ TEST_F(SyncAppTest, NoUpstreamBlocksThePullBeforeAnyTask) {
   app_->syncPull();
   EXPECT_TRUE(host_.tasks.empty());
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchNoUpstream());
-  EXPECT_TRUE(app_->noUpstreamBlock);
+  EXPECT_TRUE(app_->errorBanner().NoUpstreamBlock);
 }
 
 // The modal's remotes follow the list: a remote gone is replaced by the

@@ -30,7 +30,7 @@ bool discardShown(const SessionPart& app, const std::string& id) {
 // A success clears the banner unless it must outlive successes; the banner
 // of an earlier batch gives way too.
 void clearAfterDiscard(SessionPart& app) {
-  if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
+  if (app.errorBanner().GitBatchBanner || !app.keepsErrorBanner()) app.clearError();
 }
 
 const hunkCollapseMap* discardCollapsed(const WorkbenchPart& part) {

@@ -37,7 +37,7 @@ bool stillShown(const SessionPart& app, const std::string& id) {
 // A success clears the banner unless it must outlive successes; the banner
 // of an earlier batch gives way too, its outcome stays for "Details".
 void clearAfterSuccess(SessionPart& app) {
-  if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
+  if (app.errorBanner().GitBatchBanner || !app.keepsErrorBanner()) app.clearError();
 }
 
 // The path of a change and the source of its rename, as the list shows it.

@@ -205,7 +205,7 @@ TEST(ReportBatchTest, AToastForAnyPathAndTheBannerForAFailure) {
     app->reportBatch(c.outcome);
     EXPECT_EQ(app->toastMsg(), c.toast);
     EXPECT_EQ(app->gitBatchOutcome.has_value(), !c.toast.empty());
-    EXPECT_EQ(app->gitBatchBanner, c.banner);
+    EXPECT_EQ(app->errorBanner().GitBatchBanner, c.banner);
     EXPECT_EQ(app->errorMsg(), c.banner ? c.toast : "");
     EXPECT_TRUE(app->errorCode().empty());
     if (c.toast.empty()) continue;
