@@ -15,6 +15,7 @@
 #include "views/frame.h"
 #include "views/framework/banner_fixture.h"
 #include "views/framework/dialogs.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/lists.h"
 #include "views/framework/prompts_fixture.h"
 #include "views/test_fakes.h"
@@ -25,6 +26,14 @@ namespace {
 using ::larkspire::testing::IsOkAndHolds;
 
 using A = BannerAction;
+
+model::Snapshot snapshot(std::string id, std::string kind, std::string path) {
+  model::Snapshot s;
+  s.ID = std::move(id);
+  s.Kind = std::move(kind);
+  s.Path = std::move(path);
+  return s;
+}
 
 TEST(ClearError, EmptiesTheBannerButNotTheStaleFlags) {
   FakeHost host;
@@ -78,9 +87,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
   auto restore = [](const char* kind, const char* path) {
     return [kind, path](App& a) {
       a.ShowError(a.errorMsg(), "git_restore");
-      a.gitLastSnapshot.ID = "1";
-      a.gitLastSnapshot.Kind = kind;
-      a.gitLastSnapshot.Path = path;
+      a.replaceUndoTarget({snapshot("1", kind, path)}, {});
     };
   };
   const Case cases[] = {
@@ -196,15 +203,16 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"locked batch",
        [](App& a) {
          a.showErrorBanner({.Msg = a.errorMsg(), .GitBatchBanner = true});
-         a.gitBatchOutcome = model::BatchOutcome{};
-         a.gitBatchOutcome->Locked = true;
+         model::BatchOutcome locked;
+         locked.Locked = true;
+         FrameworkFixture::putBatchOutcome(a, locked);
        },
        false,
        {kBatchFixLocksAction, kBatchDetailsAction, kCloseAction}},
       {"batch without lock",
        [](App& a) {
          a.showErrorBanner({.Msg = a.errorMsg(), .GitBatchBanner = true});
-         a.gitBatchOutcome = model::BatchOutcome{};
+         FrameworkFixture::putBatchOutcome(a, model::BatchOutcome{});
        },
        false,
        {kBatchDetailsAction, kCloseAction}},
@@ -314,7 +322,7 @@ TEST(ErrorBanner, WhereButtonsLead) {
   app->pressBannerAction(kGitOutputAction);
   EXPECT_TRUE(app->outputOpen);
   app->pressBannerAction(kBatchDetailsAction);
-  EXPECT_TRUE(app->gitBatchOpen);
+  EXPECT_TRUE(app->gitBatchOpen());
   app->pressBannerAction(kOpenHelpAction);
   ASSERT_EQ(host.openedURLs.size(), 1u);
   EXPECT_TRUE(host.openedURLs[0].starts_with("https://"));
@@ -349,9 +357,7 @@ TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
     FakeHost host;
     auto app = newTestApp(&host);
     app->gitRepo = repoAt("/r");
-    app->gitLastSnapshot.ID = "1";
-    app->gitLastSnapshot.Kind = c.kind;
-    app->gitLastSnapshot.Path = "larkspire: discard 2 files";
+    app->replaceUndoTarget({snapshot("1", c.kind, "larkspire: discard 2 files")}, {});
     // The screen holds the snapshot's detail, so no load is needed.
     app->recoveryDetail.ID = "1";
     app->recoveryDetail.Kind = c.kind;
@@ -366,11 +372,9 @@ TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->gitRepo = repoAt("/r");
-  app->gitLastSnapshot.ID = "1";
-  app->gitLastSnapshot.Kind = "file";
+  app->replaceUndoTarget({snapshot("1", "file", "")}, {});
   app->reportError(coded("git_restore"));
-  app->gitRevealSnapshot.ID = "2";
-  app->gitRevealSnapshot.Kind = "patch";
+  app->revealSnapshot(snapshot("2", "patch", ""));
   EXPECT_EQ(app->bannerSnapshot().ID, "2");
   app->recoveryDetail.ID = "2";
   app->recoveryDetail.Kind = "patch";
@@ -379,7 +383,7 @@ TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
   EXPECT_EQ(host.revealed, std::vector<std::string>{"/data/trash/2.patch"});
   app->reportError(coded("git_snapshot"));
   EXPECT_EQ(app->bannerSnapshot().ID, "1");
-  app->gitRevealSnapshot.ID = "2";
+  app->revealSnapshot(snapshot("2", "patch", ""));
   app->clearError();
   EXPECT_EQ(app->bannerSnapshot().ID, "1");
 }

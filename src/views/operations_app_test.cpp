@@ -36,7 +36,7 @@ TEST_F(OperationsRepoWindowTest, EachKindAbortsAndTheUndoBringsTheStopBack) {
     EXPECT_EQ(op().Kind, "");
     EXPECT_EQ(testing::TreeStateOf(*repo_), before_);
     EXPECT_EQ(app_->toastMsg(), L::WorkbenchAbortSaved());
-    ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
+    ASSERT_FALSE(app_->gitLastSnapshot().ID.empty());
 
     // The undo puts the stopped work tree back, byte for byte.
     app_->restoreLastSnapshot();
@@ -76,7 +76,7 @@ TEST_F(OperationsRepoWindowTest, AbortResultsOfAnotherRepositoryStayThere) {
   app_->confirmAccept();
   app_->openRepo(other.Root());
   host_.Drain();
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
   EXPECT_NE(app_->toastMsg(), L::WorkbenchAbortSaved());
   EXPECT_EQ(
       testing::RunGit(repo_->Root(), {"rev-parse", "-q", "--verify", "MERGE_HEAD"}).ExitStatus, 1);

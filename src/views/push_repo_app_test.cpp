@@ -306,14 +306,14 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
 
   // the replaced tip was saved, is the undo target, and the undo notice
   // puts it back byte for byte
-  EXPECT_EQ(app_->gitLastSnapshot.Action, model::snapshot_action::ForcePush);
-  EXPECT_EQ(app_->gitLastSnapshot.Path, "origin/main");
-  EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
+  EXPECT_EQ(app_->gitLastSnapshot().Action, model::snapshot_action::ForcePush);
+  EXPECT_EQ(app_->gitLastSnapshot().Path, "origin/main");
+  EXPECT_FALSE(app_->gitSnapshotAt().IsZero());
   app_->restoreLastSnapshot();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/main"), theirs);
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 
   // a force push that replaces nothing leaves no snapshot and keeps no
   // older one as the target
@@ -323,7 +323,7 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   app_->syncForcePush();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 }
 
 TEST_F(PushRepoTest, PlantedFindingsGoThroughTheDialogToAPushedCommit) {

@@ -18,7 +18,7 @@ void addConfirmRows(SessionPart& s) {
       {C::Warning, true, []() { return L::WorkbenchBatchRetryTitle(); },
        [&s]() {
          std::string failed =
-             confirmCount(s.gitBatchOutcome ? s.gitBatchOutcome->Failed.size() : 0);
+             confirmCount(s.gitBatchOutcome() ? s.gitBatchOutcome()->Failed.size() : 0);
          if (s.gitLocks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
          return L::WorkbenchBatchRetryMessage(confirmCount(s.gitLocks.size()), failed);
        },
@@ -41,14 +41,14 @@ void registerBatch(BatchPart& part) {
   // The banner of a bulk run: retry after clearing locks, and its details.
   s.bannerRows.add(360, {kBatchFixLocksAction, &locales::WorkbenchBatchFixLocks,
                          [&s] {
-                           return s.errorBanner().GitBatchBanner && s.gitBatchOutcome &&
-                                  s.gitBatchOutcome->Locked;
+                           return s.errorBanner().GitBatchBanner && s.gitBatchOutcome() &&
+                                  s.gitBatchOutcome()->Locked;
                          },
                          s.requests.asker(batch::Retry{})});
   s.bannerRows.add(370, {kBatchDetailsAction, &locales::WorkbenchBatchDetails,
                          [&s] { return s.errorBanner().GitBatchBanner; },
                          [&s] {
-                           s.gitBatchOpen = true;
+                           s.openBatchDetails();
                            s.refresh();
                          }});
   s.paletteSources.add(330, [&part, &s](PaletteTable& t) {
@@ -80,8 +80,8 @@ void registerBatch(BatchPart& part) {
       [&part](const batch::ConfirmDeleteMergedBranches&) { part.deleteMergedBranches(); });
 
   s.dialogTable.add(
-      kBatchDetailsDialog, 80, [&s]() { return s.gitBatchOpen && s.gitBatchOutcome; },
-      [&s]() { s.gitBatchOpen = false; });
+      kBatchDetailsDialog, 80, [&s]() { return s.gitBatchOpen() && s.gitBatchOutcome(); },
+      [&s]() { s.closeBatchDetails(); });
 }
 
 }  // namespace larkspire::views

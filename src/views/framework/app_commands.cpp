@@ -69,7 +69,7 @@ void FrameworkPart::ShowError(std::string_view message, std::string_view code) {
 }
 
 void FrameworkPart::ShowError(BannerState banner) {
-  gitRevealSnapshot = {};
+  gitRevealSnapshot_ = {};
   banner_ = std::move(banner);
   refresh();
 }

@@ -275,7 +275,7 @@ void FrameworkPart::reportError(const base::Err& err) {
   BannerState& b = banner_;
   b.Msg = errorText(err);
   b.Code = apperr::CodeOf(err);
-  gitRevealSnapshot = {};
+  gitRevealSnapshot_ = {};
   // Only a non-fast-forward is helped by a pull or a force push.
   b.PushRejected = b.Code == "git_rejected" && !base::As<apperr::RemoteRefusal>(err);
   b.ForgetRecentPath.clear();
@@ -311,11 +311,11 @@ void FrameworkPart::dropAbortCopyOffer() {
 }
 
 const model::Snapshot& FrameworkPart::bannerSnapshot() const {
-  return gitRevealSnapshot.ID.empty() ? gitLastSnapshot : gitRevealSnapshot;
+  return gitRevealSnapshot_.ID.empty() ? gitLastSnapshot_ : gitRevealSnapshot_;
 }
 
 void FrameworkPart::clearError() {
-  gitRevealSnapshot = {};
+  gitRevealSnapshot_ = {};
   banner_ = {};
 }
 

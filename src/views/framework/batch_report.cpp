@@ -15,11 +15,11 @@ void FrameworkPart::reportBatch(model::BatchOutcome outcome) {
   if (done == 0 && failed == 0 && skipped == 0) return;
   const std::string message = L::WorkbenchBatchResult(std::to_string(done), std::to_string(failed),
                                                       std::to_string(skipped));
-  gitBatchOutcome = std::move(outcome);
-  ++gitBatchRevision;
+  gitBatchOutcome_ = std::move(outcome);
+  ++gitBatchRevision_;
   toast_ = {message, L::WorkbenchBatchDetails(),
             [this] {
-              gitBatchOpen = true;
+              gitBatchOpen_ = true;
               refresh();
             },
             failed > 0 ? "error" : "success"};
@@ -32,9 +32,17 @@ void FrameworkPart::reportBatch(model::BatchOutcome outcome) {
 }
 
 void FrameworkPart::forgetBatch() {
-  gitBatchOutcome.reset();
-  gitBatchOpen = false;
+  gitBatchOutcome_.reset();
+  gitBatchOpen_ = false;
   banner_.GitBatchBanner = false;
+}
+
+void FrameworkPart::openBatchDetails() {
+  gitBatchOpen_ = true;
+}
+
+void FrameworkPart::closeBatchDetails() {
+  gitBatchOpen_ = false;
 }
 
 }  // namespace larkspire::views

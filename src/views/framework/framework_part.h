@@ -173,6 +173,7 @@ struct FrameworkState {
  private:
   // Written by the framework alone: the features go through its calls.
   friend struct FrameworkPart;
+  friend struct FrameworkFixture;
   friend void handOverToast(FrameworkPart& fw);
   friend void withdrawToast(FrameworkPart& fw, std::string message);
   Toast toast_;
@@ -192,26 +193,42 @@ struct BannerInputs {
   // the three-way view read it, the repository memory keeps it.
   std::string gitSelectedPath;
   // The undo target: the framework's undo and the banner's reveal, the
-  // commit bar, the recovery screens and the session's rows read it.
-  model::Snapshot gitLastSnapshot;
-  base::Time gitSnapshotAt;  // when gitLastSnapshot was taken; zero when none
+  // commit bar, the recovery screens and the session's rows read it; set
+  // through FrameworkPart's replaceUndoTarget and clearUndoTarget.
+  const model::Snapshot& gitLastSnapshot() const { return gitLastSnapshot_; }
+  // When gitLastSnapshot was taken; zero when none.
+  const base::Time& gitSnapshotAt() const { return gitSnapshotAt_; }
   // The older snapshots of the action that left gitLastSnapshot (several stash
   // files restored at once), oldest first: an undo restores them too.
-  std::vector<model::Snapshot> gitUndoEarlier;
+  const std::vector<model::Snapshot>& gitUndoEarlier() const { return gitUndoEarlier_; }
   // The snapshot the banner's reveal shows instead of the undo target: the
-  // one a failed restore named. Emptied with the banner.
-  model::Snapshot gitRevealSnapshot;
+  // one a failed restore named (FrameworkPart::revealSnapshot). Emptied with
+  // the banner.
+  const model::Snapshot& gitRevealSnapshot() const { return gitRevealSnapshot_; }
   // A batch's outcome, kept by the framework's reportBatch; the batch
   // report's dialog and rows and the change list read it.
-  std::optional<model::BatchOutcome> gitBatchOutcome;
+  const std::optional<model::BatchOutcome>& gitBatchOutcome() const { return gitBatchOutcome_; }
   // Moves on whenever gitBatchOutcome is replaced, so the dialog rebuilds
   // its rows only then.
-  uint64_t gitBatchRevision = 0;
-  bool gitBatchOpen = false;  // the batch details dialog
+  uint64_t gitBatchRevision() const { return gitBatchRevision_; }
+  // The batch details dialog (FrameworkPart's openBatchDetails and
+  // closeBatchDetails).
+  bool gitBatchOpen() const { return gitBatchOpen_; }
   // The Git output dialog (drawn by the Git settings feature), opened by the
   // session's banner rows and the diff header.
   bool outputOpen = false;
   BannerRows bannerRows;  // the banner's buttons, as the features registered them
+
+ private:
+  friend struct FrameworkPart;
+  friend struct FrameworkFixture;
+  model::Snapshot gitLastSnapshot_;
+  base::Time gitSnapshotAt_;
+  std::vector<model::Snapshot> gitUndoEarlier_;
+  model::Snapshot gitRevealSnapshot_;
+  std::optional<model::BatchOutcome> gitBatchOutcome_;
+  uint64_t gitBatchRevision_ = 0;
+  bool gitBatchOpen_ = false;
 };
 
 // The agent permission and automation approval prompts. The flags
@@ -304,6 +321,12 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // ---- the undo target (app_undo.cpp) --------------------------------------
   // Forgets the undo target and its notice.
   void clearUndoTarget();
+  // The undo target becomes the last of snapshots, the others its earlier
+  // ones (oldest first), taken at at; nothing for no snapshots.
+  void replaceUndoTarget(std::vector<model::Snapshot> snapshots, base::Time at);
+  // The banner's reveal shows snapshot (a failed restore named it) until the
+  // banner goes.
+  void revealSnapshot(model::Snapshot snapshot);
   // Forgets the undo target once it was taken more than 60 s before now
   // (undo_notice.cpp).
   void restoreSnapshotNotice(const base::Time& now);
@@ -316,6 +339,9 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // Forgets the outcome (the repository it ran in was left): its dialog
   // closes and the banner no longer offers its details.
   void forgetBatch();
+  // The batch details dialog opens or closes.
+  void openBatchDetails();
+  void closeBatchDetails();
 
   // ---- settings (settings_update.cpp) --------------------------------------
   // Saves the settings changed by change; on success copies them into the

@@ -113,7 +113,7 @@ TEST_F(OperationsRepoTest, AbortFailingForAnyOtherReasonSaysSoWithTheCommand) {
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchAbortFailed());
   EXPECT_EQ(app_->errorCode(), "git");
   EXPECT_EQ(app_->errorBanner().AbortCopyCmd, "git cherry-pick --abort");
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 }
 
 TEST_F(OperationsRepoTest, BisectOverAHundredCommitsFindsTheCulprit) {

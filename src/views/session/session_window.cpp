@@ -71,10 +71,7 @@ bool SessionPart::setUndoTarget(const std::string& repoID, std::vector<model::Sn
   if (snapshots.empty()) return false;
   for (auto& s : snapshots)
     if (s.RepoID.empty()) s.RepoID = repoID;
-  gitLastSnapshot = std::move(snapshots.back());
-  snapshots.pop_back();
-  gitUndoEarlier = std::move(snapshots);
-  gitSnapshotAt = now;
+  replaceUndoTarget(std::move(snapshots), now);
   return true;
 }
 

@@ -272,8 +272,8 @@ queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
       f.text.append(formatRelativeTime(s.lastFetchAt, now));
     }
   }
-  f.details = s.gitBatchOutcome &&
-              (!s.gitBatchOutcome->Failed.empty() || !s.gitBatchOutcome->Skipped.empty());
+  f.details = s.gitBatchOutcome() &&
+              (!s.gitBatchOutcome()->Failed.empty() || !s.gitBatchOutcome()->Skipped.empty());
   f.fetch = shown;
   return f;
 }

@@ -154,7 +154,7 @@ TEST_F(DiffBodyTest, TheHunkDiscardLinkAndTheDeleteKeyThrowAwayWhatTheyPoint) {
   QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, link.center());
   pump();
   EXPECT_EQ(repo.Read("a.txt"), lines("one", "20"));
-  EXPECT_EQ(app->gitLastSnapshot.Action, "discard-hunk");
+  EXPECT_EQ(app->gitLastSnapshot().Action, "discard-hunk");
 
   // Delete on the added line "one" throws that line away.
   int added = -1;
