@@ -62,7 +62,7 @@ model::BatchOutcome outcome(int paths, bool distinctReasons) {
 
 struct Window {
   Window() {
-    app->settings.Motion = "off";
+    views::FrameworkFixture::settings(*app).Motion = "off";
     model::Repo repo;
     repo.ID = repo.Root = "/home/ada/src/larkspire";
     repo.Name = "larkspire";

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "screens_repo.h"
 #include "screens_window.h"
@@ -91,11 +93,13 @@ int renderBatch(const QString& folder, const char* theme, const char* language) 
                             "refs/heads/feature/界面.lock",
                             "refs/remotes/origin/main.lock",
                             "packed-refs.lock"};
+      std::vector<model::GitLock> locks;
       int minutes = 2;
       for (const char* rel : rels) {
-        app->gitLocks.push_back({rel, now.Add(-std::chrono::minutes(minutes)), 0});
+        locks.push_back({rel, now.Add(-std::chrono::minutes(minutes)), 0});
         minutes *= 3;
       }
+      app->keepGitLocks(std::move(locks));
       app->requestConfirm(views::workbench::ConfirmClearGitLocks{});
     }
     if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;

@@ -126,7 +126,7 @@ TEST(ApplySettingsState, KeepsTheFieldsBeingEdited) {
   s.Git.RepoTabsHeight = 200;
   s.Theme = "dark";
   app->applySettingsState(s);
-  EXPECT_EQ(app->settings.Theme, "dark");
+  EXPECT_EQ(app->settings().Theme, "dark");
   EXPECT_EQ(app->gitSigningKey, "saved");
   EXPECT_EQ(app->gitPullMode, "rebase");
   EXPECT_EQ(app->gitSigningKeyPath, "typed");

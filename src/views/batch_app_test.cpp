@@ -29,7 +29,7 @@ TEST_F(BatchRepoAppTest, PlantedLockFilesAreListedConfirmedAndCleared) {
   for (const auto& rel : planted) repo_.Write(".git/" + rel, "");
   app_->requests.ask(workbench::OpenLockRecovery{});
   host_.Drain();
-  ASSERT_EQ(app_->gitLocks.size(), 3u);
+  ASSERT_EQ(app_->gitLocks().size(), 3u);
   for (const auto& rel : planted) {
     EXPECT_TRUE(fs::exists(repo_.Path(".git/" + rel))) << "nothing goes before the answer";
   }
@@ -45,7 +45,7 @@ TEST_F(BatchRepoAppTest, PlantedLockFilesAreListedConfirmedAndCleared) {
 
   accept("clear-git-locks");
   for (const auto& rel : planted) EXPECT_FALSE(fs::exists(repo_.Path(".git/" + rel))) << rel;
-  EXPECT_TRUE(app_->gitLocks.empty());
+  EXPECT_TRUE(app_->gitLocks().empty());
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchLockCleared("3"));
 
   // Nothing left: a toast and no dialog.
@@ -82,7 +82,7 @@ TEST_F(BatchRepoAppTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   app_->requests.ask(batch::Retry{});
   host_.Drain();
   EXPECT_FALSE(app_->gitBatchOpen());
-  ASSERT_EQ(app_->gitLocks.size(), 1u);
+  ASSERT_EQ(app_->gitLocks().size(), 1u);
   EXPECT_TRUE(fs::exists(repo_.Path(".git/index.lock")));
   const auto shown = pendingConfirm(*app_, false);
   ASSERT_TRUE(shown);

@@ -192,7 +192,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
        [](App& a) {
          a.gitHistoryStale = true;
          a.gitDiffFailed = true;
-         a.gitSelectedPath = "a.txt";
+         a.selectPath("a.txt");
        },
        true,
        {kRefreshHistoryAction, kRefreshDiffAction, kTerminalAction, kCloseAction}},

@@ -182,7 +182,7 @@ TEST(Confirm, TextsOfTheKinds) {
        L::WorkbenchBatchRetryAction()},
       {"locks, no outcome", batch::ConfirmRetryBatchLocks{},
        [](App& a) {
-         a.gitLocks = {{"index.lock", {}, 0}};
+         a.keepGitLocks({{"index.lock", {}, 0}});
        },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryMessage("1", "0"), "index.lock · —",
        L::WorkbenchBatchRetryAction()},

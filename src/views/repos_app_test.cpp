@@ -115,7 +115,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   a.Write("a.txt", "changed\n");
   open(a.Root());
   app_->selectWorkbenchTab(WorkbenchTab::Changes);
-  app_->gitSelectedPath = "a.txt";
+  app_->selectPath("a.txt");
   app_->gitSearch = "a.t";
   app_->gitCollapsedDirs = {"docs"};
   app_->gitChosen = {"a.txt"};
@@ -128,7 +128,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   app_->gitStashesLoaded = true;
 
   open(b.Root());
-  EXPECT_TRUE(app_->gitSelectedPath.empty());
+  EXPECT_TRUE(app_->gitSelectedPath().empty());
   EXPECT_TRUE(app_->gitSearch.empty());
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitDiff.Path.empty());
@@ -147,7 +147,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   const auto reads = CountOf(host_.tasks, "git.status");
   open(a.Root());
   EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Changes);
-  EXPECT_EQ(app_->gitSelectedPath, "a.txt");
+  EXPECT_EQ(app_->gitSelectedPath(), "a.txt");
   EXPECT_TRUE(app_->restoreSelectedPath.empty()) << "used by the status read on return";
   EXPECT_EQ(app_->gitSearch, "a.t");
   EXPECT_EQ(app_->gitCollapsedDirs, (std::set<std::string>{"docs"}));

@@ -110,7 +110,7 @@ TEST_F(StageDiffWindowTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   show("b.txt", false);
   app_->clearError();
   app_->openRepo(repo_.Root());  // shown from the memory; its refresh still waits
-  ASSERT_EQ(app_->gitSelectedPath, "a.txt");
+  ASSERT_EQ(app_->gitSelectedPath(), "a.txt");
   app_->gitDiffSelected = rowOf('+', "d");
   app_->stageDiffSelection();
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchStageIgnoreWS());
@@ -208,7 +208,7 @@ TEST(ChangesChips, PressingSavesWhatChangesAndNothingElse) {
   pressChangesChip(*app, ChangesChip::Untracked);
   EXPECT_FALSE(app->gitShowUntracked);
   EXPECT_FALSE(settings->Snapshot().Git.ShowUntracked);
-  EXPECT_FALSE(app->settings.Git.ShowUntracked);
+  EXPECT_FALSE(app->settings().Git.ShowUntracked);
   EXPECT_EQ(app->gitRows.size(), withUntracked - 1);
   pressChangesChip(*app, ChangesChip::Untracked);
   EXPECT_TRUE(app->gitShowUntracked);

@@ -229,7 +229,7 @@ TEST_F(RestoreTest, SnapshotsThatCannotBeFoundAreNamedOnePerLineEscaped) {
 class StashSelectionTest : public RestoreTest {
  protected:
   void show(const std::string& path) {
-    app_->gitSelectedPath = path;
+    app_->selectPath(path);
     app_->gitDiffStaged = false;
     app_->loadGitDiff();
     host_.Drain();

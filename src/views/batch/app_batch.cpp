@@ -56,7 +56,7 @@ void BatchPart::prepareBatchRetry() {
         }
         // The outcome went with its repository: nothing left to retry.
         if (!session().gitBatchOutcome()) return;
-        session().gitLocks = std::move(*found);
+        session().keepGitLocks(std::move(*found));
         session().closeBatchDetails();
         // Also without locks: both buttons go through the same dialog.
         session().requestConfirm(batch::ConfirmRetryBatchLocks{});
@@ -73,7 +73,7 @@ void BatchPart::retryBatchFailed() {
   if (action == "discard" ? !discards : !staging) return;
   std::vector<std::string> paths = session().gitBatchOutcome()->Failed;
   session().closeBatchDetails();
-  session().gitLocks.clear();
+  session().keepGitLocks({});
   session().beginBatchOp("retry");
 
   struct retried {

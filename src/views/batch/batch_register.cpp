@@ -19,10 +19,10 @@ void addConfirmRows(SessionPart& s) {
        [&s]() {
          std::string failed =
              confirmCount(s.gitBatchOutcome() ? s.gitBatchOutcome()->Failed.size() : 0);
-         if (s.gitLocks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
-         return L::WorkbenchBatchRetryMessage(confirmCount(s.gitLocks.size()), failed);
+         if (s.gitLocks().empty()) return L::WorkbenchBatchRetryNoLocks(failed);
+         return L::WorkbenchBatchRetryMessage(confirmCount(s.gitLocks().size()), failed);
        },
-       [&s]() { return lockNote(s.gitLocks); }, []() { return L::WorkbenchBatchRetryAction(); }});
+       [&s]() { return lockNote(s.gitLocks()); }, []() { return L::WorkbenchBatchRetryAction(); }});
   s.confirmRows.add<batch::ConfirmCleanUntracked>(
       {C::Trash, true, []() { return L::WorkbenchCleanUntrackedTitle(); },
        []() { return L::WorkbenchCleanUntrackedMessage(); },

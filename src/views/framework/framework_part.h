@@ -84,7 +84,9 @@ struct FrameworkState {
   Host* host = nullptr;  // the window's host; outlives the view state
   Services services;
   Meta meta;
-  model::SystemInfo info;  // the program's system facts, once the settings window read them
+  // The program's system facts, once the settings window read them
+  // (FrameworkPart::keepSystemInfo).
+  const model::SystemInfo& info() const { return info_; }
   Router router;
   // What the features registered: the requests other parts ask of them, the
   // rows, operations and subjects of their confirmation kinds, and their
@@ -98,21 +100,24 @@ struct FrameworkState {
   std::string lastRoute;
   bool routeChanged = false;
 
-  // the stored settings, as last read or saved
-  config::Settings settings;
+  // The stored settings, as last read or saved (updateSettings, or
+  // FrameworkPart::keepSettings for settings read or reset elsewhere).
+  const config::Settings& settings() const { return settings_; }
 
   // layout
   bool compactLayout = false;
 
   // The repositories of this machine, read by the rail, the palette, the
   // workspace and the chrome.
-  std::vector<model::RecentRepo> gitRecent;  // recently opened, in stored order
-  model::ProjectSnapshot projSnap;           // the window's copy of the latest catalogue
-  uint64_t projSnapRevision = 0;             // moves with each snapshot taken
-  bool projRailCollapsed = false;            // the rail shows as a strip of avatars
+  // Recently opened, in stored order (FrameworkPart::keepRecent).
+  const std::vector<model::RecentRepo>& gitRecent() const { return gitRecent_; }
+  model::ProjectSnapshot projSnap;  // the window's copy of the latest catalogue
+  uint64_t projSnapRevision = 0;    // moves with each snapshot taken
+  bool projRailCollapsed = false;   // the rail shows as a strip of avatars
 
   // background work
-  std::atomic<int32_t> busy{0};
+  // The background tasks running that the window shows as busy.
+  int32_t busy() const { return busy_.load(); }
   CancelFunc syncCancel;
   std::string syncOp;
   bool cloneBusy = false;
@@ -163,12 +168,6 @@ struct FrameworkState {
   std::string paletteQuery;
   int paletteSelected = 0;
   PaletteSources paletteSources;  // what each feature adds to the palette
-  bool quickOpen = false;
-
-  // workspace page loads, stopped when the window leaves "/workspace"
-  CancelFunc workspaceCancel;
-  CancelFunc workspaceActivityCancel;
-  CancelFunc workspaceCodeCancel;
 
  private:
   // Written by the framework alone: the features go through its calls.
@@ -176,6 +175,10 @@ struct FrameworkState {
   friend struct FrameworkFixture;
   friend void handOverToast(FrameworkPart& fw);
   friend void withdrawToast(FrameworkPart& fw, std::string message);
+  model::SystemInfo info_;
+  std::vector<model::RecentRepo> gitRecent_;
+  config::Settings settings_;
+  std::atomic<int32_t> busy_{0};
   Toast toast_;
   BannerState banner_;
   bool confirmOpen_ = false;
@@ -187,11 +190,10 @@ struct FrameworkState {
 // screens that set them. A field only one feature and its own banner rows use
 // lives in that feature's part.
 struct BannerInputs {
-  bool gitStatusStale = false;   // the last status read failed (the session's read)
-  bool gitHistoryStale = false;  // the last history load failed (the session's refresh row)
   // The path whose diff is shown: the changes, the AI rail, the patches and
-  // the three-way view read it, the repository memory keeps it.
-  std::string gitSelectedPath;
+  // the three-way view read it, the repository memory keeps it; set through
+  // FrameworkPart::selectPath.
+  const std::string& gitSelectedPath() const { return gitSelectedPath_; }
   // The undo target: the framework's undo and the banner's reveal, the
   // commit bar, the recovery screens and the session's rows read it; set
   // through FrameworkPart's replaceUndoTarget and clearUndoTarget.
@@ -214,14 +216,12 @@ struct BannerInputs {
   // The batch details dialog (FrameworkPart's openBatchDetails and
   // closeBatchDetails).
   bool gitBatchOpen() const { return gitBatchOpen_; }
-  // The Git output dialog (drawn by the Git settings feature), opened by the
-  // session's banner rows and the diff header.
-  bool outputOpen = false;
   BannerRows bannerRows;  // the banner's buttons, as the features registered them
 
  private:
   friend struct FrameworkPart;
   friend struct FrameworkFixture;
+  std::string gitSelectedPath_;
   model::Snapshot gitLastSnapshot_;
   base::Time gitSnapshotAt_;
   std::vector<model::Snapshot> gitUndoEarlier_;
@@ -265,9 +265,13 @@ struct PromptState {
 
 // What the confirmation kinds of two features read beside their own values:
 // the lock files the changes' and the batch report's lock kinds list; both
-// features read and refresh them.
+// features read and refresh them (FrameworkPart's keepGitLocks).
 struct ConfirmState {
-  std::vector<model::GitLock> gitLocks;
+  const std::vector<model::GitLock>& gitLocks() const { return gitLocks_; }
+
+ private:
+  friend struct FrameworkPart;
+  std::vector<model::GitLock> gitLocks_;
 };
 
 struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
@@ -331,6 +335,13 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // (undo_notice.cpp).
   void restoreSnapshotNotice(const base::Time& now);
 
+  // ---- the shown change and the lock files (app_undo.cpp) -------------------
+  // The path whose diff is shown becomes path (empty: none).
+  void selectPath(std::string path) { gitSelectedPath_ = std::move(path); }
+  // The lock files a check found, replacing those of the last one (empty:
+  // none is left).
+  void keepGitLocks(std::vector<model::GitLock> locks) { gitLocks_ = std::move(locks); }
+
   // ---- a batch's outcome (batch_report.cpp) --------------------------------
   // Keeps a multi-file stage, unstage or discard's outcome and announces it:
   // a toast with "Details", and with failures also the error banner.
@@ -350,6 +361,14 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState, ConfirmState {
   // nothing without a settings service.
   void updateSettings(const std::function<base::Err(config::Settings&)>& change,
                       const std::function<void(const config::Settings&)>& after = {});
+
+  // The window's copy of the stored settings becomes settings, as read or
+  // reset by the settings service itself.
+  void keepSettings(config::Settings settings) { settings_ = std::move(settings); }
+  // The recent repositories become recent, as the store lists them.
+  void keepRecent(std::vector<model::RecentRepo> recent) { gitRecent_ = std::move(recent); }
+  // The system facts the settings window read.
+  void keepSystemInfo(model::SystemInfo info) { info_ = std::move(info); }
 
   // ---- errors (app_errors.cpp) ---------------------------------------------
   // Shows err in the error banner; nothing for no error.

@@ -123,7 +123,7 @@ void ReposPart::adoptRepoIdentity(const std::string& path) {
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
   provisional.Name = base::BaseName(path);
-  for (const auto& r : s.gitRecent) {
+  for (const auto& r : s.gitRecent()) {
     if (r.Path != path) continue;
     if (!r.Name.empty()) provisional.Name = r.Name;
     provisional.Branch = r.Branch;
@@ -186,7 +186,7 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
       removeRepoTab(path);
       // A recent repository that cannot be opened is offered to be forgotten.
       const bool recent =
-          std::ranges::any_of(s.gitRecent, [&](const auto& r) { return r.Path == path; });
+          std::ranges::any_of(s.gitRecent(), [&](const auto& r) { return r.Path == path; });
       s.reportError(err, {.ForgetRecentPath = recent ? path : std::string()});
       if (path == shownRoot(s)) {
         resetRepoSession();
@@ -287,7 +287,7 @@ void ReposPart::OpenClone() {
 
 void ReposPart::clearShownContents() {
   SessionPart& s = session();
-  s.gitSelectedPath.clear();
+  s.selectPath({});
   s.gitStatus.reset();
 }
 

@@ -91,9 +91,9 @@ void registerSettings(SettingsPart& part) {
     part.mcpTokenReveal = false;
   });
   s.events.on<framework::SettingsSaved>(
-      [&part, &s](const framework::SettingsSaved&) { part.applySettingsState(s.settings); });
+      [&part, &s](const framework::SettingsSaved&) { part.applySettingsState(s.settings()); });
   s.requests.handle<settings::ApplyAI>(
-      [&part, &s](const settings::ApplyAI&) { part.applyAISettings(s.settings); });
+      [&part, &s](const settings::ApplyAI&) { part.applyAISettings(s.settings()); });
   // The forge tokens section saves a host's provider choice at once.
   s.requests.handle<settings::SetForgeProvider>([&s](const settings::SetForgeProvider& args) {
     s.updateSettings([host = args.host, provider = args.provider](config::Settings& stored) {

@@ -185,7 +185,7 @@ TEST_F(WorkFocusTest, AToolButtonClickedLeavesFocusInTheList) {
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Down);
   pump();
-  ASSERT_FALSE(app->gitSelectedPath.empty());
+  ASSERT_FALSE(app->gitSelectedPath().empty());
   auto* discard = shown<QAbstractButton>("diffDiscardButton");
   ASSERT_TRUE(discard);
   QTest::mouseClick(discard, Qt::LeftButton);

@@ -38,8 +38,8 @@ void WorkbenchPart::openLockRecovery() {
           session().gitOpFailed(err);
           return;
         }
-        session().gitLocks = std::move(*found);
-        if (session().gitLocks.empty()) {
+        session().keepGitLocks(std::move(*found));
+        if (session().gitLocks().empty()) {
           session().ShowToast(L::WorkbenchLockNone());
           session().refresh();
           return;
@@ -63,7 +63,7 @@ void WorkbenchPart::clearGitLocks() {
       },
       [this, repoID, removed](const base::Err& err) {
         if (!showsRepo(session(), repoID)) return;
-        session().gitLocks.clear();
+        session().keepGitLocks({});
         if (err) {
           session().gitOpFailed(err);
           return;

@@ -288,7 +288,7 @@ ViewerBody viewerBody(const WorkbenchPart& part) {
     return ViewerBody::OtherTab;
   }
   const bool listsChanges = s.gitStatus && !s.gitStatus->Changes.empty();
-  if (s.gitSelectedPath.empty()) {
+  if (s.gitSelectedPath().empty()) {
     if (s.gitStatusWait || (s.gitStatusStale && !listsChanges)) return ViewerBody::Loading;
     return listsChanges ? ViewerBody::SelectFile : ViewerBody::Clean;
   }

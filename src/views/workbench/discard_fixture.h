@@ -49,7 +49,7 @@ class DiscardTestOn : public Base {
   }
 
   void show(const std::string& path, bool split = false) {
-    app_->gitSelectedPath = path;
+    app_->selectPath(path);
     app_->gitDiffStaged = false;
     app_->gitDiffSplit = split;
     app_->loadGitDiff();

@@ -256,10 +256,10 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   app->gitStatus = wt;
 
   // the list key on a selected conflict opens nothing
-  app->gitSelectedPath = "c";
+  app->selectPath("c");
   app->discardSelectedChanges();
   EXPECT_FALSE(app->confirmOpen());
-  app->gitSelectedPath = "b";
+  app->selectPath("b");
   app->discardSelectedChanges();
   EXPECT_TRUE(app->confirmOpen());
   ASSERT_TRUE(app->confirming<workbench::ConfirmDiscard>());

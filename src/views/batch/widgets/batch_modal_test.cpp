@@ -31,7 +31,7 @@ class BatchModalTest : public PartTest<BatchPart, registerBatch, QtAppTest> {
   BatchModalTest() { registerBatchModal(dialogs_.dialogs(), *app_); }
 
   BatchModal* show(model::BatchOutcome outcome) {
-    app_->settings.Motion = "off";
+    FrameworkFixture::settings(*app_).Motion = "off";
     FrameworkFixture::putBatchOutcome(*app_, std::move(outcome));
     app_->openBatchDetails();
     dialogs_.pump();

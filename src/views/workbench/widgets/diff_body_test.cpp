@@ -40,7 +40,7 @@ class DiffBodyTest : public RepoWorkbenchTest {
     ASSERT_GE(row, 0) << path << " is not listed";
     app->chooseGitRow(row);
     pump();
-    ASSERT_EQ(app->gitSelectedPath, path);
+    ASSERT_EQ(app->gitSelectedPath(), path);
     ASSERT_FALSE(app->gitDiffLoading);
   }
 
