@@ -84,7 +84,7 @@ void firstPaint(benchmark::State& state, bool distinctReasons) {
   const model::BatchOutcome o = outcome(static_cast<int>(state.range(0)), distinctReasons);
   for (auto _ : state) {
     state.PauseTiming();
-    w.app->closeBatchDetails();
+    w.app->views::FrameworkPart::closeBatchDetails();  // the dialog closed, no redraw
     w.view.sync();
     model::BatchOutcome copy = o;
     state.ResumeTiming();
