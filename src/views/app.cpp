@@ -226,15 +226,8 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   out.layout = layoutOf(app);
   app.compactLayout = in.contentWidth - out.railWidth < 900;
   out.compact = app.compactLayout;
-  handOverToast(app);
-  if (app.mainToastSerial != app.handedToastSerial) {
-    app.mainToastSerial = app.handedToastSerial;
-    // The action belongs to the main window's toast alone.
-    Toast& t = app.handedToast;
-    out.toast = Toast{t.Message, std::move(t.ActionLabel), std::move(t.Action), std::move(t.Type)};
-    t.Action = nullptr;
-  }
-  out.withdrawnToasts = takeWithdrawnToasts(app, app.mainWithdrawnSerial);
+  out.toast = takeToast(app, ToastWindow::Main);
+  out.withdrawnToasts = takeWithdrawnToasts(app, ToastWindow::Main);
   app.settleConfirm();
   app.requests.ask(sync::AutoFetch{});
   out.redrawAfter = app.maybeRetryGitStatus();

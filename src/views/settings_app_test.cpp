@@ -187,7 +187,7 @@ TEST(SettingsScreen, EachWindowShowsAToastOnceWhicheverTookIt) {
   ASSERT_TRUE(main.toast && main.toast->Action);
   EXPECT_EQ(beginSettingsFrame(*app).toast, "Deleted");
   EXPECT_FALSE(beginSettingsFrame(*app).toast);
-  EXPECT_FALSE(app->handedToast.Action);  // the action went to the main window alone
+  EXPECT_FALSE(app->handedToast().Action);  // the action went to the main window alone
   main.toast->Action();
   EXPECT_EQ(undone, 1);
 }

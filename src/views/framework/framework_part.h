@@ -69,6 +69,9 @@ struct Meta {
 
 struct FrameworkPart;
 
+// The two windows that show a window's toasts.
+enum class ToastWindow { Main, Settings };
+
 // A toast the next frame hands to the toast layer.
 struct Toast {
   std::string Message;
@@ -128,19 +131,9 @@ struct FrameworkState {
   const std::string& toastActionLabel() const { return toast_.ActionLabel; }
   const std::function<void()>& toastAction() const { return toast_.Action; }
   const std::string& toastType() const { return toast_.Type; }
-  // The pending toast once a frame took it, numbered: the main window and
-  // the settings window each show every number once (see handOverToast).
-  Toast handedToast;
-  uint64_t handedToastSerial = 0;
-  uint64_t mainToastSerial = 0;      // the last number the main window showed
-  uint64_t settingsToastSerial = 0;  // the last number the settings window showed
-  // Toasts taken back before their time, because what they said no longer
-  // holds, by message (a toast's ID), numbered as the hand-over numbers toasts:
-  // each window closes every one once (see withdrawToast).
-  std::vector<std::pair<uint64_t, std::string>> withdrawnToasts;  // the latest few
-  uint64_t withdrawnToastSerial = 0;
-  uint64_t mainWithdrawnSerial = 0;      // the last number the main window closed
-  uint64_t settingsWithdrawnSerial = 0;  // the last number the settings window closed
+  // The pending toast once a frame took it (frame.h: each window takes
+  // every toast once through takeToast).
+  const Toast& handedToast() const { return handedToast_; }
 
   // The error banner, set through FrameworkPart's reportError, ShowError,
   // showErrorBanner and clearError: its text, its code and the offers its
@@ -175,6 +168,22 @@ struct FrameworkState {
   friend struct FrameworkFixture;
   friend void handOverToast(FrameworkPart& fw);
   friend void withdrawToast(FrameworkPart& fw, std::string message);
+  friend std::optional<Toast> takeToast(FrameworkPart& fw, ToastWindow window);
+  friend std::vector<std::string> takeWithdrawnToasts(FrameworkPart& fw, ToastWindow window);
+  friend void showToastsFromNow(FrameworkPart& fw, ToastWindow window);
+  // The pending toast once a frame took it, numbered: the main window and
+  // the settings window each show every number once (see handOverToast).
+  Toast handedToast_;
+  uint64_t handedToastSerial = 0;
+  uint64_t mainToastSerial = 0;      // the last number the main window showed
+  uint64_t settingsToastSerial = 0;  // the last number the settings window showed
+  // Toasts taken back before their time, because what they said no longer
+  // holds, by message (a toast's ID), numbered as the hand-over numbers toasts:
+  // each window closes every one once (see withdrawToast).
+  std::vector<std::pair<uint64_t, std::string>> withdrawnToasts;  // the latest few
+  uint64_t withdrawnToastSerial = 0;
+  uint64_t mainWithdrawnSerial = 0;      // the last number the main window closed
+  uint64_t settingsWithdrawnSerial = 0;  // the last number the settings window closed
   model::SystemInfo info_;
   std::vector<model::RecentRepo> gitRecent_;
   config::Settings settings_;

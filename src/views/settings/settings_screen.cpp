@@ -217,12 +217,8 @@ SettingsFrameOut beginSettingsFrame(SettingsPart& part) {
   out.finishAnimations = s.settings().Motion == "off";
   part.settingsTab = clampSettingsTab(part.settingsTab);
   out.tab = part.settingsTab;
-  handOverToast(s);
-  if (s.settingsToastSerial != s.handedToastSerial) {
-    s.settingsToastSerial = s.handedToastSerial;
-    out.toast = s.handedToast.Message;
-  }
-  out.withdrawnToasts = takeWithdrawnToasts(s, s.settingsWithdrawnSerial);
+  if (auto toast = takeToast(s, ToastWindow::Settings)) out.toast = std::move(toast->Message);
+  out.withdrawnToasts = takeWithdrawnToasts(s, ToastWindow::Settings);
   s.settleConfirm();
   out.confirm = confirmDrawnBy(s, true);
   return out;
