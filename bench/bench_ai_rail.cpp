@@ -30,6 +30,7 @@
 
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/plain_ai_fake.h"
 #include "views/kit/theme.h"
 #include "views/window/window_view.h"
@@ -71,7 +72,7 @@ std::string replyChunk(bool lines) {
 struct Window {
   explicit Window(bool explanation, bool offered = false)
       : app(views::New(&host, "bench", false, true, services(offered))) {
-    app->settings.Motion = "off";
+    views::FrameworkFixture::settings(*app).Motion = "off";
     app->gitRecentLoaded = true;
     app->Navigate("/workbench");
     model::Repo repo;

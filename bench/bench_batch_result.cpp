@@ -14,6 +14,7 @@
 #include "views/app.h"
 #include "views/batch/widgets/batch_modal.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/theme.h"
 #include "views/window/window_view.h"
@@ -61,7 +62,7 @@ model::BatchOutcome outcome(int paths, bool distinctReasons) {
 
 struct Window {
   Window() {
-    app->settings.Motion = "off";
+    views::FrameworkFixture::settings(*app).Motion = "off";
     model::Repo repo;
     repo.ID = repo.Root = "/home/ada/src/larkspire";
     repo.Name = "larkspire";
@@ -83,14 +84,13 @@ void firstPaint(benchmark::State& state, bool distinctReasons) {
   const model::BatchOutcome o = outcome(static_cast<int>(state.range(0)), distinctReasons);
   for (auto _ : state) {
     state.PauseTiming();
-    w.app->gitBatchOpen = false;
+    w.app->views::FrameworkPart::closeBatchDetails();  // the dialog closed, no redraw
     w.view.sync();
     model::BatchOutcome copy = o;
     state.ResumeTiming();
     // As the batch report does: the outcome replaced, the dialog opened.
-    w.app->gitBatchOutcome = std::move(copy);
-    ++w.app->gitBatchRevision;
-    w.app->gitBatchOpen = true;
+    views::FrameworkFixture::putBatchOutcome(*w.app, std::move(copy));
+    w.app->openBatchDetails();
     w.view.sync();
     QWidget* panel = w.view.dialogs().panel(views::kBatchDetailsDialog);
     if (!panel) {

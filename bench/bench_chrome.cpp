@@ -12,6 +12,7 @@
 
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/theme.h"
 #include "views/window/window_view.h"
 
@@ -60,7 +61,7 @@ void fill(views::App& app) {
   }
   app.gitRemotes = {{"origin", "u", "u"}, {"mirror", "v", "v"}};
   for (int i = 0; i < 8; ++i) {
-    app.gitRecent.push_back(
+    views::FrameworkFixture::recent(app).push_back(
         {"/home/ada/src/repo-" + std::to_string(i), "repo-" + std::to_string(i), "main", {}});
   }
   app.lfsUsed = true;
@@ -69,14 +70,14 @@ void fill(views::App& app) {
   app.pendingBatch.ID = "1";
   app.pendingBatch.Paths = {"a", "b", "c"};
   app.pendingBatch.Status = {{"a", "done"}, {"b", "pending"}};
-  app.busy = 1;
+  views::FrameworkFixture::putBusy(app, 1);
   app.branchPopoverOpen = true;
 }
 
 // A shown window over a fake host, with the chrome filled or not.
 struct Window {
   explicit Window(bool full) {
-    app->settings.Motion = "off";
+    views::FrameworkFixture::settings(*app).Motion = "off";
     if (full) fill(*app);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1300, 900);

@@ -14,6 +14,7 @@
 
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/theme.h"
 #include "views/window/window_view.h"
 
@@ -51,7 +52,7 @@ std::vector<model::ConflictBlock> blocks(int n) {
 
 struct Window {
   Window() {
-    app->settings.Motion = "off";
+    views::FrameworkFixture::settings(*app).Motion = "off";
     model::Repo repo;
     repo.ID = repo.Root = repo.GitRoot = "/r";
     repo.Name = "r";

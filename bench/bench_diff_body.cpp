@@ -92,7 +92,7 @@ BENCHMARK(BM_BuildSplitRows)->Unit(benchmark::kMillisecond);
 void BM_DiffBodyFirstPaint(benchmark::State& state) {
   views::FakeHost host;
   std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
-  app->gitSelectedPath = "src/big.cpp";
+  app->selectPath("src/big.cpp");
   app->gitDiff = syntheticDiff(kLines);
   app->setGitDiffRows(views::buildDiffRowRefs(nullptr, app->gitDiff));
   app->gitDiffSplit = state.range(0) != 0;
@@ -144,7 +144,7 @@ void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   views::FakeHost host;
   std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
   const double base = rssMegabytes();
-  app->gitSelectedPath = "src/big.cpp";
+  app->selectPath("src/big.cpp");
   app->gitDiff = syntheticDiff(kLoadAllLines);
   const double loaded = rssMegabytes();
   double text = 0;

@@ -11,6 +11,7 @@
 #include "locales/application.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 
 namespace {
 
@@ -35,10 +36,11 @@ void BM_PaletteFrame(benchmark::State& state) {
   app->gitRepo = repo;
   app->gitStatus = model::Worktree{};
   for (int i = 0; i < 8; ++i) {
-    app->gitRecent.push_back(
+    views::FrameworkFixture::recent(*app).push_back(
         {"/home/me/src/r" + std::to_string(i), "r" + std::to_string(i), "", {}});
   }
-  app->settings.General.PaletteRecent = {"Push", "推送", "History", "历史", "Fetch"};
+  views::FrameworkFixture::settings(*app).General.PaletteRecent = {"Push", "推送", "History",
+                                                                   "历史", "Fetch"};
   app->paletteQuery = kQueries[state.range(1)];
   size_t rows = 0;
   for (auto _ : state) {

@@ -12,6 +12,7 @@
 
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ std::unique_ptr<views::App> railApp(views::FakeHost& host, int n) {
   auto app = views::New(&host, "bench", false, true, {});
   app->ApplyProjectSnapshot(syntheticCatalogue(n));
   for (int i = 0; i < 20; ++i) {
-    app->gitRecent.push_back({app->projSnap.Repos[static_cast<size_t>(i * 37)].Path, "", "", {}});
+    views::FrameworkFixture::recent(*app).push_back(
+        {app->projSnap.Repos[static_cast<size_t>(i * 37)].Path, "", "", {}});
   }
   app->gitRepo = model::Repo{};
   app->gitRepo->ID = app->gitRepo->Root = app->projSnap.Repos[37].Path;

@@ -112,7 +112,7 @@ base::Err build(Fixture& f) {
   f.settle();
   if (!f.App->gitRepo || f.App->gitRepo->Root.empty())
     return base::New("the repository did not open");
-  f.App->gitSelectedPath = kPath;
+  f.App->selectPath(kPath);
   f.App->gitDiffStaged = false;
   f.App->loadGitDiff();
   f.settle();

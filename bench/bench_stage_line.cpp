@@ -168,7 +168,7 @@ base::Err build(Fixture& f) {
   f.App->openRepo(f.Repo);
   f.settle();
   if (!f.App->gitRepo || f.App->gitRepo->ID != repo.ID) return base::New("the window did not open");
-  f.App->gitSelectedPath = kPath;
+  f.App->selectPath(kPath);
   f.App->gitDiffStaged = false;
   f.App->loadGitDiff();
   f.settle();

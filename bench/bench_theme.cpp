@@ -19,6 +19,7 @@
 
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/brand.h"
 #include "views/kit/gallery.h"
 #include "views/kit/icons.h"
@@ -102,7 +103,7 @@ struct Window {
   std::unique_ptr<views::WindowView> view;
 
   Window() {
-    app->settings.Theme = "light";
+    views::FrameworkFixture::settings(*app).Theme = "light";
     view = std::make_unique<views::WindowView>(*app);
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->resize(1300, 900);

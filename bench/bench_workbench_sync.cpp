@@ -19,6 +19,7 @@
 #include "synthetic_changes.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/theme.h"
 #include "views/session/session_part.h"
 #include "views/window/window_view.h"
@@ -75,7 +76,7 @@ struct Window {
   explicit Window(bool tree, views::WorkbenchTab tab = views::WorkbenchTab::Changes,
                   views::FakeHost::Run run = views::FakeHost::Run::Inline)
       : host(run) {
-    app->settings.Motion = "off";
+    views::FrameworkFixture::settings(*app).Motion = "off";
     app->gitRecentLoaded = true;
     app->gitTreeMode = tree;
     app->gitRepo = repoAt("/r");

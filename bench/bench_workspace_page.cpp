@@ -12,6 +12,7 @@
 
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::unique_ptr<views::App> workspaceApp(views::FakeHost& host, int catalogue) {
   app->ApplyProjectSnapshot(std::move(snap));
   for (int i = 0; i < 20; ++i) {
     // Spelled with a trailing separator: the set cleans before comparing.
-    app->gitRecent.push_back(
+    views::FrameworkFixture::recent(*app).push_back(
         {app->projSnap.Repos[static_cast<size_t>(i * 37)].Path + "/", "", "", {}});
   }
   app->gitRepo = model::Repo{};

@@ -12,6 +12,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/workbench/confirms.h"
 
 namespace larkspire::views {
@@ -81,9 +82,8 @@ int renderBatch(const QString& folder, const char* theme, const char* language) 
       }
       app->pendingBatch = j;
     } else if (what == "batch-result") {
-      app->gitBatchOutcome = sampleOutcome(id);
-      ++app->gitBatchRevision;
-      app->gitBatchOpen = true;
+      FrameworkFixture::putBatchOutcome(*app, sampleOutcome(id));
+      app->openBatchDetails();
     } else {
       const char* rels[] = {"index.lock",
                             "HEAD.lock",

@@ -111,7 +111,7 @@ int renderDiscard(const QString& folder, const char* theme, const char* language
        }},
       {"discard-confirm-stash-selection",
        [](App& a, FakeHost& h) {
-         a.gitSelectedPath = "src/views/app_discard.cpp";
+         a.selectPath("src/views/app_discard.cpp");
          a.loadGitDiff();
          drain(h);
          a.stashHunk(0);

@@ -21,6 +21,7 @@
 #include "service/api/credential_store_failure.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/pullrequests/confirms.h"
 #include "views/window/settings_window.h"
 #include "views/window/window_view.h"
@@ -291,7 +292,7 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
     Services services;
     services.Forge = std::make_shared<StillForge>();
     auto app = newRepoApp(host, theme, "", services);
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     model::Repo repo;
     repo.ID = repo.Root = "/home/me/src/larkspire";
     repo.Name = "larkspire";
@@ -318,7 +319,7 @@ int renderForge(const QString& folder, const char* theme, const char* language) 
     Services services;
     services.Forge = std::make_shared<StillForge>();
     auto app = newRepoApp(host, theme, "", services);
-    app->settings = s;
+    app->keepSettings(s);
     model::Repo repo;
     repo.ID = repo.Root = "/home/me/src/larkspire";
     repo.Name = "larkspire";

@@ -88,7 +88,8 @@ int renderImageDiff(const QString& folder, const char* theme, const char* langua
     auto* col = new QVBoxLayout(&card);
     col->setContentsMargins(1, 1, 1, 1);
     if (shot.markdown) {
-      app->gitSelectedPath = app->gitMarkdownPath = "docs/guide.md";
+      app->gitMarkdownPath = "docs/guide.md";
+      app->selectPath("docs/guide.md");
       app->gitMarkdown.Lines = {
           "# Larkspire guide",
           "",
@@ -119,7 +120,7 @@ int renderImageDiff(const QString& folder, const char* theme, const char* langua
         QApplication::processEvents();
       }
     } else {
-      app->gitSelectedPath = shot.binary ? "assets/fonts/Inter.woff2" : "assets/logo.png";
+      app->selectPath(shot.binary ? "assets/fonts/Inter.woff2" : "assets/logo.png");
       if (!shot.binary) {
         app->gitImageOld = decodeImage(before);
         app->gitImageOldData = before;

@@ -12,6 +12,7 @@
 #include "views/app.h"
 #include "views/framework/fake_diagnostics.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -80,9 +81,9 @@ int renderLogsAndAbout(const QString& folder, const char* theme, const char* lan
     diagnostics->info.Arch = "amd64";
     if (shot.files) services.Diagnostics = diagnostics;
     auto app = New(&host, "0.1.0", false, true, services);
-    app->settings.Theme = theme;
+    FrameworkFixture::settings(*app).Theme = theme;
     app->gitRecentLoaded = true;
-    app->info = diagnostics->info;  // as the diagnostics load leaves it
+    app->keepSystemInfo(diagnostics->info);  // as the diagnostics load leaves it
     app->Navigate(shot.route);
     drain(host);
     app->logFilter = shot.filter;

@@ -65,6 +65,7 @@
 #include "views/app.h"
 #include "views/chrome/widgets/toolbar.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/gallery.h"
 #include "views/kit/kit.h"
@@ -129,7 +130,7 @@ QWidget* dialogBody() {
 
 // A prompt as an agent or an automation client would ask it.
 void showPrompt(larkspire::views::App& app, std::string_view which) {
-  app.settings.Motion = "off";
+  larkspire::views::FrameworkFixture::settings(app).Motion = "off";
   if (which == "permission-hostile") {
     // A peer that tries to fake rows, hide characters and push the buttons
     // away.
@@ -181,12 +182,12 @@ void showRepos(larkspire::views::App& app, std::string_view which,
                const larkspire::views::ScreensRepo& repo) {
   app.gitRecentLoaded = true;
   if (which == "welcome-recent") {
-    app.gitRecent = {
-        {"/home/ada/src/larkspire", "larkspire", "main", {}},
-        {"/home/ada/src/notes-app", "notes-app", "", {}},
-        {"/home/ada/work/payments-service", "payments-service", "feature/refund-queue", {}}};
+    app.keepRecent(
+        {{"/home/ada/src/larkspire", "larkspire", "main", {}},
+         {"/home/ada/src/notes-app", "notes-app", "", {}},
+         {"/home/ada/work/payments-service", "payments-service", "feature/refund-queue", {}}});
   } else if (which == "onboarding") {
-    app.settings.Motion = "off";
+    larkspire::views::FrameworkFixture::settings(app).Motion = "off";
     app.MaybeShowOnboarding();
   } else if (which.starts_with("repo-tabs")) {
     repo.showIn(app);
@@ -206,7 +207,7 @@ int renderChrome(const QString& folder, const char* theme, const char* language,
   for (const char* shot : {"chrome", "chrome-repo", "chrome-branch", "chrome-sync"}) {
     views::FakeHost host;
     auto app = views::New(&host, "dev", false, true, {});
-    app->settings.Theme = theme;
+    larkspire::views::FrameworkFixture::settings(*app).Theme = theme;
     app->Navigate("/workbench");
     repo.showIn(*app);
     const std::string_view which(shot);
@@ -466,7 +467,7 @@ int main(int argc, char** argv) {
         if (screen.rail) services.Projects = std::make_shared<views::FakeProjects>();
         auto app = views::New(&host, "dev", false, true, services);
         app->projRailCollapsed = screen.rail && std::string_view(screen.rail) == "collapsed";
-        app->settings.Theme = theme;
+        larkspire::views::FrameworkFixture::settings(*app).Theme = theme;
         app->Navigate(screen.route);
         // As a window is a moment after it opened: its recent list (empty)
         // loaded.
@@ -486,12 +487,13 @@ int main(int argc, char** argv) {
         if (screen.repos) showRepos(*app, screen.repos, repo);
         views::WindowView view(*app);
         if (screen.dialog) {
-          app->settings.Motion = "off";  // no fade-in: the grab shows the dialog as it stays
+          larkspire::views::FrameworkFixture::settings(*app).Motion =
+              "off";  // no fade-in: the grab shows the dialog as it stays
           view.dialogs().registerDialog(views::kQuickOpenDialog, dialogBody, 480, 0);
           app->quickOpen = true;
         }
         if (!screen.confirm.empty()) {
-          app->settings.Motion = "off";
+          larkspire::views::FrameworkFixture::settings(*app).Motion = "off";
           // The dialog as its screen shows it once that screen registers the
           // kind's operation.
           if (!app->confirmActions.has(screen.confirm.type())) {

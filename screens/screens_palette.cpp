@@ -10,6 +10,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -28,8 +29,9 @@ int renderPalette(const QString& folder, const char* theme, const char* language
   const PaletteShot shots[] = {
       {"palette-recent",
        [](App& a, bool) {
-         a.settings.General.PaletteRecent = {L::WorkbenchPush(), L::WorkbenchHistory(),
-                                             L::WorkbenchFetch(), "a command gone since"};
+         FrameworkFixture::settings(a).General.PaletteRecent = {
+             L::WorkbenchPush(), L::WorkbenchHistory(), L::WorkbenchFetch(),
+             "a command gone since"};
        }},
       {"palette-query", [](App& a, bool chinese) { a.setPaletteQuery(chinese ? "fz" : "branch"); }},
       {"palette-none", [](App& a, bool) { a.setPaletteQuery("zzqx"); }},
@@ -39,14 +41,14 @@ int renderPalette(const QString& folder, const char* theme, const char* language
   for (const PaletteShot& shot : shots) {
     FakeWindowHost host;
     auto app = newRepoApp(host, theme, "", Services{});
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     model::Repo repo;
     repo.ID = repo.Root = "/home/me/src/larkspire";
     repo.Name = "larkspire";
     repo.Branch = "feature/palette";
     app->gitRepo = repo;
-    app->gitRecent = {{"/home/me/src/larkspire", "larkspire", "feature/palette", {}},
-                      {"/home/me/src/notes-app", "notes-app", "main", {}}};
+    app->keepRecent({{"/home/me/src/larkspire", "larkspire", "feature/palette", {}},
+                     {"/home/me/src/notes-app", "notes-app", "main", {}}});
     model::Remote origin;
     origin.Name = "origin";
     app->gitRemotes.push_back(origin);

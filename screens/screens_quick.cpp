@@ -9,6 +9,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -71,7 +72,7 @@ int renderQuickOpen(const QString& folder, const char* theme, const char* langua
   for (const QuickShot& shot : shots) {
     FakeWindowHost host;
     auto app = newRepoApp(host, theme, "", Services{});
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     model::Repo repo;
     repo.ID = repo.Root = repo.GitRoot = "/home/me/src/larkspire";
     repo.Name = "larkspire";

@@ -58,8 +58,8 @@ int renderRail(const QString& folder, const char* theme, const char* language) {
     Services services = gitServices();
     services.Projects = std::make_shared<FakeProjects>();
     auto app = newRepoApp(host, theme, work.toStdString(), services);
-    app->gitRecent = {{work.toStdString(), "larkspire", "main", {}},
-                      {"/home/me/work/infra", "infra", "main", {}}};
+    app->keepRecent({{work.toStdString(), "larkspire", "main", {}},
+                     {"/home/me/work/infra", "infra", "main", {}}});
     app->ApplyProjectSnapshot(railCatalogue(app->gitRepo ? app->gitRepo->Root : ""));
     const std::string what = name;
     if (what == "rail-folders") {

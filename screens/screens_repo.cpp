@@ -142,9 +142,9 @@ void ScreensRepo::showIn(App& app) const {
   const base::Time now = base::Time::Now();
   app.lastFetchAt = base::Time::FromUnixNano(
       now.UnixNano() - std::chrono::nanoseconds(std::chrono::minutes(5)).count());
-  app.gitRecent = {{repo.Root, repo.Name, repo.Branch, now},
-                   {"/home/ada/src/notes-app", "notes-app", "main", now},
-                   {"/home/ada/work/payments-service", "payments-service", "develop", now}};
+  app.keepRecent({{repo.Root, repo.Name, repo.Branch, now},
+                  {"/home/ada/src/notes-app", "notes-app", "main", now},
+                  {"/home/ada/work/payments-service", "payments-service", "develop", now}});
 }
 
 }  // namespace larkspire::views

@@ -29,15 +29,17 @@ class ScreensUpdates : public service::UpdatesAPI {
 
 // What the diagnostics loaders would have put into the window.
 void fillDiagnostics(App& app) {
-  app.info.AppVersion = "0.9.0";
-  app.info.Commit = "4f2c9e1";
-  app.info.BuildDate = "2025-01-02";
-  app.info.OS = "linux";
-  app.info.Arch = "amd64";
-  app.info.SchemaVersion = 6;
-  app.info.DatabaseSize = 3'420'160;
-  app.info.Paths["userData"] = "/home/ada/.local/share/Larkspire";
-  app.info.LogFiles = {{"larkspire.log", 48'213, {}}, {"larkspire-1.log", 10'485'760, {}}};
+  model::SystemInfo info;
+  info.AppVersion = "0.9.0";
+  info.Commit = "4f2c9e1";
+  info.BuildDate = "2025-01-02";
+  info.OS = "linux";
+  info.Arch = "amd64";
+  info.SchemaVersion = 6;
+  info.DatabaseSize = 3'420'160;
+  info.Paths["userData"] = "/home/ada/.local/share/Larkspire";
+  info.LogFiles = {{"larkspire.log", 48'213, {}}, {"larkspire-1.log", 10'485'760, {}}};
+  app.keepSystemInfo(std::move(info));
   app.infoLoaded = true;
   for (int day = 0; day < 5; ++day) {
     std::string path = "/home/ada/.local/share/Larkspire/backups/app-";

@@ -7,6 +7,7 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/painted_text.h"
 #include "views/window/window_view.h"
 #include "views/workbench/widgets/commit_bar.h"
@@ -29,8 +30,8 @@ Services gitServices() {
 std::unique_ptr<App> newRepoApp(FakeHost& host, const char* theme, const std::string& root,
                                 const Services& services) {
   auto app = New(&host, "dev", false, true, services);
-  app->settings.Theme = theme;
-  app->settings.Motion = "off";
+  FrameworkFixture::settings(*app).Theme = theme;
+  FrameworkFixture::settings(*app).Motion = "off";
   app->Navigate("/workbench");
   app->gitRecentLoaded = true;
   if (!root.empty()) {
@@ -103,7 +104,7 @@ int renderFixtureShots(const std::vector<FixtureShot>& shots, QSize size, const 
   for (const FixtureShot& shot : shots) {
     FakeHost host;
     auto app = newRepoApp(host, theme, "", service::Services{});
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     model::Repo repo;
     repo.ID = repo.Root = "/home/me/src/larkspire";
     repo.Name = "larkspire";

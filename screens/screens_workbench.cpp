@@ -15,6 +15,7 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -188,7 +189,7 @@ int renderWorkbench(const QString& folder, const char* theme, const char* langua
     services.Git =
         service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
     auto app = New(&host, "dev", false, true, services);
-    app->settings.Theme = theme;
+    FrameworkFixture::settings(*app).Theme = theme;
     app->Navigate("/workbench");
     app->gitRecentLoaded = true;
     app->gitTreeMode = shot.tree;

@@ -15,6 +15,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -50,7 +51,7 @@ void workspaceSet(App& a) {
   for (const char* p :
        {"/home/ada/src/larkspire", "/home/ada/src/api-gateway", "/home/ada/src/design-tokens",
         "/home/ada/src/notes", "/home/ada/src/legacy-web", "/home/ada/src/docs-site"}) {
-    a.gitRecent.push_back({p, "", "", {}});
+    FrameworkFixture::recent(a).push_back({p, "", "", {}});
   }
 }
 
@@ -248,7 +249,7 @@ int renderWorkspacePage(const QString& folder, const char* theme, const char* la
   for (const WorkspaceShot& shot : shots) {
     FakeHost host;
     auto app = newRepoApp(host, theme, "", Services{});
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     app->Navigate("/workspace");
     shot.arrange(*app);
     if (!saveSceneShot(*app, shot.window, folder, shot.name, theme, language)) ++failures;

@@ -16,6 +16,7 @@
 #include "service/git.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/window/window_view.h"
 
 namespace larkspire::views {
@@ -145,8 +146,8 @@ int renderPointerDiff(const QString& folder, const char* theme, const char* lang
   services.Git =
       service::Git::NewGit(nullptr, nullptr, {}, service::DefaultGitParts(nullptr, nullptr, {}));
   auto app = New(&host, "dev", false, true, services);
-  app->settings.Theme = theme;
-  app->settings.Motion = "off";
+  FrameworkFixture::settings(*app).Theme = theme;
+  FrameworkFixture::settings(*app).Motion = "off";
   app->Navigate("/workbench");
   app->gitRecentLoaded = true;
   app->openRepo(work.toStdString());

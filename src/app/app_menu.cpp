@@ -88,7 +88,7 @@ std::function<void()> App::navigate(std::string route) {
 std::string App::recentSignature() const {
   std::string sig;
   if (auto* v = activeViews()) {
-    for (const auto& r : views::frameworkOf(*v).gitRecent) {
+    for (const auto& r : views::frameworkOf(*v).gitRecent()) {
       sig += r.Path;
       sig.push_back('\0');
     }
@@ -100,7 +100,7 @@ std::vector<MenuItem> App::recentMenuItems() {
   std::vector<MenuItem> items;
   auto* v = activeViews();
   if (!v) return items;
-  const auto& list = views::frameworkOf(*v).gitRecent;
+  const auto& list = views::frameworkOf(*v).gitRecent();
   size_t n = std::min(list.size(), kRecentItems);
   for (size_t i = 0; i < n; ++i) {
     const auto& r = list[i];

@@ -252,7 +252,7 @@ TEST_F(ShellTest, SettingsChangeRedrawsEveryWindowOtherwiseOnlyOne) {
   shell->refreshSession(a);
   EXPECT_EQ(wa->updates, beforeA + 2);
   EXPECT_EQ(wb->updates, beforeB + 1);
-  EXPECT_EQ(b->views->settings.Theme, "dark");
+  EXPECT_EQ(b->views->settings().Theme, "dark");
 }
 
 TEST_F(ShellTest, ASettingSavedInTheSettingsWindowReachesEveryWindow) {
@@ -265,7 +265,7 @@ TEST_F(ShellTest, ASettingSavedInTheSettingsWindowReachesEveryWindow) {
 
   a->views->setDensity("compact");
   // b took the new settings at a's redraw, without doing anything itself.
-  EXPECT_EQ(b->views->settings.Density, "compact");
+  EXPECT_EQ(b->views->settings().Density, "compact");
   EXPECT_EQ(b->views->shortcutDraft, "CmdOrCtrl+Shift+O");
   EXPECT_GT(settingsWindow->updates, 0);
 

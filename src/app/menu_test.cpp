@@ -12,6 +12,7 @@
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "views/app.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 
 namespace larkspire::app {
@@ -58,7 +59,7 @@ TEST_F(MenuTest, OpenRecentShowsTheFirstEightThenClearRecent) {
   ASSERT_TRUE(s);
   EXPECT_FALSE(findItem(fileMenu(*shell), locales::MenuOpenRecent()));
 
-  s->views->gitRecent = recentRepos(10);
+  s->views->keepRecent(recentRepos(10));
   auto file = fileMenu(*shell);
   const MenuItem* recent = findItem(file, locales::MenuOpenRecent());
   ASSERT_TRUE(recent);
@@ -80,7 +81,7 @@ TEST_F(MenuTest, RecentSignatureFollowsEveryPathAndItsOrder) {
   EXPECT_EQ(shell->recentSignature(), "");  // no window
   auto s = shell->newSession({}, true);
   ASSERT_TRUE(s);
-  s->views->gitRecent = recentRepos(10);
+  s->views->keepRecent(recentRepos(10));
   std::string sig = shell->recentSignature();
   EXPECT_EQ(sig.size(), std::string("/work/repoN").size() * 10 + 10);
   EXPECT_EQ(sig.substr(0, 12), std::string("/work/repo0\0", 12));
@@ -88,7 +89,8 @@ TEST_F(MenuTest, RecentSignatureFollowsEveryPathAndItsOrder) {
 
   shell->refreshSession(s);  // a redraw request re-checks the menu
   EXPECT_EQ(shell->menuRecentSig, sig);
-  std::swap(s->views->gitRecent[0], s->views->gitRecent[1]);
+  std::swap(views::FrameworkFixture::recent(*s->views)[0],
+            views::FrameworkFixture::recent(*s->views)[1]);
   EXPECT_NE(shell->recentSignature(), sig);
   shell->refreshSession(s);
   EXPECT_EQ(shell->menuRecentSig, shell->recentSignature());
@@ -244,7 +246,7 @@ TEST_F(MenuBarTest, EachWindowCarriesTheMenusInOrder) {
 TEST_F(MenuBarTest, RecentOrderChangeRebuildsTheMenuBar) {
   auto s = shell->newSession({}, true);
   ASSERT_TRUE(s);
-  s->views->gitRecent = recentRepos(3);
+  s->views->keepRecent(recentRepos(3));
   shell->refreshSession(s);
   QPointer<QMenuBar> before = barOf(*s);
   ASSERT_TRUE(actionIn(before, locales::MenuClearRecent()));
@@ -252,7 +254,8 @@ TEST_F(MenuBarTest, RecentOrderChangeRebuildsTheMenuBar) {
   shell->refreshSession(s);  // the same list: kept
   EXPECT_EQ(barOf(*s), before.data());
 
-  std::swap(s->views->gitRecent[0], s->views->gitRecent[2]);
+  std::swap(views::FrameworkFixture::recent(*s->views)[0],
+            views::FrameworkFixture::recent(*s->views)[2]);
   shell->refreshSession(s);
   QMenuBar* after = barOf(*s);
   EXPECT_NE(after, before.data());
@@ -271,7 +274,7 @@ TEST_F(MenuBarTest, RecentNamesShowAsStored) {
   model::RecentRepo r;
   r.Path = "/work/rd";
   r.Name = "R&D \u202Etxt.exe";
-  s->views->gitRecent = {r};
+  s->views->keepRecent({r});
   shell->refreshSession(s);
   QAction* openRecent = actionIn(barOf(*s), locales::MenuOpenRecent());
   ASSERT_TRUE(openRecent && openRecent->menu());

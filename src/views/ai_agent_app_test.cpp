@@ -62,7 +62,7 @@ TEST_F(AIAgentRailTest, ExplainAsksBeforeSendingASecret) {
   app_->reselectGitPath("app.cfg", false);
   app_->loadGitDiff();
   host_.Drain();
-  ASSERT_EQ(app_->gitSelectedPath, "app.cfg");
+  ASSERT_EQ(app_->gitSelectedPath(), "app.cfg");
   ASSERT_FALSE(app_->gitDiff.Hunks.empty());
 
   app_->aiExplain();

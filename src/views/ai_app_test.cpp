@@ -78,7 +78,7 @@ TEST_F(AIRailTest, DraftFromConfirmationToUse) {
 
 TEST_F(AIRailTest, ExplainAsksFirstWhenTheDiffLooksSecret) {
   ai_->reply = "\n  It renames a field.  \n";
-  app_->gitSelectedPath = "src/app.cfg";
+  app_->selectPath("src/app.cfg");
   app_->gitDiffStaged = true;
 
   // Nothing that looks secret: no question.

@@ -128,7 +128,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->logsWidth = 240;
   app->workbenchWidth = queueWidth;
   app->selectWorkbenchTab(WorkbenchTab::Files);  // until a repository's own tab is remembered
-  app->settings = snap;
+  app->keepSettings(snap);
   // Each built feature registers its commands, confirmations and dialogs.
   registerFramework(*app);
   registerSession(*app);
@@ -220,21 +220,14 @@ void stopLoad(CancelFunc& slot) {
 
 FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& previous) {
   FrameOut out;
-  out.theme = app.settings.Theme;
-  out.finishAnimations = app.settings.Motion == "off";
+  out.theme = app.settings().Theme;
+  out.finishAnimations = app.settings().Motion == "off";
   out.railWidth = repoRailWidth(app);
   out.layout = layoutOf(app);
   app.compactLayout = in.contentWidth - out.railWidth < 900;
   out.compact = app.compactLayout;
-  handOverToast(app);
-  if (app.mainToastSerial != app.handedToastSerial) {
-    app.mainToastSerial = app.handedToastSerial;
-    // The action belongs to the main window's toast alone.
-    Toast& t = app.handedToast;
-    out.toast = Toast{t.Message, std::move(t.ActionLabel), std::move(t.Action), std::move(t.Type)};
-    t.Action = nullptr;
-  }
-  out.withdrawnToasts = takeWithdrawnToasts(app, app.mainWithdrawnSerial);
+  out.toast = takeToast(app, ToastWindow::Main);
+  out.withdrawnToasts = takeWithdrawnToasts(app, ToastWindow::Main);
   app.settleConfirm();
   app.requests.ask(sync::AutoFetch{});
   out.redrawAfter = app.maybeRetryGitStatus();

@@ -126,7 +126,7 @@ TEST(ApplySettingsState, KeepsTheFieldsBeingEdited) {
   s.Git.RepoTabsHeight = 200;
   s.Theme = "dark";
   app->applySettingsState(s);
-  EXPECT_EQ(app->settings.Theme, "dark");
+  EXPECT_EQ(app->settings().Theme, "dark");
   EXPECT_EQ(app->gitSigningKey, "saved");
   EXPECT_EQ(app->gitPullMode, "rebase");
   EXPECT_EQ(app->gitSigningKeyPath, "typed");
@@ -251,14 +251,14 @@ TEST(ReportError, TextAndCode) {
   auto app = newTestApp(&host);
   app->reportError(nullptr);
   EXPECT_EQ(app->errorMsg(), "");
-  app->branchDirtyBlock = true;
+  app->showErrorBanner({.BranchDirtyBlock = true});
   app->reportError(base::New("plain failure"));
   EXPECT_EQ(app->errorMsg(), locales::ErrorsInternal());
   EXPECT_EQ(app->errorCode(), "internal");
-  EXPECT_FALSE(app->branchDirtyBlock);
+  EXPECT_FALSE(app->errorBanner().BranchDirtyBlock);
   app->reportError(apperr::New("git_rejected", "git.push", "rejected"));
   EXPECT_EQ(app->errorCode(), "git_rejected");
-  EXPECT_TRUE(app->pushRejected);
+  EXPECT_TRUE(app->errorBanner().PushRejected);
 }
 
 TEST(WindowCommands, NothingWithoutAWindowHost) {

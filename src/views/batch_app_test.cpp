@@ -67,11 +67,11 @@ TEST_F(BatchRepoAppTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   repo_.Write(".git/index.lock", "");
   app_->stageAllChanges();
   host_.Drain();
-  ASSERT_TRUE(app_->gitBatchOutcome);
-  ASSERT_FALSE(app_->gitBatchOutcome->Failed.empty());
-  EXPECT_TRUE(app_->gitBatchOutcome->Locked);
-  const size_t failed = app_->gitBatchOutcome->Failed.size();
-  app_->gitBatchOpen = true;
+  ASSERT_TRUE(app_->gitBatchOutcome());
+  ASSERT_FALSE(app_->gitBatchOutcome()->Failed.empty());
+  EXPECT_TRUE(app_->gitBatchOutcome()->Locked);
+  const size_t failed = app_->gitBatchOutcome()->Failed.size();
+  app_->openBatchDetails();
 
   // While a batch runs, neither entry point does anything.
   app_->beginBatchOp("stage-all");
@@ -83,7 +83,7 @@ TEST_F(BatchRepoAppTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
 
   app_->requests.ask(batch::Retry{});
   host_.Drain();
-  EXPECT_FALSE(app_->gitBatchOpen);
+  EXPECT_FALSE(app_->gitBatchOpen());
   ASSERT_TRUE(app_->confirming<batch::ConfirmRetryBatchLocks>());
   ASSERT_EQ(app_->confirming<batch::ConfirmRetryBatchLocks>()->locks.size(), 1u);
   EXPECT_TRUE(fs::exists(repo_.Path(".git/index.lock")));
@@ -94,11 +94,11 @@ TEST_F(BatchRepoAppTest, StageRetryClearsTheLockAndStagesTheFailedPaths) {
   accept<batch::ConfirmRetryBatchLocks>();
   EXPECT_FALSE(fs::exists(repo_.Path(".git/index.lock")));
   EXPECT_EQ(repo_.Git({"diff", "--cached", "--name-only"}), "a.txt\nb.txt\n");
-  ASSERT_TRUE(app_->gitBatchOutcome);
-  EXPECT_TRUE(app_->gitBatchOutcome->Failed.empty());
-  EXPECT_EQ(app_->gitBatchOutcome->Succeeded.size(), failed);
+  ASSERT_TRUE(app_->gitBatchOutcome());
+  EXPECT_TRUE(app_->gitBatchOutcome()->Failed.empty());
+  EXPECT_EQ(app_->gitBatchOutcome()->Succeeded.size(), failed);
   EXPECT_TRUE(app_->batchOp().empty());
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty()) << "staging leaves no snapshot";
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty()) << "staging leaves no snapshot";
 }
 
 // The repository went away while the clean ran: its result is dropped (no
@@ -113,7 +113,7 @@ TEST_F(BatchRepoAppTest, ACleanEndingAfterItsRepositoryClosedIsDropped) {
   app_->closeRepo();
   host_.Drain();
   EXPECT_FALSE(fs::exists(repo_.Path("notes.txt")));
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
   EXPECT_NE(app_->toastMsg(), L::WorkbenchCleanUntrackedDone());
   auto stored = svc_.git->Snapshots(id);
   ASSERT_TRUE(stored);

@@ -25,7 +25,7 @@ void expectPressTogglesAlone(App& app, void (App::*press)(), bool App::*open, bo
 }
 
 TEST_F(ChromeTest, PopoverRowsCloseTheirPopoverFirst) {
-  app->gitRecent = {{"/src/a", "a", "main", {}}};
+  app->keepRecent({{"/src/a", "a", "main", {}}});
   app->gitBranches = {branch("a", false)};
   app->repoPopoverOpen = true;
   repoPopover(*app).actions[1].click(*app);  // clone

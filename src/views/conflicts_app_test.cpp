@@ -65,11 +65,11 @@ TEST_F(ConflictWindowTest, AdjacentConflictWrapsAndSkipsHiddenRows) {
   };
   for (const Case& c : cases) {
     app_->gitSelected = -1;
-    app_->gitSelectedPath.clear();
+    app_->selectPath({});
     for (size_t i = 0; i < app_->gitRows.size(); ++i) {
       if (!c.from.empty() && app_->gitRows[i].Path == c.from) {
         app_->gitSelected = static_cast<int>(i);
-        app_->gitSelectedPath = c.from;
+        app_->selectPath(c.from);
       }
     }
     app_->selectAdjacentConflict(c.delta);
@@ -77,19 +77,19 @@ TEST_F(ConflictWindowTest, AdjacentConflictWrapsAndSkipsHiddenRows) {
   }
   // the header row selected counts as nothing selected
   app_->gitSelected = 0;
-  app_->gitSelectedPath.clear();
+  app_->selectPath({});
   app_->selectAdjacentConflict(-1);
   EXPECT_EQ(selected(), "a");
   // the target hidden (filtered out): the selection stays
   rows({{"a", true}, {"b", false}, {"c", true}}, {0, 1});
   app_->gitSelected = 1;
-  app_->gitSelectedPath = "a";
+  app_->selectPath("a");
   app_->selectAdjacentConflict(+1);
   EXPECT_EQ(selected(), "a");
   // no conflicted change: nothing
   rows({{"a", false}}, {0});
   app_->gitSelected = 1;
-  app_->gitSelectedPath = "a";
+  app_->selectPath("a");
   app_->selectAdjacentConflict(+1);
   EXPECT_EQ(selected(), "a");
 }

@@ -108,7 +108,7 @@ TEST_F(FilesRepoWindowTest, ARepositoryOpenedAtASubfolderHasTwoBases) {
   app_->openFilesDiff("img/a.png");
   host_.Drain();
   EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Changes);
-  EXPECT_EQ(app_->gitSelectedPath, "docs/img/a.png");
+  EXPECT_EQ(app_->gitSelectedPath(), "docs/img/a.png");
 
   // a deleted Markdown file comes from HEAD under its top-level path
   fs::remove(repo_.Path("docs/readme.md"));

@@ -16,6 +16,7 @@
 #include "views/frame.h"
 #include "views/framework/banner_fixture.h"
 #include "views/framework/dialogs.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/lists.h"
 #include "views/framework/prompts_fixture.h"
 #include "views/push/confirms.h"
@@ -29,20 +30,34 @@ using ::larkspire::testing::IsOkAndHolds;
 
 using A = BannerAction;
 
+model::Snapshot snapshot(std::string id, std::string kind, std::string path) {
+  model::Snapshot s;
+  s.ID = std::move(id);
+  s.Kind = std::move(kind);
+  s.Path = std::move(path);
+  return s;
+}
+
 TEST(ClearError, EmptiesTheBannerButNotTheStaleFlags) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->reportError(coded("git_rejected"));
-  app->divergedBlock = app->branchDirtyBlock = app->noUpstreamBlock = app->gitBatchBanner = true;
-  app->forgetRecentPath = "/r";
-  app->abortCopyCmd = "git rebase --abort";
+  app->showErrorBanner({.Msg = "rejected",
+                        .Code = "git_rejected",
+                        .PushRejected = true,
+                        .DivergedBlock = true,
+                        .BranchDirtyBlock = true,
+                        .NoUpstreamBlock = true,
+                        .GitBatchBanner = true,
+                        .ForgetRecentPath = "/r",
+                        .AbortCopyCmd = "git rebase --abort"});
   app->gitStatusStale = app->gitHistoryStale = app->gitDiffFailed = true;
   app->clearError();
   EXPECT_EQ(app->errorMsg(), "");
   EXPECT_EQ(app->errorCode(), "");
-  EXPECT_FALSE(app->pushRejected || app->divergedBlock || app->branchDirtyBlock ||
-               app->noUpstreamBlock || app->gitBatchBanner);
-  EXPECT_EQ(app->forgetRecentPath + app->abortCopyCmd, "");
+  EXPECT_FALSE(app->errorBanner().PushRejected || app->errorBanner().DivergedBlock ||
+               app->errorBanner().BranchDirtyBlock || app->errorBanner().NoUpstreamBlock ||
+               app->errorBanner().GitBatchBanner);
+  EXPECT_EQ(app->errorBanner().ForgetRecentPath + app->errorBanner().AbortCopyCmd, "");
   EXPECT_TRUE(app->gitStatusStale && app->gitHistoryStale && app->gitDiffFailed);
   EXPECT_FALSE(app->keepsErrorBanner());
 }
@@ -75,9 +90,7 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
   auto restore = [](const char* kind, const char* path) {
     return [kind, path](App& a) {
       a.ShowError(a.errorMsg(), "git_restore");
-      a.gitLastSnapshot.ID = "1";
-      a.gitLastSnapshot.Kind = kind;
-      a.gitLastSnapshot.Path = path;
+      a.replaceUndoTarget({snapshot("1", kind, path)}, {});
     };
   };
   const Case cases[] = {
@@ -92,8 +105,8 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"git_missing", code("git_missing"), false, {kGitSettingsAction, kCloseAction}},
       {"git_not_repo from the recent list",
        [](App& a) {
-         a.ShowError(a.errorMsg(), "git_not_repo");
-         a.forgetRecentPath = "/gone";
+         a.showErrorBanner(
+             {.Msg = a.errorMsg(), .Code = "git_not_repo", .ForgetRecentPath = "/gone"});
        },
        false,
        {kChooseOtherFolderAction, kOpenHelpAction, kForgetRecentAction, kCloseAction}},
@@ -157,32 +170,32 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
       {"validation", code("validation"), true, {kTerminalAction, kCloseAction}},
       {"rejected push comes first",
        [](App& a) {
-         a.ShowError(a.errorMsg(), "git_rejected");
-         a.pushRejected = true;
-         a.abortCopyCmd = "git rebase --abort";
+         a.showErrorBanner({.Msg = a.errorMsg(),
+                            .Code = "git_rejected",
+                            .PushRejected = true,
+                            .AbortCopyCmd = "git rebase --abort"});
        },
        true,
        {kPullAction, kForcePushAction, kAbortCopyAction, kTerminalAction, kCloseAction}},
       {"diverged push has no code",
-       [](App& a) { a.divergedBlock = true; },
+       [](App& a) { a.showErrorBanner({.Msg = a.errorMsg(), .DivergedBlock = true}); },
        true,
        {kPullAction, kForcePushAction, kTerminalAction, kCloseAction}},
       {"dirty switch",
        [](App& a) {
-         a.ShowError(a.errorMsg(), "git_dirty");
-         a.branchDirtyBlock = true;
+         a.showErrorBanner({.Msg = a.errorMsg(), .Code = "git_dirty", .BranchDirtyBlock = true});
        },
        false,
        {kChangesAction, kStashCreateAction, kCloseAction}},
       {"no upstream",
-       [](App& a) { a.noUpstreamBlock = true; },
+       [](App& a) { a.showErrorBanner({.Msg = a.errorMsg(), .NoUpstreamBlock = true}); },
        false,
        {kSetUpstreamAction, kCloseAction}},
       {"stale history and failed diff",
        [](App& a) {
          a.gitHistoryStale = true;
          a.gitDiffFailed = true;
-         a.gitSelectedPath = "a.txt";
+         a.selectPath("a.txt");
        },
        true,
        {kRefreshHistoryAction, kRefreshDiffAction, kTerminalAction, kCloseAction}},
@@ -192,16 +205,17 @@ TEST(ErrorBanner, ButtonsPerCodeAndFlag) {
        {kCloseAction}},
       {"locked batch",
        [](App& a) {
-         a.gitBatchBanner = true;
-         a.gitBatchOutcome = model::BatchOutcome{};
-         a.gitBatchOutcome->Locked = true;
+         a.showErrorBanner({.Msg = a.errorMsg(), .GitBatchBanner = true});
+         model::BatchOutcome locked;
+         locked.Locked = true;
+         FrameworkFixture::putBatchOutcome(a, locked);
        },
        false,
        {kBatchFixLocksAction, kBatchDetailsAction, kCloseAction}},
       {"batch without lock",
        [](App& a) {
-         a.gitBatchBanner = true;
-         a.gitBatchOutcome = model::BatchOutcome{};
+         a.showErrorBanner({.Msg = a.errorMsg(), .GitBatchBanner = true});
+         FrameworkFixture::putBatchOutcome(a, model::BatchOutcome{});
        },
        false,
        {kBatchDetailsAction, kCloseAction}},
@@ -270,8 +284,7 @@ TEST(ErrorBanner, PressingEachButton) {
     FakeHost host;
     auto app = newTestApp(&host);
     app->gitRepo = repoAt("/r");
-    app->reportError(coded("git"));
-    app->abortCopyCmd = "git merge --abort";
+    app->reportError(coded("git"), {.AbortCopyCmd = "git merge --abort"});
     app->pressBannerAction(c.action);
     const std::string_view i = c.action.name;
     EXPECT_EQ(!app->errorMsg().empty(), c.want.bannerStays) << i;
@@ -313,7 +326,7 @@ TEST(ErrorBanner, WhereButtonsLead) {
   app->pressBannerAction(kGitOutputAction);
   EXPECT_TRUE(app->outputOpen);
   app->pressBannerAction(kBatchDetailsAction);
-  EXPECT_TRUE(app->gitBatchOpen);
+  EXPECT_TRUE(app->gitBatchOpen());
   app->pressBannerAction(kOpenHelpAction);
   ASSERT_EQ(host.openedURLs.size(), 1u);
   EXPECT_TRUE(host.openedURLs[0].starts_with("https://"));
@@ -348,9 +361,7 @@ TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
     FakeHost host;
     auto app = newTestApp(&host);
     app->gitRepo = repoAt("/r");
-    app->gitLastSnapshot.ID = "1";
-    app->gitLastSnapshot.Kind = c.kind;
-    app->gitLastSnapshot.Path = "larkspire: discard 2 files";
+    app->replaceUndoTarget({snapshot("1", c.kind, "larkspire: discard 2 files")}, {});
     // The screen holds the snapshot's detail, so no load is needed.
     app->recoveryDetail.ID = "1";
     app->recoveryDetail.Kind = c.kind;
@@ -365,11 +376,9 @@ TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
   FakeHost host;
   auto app = newTestApp(&host);
   app->gitRepo = repoAt("/r");
-  app->gitLastSnapshot.ID = "1";
-  app->gitLastSnapshot.Kind = "file";
+  app->replaceUndoTarget({snapshot("1", "file", "")}, {});
   app->reportError(coded("git_restore"));
-  app->gitRevealSnapshot.ID = "2";
-  app->gitRevealSnapshot.Kind = "patch";
+  app->revealSnapshot(snapshot("2", "patch", ""));
   EXPECT_EQ(app->bannerSnapshot().ID, "2");
   app->recoveryDetail.ID = "2";
   app->recoveryDetail.Kind = "patch";
@@ -378,7 +387,7 @@ TEST(ErrorBanner, RevealShowsOnlyASavedCopy) {
   EXPECT_EQ(host.revealed, std::vector<std::string>{"/data/trash/2.patch"});
   app->reportError(coded("git_snapshot"));
   EXPECT_EQ(app->bannerSnapshot().ID, "1");
-  app->gitRevealSnapshot.ID = "2";
+  app->revealSnapshot(snapshot("2", "patch", ""));
   app->clearError();
   EXPECT_EQ(app->bannerSnapshot().ID, "1");
 }

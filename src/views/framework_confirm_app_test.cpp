@@ -16,6 +16,7 @@
 #include "views/frame.h"
 #include "views/framework/confirm.h"
 #include "views/framework/format.h"
+#include "views/framework/framework_fixture.h"
 #include "views/gitconfig/confirms.h"
 #include "views/history/confirms.h"
 #include "views/lfs/confirms.h"
@@ -171,8 +172,9 @@ TEST(Confirm, TextsOfTheKinds) {
        L::WorkbenchRecoveryRestoreNote(), L::WorkbenchRecoveryRestore(), false},
       {"failed files without locks", batch::ConfirmRetryBatchLocks{},
        [](App& a) {
-         a.gitBatchOutcome.emplace();
-         a.gitBatchOutcome->Failed = {"a", "b"};
+         model::BatchOutcome failed;
+         failed.Failed = {"a", "b"};
+         FrameworkFixture::putBatchOutcome(a, failed);
        },
        L::WorkbenchBatchRetryTitle(), L::WorkbenchBatchRetryNoLocks("2"), "",
        L::WorkbenchBatchRetryAction()},

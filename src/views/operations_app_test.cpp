@@ -37,7 +37,7 @@ TEST_F(OperationsRepoWindowTest, EachKindAbortsAndTheUndoBringsTheStopBack) {
     EXPECT_EQ(op().Kind, "");
     EXPECT_EQ(testing::TreeStateOf(*repo_), before_);
     EXPECT_EQ(app_->toastMsg(), L::WorkbenchAbortSaved());
-    ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
+    ASSERT_FALSE(app_->gitLastSnapshot().ID.empty());
 
     // The undo puts the stopped work tree back, byte for byte.
     app_->restoreLastSnapshot();
@@ -64,10 +64,10 @@ TEST_F(OperationsRepoWindowTest, AbortResultsOfAnotherRepositoryStayThere) {
   app_->confirmAccept();  // the work ran; its result waits
   app_->openRepo(other.Root());
   host_.Drain();
-  EXPECT_EQ(app_->abortCopyCmd, "");
+  EXPECT_EQ(app_->errorBanner().AbortCopyCmd, "");
   EXPECT_EQ(app_->errorMsg(), "");
   open(repo_->Root());
-  EXPECT_EQ(app_->abortCopyCmd, "git merge --abort");
+  EXPECT_EQ(app_->errorBanner().AbortCopyCmd, "git merge --abort");
 
   // a successful abort's undo target is not offered in the other one
   std::filesystem::remove(repo_->Path(".git/index.lock"));
@@ -77,7 +77,7 @@ TEST_F(OperationsRepoWindowTest, AbortResultsOfAnotherRepositoryStayThere) {
   app_->confirmAccept();
   app_->openRepo(other.Root());
   host_.Drain();
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
   EXPECT_NE(app_->toastMsg(), L::WorkbenchAbortSaved());
   EXPECT_EQ(
       testing::RunGit(repo_->Root(), {"rev-parse", "-q", "--verify", "MERGE_HEAD"}).ExitStatus, 1);

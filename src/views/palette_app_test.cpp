@@ -10,6 +10,7 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/palette/palette_fixture.h"
 #include "views/test_fakes.h"
 #include "views/workbench/changes_fixture.h"
@@ -23,7 +24,7 @@ namespace L = locales;
 using PaletteTest = PaletteOn<WholeWindow>;
 
 TEST_F(PaletteTest, WithoutARepositoryOnlyTheAlwaysRowsAndTheWindowsAreListed) {
-  app->gitRecent = {{"/src/one", "one", "main", {}}, {"/src/two", "  ", "main", {}}};
+  app->keepRecent({{"/src/one", "one", "main", {}}, {"/src/two", "  ", "main", {}}});
   const auto cmds = table();
   EXPECT_EQ(labels(cmds),
             (std::vector<std::string>{
@@ -47,7 +48,7 @@ TEST_F(PaletteTest, WithoutARepositoryOnlyTheAlwaysRowsAndTheWindowsAreListed) {
 TEST_F(PaletteTest, RecentRepositoriesStopAtEightAndTheOpenOneHasItsRootAsHint) {
   for (int i = 0; i < 10; ++i) {
     const std::string p = "/r/" + std::to_string(i);
-    app->gitRecent.push_back({p, "n" + std::to_string(i), "", {}});
+    FrameworkFixture::recent(*app).push_back({p, "n" + std::to_string(i), "", {}});
   }
   openRepo();
   const auto cmds = table();
@@ -114,7 +115,7 @@ TEST_F(PaletteTest, DisabledCommandsCarryTheirReason) {
        },
        false, L::WorkbenchDiscardUnstaged(), "", true},
       {"no selected file", none, false, L::WorkbenchDiscard(), L::WorkbenchSelectFile()},
-      {"a selected file", [](model::Worktree&, App& a) { a.gitSelectedPath = "a"; }, false,
+      {"a selected file", [](model::Worktree&, App& a) { a.selectPath("a"); }, false,
        L::WorkbenchDiscard(), "", true},
       {"nothing staged", none, false, L::WorkbenchCommit(), L::WorkbenchNothingStaged()},
       {"stage all on", [](model::Worktree&, App& a) { a.gitStageAll = true; }, false,
@@ -230,7 +231,7 @@ TEST_F(PaletteTest, RunningTheSelectionClosesRecordsAndRuns) {
   app->runPaletteSelection();
   EXPECT_TRUE(app->paletteOpen);
   EXPECT_EQ(app->paletteQuery, "undo");
-  EXPECT_TRUE(app->settings.General.PaletteRecent.empty());
+  EXPECT_TRUE(app->settings().General.PaletteRecent.empty());
 
   app->setPaletteQuery("history");  // Rewrites, then History
   app->movePaletteSelection(1);
@@ -240,7 +241,8 @@ TEST_F(PaletteTest, RunningTheSelectionClosesRecordsAndRuns) {
   EXPECT_FALSE(app->paletteOpen);
   EXPECT_EQ(app->paletteQuery, "");
   EXPECT_EQ(app->workbenchTab(), WorkbenchTab::History);
-  EXPECT_EQ(app->settings.General.PaletteRecent, (std::vector<std::string>{L::WorkbenchHistory()}));
+  EXPECT_EQ(app->settings().General.PaletteRecent,
+            (std::vector<std::string>{L::WorkbenchHistory()}));
 
   // Reopened: the recent command comes first and is selected.
   app->openPalette();
@@ -260,7 +262,7 @@ TEST_F(PaletteTest, DiscardChangesAsksForTheSelectedFileButNotAConflict) {
     c.Conflict = conflict;
     st.Changes = {c};
     openRepo(st);
-    app->gitSelectedPath = "a.txt";
+    app->selectPath("a.txt");
     const auto cmds = table();
     const paletteCommand* discard = find(cmds, L::WorkbenchDiscard());
     ASSERT_TRUE(discard && discard->run);

@@ -75,12 +75,12 @@ TEST_F(PullRequestsTest, HostRowsFollowTheRemotes) {
   // once; Auto-detect removes the entry again.
   app_->setForgeProvider(1, "gitlab");
   host_.Drain();
-  EXPECT_EQ(app_->settings.Git.ForgeProviders.at("git.example.org"), "gitlab");
+  EXPECT_EQ(app_->settings().Git.ForgeProviders.at("git.example.org"), "gitlab");
   EXPECT_EQ(app_->forgeHosts[1].Provider, "gitlab");
   EXPECT_EQ(app_->forgeHosts[1].Override, "gitlab");
   app_->setForgeProvider(1, "");
   host_.Drain();
-  EXPECT_FALSE(app_->settings.Git.ForgeProviders.contains("git.example.org"));
+  EXPECT_FALSE(app_->settings().Git.ForgeProviders.contains("git.example.org"));
   EXPECT_EQ(app_->forgeHosts[1].Provider, "");
 
   // A closed repository empties the rows.

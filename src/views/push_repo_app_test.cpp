@@ -292,7 +292,7 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
 
   push();
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchDiverged());
-  EXPECT_TRUE(app_->divergedBlock);
+  EXPECT_TRUE(app_->errorBanner().DivergedBlock);
   EXPECT_EQ(tip(origin_, "refs/heads/main"), theirs);
   bool forceOffered = false;
   for (const BannerButton& b : app_->errorBannerButtons()) {
@@ -307,14 +307,14 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
 
   // the replaced tip was saved, is the undo target, and the undo notice
   // puts it back byte for byte
-  EXPECT_EQ(app_->gitLastSnapshot.Action, model::snapshot_action::ForcePush);
-  EXPECT_EQ(app_->gitLastSnapshot.Path, "origin/main");
-  EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
+  EXPECT_EQ(app_->gitLastSnapshot().Action, model::snapshot_action::ForcePush);
+  EXPECT_EQ(app_->gitLastSnapshot().Path, "origin/main");
+  EXPECT_FALSE(app_->gitSnapshotAt().IsZero());
   app_->restoreLastSnapshot();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(tip(origin_, "refs/heads/main"), theirs);
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 
   // a force push that replaces nothing leaves no snapshot and keeps no
   // older one as the target
@@ -324,7 +324,7 @@ TEST_F(PushRepoTest, DivergedThenForcePushWithLeaseRestoredFromItsSnapshot) {
   app_->syncForcePush();
   host_.Drain();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 }
 
 TEST_F(PushRepoTest, PlantedFindingsGoThroughTheDialogToAPushedCommit) {
@@ -446,7 +446,7 @@ TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
   app_->openRepo(elsewhere.Root());
   host_.Drain();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
-  EXPECT_FALSE(app_->pushRejected);
+  EXPECT_FALSE(app_->errorBanner().PushRejected);
 
   // the same push while shown: rejected, with the force push offered
   open(repo_.Root());
@@ -454,7 +454,7 @@ TEST_F(PushRepoTest, ResultsOfARepositoryNoLongerShownNeverLand) {
   app_->executePush({id, "", "", false, false, {}}, "", plan);
   host_.Drain();
   EXPECT_EQ(app_->errorCode(), "git_rejected");
-  EXPECT_TRUE(app_->pushRejected);
+  EXPECT_TRUE(app_->errorBanner().PushRejected);
 }
 
 TEST_F(PushRepoTest, OnlyANonFastForwardOffersPullAndForcePush) {
@@ -495,7 +495,7 @@ TEST_F(PushRepoTest, OnlyANonFastForwardOffersPullAndForcePush) {
   push();
   EXPECT_EQ(app_->errorCode(), "git_rejected");
   EXPECT_EQ(app_->errorMsg(), "Policy: commits must be signed\nSee the wiki");
-  EXPECT_FALSE(app_->pushRejected);
+  EXPECT_FALSE(app_->errorBanner().PushRejected);
   EXPECT_EQ(offers(), "");
   EXPECT_EQ(tip(origin_, "refs/heads/main"), before);
 }
@@ -507,7 +507,7 @@ TEST_F(PushRepoTest, RemoteRefusingCredentialsGivesTheAuthBanner) {
   open(repo_.Root());
   push();
   EXPECT_EQ(app_->errorCode(), "git_auth") << app_->errorMsg();
-  EXPECT_FALSE(app_->pushRejected);
+  EXPECT_FALSE(app_->errorBanner().PushRejected);
   EXPECT_FALSE(app_->syncCancel);
 }
 

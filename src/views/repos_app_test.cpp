@@ -115,7 +115,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   a.Write("a.txt", "changed\n");
   open(a.Root());
   app_->selectWorkbenchTab(WorkbenchTab::Changes);
-  app_->gitSelectedPath = "a.txt";
+  app_->selectPath("a.txt");
   app_->gitSearch = "a.t";
   app_->gitCollapsedDirs = {"docs"};
   app_->gitChosen = {"a.txt"};
@@ -128,7 +128,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   app_->gitStashesLoaded = true;
 
   open(b.Root());
-  EXPECT_TRUE(app_->gitSelectedPath.empty());
+  EXPECT_TRUE(app_->gitSelectedPath().empty());
   EXPECT_TRUE(app_->gitSearch.empty());
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitDiff.Path.empty());
@@ -147,7 +147,7 @@ TEST_F(RepoOpenTest, SwitchingBackRestoresTheRepositorysWorkbench) {
   const auto reads = CountOf(host_.tasks, "git.status");
   open(a.Root());
   EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Changes);
-  EXPECT_EQ(app_->gitSelectedPath, "a.txt");
+  EXPECT_EQ(app_->gitSelectedPath(), "a.txt");
   EXPECT_TRUE(app_->restoreSelectedPath.empty()) << "used by the status read on return";
   EXPECT_EQ(app_->gitSearch, "a.t");
   EXPECT_EQ(app_->gitCollapsedDirs, (std::set<std::string>{"docs"}));
@@ -176,7 +176,8 @@ TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository
   app_->gitHistory.push_back({});
   app_->gitStashes.push_back({});
   app_->gitRemotes.push_back({});
-  app_->gitBatchBanner = true;
+  app_->showErrorBanner(
+      {.Msg = app_->errorMsg(), .Code = app_->errorCode(), .GitBatchBanner = true});
   app_->gitSearch = "a.txt";
   app_->tagsOpen = true;
   app_->selectWorkbenchTab(WorkbenchTab::Branches);
@@ -187,7 +188,7 @@ TEST_F(RepoOpenTest, ClosingTheLastTabEmptiesWhatEachFeatureDrewForTheRepository
   EXPECT_TRUE(app_->gitHistory.empty());
   EXPECT_TRUE(app_->gitStashes.empty());
   EXPECT_TRUE(app_->gitRemotes.empty());
-  EXPECT_FALSE(app_->gitBatchBanner);
+  EXPECT_FALSE(app_->errorBanner().GitBatchBanner);
   EXPECT_TRUE(app_->gitSearch.empty());
   EXPECT_FALSE(app_->tagsOpen);
 }

@@ -30,7 +30,7 @@ TEST_F(ReviewAgentTest, EvidenceOpensTheStagedSideItWasReviewedOn) {
   EXPECT_FALSE(app_->reviewOpen);
   EXPECT_EQ(app_->workbenchTab(), WorkbenchTab::Changes);
   host_.Drain();
-  EXPECT_EQ(app_->gitSelectedPath, "README.md");
+  EXPECT_EQ(app_->gitSelectedPath(), "README.md");
   EXPECT_TRUE(app_->gitDiffStaged);
   std::string added;
   for (const auto& h : app_->gitDiff.Hunks) {

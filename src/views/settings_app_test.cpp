@@ -115,17 +115,17 @@ TEST_F(SettingsFile, AFailedSaveShowsTheStoredValueAgain) {
   auto app = open();
   app->shortcutDraft = "Ctrl+Alt+K";  // typed, not submitted
   app->setTheme("dark");
-  EXPECT_EQ(app->settings.Theme, "system");
+  EXPECT_EQ(app->settings().Theme, "system");
   EXPECT_EQ(app->toastMsg(), locales::ToastSettingsFailed());
   EXPECT_NE(app->errorMsg(), "");
   EXPECT_TRUE(host.themes.empty());  // nothing applied
 
   app->clearToast();
   app->setLogLevel("debug");
-  EXPECT_EQ(app->settings.Logging.Level, "info");
+  EXPECT_EQ(app->settings().Logging.Level, "info");
   EXPECT_TRUE(host.loggings.empty());
   app->setGlobalShortcutEnabled(true);
-  EXPECT_FALSE(app->settings.General.GlobalShortcutEnabled);
+  EXPECT_FALSE(app->settings().General.GlobalShortcutEnabled);
   EXPECT_TRUE(host.shortcuts.empty());
   EXPECT_EQ(app->toastMsg(), locales::ToastSettingsFailed());
   EXPECT_EQ(app->shortcutDraft, "Ctrl+Alt+K");
@@ -150,7 +150,7 @@ TEST_F(SettingsFile, ResetPutsTheDefaultsInForceEverywhere) {
   app->resetSettings();
 
   EXPECT_EQ(onDisk(), config::Default());
-  EXPECT_EQ(app->settings, config::Default());
+  EXPECT_EQ(app->settings(), config::Default());
   EXPECT_FALSE(app->launchAtLogin);
   EXPECT_EQ(app->shortcutDraft, "CmdOrCtrl+Shift+O");
   EXPECT_EQ(app->errorMsg(), "");
@@ -187,7 +187,7 @@ TEST(SettingsScreen, EachWindowShowsAToastOnceWhicheverTookIt) {
   ASSERT_TRUE(main.toast && main.toast->Action);
   EXPECT_EQ(beginSettingsFrame(*app).toast, "Deleted");
   EXPECT_FALSE(beginSettingsFrame(*app).toast);
-  EXPECT_FALSE(app->handedToast.Action);  // the action went to the main window alone
+  EXPECT_FALSE(app->handedToast().Action);  // the action went to the main window alone
   main.toast->Action();
   EXPECT_EQ(undone, 1);
 }

@@ -82,7 +82,7 @@ TEST(WorkingCopies, AnotherKeysSaveLeavesARememberedCopyAlone) {
     auto& working = copy.working(*app);
     const auto stored = working;
     working = otherThan(working);
-    config::Settings s = app->settings;
+    config::Settings s = app->settings();
     s.Language = s.Language == "zh-Hans" ? "en" : "zh-Hans";
     app->applySettingsState(s);
     EXPECT_EQ(copy.working(*app), copy.How == Follow::Remembered ? otherThan(stored) : stored);
@@ -91,11 +91,11 @@ TEST(WorkingCopies, AnotherKeysSaveLeavesARememberedCopyAlone) {
   // its memory, is one of them.
   FakeHost host;
   auto app = newTestApp(&host);
-  app->gitHistoryAll = !app->settings.Git.HistoryAll;
-  config::Settings s = app->settings;
+  app->gitHistoryAll = !app->settings().Git.HistoryAll;
+  config::Settings s = app->settings();
   s.Language = "zh-Hans";
   app->applySettingsState(s);
-  EXPECT_NE(app->gitHistoryAll, app->settings.Git.HistoryAll);
+  EXPECT_NE(app->gitHistoryAll, app->settings().Git.HistoryAll);
 }
 
 // A new Git key either gets a working copy here or a reason to go without.

@@ -76,7 +76,7 @@ TEST_F(StashRepoWindowTest, UndoingAHunkRestoreTakesItsOutcomeAway) {
   accept();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_EQ(app_->stashRestoreResult.Ref, "stash@{0}");
-  ASSERT_EQ(app_->gitLastSnapshot.ID, app_->stashRestoreResult.Snapshot.ID);
+  ASSERT_EQ(app_->gitLastSnapshot().ID, app_->stashRestoreResult.Snapshot.ID);
 
   app_->restoreLastSnapshot();
   host_.Drain();
@@ -128,8 +128,8 @@ TEST_F(StashRepoWindowTest, DropIsUndoneByteForByte) {
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(stashCount(), 0);
   EXPECT_TRUE(app_->gitStashes.empty());
-  ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
-  EXPECT_EQ(app_->gitLastSnapshot.Kind, "stash");
+  ASSERT_FALSE(app_->gitLastSnapshot().ID.empty());
+  EXPECT_EQ(app_->gitLastSnapshot().Kind, "stash");
 
   app_->requests.ask(recovery::RestoreLastSnapshot{});
   host_.Drain();

@@ -95,7 +95,7 @@ TEST_F(SyncRepoWindowTest, APullFailingAfterASwitchLeavesTheShownBanner) {
   ASSERT_NE(app_->gitRepo->ID, workID);
   settle();
   EXPECT_EQ(app_->errorMsg(), "");
-  EXPECT_FALSE(app_->noUpstreamBlock);
+  EXPECT_FALSE(app_->errorBanner().NoUpstreamBlock);
 }
 
 // Without a remote no fetch and no wake; once a remote is listed the next

@@ -24,6 +24,7 @@
 #include "testing/test_helpers.h"
 #include "testing/tree_state.h"
 #include "views/conflicts/requests.h"
+#include "views/framework/framework_fixture.h"
 #include "views/git_app_fixture.h"
 #include "views/session/repo_memory.h"
 #include "views/test_fakes.h"
@@ -109,7 +110,7 @@ TEST_F(StageDiffWindowTest, ADiffThatCannotBeCheckedAgainstTheFileIsNotCut) {
   show("b.txt", false);
   app_->clearError();
   app_->openRepo(repo_.Root());  // shown from the memory; its refresh still waits
-  ASSERT_EQ(app_->gitSelectedPath, "a.txt");
+  ASSERT_EQ(app_->gitSelectedPath(), "a.txt");
   app_->gitDiffSelected = rowOf('+', "d");
   app_->stageDiffSelection();
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchStageIgnoreWS());
@@ -207,7 +208,7 @@ TEST(ChangesChips, PressingSavesWhatChangesAndNothingElse) {
   pressChangesChip(*app, ChangesChip::Untracked);
   EXPECT_FALSE(app->gitShowUntracked);
   EXPECT_FALSE(settings->Snapshot().Git.ShowUntracked);
-  EXPECT_FALSE(app->settings.Git.ShowUntracked);
+  EXPECT_FALSE(app->settings().Git.ShowUntracked);
   EXPECT_EQ(app->gitRows.size(), withUntracked - 1);
   pressChangesChip(*app, ChangesChip::Untracked);
   EXPECT_TRUE(app->gitShowUntracked);
@@ -305,13 +306,13 @@ TEST(QueueFooter, PerTab) {
        [&](App& a) { a.lastFetchAt = now.Add(std::chrono::minutes(-5)); },
        with(changesRepo, [](queueFooterView& v) { v.text += " " + L::TimeMinutesAgo("5"); })},
       {"a report with failed paths", WorkbenchTab::Changes, true,
-       [&](App& a) { a.gitBatchOutcome = outcome({"f.txt"}, {}); },
+       [&](App& a) { FrameworkFixture::putBatchOutcome(a, outcome({"f.txt"}, {})); },
        with(changesRepo, [](queueFooterView& v) { v.details = true; })},
       {"a report with skipped paths", WorkbenchTab::Changes, true,
-       [&](App& a) { a.gitBatchOutcome = outcome({}, {"s.txt"}); },
+       [&](App& a) { FrameworkFixture::putBatchOutcome(a, outcome({}, {"s.txt"})); },
        with(changesRepo, [](queueFooterView& v) { v.details = true; })},
       {"a report that all went well", WorkbenchTab::Changes, true,
-       [&](App& a) { a.gitBatchOutcome = outcome({}, {}); }, changesRepo},
+       [&](App& a) { FrameworkFixture::putBatchOutcome(a, outcome({}, {})); }, changesRepo},
       {"any other tab is the Changes footer", static_cast<WorkbenchTab>(7), true, [](App&) {},
        changesRepo},
   };
@@ -503,7 +504,7 @@ TEST_F(DiscardWindowTest, OneFileIsDiscardedAndItsUndoPutsEveryByteModeAndIndexE
         << "no Git before accept";
     accept();
     EXPECT_EQ(app_->toastMsg(), L::WorkbenchDiscarded(path));
-    EXPECT_EQ(app_->gitLastSnapshot.RepoID, app_->gitRepo->ID);
+    EXPECT_EQ(app_->gitLastSnapshot().RepoID, app_->gitRepo->ID);
     EXPECT_NE(testing::TreeStateOf(repo_), before);
     undo();
     EXPECT_EQ(testing::TreeStateOf(repo_), before);
@@ -566,7 +567,7 @@ TEST_F(DiscardWindowTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
   app_->discardHunk(0);
   host_.Drain();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchDiscarded("a.txt"));
-  EXPECT_EQ(app_->gitLastSnapshot.Action, "discard-hunk");
+  EXPECT_EQ(app_->gitLastSnapshot().Action, "discard-hunk");
   undo();
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
 

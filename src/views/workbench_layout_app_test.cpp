@@ -46,11 +46,11 @@ TEST(QueueWidth, TheSplitterSavesWhatTheWindowShows) {
   auto app = newTestApp(&host);
   app->setQueueWidth(false, 900, workbenchRoomIn(*app, 1000));
   EXPECT_EQ(app->workbenchWidth, 260);
-  EXPECT_EQ(app->settings.Git.QueueWidth, 300) << "a drag does not save while it moves";
+  EXPECT_EQ(app->settings().Git.QueueWidth, 300) << "a drag does not save while it moves";
   app->setQueueWidth(true, app->workbenchWidth, workbenchRoomIn(*app, 1000));
-  EXPECT_EQ(app->settings.Git.QueueWidth, 260);
+  EXPECT_EQ(app->settings().Git.QueueWidth, 260);
   app->setQueueWidth(true, 300, workbenchRoomIn(*app, 1600));  // double click
-  EXPECT_EQ(app->settings.Git.QueueWidth, 300);
+  EXPECT_EQ(app->settings().Git.QueueWidth, 300);
 }
 
 TEST(WorkbenchTabs, ATabShownAfreshLoadsItsData) {

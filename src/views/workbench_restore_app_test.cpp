@@ -80,8 +80,8 @@ TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
   EXPECT_EQ(repo_.Read("c.txt"), "c stashed\n");
   EXPECT_EQ(repo_.Git({"ls-files", "-s"}), before.index) << "the index is not touched";
   // every file's snapshot is the target, the last one on top
-  EXPECT_EQ(app_->gitLastSnapshot.Path, "c.txt");
-  ASSERT_EQ(app_->gitUndoEarlier.size(), 2u);
+  EXPECT_EQ(app_->gitLastSnapshot().Path, "c.txt");
+  ASSERT_EQ(app_->gitUndoEarlier().size(), 2u);
   EXPECT_EQ(commitBar(*app_, base::Time::Now()).recovery,
             (recoveryHintView{L::WorkbenchStashFilesRestored("3"), L::WorkbenchUndoRestore()}));
 
@@ -90,8 +90,8 @@ TEST_F(RestoreTest, SeveralStashFilesAreUndoneTogetherNewestFirst) {
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(testing::TreeStateOf(repo_), before)
       << "keeping only the last would leave a.txt and b.sh";
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
-  EXPECT_TRUE(app_->gitUndoEarlier.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
+  EXPECT_TRUE(app_->gitUndoEarlier().empty());
 }
 
 TEST_F(RestoreTest, AnUndoThatPartlyFailsNamesWhatStayedAndKeepsItAsTheTarget) {
@@ -99,8 +99,8 @@ TEST_F(RestoreTest, AnUndoThatPartlyFailsNamesWhatStayedAndKeepsItAsTheTarget) {
   open(repo_.Root());
   app_->requestRestoreStashFiles(ref, {"a.txt", "b.sh", "c.txt"});
   accept();
-  ASSERT_EQ(app_->gitUndoEarlier.size(), 2u);
-  const model::Snapshot aSnap = app_->gitUndoEarlier.front();
+  ASSERT_EQ(app_->gitUndoEarlier().size(), 2u);
+  const model::Snapshot aSnap = app_->gitUndoEarlier().front();
   ASSERT_EQ(aSnap.Path, "a.txt");
   // a.txt changes after the restore: its undo must not overwrite that
   repo_.Write("a.txt", "a edited after the restore\n");
@@ -113,9 +113,9 @@ TEST_F(RestoreTest, AnUndoThatPartlyFailsNamesWhatStayedAndKeepsItAsTheTarget) {
   EXPECT_EQ(repo_.Read("a.txt"), "a edited after the restore\n");
   EXPECT_EQ(repo_.Read("b.sh"), "#!/bin/sh\necho mine\n");
   EXPECT_EQ(repo_.Read("c.txt"), "c mine\n");
-  EXPECT_EQ(app_->gitLastSnapshot.ID, aSnap.ID);
-  EXPECT_TRUE(app_->gitUndoEarlier.empty());
-  EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
+  EXPECT_EQ(app_->gitLastSnapshot().ID, aSnap.ID);
+  EXPECT_TRUE(app_->gitUndoEarlier().empty());
+  EXPECT_FALSE(app_->gitSnapshotAt().IsZero());
 }
 
 TEST_F(RestoreTest, OneStashFileAndAMissingOneKeepTheirTargets) {
@@ -127,17 +127,17 @@ TEST_F(RestoreTest, OneStashFileAndAMissingOneKeepTheirTargets) {
   app_->requestRestoreStashFiles(ref, {"a.txt", "b.sh", "c.txt"});
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashFilesRestored("3"));
-  EXPECT_EQ(app_->gitLastSnapshot.Path, "b.sh");
+  EXPECT_EQ(app_->gitLastSnapshot().Path, "b.sh");
 
   // a single file that does not exist: the restore succeeds, the target stays
-  const std::string kept = app_->gitLastSnapshot.ID;
+  const std::string kept = app_->gitLastSnapshot().ID;
   fs::remove(repo_.Path("c.txt"));
   app_->requestRestoreStashFile(ref, "c.txt");
   EXPECT_TRUE(app_->confirming<workbench::ConfirmRestoreStashFile>());
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchStashFileRestored("c.txt"));
   EXPECT_EQ(repo_.Read("c.txt"), "c stashed\n");
-  EXPECT_EQ(app_->gitLastSnapshot.ID, kept);
+  EXPECT_EQ(app_->gitLastSnapshot().ID, kept);
 
   // blanks ask nothing
   app_->requestRestoreStashFile(" ", "a.txt");
@@ -185,15 +185,14 @@ TEST_F(RestoreTest, TheTargetBelongsToTheRepositoryItWasTakenIn) {
   host_.Drain();
   ASSERT_EQ(app_->gitRepo->Root, other.Root());
   EXPECT_EQ(repo_.Read("a.txt"), "first\n") << "the restore itself ran";
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty()) << "no undo offered in the other repository";
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty()) << "no undo offered in the other repository";
   EXPECT_NE(app_->toastMsg(), L::WorkbenchCommitFileRestored("a.txt", first.substr(0, 7)));
 
   // a snapshot comes back in its own repository, whichever is shown
   const auto snaps = svc_.git->Snapshots(repoID);
   ASSERT_TRUE(snaps.has_value());
   ASSERT_FALSE(snaps->empty());
-  app_->gitLastSnapshot = snaps->front();
-  app_->gitSnapshotAt = base::Time::Now();
+  app_->replaceUndoTarget({snaps->front()}, base::Time::Now());
   app_->restoreLastSnapshot();
   host_.Drain();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
@@ -218,9 +217,9 @@ TEST_F(RestoreTest, SnapshotsThatCannotBeFoundAreNamedOnePerLineEscaped) {
                            base::Quote("line\nfeed.txt") + "\n" + base::Quote("bad\xff.txt");
   EXPECT_TRUE(app_->errorMsg().ends_with(tail)) << app_->errorMsg();
   // both stay the target, the newest on top
-  EXPECT_EQ(app_->gitLastSnapshot.ID, "1");
-  ASSERT_EQ(app_->gitUndoEarlier.size(), 1u);
-  EXPECT_EQ(app_->gitUndoEarlier[0].ID, "2");
+  EXPECT_EQ(app_->gitLastSnapshot().ID, "1");
+  ASSERT_EQ(app_->gitUndoEarlier().size(), 1u);
+  EXPECT_EQ(app_->gitUndoEarlier()[0].ID, "2");
   EXPECT_EQ(repo_.Read("a.txt"), "a\n");
 }
 
@@ -230,7 +229,7 @@ TEST_F(RestoreTest, SnapshotsThatCannotBeFoundAreNamedOnePerLineEscaped) {
 class StashSelectionTest : public RestoreTest {
  protected:
   void show(const std::string& path) {
-    app_->gitSelectedPath = path;
+    app_->selectPath(path);
     app_->gitDiffStaged = false;
     app_->loadGitDiff();
     host_.Drain();
@@ -296,7 +295,7 @@ TEST_F(StashSelectionTest, ChosenRowsGoIntoANewStashAndAChangedFileIsRefused) {
   EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, ""}}));
   EXPECT_EQ(repo_.Read("new.txt"), "untracked\n");
   EXPECT_EQ(repo_.Git({"ls-files", "-s"}), index);
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty()) << "a partial stash is no undo target";
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty()) << "a partial stash is no undo target";
 
   // the file changes between the dialog and its acceptance: nothing stashed
   repo_.Write("a.txt", testing::NumberedLines(30, {{2, "two"}, {29, "twenty-nine"}}));

@@ -29,7 +29,7 @@ using Fixture = WorkspaceOn<WholeWindow>;
 TEST(WorkspaceTabs, LeavingThePageDropsWhatTheLoadsBringLate) {
   Fixture f;
   App& a = *f.app;
-  a.gitRecent = {{"/r/a", "", "", {}}};
+  a.keepRecent({{"/r/a", "", "", {}}});
   f.ws->rows = {repo("/r/a")};
   f.ws->activity = [](std::string_view) {
     model::WorkspaceActivity out;

@@ -322,7 +322,7 @@ TEST_F(AIRailTest, EventKinds) {
 TEST_F(AIRailTest, ExplainGuards) {
   app_->aiExplain();  // no selected path
   EXPECT_FALSE(app_->aiOpen);
-  app_->gitSelectedPath = "a.txt";
+  app_->selectPath("a.txt");
   ai_->configured = false;
   app_->aiExplain();
   EXPECT_EQ(app_->errorCode(), "ai_unconfigured");
@@ -333,7 +333,7 @@ TEST_F(AIRailTest, ExplainGuards) {
 TEST_F(AIRailThreadsTest, TheModalsCloseButtonCancelsTheFramesDoesNot) {
   ai_->hold = true;
   ai_->reply = "partial";
-  app_->gitSelectedPath = "a.txt";
+  app_->selectPath("a.txt");
   app_->aiExplain();
   ASSERT_TRUE(app_->aiOpen);
   dialogEntry(*app_, kAIExplainDialog)->close();  // the frame's ×

@@ -278,14 +278,14 @@ void AIPart::discardAISuggestion() {
 
 void AIPart::aiExplain() {
   SessionPart& s = session();
-  if (!repoShown(s) || s.gitSelectedPath.empty()) return;
+  if (!repoShown(s) || s.gitSelectedPath().empty()) return;
   if (!aiConfigured()) {
     s.reportError(apperr::New(apperr::codes::AIUnconfigured, "ai.explain", "not configured"));
     s.refresh();
     return;
   }
   if (model::DiffLooksSecretive(shownDiff(s))) {
-    s.requestConfirm(ai::ConfirmAIExplainSecret{{s.gitSelectedPath}});
+    s.requestConfirm(ai::ConfirmAIExplainSecret{{s.gitSelectedPath()}});
     return;
   }
   aiExplainConfirmed();
@@ -293,9 +293,9 @@ void AIPart::aiExplain() {
 
 void AIPart::aiExplainConfirmed() {
   SessionPart& s = session();
-  if (!repoShown(s) || s.gitSelectedPath.empty() || !s.services.AI) return;
+  if (!repoShown(s) || s.gitSelectedPath().empty() || !s.services.AI) return;
   const model::DiffRequest req{.RepoID = s.gitRepo->ID,
-                               .Path = s.gitSelectedPath,
+                               .Path = s.gitSelectedPath(),
                                .Staged = s.shownDiffStaged && *s.shownDiffStaged,
                                .Context = 3,
                                .OldRev = {},

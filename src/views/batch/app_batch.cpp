@@ -19,21 +19,21 @@ bool retryRepoShown(const SessionPart& s, const std::string& id) {
 // The repository a retry runs in: the outcome's, else the open one's; empty
 // when there is neither.
 std::string retryRepo(const SessionPart& s) {
-  if (!s.gitBatchOutcome->RepoID.empty()) return s.gitBatchOutcome->RepoID;
+  if (!s.gitBatchOutcome()->RepoID.empty()) return s.gitBatchOutcome()->RepoID;
   return s.gitRepo ? s.gitRepo->ID : std::string();
 }
 
 // Both entry points do nothing without failed paths, without the recovery
 // role that lists and clears the locks, or while a batch runs.
 bool retryRefused(const SessionPart& s) {
-  return !s.gitBatchOutcome || s.gitBatchOutcome->Failed.empty() || !s.services.Recovery() ||
+  return !s.gitBatchOutcome() || s.gitBatchOutcome()->Failed.empty() || !s.services.Recovery() ||
          !s.batchOp().empty() || retryRepo(s).empty();
 }
 
 }  // namespace
 
 void BatchPart::closeBatchDetails() {
-  session().gitBatchOpen = false;
+  session().closeBatchDetails();
   session().refresh();
 }
 
@@ -56,8 +56,8 @@ void BatchPart::prepareBatchRetry() {
           return;
         }
         // The outcome went with its repository: nothing left to retry.
-        if (!session().gitBatchOutcome) return;
-        session().gitBatchOpen = false;
+        if (!session().gitBatchOutcome()) return;
+        session().closeBatchDetails();
         // Also without locks: both buttons go through the same dialog.
         session().requestConfirm(batch::ConfirmRetryBatchLocks{std::move(*found)});
         session().refresh();
@@ -67,12 +67,12 @@ void BatchPart::prepareBatchRetry() {
 void BatchPart::retryBatchFailed() {
   if (retryRefused(session())) return;
   const std::string repoID = retryRepo(session());
-  const std::string action = session().gitBatchOutcome->Action;
+  const std::string action = session().gitBatchOutcome()->Action;
   auto discards = session().services.Discards();
   auto staging = session().services.Staging();
   if (action == "discard" ? !discards : !staging) return;
-  std::vector<std::string> paths = session().gitBatchOutcome->Failed;
-  session().gitBatchOpen = false;
+  std::vector<std::string> paths = session().gitBatchOutcome()->Failed;
+  session().closeBatchDetails();
   session().beginBatchOp("retry");
 
   struct retried {

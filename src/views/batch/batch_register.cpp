@@ -18,7 +18,7 @@ void addConfirmRows(SessionPart& s) {
       {C::Warning, true, []() { return L::WorkbenchBatchRetryTitle(); },
        [&s]() {
          std::string failed =
-             confirmCount(s.gitBatchOutcome ? s.gitBatchOutcome->Failed.size() : 0);
+             confirmCount(s.gitBatchOutcome() ? s.gitBatchOutcome()->Failed.size() : 0);
          const auto& locks = s.confirming<batch::ConfirmRetryBatchLocks>()->locks;
          if (locks.empty()) return L::WorkbenchBatchRetryNoLocks(failed);
          return L::WorkbenchBatchRetryMessage(confirmCount(locks.size()), failed);
@@ -41,16 +41,18 @@ void addConfirmRows(SessionPart& s) {
 void registerBatch(BatchPart& part) {
   SessionPart& s = part.session();
   // The banner of a bulk run: retry after clearing locks, and its details.
-  s.bannerRows.add(
-      360, {kBatchFixLocksAction, &locales::WorkbenchBatchFixLocks,
-            [&s] { return s.gitBatchBanner && s.gitBatchOutcome && s.gitBatchOutcome->Locked; },
-            s.requests.asker(batch::Retry{})});
-  s.bannerRows.add(
-      370, {kBatchDetailsAction, &locales::WorkbenchBatchDetails, [&s] { return s.gitBatchBanner; },
-            [&s] {
-              s.gitBatchOpen = true;
-              s.refresh();
-            }});
+  s.bannerRows.add(360, {kBatchFixLocksAction, &locales::WorkbenchBatchFixLocks,
+                         [&s] {
+                           return s.errorBanner().GitBatchBanner && s.gitBatchOutcome() &&
+                                  s.gitBatchOutcome()->Locked;
+                         },
+                         s.requests.asker(batch::Retry{})});
+  s.bannerRows.add(370, {kBatchDetailsAction, &locales::WorkbenchBatchDetails,
+                         [&s] { return s.errorBanner().GitBatchBanner; },
+                         [&s] {
+                           s.openBatchDetails();
+                           s.refresh();
+                         }});
   s.paletteSources.add(330, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Git, locales::WorkbenchCleanUntracked(), PaletteIcon::Trash,
@@ -66,11 +68,7 @@ void registerBatch(BatchPart& part) {
           [&part] { part.requestDeleteMergedBranches(); });
   });
   // the report of a batch run in the repository left
-  s.repoEvents.onClosed([&s] {
-    s.gitBatchOutcome.reset();
-    s.gitBatchOpen = false;
-    s.gitBatchBanner = false;
-  });
+  s.repoEvents.onClosed([&s] { s.forgetBatch(); });
   // the batch result's retry, from its dialog and the batch error banner
   s.requests.handle<batch::Retry>([&part](const batch::Retry&) { part.prepareBatchRetry(); });
   addConfirmRows(s);
@@ -84,8 +82,8 @@ void registerBatch(BatchPart& part) {
       [&part](const batch::ConfirmDeleteMergedBranches&) { part.deleteMergedBranches(); });
 
   s.dialogTable.add(
-      kBatchDetailsDialog, 80, [&s]() { return s.gitBatchOpen && s.gitBatchOutcome; },
-      [&s]() { s.gitBatchOpen = false; });
+      kBatchDetailsDialog, 80, [&s]() { return s.gitBatchOpen() && s.gitBatchOutcome(); },
+      [&s]() { s.closeBatchDetails(); });
 }
 
 }  // namespace larkspire::views

@@ -16,6 +16,7 @@
 #include "views/batch/batch_repo_fixture.h"
 #include "views/batch/confirms.h"
 #include "views/framework/confirm.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -39,8 +40,7 @@ TEST_F(BatchRepoTest, DiscardRetryLeavesItsSnapshotAsTheUndoTarget) {
   model::BatchOutcome earlier;
   earlier.Action = "discard";
   earlier.Failed = {"a.txt", "tools/run.sh"};
-  app_->gitBatchOutcome = earlier;
-  ++app_->gitBatchRevision;
+  FrameworkFixture::putBatchOutcome(*app_, earlier);
   app_->prepareBatchRetry();
   host_.Drain();
   const auto shown = pendingConfirm(*app_, false);
@@ -50,14 +50,14 @@ TEST_F(BatchRepoTest, DiscardRetryLeavesItsSnapshotAsTheUndoTarget) {
 
   EXPECT_EQ(repo_.Read("a.txt"), "one\n");
   EXPECT_EQ(repo_.Read("tools/run.sh"), "#!/bin/sh\necho run\n");
-  ASSERT_TRUE(app_->gitBatchOutcome);
-  EXPECT_EQ(app_->gitBatchOutcome->Succeeded, earlier.Failed);
-  ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
-  EXPECT_EQ(app_->gitLastSnapshot.Action, "discard-batch");
-  EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
+  ASSERT_TRUE(app_->gitBatchOutcome());
+  EXPECT_EQ(app_->gitBatchOutcome()->Succeeded, earlier.Failed);
+  ASSERT_FALSE(app_->gitLastSnapshot().ID.empty());
+  EXPECT_EQ(app_->gitLastSnapshot().Action, "discard-batch");
+  EXPECT_FALSE(app_->gitSnapshotAt().IsZero());
 
   ASSERT_EQ(
-      svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, app_->gitLastSnapshot.ID),
+      svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, app_->gitLastSnapshot().ID),
       nullptr);
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
 }
@@ -82,11 +82,11 @@ TEST_F(BatchRepoTest, CleanUntrackedIsUndoneFromItsUndoTarget) {
   EXPECT_EQ(repo_.Read("a.txt"), "one\n");
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchCleanUntrackedDone());
   EXPECT_EQ(app_->errorMsg(), "");
-  ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
-  EXPECT_EQ(app_->gitLastSnapshot.Action, "clean untracked");
+  ASSERT_FALSE(app_->gitLastSnapshot().ID.empty());
+  EXPECT_EQ(app_->gitLastSnapshot().Action, "clean untracked");
 
   ASSERT_EQ(
-      svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, app_->gitLastSnapshot.ID),
+      svc_.git->Restore(base::Context::Background(), app_->gitRepo->ID, app_->gitLastSnapshot().ID),
       nullptr);
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
 }
@@ -137,12 +137,12 @@ TEST_F(BatchRepoTest, CleanThatFailsAfterItsSnapshotStillOffersTheUndo) {
 
   EXPECT_NE(app_->errorMsg(), "");
   EXPECT_NE(app_->toastMsg(), L::WorkbenchCleanUntrackedDone());
-  ASSERT_FALSE(app_->gitLastSnapshot.ID.empty());
-  EXPECT_EQ(app_->gitLastSnapshot.Action, "clean untracked");
+  ASSERT_FALSE(app_->gitLastSnapshot().ID.empty());
+  EXPECT_EQ(app_->gitLastSnapshot().Action, "clean untracked");
   auto stored = svc_.git->Snapshots(app_->gitRepo->ID);
   ASSERT_TRUE(stored);
   EXPECT_TRUE(std::any_of(stored->begin(), stored->end(), [&](const model::Snapshot& s) {
-    return s.ID == app_->gitLastSnapshot.ID;
+    return s.ID == app_->gitLastSnapshot().ID;
   }));
 }
 

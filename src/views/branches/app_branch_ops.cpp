@@ -109,12 +109,11 @@ void BranchesPart::switchBranch(std::string_view raw) {
       [this, repoID = req.RepoID](const base::Err& err) {
         SessionPart& s = session();
         if (err) {
-          s.reportError(err);
           // The dirty block offers the shown repository's changes and
           // stashes: a refusal from a repository no longer shown is not
           // about them.
-          s.branchDirtyBlock =
-              apperr::Is(err, apperr::codes::GitDirty) && repoStillShown(s, repoID);
+          s.reportError(err, {.BranchDirtyBlock = apperr::Is(err, apperr::codes::GitDirty) &&
+                                                  repoStillShown(s, repoID)});
         } else {
           s.clearError();
           s.repoWritten(kSwitched);

@@ -119,7 +119,7 @@ TEST_F(BranchesRepoTest, SwitchRefusedForLocalChangesSetsTheDirtyBlockOnlyForThe
   app_->switchBranch("other");
   host_.Drain();
   EXPECT_EQ(app_->errorCode(), "git_dirty");
-  EXPECT_TRUE(app_->branchDirtyBlock);
+  EXPECT_TRUE(app_->errorBanner().BranchDirtyBlock);
   EXPECT_EQ(headBranch(), "main");
   EXPECT_EQ(repo_.Read("a.txt"), "local edit\n");
 
@@ -130,7 +130,7 @@ TEST_F(BranchesRepoTest, SwitchRefusedForLocalChangesSetsTheDirtyBlockOnlyForThe
   host_.Drain();
   EXPECT_EQ(headBranch(), "clean");
   EXPECT_TRUE(app_->errorMsg().empty());
-  EXPECT_FALSE(app_->branchDirtyBlock);
+  EXPECT_FALSE(app_->errorBanner().BranchDirtyBlock);
 
   // The same refusal arriving after another repository is shown: no dirty block there.
   repo_.Git({"switch", "-q", "main"});
@@ -138,7 +138,7 @@ TEST_F(BranchesRepoTest, SwitchRefusedForLocalChangesSetsTheDirtyBlockOnlyForThe
   app_->switchBranch("other");
   app_->gitRepo->ID = "/elsewhere";
   host_.Drain();
-  EXPECT_FALSE(app_->branchDirtyBlock);
+  EXPECT_FALSE(app_->errorBanner().BranchDirtyBlock);
   EXPECT_EQ(headBranch(), "main");
 }
 

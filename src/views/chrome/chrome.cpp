@@ -48,7 +48,7 @@ Indicator titleIndicator(const ChromePart& part, const base::Time& now) {
   } else if (repoOpen(s)) {
     out = {Dot::Success, withTime(L::StatusSynced(), s.lastFetchAt, now)};
   }
-  if (s.busy.load() > 0) out.dot = Dot::Warning;
+  if (s.busy() > 0) out.dot = Dot::Warning;
   return out;
 }
 
@@ -58,7 +58,7 @@ Indicator statusState(const ChromePart& part) {
                               : Indicator{Dot::Faint, L::StatusNoRepo()};
   if (std::string op = operationLabel(s); !op.empty()) {
     out = {Dot::Warning, std::move(op)};
-  } else if (s.busy.load() > 0 && s.errorMsg().empty()) {
+  } else if (s.busy() > 0 && s.errorMsg().empty()) {
     out.text = L::StatusBusy();
   }
   // The status line holds one line: the message's first, the banner the rest.
@@ -113,7 +113,7 @@ ToolbarState toolbarState(const ChromePart& part) {
         (s.gitStatus && s.gitStatus->Detached) || (r.Branch.empty() && !r.Head.empty() && !r.Bare);
   }
 
-  const bool busy = s.busy.load() > 0;
+  const bool busy = s.busy() > 0;
   t.syncChrome = t.repoChrome && loaded;
   t.syncRunning = static_cast<bool>(s.syncCancel);
   t.syncEnabled = t.syncRunning || (!busy && !s.gitOpening);
@@ -148,7 +148,7 @@ std::vector<MenuItem> syncMenu(ChromePart& part) {
 
 std::vector<MenuItem> languageOptions(ChromePart& part) {
   const SessionPart& s = part.session();
-  const std::string& stored = s.settings.Language;
+  const std::string& stored = s.settings().Language;
   auto option = [&part, &stored](std::string label, std::string value) {
     const bool checked = value == stored;
     return MenuItem{std::move(label), true, true, checked,
@@ -168,7 +168,7 @@ RepoPopoverModel repoPopover(const ChromePart& part) {
   if (repoOpen(s)) m.root = s.gitRepo->Root;
   m.recentShown = !s.services.Projects;
   if (m.recentShown) {
-    for (const model::RecentRepo& r : s.gitRecent) {
+    for (const model::RecentRepo& r : s.gitRecent()) {
       PopoverRow x = row(RowIcon::Folder, r.Name, [path = r.Path](ChromePart& c) {
         c.repoPopoverOpen = false;
         c.session().requests.ask(repos::Open{path});

@@ -12,6 +12,7 @@
 #include "views/chrome/chrome_fixture.h"
 #include "views/framework/fake_services.h"
 #include "views/framework/format.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -77,7 +78,7 @@ TEST_F(ChromeTest, StatusStateFollowsItsPriorities) {
     if (c.repo) a->gitRepo = repoAt("/r");
     a->gitStatus = model::Worktree{};
     a->gitStatus->Operation.Kind = c.operation;
-    a->busy = c.busy;
+    FrameworkFixture::putBusy(*a, c.busy);
     a->ShowError(c.error);
     EXPECT_EQ(statusState(*a), (Indicator{c.dot, c.text})) << c.name;
   }
@@ -91,7 +92,7 @@ TEST_F(ChromeTest, TitleIndicatorShowsTheLastFetch) {
   EXPECT_EQ(titleIndicator(*app, now), (Indicator{Dot::Success, L::StatusSynced()}));
 
   app->lastFetchAt = now;
-  app->busy = 1;
+  FrameworkFixture::putBusy(*app, 1);
   EXPECT_EQ(titleIndicator(*app, now),
             (Indicator{Dot::Warning, L::StatusSynced() + " " + formatRelativeTime(now, now)}));
 }
@@ -190,18 +191,18 @@ TEST_F(ChromeTest, SyncButtonRunningBusyAndOpening) {
   EXPECT_TRUE(t.syncEnabled);
   EXPECT_FALSE(t.spinner);
 
-  app->busy = 1;
+  FrameworkFixture::putBusy(*app, 1);
   t = toolbarState(*app);
   EXPECT_FALSE(t.syncEnabled);
   EXPECT_TRUE(t.spinner);
 
-  app->busy = 0;
+  FrameworkFixture::putBusy(*app, 0);
   app->gitOpening = true;
   EXPECT_FALSE(toolbarState(*app).syncEnabled);
 
   // A running synchronisation can always be cancelled; its spinner is the
   // button's own.
-  app->busy = 1;
+  FrameworkFixture::putBusy(*app, 1);
   app->syncCancel = [] {};
   t = toolbarState(*app);
   EXPECT_TRUE(t.syncRunning);
@@ -308,7 +309,7 @@ TEST_F(ChromeTest, CreateNeedsANameThatIsNotBlankAndARepository) {
 
 TEST_F(ChromeTest, RecentRepositoriesOnlyWithoutProjects) {
   app->gitRepo = repoAt("/src/b");
-  app->gitRecent = {{"/src/a", "a", "main", {}}, {"/src/b", "b", "dev", {}}};
+  app->keepRecent({{"/src/a", "a", "main", {}}, {"/src/b", "b", "dev", {}}});
   RepoPopoverModel m = repoPopover(*app);
   EXPECT_EQ(m.root, "/src/b");
   ASSERT_TRUE(m.recentShown);
@@ -324,7 +325,7 @@ TEST_F(ChromeTest, RecentRepositoriesOnlyWithoutProjects) {
   service::Services withProjects;
   withProjects.Projects = std::make_shared<FakeProjects>();
   auto projected = ChromeWindow::make(&host, config::Default(), withProjects);
-  projected->gitRecent = app->gitRecent;
+  projected->keepRecent(app->gitRecent());
   m = repoPopover(*projected);
   EXPECT_FALSE(m.recentShown);
   EXPECT_TRUE(m.recent.empty());
@@ -333,7 +334,7 @@ TEST_F(ChromeTest, RecentRepositoriesOnlyWithoutProjects) {
 
 TEST_F(ChromeTest, SetLanguageSavesThenSwitches) {
   app->setLanguage("zh-Hans");
-  EXPECT_EQ(app->settings.Language, "zh-Hans");
+  EXPECT_EQ(app->settings().Language, "zh-Hans");
   EXPECT_EQ(app->services.Settings->Snapshot().Language, "zh-Hans");
   EXPECT_EQ(host.setLocales, (std::vector<std::string>{"zh-Hans"}));
 
@@ -351,7 +352,7 @@ TEST_F(ChromeTest, FailedSaveKeepsTheLanguage) {
   a->services = s;  // the record over the failing settings
   a->setLanguage("zh-Hans");
   EXPECT_TRUE(host.setLocales.empty());
-  EXPECT_EQ(a->settings.Language, "");
+  EXPECT_EQ(a->settings().Language, "");
   EXPECT_FALSE(a->errorMsg().empty());
   EXPECT_EQ(a->toastMsg(), L::ToastSettingsFailed());
 }
@@ -359,7 +360,7 @@ TEST_F(ChromeTest, FailedSaveKeepsTheLanguage) {
 TEST_F(ChromeTest, LocaleErrorGoesToTheBanner) {
   host.setLocaleErr = apperr::New("internal", "locale", "no such catalogue");
   app->setLanguage("zh-Hans");
-  EXPECT_EQ(app->settings.Language, "zh-Hans");
+  EXPECT_EQ(app->settings().Language, "zh-Hans");
   EXPECT_FALSE(app->errorMsg().empty());
 }
 
@@ -369,12 +370,12 @@ TEST_F(ChromeTest, ToggleLocaleWraps) {
     host.locale = from;
     app->toggleLocale();
     EXPECT_EQ(host.locale, to) << from;
-    EXPECT_EQ(app->settings.Language, to) << from;
+    EXPECT_EQ(app->settings().Language, to) << from;
   }
 }
 
 TEST_F(ChromeTest, LanguageOptionsCheckTheStoredLanguage) {
-  app->settings.Language = "zh-Hans";
+  FrameworkFixture::settings(*app).Language = "zh-Hans";
   std::vector<MenuItem> options = languageOptions(*app);
   ASSERT_EQ(labels(options),
             (std::vector<std::string>{L::SettingsLanguageSystem(), "en", "zh-Hans"}));

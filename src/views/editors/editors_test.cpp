@@ -125,7 +125,7 @@ TEST(EditorMenu, WithoutEditorsTheFileOpensAndNothingIsRemembered) {
   ASSERT_EQ(items.size(), 1u);
   items[0].run();
   EXPECT_EQ(t.host.openedPaths, Paths{t.root.Join("dir/a.txt")});
-  EXPECT_EQ(t.app->settings.Git.ExternalEditor, "");
+  EXPECT_EQ(t.app->settings().Git.ExternalEditor, "");
   t.app->clickEditorButton("b.txt", 4);
   EXPECT_EQ(t.host.openedPaths.back(), t.root.Join("b.txt"));
 }
@@ -154,7 +154,7 @@ TEST(EditorMenu, SystemDefaultIsRememberedAndRevealsWhatTheDesktopWouldRun) {
     ASSERT_EQ(items.back().label, L::WorkbenchOpenSystemDefault());
     items.back().run();
     EXPECT_EQ(t.app->gitExternalEditor, "system");
-    EXPECT_EQ(t.app->settings.Git.ExternalEditor, "system");
+    EXPECT_EQ(t.app->settings().Git.ExternalEditor, "system");
     const Paths want{dir + "/" + c.path};
     EXPECT_EQ(t.host.revealed, c.revealed ? want : Paths{});
     EXPECT_EQ(t.host.openedPaths, c.revealed ? Paths{} : want);
@@ -292,7 +292,7 @@ TEST_F(OurEditorTest, TheChosenEditorOpensTheFileAtItsLine) {
   items[0].run();
   host_.Drain();
   EXPECT_EQ(editorArgs(), repo_.Join("src/main.cpp") + ":12\n");
-  EXPECT_EQ(app_->settings.Git.ExternalEditor, "zed");
+  EXPECT_EQ(app_->settings().Git.ExternalEditor, "zed");
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
 
   // Line 0 (the tree's menus) hands the path alone.

@@ -23,7 +23,7 @@ void FilesPart::ensureFilesState() {
   // the saved search mode, once per window
   if (!filesSearchModeLoaded) {
     filesSearchModeLoaded = true;
-    filesSearchContent = session().settings.Git.FilesSearchMode == 1;
+    filesSearchContent = session().settings().Git.FilesSearchMode == 1;
   }
 }
 

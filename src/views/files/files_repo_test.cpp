@@ -179,7 +179,7 @@ TEST_F(FilesRepoTest, TheSearchStartsOnce240msAfterTheLastEdit) {
 
   // the chip: contents at once, saved; a hit opens at its line
   app_->toggleFilesSearchMode(t0 + milliseconds(1000));
-  EXPECT_EQ(app_->settings.Git.FilesSearchMode, 1);
+  EXPECT_EQ(app_->settings().Git.FilesSearchMode, 1);
   app_->filesQuery = "return";
   app_->onFilesQueryChanged(t0 + milliseconds(1000));
   app_->runFilesSearch();  // Enter
@@ -199,7 +199,7 @@ TEST_F(FilesRepoTest, TheSearchStartsOnce240msAfterTheLastEdit) {
   EXPECT_EQ(tasksNamed("files.search"), 2);
 
   // a new window starts in the saved mode
-  auto again = newOnePart<FilesPart>(&host_, registerFiles, app_->settings, app_->services);
+  auto again = newOnePart<FilesPart>(&host_, registerFiles, app_->settings(), app_->services);
   again->ensureFilesState();
   EXPECT_TRUE(again->filesSearchContent);
 }

@@ -9,12 +9,12 @@ CancelFunc FrameworkPart::background(std::string name, TaskKind kind, WorkFunc w
   const bool quiet = kind == TaskKind::Quiet;
   const bool sync = kind == TaskKind::Sync;
   const bool clone = kind == TaskKind::Clone;
-  if (!quiet) busy.fetch_add(1);
+  if (!quiet) busy_.fetch_add(1);
 
   // The bookkeeping runs before the caller's completion, so the caller
   // already sees the task as ended.
   DoneFunc wrapper = [this, quiet, sync, clone, done = std::move(done)](const base::Err& err) {
-    if (!quiet) busy.fetch_sub(1);
+    if (!quiet) busy_.fetch_sub(1);
     if (clone) {
       cloneBusy = false;
       cloneCancel = nullptr;

@@ -31,10 +31,10 @@ TEST(Background, EachKindsEffectsWhileRunningAndAfter) {
     app->background(
         "task.name", c.kind, [](const base::Context&) { return base::Err(); },
         [&](const base::Err&) {
-          seen = {app->busy.load(), bool(app->syncCancel), app->cloneBusy, bool(app->cloneCancel),
+          seen = {app->busy(), bool(app->syncCancel), app->cloneBusy, bool(app->cloneCancel),
                   app->syncOp};
         });
-    EXPECT_EQ(app->busy.load(), c.busy);
+    EXPECT_EQ(app->busy(), c.busy);
     EXPECT_EQ(host.refreshes, c.refreshes);
     EXPECT_EQ(bool(app->syncCancel), c.sync);
     EXPECT_EQ(app->syncOp, c.sync ? "task.name" : "");
@@ -47,7 +47,7 @@ TEST(Background, EachKindsEffectsWhileRunningAndAfter) {
     EXPECT_EQ(seen.syncOp, "");
     EXPECT_FALSE(seen.cloneBusy);
     EXPECT_FALSE(seen.cloneCancel);
-    EXPECT_EQ(app->busy.load(), 0);
+    EXPECT_EQ(app->busy(), 0);
   }
 }
 
@@ -60,10 +60,10 @@ TEST(Background, BusyFallsBeforeTheCallersCompletion) {
   app->background(
       "git.commit", TaskKind::Normal, [](const base::Context&) { return base::New("boom"); },
       [&](const base::Err& err) {
-        busySeen = app->busy.load();
+        busySeen = app->busy();
         errSeen = err;
       });
-  EXPECT_EQ(app->busy.load(), 1);
+  EXPECT_EQ(app->busy(), 1);
   EXPECT_EQ(host.refreshes, 1);  // the busy state shows at once
   host.Drain();
   EXPECT_EQ(busySeen, 0);
@@ -80,7 +80,7 @@ TEST(Background, TheNameDecidesNothing) {
   EXPECT_FALSE(app->syncCancel);
   EXPECT_EQ(app->syncOp, "");
   EXPECT_FALSE(app->cloneBusy);
-  EXPECT_EQ(app->busy.load(), 1);
+  EXPECT_EQ(app->busy(), 1);
   EXPECT_EQ(host.refreshes, 1);
 }
 
@@ -104,7 +104,7 @@ TEST(Background, CancelSyncToastsAndTheFetchSeesTheCancellation) {
   host.Drain();
   EXPECT_TRUE(base::Is(errSeen, base::Canceled));
   EXPECT_FALSE(app->syncCancel);
-  EXPECT_EQ(app->busy.load(), 0);
+  EXPECT_EQ(app->busy(), 0);
 }
 
 TEST(Background, CancelSyncWithoutSyncDoesNothing) {

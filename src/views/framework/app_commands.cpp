@@ -58,13 +58,19 @@ void FrameworkPart::clearToast() {
 }
 
 void FrameworkPart::ShowError(std::string_view message) {
-  errorMsg_ = std::string(message);
+  banner_.Msg = std::string(message);
   refresh();
 }
 
 void FrameworkPart::ShowError(std::string_view message, std::string_view code) {
-  errorMsg_ = std::string(message);
-  errorCode_ = std::string(code);
+  banner_.Msg = std::string(message);
+  banner_.Code = std::string(code);
+  refresh();
+}
+
+void FrameworkPart::ShowError(BannerState banner) {
+  gitRevealSnapshot_ = {};
+  banner_ = std::move(banner);
   refresh();
 }
 

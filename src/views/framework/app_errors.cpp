@@ -272,37 +272,51 @@ std::string errorText(const base::Err& err) {
 
 void FrameworkPart::reportError(const base::Err& err) {
   if (!err) return;
-  errorMsg_ = errorText(err);
-  errorCode_ = apperr::CodeOf(err);
-  gitRevealSnapshot = {};
+  BannerState& b = banner_;
+  b.Msg = errorText(err);
+  b.Code = apperr::CodeOf(err);
+  gitRevealSnapshot_ = {};
   // Only a non-fast-forward is helped by a pull or a force push.
-  pushRejected = errorCode_ == "git_rejected" && !base::As<apperr::RemoteRefusal>(err);
-  forgetRecentPath.clear();
-  // A dirty-switch refusal keeps the flag its caller set; so does the
+  b.PushRejected = b.Code == "git_rejected" && !base::As<apperr::RemoteRefusal>(err);
+  b.ForgetRecentPath.clear();
+  // A dirty-switch refusal keeps the offer its caller made; so does the
   // missing-upstream refusal, recognised by its text.
-  if (errorCode_ != "git_dirty") branchDirtyBlock = false;
-  if (errorMsg_ != locales::WorkbenchNoUpstream()) noUpstreamBlock = false;
-  pushOtherNameBlock = false;
-  conflictNothingLeft = false;
+  if (b.Code != "git_dirty") b.BranchDirtyBlock = false;
+  if (b.Msg != locales::WorkbenchNoUpstream()) b.NoUpstreamBlock = false;
+  b.PushOtherNameBlock = false;
+  b.ConflictNothingLeft = false;
+}
+
+void FrameworkPart::reportError(const base::Err& err, const BannerState& offers) {
+  if (!err) return;
+  reportError(err);
+  BannerState& b = banner_;
+  b.PushRejected = b.PushRejected || offers.PushRejected;
+  b.DivergedBlock = b.DivergedBlock || offers.DivergedBlock;
+  b.BranchDirtyBlock = offers.BranchDirtyBlock;
+  b.NoUpstreamBlock = b.NoUpstreamBlock || offers.NoUpstreamBlock;
+  b.GitBatchBanner = b.GitBatchBanner || offers.GitBatchBanner;
+  if (!offers.ForgetRecentPath.empty()) b.ForgetRecentPath = offers.ForgetRecentPath;
+  if (!offers.AbortCopyCmd.empty()) b.AbortCopyCmd = offers.AbortCopyCmd;
+  b.PushOtherNameBlock = b.PushOtherNameBlock || offers.PushOtherNameBlock;
+  b.ConflictNothingLeft = b.ConflictNothingLeft || offers.ConflictNothingLeft;
+}
+
+void FrameworkPart::dropNoUpstreamOffer() {
+  banner_.NoUpstreamBlock = false;
+}
+
+void FrameworkPart::dropAbortCopyOffer() {
+  banner_.AbortCopyCmd.clear();
 }
 
 const model::Snapshot& FrameworkPart::bannerSnapshot() const {
-  return gitRevealSnapshot.ID.empty() ? gitLastSnapshot : gitRevealSnapshot;
+  return gitRevealSnapshot_.ID.empty() ? gitLastSnapshot_ : gitRevealSnapshot_;
 }
 
 void FrameworkPart::clearError() {
-  gitRevealSnapshot = {};
-  errorMsg_.clear();
-  errorCode_.clear();
-  abortCopyCmd.clear();
-  forgetRecentPath.clear();
-  pushRejected = false;
-  divergedBlock = false;
-  branchDirtyBlock = false;
-  noUpstreamBlock = false;
-  pushOtherNameBlock = false;
-  gitBatchBanner = false;
-  conflictNothingLeft = false;
+  gitRevealSnapshot_ = {};
+  banner_ = {};
 }
 
 bool keepsErrorBanner(const BannerState& b) {
@@ -315,33 +329,17 @@ bool keepsErrorBanner(const BannerState& b) {
 }
 
 bool FrameworkPart::keepsErrorBanner() const {
-  return views::keepsErrorBanner(errorBanner());
-}
-
-BannerState FrameworkPart::errorBanner() const {
-  return {errorMsg_,        errorCode_,         pushRejected,       divergedBlock,
-          branchDirtyBlock, noUpstreamBlock,    gitBatchBanner,     forgetRecentPath,
-          abortCopyCmd,     pushOtherNameBlock, conflictNothingLeft};
+  return views::keepsErrorBanner(banner_);
 }
 
 BannerState FrameworkPart::takeErrorBanner() {
-  BannerState b = errorBanner();
+  BannerState b = banner_;
   clearError();
   return b;
 }
 
 void FrameworkPart::showErrorBanner(BannerState b) {
-  errorMsg_ = std::move(b.Msg);
-  errorCode_ = std::move(b.Code);
-  pushRejected = b.PushRejected;
-  divergedBlock = b.DivergedBlock;
-  branchDirtyBlock = b.BranchDirtyBlock;
-  noUpstreamBlock = b.NoUpstreamBlock;
-  pushOtherNameBlock = b.PushOtherNameBlock;
-  gitBatchBanner = b.GitBatchBanner;
-  forgetRecentPath = std::move(b.ForgetRecentPath);
-  abortCopyCmd = std::move(b.AbortCopyCmd);
-  conflictNothingLeft = b.ConflictNothingLeft;
+  banner_ = std::move(b);
 }
 
 void FrameworkPart::openGitSettings() {

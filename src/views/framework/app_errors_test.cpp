@@ -260,33 +260,32 @@ TEST(ReportError, StickyFlags) {
   auto app = newBareSession(&host);
 
   app->reportError(coded("git_rejected"));
-  EXPECT_TRUE(app->pushRejected);
+  EXPECT_TRUE(app->errorBanner().PushRejected);
   EXPECT_EQ(app->errorCode(), "git_rejected");
   app->reportError(coded("git_network"));
-  EXPECT_FALSE(app->pushRejected);
+  EXPECT_FALSE(app->errorBanner().PushRejected);
   EXPECT_EQ(app->errorMsg(), englishText("errorsGitNetwork"));
 
-  app->branchDirtyBlock = true;
+  app->showErrorBanner({.BranchDirtyBlock = true});
   app->reportError(coded("git_dirty"));
-  EXPECT_TRUE(app->branchDirtyBlock);
+  EXPECT_TRUE(app->errorBanner().BranchDirtyBlock);
   app->reportError(coded("io"));
-  EXPECT_FALSE(app->branchDirtyBlock);
+  EXPECT_FALSE(app->errorBanner().BranchDirtyBlock);
 
   // The missing-upstream refusal is recognised by its text alone.
-  app->noUpstreamBlock = true;
-  app->ShowError(locales::WorkbenchNoUpstream());
+  app->ShowError(BannerState{.Msg = locales::WorkbenchNoUpstream(), .NoUpstreamBlock = true});
   app->reportError(coded("validation"));
-  EXPECT_FALSE(app->noUpstreamBlock);
+  EXPECT_FALSE(app->errorBanner().NoUpstreamBlock);
 
-  app->forgetRecentPath = "/gone";
-  app->divergedBlock = true;
-  app->abortCopyCmd = "git merge --abort";
-  app->gitBatchBanner = true;
+  app->showErrorBanner({.DivergedBlock = true,
+                        .GitBatchBanner = true,
+                        .ForgetRecentPath = "/gone",
+                        .AbortCopyCmd = "git merge --abort"});
   app->reportError(coded("git"));
-  EXPECT_EQ(app->forgetRecentPath, "");
-  EXPECT_TRUE(app->divergedBlock);
-  EXPECT_EQ(app->abortCopyCmd, "git merge --abort");
-  EXPECT_TRUE(app->gitBatchBanner);
+  EXPECT_EQ(app->errorBanner().ForgetRecentPath, "");
+  EXPECT_TRUE(app->errorBanner().DivergedBlock);
+  EXPECT_EQ(app->errorBanner().AbortCopyCmd, "git merge --abort");
+  EXPECT_TRUE(app->errorBanner().GitBatchBanner);
 
   const std::string before = app->errorMsg();
   app->reportError(nullptr);
@@ -358,19 +357,16 @@ TEST(KeepsErrorBanner, CodesAndFlags) {
     EXPECT_FALSE(app->keepsErrorBanner()) << "[" << code << "]";
   }
 
-  const std::vector<std::function<void(BareSession&)>> flags = {
-      [](BareSession& a) { a.pushRejected = true; },
-      [](BareSession& a) { a.branchDirtyBlock = true; },
-      [](BareSession& a) { a.noUpstreamBlock = true; },
-      [](BareSession& a) { a.divergedBlock = true; },
-      [](BareSession& a) { a.gitBatchBanner = true; },
-      [](BareSession& a) { a.abortCopyCmd = "x"; },
-      [](BareSession& a) { a.forgetRecentPath = "/x"; },
+  const BannerState offers[] = {
+      {.PushRejected = true},     {.BranchDirtyBlock = true}, {.NoUpstreamBlock = true},
+      {.DivergedBlock = true},    {.GitBatchBanner = true},   {.AbortCopyCmd = "x"},
+      {.ForgetRecentPath = "/x"},
   };
-  for (size_t i = 0; i < flags.size(); ++i) {
+  for (size_t i = 0; i < std::size(offers); ++i) {
     auto fresh = newBareSession(&host);
-    fresh->ShowError(fresh->errorMsg(), "validation");
-    flags[i](*fresh);
+    BannerState b = offers[i];
+    b.Code = "validation";
+    fresh->showErrorBanner(b);
     EXPECT_TRUE(fresh->keepsErrorBanner()) << "flag " << i;
   }
 }
@@ -384,7 +380,7 @@ TEST(ErrorBanner, TerminalFailureReplacesTheMessage) {
   app->pressBannerAction(kTerminalAction);
   EXPECT_EQ(app->errorCode(), "editor");
   EXPECT_EQ(app->errorMsg(), englishText("errorsEditor"));
-  EXPECT_FALSE(app->pushRejected);
+  EXPECT_FALSE(app->errorBanner().PushRejected);
 }
 
 }  // namespace

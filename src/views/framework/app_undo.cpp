@@ -5,9 +5,21 @@
 namespace larkspire::views {
 
 void FrameworkPart::clearUndoTarget() {
-  gitLastSnapshot = {};
-  gitUndoEarlier.clear();
-  gitSnapshotAt = {};
+  gitLastSnapshot_ = {};
+  gitUndoEarlier_.clear();
+  gitSnapshotAt_ = {};
+}
+
+void FrameworkPart::replaceUndoTarget(std::vector<model::Snapshot> snapshots, base::Time at) {
+  if (snapshots.empty()) return;
+  gitLastSnapshot_ = std::move(snapshots.back());
+  snapshots.pop_back();
+  gitUndoEarlier_ = std::move(snapshots);
+  gitSnapshotAt_ = at;
+}
+
+void FrameworkPart::revealSnapshot(model::Snapshot snapshot) {
+  gitRevealSnapshot_ = std::move(snapshot);
 }
 
 }  // namespace larkspire::views

@@ -27,27 +27,27 @@ TEST(UndoTarget, BelongsToTheShownRepositoryAndKeepsEveryUsefulSnapshot) {
 
   // another repository's late completion offers nothing
   EXPECT_FALSE(app->setUndoTarget(shown + "-other", {snap("1")}, at));
-  EXPECT_TRUE(app->gitSnapshotAt.IsZero());
+  EXPECT_TRUE(app->gitSnapshotAt().IsZero());
   // snapshots that saved nothing are no target
   EXPECT_FALSE(app->setUndoTarget(shown, {snap("")}, at));
-  EXPECT_TRUE(app->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app->gitLastSnapshot().ID.empty());
 
   ASSERT_TRUE(
       app->setUndoTarget(shown, {snap("1"), snap(""), snap("2", "elsewhere"), snap("3")}, at));
-  EXPECT_EQ(app->gitLastSnapshot.ID, "3");
-  EXPECT_EQ(app->gitLastSnapshot.RepoID, shown);
-  ASSERT_EQ(app->gitUndoEarlier.size(), 2u);
-  EXPECT_EQ(app->gitUndoEarlier[0].ID, "1");
-  EXPECT_EQ(app->gitUndoEarlier[1].RepoID, "elsewhere");  // a snapshot's own repository stays
-  EXPECT_EQ(app->gitSnapshotAt, at);
+  EXPECT_EQ(app->gitLastSnapshot().ID, "3");
+  EXPECT_EQ(app->gitLastSnapshot().RepoID, shown);
+  ASSERT_EQ(app->gitUndoEarlier().size(), 2u);
+  EXPECT_EQ(app->gitUndoEarlier()[0].ID, "1");
+  EXPECT_EQ(app->gitUndoEarlier()[1].RepoID, "elsewhere");  // a snapshot's own repository stays
+  EXPECT_EQ(app->gitSnapshotAt(), at);
 
   // a single-snapshot action replaces the whole earlier target
   ASSERT_TRUE(app->setUndoTarget(shown, {snap("4")}, at));
-  EXPECT_TRUE(app->gitUndoEarlier.empty());
+  EXPECT_TRUE(app->gitUndoEarlier().empty());
 
   app->clearUndoTarget();
-  EXPECT_TRUE(app->gitLastSnapshot.ID.empty());
-  EXPECT_TRUE(app->gitSnapshotAt.IsZero());
+  EXPECT_TRUE(app->gitLastSnapshot().ID.empty());
+  EXPECT_TRUE(app->gitSnapshotAt().IsZero());
 }
 
 }  // namespace

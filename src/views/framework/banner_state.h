@@ -8,15 +8,15 @@
 namespace larkspire::views {
 
 struct BannerState {
-  std::string Msg;
-  std::string Code;
+  std::string Msg = {};
+  std::string Code = {};
   bool PushRejected = false;
   bool DivergedBlock = false;
   bool BranchDirtyBlock = false;
   bool NoUpstreamBlock = false;
   bool GitBatchBanner = false;
-  std::string ForgetRecentPath;
-  std::string AbortCopyCmd;
+  std::string ForgetRecentPath = {};
+  std::string AbortCopyCmd = {};
   bool PushOtherNameBlock = false;
   bool ConflictNothingLeft = false;
   bool operator==(const BannerState&) const = default;

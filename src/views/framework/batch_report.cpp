@@ -15,20 +15,34 @@ void FrameworkPart::reportBatch(model::BatchOutcome outcome) {
   if (done == 0 && failed == 0 && skipped == 0) return;
   const std::string message = L::WorkbenchBatchResult(std::to_string(done), std::to_string(failed),
                                                       std::to_string(skipped));
-  gitBatchOutcome = std::move(outcome);
-  ++gitBatchRevision;
+  gitBatchOutcome_ = std::move(outcome);
+  ++gitBatchRevision_;
   toast_ = {message, L::WorkbenchBatchDetails(),
             [this] {
-              gitBatchOpen = true;
+              gitBatchOpen_ = true;
               refresh();
             },
             failed > 0 ? "error" : "success"};
   if (failed > 0) {
-    errorMsg_ = message;
-    errorCode_.clear();
-    gitBatchBanner = true;
+    banner_.Msg = message;
+    banner_.Code.clear();
+    banner_.GitBatchBanner = true;
   }
   refresh();
+}
+
+void FrameworkPart::forgetBatch() {
+  gitBatchOutcome_.reset();
+  gitBatchOpen_ = false;
+  banner_.GitBatchBanner = false;
+}
+
+void FrameworkPart::openBatchDetails() {
+  gitBatchOpen_ = true;
+}
+
+void FrameworkPart::closeBatchDetails() {
+  gitBatchOpen_ = false;
 }
 
 }  // namespace larkspire::views

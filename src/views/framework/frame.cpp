@@ -13,7 +13,7 @@ void handOverToast(FrameworkPart& fw) {
   // A withdrawal of an earlier toast of this message is over: this one
   // replaces it with a fresh lifetime.
   std::erase_if(fw.withdrawnToasts, [&](const auto& w) { return w.second == t.Message; });
-  fw.handedToast = std::move(t);
+  fw.handedToast_ = std::move(t);
   ++fw.handedToastSerial;
 }
 
@@ -26,13 +26,33 @@ void withdrawToast(FrameworkPart& fw, std::string message) {
   fw.refresh();
 }
 
-std::vector<std::string> takeWithdrawnToasts(const FrameworkPart& fw, uint64_t& seen) {
+std::optional<Toast> takeToast(FrameworkPart& fw, ToastWindow window) {
+  handOverToast(fw);
+  uint64_t& shown = window == ToastWindow::Main ? fw.mainToastSerial : fw.settingsToastSerial;
+  if (shown == fw.handedToastSerial) return std::nullopt;
+  shown = fw.handedToastSerial;
+  Toast& t = fw.handedToast_;
+  if (window == ToastWindow::Settings) return Toast{t.Message, {}, {}, {}};
+  // The action belongs to the main window's toast alone.
+  Toast out{t.Message, std::move(t.ActionLabel), std::move(t.Action), std::move(t.Type)};
+  t.Action = nullptr;
+  return out;
+}
+
+std::vector<std::string> takeWithdrawnToasts(FrameworkPart& fw, ToastWindow window) {
+  uint64_t& seen =
+      window == ToastWindow::Main ? fw.mainWithdrawnSerial : fw.settingsWithdrawnSerial;
   std::vector<std::string> out;
   for (const auto& [serial, message] : fw.withdrawnToasts) {
     if (serial > seen) out.push_back(message);
   }
   seen = fw.withdrawnToastSerial;
   return out;
+}
+
+void showToastsFromNow(FrameworkPart& fw, ToastWindow window) {
+  (window == ToastWindow::Main ? fw.mainToastSerial : fw.settingsToastSerial) =
+      fw.handedToastSerial;
 }
 
 }  // namespace larkspire::views

@@ -5,6 +5,7 @@
 // settings window's beginSettingsFrame (views/settings/settings_screen.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,13 @@ void handOverToast(FrameworkPart& fw);
 // Takes back the toast of this message wherever it shows, pending or
 // handed over: what it said no longer holds.
 void withdrawToast(FrameworkPart& fw, std::string message);
-// The messages withdrawn since the window's last look; seen is the window's
-// own number of that look, moved on.
-std::vector<std::string> takeWithdrawnToasts(const FrameworkPart& fw, uint64_t& seen);
+// The toast the window has not shown yet, after handing over the pending
+// one: the main window's with its kind and action, the settings window's
+// message alone; nothing when the window showed the last one.
+std::optional<Toast> takeToast(FrameworkPart& fw, ToastWindow window);
+// The messages withdrawn since the window's last look.
+std::vector<std::string> takeWithdrawnToasts(FrameworkPart& fw, ToastWindow window);
+// A window opening now shows toasts from now on, not the last one shown.
+void showToastsFromNow(FrameworkPart& fw, ToastWindow window);
 
 }  // namespace larkspire::views

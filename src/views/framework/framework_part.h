@@ -69,6 +69,9 @@ struct Meta {
 
 struct FrameworkPart;
 
+// The two windows that show a window's toasts.
+enum class ToastWindow { Main, Settings };
+
 // A toast the next frame hands to the toast layer.
 struct Toast {
   std::string Message;
@@ -84,7 +87,9 @@ struct FrameworkState {
   Host* host = nullptr;  // the window's host; outlives the view state
   Services services;
   Meta meta;
-  model::SystemInfo info;  // the program's system facts, once the settings window read them
+  // The program's system facts, once the settings window read them
+  // (FrameworkPart::keepSystemInfo).
+  const model::SystemInfo& info() const { return info_; }
   Router router;
   // What the features registered: the requests other parts ask of them, the
   // rows and operations of their confirmation kinds, and their dialogs; and
@@ -97,21 +102,24 @@ struct FrameworkState {
   std::string lastRoute;
   bool routeChanged = false;
 
-  // the stored settings, as last read or saved
-  config::Settings settings;
+  // The stored settings, as last read or saved (updateSettings, or
+  // FrameworkPart::keepSettings for settings read or reset elsewhere).
+  const config::Settings& settings() const { return settings_; }
 
   // layout
   bool compactLayout = false;
 
   // The repositories of this machine, read by the rail, the palette, the
   // workspace and the chrome.
-  std::vector<model::RecentRepo> gitRecent;  // recently opened, in stored order
-  model::ProjectSnapshot projSnap;           // the window's copy of the latest catalogue
-  uint64_t projSnapRevision = 0;             // moves with each snapshot taken
-  bool projRailCollapsed = false;            // the rail shows as a strip of avatars
+  // Recently opened, in stored order (FrameworkPart::keepRecent).
+  const std::vector<model::RecentRepo>& gitRecent() const { return gitRecent_; }
+  model::ProjectSnapshot projSnap;  // the window's copy of the latest catalogue
+  uint64_t projSnapRevision = 0;    // moves with each snapshot taken
+  bool projRailCollapsed = false;   // the rail shows as a strip of avatars
 
   // background work
-  std::atomic<int32_t> busy{0};
+  // The background tasks running that the window shows as busy.
+  int32_t busy() const { return busy_.load(); }
   CancelFunc syncCancel;
   std::string syncOp;
   bool cloneBusy = false;
@@ -122,36 +130,15 @@ struct FrameworkState {
   const std::string& toastActionLabel() const { return toast_.ActionLabel; }
   const std::function<void()>& toastAction() const { return toast_.Action; }
   const std::string& toastType() const { return toast_.Type; }
-  // The pending toast once a frame took it, numbered: the main window and
-  // the settings window each show every number once (see handOverToast).
-  Toast handedToast;
-  uint64_t handedToastSerial = 0;
-  uint64_t mainToastSerial = 0;      // the last number the main window showed
-  uint64_t settingsToastSerial = 0;  // the last number the settings window showed
-  // Toasts taken back before their time, because what they said no longer
-  // holds, by message (a toast's ID), numbered as the hand-over numbers toasts:
-  // each window closes every one once (see withdrawToast).
-  std::vector<std::pair<uint64_t, std::string>> withdrawnToasts;  // the latest few
-  uint64_t withdrawnToastSerial = 0;
-  uint64_t mainWithdrawnSerial = 0;      // the last number the main window closed
-  uint64_t settingsWithdrawnSerial = 0;  // the last number the settings window closed
+  // The pending toast once a frame took it (frame.h: each window takes
+  // every toast once through takeToast).
+  const Toast& handedToast() const { return handedToast_; }
 
-  // The error banner's text and code, set through FrameworkPart's
-  // reportError, ShowError and clearError.
-  const std::string& errorMsg() const { return errorMsg_; }
-  const std::string& errorCode() const { return errorCode_; }
-  bool pushRejected = false;
-  bool divergedBlock = false;
-  bool branchDirtyBlock = false;
-  bool noUpstreamBlock = false;
-  // A push refused because the branch tracks a branch of another name.
-  bool pushOtherNameBlock = false;
-  bool gitBatchBanner = false;
-  std::string forgetRecentPath;
-  std::string abortCopyCmd;
-  // A conflict error of an operation that left no conflict in the work tree:
-  // there is nothing to resolve, so the banner offers no way to the conflicts.
-  bool conflictNothingLeft = false;
+  // The error banner, set through FrameworkPart's reportError, ShowError,
+  // showErrorBanner and clearError: its text, its code and the offers its
+  // buttons follow (errorBanner() has them all).
+  const std::string& errorMsg() const { return banner_.Msg; }
+  const std::string& errorCode() const { return banner_.Code; }
 
   // The pending confirmation, set through FrameworkPart::requestConfirm:
   // whether its dialog shows, its kind's type (void for none), and its value
@@ -172,21 +159,35 @@ struct FrameworkState {
   std::string paletteQuery;
   int paletteSelected = 0;
   PaletteSources paletteSources;  // what each feature adds to the palette
-  bool quickOpen = false;
-
-  // workspace page loads, stopped when the window leaves "/workspace"
-  CancelFunc workspaceCancel;
-  CancelFunc workspaceActivityCancel;
-  CancelFunc workspaceCodeCancel;
 
  private:
   // Written by the framework alone: the features go through its calls.
   friend struct FrameworkPart;
+  friend struct FrameworkFixture;
   friend void handOverToast(FrameworkPart& fw);
   friend void withdrawToast(FrameworkPart& fw, std::string message);
+  friend std::optional<Toast> takeToast(FrameworkPart& fw, ToastWindow window);
+  friend std::vector<std::string> takeWithdrawnToasts(FrameworkPart& fw, ToastWindow window);
+  friend void showToastsFromNow(FrameworkPart& fw, ToastWindow window);
+  // The pending toast once a frame took it, numbered: the main window and
+  // the settings window each show every number once (see handOverToast).
+  Toast handedToast_;
+  uint64_t handedToastSerial = 0;
+  uint64_t mainToastSerial = 0;      // the last number the main window showed
+  uint64_t settingsToastSerial = 0;  // the last number the settings window showed
+  // Toasts taken back before their time, because what they said no longer
+  // holds, by message (a toast's ID), numbered as the hand-over numbers toasts:
+  // each window closes every one once (see withdrawToast).
+  std::vector<std::pair<uint64_t, std::string>> withdrawnToasts;  // the latest few
+  uint64_t withdrawnToastSerial = 0;
+  uint64_t mainWithdrawnSerial = 0;      // the last number the main window closed
+  uint64_t settingsWithdrawnSerial = 0;  // the last number the settings window closed
+  model::SystemInfo info_;
+  std::vector<model::RecentRepo> gitRecent_;
+  config::Settings settings_;
+  std::atomic<int32_t> busy_{0};
   Toast toast_;
-  std::string errorMsg_;
-  std::string errorCode_;
+  BannerState banner_;
   bool confirmOpen_ = false;
   AnyConfirm confirm_;
 };
@@ -196,32 +197,45 @@ struct FrameworkState {
 // screens that set them. A field only one feature and its own banner rows use
 // lives in that feature's part.
 struct BannerInputs {
-  bool gitStatusStale = false;   // the last status read failed (the session's read)
-  bool gitHistoryStale = false;  // the last history load failed (the session's refresh row)
   // The path whose diff is shown: the changes, the AI rail, the patches and
-  // the three-way view read it, the repository memory keeps it.
-  std::string gitSelectedPath;
+  // the three-way view read it, the repository memory keeps it; set through
+  // FrameworkPart::selectPath.
+  const std::string& gitSelectedPath() const { return gitSelectedPath_; }
   // The undo target: the framework's undo and the banner's reveal, the
-  // commit bar, the recovery screens and the session's rows read it.
-  model::Snapshot gitLastSnapshot;
-  base::Time gitSnapshotAt;  // when gitLastSnapshot was taken; zero when none
+  // commit bar, the recovery screens and the session's rows read it; set
+  // through FrameworkPart's replaceUndoTarget and clearUndoTarget.
+  const model::Snapshot& gitLastSnapshot() const { return gitLastSnapshot_; }
+  // When gitLastSnapshot was taken; zero when none.
+  const base::Time& gitSnapshotAt() const { return gitSnapshotAt_; }
   // The older snapshots of the action that left gitLastSnapshot (several stash
   // files restored at once), oldest first: an undo restores them too.
-  std::vector<model::Snapshot> gitUndoEarlier;
+  const std::vector<model::Snapshot>& gitUndoEarlier() const { return gitUndoEarlier_; }
   // The snapshot the banner's reveal shows instead of the undo target: the
-  // one a failed restore named. Emptied with the banner.
-  model::Snapshot gitRevealSnapshot;
+  // one a failed restore named (FrameworkPart::revealSnapshot). Emptied with
+  // the banner.
+  const model::Snapshot& gitRevealSnapshot() const { return gitRevealSnapshot_; }
   // A batch's outcome, kept by the framework's reportBatch; the batch
   // report's dialog and rows and the change list read it.
-  std::optional<model::BatchOutcome> gitBatchOutcome;
+  const std::optional<model::BatchOutcome>& gitBatchOutcome() const { return gitBatchOutcome_; }
   // Moves on whenever gitBatchOutcome is replaced, so the dialog rebuilds
   // its rows only then.
-  uint64_t gitBatchRevision = 0;
-  bool gitBatchOpen = false;  // the batch details dialog
-  // The Git output dialog (drawn by the Git settings feature), opened by the
-  // session's banner rows and the diff header.
-  bool outputOpen = false;
+  uint64_t gitBatchRevision() const { return gitBatchRevision_; }
+  // The batch details dialog (FrameworkPart's openBatchDetails and
+  // closeBatchDetails).
+  bool gitBatchOpen() const { return gitBatchOpen_; }
   BannerRows bannerRows;  // the banner's buttons, as the features registered them
+
+ private:
+  friend struct FrameworkPart;
+  friend struct FrameworkFixture;
+  std::string gitSelectedPath_;
+  model::Snapshot gitLastSnapshot_;
+  base::Time gitSnapshotAt_;
+  std::vector<model::Snapshot> gitUndoEarlier_;
+  model::Snapshot gitRevealSnapshot_;
+  std::optional<model::BatchOutcome> gitBatchOutcome_;
+  uint64_t gitBatchRevision_ = 0;
+  bool gitBatchOpen_ = false;
 };
 
 // The agent permission and automation approval prompts. The flags
@@ -297,6 +311,9 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   // (the code picks the banner's buttons). The sticky variants stay.
   void ShowError(std::string_view message);
   void ShowError(std::string_view message, std::string_view code);
+  // Shows banner in place of the shown one, with no snapshot to reveal, and
+  // redraws: a feature's text with the offers it makes beside it.
+  void ShowError(BannerState banner);
   bool WindowHostAvailable() const;
   void NewWindow();
   void CheckUpdates();
@@ -304,15 +321,31 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   // ---- the undo target (app_undo.cpp) --------------------------------------
   // Forgets the undo target and its notice.
   void clearUndoTarget();
+  // The undo target becomes the last of snapshots, the others its earlier
+  // ones (oldest first), taken at at; nothing for no snapshots.
+  void replaceUndoTarget(std::vector<model::Snapshot> snapshots, base::Time at);
+  // The banner's reveal shows snapshot (a failed restore named it) until the
+  // banner goes.
+  void revealSnapshot(model::Snapshot snapshot);
   // Forgets the undo target once it was taken more than 60 s before now
   // (undo_notice.cpp).
   void restoreSnapshotNotice(const base::Time& now);
+
+  // ---- the shown change -----------------------------------------------------
+  // The path whose diff is shown becomes path (empty: none).
+  void selectPath(std::string path) { gitSelectedPath_ = std::move(path); }
 
   // ---- a batch's outcome (batch_report.cpp) --------------------------------
   // Keeps a multi-file stage, unstage or discard's outcome and announces it:
   // a toast with "Details", and with failures also the error banner.
   // Nothing for a batch that touched no path.
   void reportBatch(model::BatchOutcome outcome);
+  // Forgets the outcome (the repository it ran in was left): its dialog
+  // closes and the banner no longer offers its details.
+  void forgetBatch();
+  // The batch details dialog opens or closes.
+  void openBatchDetails();
+  void closeBatchDetails();
 
   // ---- settings (settings_update.cpp) --------------------------------------
   // Saves the settings changed by change; on success copies them into the
@@ -322,16 +355,31 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   void updateSettings(const std::function<base::Err(config::Settings&)>& change,
                       const std::function<void(const config::Settings&)>& after = {});
 
+  // The window's copy of the stored settings becomes settings, as read or
+  // reset by the settings service itself.
+  void keepSettings(config::Settings settings) { settings_ = std::move(settings); }
+  // The recent repositories become recent, as the store lists them.
+  void keepRecent(std::vector<model::RecentRepo> recent) { gitRecent_ = std::move(recent); }
+  // The system facts the settings window read.
+  void keepSystemInfo(model::SystemInfo info) { info_ = std::move(info); }
+
   // ---- errors (app_errors.cpp) ---------------------------------------------
   // Shows err in the error banner; nothing for no error.
   void reportError(const base::Err& err);
+  // The same with the offers offers makes beside it (its text and code are
+  // unused; the dirty refusal's offer is the caller's to say either way).
+  void reportError(const base::Err& err, const BannerState& offers);
+  // The offers that no longer hold once what they offered happened: setting
+  // an upstream (a pull found one), aborting the operation (it ran).
+  void dropNoUpstreamOffer();
+  void dropAbortCopyOffer();
   // Empties the banner and its sticky variants.
   void clearError();
   // Whether the banner must survive a successful status read.
   bool keepsErrorBanner() const;
   // The banner as one value; take empties it, show puts one back (a
   // repository's own banner when the window shows it again).
-  BannerState errorBanner() const;
+  const BannerState& errorBanner() const { return banner_; }
   BannerState takeErrorBanner();
   void showErrorBanner(BannerState banner);
   // Clear the banner and open the settings window on its Git or AI tab.

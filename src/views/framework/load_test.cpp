@@ -102,14 +102,14 @@ TEST(Load, CancelStopsTheWorkAndDropsItsCompletion) {
   std::atomic<int> cancelled{0};
   const uint64_t before = load.generation();
   load.start(*app, "load", TaskKind::Normal, "", untilCancelled(cancelled), seen.toDone());
-  EXPECT_EQ(app->busy.load(), 1);
+  EXPECT_EQ(app->busy(), 1);
   load.cancel();
   EXPECT_FALSE(load.running());
   EXPECT_GT(load.generation(), before + 1);
   host.Drain();
   EXPECT_EQ(cancelled.load(), 1);
   EXPECT_TRUE(seen.done.empty());
-  EXPECT_EQ(app->busy.load(), 0) << "the task still ends in the window's busy count";
+  EXPECT_EQ(app->busy(), 0) << "the task still ends in the window's busy count";
   load.cancel();  // nothing runs: nothing happens
 }
 

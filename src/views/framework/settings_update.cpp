@@ -12,7 +12,7 @@ void FrameworkPart::updateSettings(const std::function<base::Err(config::Setting
     reportError(saved.Err);
     toast_.Message = locales::ToastSettingsFailed();
   } else {
-    settings = saved.Settings;
+    settings_ = saved.Settings;
     events.publish(framework::SettingsSaved{});
     if (after) after(saved.Settings);
   }

@@ -118,7 +118,7 @@ TEST(Stream, CancelDropsEventsAlreadyWaitingAndLaterOnes) {
   EXPECT_GT(stream.generation(), before);
   host.Drain();
   EXPECT_TRUE(seen.got.empty()) << seen.got.front();
-  EXPECT_EQ(app->busy.load(), 0) << "the task still ends in the window's busy count";
+  EXPECT_EQ(app->busy(), 0) << "the task still ends in the window's busy count";
   stream.cancel();  // nothing runs: nothing happens
 }
 

@@ -7,7 +7,7 @@
 namespace larkspire::views {
 
 void FrameworkPart::restoreSnapshotNotice(const base::Time& now) {
-  if (gitSnapshotAt.IsZero() || now.Sub(gitSnapshotAt) <= std::chrono::seconds(60)) return;
+  if (gitSnapshotAt_.IsZero() || now.Sub(gitSnapshotAt_) <= std::chrono::seconds(60)) return;
   clearUndoTarget();
 }
 

@@ -296,13 +296,13 @@ void GitConfigPart::runSparseDisable() {
 // -----------------------------------------------------------------
 
 void GitConfigPart::openOutput() {
-  session().outputOpen = true;
+  outputOpen = true;
   loadOutput();
   session().refresh();
 }
 
 void GitConfigPart::closeOutput() {
-  session().outputOpen = false;
+  outputOpen = false;
   session().refresh();
 }
 
@@ -347,7 +347,7 @@ void GitConfigPart::resetGitConfigDialogs() {
   sparseEnabled = false;
   sparseCone = false;
   sparseText.clear();
-  session().outputOpen = false;
+  outputOpen = false;
 }
 
 }  // namespace larkspire::views

@@ -51,6 +51,7 @@ std::vector<std::string> splitSparsePatterns(std::string_view text);
 
 struct GitConfigState {
   bool gitConfigOpen = false;
+  bool outputOpen = false;  // the Git output dialog
   bool gitConfigBusy = false;
   std::vector<model::GitConfigEntry> gitConfigEntries;  // in Git's order
   std::string gitConfigSearch;

@@ -43,7 +43,6 @@ void registerGitConfig(GitConfigPart& part) {
   s.paletteSources.add(720, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     t.add(paletteGroup::View, locales::WorkbenchGitOutput(), PaletteIcon::Terminal, [&s] {
-      s.outputOpen = true;
       s.requests.ask(gitconfig::ShowOutput{});
       s.refresh();
     });
@@ -60,7 +59,7 @@ void registerGitConfig(GitConfigPart& part) {
   // The palette, the diff header and the banner show the log and then ask
   // for its load.
   auto showOutput = [&part, &s] {
-    s.outputOpen = true;
+    part.outputOpen = true;
     part.loadOutput();
   };
   s.requests.handle<gitconfig::ShowOutput>(
@@ -93,7 +92,8 @@ void registerGitConfig(GitConfigPart& part) {
       kSparseDialog, 460, [&part]() { return part.sparseOpen; },
       [&part]() { part.closeSparseCheckout(); });
   s.dialogTable.add(
-      kGitOutputDialog, 470, [&s]() { return s.outputOpen; }, [&part]() { part.closeOutput(); });
+      kGitOutputDialog, 470, [&part]() { return part.outputOpen; },
+      [&part]() { part.closeOutput(); });
 }
 
 }  // namespace larkspire::views

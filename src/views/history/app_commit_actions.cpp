@@ -275,8 +275,8 @@ void HistoryPart::checkoutDetached(const std::string& revArg) {
       },
       [this, rev](const base::Err& err) {
         if (err) {
-          session().reportError(err);
-          session().branchDirtyBlock = apperr::Is(err, apperr::codes::GitDirty);
+          session().reportError(err,
+                                {.BranchDirtyBlock = apperr::Is(err, apperr::codes::GitDirty)});
           session().refresh();
           return;
         }

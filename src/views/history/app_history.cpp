@@ -137,7 +137,7 @@ void HistoryPart::takeHistoryFirstPage(const model::HistoryRequest& req, bool ke
                                        base::Result<model::HistoryPage> got) {
   if (!got) {
     gitHistoryReadAt = {};
-    session().gitHistoryStale = true;
+    gitHistoryStale = true;
     const base::Err err = got.error();
     session().reportError(err);
     if (!historyKeepsOwnBanner(apperr::CodeOf(err))) {
@@ -146,7 +146,7 @@ void HistoryPart::takeHistoryFirstPage(const model::HistoryRequest& req, bool ke
     session().refresh();
     return;
   }
-  session().gitHistoryStale = false;
+  gitHistoryStale = false;
   gitHistoryLoaded = true;
   gitHistory.assign(got->Commits);
   ++gitHistoryRevision;
@@ -224,7 +224,7 @@ void HistoryPart::appendHistoryPage(model::HistoryPage page) {
 }
 
 void HistoryPart::maybeLoadMoreHistory(bool atEnd) {
-  if (!historyRepoShown(session()) || gitHistory.empty() || session().gitHistoryStale) return;
+  if (!historyRepoShown(session()) || gitHistory.empty() || gitHistoryStale) return;
   if (!gitHistoryHasMore && !gitHistoryLoadMoreFailed) return;
   if (gitHistoryLoadMoreFailed && !atEnd) gitHistoryLoadMoreFailed = false;
   if (gitHistoryHasMore && !gitHistoryLoadingMore && !gitHistoryReloading &&

@@ -145,7 +145,7 @@ TEST_F(CommitActionsRepoTest, ChecksOutDetachedAndRefusesOverDirtyChanges) {
   app_->requestCheckoutDetach(base_);
   accept();
   EXPECT_EQ(app_->errorCode(), "git_dirty");
-  EXPECT_TRUE(app_->branchDirtyBlock);
+  EXPECT_TRUE(app_->errorBanner().BranchDirtyBlock);
   EXPECT_EQ(repo_.Read("base.txt"), "dirty\n");
 }
 

@@ -354,8 +354,8 @@ TEST_F(CommitDetailTest, SuccessfulLoadClearsOnlyAPlainBanner) {
   };
   for (const Case& c : std::vector<Case>{{false, false}, {true, true}}) {
     SCOPED_TRACE(c.pushRejected);
-    app_->ShowError("Something failed", "io");
-    app_->pushRejected = c.pushRejected;
+    app_->showErrorBanner(
+        {.Msg = "Something failed", .Code = "io", .PushRejected = c.pushRejected});
     show(root_);
     EXPECT_EQ(app_->errorMsg().empty(), !c.kept);
     EXPECT_EQ(app_->errorCode().empty(), !c.kept);

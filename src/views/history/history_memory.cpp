@@ -22,7 +22,7 @@ void registerHistoryMemory(HistoryPart& part) {
                         part.gitHistorySearch,
                         part.gitHistoryHasMore,
                         part.gitHistoryReloading,
-                        s.gitHistoryStale,
+                        part.gitHistoryStale,
                         part.gitHistoryAll,
                         part.gitCommitSelected,
                         std::move(part.gitCommitDetail),
@@ -49,7 +49,7 @@ void registerHistoryMemory(HistoryPart& part) {
         part.gitHistorySearch = std::move(m.Search);
         part.gitHistoryHasMore = m.HasMore;
         part.gitHistoryReloading = m.Reloading;
-        s.gitHistoryStale = m.Stale;
+        part.gitHistoryStale = m.Stale;
         part.gitHistoryAll = m.All;
         part.gitCommitSelected = m.CommitSelected;
         part.gitCommitDetail = std::move(m.CommitDetail);

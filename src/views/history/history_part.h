@@ -74,6 +74,7 @@ struct HistoryListState {
   std::set<std::string> gitCommitSelection;
 
   bool gitHistoryReloading = false;
+  bool gitHistoryStale = false;  // the last first-page load failed
   bool gitHistoryLoadingMore = false;
   bool gitHistoryLoadMoreFailed = false;
   bool gitHistoryHasMore = false;

@@ -126,7 +126,7 @@ void registerHistory(HistoryPart& part) {
   });
   // The banner: a failed load of the list is read again.
   s.bannerRows.add(160, {kRefreshHistoryAction, &locales::WorkbenchRefresh,
-                         [&s] { return repoOpen(s) && s.gitHistoryStale; },
+                         [&part, &s] { return repoOpen(s) && part.gitHistoryStale; },
                          [&s] { s.askOnShownRepo(history::Reload{}); }});
   s.requests.handle<history::Filter>([&part, &s](const history::Filter& r) {
     part.gitHistorySearch = r.text;

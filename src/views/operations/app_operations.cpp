@@ -179,7 +179,7 @@ void OperationsPart::abortOperation() {
           session().refresh();
           return;
         }
-        session().abortCopyCmd.clear();
+        session().dropAbortCopyOffer();
         if (!snap->ID.empty() && session().setUndoTarget(id, {*snap})) {
           session().ShowToast(L::WorkbenchAbortSaved());
         } else {

@@ -90,11 +90,11 @@ TEST_F(OperationsRepoTest, FailedAbortOffersTheCommandAndNoRefresh) {
   app_->requestAbortOperation();
   accept();
   EXPECT_EQ(app_->errorCode(), "git_locked");
-  EXPECT_EQ(app_->abortCopyCmd, "git cherry-pick --abort");
+  EXPECT_EQ(app_->errorBanner().AbortCopyCmd, "git cherry-pick --abort");
   EXPECT_EQ(op().Kind, "cherry-pick");
   // The copy command survives the status reads that follow.
   refresh();
-  EXPECT_EQ(app_->abortCopyCmd, "git cherry-pick --abort");
+  EXPECT_EQ(app_->errorBanner().AbortCopyCmd, "git cherry-pick --abort");
   const auto buttons = app_->errorBannerButtons();
   EXPECT_NE(std::ranges::find(buttons, kAbortCopyAction, &BannerButton::Action), buttons.end());
   app_->pressBannerAction(kAbortCopyAction);
@@ -112,8 +112,8 @@ TEST_F(OperationsRepoTest, AbortFailingForAnyOtherReasonSaysSoWithTheCommand) {
   accept();
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchAbortFailed());
   EXPECT_EQ(app_->errorCode(), "git");
-  EXPECT_EQ(app_->abortCopyCmd, "git cherry-pick --abort");
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_EQ(app_->errorBanner().AbortCopyCmd, "git cherry-pick --abort");
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 }
 
 TEST_F(OperationsRepoTest, BisectOverAHundredCommitsFindsTheCulprit) {

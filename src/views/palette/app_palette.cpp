@@ -188,7 +188,7 @@ std::string nextPaletteTheme(std::string_view theme) {
 }
 
 void PalettePart::layoutPalette() {
-  paletteRows = layoutPaletteRows(paletteCommands(), session().settings.General.PaletteRecent,
+  paletteRows = layoutPaletteRows(paletteCommands(), session().settings().General.PaletteRecent,
                                   session().paletteQuery);
   ++paletteRowsRevision;
   snapPaletteSelection(session().paletteSelected, paletteRows);
@@ -238,7 +238,7 @@ void PalettePart::recordPaletteRecent(std::string_view labelArg) {
 }
 
 void PalettePart::cyclePaletteTheme() {
-  const std::string next = nextPaletteTheme(session().settings.Theme);
+  const std::string next = nextPaletteTheme(session().settings().Theme);
   Host* host = session().host;
   session().updateSettings(
       [next](config::Settings& s) -> base::Err {

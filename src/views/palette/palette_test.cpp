@@ -142,7 +142,7 @@ TEST_F(PaletteTest, RunningTheSelectionRefusesADisabledRowThenClosesRecordsAndRu
   app->runPaletteSelection();
   EXPECT_TRUE(app->paletteOpen);
   EXPECT_EQ(app->paletteQuery, "refused");
-  EXPECT_TRUE(app->settings.General.PaletteRecent.empty());
+  EXPECT_TRUE(app->settings().General.PaletteRecent.empty());
   app->selectPaletteRow(0);  // a header is never selected
   EXPECT_EQ(app->paletteSelected, 1);
 
@@ -152,7 +152,7 @@ TEST_F(PaletteTest, RunningTheSelectionRefusesADisabledRowThenClosesRecordsAndRu
   EXPECT_FALSE(app->paletteOpen);
   EXPECT_EQ(app->paletteQuery, "");
   EXPECT_TRUE(app->paletteRows.empty());
-  EXPECT_EQ(app->settings.General.PaletteRecent, (std::vector<std::string>{"Runs"}));
+  EXPECT_EQ(app->settings().General.PaletteRecent, (std::vector<std::string>{"Runs"}));
 
   // Reopened: the recent command comes first and is selected.
   app->openPalette();
@@ -178,18 +178,18 @@ TEST_F(PaletteTest, ThemeCyclesAndIsAppliedAfterTheSave) {
     theme = find(cmds, L::SettingsTheme());
     ASSERT_TRUE(theme && theme->run);
     theme->run();
-    EXPECT_EQ(app->settings.Theme, want);
+    EXPECT_EQ(app->settings().Theme, want);
     EXPECT_EQ(host.themes.back(), want);
   }
 }
 
 TEST_F(PaletteTest, BlankLabelsAreNotRecorded) {
   app->recordPaletteRecent("  ");
-  EXPECT_TRUE(app->settings.General.PaletteRecent.empty());
+  EXPECT_TRUE(app->settings().General.PaletteRecent.empty());
   app->recordPaletteRecent(" Fetch ");
   app->recordPaletteRecent("Push");
   app->recordPaletteRecent("Fetch");
-  EXPECT_EQ(app->settings.General.PaletteRecent, (std::vector<std::string>{"Fetch", "Push"}));
+  EXPECT_EQ(app->settings().General.PaletteRecent, (std::vector<std::string>{"Fetch", "Push"}));
 }
 
 }  // namespace

@@ -155,8 +155,8 @@ void PatchesPart::saveWorktreeDiff() {
   if (base::TrimSpace(dest).empty()) return;
   patchTask(
       session(), "git.patch.worktree", repoID,
-      [repoID, path = session().gitSelectedPath, dest](const base::Context& ctx,
-                                                       service::PatchesAPI& git) {
+      [repoID, path = session().gitSelectedPath(), dest](const base::Context& ctx,
+                                                         service::PatchesAPI& git) {
         return git.ExportWorktreePatch(ctx, repoID, path, dest);
       },
       toastOnSuccess(L::WorkbenchDiffSaved()));

@@ -139,7 +139,7 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
        [](const std::string& bytes) { EXPECT_TRUE(bytes.starts_with("PK")); }},
       {"all uncommitted changes, none selected",
        [](Record& a) {
-         a.gitSelectedPath.clear();
+         a.selectPath({});
          a.saveWorktreeDiff();
        },
        L::WorkbenchSaveDiffTitle(),
@@ -153,7 +153,7 @@ TEST_F(PatchesRepoTest, ArchiveAndWorktreeDiffGoWhereTheDialogSays) {
        }},
       {"the selected path's changes",
        [](Record& a) {
-         a.gitSelectedPath = "c.txt";
+         a.selectPath("c.txt");
          a.saveWorktreeDiff();
        },
        L::WorkbenchSaveDiffTitle(),

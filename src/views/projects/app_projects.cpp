@@ -79,9 +79,9 @@ void ProjectsPart::rebuildProjectRows() {
       std::vector<size_t> order;
       order.reserve(picked.size());
       std::vector<char> front(repos.size(), 0);
-      if (!s.gitRecent.empty()) {
+      if (!s.gitRecent().empty()) {
         std::set<std::string_view> marked;
-        for (const model::RecentRepo& rr : s.gitRecent) {
+        for (const model::RecentRepo& rr : s.gitRecent()) {
           const std::string want = projectCleanPath(rr.Path);
           for (size_t i : picked) {
             if (!projectPathsEqual(repos[i].Path, want)) continue;

@@ -159,7 +159,7 @@ class RailRows : public ::testing::Test {
                   pr("/Users/me/code/hid")};
     snap.Hidden = {"/Users/me/code/hid"};
     app->ApplyProjectSnapshot(snap);
-    app->gitRecent = {{"/Users/me/work/c", "c", "", {}}};
+    app->keepRecent({{"/Users/me/work/c", "c", "", {}}});
   }
   std::vector<std::string> names() {
     app->rebuildProjectRows();
@@ -206,7 +206,7 @@ TEST_F(RailRows, RowsRebuildOnlyWhenTheirKeyMoves) {
   names();
   const uint64_t built = app->projRowsRevision;
   EXPECT_EQ(app->projListKey, "3|false|false||0");
-  app->gitRecent = {{"/Users/me/code/a", "a", "", {}}};
+  app->keepRecent({{"/Users/me/code/a", "a", "", {}}});
   EXPECT_EQ(names(), (std::vector<std::string>{"c", "a", "b"})) << "recency alone waits";
   EXPECT_EQ(app->projRowsRevision, built);
   model::ProjectSnapshot next = app->projSnap;

@@ -49,7 +49,7 @@ class ForgeAppOn : public ::testing::Test {
     services.Git = svc_.git;
     services.Forge = forge_;
     app_ = Window::make(&host_, config::Default(), services);
-    forge_->SetProviderOverrides([this] { return app_->settings.Git.ForgeProviders; });
+    forge_->SetProviderOverrides([this] { return app_->settings().Git.ForgeProviders; });
     host_.Drain();
     ASSERT_TRUE(openIn(*app_, repo_.Root()));
     host_.Drain();

@@ -119,10 +119,7 @@ void PushPart::runPush(model::SyncRequest req) {
     case PushStep::None:
       return;
     case PushStep::Diverged:
-      s.clearError();
-      s.ShowError(L::WorkbenchDiverged());
-      s.divergedBlock = true;
-      s.refresh();
+      s.ShowError(BannerState{.Msg = L::WorkbenchDiverged(), .DivergedBlock = true});
       return;
     case PushStep::AskUpstream:
       s.requestConfirm(push::ConfirmPushUpstream{});
@@ -173,12 +170,10 @@ void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) 
         } else if (how == "current") {
           pushOwnName();
         } else {
-          s.clearError();
           const std::string branch = currentBranchOf(s);
-          s.ShowError(
-              L::WorkbenchPushOtherName(branch, trackedUpstream(), tracked.Remote + "/" + branch));
-          s.pushOtherNameBlock = true;
-          s.refresh();
+          s.ShowError(BannerState{.Msg = L::WorkbenchPushOtherName(branch, trackedUpstream(),
+                                                                   tracked.Remote + "/" + branch),
+                                  .PushOtherNameBlock = true});
         }
       });
 }

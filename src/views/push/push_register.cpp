@@ -34,23 +34,24 @@ void registerPush(PushPart& part) {
   SessionPart& s = part.session();
   // The banner: a force push after a rejection; the upstream and the name a
   // push should use.
-  s.bannerRows.add(20, {kForcePushAction, &locales::WorkbenchForcePush,
-                        [&s] { return s.pushRejected || s.divergedBlock; },
-                        [&part] { part.requestForcePush(); }});
+  s.bannerRows.add(20,
+                   {kForcePushAction, &locales::WorkbenchForcePush,
+                    [&s] { return s.errorBanner().PushRejected || s.errorBanner().DivergedBlock; },
+                    [&part] { part.requestForcePush(); }});
   s.bannerRows.add(50, {kSetUpstreamAction, &locales::WorkbenchSetUpstreamAction,
-                        [&s] { return s.noUpstreamBlock; },
+                        [&s] { return s.errorBanner().NoUpstreamBlock; },
                         [&s] {
                           s.clearError();
                           s.requestConfirm(push::ConfirmPushUpstream{});
                         }});
   s.bannerRows.add(60, {kPushOwnNameAction, &locales::WorkbenchPushOwnName,
-                        [&s] { return s.pushOtherNameBlock; },
+                        [&s] { return s.errorBanner().PushOtherNameBlock; },
                         [&part, &s] {
                           s.clearError();
                           part.pushOwnName();
                         }});
   s.bannerRows.add(70, {kPushTrackedAction, &locales::WorkbenchPushTracked,
-                        [&s] { return s.pushOtherNameBlock; },
+                        [&s] { return s.errorBanner().PushOtherNameBlock; },
                         [&s] {
                           s.clearError();
                           s.requestConfirm(push::ConfirmPushTracked{});

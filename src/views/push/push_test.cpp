@@ -273,7 +273,7 @@ TEST_F(PushAppTest, DivergedShowsItsBannerAndNoUpstreamAsksFirst) {
   app_->runPush({});
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchDiverged());
   EXPECT_TRUE(app_->errorCode().empty());
-  EXPECT_TRUE(app_->divergedBlock);
+  EXPECT_TRUE(app_->errorBanner().DivergedBlock);
   EXPECT_FALSE(app_->confirmOpen());
   EXPECT_TRUE(host_.tasks.empty()) << "nothing is scanned";
 

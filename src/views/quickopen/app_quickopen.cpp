@@ -41,7 +41,7 @@ void QuickOpenPart::openQuickOpen() {
   quickSelected = 0;
   quickMove = false;
   quickErr.clear();
-  session().quickOpen = true;
+  quickOpen = true;
   if (session().gitRepo && !session().gitRepo->ID.empty()) {
     loadQuickFiles();
   } else {
@@ -55,13 +55,13 @@ void QuickOpenPart::openQuickOpen() {
 }
 
 void QuickOpenPart::closeQuickOpen() {
-  session().quickOpen = false;
+  quickOpen = false;
   settleQuickOpen();
   session().refresh();
 }
 
 void QuickOpenPart::settleQuickOpen() {
-  if (session().quickOpen || !quickLoading) return;
+  if (quickOpen || !quickLoading) return;
   quickLoad.cancel();  // a result that was already on its way is dropped too
   quickLoading = false;
 }
@@ -163,7 +163,7 @@ void QuickOpenPart::quickOpenRun(bool inEditor) {
   if (quickSelected < 0 || quickSelected >= static_cast<int>(rows.size())) return;
   const std::string path = rows[static_cast<size_t>(quickSelected)].Path;
   if (session().gitRepo) rememberQuickRecent(session().gitRepo->ID, path);
-  session().quickOpen = false;
+  quickOpen = false;
   settleQuickOpen();
   if (inEditor) {
     if (session().gitRepo) {
@@ -194,7 +194,7 @@ void QuickOpenPart::openFilesPathAt(std::string_view rawPath, int line) {
 }
 
 void QuickOpenPart::resetQuickOpen() {
-  session().quickOpen = false;
+  quickOpen = false;
   quickLoad.cancel();  // a load still running is dropped
   quickLoading = false;
   quickFiles.reset();

@@ -95,6 +95,7 @@ std::optional<std::string> treePathOf(std::string_view gitRoot, std::string_view
                                       std::string_view path);
 
 struct QuickOpenState {
+  bool quickOpen = false;  // the dialog shows
   std::string quickQuery;
   int quickSelected = 0;
   ListState quickList;

@@ -22,7 +22,8 @@ void registerQuickOpen(QuickOpenPart& part) {
   list.LabelOf = [&part](int i) { return part.quickRows[static_cast<size_t>(i)].Path; };
 
   s.dialogTable.add(
-      kQuickOpenDialog, 120, [&s]() { return s.quickOpen; }, [&part]() { part.closeQuickOpen(); });
+      kQuickOpenDialog, 120, [&part]() { return part.quickOpen; },
+      [&part]() { part.closeQuickOpen(); });
 }
 
 }  // namespace larkspire::views

@@ -23,8 +23,8 @@ std::string recoveryRepoID(const SessionPart& s) {
 
 // Whether the window's undo target holds the snapshot with this ID.
 bool undoTargetNames(const SessionPart& s, const std::string& id) {
-  if (s.gitLastSnapshot.ID == id) return true;
-  return std::ranges::any_of(s.gitUndoEarlier,
+  if (s.gitLastSnapshot().ID == id) return true;
+  return std::ranges::any_of(s.gitUndoEarlier(),
                              [&id](const model::Snapshot& snap) { return snap.ID == id; });
 }
 
@@ -176,7 +176,7 @@ void RecoveryPart::restoreSnapshot() {
         if (err) {
           session().reportError(err);
           // The banner's reveal shows this snapshot's saved copy.
-          session().gitRevealSnapshot = snap;
+          session().revealSnapshot(snap);
           reloadRecovery();
           session().refresh();
           return;

@@ -35,16 +35,16 @@ std::string oneLine(const std::string& label) {
 }  // namespace
 
 void RecoveryPart::restoreLastSnapshot() {
-  if (!session().gitRepo || session().RepoRoot().empty() || session().gitLastSnapshot.ID.empty() ||
-      !session().services.Recovery()) {
+  if (!session().gitRepo || session().RepoRoot().empty() ||
+      session().gitLastSnapshot().ID.empty() || !session().services.Recovery()) {
     return;
   }
   const std::string shown = session().gitRepo->ID;
   // Newest first: the target, then the older snapshots of the same action
   // from the back, so files written twice end at their oldest saved state.
-  std::vector<model::Snapshot> order{session().gitLastSnapshot};
-  order.insert(order.end(), session().gitUndoEarlier.rbegin(), session().gitUndoEarlier.rend());
-  const model::Snapshot target = session().gitLastSnapshot;
+  std::vector<model::Snapshot> order{session().gitLastSnapshot()};
+  order.insert(order.end(), session().gitUndoEarlier().rbegin(), session().gitUndoEarlier().rend());
+  const model::Snapshot target = session().gitLastSnapshot();
   auto failed = std::make_shared<std::vector<UndoFailure>>();
   session().background(
       "git.restore", TaskKind::Normal,
@@ -62,18 +62,14 @@ void RecoveryPart::restoreLastSnapshot() {
         if (!session().gitRepo || session().gitRepo->ID != shown) return;
         // Another action may have replaced the target meanwhile: only this
         // one is forgotten or narrowed.
-        const bool same = session().gitLastSnapshot.ID == target.ID;
+        const bool same = session().gitLastSnapshot().ID == target.ID;
         if (err) {
           if (same) {
             // What did not come back stays the target, newest last.
             std::vector<model::Snapshot> left;
             for (auto it = failed->rbegin(); it != failed->rend(); ++it)
               left.push_back(it->snapshot);
-            const base::Time at = session().gitSnapshotAt;
-            session().gitLastSnapshot = left.back();
-            left.pop_back();
-            session().gitUndoEarlier = std::move(left);
-            session().gitSnapshotAt = at;
+            session().replaceUndoTarget(std::move(left), session().gitSnapshotAt());
           }
           session().reportError(err);
           if (several) {

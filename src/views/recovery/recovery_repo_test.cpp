@@ -95,10 +95,10 @@ TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
   EXPECT_NE(repo_.Head(), before.head);
   EXPECT_EQ(repo_.Read("a.txt"), "one\n");
   // The snapshot is the window's undo target.
-  const model::Snapshot saved = app_->gitLastSnapshot;
+  const model::Snapshot saved = app_->gitLastSnapshot();
   ASSERT_FALSE(saved.ID.empty());
   EXPECT_EQ(saved.Action, "reset-hard");
-  EXPECT_FALSE(app_->gitSnapshotAt.IsZero());
+  EXPECT_FALSE(app_->gitSnapshotAt().IsZero());
 
   selectSnapshot(saved.ID);
   EXPECT_EQ(app_->shownRecoveryDetail()->Kind, "abort");
@@ -110,7 +110,7 @@ TEST_F(RecoveryRepoTest, HardResetIsUndoneFromTheRecoveryScreen) {
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchRecoveryRestored(recoverySnapshotLabel(saved)));
   // The restored snapshot is gone, and so is an undo target naming it.
   EXPECT_FALSE(listed(saved.ID));
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
   EXPECT_FALSE(app_->recoveryBusy);
 }
 
@@ -125,7 +125,7 @@ TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen)
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchMixedResetDone(target.substr(0, 12)));
   EXPECT_EQ(repo_.Head(), target);
-  const model::Snapshot saved = app_->gitLastSnapshot;
+  const model::Snapshot saved = app_->gitLastSnapshot();
   ASSERT_FALSE(saved.ID.empty()) << "the staged version the work tree lacks was saved";
   EXPECT_EQ(saved.Action, "reset-mixed");
   EXPECT_NE(testing::TreeStateOf(repo_).index, before.index);
@@ -140,7 +140,7 @@ TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen)
   EXPECT_EQ(after.head, target);
   after.head = before.head;
   EXPECT_EQ(after, before);
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 }
 
 TEST_F(RecoveryRepoTest, ResetsWithNothingToSaveOrForAnotherRepository) {
@@ -157,7 +157,7 @@ TEST_F(RecoveryRepoTest, ResetsWithNothingToSaveOrForAnotherRepository) {
   app_->requestMixedReset(first);
   accept();
   EXPECT_EQ(repo_.Head(), first);
-  EXPECT_EQ(app_->gitLastSnapshot.ID, "1");
+  EXPECT_EQ(app_->gitLastSnapshot().ID, "1");
 
   // A hard reset whose result lands after another repository was shown
   // changes nothing in the window.
@@ -170,7 +170,7 @@ TEST_F(RecoveryRepoTest, ResetsWithNothingToSaveOrForAnotherRepository) {
   host_.Drain();
   app_->gitRepo->ID = shown;
   EXPECT_EQ(app_->toastMsg(), "");
-  EXPECT_EQ(app_->gitLastSnapshot.ID, "1");
+  EXPECT_EQ(app_->gitLastSnapshot().ID, "1");
 
   // The soft reset from the reflog closes it.
   app_->openReflog();
@@ -227,7 +227,7 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   ASSERT_TRUE(discarded) << discarded.error()->what();
   app_->requestHardReset("HEAD");
   accept();
-  const model::Snapshot target = app_->gitLastSnapshot;
+  const model::Snapshot target = app_->gitLastSnapshot();
   ASSERT_FALSE(target.ID.empty());
   testing::TreeState want = testing::TreeStateOf(repo_);
   want.files["notes.txt"] = notes;
@@ -243,7 +243,7 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   EXPECT_EQ(app_->errorCode(), "git_restore");
   EXPECT_EQ(repo_.Read("notes.txt"), "written since\n");
   // The undo target is still the hard reset's.
-  EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
+  EXPECT_EQ(app_->gitLastSnapshot().ID, target.ID);
   // The banner shows the saved copy of the snapshot the screen restored.
   const auto buttons = app_->errorBannerButtons();
   ASSERT_TRUE(std::ranges::any_of(
@@ -264,7 +264,7 @@ TEST_F(RecoveryRepoTest, RestoringKeepsTheUndoTargetAndAFailureRevealsTheScreens
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(testing::TreeStateOf(repo_),
             want);  // the file's bytes and mode are back
-  EXPECT_EQ(app_->gitLastSnapshot.ID, target.ID);
+  EXPECT_EQ(app_->gitLastSnapshot().ID, target.ID);
 }
 
 TEST_F(RecoveryRepoTest, AForcePushIsUndoneOnTheRemoteFromTheScreen) {
@@ -353,7 +353,7 @@ TEST_F(RecoveryRepoTest, ExportDeleteAndPurge) {
   accept();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchRecoveryDeleted());
   EXPECT_FALSE(listed(file->ID));
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 
   // Purge: only snapshots older than a day go.
   const std::string meta = svc_.snapshots().snapshotDir() + "/" + patch->ID + ".json";

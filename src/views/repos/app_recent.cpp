@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
@@ -13,10 +15,10 @@
 namespace larkspire::views {
 
 void ReposPart::RestoreRecent(std::vector<model::RecentRepo> list) {
-  session().gitRecent = std::move(list);
+  session().keepRecent(std::move(list));
   gitRecentLoaded = true;
-  if (!session().gitRepo && !session().gitRecent.empty())
-    openRepo(session().gitRecent.front().Path);
+  if (!session().gitRepo && !session().gitRecent().empty())
+    openRepo(session().gitRecent().front().Path);
 }
 
 void ReposPart::reloadRecent(bool autoOpen) {
@@ -34,9 +36,9 @@ void ReposPart::reloadRecent(bool autoOpen) {
       [this, list, autoOpen](const base::Err& err) {
         gitRecentLoaded = true;
         if (!err) {
-          session().gitRecent = std::move(*list);
-          if (autoOpen && !session().gitRepo && !session().gitRecent.empty())
-            openRepo(session().gitRecent.front().Path);
+          session().keepRecent(std::move(*list));
+          if (autoOpen && !session().gitRepo && !session().gitRecent().empty())
+            openRepo(session().gitRecent().front().Path);
         }
         session().refresh();
       });
@@ -56,8 +58,9 @@ void ReposPart::forgetRecent(std::string_view raw) {
           session().reportError(err);
           return;
         }
-        std::erase_if(session().gitRecent,
-                      [&](const model::RecentRepo& r) { return r.Path == path; });
+        std::vector<model::RecentRepo> left = session().gitRecent();
+        std::erase_if(left, [&](const model::RecentRepo& r) { return r.Path == path; });
+        session().keepRecent(std::move(left));
         session().ShowToast(locales::WorkbenchForgotRecent());
         session().refresh();
       });
@@ -74,7 +77,7 @@ void ReposPart::ClearRecentRepos() {
           session().reportError(err);
           return;
         }
-        session().gitRecent.clear();
+        session().keepRecent({});
         gitRecentLoaded = true;
         session().ShowToast(locales::MenuRecentCleared());
         session().refresh();
@@ -82,7 +85,8 @@ void ReposPart::ClearRecentRepos() {
 }
 
 void ReposPart::MaybeShowOnboarding() {
-  if (session().settings.OnboardingDone || onboardingClosed || onboardingOpen || session().gitRepo)
+  if (session().settings().OnboardingDone || onboardingClosed || onboardingOpen ||
+      session().gitRepo)
     return;
   onboardingOpen = true;
   session().refresh();
@@ -109,7 +113,7 @@ void ReposPart::onboardingClone() {
 }
 
 std::vector<model::RecentRepo> ReposPart::RecentRepos() const {
-  return session().gitRecent;
+  return session().gitRecent();
 }
 
 }  // namespace larkspire::views

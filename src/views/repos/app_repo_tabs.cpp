@@ -126,7 +126,7 @@ void ReposPart::cycleRepoTab(int step) {
 
 void ReposPart::setRepoTabsHeight(bool persist, float height) {
   repoTabsHeight = repoTabsHeightRule(height, openRepoTabs.size());
-  if (!persist || session().settings.Git.RepoTabsHeight == repoTabsHeight) return;
+  if (!persist || session().settings().Git.RepoTabsHeight == repoTabsHeight) return;
   session().updateSettings([h = repoTabsHeight](config::Settings& s) {
     s.Git.RepoTabsHeight = h;
     return base::Err();

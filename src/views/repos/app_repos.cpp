@@ -3,6 +3,7 @@
 // identity; its result is applied only while its repository is still shown,
 // otherwise it is filed into the per-repository memory.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -122,7 +123,7 @@ void ReposPart::adoptRepoIdentity(const std::string& path) {
   model::Repo provisional;
   provisional.ID = provisional.Root = path;
   provisional.Name = base::BaseName(path);
-  for (const auto& r : s.gitRecent) {
+  for (const auto& r : s.gitRecent()) {
     if (r.Path != path) continue;
     if (!r.Name.empty()) provisional.Name = r.Name;
     provisional.Branch = r.Branch;
@@ -183,13 +184,10 @@ void ReposPart::finishGitOpen(const std::string& path, const std::string& previo
     if (shownAs(s, path)) {
       s.gitOpening = false;
       removeRepoTab(path);
-      s.reportError(err);
-      for (const auto& r : s.gitRecent) {
-        if (r.Path == path) {
-          s.forgetRecentPath = path;
-          break;
-        }
-      }
+      // A recent repository that cannot be opened is offered to be forgotten.
+      const bool recent =
+          std::ranges::any_of(s.gitRecent(), [&](const auto& r) { return r.Path == path; });
+      s.reportError(err, {.ForgetRecentPath = recent ? path : std::string()});
       if (path == shownRoot(s)) {
         resetRepoSession();
         if (!previousRoot.empty() && previousRoot != path) {
@@ -289,7 +287,7 @@ void ReposPart::OpenClone() {
 
 void ReposPart::clearShownContents() {
   SessionPart& s = session();
-  s.gitSelectedPath.clear();
+  s.selectPath({});
   s.gitStatus.reset();
 }
 

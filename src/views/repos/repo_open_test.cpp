@@ -152,14 +152,14 @@ TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetI
     host_.Drain();
   }
   open(a.Root());
-  ASSERT_TRUE(std::any_of(app_->gitRecent.begin(), app_->gitRecent.end(),
+  ASSERT_TRUE(std::any_of(app_->gitRecent().begin(), app_->gitRecent().end(),
                           [&](const model::RecentRepo& r) { return r.Path == gonePath; }));
   gone.reset();
 
   open(gonePath);
   EXPECT_EQ(shown(), real(a.Root()));
   EXPECT_EQ(app_->errorMsg(), locales::ErrorsNotFound());
-  EXPECT_EQ(app_->forgetRecentPath, gonePath);
+  EXPECT_EQ(app_->errorBanner().ForgetRecentPath, gonePath);
   EXPECT_EQ(app_->openRepoTabs, (std::vector<std::string>{real(a.Root())}));
   ASSERT_TRUE(app_->repoMemory.contains(gonePath));
   EXPECT_FALSE(app_->repoMemory[gonePath].Ready || app_->repoMemory[gonePath].Opening);
@@ -167,7 +167,7 @@ TEST_F(RepoOpenTest, AFailedOpenReturnsToThePreviousRepositoryAndOffersToForgetI
   app_->pressBannerAction(kForgetRecentAction);
   host_.Drain();
   EXPECT_EQ(app_->toastMsg(), locales::WorkbenchForgotRecent());
-  EXPECT_FALSE(std::any_of(app_->gitRecent.begin(), app_->gitRecent.end(),
+  EXPECT_FALSE(std::any_of(app_->gitRecent().begin(), app_->gitRecent().end(),
                            [&](const model::RecentRepo& r) { return r.Path == gonePath; }));
   auto stored = svc_.git->Recent(base::Context::Background());
   ASSERT_TRUE(stored);
@@ -253,7 +253,7 @@ TEST(RepoTabs, CloseCloseOthersCloseToTheRightAndCycle) {
     EXPECT_EQ(app->gitRepo ? app->gitRepo->Root : "", c.shows);
     EXPECT_EQ(app->router.Path(), c.route);
     if (c.tabs.size() != 5) {
-      EXPECT_EQ(app->settings.Git.OpenRepos, c.tabs) << "saved";
+      EXPECT_EQ(app->settings().Git.OpenRepos, c.tabs) << "saved";
     }
     if (!std::count(c.tabs.begin(), c.tabs.end(), "/e")) {
       EXPECT_FALSE(app->repoMemory.contains("/e")) << "a closed tab's memory goes";
@@ -304,7 +304,7 @@ TEST(RepoTabs, LabelsAndTheHeightRule) {
   app->openRepoTabs = {"/a", "/b", "/c"};
   app->setRepoTabsHeight(true, 1000);
   EXPECT_EQ(app->repoTabsHeight, 112);
-  EXPECT_EQ(app->settings.Git.RepoTabsHeight, 112);
+  EXPECT_EQ(app->settings().Git.RepoTabsHeight, 112);
 }
 
 TEST_F(RepoOpenTest, TheRecentListOpensItsNewestAtStartAndCanBeCleared) {
@@ -327,7 +327,7 @@ TEST_F(RepoOpenTest, TheRecentListOpensItsNewestAtStartAndCanBeCleared) {
 
   app_->ClearRecentRepos();
   host_.Drain();
-  EXPECT_TRUE(app_->gitRecent.empty());
+  EXPECT_TRUE(app_->gitRecent().empty());
   EXPECT_EQ(app_->toastMsg(), locales::MenuRecentCleared());
   EXPECT_TRUE(svc_.git->Recent(base::Context::Background()).value().empty());
 }

@@ -18,9 +18,9 @@ void registerRepos(ReposPart& part) {
         [&part] { part.openRepoDialog(); }, paletteKeys({"⌘", "O"}));
   });
   s.paletteSources.add(130, [&part, &s](PaletteTable& t) {
-    const size_t recent = std::min<size_t>(s.gitRecent.size(), 8);
+    const size_t recent = std::min<size_t>(s.gitRecent().size(), 8);
     for (size_t i = 0; i < recent; ++i) {
-      const model::RecentRepo& r = s.gitRecent[i];
+      const model::RecentRepo& r = s.gitRecent()[i];
       const std::string_view name = base::TrimSpace(r.Name);
       const std::string path = r.Path;
       t.add(
@@ -38,14 +38,15 @@ void registerRepos(ReposPart& part) {
                         }});
   // A recent repository that could not be opened may leave the list.
   s.bannerRows.add(110, {kForgetRecentAction, &locales::WorkbenchForgetRecent,
-                         [&s] { return !s.forgetRecentPath.empty(); },
+                         [&s] { return !s.errorBanner().ForgetRecentPath.empty(); },
                          [&part, &s] {
-                           const std::string path = s.forgetRecentPath;  // clearError empties it
+                           const std::string path =
+                               s.errorBanner().ForgetRecentPath;  // clearError empties it
                            s.clearError();
                            part.forgetRecent(path);
                          }});
   s.requests.handle<repos::Open>([&part](const repos::Open& args) { part.openRepo(args.folder); });
-  part.gitExecutable = std::string(base::TrimSpace(s.settings.Git.Binary));
+  part.gitExecutable = std::string(base::TrimSpace(s.settings().Git.Binary));
   s.requests.handle<repos::GitExecutableSetting>(
       [&part](const repos::GitExecutableSetting& args) { part.followGitExecutable(args.value); });
   s.requests.handle<repos::ForgetRecent>(

@@ -48,7 +48,7 @@ std::unique_ptr<OnePart<Part>> newOnePart(Host* host, void (*registerPart)(Part&
                                           service::Services services = {}) {
   auto record = std::make_unique<OnePart<Part>>();
   services.Settings = std::make_shared<FakeSettings>(std::move(settings));
-  record->settings = services.Settings->Snapshot();
+  record->keepSettings(services.Settings->Snapshot());
   record->services = std::move(services);
   record->router.Replace("/workbench");
   record->host = host;

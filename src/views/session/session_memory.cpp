@@ -12,7 +12,7 @@ RepoRecord SessionPart::captureRepoRecord() {
   RepoRecord m;
   m.HasTab = true;
   m.Tab = workbenchTab_;
-  m.SelectedPath = gitSelectedPath;
+  m.SelectedPath = gitSelectedPath();
   m.Ready = gitRepo && !gitRepo->Root.empty() && !gitOpening;
   m.Opening = gitOpening;
   m.Repo = gitRepo.value_or(model::Repo{});
@@ -38,7 +38,7 @@ void SessionPart::restoreRepoRecord(RepoRecord m) {
   gitStatusWait = m.StatusWait;
   gitStatusStale = m.StatusStale;
   gitStatus = std::move(m.Status);
-  gitSelectedPath = m.SelectedPath;
+  selectPath(m.SelectedPath);
   // Every feature's share, the change list's rows last built from the
   // status above.
   repoMemory.restore(m);

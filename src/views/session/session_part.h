@@ -106,6 +106,7 @@ struct SessionState {
   bool gitOpening = false;                   // its open still runs
   std::optional<model::Worktree> gitStatus;  // the last status read
   bool gitStatusWait = false;                // the first status is still awaited
+  bool gitStatusStale = false;               // the last status read failed
   base::Time lastFetchAt;                    // zero when none
   base::Time repoOpenedAt;                   // when the shown repository became current
   std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded

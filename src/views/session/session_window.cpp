@@ -71,10 +71,7 @@ bool SessionPart::setUndoTarget(const std::string& repoID, std::vector<model::Sn
   if (snapshots.empty()) return false;
   for (auto& s : snapshots)
     if (s.RepoID.empty()) s.RepoID = repoID;
-  gitLastSnapshot = std::move(snapshots.back());
-  snapshots.pop_back();
-  gitUndoEarlier = std::move(snapshots);
-  gitSnapshotAt = now;
+  replaceUndoTarget(std::move(snapshots), now);
   return true;
 }
 
@@ -135,10 +132,10 @@ void SessionPart::addSessionBannerRows() {
     };
   };
   BannerRows& rows = bannerRows;
-  rows.add(30, {kChangesAction, &l::WorkbenchChanges, [this] { return branchDirtyBlock; },
-                showTab(WorkbenchTab::Changes)});
-  rows.add(40, {kStashCreateAction, &l::WorkbenchStashCreate, [this] { return branchDirtyBlock; },
-                showTab(WorkbenchTab::Stashes)});
+  rows.add(30, {kChangesAction, &l::WorkbenchChanges,
+                [this] { return errorBanner().BranchDirtyBlock; }, showTab(WorkbenchTab::Changes)});
+  rows.add(40, {kStashCreateAction, &l::WorkbenchStashCreate,
+                [this] { return errorBanner().BranchDirtyBlock; }, showTab(WorkbenchTab::Stashes)});
   rows.add(100, {kOpenHelpAction, &l::WorkbenchOpenHelp, [&code] { return code == "git_not_repo"; },
                  [this] {
                    if (host) (void)host->OpenURL(kHelpURL);
@@ -153,9 +150,10 @@ void SessionPart::addSessionBannerRows() {
                    clearError();
                    refreshGit();
                  }});
-  rows.add(220, {kConflictsAction, &l::WorkbenchConflicts,
-                 [this, &code] { return code == "git_conflict" && !conflictNothingLeft; },
-                 showTab(WorkbenchTab::Changes)});
+  rows.add(220,
+           {kConflictsAction, &l::WorkbenchConflicts,
+            [this, &code] { return code == "git_conflict" && !errorBanner().ConflictNothingLeft; },
+            showTab(WorkbenchTab::Changes)});
   rows.add(230,
            {kCopyIdentityNameAction, &l::WorkbenchIdentityCopyName,
             [&code] { return code == "git_identity"; },
@@ -168,9 +166,9 @@ void SessionPart::addSessionBannerRows() {
                  [&code] { return code == "git_undo"; },
                  copy("git reset --soft HEAD^1", &l::WorkbenchIdentityCopied)});
   rows.add(350, {kAbortCopyAction, &l::WorkbenchAbortCopyCommand,
-                 [this] { return !abortCopyCmd.empty(); },
+                 [this] { return !errorBanner().AbortCopyCmd.empty(); },
                  [this] {
-                   if (host) host->Copy(abortCopyCmd);
+                   if (host) host->Copy(errorBanner().AbortCopyCmd);
                    ShowToast(locales::WorkbenchIdentityCopied());
                    refresh();
                  }});

@@ -146,7 +146,7 @@ void SettingsPart::persistAISettings(bool showToast) {
 
 SettingsChoices SettingsPart::aiProfileChoices() const {
   SettingsChoices out;
-  const auto& profiles = session().settings.AI.Profiles;
+  const auto& profiles = session().settings().AI.Profiles;
   if (profiles.empty()) {
     out.labels.push_back(locales::SettingsAIProfileNone());
     out.values.emplace_back();
@@ -208,7 +208,7 @@ void SettingsPart::newAIProfile() {
   config::AgentProfile p;
   p.ID = "profile-" + std::to_string(nanos) + "-" + std::to_string(n);
   p.Name = locales::SettingsAIProfileDefaultName(
-      std::to_string(session().settings.AI.Profiles.size() + 1));
+      std::to_string(session().settings().AI.Profiles.size() + 1));
   p.Command = f.command;
   p.Args = f.args;
   p.Model = f.model;

@@ -129,7 +129,7 @@ class DataLoads : public ::testing::Test {
 TEST_F(DataLoads, AnOlderSystemInformationLoadIsDropped) {
   // Two loads; the newer one fails. The older one's result, arriving first,
   // must not be shown as if it were current.
-  app->info = {};
+  app->keepSystemInfo({});
   app->infoLoaded = false;
   diagnostics->infoCalls = 0;
   diagnostics->failCall = 2;
@@ -145,16 +145,18 @@ TEST_F(DataLoads, AnOlderSystemInformationLoadIsDropped) {
   app->reloadDiagnostics();
   host->Drain();
   EXPECT_TRUE(app->infoLoaded);
-  EXPECT_EQ(app->info.SchemaVersion, 3);
+  EXPECT_EQ(app->info().SchemaVersion, 3);
   EXPECT_EQ(app->backups.size(), 1u);
 }
 
 TEST_F(DataLoads, AFailedInformationLoadKeepsWhatWasShown) {
-  app->info.SchemaVersion = 9;
+  model::SystemInfo shown;
+  shown.SchemaVersion = 9;
+  app->keepSystemInfo(shown);
   diagnostics->infoErr = ioError("diagnostics.info");
   app->reloadDiagnostics();
   host->Drain();
-  EXPECT_EQ(app->info.SchemaVersion, 9);
+  EXPECT_EQ(app->info().SchemaVersion, 9);
   EXPECT_EQ(app->errorMsg(), locales::ErrorsIO());
 }
 

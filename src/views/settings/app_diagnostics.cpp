@@ -30,7 +30,7 @@ void SettingsPart::reloadDiagnostics() {
           session().reportError(loaded.error());
           return;
         }
-        session().info = std::move(loaded->info);
+        session().keepSystemInfo(std::move(loaded->info));
         infoLoaded = true;
         backups = std::move(loaded->backups);
       });

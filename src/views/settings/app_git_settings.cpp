@@ -100,7 +100,7 @@ void SettingsPart::setGitStageAllByDefault(bool on) {
 }
 
 void SettingsPart::setGitAutoFetchMinutes(double minutes) {
-  const int64_t interval = wholeIn(minutes, 0, 240, session().settings.Git.AutoFetchMinutes);
+  const int64_t interval = wholeIn(minutes, 0, 240, session().settings().Git.AutoFetchMinutes);
   persistGitRuntimeSettings([interval](config::GitSettings& g) { g.AutoFetchMinutes = interval; });
   // A wake armed for the old interval would fetch late.
   session().requests.ask(sync::ReplanAutoFetch{});

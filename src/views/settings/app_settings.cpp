@@ -189,7 +189,7 @@ void SettingsPart::resetSettings() {
     return;
   }
   const config::Settings& d = reset.Settings;
-  session().settings = d;
+  session().keepSettings(d);
   launchAtLogin = d.General.OpenAtLogin;
   shortcutDraft = d.General.GlobalShortcut;
   session().ShowError("");
@@ -223,8 +223,8 @@ void SettingsPart::resetSettings() {
 
 void SettingsPart::applySettingsState(const config::Settings& s) {
   // s may be the window's own copy: the copy before is taken first.
-  const config::Settings before = session().settings;
-  session().settings = s;
+  const config::Settings before = session().settings();
+  session().keepSettings(s);
   // The drafts the user may be editing keep their values.
   if (workingCopies.refill) workingCopies.refill(before, s);
   session().requests.ask(settings::ApplyAI{});

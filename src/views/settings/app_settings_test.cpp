@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/settings/settings_fixture.h"
 
 namespace larkspire::views {
@@ -90,17 +91,17 @@ TEST_F(SettingsFile, HandEditedOrNewerFilesShowWhatIsInForce) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(base::WriteFileAtomic(path(), c.file, 0600));
     auto app = open();
-    EXPECT_EQ(app->settings.Theme, c.theme);
-    EXPECT_EQ(themeChoices().indexOf(app->settings.Theme), 0);
-    EXPECT_EQ(app->settings.Logging.Level, c.level);
-    EXPECT_EQ(app->settings.Language, c.language);
+    EXPECT_EQ(app->settings().Theme, c.theme);
+    EXPECT_EQ(themeChoices().indexOf(app->settings().Theme), 0);
+    EXPECT_EQ(app->settings().Logging.Level, c.level);
+    EXPECT_EQ(app->settings().Language, c.language);
     // A language the catalogue does not offer shows "follow the system".
-    EXPECT_EQ(app->languageLabel(app->settings.Language), locales::SettingsLanguageSystem());
+    EXPECT_EQ(app->languageLabel(app->settings().Language), locales::SettingsLanguageSystem());
     // Sizes and counts outside the lists are shown as stored, as extra choices.
-    SettingsChoices sizes = logSizeChoices(app->settings.Logging.MaxSizeMB);
+    SettingsChoices sizes = logSizeChoices(app->settings().Logging.MaxSizeMB);
     EXPECT_EQ(sizes.values[static_cast<size_t>(sizes.indexOf(std::to_string(c.size)))],
               std::to_string(c.size));
-    SettingsChoices files = logFilesChoices(app->settings.Logging.MaxFiles);
+    SettingsChoices files = logFilesChoices(app->settings().Logging.MaxFiles);
     EXPECT_EQ(files.values[static_cast<size_t>(files.indexOf(std::to_string(c.files)))],
               std::to_string(c.files));
   }
@@ -109,9 +110,9 @@ TEST_F(SettingsFile, HandEditedOrNewerFilesShowWhatIsInForce) {
 TEST_F(SettingsFile, AFailedResetChangesNothing) {
   ASSERT_FALSE(base::MkdirAll(path(), 0700));
   auto app = open();
-  app->settings.Theme = "dark";  // as applied before
+  FrameworkFixture::settings(*app).Theme = "dark";  // as applied before
   app->resetSettings();
-  EXPECT_EQ(app->settings.Theme, "dark");
+  EXPECT_EQ(app->settings().Theme, "dark");
   EXPECT_NE(app->errorMsg(), "");
   EXPECT_TRUE(host.themes.empty());
 }

@@ -33,9 +33,9 @@ inline std::unique_ptr<OnePart<SettingsPart>> newSettingsPart(
   auto part = newOnePart(host, registerSettings, std::move(s), std::move(services));
   if (given) {
     part->services.Settings = std::move(given);
-    part->settings = part->services.Settings->Snapshot();
+    part->keepSettings(part->services.Settings->Snapshot());
   }
-  part->mcpPortDraft = static_cast<double>(part->settings.MCP.Port);
+  part->mcpPortDraft = static_cast<double>(part->settings().MCP.Port);
   if (part->services.MCP) part->mcpStatus = part->services.MCP->Status();
   part->requests.ask(settings::ApplyAI{});
   return part;
@@ -107,7 +107,7 @@ class SettingsFileOn : public ::testing::Test {
       config::Settings want = config::Default();
       row.expect(want);
       EXPECT_EQ(onDisk(), want);
-      EXPECT_EQ(app->settings, want);  // the window shows what was saved
+      EXPECT_EQ(app->settings(), want);  // the window shows what was saved
       EXPECT_EQ(app->errorMsg(), "");
     }
   }

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/framework/frame.h"
 #include "views/framework/window_events.h"
 #include "views/session/session_part.h"
 #include "views/settings/confirms.h"
@@ -78,7 +79,7 @@ void registerSettings(SettingsPart& part) {
     if (asked.section == framework::SettingsSection::Git) part.settingsTab = 1;
     if (asked.section == framework::SettingsSection::AI) part.settingsTab = 2;
     // A window opening now shows toasts from now on, not the last one shown.
-    if (!part.settingsOpen) s.settingsToastSerial = s.handedToastSerial;
+    if (!part.settingsOpen) showToastsFromNow(s, ToastWindow::Settings);
     part.settingsOpen = true;
     part.loadGitIdentity();
     part.loadGitSigning();
@@ -91,9 +92,9 @@ void registerSettings(SettingsPart& part) {
     part.mcpTokenReveal = false;
   });
   s.events.on<framework::SettingsSaved>(
-      [&part, &s](const framework::SettingsSaved&) { part.applySettingsState(s.settings); });
+      [&part, &s](const framework::SettingsSaved&) { part.applySettingsState(s.settings()); });
   s.requests.handle<settings::ApplyAI>(
-      [&part, &s](const settings::ApplyAI&) { part.applyAISettings(s.settings); });
+      [&part, &s](const settings::ApplyAI&) { part.applyAISettings(s.settings()); });
   // The forge tokens section saves a host's provider choice at once.
   s.requests.handle<settings::SetForgeProvider>([&s](const settings::SetForgeProvider& args) {
     s.updateSettings([host = args.host, provider = args.provider](config::Settings& stored) {

@@ -164,16 +164,16 @@ PathCheckView pathCheckResult(const SettingsPart& part) {
 }
 
 std::vector<SettingsValue> dataFacts(const FrameworkPart& window) {
-  const model::SystemInfo& info = window.info;
+  const model::SystemInfo& info = window.info();
   auto userData = info.Paths.find("userData");
   std::vector<SettingsValue> out = {
       {L::SettingsDataPath(), userData == info.Paths.end() ? std::string() : userData->second},
       {L::SettingsDatabaseSize(), formatBytes(info.DatabaseSize)},
       {L::SettingsSchemaVersion(), std::to_string(info.SchemaVersion)},
   };
-  if (window.settings.Version > 0) {
+  if (window.settings().Version > 0) {
     std::string version = "v";
-    version += std::to_string(window.settings.Version);
+    version += std::to_string(window.settings().Version);
     out.push_back({"settings.json", std::move(version)});
   }
   return out;
@@ -190,7 +190,7 @@ std::vector<SettingsValue> latestBackups(const SettingsPart& part, ZoneFunc zone
 
 std::vector<SettingsValue> aboutRows(const FrameworkPart& window) {
   std::vector<SettingsValue> out;
-  for (AboutFact& fact : aboutFacts(window.meta.Version, window.info, AboutView::Settings)) {
+  for (AboutFact& fact : aboutFacts(window.meta.Version, window.info(), AboutView::Settings)) {
     out.push_back({std::move(fact.Label), std::move(fact.Value)});
   }
   return out;
@@ -213,16 +213,12 @@ std::string mcpTokenLine(const SettingsPart& part) {
 SettingsFrameOut beginSettingsFrame(SettingsPart& part) {
   SessionPart& s = part.session();
   SettingsFrameOut out;
-  out.theme = s.settings.Theme;
-  out.finishAnimations = s.settings.Motion == "off";
+  out.theme = s.settings().Theme;
+  out.finishAnimations = s.settings().Motion == "off";
   part.settingsTab = clampSettingsTab(part.settingsTab);
   out.tab = part.settingsTab;
-  handOverToast(s);
-  if (s.settingsToastSerial != s.handedToastSerial) {
-    s.settingsToastSerial = s.handedToastSerial;
-    out.toast = s.handedToast.Message;
-  }
-  out.withdrawnToasts = takeWithdrawnToasts(s, s.settingsWithdrawnSerial);
+  if (auto toast = takeToast(s, ToastWindow::Settings)) out.toast = std::move(toast->Message);
+  out.withdrawnToasts = takeWithdrawnToasts(s, ToastWindow::Settings);
   s.settleConfirm();
   out.confirm = confirmDrawnBy(s, true);
   return out;

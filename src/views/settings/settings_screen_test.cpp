@@ -7,6 +7,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/about.h"
 #include "views/framework/extra_texts.h"
+#include "views/framework/framework_fixture.h"
 #include "views/settings/settings_fixture.h"
 
 namespace larkspire::views {
@@ -114,23 +115,26 @@ TEST(SettingsScreen, DataAndAboutRows) {
   ASSERT_EQ(about.size(), 2u);
   EXPECT_EQ(about[0].value, "1.0.0");
   EXPECT_EQ(about[1], (SettingsValue{aboutRuntimeLabel(), "/"}));
-  app->info.Commit = "abc123";
-  app->info.OS = "linux";
-  app->info.Arch = "amd64";
+  model::SystemInfo info;
+  info.Commit = "abc123";
+  info.OS = "linux";
+  info.Arch = "amd64";
+  app->keepSystemInfo(info);
   about = aboutRows(*app);
   ASSERT_EQ(about.size(), 3u);
   EXPECT_EQ(about[2].value, "linux/amd64");
 
-  app->info.Paths["userData"] = "/home/ada/.local/share/Larkspire";
-  app->info.DatabaseSize = 2048;
-  app->info.SchemaVersion = 4;
+  info.Paths["userData"] = "/home/ada/.local/share/Larkspire";
+  info.DatabaseSize = 2048;
+  info.SchemaVersion = 4;
+  app->keepSystemInfo(info);
   std::vector<SettingsValue> facts = dataFacts(*app);
   ASSERT_EQ(facts.size(), 4u);
   EXPECT_EQ(facts[0].value, "/home/ada/.local/share/Larkspire");
   EXPECT_EQ(facts[1].value, "2.0 KB");
   EXPECT_EQ(facts[2].value, "4");
   EXPECT_EQ(facts[3], (SettingsValue{"settings.json", "v1"}));
-  app->settings.Version = 0;
+  FrameworkFixture::settings(*app).Version = 0;
   EXPECT_EQ(dataFacts(*app).size(), 3u);
 
   EXPECT_TRUE(latestBackups(*app, utc).empty());

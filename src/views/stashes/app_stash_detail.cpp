@@ -291,14 +291,15 @@ void StashesPart::runRestoreStashHunks(const stashes::ConfirmRestoreStashHunks& 
             stashHunksOpen = true;
             loadStashHunkDiff();
           }
-          session().reportError(err);
           if (apperr::Is(err, apperr::codes::GitConflict)) {
+            // Hunks are checked before any is applied and never merged with
+            // markers: a refusal leaves nothing in the work tree to resolve.
+            session().reportError(err, {.ConflictNothingLeft = true});
             if (!out->Conflicts.empty()) {
               session().ShowError(L::WorkbenchStashRestoreConflict(joined(out->Conflicts, ", ")));
             }
-            // Hunks are checked before any is applied and never merged with
-            // markers: a refusal leaves nothing in the work tree to resolve.
-            session().conflictNothingLeft = true;
+          } else {
+            session().reportError(err);
           }
           // A restore that stopped before writing anything leaves nothing to
           // undo, so its snapshot is no undo target.

@@ -133,7 +133,7 @@ TEST_F(StashRepoTest, SeveralDropsGoHighestFirst) {
   EXPECT_NE(list.find("s3"), std::string::npos);
   EXPECT_EQ(list.find("s0"), std::string::npos);
   EXPECT_EQ(list.find("s2"), std::string::npos);
-  EXPECT_EQ(app_->gitLastSnapshot.Kind, "stash");
+  EXPECT_EQ(app_->gitLastSnapshot().Kind, "stash");
   EXPECT_TRUE(app_->gitStashSelection.empty());
 }
 
@@ -197,7 +197,7 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   EXPECT_EQ(repo_.Read("n.txt"), want);
   EXPECT_EQ(app_->stashRestoreResult.Files, 1);
   EXPECT_EQ(app_->stashRestoreResult.Hunks, 1);
-  EXPECT_FALSE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_FALSE(app_->gitLastSnapshot().ID.empty());
   EXPECT_EQ(stashCount(), 1) << "the stash stays";
 
   // the same hunk again: the path already matches and is skipped
@@ -239,7 +239,7 @@ TEST_F(StashRepoTest, HunkRestoreSkipsAMatchedPathAndRefusesAStaleDiff) {
   EXPECT_EQ(app_->errorCode(), "git_conflict");
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchStashRestoreConflict("n.txt"));
   EXPECT_EQ(repo_.Read("n.txt"), edited) << "nothing written";
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
   EXPECT_FALSE(offersConflicts()) << "nothing to resolve";
   // the banner a repository keeps while another is shown comes back as it was
   app_->showErrorBanner(app_->takeErrorBanner());

@@ -35,7 +35,7 @@ base::Time autoFetchBase(const SessionPart& s, base::Time failedAt) {
 
 std::chrono::milliseconds SyncPart::autoFetchInterval() const {
   int64_t minutes = gitAutoFetchMinutes;
-  if (minutes <= 0) minutes = session().settings.Git.AutoFetchMinutes;
+  if (minutes <= 0) minutes = session().settings().Git.AutoFetchMinutes;
   if (minutes <= 0) return std::chrono::milliseconds(0);
   return std::chrono::minutes(minutes);
 }

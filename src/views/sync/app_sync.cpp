@@ -157,12 +157,10 @@ void SyncPart::syncPull() {
   auto sync = session().services.Sync();
   if (!syncRepoOpen(session())) return;
   if (!session().gitStatus || base::TrimSpace(session().gitStatus->Upstream).empty()) {
-    session().ShowError(L::WorkbenchNoUpstream(), "");
-    session().noUpstreamBlock = true;
-    session().refresh();
+    session().ShowError(BannerState{.Msg = L::WorkbenchNoUpstream(), .NoUpstreamBlock = true});
     return;
   }
-  session().noUpstreamBlock = false;
+  session().dropNoUpstreamOffer();
   if (!sync) return;
   const std::string repoID = session().gitRepo->ID;
   model::SyncRequest req;

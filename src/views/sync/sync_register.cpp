@@ -33,12 +33,13 @@ void registerSync(SyncPart& sync) {
       });
   // The banner: a rejected or diverged push offers a pull; a network failure
   // a fetch.
-  s.bannerRows.add(
-      10, {kPullAction, &locales::WorkbenchPull, [&s] { return s.pushRejected || s.divergedBlock; },
-           [&s] {
-             s.clearError();
-             s.requests.ask(sync::Pull{});
-           }});
+  s.bannerRows.add(10,
+                   {kPullAction, &locales::WorkbenchPull,
+                    [&s] { return s.errorBanner().PushRejected || s.errorBanner().DivergedBlock; },
+                    [&s] {
+                      s.clearError();
+                      s.requests.ask(sync::Pull{});
+                    }});
   s.bannerRows.add(180, {kFetchAction, &locales::WorkbenchFetch,
                          [&s] { return repoOpen(s) && s.errorCode() == "git_network"; },
                          [&s] {

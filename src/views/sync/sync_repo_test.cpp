@@ -94,7 +94,7 @@ TEST_F(SyncRepoTest, PullFromTheUpstreamAndTheNoUpstreamBlock) {
   EXPECT_EQ(host_.tasks.size(), tasks);  // no task, no Git
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchNoUpstream());
   EXPECT_EQ(app_->errorCode(), "");
-  EXPECT_TRUE(app_->noUpstreamBlock);
+  EXPECT_TRUE(app_->errorBanner().NoUpstreamBlock);
 }
 
 // A remote answering 401 is an authentication failure with its own code.

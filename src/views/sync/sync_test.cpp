@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 #include "views/sync/sync_part.h"
 
@@ -72,7 +73,7 @@ class SyncAppTest : public ::testing::Test {
 
 TEST_F(SyncAppTest, IntervalFromTheWindowElseTheSettings) {
   EXPECT_EQ(app_->autoFetchInterval(), milliseconds(0));
-  app_->settings.Git.AutoFetchMinutes = 5;
+  FrameworkFixture::settings(*app_).Git.AutoFetchMinutes = 5;
   EXPECT_EQ(app_->autoFetchInterval(), minutes(5));
   app_->gitAutoFetchMinutes = 2;
   EXPECT_EQ(app_->autoFetchInterval(), minutes(2));
@@ -94,7 +95,7 @@ TEST_F(SyncAppTest, NoUpstreamBlocksThePullBeforeAnyTask) {
   app_->syncPull();
   EXPECT_TRUE(host_.tasks.empty());
   EXPECT_EQ(app_->errorMsg(), L::WorkbenchNoUpstream());
-  EXPECT_TRUE(app_->noUpstreamBlock);
+  EXPECT_TRUE(app_->errorBanner().NoUpstreamBlock);
 }
 
 // The modal's remotes follow the list: a remote gone is replaced by the

@@ -11,8 +11,8 @@ void registerThreeWay(ThreeWayPart& part) {
   s.paletteSources.add(300, [&s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Git, locales::WorkbenchThreeWay(), PaletteIcon::Merge,
-                    [&s] { s.requests.ask(threeway::Open{s.gitSelectedPath}); });
-    if (s.gitSelectedPath.empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
+                    [&s] { s.requests.ask(threeway::Open{s.gitSelectedPath()}); });
+    if (s.gitSelectedPath().empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
   });
   // a running task's result is dropped
   s.repoEvents.onClosed([&part] { part.resetThreeWay(); });

@@ -85,8 +85,7 @@ TEST_F(ErrorBannerTest, AMessageOfSeveralLinesKeepsItsBreaks) {
 }
 
 TEST_F(ErrorBannerTest, AnAmpersandInALabelIsShownAsItIs) {
-  app->reportError(apperr::New("git", "git.push", "no upstream"));
-  app->noUpstreamBlock = true;
+  app->reportError(apperr::New("git", "git.push", "no upstream"), {.NoUpstreamBlock = true});
   view->sync();
   QPushButton* setUpstream = nullptr;
   for (QPushButton* b : banner->buttons()) {

@@ -40,10 +40,10 @@ TEST_F(EverydayLoopTest, StageOneLineAndCommitItFromTheKeyboard) {
   changes->setFocus();
   QTest::keyClick(changes, Qt::Key_End);
   pump();
-  ASSERT_EQ(app->gitSelectedPath, "other.txt");
+  ASSERT_EQ(app->gitSelectedPath(), "other.txt");
   QTest::keyClick(changes, Qt::Key_Up);
   pump();
-  ASSERT_EQ(app->gitSelectedPath, "notes.txt");
+  ASSERT_EQ(app->gitSelectedPath(), "notes.txt");
   ASSERT_FALSE(app->gitDiffStaged);
   ASSERT_FALSE(app->gitDiffLoading);
 
@@ -60,7 +60,7 @@ TEST_F(EverydayLoopTest, StageOneLineAndCommitItFromTheKeyboard) {
   EXPECT_EQ(git({"diff", "--cached", "--name-only"}), "notes.txt\n");
   EXPECT_EQ(git({"cat-file", "blob", ":0:notes.txt"}), "alpha\nbeta\ngamma\n");
   // The unstaged rest stays on screen.
-  EXPECT_EQ(app->gitSelectedPath, "notes.txt");
+  EXPECT_EQ(app->gitSelectedPath(), "notes.txt");
   EXPECT_FALSE(app->gitDiffStaged);
 
   // The message, then Ctrl+Enter.

@@ -57,7 +57,7 @@ TEST_F(FilesPaneTest, TheWrapChipAndMarkdownLinksActThroughTheWorkbench) {
     chip->click();
     drain();
     EXPECT_EQ(app_->gitDiffWrap, want);
-    EXPECT_EQ(app_->settings.Git.DiffWrap, want);
+    EXPECT_EQ(app_->settings().Git.DiffWrap, want);
   }
 
   auto* markdown = pane.findChild<QTextBrowser*>();
@@ -292,7 +292,7 @@ TEST_F(FilesEditorItemsTest, FileMenusOfferTheEditorsAndOpenTheChoiceAtItsLine) 
       shown.choose(c.choose);
       drain();
       EXPECT_EQ(app_->gitExternalEditor, c.remembered.empty() ? c.setting : c.remembered);
-      EXPECT_EQ(app_->settings.Git.ExternalEditor, c.remembered);
+      EXPECT_EQ(app_->settings().Git.ExternalEditor, c.remembered);
       const std::vector<std::string> opened = editors_->opened();
       if (c.opener.empty()) {
         EXPECT_EQ(opened.size(), before);

@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include "views/chrome/widgets/popovers.h"
+#include "views/framework/framework_fixture.h"
 #include "views/window/repo_window_fixture.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/queue_card.h"
@@ -80,7 +81,7 @@ TEST_F(WelcomeFocusTest, ARepositoryOpenedAfterTheWelcomeDialogTakesFocusInItsPa
     repo.Git({"reset", "-q"});
     repo.Write("a.txt", "a\nb\n");
     ASSERT_NO_FATAL_FAILURE(showWindow());
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     app->MaybeShowOnboarding();
     pump();
     auto* dialogOpen = view->findChild<QAbstractButton*>("onboardingOpen");

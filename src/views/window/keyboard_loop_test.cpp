@@ -36,7 +36,7 @@ TEST_F(KeyboardLoopTest, ArrowKeysInTheChangeListNeverShowWorking) {
       view->sync();
       std::vector<std::string> names(host.tasks.begin() + static_cast<long>(started),
                                      host.tasks.end());
-      EXPECT_EQ(app->busy.load(), 0) << app->gitSelectedPath << ": " << base::Join(names, ", ");
+      EXPECT_EQ(app->busy(), 0) << app->gitSelectedPath() << ": " << base::Join(names, ", ");
     } while (host.RunOne());
     pump();
   }

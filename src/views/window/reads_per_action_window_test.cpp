@@ -306,7 +306,7 @@ TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
   // the stage cuts the diff shown.
   std::this_thread::sleep_for(service::kDiffSourcesSettle);
   open(WorkbenchTab::Changes);
-  ASSERT_EQ(app->gitSelectedPath, "notes.txt");
+  ASSERT_EQ(app->gitSelectedPath(), "notes.txt");
   ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
   const size_t from = log_.count();
   loadingFrames_ = 0;

@@ -87,9 +87,9 @@ TEST_F(RepoScreensTest, WithoutProjectsTheWelcomeListsRecentRepositoriesThatCanB
   EXPECT_TRUE(welcome()->bodyBox()->isVisible()) << "no recent repositories yet";
   EXPECT_EQ(welcome()->bodyText()->accessibleName().toStdString(), L::WelcomeOpenBody());
 
-  app->gitRecent = {{"/srv/one", "one", "main", {}},
-                    {"/srv/two", "two", "", {}},
-                    {"/srv/three", "three", "feature/x", {}}};
+  app->keepRecent({{"/srv/one", "one", "main", {}},
+                   {"/srv/two", "two", "", {}},
+                   {"/srv/three", "three", "feature/x", {}}});
   view->sync();
   EXPECT_FALSE(welcome()->bodyBox()->isVisible());
   ASSERT_EQ(welcome()->recentRows().size(), 3u);
@@ -110,7 +110,7 @@ TEST_F(RepoScreensTest, WithoutProjectsTheWelcomeListsRecentRepositoriesThatCanB
   menu->hide();
   pump();
   ASSERT_EQ(welcome()->recentRows().size(), 2u);
-  EXPECT_EQ(app->gitRecent[1].Path, "/srv/three");
+  EXPECT_EQ(app->gitRecent()[1].Path, "/srv/three");
   EXPECT_EQ(view->toastText().toStdString(), L::WorkbenchForgotRecent());
 }
 

@@ -93,7 +93,7 @@ TEST_F(ReviewModalTest, PickAskReadAndOpenTheEvidence) {
   pump();
   EXPECT_TRUE(view->dialogs().shown().empty());
   EXPECT_EQ(app->workbenchTab(), WorkbenchTab::Changes);
-  EXPECT_EQ(app->gitSelectedPath, "docs/a.md");
+  EXPECT_EQ(app->gitSelectedPath(), "docs/a.md");
   EXPECT_FALSE(app->gitDiffStaged);
   EXPECT_EQ(app->gitDiff.Path, "docs/a.md");
 }

@@ -36,7 +36,7 @@ TEST_F(SettingsGitTest, NumberFieldsStoreTheCommittedValue) {
   ASSERT_TRUE(context);
   EXPECT_EQ(context->maximum(), 20);
   context->setValue(12);
-  EXPECT_EQ(app->settings.Git.DiffContext, 12);
+  EXPECT_EQ(app->settings().Git.DiffContext, 12);
   app->gitDiffContext = 5;  // settings applied from elsewhere
   view->sync();
   EXPECT_EQ(context->value(), 5);
@@ -47,7 +47,7 @@ TEST_F(SettingsGitTest, NumberFieldsStoreTheCommittedValue) {
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(context, &wheel);
   EXPECT_EQ(context->value(), 5);
-  EXPECT_EQ(app->settings.Git.DiffContext, 12);
+  EXPECT_EQ(app->settings().Git.DiffContext, 12);
 }
 
 // The main window over a working Git with a repository open, and its

@@ -210,7 +210,7 @@ void SettingsView::sync() {
   Parts& p = *parts_;
   SettingsFrameOut out = beginSettingsFrame(app_);
 
-  const bool dark = applyTheme(*this, out.theme, app_.settings.Density);
+  const bool dark = applyTheme(*this, out.theme, app_.settings().Density);
   setProperty("larkspireDark", dark);
   const std::string locale = locales::CurrentLocale();
   if (p.dark != dark || p.locale != locale) {

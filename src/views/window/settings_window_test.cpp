@@ -23,6 +23,7 @@
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
 #include "views/framework/format.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
@@ -49,7 +50,7 @@ class SettingsWindowTest : public QtAppTest {
   void open(service::Services services = {}) {
     if (!services.Settings) services.Settings = std::make_shared<FakeSettings>();
     app = New(&host, "test", false, true, std::move(services));
-    app->settings.Motion = "off";  // dialogs show at once
+    FrameworkFixture::settings(*app).Motion = "off";  // dialogs show at once
     app->Preferences();
     view = std::make_unique<SettingsView>(*app);
     view->resize(780, 720);
@@ -167,7 +168,7 @@ class AgentToastTest : public QtAppTest {
     services.Settings = std::make_shared<appsvc::Settings>(store);
     services.AI = service::AI::NewAI(store, nullptr, nullptr, logs.logger, "1.0.0");
     app = New(&host, "test", false, true, std::move(services));
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     main = std::make_unique<WindowView>(*app);
     main->resize(1300, 900);
     main->show();

@@ -26,7 +26,7 @@ TEST_F(UndoNoticeTest, TheButtonPutsTheFileBack) {
   QTest::mouseClick(bar()->restoreButton(), Qt::LeftButton);
   pump();
   EXPECT_EQ(repo.Read("a.txt"), "a changed\n");
-  EXPECT_TRUE(app->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app->gitLastSnapshot().ID.empty());
   EXPECT_FALSE(bar()->recoveryHint()->isVisible());
 }
 

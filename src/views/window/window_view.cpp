@@ -353,7 +353,7 @@ WindowView::WindowView(App& app, QWidget* parent) : QWidget(parent), app_(app), 
   if (!app_.pngEncoder) app_.pngEncoder = pngFromPicture;
   // Themed before any child exists: the application's style sheet set once
   // the window is built would make Qt polish every widget a second time.
-  applyTheme(*this, app_.settings.Theme, app_.settings.Density);
+  applyTheme(*this, app_.settings().Theme, app_.settings().Density);
 
   p.root = new QVBoxLayout(this);
   p.root->setContentsMargins(0, 0, 0, 0);
@@ -496,7 +496,7 @@ void WindowView::sync() {
     QTimer::singleShot(static_cast<int>(out.redrawAfter->count()), this, [this] { requestSync(); });
   }
 
-  const bool dark = applyTheme(*this, out.theme, app_.settings.Density);
+  const bool dark = applyTheme(*this, out.theme, app_.settings().Density);
   if (p.dark != dark) {
     p.dark = dark;
     p.toasts->setDark(dark);

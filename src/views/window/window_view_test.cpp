@@ -20,6 +20,7 @@
 #include "locales/catalog_gen.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/routes.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/modal_frame.h"
@@ -127,7 +128,7 @@ TEST_F(WindowViewTest, TextsFollowTheShownLanguage) {
 // stays in its route's place.
 TEST_F(WindowViewTest, APageFirstShownLaterTakesTheThemeAndLanguageOfTheMoment) {
   ASSERT_FALSE(view->property("darkTheme").toBool());
-  app->settings.Theme = "dark";
+  FrameworkFixture::settings(*app).Theme = "dark";
   shownLocale = "zh-Hans";
   locales::SetLocaleProvider(&currentLocale);
   view->sync();
@@ -330,7 +331,7 @@ TEST_F(WindowViewTest, TheModalFrameKeepsItsSizeInsideTheWindow) {
   view->dialogs().registerDialog(
       kQuickOpenDialog, []() { return new Body("Quick open"); }, 560, 600);
   view->resize(800, 500);
-  app->settings.Motion = "off";
+  FrameworkFixture::settings(*app).Motion = "off";
   app->quickOpen = true;
   view->sync();
   auto* panel = static_cast<ModalFrame*>(view->dialogs().panel(kQuickOpenDialog));
@@ -358,7 +359,7 @@ TEST_F(WindowViewTest, AnOpenDialogGrowsToItsContentAndNeverShrinks) {
   Body* body = nullptr;
   view->dialogs().registerDialog(
       kQuickOpenDialog, [&]() { return body = new Body("Tags"); }, 480);
-  app->settings.Motion = "off";
+  FrameworkFixture::settings(*app).Motion = "off";
   app->quickOpen = true;
   view->sync();
   ASSERT_TRUE(body);

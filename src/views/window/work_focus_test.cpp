@@ -117,9 +117,8 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
        "changeList"},
       {"Pull on a rejected push's banner",
        [this] {
-         app->ShowError("Updates were rejected", "git_rejected");
-         app->pushRejected = true;
-         app->refresh();
+         app->ShowError(BannerState{
+             .Msg = "Updates were rejected", .Code = "git_rejected", .PushRejected = true});
          pump();
          QAbstractButton* pull = nullptr;
          for (auto* b : view->findChildren<QAbstractButton*>("errorAction")) {
@@ -186,7 +185,7 @@ TEST_F(WorkFocusTest, AToolButtonClickedLeavesFocusInTheList) {
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Down);
   pump();
-  ASSERT_FALSE(app->gitSelectedPath.empty());
+  ASSERT_FALSE(app->gitSelectedPath().empty());
   auto* discard = shown<QAbstractButton>("diffDiscardButton");
   ASSERT_TRUE(discard);
   QTest::mouseClick(discard, Qt::LeftButton);

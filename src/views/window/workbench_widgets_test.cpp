@@ -132,7 +132,7 @@ TEST_F(WorkbenchWidgetsTest, ClicksChooseFilesFoldGroupsAndCloseTheNarrowDrawer)
   const QRect second = list()->visualRect(list()->model()->index(2, 0));
   QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, second.center());
   pump();
-  EXPECT_EQ(app->gitSelectedPath, "src/file000001.txt");
+  EXPECT_EQ(app->gitSelectedPath(), "src/file000001.txt");
   EXPECT_FALSE(app->queueOpen);
   EXPECT_FALSE(workbench()->drawer()->isVisible());
 

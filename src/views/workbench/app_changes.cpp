@@ -78,12 +78,12 @@ void WorkbenchPart::selectGitRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= gitRows.size()) return;
   const workbenchRow& row = gitRows[static_cast<size_t>(index)];
   if (!row.file()) return;
-  if (row.Path != session().gitSelectedPath || row.Staged != gitDiffStaged) {
+  if (row.Path != session().gitSelectedPath() || row.Staged != gitDiffStaged) {
     gitDiffLoadAll = false;
     gitCollapsedHunks.clear();
   }
   gitSelected = index;
-  session().gitSelectedPath = row.Path;
+  session().selectPath(row.Path);
   gitDiffStaged = row.Staged;
   gitDiffFailed = false;
   loadGitDiff();
@@ -96,14 +96,14 @@ bool WorkbenchPart::gitSelectedConflicted() const {
   // A status lists a path once, so the selected row's change is the one.
   if (gitSelected >= 0 && static_cast<size_t>(gitSelected) < gitRows.size()) {
     const workbenchRow& r = gitRows[static_cast<size_t>(gitSelected)];
-    if (r.file() && r.Path == s.gitSelectedPath && r.Change >= 0 &&
+    if (r.file() && r.Path == s.gitSelectedPath() && r.Change >= 0 &&
         static_cast<size_t>(r.Change) < changes.size() &&
         changes[static_cast<size_t>(r.Change)].Path == r.Path) {
       return changes[static_cast<size_t>(r.Change)].Conflict;
     }
   }
   return std::ranges::any_of(
-      changes, [&](const model::Change& c) { return c.Path == s.gitSelectedPath && c.Conflict; });
+      changes, [&](const model::Change& c) { return c.Path == s.gitSelectedPath() && c.Conflict; });
 }
 
 void WorkbenchPart::selectAdjacentConflict(int delta) {
@@ -122,7 +122,8 @@ void WorkbenchPart::selectAdjacentConflict(int delta) {
   int current = -1;
   for (size_t k = 0; k < conflicted.size(); ++k) {
     const int c = conflicted[k];
-    if (c == selectedChange || changes[static_cast<size_t>(c)].Path == session().gitSelectedPath) {
+    if (c == selectedChange ||
+        changes[static_cast<size_t>(c)].Path == session().gitSelectedPath()) {
       current = static_cast<int>(k);
       break;
     }
@@ -143,13 +144,13 @@ void WorkbenchPart::selectFirstGitRow() {
   for (size_t i = 0; i < gitRows.size(); ++i) {
     if (!gitRows[i].file()) continue;
     gitSelected = static_cast<int>(i);
-    session().gitSelectedPath = gitRows[i].Path;
+    session().selectPath(gitRows[i].Path);
     gitDiffStaged = gitRows[i].Staged;
     loadGitDiff();
     return;
   }
   gitSelected = -1;
-  session().gitSelectedPath.clear();
+  session().selectPath({});
   gitDiff = {};
 }
 
@@ -169,12 +170,12 @@ void WorkbenchPart::reselectGitPath(const std::string& path, bool staged) {
     return;
   }
   gitSelected = either;
-  session().gitSelectedPath = gitRows[static_cast<size_t>(either)].Path;
+  session().selectPath(gitRows[static_cast<size_t>(either)].Path);
   gitDiffStaged = gitRows[static_cast<size_t>(either)].Staged;
 }
 
 void WorkbenchPart::relayoutChanges() {
-  const std::string path = session().gitSelectedPath;
+  const std::string path = session().gitSelectedPath();
   const bool staged = gitDiffStaged;
   syncGitRows();
   reselectGitPath(path, staged);

@@ -17,9 +17,9 @@ namespace L = locales;
 
 bool selectedConflicted(const WorkbenchPart& part) {
   const SessionPart& s = part.session();
-  if (!s.gitStatus || s.gitSelectedPath.empty()) return false;
+  if (!s.gitStatus || s.gitSelectedPath().empty()) return false;
   return std::ranges::any_of(s.gitStatus->Changes, [&s](const model::Change& c) {
-    return c.Conflict && c.Path == s.gitSelectedPath;
+    return c.Conflict && c.Path == s.gitSelectedPath();
   });
 }
 
@@ -31,7 +31,7 @@ void WorkbenchPart::loadConflictGlance() {
     clearConflictGlance();
     return;
   }
-  const std::string path = s.gitSelectedPath;
+  const std::string path = s.gitSelectedPath();
   // Another file starts blank; the same file keeps its blocks until the new read lands.
   if (gitConflict.path != path) gitConflict = {};
   gitConflictLoading = true;
@@ -79,7 +79,7 @@ bool WorkbenchPart::conflictBinary(std::string_view path) const {
 
 ConflictBodyView conflictBodyView(const WorkbenchPart& part) {
   ConflictBodyView v;
-  const std::string& path = part.session().gitSelectedPath;
+  const std::string& path = part.session().gitSelectedPath();
   const ConflictGlance& g = part.gitConflict;
   if (g.path != path) {
     if (part.gitConflictFailed || !part.gitConflictLoading) {

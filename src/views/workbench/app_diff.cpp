@@ -44,12 +44,12 @@ void saveDiffOptions(WorkbenchPart& part) {
 void WorkbenchPart::loadGitDiff() {
   loadConflictGlance();
   gitDiffOwed = false;
-  if (session().RepoRoot().empty() || session().gitSelectedPath.empty() ||
+  if (session().RepoRoot().empty() || session().gitSelectedPath().empty() ||
       !session().services.Diff())
     return;
   model::DiffRequest req;
   req.RepoID = session().gitRepo->ID;
-  req.Path = session().gitSelectedPath;
+  req.Path = session().gitSelectedPath();
   req.Staged = gitDiffStaged;
   req.Context = -1;  // the diffContext setting
   req.NoTruncate = gitDiffLoadAll;
@@ -133,7 +133,7 @@ void WorkbenchPart::loadFullDiff() {
 bool WorkbenchPart::handleStaleDiff(const base::Err& err) {
   if (!apperr::Is(err, apperr::codes::GitStale)) return false;
   session().reportError(err);
-  gitDiffStaleFile = diffFileKey(session().gitSelectedPath, gitDiffStaged);
+  gitDiffStaleFile = diffFileKey(session().gitSelectedPath(), gitDiffStaged);
   gitDiffLoadAll = false;
   loadGitDiff();
   return true;

@@ -9,7 +9,7 @@
 namespace larkspire::views {
 
 void WorkbenchPart::openDiffFind() {
-  if (session().gitSelectedPath.empty()) return;
+  if (session().gitSelectedPath().empty()) return;
   gitDiffFindOpen = true;
   gitDiffFindAt = 0;
   gitDiffFindReveal = true;

@@ -30,7 +30,7 @@ bool discardShown(const SessionPart& app, const std::string& id) {
 // A success clears the banner unless it must outlive successes; the banner
 // of an earlier batch gives way too.
 void clearAfterDiscard(SessionPart& app) {
-  if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
+  if (app.errorBanner().GitBatchBanner || !app.keepsErrorBanner()) app.clearError();
 }
 
 const hunkCollapseMap* discardCollapsed(const WorkbenchPart& part) {
@@ -41,8 +41,8 @@ const hunkCollapseMap* discardCollapsed(const WorkbenchPart& part) {
 // its unstaged side shown and a service.
 bool diffDiscardReady(const WorkbenchPart& part) {
   const SessionPart& s = part.session();
-  return !s.RepoRoot().empty() && s.gitRepo && !s.gitSelectedPath.empty() && !part.gitDiffStaged &&
-         s.services.Discards();
+  return !s.RepoRoot().empty() && s.gitRepo && !s.gitSelectedPath().empty() &&
+         !part.gitDiffStaged && s.services.Discards();
 }
 
 // The completion of a hunk, line or plan discard of repository id.
@@ -154,7 +154,7 @@ void WorkbenchPart::discardSelectedChanges() {
   }
   if (!session().gitStatus) return;
   for (const model::Change& c : session().gitStatus->Changes) {
-    if (c.Path != session().gitSelectedPath) continue;
+    if (c.Path != session().gitSelectedPath()) continue;
     if (!c.Conflict) requestDiscard(c.Path);
     return;
   }
@@ -265,7 +265,7 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
 void WorkbenchPart::discardHunk(int hunk) {
   if (!diffDiscardReady(*this) || hunk < 0 || refuseDiffPicks()) return;
   const std::string id = session().gitRepo->ID;
-  const std::string path = session().gitSelectedPath;
+  const std::string path = session().gitSelectedPath();
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.discard-hunk", TaskKind::Normal,
@@ -289,7 +289,7 @@ void WorkbenchPart::discardLine(int hunk, int line) {
 void WorkbenchPart::discardLinesGrouped(std::vector<stageHunkOp> groups) {
   if (!diffDiscardReady(*this) || groups.empty() || refuseDiffPicks()) return;
   const std::string id = session().gitRepo->ID;
-  const std::string path = session().gitSelectedPath;
+  const std::string path = session().gitSelectedPath();
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.discard-lines", TaskKind::Normal,
@@ -340,7 +340,7 @@ void WorkbenchPart::discardDiffChosenRows() {
   }
   if (refuseDiffPicks()) return;
   const std::string id = session().gitRepo->ID;
-  const std::string path = session().gitSelectedPath;
+  const std::string path = session().gitSelectedPath();
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.discard-plan", TaskKind::Normal,

@@ -125,7 +125,7 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
 }
 
 ImageDiffBody WorkbenchPart::imageDiffBody() const {
-  if (!isImagePath(session().gitSelectedPath)) return ImageDiffBody::Binary;
+  if (!isImagePath(session().gitSelectedPath())) return ImageDiffBody::Binary;
   if (gitImageLoading) return ImageDiffBody::Loading;
   if (gitImageTooLarge) return ImageDiffBody::TooLarge;
   if (gitImageFailed || (!gitImageOld && !gitImageNew)) return ImageDiffBody::Binary;
@@ -161,18 +161,18 @@ void WorkbenchPart::copyGitImage(const std::string& bytes) {
 // ---- Markdown preview ----------------------------------------------------------
 
 bool WorkbenchPart::gitMarkdownActive() const {
-  return !gitMarkdownPath.empty() && gitMarkdownPath == session().gitSelectedPath &&
+  return !gitMarkdownPath.empty() && gitMarkdownPath == session().gitSelectedPath() &&
          gitMarkdownStaged == gitDiffStaged;
 }
 
 void WorkbenchPart::toggleGitMarkdownPreview() {
-  if (!isMarkdownPath(session().gitSelectedPath)) return;
+  if (!isMarkdownPath(session().gitSelectedPath())) return;
   if (gitMarkdownActive()) {
     closeGitMarkdownPreview();
     session().refresh();
     return;
   }
-  gitMarkdownPath = session().gitSelectedPath;
+  gitMarkdownPath = session().gitSelectedPath();
   gitMarkdownStaged = gitDiffStaged;
   gitMarkdown = {};
   gitMarkdownFailed = false;
@@ -233,7 +233,7 @@ MarkdownBody WorkbenchPart::markdownBody() const {
 }
 
 bool WorkbenchPart::claimGitMarkdownOwner() {
-  std::string key = session().gitSelectedPath;
+  std::string key = session().gitSelectedPath();
   key.push_back('\0');
   key.append(gitDiffStaged ? "true" : "false");
   if (key == gitMarkdownOwner) return false;
@@ -248,7 +248,7 @@ MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
     root =
         session().gitRepo->GitRoot.empty() ? session().gitRepo->Root : session().gitRepo->GitRoot;
   }
-  return [files = session().services.Files, id, root, doc = session().gitSelectedPath,
+  return [files = session().services.Files, id, root, doc = session().gitSelectedPath(),
           cache = gitMarkdownImages, decode = session().imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     const std::optional<std::string> rel = markdownImagePath(doc, ref);

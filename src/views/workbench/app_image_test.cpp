@@ -46,7 +46,7 @@ class ImagePreviewTest : public GitPartTest<WorkbenchPart, registerWorkbench> {
 
   const std::string& id() const { return app_->gitRepo->ID; }
   void loadImage(const std::string& path, bool staged) {
-    app_->gitSelectedPath = path;
+    app_->selectPath(path);
     app_->loadGitImage(id(), path, staged);
   }
 
@@ -157,7 +157,7 @@ TEST_F(ImagePreviewTest, BodyStates) {
   }
 
   // A service failure: the binary body, nothing in the banner.
-  app_->gitSelectedPath = "logo.png";
+  app_->selectPath("logo.png");
   app_->loadGitImage("/no/such/repository", "logo.png", false);
   host_.Drain();
   EXPECT_TRUE(app_->gitImageFailed);
@@ -165,7 +165,7 @@ TEST_F(ImagePreviewTest, BodyStates) {
   EXPECT_EQ(app_->errorMsg(), "");
 
   // Another binary file is never an image, whatever was loaded.
-  app_->gitSelectedPath = "data.bin";
+  app_->selectPath("data.bin");
   EXPECT_EQ(app_->imageDiffBody(), ImageDiffBody::Binary);
 }
 
@@ -243,7 +243,7 @@ TEST_F(ImagePreviewTest, ImagesLoadOnlyFromInsideTheRepository) {
   fs::create_symlink(outside, repo_.Path("docs/img/out.png"));
   fs::create_symlink(scratch_.Path(), repo_.Path("docs/img/outdir"));
   fs::create_symlink("a.png", repo_.Path("docs/img/in.png"));
-  app_->gitSelectedPath = "docs/guide.md";
+  app_->selectPath("docs/guide.md");
   const MarkdownImageLoader load = app_->gitMarkdownImageLoader();
 
   struct Case {
@@ -271,7 +271,7 @@ class MarkdownPreviewTest : public ImagePreviewTest {
  protected:
   MarkdownPreviewTest() {
     repo_.CommitFile("docs/guide.md", "# Guide\r\ntext\r\n", "doc");
-    app_->gitSelectedPath = "docs/guide.md";
+    app_->selectPath("docs/guide.md");
   }
 };
 
@@ -286,9 +286,9 @@ TEST_F(MarkdownPreviewTest, ToggleOpensLoadsAndCloses) {
   EXPECT_TRUE(app_->gitMarkdown.CRLF);
 
   // Another file shows its diff; coming back shows the kept preview.
-  app_->gitSelectedPath = "logo.png";
+  app_->selectPath("logo.png");
   EXPECT_FALSE(app_->gitMarkdownActive());
-  app_->gitSelectedPath = "docs/guide.md";
+  app_->selectPath("docs/guide.md");
   EXPECT_TRUE(app_->gitMarkdownActive());
   EXPECT_EQ(app_->markdownBody(), MarkdownBody::Document);
 
@@ -305,7 +305,7 @@ TEST_F(MarkdownPreviewTest, ToggleOpensLoadsAndCloses) {
   EXPECT_TRUE(app_->gitMarkdownPath.empty());
 
   // Not a Markdown file: nothing opens.
-  app_->gitSelectedPath = "logo.png";
+  app_->selectPath("logo.png");
   app_->toggleGitMarkdownPreview();
   EXPECT_TRUE(app_->gitMarkdownPath.empty());
 }
@@ -333,7 +333,7 @@ TEST_F(MarkdownPreviewTest, ADeletedFileIsReadFromHead) {
 }
 
 TEST_F(MarkdownPreviewTest, AFileThatExistsNowhereFails) {
-  app_->gitSelectedPath = "docs/none.md";
+  app_->selectPath("docs/none.md");
   app_->toggleGitMarkdownPreview();
   host_.Drain();
   EXPECT_EQ(app_->markdownBody(), MarkdownBody::Failed);
@@ -366,7 +366,7 @@ class RealFilesMarkdownTest : public GitPartTest<WorkbenchPart, registerWorkbenc
     app_ = newOnePart(&host_, registerWorkbench, config::Default(), services);
     host_.Drain();
     open(repo_.Root());
-    app_->gitSelectedPath = "README.md";
+    app_->selectPath("README.md");
   }
 
   testing::TempRepo repo_;

@@ -42,7 +42,7 @@ float WorkbenchPart::displayedQueueWidth(const workbenchRoom& room) const {
 
 void WorkbenchPart::setQueueWidth(bool save, float width, const workbenchRoom& room) {
   workbenchWidth = queueWidthIn(width, room);
-  if (!save || session().settings.Git.QueueWidth == workbenchWidth) return;
+  if (!save || session().settings().Git.QueueWidth == workbenchWidth) return;
   session().updateSettings([w = workbenchWidth](config::Settings& s) {
     s.Git.QueueWidth = w;
     return base::Err();

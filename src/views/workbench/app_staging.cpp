@@ -37,7 +37,7 @@ bool stillShown(const SessionPart& app, const std::string& id) {
 // A success clears the banner unless it must outlive successes; the banner
 // of an earlier batch gives way too, its outcome stays for "Details".
 void clearAfterSuccess(SessionPart& app) {
-  if (app.gitBatchBanner || !app.keepsErrorBanner()) app.clearError();
+  if (app.errorBanner().GitBatchBanner || !app.keepsErrorBanner()) app.clearError();
 }
 
 // The path of a change and the source of its rename, as the list shows it.
@@ -76,7 +76,7 @@ void finishStage(WorkbenchPart& part, const std::string& id, const std::string& 
                  });
   }
   s.repoWritten({.index = true});
-  if (s.gitSelectedPath == path) part.loadGitDiffBesideStatus();
+  if (s.gitSelectedPath() == path) part.loadGitDiffBesideStatus();
 }
 
 const hunkCollapseMap* collapsedHunks(const WorkbenchPart& part) {
@@ -294,14 +294,14 @@ void WorkbenchPart::stageDiffSelection() {
 }
 
 void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
-  if (session().RepoRoot().empty() || session().gitSelectedPath.empty() ||
+  if (session().RepoRoot().empty() || session().gitSelectedPath().empty() ||
       !session().services.Staging()) {
     return;
   }
   if (refuseDiffPicks()) return;
   model::StageRequest req;
   req.RepoID = session().gitRepo->ID;
-  req.Path = session().gitSelectedPath;
+  req.Path = session().gitSelectedPath();
   req.Hunk = hunk;
   req.Lines = std::move(lines);
   req.Unstage = gitDiffStaged;
@@ -318,14 +318,14 @@ void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
 
 void WorkbenchPart::stageDiffChosenRows() {
   const std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
-  if (plan.empty() || session().RepoRoot().empty() || session().gitSelectedPath.empty() ||
+  if (plan.empty() || session().RepoRoot().empty() || session().gitSelectedPath().empty() ||
       !session().services.Staging()) {
     return;
   }
   if (refuseDiffPicks()) return;
   model::StagePlanRequest req;
   req.RepoID = session().gitRepo->ID;
-  req.Path = session().gitSelectedPath;
+  req.Path = session().gitSelectedPath();
   req.Ops = toDiffOps(plan);
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;

@@ -20,7 +20,7 @@ namespace L = locales;
 // unstaged side shown and a service.
 bool stashReady(const WorkbenchPart& part) {
   const SessionPart& s = part.session();
-  return s.gitRepo && !s.gitSelectedPath.empty() && !part.gitDiffStaged && s.services.Stashes();
+  return s.gitRepo && !s.gitSelectedPath().empty() && !part.gitDiffStaged && s.services.Stashes();
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ void WorkbenchPart::stashSelectedHunks() {
     session().refresh();
     return;
   }
-  requestStashSelection(session().gitSelectedPath, toDiffOps(plan));
+  requestStashSelection(session().gitSelectedPath(), toDiffOps(plan));
 }
 
 void WorkbenchPart::stashHunk(int hunk) {
@@ -43,7 +43,7 @@ void WorkbenchPart::stashHunk(int hunk) {
     return;
   }
   if (hunk < 0 || !stashReady(*this)) return;
-  requestStashSelection(session().gitSelectedPath, {model::DiffOp{hunk, {}}});
+  requestStashSelection(session().gitSelectedPath(), {model::DiffOp{hunk, {}}});
 }
 
 void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<model::DiffOp> ops) {

@@ -56,7 +56,7 @@ void WorkbenchPart::applyWorktree(model::Worktree wt, preparedChangeRows rows,
 }
 
 void WorkbenchPart::applyShownStatus(preparedChangeRows rows, std::optional<uint64_t> diffsBefore) {
-  const std::string remembered = session().gitSelectedPath;
+  const std::string remembered = session().gitSelectedPath();
   std::shared_ptr<const std::vector<model::Change>> changes = std::move(rows.changes);
   syncGitRows(std::move(rows));
 
@@ -77,14 +77,14 @@ void WorkbenchPart::applyShownStatus(preparedChangeRows rows, std::optional<uint
   if (pick < 0) {
     gitDiffOwed = false;
     releaseHeldDiff(false);
-    session().gitSelectedPath.clear();
+    session().selectPath({});
     gitDiff = {};
     clearConflictGlance();
   } else {
-    session().gitSelectedPath = gitRows[static_cast<size_t>(pick)].Path;
+    session().selectPath(gitRows[static_cast<size_t>(pick)].Path);
     gitDiffStaged = gitRows[static_cast<size_t>(pick)].Staged;
     const bool loadedSince = diffsBefore && gitDiffStarts > *diffsBefore &&
-                             gitDiffStartedPath == session().gitSelectedPath &&
+                             gitDiffStartedPath == session().gitSelectedPath() &&
                              gitDiffStartedStaged == gitDiffStaged;
     if (loadedSince) {
       releaseHeldDiff(true);
@@ -107,7 +107,7 @@ void WorkbenchPart::loadOwedChanges() {
   if (gitCountsOwed) scheduleChangeStats();
   if (!gitDiffOwed) return;
   gitDiffOwed = false;
-  if (!session().gitSelectedPath.empty()) loadGitDiff();
+  if (!session().gitSelectedPath().empty()) loadGitDiff();
 }
 
 void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes) {
@@ -159,7 +159,7 @@ void WorkbenchPart::restoreSelectedChange() {
   if (!session().gitStatus) return;
   for (const auto& c : session().gitStatus->Changes) {
     if (c.Path != path) continue;
-    session().gitSelectedPath = path;
+    session().selectPath(path);
     gitDiffStaged = c.Staged;
     if (changesShown()) {
       loadGitDiff();

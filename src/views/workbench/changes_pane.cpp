@@ -272,8 +272,8 @@ queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
       f.text.append(formatRelativeTime(s.lastFetchAt, now));
     }
   }
-  f.details = s.gitBatchOutcome &&
-              (!s.gitBatchOutcome->Failed.empty() || !s.gitBatchOutcome->Skipped.empty());
+  f.details = s.gitBatchOutcome() &&
+              (!s.gitBatchOutcome()->Failed.empty() || !s.gitBatchOutcome()->Skipped.empty());
   f.fetch = shown;
   return f;
 }
@@ -288,7 +288,7 @@ ViewerBody viewerBody(const WorkbenchPart& part) {
     return ViewerBody::OtherTab;
   }
   const bool listsChanges = s.gitStatus && !s.gitStatus->Changes.empty();
-  if (s.gitSelectedPath.empty()) {
+  if (s.gitSelectedPath().empty()) {
     if (s.gitStatusWait || (s.gitStatusStale && !listsChanges)) return ViewerBody::Loading;
     return listsChanges ? ViewerBody::SelectFile : ViewerBody::Clean;
   }

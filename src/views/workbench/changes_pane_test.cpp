@@ -288,14 +288,14 @@ TEST(ChangesSearch, SelectsTheFirstMatchingFileAndClearingTheFirstOfAll) {
   showChanges(*app, {fileChange("a.txt", false, true), fileChange("b/readme.md", false, true),
                      fileChange("c.txt", false, true)});
   app->setGitSearch("README");
-  EXPECT_EQ(app->gitSelectedPath, "b/readme.md");
+  EXPECT_EQ(app->gitSelectedPath(), "b/readme.md");
   ASSERT_GE(app->gitSelected, 0);
   EXPECT_EQ(app->gitRows[static_cast<size_t>(app->gitSelected)].Path, "b/readme.md");
   app->setGitSearch("zzz");
   EXPECT_EQ(app->gitSelected, -1);
-  EXPECT_TRUE(app->gitSelectedPath.empty());
+  EXPECT_TRUE(app->gitSelectedPath().empty());
   app->setGitSearch("");
-  EXPECT_EQ(app->gitSelectedPath, "a.txt");
+  EXPECT_EQ(app->gitSelectedPath(), "a.txt");
   EXPECT_EQ(app->gitRows.size(), 4u);
 }
 
@@ -308,7 +308,7 @@ TEST(ChangesSearch, ChoosingARowClosesOnlyTheNarrowDrawer) {
     app->compactLayout = compact;
     app->queueOpen = true;
     app->chooseGitRow(rowOf(*app, "1:b.txt"));
-    EXPECT_EQ(app->gitSelectedPath, "b.txt");
+    EXPECT_EQ(app->gitSelectedPath(), "b.txt");
     EXPECT_EQ(app->queueOpen, !compact);
   }
 }

@@ -229,9 +229,9 @@ commitBarView commitBar(const WorkbenchPart& part, const base::Time& now) {
     v.commitHint = L::WorkbenchCommitDone(s.lastCommit().Files, s.lastCommit().Short);
     soonest(hintLeft(s.lastCommitAt(), now));
   }
-  if (hintShown(s.gitSnapshotAt, now)) {
-    v.recovery = recoveryHint(s.gitLastSnapshot, s.gitUndoEarlier.size());
-    soonest(hintLeft(s.gitSnapshotAt, now));
+  if (hintShown(s.gitSnapshotAt(), now)) {
+    v.recovery = recoveryHint(s.gitLastSnapshot(), s.gitUndoEarlier().size());
+    soonest(hintLeft(s.gitSnapshotAt(), now));
   }
 
   v.commitLabel = L::WorkbenchCommit();

@@ -175,8 +175,9 @@ TEST_F(CommitBarTest, CommitIsEnabledOnlyWhenEverythingHolds) {
 TEST_F(CommitBarTest, HintsLastSixtySecondsInTheirRepository) {
   const base::Time at = base::Time::FromUnix(1'700'000'000, 0);
   app->noteCommit({"abcdef0123", "abcdef0", "Fix", 3}, "/r", at);
-  app->gitLastSnapshot.Action = "reset-hard";
-  app->gitSnapshotAt = at.Add(std::chrono::seconds(30));
+  model::Snapshot reset;
+  reset.Action = "reset-hard";
+  app->replaceUndoTarget({reset}, at.Add(std::chrono::seconds(30)));
 
   commitBarView v = commitBar(*app, at.Add(std::chrono::seconds(59)));
   EXPECT_EQ(v.commitHint, L::WorkbenchCommitDone(3, "abcdef0"));
@@ -190,9 +191,9 @@ TEST_F(CommitBarTest, HintsLastSixtySecondsInTheirRepository) {
 
   // The notice of the snapshot goes with its hint.
   app->restoreSnapshotNotice(at.Add(std::chrono::seconds(89)));
-  EXPECT_EQ(app->gitLastSnapshot.Action, "reset-hard");
+  EXPECT_EQ(app->gitLastSnapshot().Action, "reset-hard");
   app->restoreSnapshotNotice(at.Add(std::chrono::seconds(91)));
-  EXPECT_EQ(app->gitLastSnapshot.Action, "");
+  EXPECT_EQ(app->gitLastSnapshot().Action, "");
   EXPECT_FALSE(commitBar(*app, at.Add(std::chrono::seconds(91))).recovery);
 
   app->noteCommit(app->lastCommit(), "/elsewhere", at);

@@ -13,7 +13,7 @@ DiffBodyCase diffBodyCase(const WorkbenchPart& part) {
   if (part.gitMarkdownActive()) return DiffBodyCase::Preview;
   // A reload of the file and side on screen keeps them there until it lands.
   const bool reloadingShown = !part.gitDiff.Empty() &&
-                              part.gitDiffShownPath == part.session().gitSelectedPath &&
+                              part.gitDiffShownPath == part.session().gitSelectedPath() &&
                               part.gitDiffShownStaged == part.gitDiffStaged;
   if (part.gitDiffLoading && !reloadingShown) return DiffBodyCase::Loading;
   if (part.gitSelectedConflicted()) return DiffBodyCase::Conflict;
@@ -62,7 +62,7 @@ std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line)
     if (chosen) discard = [&part]() { part.discardDiffChosenRows(); };
     menu.push_back(entry(L::WorkbenchDiscardLine(), std::move(discard)));
     std::function<void()> stash = [&part, hunk, line]() {
-      part.requestStashSelection(part.session().gitSelectedPath, {model::DiffOp{hunk, {line}}});
+      part.requestStashSelection(part.session().gitSelectedPath(), {model::DiffOp{hunk, {line}}});
     };
     if (chosen) {
       stash = [&part]() { part.session().requests.ask(workbench::StashSelectedHunks{}); };

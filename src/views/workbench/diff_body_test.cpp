@@ -45,7 +45,7 @@ TEST(DiffBodyCaseTest, FirstMatchingCaseWins) {
   for (const Case& c : cases) {
     FakeHost host;
     auto app = newOnePart(&host, registerWorkbench);
-    app->gitSelectedPath = "a.txt";
+    app->selectPath("a.txt");
     if (c.preview) app->gitMarkdownPath = "a.txt";
     app->gitDiffLoading = c.loading;
     model::Worktree wt;

@@ -92,7 +92,7 @@ class DiffFindAppTest : public ::testing::Test {
     h2.Header = "@@ -9 +9 @@";
     h2.Lines = {diffLine(' ', "NEEDLE ctx")};
     d.Hunks = {h1, h2};
-    app_->gitSelectedPath = "a.txt";
+    app_->selectPath("a.txt");
     app_->gitDiff = d;
     app_->setGitDiffRows(buildDiffRowRefs(nullptr, d));
   }
@@ -142,10 +142,10 @@ TEST_F(DiffFindAppTest, TheCacheKeyDecidesWhenToRecompute) {
 
 TEST_F(DiffFindAppTest, SteppingWrapsAroundAndTheCurrentMatchIsClamped) {
   app_->closeDiffFind();
-  app_->gitSelectedPath.clear();
+  app_->selectPath({});
   app_->openDiffFind();
   EXPECT_FALSE(app_->gitDiffFindOpen) << "no file selected";
-  app_->gitSelectedPath = "a.txt";
+  app_->selectPath("a.txt");
   app_->openDiffFind();
   ASSERT_TRUE(app_->gitDiffFindOpen);
   app_->setDiffFindQuery("needle");

@@ -16,9 +16,9 @@ namespace {
 namespace L = locales;
 
 const model::Change* selectedChange(const WorkbenchPart& part) {
-  if (!part.session().gitStatus || part.session().gitSelectedPath.empty()) return nullptr;
+  if (!part.session().gitStatus || part.session().gitSelectedPath().empty()) return nullptr;
   for (const model::Change& c : part.session().gitStatus->Changes) {
-    if (c.Path == part.session().gitSelectedPath) return &c;
+    if (c.Path == part.session().gitSelectedPath()) return &c;
   }
   return nullptr;
 }
@@ -56,8 +56,8 @@ diffStageButtonView diffStageButton(const WorkbenchPart& part) {
 
 diffFileBarView diffFileBar(const WorkbenchPart& part) {
   diffFileBarView v;
-  v.path = part.session().gitSelectedPath;
-  auto [dir, name] = changePathParts(part.session().gitSelectedPath);
+  v.path = part.session().gitSelectedPath();
+  auto [dir, name] = changePathParts(part.session().gitSelectedPath());
   if (!dir.empty()) {
     const std::string shortened = shortenChangeDir(dir);
     v.dir = shortened.empty() ? std::string() : shortened + "/";
@@ -66,7 +66,7 @@ diffFileBarView diffFileBar(const WorkbenchPart& part) {
   v.split = part.gitDiffSplit;
   v.wrap = part.session().gitDiffWrap;
   v.ignoreWS = part.gitDiffIgnoreWS;
-  v.markdown = isMarkdownPath(part.session().gitSelectedPath);
+  v.markdown = isMarkdownPath(part.session().gitSelectedPath());
   v.markdownRendered = v.markdown && part.gitMarkdownActive();
   v.stashSelection =
       !part.gitDiffStaged && !part.gitDiffChosen.empty() && !selectedChangeConflicted(part);
@@ -109,7 +109,7 @@ bool canCopyDiff(const WorkbenchPart& part) {
 }
 
 std::vector<MenuItem> diffMoreActions(WorkbenchPart& part) {
-  const std::string path = part.session().gitSelectedPath;
+  const std::string path = part.session().gitSelectedPath();
   const bool ai = !part.session().aiBusy;
   return {
       actionItem(L::WorkbenchCopyPath(), true, [&part, path]() { part.copyGitPath(path); }),
@@ -126,7 +126,7 @@ std::vector<MenuItem> diffMoreActions(WorkbenchPart& part) {
 }
 
 std::vector<MenuItem> conflictMoreActions(WorkbenchPart& part) {
-  const std::string path = part.session().gitSelectedPath;
+  const std::string path = part.session().gitSelectedPath();
   return {
       actionItem(L::WorkbenchOpenExternal(), true,
                  [&part, path]() { part.openGitPathExternal(path); }),

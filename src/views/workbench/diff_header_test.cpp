@@ -37,7 +37,7 @@ model::Change change(std::string path, bool conflict, std::string letter = "M") 
 class DiffHeaderTest : public ::testing::Test {
  protected:
   DiffHeaderTest() : app_(newOnePart(&host_, registerWorkbench)) {
-    app_->gitSelectedPath = "src/ui/main.cpp";
+    app_->selectPath("src/ui/main.cpp");
     app_->gitDiff = textDiff();
     app_->setGitDiffRows(buildDiffRowRefs(nullptr, app_->gitDiff));
     app_->gitStatus = model::Worktree{};

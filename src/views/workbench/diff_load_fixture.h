@@ -38,7 +38,7 @@ class DiffLoadTestOn : public Base {
 
   // Shows path's unstaged diff and lets the load finish.
   void show(const std::string& path) {
-    app_->gitSelectedPath = path;
+    app_->selectPath(path);
     app_->gitDiffStaged = false;
     app_->loadGitDiff();
     host_.Drain();

@@ -24,9 +24,9 @@ using testing::CountOf;
 class DiffLoadTest : public DiffLoadTestOn<GitPartTest<WorkbenchPart, registerWorkbench>> {};
 
 TEST_F(DiffLoadTest, OnlyTheLatestLoadApplies) {
-  app_->gitSelectedPath = "a.txt";
+  app_->selectPath("a.txt");
   app_->loadGitDiff();
-  app_->gitSelectedPath = "b.txt";
+  app_->selectPath("b.txt");
   app_->loadGitDiff();
   EXPECT_TRUE(app_->gitDiffLoading);
   host_.Drain();
@@ -44,7 +44,7 @@ TEST_F(DiffLoadTest, OnlyTheLatestLoadApplies) {
   app_->gitRepo->ID = "/no/such/repository";
   app_->loadGitDiff();  // which would fail
   app_->gitRepo->ID = shown;
-  app_->gitSelectedPath = "a.txt";
+  app_->selectPath("a.txt");
   app_->loadGitDiff();
   EXPECT_TRUE(app_->gitDiffLoading);
   host_.Drain();

@@ -37,19 +37,19 @@ class DiscardTestOn : public Base {
   // The commit bar's undo, run to its end.
   void undo() {
     ASSERT_TRUE(commitBar(*app_, base::Time::Now()).recovery) << "no undo notice";
-    const model::Snapshot snapshot = app_->gitLastSnapshot;
+    const model::Snapshot snapshot = app_->gitLastSnapshot();
     ASSERT_TRUE(app_->requests.ask(recovery::RestoreLastSnapshot{}));
     host_.Drain();
     EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     // named as the recovery list names it, never by its stored message
     EXPECT_EQ(app_->toastMsg(), locales::WorkbenchRestored(recoverySnapshotLabel(snapshot)));
     EXPECT_EQ(app_->toastMsg().find("larkspire:"), std::string::npos) << app_->toastMsg();
-    EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+    EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
     EXPECT_FALSE(commitBar(*app_, base::Time::Now()).recovery);
   }
 
   void show(const std::string& path, bool split = false) {
-    app_->gitSelectedPath = path;
+    app_->selectPath(path);
     app_->gitDiffStaged = false;
     app_->gitDiffSplit = split;
     app_->loadGitDiff();

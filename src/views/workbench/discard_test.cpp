@@ -119,10 +119,10 @@ TEST(UndoNotice, ShownForSixtySecondsAndForgottenAfter) {
   // at exactly 60 s the notice is gone but the target is kept
   app->restoreSnapshotNotice(at.Add(std::chrono::seconds(60)));
   EXPECT_FALSE(commitBar(*app, at.Add(std::chrono::seconds(60))).recovery);
-  EXPECT_EQ(app->gitLastSnapshot.ID, "1");
+  EXPECT_EQ(app->gitLastSnapshot().ID, "1");
   app->restoreSnapshotNotice(at.Add(std::chrono::milliseconds(60001)));
-  EXPECT_TRUE(app->gitLastSnapshot.ID.empty());
-  EXPECT_TRUE(app->gitSnapshotAt.IsZero());
+  EXPECT_TRUE(app->gitLastSnapshot().ID.empty());
+  EXPECT_TRUE(app->gitSnapshotAt().IsZero());
 }
 
 // ---- choosing what to discard -----------------------------------------------
@@ -256,10 +256,10 @@ TEST(RequestDiscard, TheListKeyAndDiscardUnstagedLeaveConflictsOut) {
   app->gitStatus = wt;
 
   // the list key on a selected conflict opens nothing
-  app->gitSelectedPath = "c";
+  app->selectPath("c");
   app->discardSelectedChanges();
   EXPECT_FALSE(app->confirmOpen());
-  app->gitSelectedPath = "b";
+  app->selectPath("b");
   app->discardSelectedChanges();
   EXPECT_TRUE(app->confirmOpen());
   ASSERT_TRUE(app->confirming<workbench::ConfirmDiscard>());
@@ -407,7 +407,7 @@ TEST_F(DiscardTest, AStagedDiffDiscardsNothingAndAChangedFileIsRefusedAsStale) {
   host_.Drain();
   EXPECT_EQ(app_->errorCode(), "git_stale");
   EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(10, {{2, "two"}, {9, "nine"}}));
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 }
 
 TEST_F(DiscardTest, APathWithBlanksIsDiscardedAsItIsNamed) {
@@ -430,7 +430,7 @@ TEST_F(DiscardTest, ASkippedSingleFileGivesTheBatchToastAndNoTarget) {
   app_->discardFiles({"a.txt"});  // nothing to discard: skipped
   host_.Drain();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchBatchResult("0", "0", "1"));
-  EXPECT_TRUE(app_->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 }
 
 }  // namespace

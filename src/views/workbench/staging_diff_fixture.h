@@ -18,7 +18,7 @@ class StageDiffTestOn : public Base {
 
   // Shows path's diff on one side and lets the load finish.
   void show(const std::string& path, bool staged, bool split = false) {
-    app_->gitSelectedPath = path;
+    app_->selectPath(path);
     app_->gitDiffStaged = staged;
     app_->gitDiffSplit = split;
     app_->loadGitDiff();

@@ -118,9 +118,9 @@ TEST_F(StageFilesTest, ChosenRowsUnstageFirstThenStageInOneTask) {
   EXPECT_TRUE(app_->gitChosen.empty());
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchBatchResult("3", "0", "0")) << "both passes counted";
   EXPECT_EQ(app_->toastType(), "success");
-  ASSERT_TRUE(app_->gitBatchOutcome);
-  EXPECT_EQ(app_->gitBatchOutcome->Action, "unstage") << "the first pass names it";
-  EXPECT_EQ(app_->gitBatchOutcome->Succeeded,
+  ASSERT_TRUE(app_->gitBatchOutcome());
+  EXPECT_EQ(app_->gitBatchOutcome()->Action, "unstage") << "the first pass names it";
+  EXPECT_EQ(app_->gitBatchOutcome()->Succeeded,
             (std::vector<std::string>{"s.txt", "n.txt", "u.txt"}));
 }
 
@@ -204,8 +204,8 @@ TEST(ReportBatchTest, AToastForAnyPathAndTheBannerForAFailure) {
     auto app = newOnePart(&host, registerWorkbench);
     app->reportBatch(c.outcome);
     EXPECT_EQ(app->toastMsg(), c.toast);
-    EXPECT_EQ(app->gitBatchOutcome.has_value(), !c.toast.empty());
-    EXPECT_EQ(app->gitBatchBanner, c.banner);
+    EXPECT_EQ(app->gitBatchOutcome().has_value(), !c.toast.empty());
+    EXPECT_EQ(app->errorBanner().GitBatchBanner, c.banner);
     EXPECT_EQ(app->errorMsg(), c.banner ? c.toast : "");
     EXPECT_TRUE(app->errorCode().empty());
     if (c.toast.empty()) continue;
@@ -213,7 +213,7 @@ TEST(ReportBatchTest, AToastForAnyPathAndTheBannerForAFailure) {
     EXPECT_EQ(app->toastActionLabel(), L::WorkbenchBatchDetails());
     ASSERT_TRUE(app->toastAction());
     app->toastAction()();
-    EXPECT_TRUE(app->gitBatchOpen);
+    EXPECT_TRUE(app->gitBatchOpen());
   }
 }
 

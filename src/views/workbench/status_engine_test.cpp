@@ -126,16 +126,16 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
       static_cast<int>(std::find_if(app_->gitRows.begin(), app_->gitRows.end(),
                                     [](const workbenchRow& r) { return r.Path == "b.txt"; }) -
                        app_->gitRows.begin()));
-  EXPECT_EQ(app_->gitSelectedPath, "b.txt");
+  EXPECT_EQ(app_->gitSelectedPath(), "b.txt");
   app_->refreshGit();
   host_.Drain();
-  EXPECT_EQ(app_->gitSelectedPath, "b.txt");
+  EXPECT_EQ(app_->gitSelectedPath(), "b.txt");
 
   // Gone: the first file row (a.txt, its staged row first).
   repo_.Git({"checkout", "--", "b.txt"});
   app_->refreshGit();
   host_.Drain();
-  EXPECT_EQ(app_->gitSelectedPath, "a.txt");
+  EXPECT_EQ(app_->gitSelectedPath(), "a.txt");
   EXPECT_TRUE(app_->gitDiffStaged);
 
   // A file on both sides stays on the side it was shown: after staging part
@@ -148,7 +148,7 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
     app_->selectGitRow(static_cast<int>(row - app_->gitRows.begin()));
     app_->refreshGit();
     host_.Drain();
-    EXPECT_EQ(app_->gitSelectedPath, "a.txt");
+    EXPECT_EQ(app_->gitSelectedPath(), "a.txt");
     EXPECT_EQ(app_->gitDiffStaged, staged);
   }
 
@@ -158,7 +158,7 @@ TEST_F(StatusEngineTest, TheSelectionFollowsItsFileAcrossRefreshes) {
   app_->refreshGit();
   host_.Drain();
   EXPECT_EQ(app_->gitSelected, -1);
-  EXPECT_TRUE(app_->gitSelectedPath.empty());
+  EXPECT_TRUE(app_->gitSelectedPath().empty());
   EXPECT_TRUE(app_->gitDiff.Path.empty());
 }
 

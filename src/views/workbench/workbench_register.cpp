@@ -131,7 +131,7 @@ void registerWorkbench(WorkbenchPart& part) {
       // conflict tools, its conflict is not thrown away from here.
       auto& c =
           t.add(paletteGroup::Git, locales::WorkbenchDiscard(), PaletteIcon::Trash, [&part, &s] {
-            const std::string path = s.gitSelectedPath;
+            const std::string path = s.gitSelectedPath();
             if (path.empty()) return;
             if (s.gitStatus) {
               for (const model::Change& ch : s.gitStatus->Changes) {
@@ -140,7 +140,7 @@ void registerWorkbench(WorkbenchPart& part) {
             }
             part.requestDiscard(path);
           });
-      if (s.gitSelectedPath.empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
+      if (s.gitSelectedPath().empty()) PaletteTable::refuse(c, locales::WorkbenchSelectFile());
     }
     {
       auto& c = t.add(
@@ -180,7 +180,7 @@ void registerWorkbench(WorkbenchPart& part) {
   // The banner: a diff that failed to load, a commit a hook stopped (retried,
   // or made without the hooks) and a lock left behind.
   s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
-                         [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath.empty(); },
+                         [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath().empty(); },
                          [&part] { part.loadGitDiff(); }});
   s.bannerRows.add(260, {kHookRetryAction, &locales::WorkbenchHookRetry,
                          [&s] { return s.errorCode() == "git_hook"; },
@@ -267,7 +267,7 @@ void registerWorkbench(WorkbenchPart& part) {
       [&part](const workbench::RebuildChangeRows&) { part.syncGitRows(); });
   // The settings were reset: the queue column takes their width.
   s.requests.handle<workbench::SettingsReset>([&part, &s](const workbench::SettingsReset&) {
-    part.workbenchWidth = queueWidthFromSettings(s.settings);
+    part.workbenchWidth = queueWidthFromSettings(s.settings());
   });
   // A changed file's diff asked from another screen: the Changes tab with the
   // file selected on its side.
@@ -276,7 +276,7 @@ void registerWorkbench(WorkbenchPart& part) {
     part.gitDiffStaged = r.staged;
     part.syncGitRows();
     part.reselectGitPath(r.path, r.staged);
-    if (s.gitSelectedPath == r.path) part.loadGitDiff();
+    if (s.gitSelectedPath() == r.path) part.loadGitDiff();
     s.refresh();
   });
   // The Changes tab shows: what a status applied while it was hidden owes it.

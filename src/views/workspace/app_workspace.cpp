@@ -59,7 +59,7 @@ std::vector<std::string> WorkspacePart::workspaceCatalogPaths() const {
       out.push_back(root);
     }
   }
-  for (const auto& r : s.gitRecent) {
+  for (const auto& r : s.gitRecent()) {
     if (out.size() >= kWorkspaceRepos) return out;
     take(r.Path);
   }
@@ -90,17 +90,17 @@ void WorkspacePart::onWorkspaceTabChange(int tab) {
   workspaceTab = tab < 0 || tab > 2 ? 0 : tab;
   switch (workspaceTab) {
     case 1:
-      stopWorkspaceLoad(s.workspaceCancel);
-      stopWorkspaceLoad(s.workspaceCodeCancel);
+      stopWorkspaceLoad(workspaceCancel);
+      stopWorkspaceLoad(workspaceCodeCancel);
       if (!workspaceActivityLoading() && !workspaceActivityLoaded) loadWorkspaceActivity();
       break;
     case 2:
-      stopWorkspaceLoad(s.workspaceCancel);
-      stopWorkspaceLoad(s.workspaceActivityCancel);
+      stopWorkspaceLoad(workspaceCancel);
+      stopWorkspaceLoad(workspaceActivityCancel);
       break;
     default:
-      stopWorkspaceLoad(s.workspaceActivityCancel);
-      stopWorkspaceLoad(s.workspaceCodeCancel);
+      stopWorkspaceLoad(workspaceActivityCancel);
+      stopWorkspaceLoad(workspaceCodeCancel);
       if (!workspaceLoading() && !workspaceLoaded) loadWorkspaceOverview();
       break;
   }
@@ -130,7 +130,7 @@ void WorkspacePart::loadWorkspaceOverview() {
       },
       [this, key](base::Result<std::vector<model::WorkspaceRepo>> rows) {
         SessionPart& s = session();
-        s.workspaceCancel = nullptr;
+        workspaceCancel = nullptr;
         workspaceLoaded = true;
         if (rows) {
           workspaceRows = std::move(*rows);
@@ -146,7 +146,7 @@ void WorkspacePart::loadWorkspaceOverview() {
   // What the window calls when it leaves the page or another tab shows: the
   // read stops, and the page reads again when it is shown.
   if (workspaceOverviewLoad.running()) {
-    s.workspaceCancel = [this] {
+    workspaceCancel = [this] {
       workspaceOverviewLoad.cancel();
       workspaceLoaded = false;
     };

@@ -34,7 +34,7 @@ void WorkspacePart::loadWorkspaceActivity() {
       },
       [this, key](base::Result<model::WorkspaceActivity> got) {
         SessionPart& s = session();
-        s.workspaceActivityCancel = nullptr;
+        workspaceActivityCancel = nullptr;
         workspaceActivityLoaded = true;
         if (got) {
           workspaceActivity = std::move(*got);
@@ -50,7 +50,7 @@ void WorkspacePart::loadWorkspaceActivity() {
   // Leaving the page or the tab stops the read; the tab reads again when
   // shown.
   if (workspaceActivityLoad.running()) {
-    s.workspaceActivityCancel = [this] {
+    workspaceActivityCancel = [this] {
       workspaceActivityLoad.cancel();
       workspaceActivityLoaded = false;
     };

@@ -61,7 +61,7 @@ void WorkspacePart::startWorkspaceCodeSearch() {
       },
       [this](base::Result<model::WorkspaceCodeSearch> got) {
         SessionPart& s = session();
-        s.workspaceCodeCancel = nullptr;
+        workspaceCodeCancel = nullptr;
         if (got) {
           workspaceCode = std::move(*got);
           workspaceCodeErr.clear();
@@ -72,7 +72,7 @@ void WorkspacePart::startWorkspaceCodeSearch() {
         s.refresh();
       });
   if (workspaceCodeLoad.running()) {
-    s.workspaceCodeCancel = [this] { workspaceCodeLoad.cancel(); };
+    workspaceCodeCancel = [this] { workspaceCodeLoad.cancel(); };
   }
   s.refresh();
 }

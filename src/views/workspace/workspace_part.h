@@ -146,6 +146,10 @@ struct workspaceCodeTarget {
 
 struct WorkspaceState {
   int workspaceTab = 0;  // 0 Overview, 1 Activity, 2 Code
+  // The page's loads, stopped when the window leaves "/workspace".
+  CancelFunc workspaceCancel;
+  CancelFunc workspaceActivityCancel;
+  CancelFunc workspaceCodeCancel;
 
   // overview
   std::vector<model::WorkspaceRepo> workspaceRows;  // in load order

@@ -14,6 +14,7 @@
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
 #include "views/files/requests.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 #include "views/workspace/confirms.h"
 #include "views/workspace/workspace_fixture.h"
@@ -38,10 +39,10 @@ TEST(WorkspaceSet, OpenThenRecentThenVisibleCatalogueByteForByte) {
   model::Repo open;
   open.ID = open.Root = "/src/App";
   a.gitRepo = open;
-  a.gitRecent = {{"/src/App/", "App", "", {}},    // the open one again
-                 {"  /src/app ", "app", "", {}},  // another folder: case counts
-                 {"", "", "", {}},
-                 {"/w/./b", "b", "", {}}};
+  a.keepRecent({{"/src/App/", "App", "", {}},    // the open one again
+                {"  /src/app ", "app", "", {}},  // another folder: case counts
+                {"", "", "", {}},
+                {"/w/./b", "b", "", {}}});
   a.projSnap.Repos = {{.Path = "/w/b"}, {.Path = "/h/x"}, {.Path = "/w/c"}};
   a.projSnap.Hidden = {"/h"};
   EXPECT_EQ(a.workspaceCatalogPaths(),
@@ -51,7 +52,8 @@ TEST(WorkspaceSet, OpenThenRecentThenVisibleCatalogueByteForByte) {
 TEST(WorkspaceSet, ThirtyPlacesFilledInOrder) {
   Fixture f;
   auto& a = *f.app;
-  for (int i = 0; i < 20; ++i) a.gitRecent.push_back({"/r/" + std::to_string(i), "", "", {}});
+  for (int i = 0; i < 20; ++i)
+    FrameworkFixture::recent(a).push_back({"/r/" + std::to_string(i), "", "", {}});
   for (int i = 0; i < 1000; ++i) a.projSnap.Repos.push_back({.Path = "/c/" + std::to_string(i)});
   const auto set = a.workspaceCatalogPaths();
   ASSERT_EQ(set.size(), 30u);
@@ -118,7 +120,7 @@ TEST(WorkspaceRows, ChipsLabelsAndErrorTexts) {
 TEST(WorkspaceOverview, LoadStoresRowsAndTheFailureKeepsThem) {
   Fixture f;
   auto& a = *f.app;
-  a.gitRecent = {{"/r/a", "", "", {}}, {"/r/b", "", "", {}}};
+  a.keepRecent({{"/r/a", "", "", {}}, {"/r/b", "", "", {}}});
   f.ws->rows = {repo("/r/a"), repo("/r/b")};
   a.prepareWorkspacePage();  // the Overview tab loads on its first draw
   EXPECT_TRUE(a.workspaceLoading());
@@ -142,7 +144,7 @@ TEST(WorkspaceOverview, LoadStoresRowsAndTheFailureKeepsThem) {
 TEST(WorkspaceOverview, StaleAfterFiveMinutesOrAnotherSet) {
   Fixture f;
   auto& a = *f.app;
-  a.gitRecent = {{"/r/a", "", "", {}}};
+  a.keepRecent({{"/r/a", "", "", {}}});
   EXPECT_FALSE(a.workspaceIsStale());  // never loaded
   a.loadWorkspaceOverview();
   f.host.Drain();
@@ -152,7 +154,7 @@ TEST(WorkspaceOverview, StaleAfterFiveMinutesOrAnotherSet) {
   f.now = f.now.Add(std::chrono::seconds(1));
   EXPECT_TRUE(a.workspaceIsStale());
   f.now = a.workspaceAt;
-  a.gitRecent.push_back({"/r/b", "", "", {}});
+  FrameworkFixture::recent(a).push_back({"/r/b", "", "", {}});
   EXPECT_TRUE(a.workspaceIsStale());
   EXPECT_EQ(f.ws->calls().size(), 1u);  // staleness never loads
 }
@@ -160,7 +162,7 @@ TEST(WorkspaceOverview, StaleAfterFiveMinutesOrAnotherSet) {
 TEST(WorkspaceTabs, SwitchingCancelsTheOtherLoadsAndReloadsOnReturn) {
   Fixture f(FakeHost::Run::Threads);
   auto& a = *f.app;
-  a.gitRecent = {{"/r/a", "", "", {}}};
+  a.keepRecent({{"/r/a", "", "", {}}});
   f.ws->block = true;
   a.prepareWorkspacePage();
   ASSERT_TRUE(a.workspaceCancel);
@@ -189,7 +191,7 @@ TEST(WorkspaceTabs, SwitchingCancelsTheOtherLoadsAndReloadsOnReturn) {
 TEST(WorkspaceActivity, EachEditReloadsAndOnlyTheLastResultShows) {
   Fixture f;
   auto& a = *f.app;
-  a.gitRecent = {{"/r/a", "", "", {}}};
+  a.keepRecent({{"/r/a", "", "", {}}});
   f.ws->activity = [](std::string_view q) {
     model::WorkspaceActivity out;
     out.Commits.push_back({.RepoPath = "/r/a", .Hash = std::string(q)});
@@ -297,7 +299,7 @@ TEST(WorkspaceJumps, CodeMatchOpensItsFileAgainstTheSearchedFolder) {
 TEST(WorkspaceCode, ShortQueryRefusedAndANewerSearchWins) {
   Fixture f;
   auto& a = *f.app;
-  a.gitRecent = {{"/r/a", "", "", {}}};
+  a.keepRecent({{"/r/a", "", "", {}}});
   a.workspaceCodeQuery = " x ";
   a.startWorkspaceCodeSearch();
   EXPECT_FALSE(a.workspaceCodeSearched);

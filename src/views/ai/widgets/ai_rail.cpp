@@ -405,7 +405,7 @@ void AIRail::sync() {
     label(*analyze_, "\u2726 " + L::WorkbenchAIAnalyze());
     analyze_->setAllowed(configured && session_.gitStatus && session_.gitStatus->Staged > 0);
     label(*explain_, L::WorkbenchAIExplain());
-    explain_->setAllowed(configured && !session_.gitSelectedPath.empty());
+    explain_->setAllowed(configured && !session_.gitSelectedPath().empty());
     label(*review_, L::WorkbenchBranchReview());
     review_->setAllowed(session_.requests.has<branchreview::Open>());
     notConfigured_->setVisible(!configured);

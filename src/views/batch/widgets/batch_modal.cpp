@@ -242,7 +242,7 @@ int BatchModal::wrapCells() const {
 void BatchModal::sync() {
   setWindowTitle(qs(L::WorkbenchBatchDetailsTitle()));
   static const model::BatchOutcome none;
-  const model::BatchOutcome& o = session_.gitBatchOutcome ? *session_.gitBatchOutcome : none;
+  const model::BatchOutcome& o = session_.gitBatchOutcome() ? *session_.gitBatchOutcome() : none;
   chip(BatchTone::Success)->set(qs(L::WorkbenchBatchDoneLabel()), o.Succeeded.size());
   chip(BatchTone::Danger)->set(qs(L::WorkbenchBatchFailedLabel()), o.Failed.size());
   chip(BatchTone::Warning)->set(qs(L::WorkbenchBatchSkippedLabel()), o.Skipped.size());
@@ -251,9 +251,9 @@ void BatchModal::sync() {
   // keeps the scroll position and the selection.
   std::string locale = locales::CurrentLocale();
   const int cells = wrapCells();
-  if (builtRevision_ != session_.gitBatchRevision || builtLocale_ != locale ||
+  if (builtRevision_ != session_.gitBatchRevision() || builtLocale_ != locale ||
       builtCells_ != cells) {
-    builtRevision_ = session_.gitBatchRevision;
+    builtRevision_ = session_.gitBatchRevision();
     builtLocale_ = std::move(locale);
     builtCells_ = cells;
     model_->reset([&] { rows_ = batchRows(batchSections(o), cells); });

@@ -10,6 +10,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/batch/batch_part.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/painted_text.h"
@@ -30,10 +31,9 @@ class BatchModalTest : public PartTest<BatchPart, registerBatch, QtAppTest> {
   BatchModalTest() { registerBatchModal(dialogs_.dialogs(), *app_); }
 
   BatchModal* show(model::BatchOutcome outcome) {
-    app_->settings.Motion = "off";
-    app_->gitBatchOutcome = std::move(outcome);
-    ++app_->gitBatchRevision;
-    app_->gitBatchOpen = true;
+    FrameworkFixture::settings(*app_).Motion = "off";
+    FrameworkFixture::putBatchOutcome(*app_, std::move(outcome));
+    app_->openBatchDetails();
     dialogs_.pump();
     return dynamic_cast<BatchModal*>(dialogs_.find<QWidget>("batchModal"));
   }
@@ -95,7 +95,7 @@ TEST_F(BatchModalTest, ShowsFailuresAndSkipsGroupedWithTheLockRetry) {
   // Close clears the flag.
   QTest::mouseClick(modal->findChild<QPushButton*>("batchClose"), Qt::LeftButton);
   dialogs_.pump();
-  EXPECT_FALSE(app_->gitBatchOpen);
+  EXPECT_FALSE(app_->gitBatchOpen());
 }
 
 TEST_F(BatchModalTest, RetryReadsRetryFailedWithoutLocksAndIsAbsentWithoutFailures) {

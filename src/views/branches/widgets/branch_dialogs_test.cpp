@@ -16,6 +16,7 @@
 #include "views/branches/branches_part.h"
 #include "views/branches/widgets/branches_pane.h"
 #include "views/framework/dialogs.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/qt_app_fixture.h"
@@ -63,7 +64,7 @@ TEST_F(MergePreviewTest, EveryConflictingFileCanBeReached) {
     if (!c.longName.empty()) paths.back() = c.longName;
     clashOver(clash, paths);
     ASSERT_NO_FATAL_FAILURE(openRepoWindow(clash.Root()));
-    app_->settings.Motion = "off";
+    FrameworkFixture::settings(*app_).Motion = "off";
     app_->previewMerge("clash");
     pump();
     ASSERT_EQ(app_->mergePreview.Conflicts.size(), paths.size());

@@ -116,7 +116,7 @@ TEST_F(BranchReviewModalTest, MovedRefsCheckTheShownReviewAgain) {
   pump();
   EXPECT_FALSE(app_->branchReviewChecking());
   EXPECT_TRUE(stale->isVisible());
-  EXPECT_EQ(app_->handedToast.Message, locales::WorkbenchBranchReviewStaleToast());
+  EXPECT_EQ(app_->handedToast().Message, locales::WorkbenchBranchReviewStaleToast());
 
   // Back where it was reviewed: fresh again, without asking.
   repo.Git({"reset", "-q", "--hard", reviewed});

@@ -120,7 +120,7 @@ TEST_F(ChromeWidgets, LanguageChoiceSetsTheLanguage) {
   menu->actions()[2]->trigger();
   menu->hide();
   EXPECT_EQ(host_.setLocales, (std::vector<std::string>{"zh-Hans"}));
-  EXPECT_EQ(app_->settings.Language, "zh-Hans");
+  EXPECT_EQ(app_->settings().Language, "zh-Hans");
 }
 
 TEST_F(ChromeWidgets, ToolbarButtonsAndRepositoryActionsAreEnabled) {

@@ -89,11 +89,11 @@ class DialogWindow : public QWidget {
   // stacking order.
   virtual void sync() {
     for (const auto& syncWidget : followed_) syncWidget();
-    applyTheme(*this, fw_.settings.Theme, fw_.settings.Density);
+    applyTheme(*this, fw_.settings().Theme, fw_.settings().Density);
     fw_.settleConfirm();
     fw_.settlePrompts();
     order_ = stackDialogs(fw_, order_);
-    dialogs_->setAnimated(animated_ && fw_.settings.Motion != "off");
+    dialogs_->setAnimated(animated_ && fw_.settings().Motion != "off");
     dialogs_->raise();  // above the widgets a window adds
     dialogs_->sync(order_);
   }

@@ -13,6 +13,7 @@
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/framework/widgets/input_hold.h"
 #include "views/kit/dialog_stack.h"
@@ -34,7 +35,7 @@ std::string languageNow() {
 class PromptsViewTest : public PartTest<NoFeature, registerNoFeature, QtAppTest> {
  protected:
   void SetUp() override {
-    app_->settings.Motion = "off";
+    FrameworkFixture::settings(*app_).Motion = "off";
     view = std::make_unique<DialogWindow>(*app_);
     registerPrompts(view->dialogs());
     ASSERT_TRUE(view->showActive());

@@ -41,7 +41,7 @@ class CommitDetailPaneTest : public GitPartTest<HistoryPart, registerHistory, Qt
     auto* column = new QVBoxLayout(view.get());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new CommitDetailPane(*app_, view.get()));
-    applyTheme(*view, app_->settings.Theme, app_->settings.Density);
+    applyTheme(*view, app_->settings().Theme, app_->settings().Density);
     view->resize(640, 860);
     view->show();
     pump();

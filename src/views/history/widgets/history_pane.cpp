@@ -226,7 +226,7 @@ void HistoryPane::syncFilterBar() {
 }
 
 void HistoryPane::syncNotices() {
-  historyPaneShow(staleRow_, session_.gitHistoryStale);
+  historyPaneShow(staleRow_, part_.gitHistoryStale);
   const bool marked = !part_.gitCompareBase.empty();
   historyPaneShow(compareRow_, marked);
   if (marked) {

@@ -170,7 +170,7 @@ class QuickOpenModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    if (!session_.quickOpen) return;
+    if (!part_.quickOpen) return;
     setWindowTitle(qs(L::QuickOpenTitle()));
     query_->setPlaceholderText(qs(L::QuickOpenPlaceholder()));
     query_->setAccessibleName(qs(L::QuickOpenTitle()));

@@ -198,7 +198,7 @@ void RepoTabsSplitter::dragged(double, double offset) {
 }
 
 void RepoTabsSplitter::dragEnded(bool moved) {
-  if (moved && part_.session().settings.Git.RepoTabsHeight != part_.repoTabsHeight) {
+  if (moved && part_.session().settings().Git.RepoTabsHeight != part_.repoTabsHeight) {
     part_.setRepoTabsHeight(true, part_.repoTabsHeight);
   }
   acted();

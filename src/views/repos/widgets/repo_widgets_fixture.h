@@ -16,6 +16,7 @@
 
 #include "views/framework/fake_host.h"
 #include "views/framework/fake_services.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
@@ -54,7 +55,7 @@ class RepoScreensOn : public QtAppTest {
   void open(service::Services services, bool motion = true) {
     view.reset();  // it draws the old view state
     app = Window::make(&host, config::Default(), std::move(services));
-    if (!motion) app->settings.Motion = "off";
+    if (!motion) FrameworkFixture::settings(*app).Motion = "off";
     view = std::make_unique<View>(*app);
     view->resize(1300, 900);
     view->show();

@@ -63,13 +63,13 @@ TEST_F(RepoScreensTest, TheStripShowsWithTwoTabsInAnExpandedRailAndCollapsesToAS
   EXPECT_EQ(strip()->list()->maximumHeight(), 112) << "three rows of 36 with gaps of 2";
   click(strip()->collapseButton());
   view->sync();
-  EXPECT_TRUE(app->settings.Git.RepoTabsCollapsed);
+  EXPECT_TRUE(app->settings().Git.RepoTabsCollapsed);
   EXPECT_FALSE(strip()->list()->isVisible());
   EXPECT_EQ(strip()->summaryText().toStdString(),
             L::WorkbenchRepoTabsSummary(L::WorkbenchNoRepo(), "3"));
   click(strip()->summaryButton());
   view->sync();
-  EXPECT_FALSE(app->settings.Git.RepoTabsCollapsed);
+  EXPECT_FALSE(app->settings().Git.RepoTabsCollapsed);
   EXPECT_TRUE(strip()->list()->isVisible());
 }
 
@@ -124,14 +124,14 @@ TEST_F(RepoScreensTest, TheSplitterResizesTheListWithinTheHeightRuleAndSavesWhen
     app->openRepoTabs = {"/srv/a", "/srv/b", "/srv/c", "/srv/d", "/srv/e"};
     app->repoTabsHeight = c.from;
     view->sync();
-    const float before = app->settings.Git.RepoTabsHeight;
+    const float before = app->settings().Git.RepoTabsHeight;
     RepoTabsSplitter* splitter = strip()->splitter();
     ASSERT_TRUE(splitter->isVisible());
     splitter->setFocus();
     c.input(splitter);
     view->sync();
     EXPECT_EQ(app->repoTabsHeight, c.shown);
-    EXPECT_EQ(app->settings.Git.RepoTabsHeight, c.saved ? c.saved : before);
+    EXPECT_EQ(app->settings().Git.RepoTabsHeight, c.saved ? c.saved : before);
     EXPECT_EQ(strip()->list()->maximumHeight(), static_cast<int>(c.shown));
     EXPECT_FALSE(splitter->dragging());
   }
@@ -180,7 +180,7 @@ TEST_F(RepoScreensTest, OnboardingButtonsDismissForGoodWhileTheFrameOnlyCloses) 
     view->sync();
     EXPECT_FALSE(app->onboardingOpen);
     EXPECT_TRUE(view->dialogs().shown().empty());
-    EXPECT_EQ(app->settings.OnboardingDone, c.done);
+    EXPECT_EQ(app->settings().OnboardingDone, c.done);
     EXPECT_EQ(app->onboardingClosed, c.done);
     EXPECT_EQ(host.pickFolderTitles.size(), c.folderDialog ? 1u : 0u);
     app->MaybeShowOnboarding();

@@ -268,15 +268,15 @@ void WorkbenchWelcome::sync() {
   clone_->setLabel(qs(L::WorkbenchClone()));
 
   const bool rail = bool(part_.session().services.Projects);
-  const bool listed = !rail && !part_.session().gitRecent.empty();
+  const bool listed = !rail && !part_.session().gitRecent().empty();
   designWidth_ = rail ? 440 : 520;
 
   bodyBox_->setVisible(!listed);
   recentBox_->setVisible(listed);
   if (listed) {
     recentHeading_->setTextIfChanged(qs(L::WorkbenchRecent()));
-    if (shown_ != part_.session().gitRecent) {
-      shown_ = part_.session().gitRecent;
+    if (shown_ != part_.session().gitRecent()) {
+      shown_ = part_.session().gitRecent();
       rebuildRows();
     }
   } else {

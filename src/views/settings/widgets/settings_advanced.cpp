@@ -99,13 +99,13 @@ class LoggingPart : public SettingsPage {
     first->addWidget(level_);
     size_ = new SettingsSelectRow(Icon::Database, section_->card());
     size_->onChange([this](int index) {
-      part_.setLogMaxSizeMB(numberAt(logSizeChoices(session_.settings.Logging.MaxSizeMB), index));
+      part_.setLogMaxSizeMB(numberAt(logSizeChoices(session_.settings().Logging.MaxSizeMB), index));
       acted();
     });
     first->addWidget(size_);
     files_ = new SettingsSelectRow(Icon::File, section_->card());
     files_->onChange([this](int index) {
-      part_.setLogMaxFiles(numberAt(logFilesChoices(session_.settings.Logging.MaxFiles), index));
+      part_.setLogMaxFiles(numberAt(logFilesChoices(session_.settings().Logging.MaxFiles), index));
       acted();
     });
     first->addWidget(files_);
@@ -141,7 +141,7 @@ class LoggingPart : public SettingsPage {
   }
 
   void sync() override {
-    const config::LoggingSettings& logging = session_.settings.Logging;
+    const config::LoggingSettings& logging = session_.settings().Logging;
     section_->setTitle(qs(locales::SettingsLogging()));
     level_->setTitle(qs(locales::SettingsLogLevel()));
     const SettingsChoices levels = logLevelChoices();
@@ -158,7 +158,7 @@ class LoggingPart : public SettingsPage {
     pathCheck_->setLabel(qs(locales::SettingsPathCheck()));
     pathCheck_->setAllowed(!part_.pathBusy);
     count_->setTextIfChanged(
-        qs(locales::LogsCount(static_cast<int64_t>(session_.info.LogFiles.size()))));
+        qs(locales::LogsCount(static_cast<int64_t>(session_.info().LogFiles.size()))));
     result_->sync();
   }
 

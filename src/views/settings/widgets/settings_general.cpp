@@ -117,7 +117,7 @@ class GeneralPart : public SettingsPage {
     general_->setTitle(qs(locales::SettingsGeneral()));
     language_->setTitle(qs(locales::SettingsLanguage()));
     const SettingsChoices languages = part_.languageOptions();
-    language_->setChoices(languages.labels, languages.indexOf(session_.settings.Language));
+    language_->setChoices(languages.labels, languages.indexOf(session_.settings().Language));
     login_->setTitle(qs(locales::SettingsLaunchAtLogin()));
     login_->setDescription(qs(locales::SettingsLaunchAtLoginHint()));
     login_->setValue(part_.launchAtLogin);
@@ -126,7 +126,7 @@ class GeneralPart : public SettingsPage {
     shortcutOn_->setTitle(qs(locales::SettingsGlobalShortcut()));
     shortcutOn_->setDescription(
         qs(withSystemKeys(runningSystem(), locales::SettingsGlobalShortcutHint())));
-    shortcutOn_->setValue(session_.settings.General.GlobalShortcutEnabled);
+    shortcutOn_->setValue(session_.settings().General.GlobalShortcutEnabled);
     keyRow_->setTitle(qs(locales::SettingsShortcutKey()));
     // The field shows the draft; a draft replaced from outside (settings
     // applied again) replaces what was typed.
@@ -174,7 +174,7 @@ class AppearancePart : public SettingsPage {
     for (size_t i = 0; i < all.size(); ++i) {
       const SettingsChoices choices = all[i].choices();
       selects_[i]->setTitle(qs(all[i].title()));
-      selects_[i]->setChoices(choices.labels, choices.indexOf(session_.settings.*all[i].field));
+      selects_[i]->setChoices(choices.labels, choices.indexOf(session_.settings().*all[i].field));
     }
   }
 
@@ -239,9 +239,9 @@ class UpdatesPart : public SettingsPage {
     if (!session_.services.Updates) return;
     section_->setTitle(qs(locales::SettingsUpdates()));
     autoCheck_->setTitle(qs(locales::SettingsAutoCheck()));
-    autoCheck_->setValue(session_.settings.Updates.AutoCheck);
+    autoCheck_->setValue(session_.settings().Updates.AutoCheck);
     autoDownload_->setTitle(qs(locales::SettingsAutoDownload()));
-    autoDownload_->setValue(session_.settings.Updates.AutoDownload);
+    autoDownload_->setValue(session_.settings().Updates.AutoDownload);
     lastCheck_->setTitle(qs(locales::SettingsLastCheck()));
     lastCheck_->setDescription(qs(lastCheckText(session_.services.Updates->LastCheck())));
     checkNow_->setLabel(qs(locales::SettingsCheckNow()));

@@ -260,14 +260,14 @@ class GitPart : public SettingsPage {
 
     untrackedRow_->setTitle(qs(locales::SettingsGitShowUntracked()));
     untrackedRow_->setDescription(qs(locales::SettingsGitShowUntrackedHint()));
-    showCheck(untracked_, locales::WorkbenchShowUntracked(), session_.settings.Git.ShowUntracked);
+    showCheck(untracked_, locales::WorkbenchShowUntracked(), session_.settings().Git.ShowUntracked);
     stageAllRow_->setTitle(qs(locales::SettingsGitStageAllByDefault()));
     stageAllRow_->setDescription(qs(locales::SettingsGitStageAllByDefaultHint()));
-    showCheck(stageAll_, locales::WorkbenchStageAll(), session_.settings.Git.StageAllByDefault);
+    showCheck(stageAll_, locales::WorkbenchStageAll(), session_.settings().Git.StageAllByDefault);
 
     autoFetchRow_->setTitle(qs(locales::SettingsGitAutoFetch()));
     autoFetchRow_->setDescription(qs(locales::SettingsGitAutoFetchHint()));
-    kit::bindValue(autoFetch_, static_cast<int>(session_.settings.Git.AutoFetchMinutes));
+    kit::bindValue(autoFetch_, static_cast<int>(session_.settings().Git.AutoFetchMinutes));
     pushLargeRow_->setTitle(qs(locales::SettingsGitPushPreflight()));
     pushLargeRow_->setDescription(qs(locales::SettingsGitPushPreflightHint()));
     kit::bindValue(pushLarge_, static_cast<int>(part_.gitPushLargeFileMB));
@@ -404,7 +404,7 @@ class DefaultDiffPart : public SettingsPage {
     section_->setTitle(qs(locales::PrefsDefaultDiff()));
     layout_->setTitle(qs(locales::PrefsDefaultDiff()));
     layout_->setChoices({locales::WorkbenchDiffUnified(), locales::WorkbenchDiffSplit()},
-                        session_.settings.Git.DiffSplit ? 1 : 0);
+                        session_.settings().Git.DiffSplit ? 1 : 0);
     contextRow_->setTitle(qs(locales::SettingsGitDiffContext()));
     contextRow_->setDescription(qs(locales::SettingsGitDiffContextHint()));
     kit::bindValue(context_, static_cast<int>(part_.gitDiffContext));

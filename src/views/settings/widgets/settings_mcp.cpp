@@ -173,7 +173,7 @@ class MCPPart : public SettingsPage {
     enabled_->setTitle(qs(locales::SettingsMCPEnabled()));
     enabled_->setDescription(qs(locales::SettingsMCPEnabledHint()));
     // The saved setting, not the running state.
-    enabled_->setValue(session_.settings.MCP.Enabled);
+    enabled_->setValue(session_.settings().MCP.Enabled);
     portRow_->setTitle(qs(locales::SettingsMCPPort()));
     portRow_->setDescription(qs(locales::SettingsMCPPortHint()));
     kit::bindValue(port_, static_cast<int>(part_.mcpPortDraft));

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/settings/settings_fixture.h"
 #include "views/settings/widgets/settings_rows.h"
@@ -46,7 +47,7 @@ class MCPSectionWidgets : public QtAppTest {
     services.Settings = std::make_shared<FakeSettings>();
     services.MCP = std::move(mcp);
     app = newSettingsPart(&host, config::Default(), std::move(services));
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     app->Preferences();
     app->settingsTab = 3;
     view = std::make_unique<SettingsTab>(advancedParts(*app));
@@ -98,7 +99,7 @@ TEST_F(MCPSectionWidgets, TheSwitchStartsTheServerAndTheStatusFollows) {
   settle();
   EXPECT_EQ(mcp->starts, 1);
   EXPECT_FALSE(app->mcpBusy);
-  EXPECT_TRUE(app->settings.MCP.Enabled);
+  EXPECT_TRUE(app->settings().MCP.Enabled);
   EXPECT_TRUE(enabled->isChecked());
   EXPECT_TRUE(labelsText().contains(QString::fromStdString(locales::SettingsMCPStatusRunning())));
 }

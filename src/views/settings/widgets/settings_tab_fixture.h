@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/queued_call.h"
@@ -63,7 +64,7 @@ class SettingsGitOn : public QtAppTest {
   template <class MakeView>
   void show(MakeView makeView) {
     app = Window::make(&host);
-    app->settings.Motion = "off";
+    FrameworkFixture::settings(*app).Motion = "off";
     app->settingsTab = 1;
     view = makeView(*app);
     view->resize(780, 720);

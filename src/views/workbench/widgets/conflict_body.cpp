@@ -132,7 +132,7 @@ ConflictBody::ConflictBody(WorkbenchPart& part, QWidget* parent)
   kit::retranslate(*blocks_, &L::WorkbenchConflictBlocks,
                    [this](const QString& text) { blocks_->setLabel(text); });
   connect(blocks_, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(conflicts::OpenBlocks{session_.gitSelectedPath});
+    session_.requests.ask(conflicts::OpenBlocks{session_.gitSelectedPath()});
     acted();
   });
   threeWay_ = kit::secondaryButton(QString(), false, false, content);
@@ -140,7 +140,7 @@ ConflictBody::ConflictBody(WorkbenchPart& part, QWidget* parent)
   kit::retranslate(*threeWay_, &L::WorkbenchThreeWay,
                    [this](const QString& text) { threeWay_->setLabel(text); });
   connect(threeWay_, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(threeway::Open{session_.gitSelectedPath});
+    session_.requests.ask(threeway::Open{session_.gitSelectedPath()});
     acted();
   });
   open_ = kit::secondaryButton(QString(), false, false, content);
@@ -148,7 +148,7 @@ ConflictBody::ConflictBody(WorkbenchPart& part, QWidget* parent)
   kit::retranslate(*open_, &L::WorkbenchOpenExternal,
                    [this](const QString& text) { open_->setLabel(text); });
   connect(open_, &QPushButton::clicked, this, [this] {
-    part_.openGitPathExternal(session_.gitSelectedPath);
+    part_.openGitPathExternal(session_.gitSelectedPath());
     acted();
   });
   actions->addWidget(blocks_);

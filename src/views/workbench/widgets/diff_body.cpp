@@ -302,7 +302,7 @@ void DiffList::showLayout(bool split) {
 
 void DiffList::sync() {
   syncing_ = true;
-  const std::string file = session_.gitSelectedPath + '\0' + (part_.gitDiffStaged ? "1" : "0");
+  const std::string file = session_.gitSelectedPath() + '\0' + (part_.gitDiffStaged ? "1" : "0");
   const bool newFile = file != shownFile_;
   shownFile_ = file;
 

@@ -40,7 +40,7 @@ class DiffBodyTest : public RepoWorkbenchTest {
     ASSERT_GE(row, 0) << path << " is not listed";
     app->chooseGitRow(row);
     pump();
-    ASSERT_EQ(app->gitSelectedPath, path);
+    ASSERT_EQ(app->gitSelectedPath(), path);
     ASSERT_FALSE(app->gitDiffLoading);
   }
 
@@ -154,7 +154,7 @@ TEST_F(DiffBodyTest, TheHunkDiscardLinkAndTheDeleteKeyThrowAwayWhatTheyPoint) {
   QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, link.center());
   pump();
   EXPECT_EQ(repo.Read("a.txt"), lines("one", "20"));
-  EXPECT_EQ(app->gitLastSnapshot.Action, "discard-hunk");
+  EXPECT_EQ(app->gitLastSnapshot().Action, "discard-hunk");
 
   // Delete on the added line "one" throws that line away.
   int added = -1;

@@ -232,7 +232,7 @@ QWidget* DiffHeader::buildFileBar() {
   discard_ = tool(Icon::Trash, &L::WorkbenchDiscard, bar);
   discard_->setObjectName("diffDiscardButton");
   connect(discard_, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(workbench::DiscardFile{session_.gitSelectedPath});
+    session_.requests.ask(workbench::DiscardFile{session_.gitSelectedPath()});
     acted();
   });
   row->addWidget(discard_);
@@ -329,17 +329,17 @@ QWidget* DiffHeader::buildConflictBar() {
     setTip(*blocks, qs(L::WorkbenchConflictBlocks()));
   });
   connect(blocks, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(conflicts::OpenBlocks{session_.gitSelectedPath});
+    session_.requests.ask(conflicts::OpenBlocks{session_.gitSelectedPath()});
     acted();
   });
   auto* threeWay = tool(Icon::Split, &L::WorkbenchThreeWay, bar);
   connect(threeWay, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(threeway::Open{session_.gitSelectedPath});
+    session_.requests.ask(threeway::Open{session_.gitSelectedPath()});
     acted();
   });
   auto* copy = tool(Icon::Copy, &L::WorkbenchCopyPath, bar);
   connect(copy, &QPushButton::clicked, this, [this] {
-    part_.copyGitPath(session_.gitSelectedPath);
+    part_.copyGitPath(session_.gitSelectedPath());
     acted();
   });
   second->addWidget(blocks);
@@ -360,7 +360,7 @@ QWidget* DiffHeader::buildConflictBar() {
           std::max(QFontMetrics(b->font()).horizontalAdvance(text) + 16, b->sizeHint().width()));
     });
     connect(b, &QPushButton::clicked, this, [this, side] {
-      session_.requests.ask(conflicts::Resolve{session_.gitSelectedPath, side});
+      session_.requests.ask(conflicts::Resolve{session_.gitSelectedPath(), side});
       acted();
     });
     second->addWidget(b);
@@ -405,7 +405,6 @@ QWidget* DiffHeader::buildFailStrip() {
     output->setText(kit::actionText(text.toStdString()));
   });
   connect(output, &QPushButton::clicked, this, [this] {
-    session_.outputOpen = true;
     session_.requests.ask(gitconfig::ShowOutput{});
     acted();
   });

@@ -28,7 +28,7 @@ class DiffHeaderWidgetsTest : public PartTest<WorkbenchPart, registerWorkbench, 
     h.Lines = {diffLine('-', "one match"), diffLine('+', "two Match"),
                diffLine(' ', "three MATCH")};
     d.Hunks = {h};
-    app_->gitSelectedPath = d.Path;
+    app_->selectPath(d.Path);
     app_->gitDiff = d;
     app_->setGitDiffRows(buildDiffRowRefs(nullptr, d));
     header = std::make_unique<DiffHeader>(*app_);
@@ -70,7 +70,7 @@ TEST_F(DiffHeaderWidgetsTest, AMarkdownFileSwitchesBetweenItsDiffAndItsRendering
   kit::KitButton* button = header->markdownButton();
   EXPECT_TRUE(button->isHidden()) << "not for a text file";
 
-  app_->gitSelectedPath = "docs/README.md";
+  app_->selectPath("docs/README.md");
   header->sync();
   ASSERT_TRUE(button->isVisible());
   EXPECT_EQ(button->toolTip(), "Rendered");

@@ -54,7 +54,7 @@ TEST_F(HostileNamesTest, ChangeListAndDiffHeaderDrawTheNamesLiterally) {
       }
     }
     pump();
-    ASSERT_EQ(app->gitSelectedPath, f.name);
+    ASSERT_EQ(app->gitSelectedPath(), f.name);
     DiffHeader* header = workbench()->viewer()->header();
     EXPECT_EQ(header->nameLabel()->text(), f.drawn);
     const QStringList headerTexts = kit::paintedTexts(*header);

@@ -136,7 +136,7 @@ kit::EmptyState* ImageDiffPane::makeEmpty(const QString& title) {
   auto* open = kit::secondaryButton(qs(L::WorkbenchOpenExternal()), true, false, state);
   open->setObjectName("openExternal");
   connect(open, &QPushButton::clicked, this, [this] {
-    part_.openGitPathExternal(session_.gitSelectedPath);
+    part_.openGitPathExternal(session_.gitSelectedPath());
     acted();
   });
   state->actions()->addWidget(open);
@@ -211,7 +211,7 @@ ImageDiffPane::ImageDiffPane(WorkbenchPart& part, QWidget* parent)
   header->addWidget(copy_);
   open_ = kit::secondaryButton(QString(), false, false, view);
   connect(open_, &QPushButton::clicked, this, [this] {
-    part_.openGitPathExternal(session_.gitSelectedPath);
+    part_.openGitPathExternal(session_.gitSelectedPath());
     acted();
   });
   header->addWidget(open_);
@@ -266,7 +266,7 @@ void ImageDiffPane::sync() {
   const ImageDiffBody body = part_.imageDiffBody();
   const int page = static_cast<int>(body);
   if (pages_->currentIndex() != page) pages_->setCurrentIndex(page);
-  const QString path = qs(session_.gitSelectedPath);
+  const QString path = qs(session_.gitSelectedPath());
   switch (body) {
     case ImageDiffBody::Binary:
       binary_->setTitle(qs(L::WorkbenchBinary()));

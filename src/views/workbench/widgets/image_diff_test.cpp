@@ -63,7 +63,7 @@ class ImageDiffWidgetTest : public PartTest<WorkbenchPart, registerWorkbench, Qt
   ~ImageDiffWidgetTest() override { QThreadPool::globalInstance()->waitForDone(); }
 
   void showImages(const std::string& before, const std::string& after) {
-    app_->gitSelectedPath = "assets/logo.png";
+    app_->selectPath("assets/logo.png");
     app_->gitImageOld = decodeImage(before);
     app_->gitImageOldData = before;
     app_->gitImageNew = decodeImage(after);
@@ -150,7 +150,7 @@ TEST_F(ImageDiffWidgetTest, EmptyStatesNameThePath) {
     std::function<void(Record&)> set;
     ImageDiffBody body;
   } cases[] = {
-      {"binary", [](Record& a) { a.gitSelectedPath = "lib/data.bin"; }, ImageDiffBody::Binary},
+      {"binary", [](Record& a) { a.selectPath("lib/data.bin"); }, ImageDiffBody::Binary},
       {"loading", [](Record& a) { a.gitImageLoading = true; }, ImageDiffBody::Loading},
       {"too large", [](Record& a) { a.gitImageTooLarge = true; }, ImageDiffBody::TooLarge},
       {"failed", [](Record& a) { a.gitImageFailed = true; }, ImageDiffBody::Binary},
@@ -158,7 +158,7 @@ TEST_F(ImageDiffWidgetTest, EmptyStatesNameThePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app_->clearGitImage();
-    app_->gitSelectedPath = "assets/logo.png";
+    app_->selectPath("assets/logo.png");
     c.set(*app_);
     auto p = pane();
     EXPECT_EQ(p->pageIndex(), static_cast<int>(c.body));
@@ -169,7 +169,7 @@ TEST_F(ImageDiffWidgetTest, EmptyStatesNameThePath) {
       if (!open->isVisible()) continue;
       ++shown;
       auto* state = static_cast<kit::EmptyState*>(open->parentWidget());
-      EXPECT_EQ(state->messageLabel()->text(), QString::fromStdString(app_->gitSelectedPath));
+      EXPECT_EQ(state->messageLabel()->text(), QString::fromStdString(app_->gitSelectedPath()));
     }
     EXPECT_EQ(shown, 1);
   }
@@ -189,7 +189,8 @@ class MarkdownWidgetTest : public ImageDiffWidgetTest {
     model::Repo r;
     r.ID = r.Root = r.GitRoot = repo.Root();
     app_->gitRepo = r;
-    app_->gitSelectedPath = app_->gitMarkdownPath = "docs/guide.md";
+    app_->gitMarkdownPath = "docs/guide.md";
+    app_->selectPath("docs/guide.md");
     app_->gitMarkdown.Lines = {"# Guide", "![a](img/a.png) ![again](./img/a.png)",
                                "![link](img/link.png) ![up](../../secret.png)",
                                "[web](https://example.com/x) [file](file:///etc/passwd)",

@@ -235,7 +235,7 @@ void MarkdownPreviewPane::sync() {
   const MarkdownBody body = part_.markdownBody();
   const int page = static_cast<int>(body);
   if (pages_->currentIndex() != page) pages_->setCurrentIndex(page);
-  const QString path = qs(session_.gitSelectedPath);
+  const QString path = qs(session_.gitSelectedPath());
   switch (body) {
     case MarkdownBody::Loading:
       return;

@@ -173,7 +173,7 @@ QueueFooter::QueueFooter(WorkbenchPart& part, QWidget* parent)
   details->setFixedHeight(24);
   details->hide();
   connect(details, &QPushButton::clicked, this, [this] {
-    session_.gitBatchOpen = true;
+    session_.openBatchDetails();
     acted();
   });
   details_ = details;

@@ -57,17 +57,17 @@ SubmodulePointerBody::SubmodulePointerBody(WorkbenchPart& part, QWidget* parent)
   for (kit::KitButton* b : {update_, open_}) b->setFixedHeight(28);
   for (kit::KitButton* b : {update_, open_, copy_, reveal_}) row->addWidget(b);
   connect(update_, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(submodules::Update{session_.gitSelectedPath});
+    session_.requests.ask(submodules::Update{session_.gitSelectedPath()});
     sync();
   });
   connect(open_, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(submodules::OpenAsRepository{session_.gitSelectedPath});
+    session_.requests.ask(submodules::OpenAsRepository{session_.gitSelectedPath()});
   });
   connect(copy_, &QPushButton::clicked, this, [this] {
-    session_.requests.ask(submodules::CopyUpdateCommand{session_.gitSelectedPath});
+    session_.requests.ask(submodules::CopyUpdateCommand{session_.gitSelectedPath()});
   });
   connect(reveal_, &QPushButton::clicked, this,
-          [this] { part_.revealGitPath(session_.gitSelectedPath); });
+          [this] { part_.revealGitPath(session_.gitSelectedPath()); });
   col->addWidget(buttons_, 0, Qt::AlignHCenter);
   outer->addLayout(col);
   outer->addStretch(1);
@@ -80,7 +80,7 @@ void SubmodulePointerBody::sync() {
   label_->setTextIfChanged(kit::shownText(label));
   label_->setVisible(!label.empty());
   hint_->setTextIfChanged(qs(L::WorkbenchSubmoduleHint()));
-  buttons_->setVisible(!base::TrimSpace(session_.gitSelectedPath).empty());
+  buttons_->setVisible(!base::TrimSpace(session_.gitSelectedPath()).empty());
   update_->setLabel(qs(L::WorkbenchSubmoduleUpdate()));
   update_->setBusy(session_.submodulesBusy);
   open_->setLabel(qs(L::WorkbenchOpenSubmodule()));

@@ -39,7 +39,7 @@ class UndoNoticeOn : public Base {
     app->discardFiles({"a.txt"});
     pump();
     ASSERT_EQ(repo.Read("a.txt"), "a\n");
-    now_ = app->gitSnapshotAt;
+    now_ = app->gitSnapshotAt();
     view->sync();
   }
 

@@ -18,15 +18,15 @@ TEST_F(UndoNoticeTest, HidesAfterSixtySecondsOfTheClock) {
   view->sync();
   EXPECT_TRUE(bar()->recoveryHint()->isVisible());
 
-  now_ = app->gitSnapshotAt.Add(std::chrono::seconds(60));
+  now_ = app->gitSnapshotAt().Add(std::chrono::seconds(60));
   view->sync();
   EXPECT_FALSE(bar()->recoveryHint()->isVisible());
-  EXPECT_FALSE(app->gitLastSnapshot.ID.empty()) << "kept until past 60 s";
+  EXPECT_FALSE(app->gitLastSnapshot().ID.empty()) << "kept until past 60 s";
 
   now_ = now_.Add(std::chrono::milliseconds(1));
   view->sync();
   EXPECT_FALSE(bar()->recoveryHint()->isVisible());
-  EXPECT_TRUE(app->gitLastSnapshot.ID.empty());
+  EXPECT_TRUE(app->gitLastSnapshot().ID.empty());
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ void QueueSplitter::dragged(double delta, double) {
 
 void QueueSplitter::dragEnded(bool moved) {
   // The clamped width the drag ended at is what is saved.
-  if (moved && session_.settings.Git.QueueWidth != part_.workbenchWidth) {
+  if (moved && session_.settings().Git.QueueWidth != part_.workbenchWidth) {
     part_.setQueueWidth(true, part_.workbenchWidth, room_);
   }
   acted();
@@ -225,7 +225,7 @@ void ViewerCard::sync() {
   const DiffBodyCase body = diffBodyCase(part_);
   if (bodies_->currentIndex() != static_cast<int>(body))
     bodies_->setCurrentIndex(static_cast<int>(body));
-  const QString path = qs(session_.gitSelectedPath);
+  const QString path = qs(session_.gitSelectedPath());
   switch (body) {
     case DiffBodyCase::Preview:
       markdown_->sync();

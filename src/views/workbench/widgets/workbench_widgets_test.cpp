@@ -44,7 +44,7 @@ TEST_F(WorkbenchWidgetsTest, SelectionAndScrollSurviveARefreshOfALongList) {
     list()->setCurrentIndex(far);
     list()->scrollTo(far, QAbstractItemView::PositionAtCenter);
     pump();
-    const std::string path = app->gitSelectedPath;
+    const std::string path = app->gitSelectedPath();
     ASSERT_EQ(path, "src/file011999.txt");
     const int scroll = list()->verticalScrollBar()->value();
     ASSERT_GT(scroll, 0);
@@ -69,7 +69,7 @@ TEST_F(WorkbenchWidgetsTest, SelectionAndScrollSurviveARefreshOfALongList) {
                 app->gitRows[static_cast<size_t>(i)].key());
     }
     EXPECT_NE(list()->indexWidget(list()->model()->index(0, 0)), nullptr) << "no group header";
-    EXPECT_EQ(app->gitSelectedPath, path);
+    EXPECT_EQ(app->gitSelectedPath(), path);
     EXPECT_EQ(list()->currentIndex().row(), app->gitSelected);
     EXPECT_EQ(list()->currentIndex().data(kit::KeyRole).toString().toStdString(),
               app->gitRows[static_cast<size_t>(app->gitSelected)].key());
@@ -94,15 +94,15 @@ TEST_F(WorkbenchWidgetsTest, ArrowKeysMoveFromOneGroupToTheNextPassingItsHeader)
   list()->setFocus();
   list()->setCurrentIndex(list()->model()->index(2, 0));  // the last staged file
   pump();
-  ASSERT_EQ(app->gitSelectedPath, "src/file000001.txt");
+  ASSERT_EQ(app->gitSelectedPath(), "src/file000001.txt");
 
   QTest::keyClick(list(), Qt::Key_Down);
   pump();
-  EXPECT_EQ(app->gitSelectedPath, "src/file000002.txt");
+  EXPECT_EQ(app->gitSelectedPath(), "src/file000002.txt");
   EXPECT_FALSE(app->gitDiffStaged);
   QTest::keyClick(list(), Qt::Key_Up);
   pump();
-  EXPECT_EQ(app->gitSelectedPath, "src/file000001.txt");
+  EXPECT_EQ(app->gitSelectedPath(), "src/file000001.txt");
   EXPECT_TRUE(app->gitDiffStaged);
 }
 
@@ -118,11 +118,11 @@ TEST_F(WorkbenchWidgetsTest, TheSplitterResizesWithTheKeyboardAndResetsOnDoubleC
   QTest::keyClick(splitter, Qt::Key_Right);
   pump();
   EXPECT_EQ(workbench()->queueColumn()->width(), 316);
-  EXPECT_EQ(app->settings.Git.QueueWidth, 316);
+  EXPECT_EQ(app->settings().Git.QueueWidth, 316);
   QTest::mouseDClick(splitter, Qt::LeftButton, {}, splitter->rect().center());
   pump();
   EXPECT_EQ(workbench()->queueColumn()->width(), 300);
-  EXPECT_EQ(app->settings.Git.QueueWidth, 300);
+  EXPECT_EQ(app->settings().Git.QueueWidth, 300);
 
   // A drag far past the room: the column stops at 720 and only the end saves.
   const QPoint at = splitter->rect().center();
@@ -130,10 +130,10 @@ TEST_F(WorkbenchWidgetsTest, TheSplitterResizesWithTheKeyboardAndResetsOnDoubleC
   QTest::mouseMove(splitter, at + QPoint(600, 0));
   pump();
   EXPECT_EQ(workbench()->queueColumn()->width(), 720);
-  EXPECT_EQ(app->settings.Git.QueueWidth, 300) << "a drag does not save while it moves";
+  EXPECT_EQ(app->settings().Git.QueueWidth, 300) << "a drag does not save while it moves";
   QTest::mouseRelease(splitter, Qt::LeftButton, {}, at + QPoint(600, 0));
   pump();
-  EXPECT_EQ(app->settings.Git.QueueWidth, 720);
+  EXPECT_EQ(app->settings().Git.QueueWidth, 720);
 }
 
 }  // namespace

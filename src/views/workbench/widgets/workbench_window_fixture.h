@@ -39,7 +39,7 @@ class WorkbenchWindow : public QWidget {
       : part_(part), syncCall_(this, [this] { sync(); }) {
     // As the window does: pictures decode into QImages, the theme comes first.
     if (!part_.imageDecoder) part_.imageDecoder = qtImageDecoder();
-    applyTheme(*this, part_.settings.Theme, part_.settings.Density);
+    applyTheme(*this, part_.settings().Theme, part_.settings().Density);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     main_ = new WorkbenchMain(part_, this, this);
