@@ -94,16 +94,9 @@ void addConfirmRows(SessionPart& s) {
        []() { return L::WorkbenchStashSelectionAction(); }});
 }
 
-}  // namespace
-
-void registerWorkbench(WorkbenchPart& part) {
-  SessionPart& s = part.session();
-  bindRows(
-      part.gitChangeList, part.gitRows, part.gitSelected, &part.gitChosen,
-      [](const workbenchRow& r) { return r.key(); },
-      [](const workbenchRow& r) { return r.label(); });
-  // The palette: staging, discarding, committing, the refresh and the
-  // workbench's tabs.
+// The palette: staging, discarding, committing, the refresh and the
+// workbench's tabs.
+void addPaletteCommands(WorkbenchPart& part, SessionPart& s) {
   s.paletteSources.add(200, [&part, &s](PaletteTable& t) {
     if (!repoOpen(s)) return;
     const model::Worktree* st = s.gitStatus ? &*s.gitStatus : nullptr;
@@ -177,8 +170,11 @@ void registerWorkbench(WorkbenchPart& part) {
         paletteGroup::View, locales::WorkbenchFilesSearchCommand(), PaletteIcon::Search,
         [&s] { s.showWorkbenchTab(WorkbenchTab::Files); }, paletteKeys({"⌘", "⇧", "F"}));
   });
-  // The banner: a diff that failed to load, a commit a hook stopped (retried,
-  // or made without the hooks) and a lock left behind.
+}
+
+// The banner: a diff that failed to load, a commit a hook stopped (retried,
+// or made without the hooks) and a lock left behind.
+void addBannerRows(WorkbenchPart& part, SessionPart& s) {
   s.bannerRows.add(170, {kRefreshDiffAction, &locales::WorkbenchRefresh,
                          [&part, &s] { return part.gitDiffFailed && !s.gitSelectedPath().empty(); },
                          [&part] { part.loadGitDiff(); }});
@@ -194,8 +190,11 @@ void registerWorkbench(WorkbenchPart& part) {
   s.bannerRows.add(190, {kLockClearAction, &locales::WorkbenchLockClear,
                          [&s] { return repoOpen(s) && s.errorCode() == "git_locked"; },
                          [&part] { part.openLockRecovery(); }});
-  registerWorkbenchMemory(part);
-  // the repository's identity and the commit bar's caches are asked afresh
+}
+
+// The repository shown and closed: the commit box's owner, the change list
+// and the diff of the repository left.
+void followRepository(WorkbenchPart& part, SessionPart& s) {
   // A draft typed while a repository opened belongs to the repository the
   // open resolved (a folder inside it opens its top level).
   s.repoEvents.onShown([&part, &s](const std::string&) {
@@ -237,6 +236,12 @@ void registerWorkbench(WorkbenchPart& part) {
     part.clearConflictGlance();
     part.closeGitMarkdownPreview();
   });
+}
+
+// What the session and the other screens tell the changes, and what they ask
+// of them: the queue drawer, the change to reselect, a diff wanted, the
+// commit box's owner and message.
+void followOtherScreens(WorkbenchPart& part, SessionPart& s) {
   s.events.on<session::ChangeToReselect>(
       [&part](const session::ChangeToReselect& r) { part.restoreSelectedPath = r.path; });
   // A remembered repository shown again on its Changes tab selects the change
@@ -304,7 +309,11 @@ void registerWorkbench(WorkbenchPart& part) {
   s.requests.handle<workbench::AdjacentConflict>([&part](const workbench::AdjacentConflict& r) {
     part.selectAdjacentConflict(r.direction == workbench::Direction::Previous ? -1 : 1);
   });
-  addConfirmRows(s);
+}
+
+// The confirmations of a commit (without its hooks, with large files) and of
+// the lock files left behind.
+void addCommitAndLockActions(WorkbenchPart& part, SessionPart& s) {
   s.confirmActions.add<workbench::ConfirmSkipHooks>(
       [&part, &s](const workbench::ConfirmSkipHooks&) {
         // A fresh hook failure must show a fresh banner.
@@ -317,8 +326,10 @@ void registerWorkbench(WorkbenchPart& part) {
       [&part](const workbench::OpenLockRecovery&) { part.openLockRecovery(); });
   s.confirmActions.add<workbench::ConfirmClearGitLocks>(
       [&part](const workbench::ConfirmClearGitLocks&) { part.clearGitLocks(); });
+}
 
-  // discarding and its undo
+// Discarding and its undo.
+void addDiscardActions(WorkbenchPart& part, SessionPart& s) {
   s.requests.handle<workbench::DiscardSelected>(
       [&part](const workbench::DiscardSelected&) { part.discardSelectedChanges(); });
   s.requests.handle<workbench::DiscardFile>([&part](const workbench::DiscardFile& r) {
@@ -339,8 +350,10 @@ void registerWorkbench(WorkbenchPart& part) {
       [&part](const workbench::ConfirmDiscardUnstaged& c) {
         part.discardUnstagedChanges(c.paths);
       });
+}
 
-  // restoring files from stashes and commits
+// Restoring files from stashes and commits, and the partial stash.
+void addRestoreAndStashActions(WorkbenchPart& part, SessionPart& s) {
   s.confirmActions.add<workbench::ConfirmRestoreStashFile>(
       [&part](const workbench::ConfirmRestoreStashFile& c) {
         part.restoreStashFile(c.stash, c.path);
@@ -368,6 +381,25 @@ void registerWorkbench(WorkbenchPart& part) {
       [&part](const workbench::StashSelectedHunks&) { part.stashSelectedHunks(); });
   s.confirmActions.add<workbench::ConfirmStashSelection>(
       [&part](const workbench::ConfirmStashSelection& c) { part.runStashSelection(c); });
+}
+
+}  // namespace
+
+void registerWorkbench(WorkbenchPart& part) {
+  SessionPart& s = part.session();
+  bindRows(
+      part.gitChangeList, part.gitRows, part.gitSelected, &part.gitChosen,
+      [](const workbenchRow& r) { return r.key(); },
+      [](const workbenchRow& r) { return r.label(); });
+  addPaletteCommands(part, s);
+  addBannerRows(part, s);
+  registerWorkbenchMemory(part);
+  followRepository(part, s);
+  followOtherScreens(part, s);
+  addConfirmRows(s);
+  addCommitAndLockActions(part, s);
+  addDiscardActions(part, s);
+  addRestoreAndStashActions(part, s);
 }
 
 }  // namespace larkspire::views
