@@ -35,6 +35,7 @@
 #include "spawn_loop.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/history/widgets/history_list_view.h"
 #include "views/history/widgets/history_pane.h"
 #include "views/kit/theme.h"
@@ -468,7 +469,7 @@ void BM_WindowHistoryToEnd(benchmark::State& state) {
   if (!prepare(state, s, true)) return;
   for (auto _ : state) {
     ListWindow w(s, views::FakeHost::Run::Threads);
-    w.app->settings.Motion = "off";
+    views::FrameworkFixture::settings(*w.app).Motion = "off";
     w.app->gitRecentLoaded = true;
     views::WindowView view(*w.app);
     view.setAttribute(Qt::WA_DontShowOnScreen);
