@@ -490,6 +490,13 @@ QString WindowView::toastText() const {
 
 void WindowView::sync() {
   Parts& p = *parts_;
+  // A widget of the screens that had focus and goes with this frame (the
+  // change list giving way to its empty state once the last change is
+  // discarded, the commit bar's "Restore files" once it ran) leaves focus
+  // wherever Qt passed it on: it goes to the work (see serveWorkFocus).
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  if (focused && !p.pages->isAncestorOf(focused)) focused = nullptr;
+  const bool screenFocused = focused;
   FrameOut out = beginFrame(app_, FrameIn{static_cast<float>(width())}, p.dialogOrder);
   p.dialogOrder = out.dialogs;
   if (out.redrawAfter) {
@@ -581,6 +588,7 @@ void WindowView::sync() {
     p.repoFocusDue = false;
     if (repoShown) p.returnFocus(nullptr);
   }
+  if (screenFocused && (!focused || !focused->isVisible())) app_.workFocusDue = true;
   if (app_.workFocusDue && p.dialogs->shown().empty()) {
     if (repoShown) {
       p.serveWorkFocus(app_);

@@ -19,9 +19,12 @@
 #include "views/kit/qt_text.h"
 #include "views/repos/widgets/repo_tabs.h"
 #include "views/window/catalog_window_fixture.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/widgets/change_list.h"
+#include "views/workbench/widgets/commit_bar.h"
 #include "views/workbench/widgets/queue_card.h"
 #include "views/workbench/widgets/queue_parts.h"
+#include "views/workbench/widgets/workbench_main.h"
 
 namespace larkspire::views {
 namespace {
@@ -200,6 +203,35 @@ TEST_F(WorkFocusTest, AToolButtonClickedLeavesFocusInTheList) {
   QTest::keyClick(list, Qt::Key_Space);
   pump();
   EXPECT_FALSE(app->confirmOpen()) << "Space asked to discard again";
+  EXPECT_EQ(one.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
+}
+
+// The last change discarded from the keyboard, then brought back with the
+// commit bar's "Restore files": focus is in the change list again, on the
+// restored file, so Space stages it.
+TEST_F(WorkFocusTest, ARestoredDiscardLeavesFocusInTheChangeList) {
+  ChangeList* list = queue()->changeList();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Down);
+  pump();
+  ASSERT_EQ(app->gitSelectedPath(), "a.txt");
+  QTest::keyClick(list, Qt::Key_Delete);
+  pump();
+  ASSERT_TRUE(app->confirming<workbench::ConfirmDiscard>());
+  app->confirmAccept();
+  pump();
+  ASSERT_EQ(one.Read("a.txt"), "a\n");
+  CommitBar* bar = workbench()->commitBar();
+  ASSERT_TRUE(bar && bar->restoreButton()->isVisible());
+  QTest::mouseClick(bar->restoreButton(), Qt::LeftButton);
+  pump();
+  ASSERT_EQ(one.Read("a.txt"), "a\nb\n");
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus) << "no focus";
+  EXPECT_EQ(focus, list) << focus->metaObject()->className() << " "
+                         << focus->objectName().toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  pump();
   EXPECT_EQ(one.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
 }
 
