@@ -141,6 +141,7 @@ void DiffRowsModel::apply(std::shared_ptr<const std::vector<diffRowRef>> next) {
       partWay.insert(partWay.begin() + first, rows.begin() + first, rows.begin() + last + 1);
       endInsertRows();
     }
+    shown_ = &rows;  // before the copy goes
   }
   shown_ = &rows;  // survivors take their new kind
   if (firstChanged >= 0) emit dataChanged(index(firstChanged), index(lastChanged));

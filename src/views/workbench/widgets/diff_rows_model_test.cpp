@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
 #include <algorithm>
 #include <memory>
@@ -59,6 +60,8 @@ TEST_F(DiffRowsModelTest, PersistentIndexesFollowTheirRowsThroughEachUpdate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DiffRowsModel m(*app_, nullptr);
+    // The rows the views read between the signals agree with what each tells.
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto from =
         std::make_shared<const std::vector<diffRowRef>>(buildDiffRowRefs(&c.from, app_->gitDiff));
     const std::vector<diffRowRef> to = buildDiffRowRefs(&c.to, app_->gitDiff);
