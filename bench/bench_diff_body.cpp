@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -120,6 +121,14 @@ double peakRSSMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
 }
 
+// The heap's bytes in use now (allocated and not yet freed, mapped blocks
+// included), which unlike the resident memory leaves out what the allocator
+// keeps free.
+double heapMegabytes() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
 // The process's resident memory now, from /proc/self/statm.
 double rssMegabytes() {
   long pages = 0, resident = 0;
@@ -151,14 +160,22 @@ void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   for (const model::Hunk& h : app->gitDiff.Hunks) {
     for (model::DiffLineView l : h.Lines) text += static_cast<double>(l.Text.size());
   }
+  // The heap in use at each step of showing it: the rows in the window's
+  // state, the body's sync (the model filled and the list laid out) and the
+  // first paint.
+  const double loadedHeap = heapMegabytes();
   app->setGitDiffRows(views::buildDiffRowRefs(nullptr, app->gitDiff));
+  const double rowsHeap = heapMegabytes();
   views::DiffBody body(*app);
   body.resize(960, 700);
   body.setAttribute(Qt::WA_DontShowOnScreen);
   body.show();
   body.setOnActed([&] { body.sync(); });
+  const double bodyHeap = heapMegabytes();
   body.sync();
+  const double syncedHeap = heapMegabytes();
   QApplication::processEvents();
+  const double paintedHeap = heapMegabytes();
   views::DiffList* list = body.list();
   list->setFocus();
   list->setCurrentIndex(list->model()->index(0, 0));
@@ -179,6 +196,11 @@ void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   state.counters["diff_MB"] = rssMegabytes() - base;
   state.counters["loaded_MB"] = loaded - base;
   state.counters["shown_MB"] = rssMegabytes() - loaded;
+  state.counters["rows_heap_MB"] = rowsHeap - loadedHeap;
+  state.counters["body_heap_MB"] = bodyHeap - rowsHeap;
+  state.counters["sync_heap_MB"] = syncedHeap - bodyHeap;
+  state.counters["paint_heap_MB"] = paintedHeap - syncedHeap;
+  state.counters["keys_heap_MB"] = heapMegabytes() - paintedHeap;
 }
 // One run of a fixed count: the memory counters read a process that made
 // the diff once.

@@ -56,11 +56,11 @@ TEST_F(DiffLoadWindowTest, ClosingTheRepositoryDropsTheRowsAndALateLoad) {
   show("b.txt");
   app_->loadGitDiff();  // its completion waits
   app_->closeRepo();
-  EXPECT_TRUE(app_->gitDiffRows.empty());
+  EXPECT_TRUE(app_->gitDiffRows().empty());
   EXPECT_FALSE(app_->gitDiffLoading);
   host_.Drain();
   EXPECT_TRUE(app_->gitDiff.Hunks.empty());
-  EXPECT_TRUE(app_->gitDiffRows.empty());
+  EXPECT_TRUE(app_->gitDiffRows().empty());
 }
 
 class ConflictGlanceWindowTest : public ConflictGlanceTestOn<GitAppTest> {};
@@ -572,7 +572,7 @@ TEST_F(DiscardWindowTest, HunksLinesAndChosenRowsAreUndoneByteForByte) {
   EXPECT_EQ(testing::TreeStateOf(repo_), before);
 
   show("a.txt");
-  app_->discardLine(1, app_->gitDiffRows[static_cast<size_t>(rowOf('+', "extra"))].LineIndex);
+  app_->discardLine(1, app_->gitDiffRows()[static_cast<size_t>(rowOf('+', "extra"))].LineIndex);
   host_.Drain();
   EXPECT_EQ(repo_.Read("a.txt"), testing::NumberedLines(30, {{2, "two"}, {15, ""}, {29, "29!"}}));
   undo();

@@ -236,15 +236,15 @@ class StashSelectionTest : public RestoreTest {
     ASSERT_FALSE(app_->gitDiff.Hunks.empty());
   }
   int header(int hunk) {
-    for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-      if (app_->gitDiffRows[i].header() && app_->gitDiffRows[i].Index == hunk)
+    for (size_t i = 0; i < app_->gitDiffRows().size(); ++i) {
+      if (app_->gitDiffRows()[i].header() && app_->gitDiffRows()[i].Index == hunk)
         return static_cast<int>(i);
     }
     return -1;
   }
   int added(std::string_view text) {
-    for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-      const diffRowRef& r = app_->gitDiffRows[i];
+    for (size_t i = 0; i < app_->gitDiffRows().size(); ++i) {
+      const diffRowRef& r = app_->gitDiffRows()[i];
       if (!r.header() && r.Kind == '+' && diffRowLine(app_->gitDiff, r).Text == text)
         return static_cast<int>(i);
     }

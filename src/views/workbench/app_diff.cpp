@@ -140,7 +140,7 @@ bool WorkbenchPart::handleStaleDiff(const base::Err& err) {
 }
 
 void WorkbenchPart::setGitDiffRows(std::vector<diffRowRef> rows) {
-  gitDiffRows = std::move(rows);
+  gitDiffRowsShared = std::make_shared<const std::vector<diffRowRef>>(std::move(rows));
   gitDiffWords.clear();
   ++gitDiffRowsRevision;
 }
@@ -151,7 +151,7 @@ void WorkbenchPart::toggleHunkCollapsed(int hunk) {
   folded = !folded;
   ++gitCollapsedHunksRevision;
   setGitDiffRows(buildDiffRowRefs(&gitCollapsedHunks, gitDiff));
-  const int count = static_cast<int>(gitDiffRows.size());
+  const int count = static_cast<int>(gitDiffRows().size());
   if (gitDiffSelected >= count) gitDiffSelected = count - 1;
   gitDiffChosen.clear();
   session().refresh();

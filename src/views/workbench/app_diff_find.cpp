@@ -62,8 +62,8 @@ std::vector<int> WorkbenchPart::computeDiffFindMatches(std::string_view trimmedQ
     }
     return out;
   }
-  for (size_t i = 0; i < gitDiffRows.size(); ++i) {
-    const diffRowRef& r = gitDiffRows[i];
+  for (size_t i = 0; i < gitDiffRows().size(); ++i) {
+    const diffRowRef& r = gitDiffRows()[i];
     if (!r.header() && lineContainsLower(diffRowText(gitDiff, r), q)) {
       out.push_back(static_cast<int>(i));
     }

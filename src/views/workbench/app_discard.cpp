@@ -318,8 +318,8 @@ void WorkbenchPart::discardDiffSelection() {
   if (gitDiffSplit) {
     const std::vector<splitRow> rows = buildSplitRows(discardCollapsed(*this), gitDiff);
     if (gitDiffSelected >= 0 && at < rows.size()) pick = stagePickOf(rows[at]);
-  } else if (gitDiffSelected >= 0 && at < gitDiffRows.size()) {
-    pick = stagePickOf(gitDiffRows[at]);
+  } else if (gitDiffSelected >= 0 && at < gitDiffRows().size()) {
+    pick = stagePickOf(gitDiffRows()[at]);
   }
   if (!pick) return;
   if (pick->line < 0) {

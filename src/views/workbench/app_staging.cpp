@@ -282,8 +282,8 @@ void WorkbenchPart::stageDiffSelection() {
     // The rows exactly as the split body shows them.
     const std::vector<splitRow> rows = buildSplitRows(collapsedHunks(*this), gitDiff);
     if (gitDiffSelected >= 0 && at < rows.size()) pick = stagePickOf(rows[at]);
-  } else if (gitDiffSelected >= 0 && at < gitDiffRows.size()) {
-    pick = stagePickOf(gitDiffRows[at]);
+  } else if (gitDiffSelected >= 0 && at < gitDiffRows().size()) {
+    pick = stagePickOf(gitDiffRows()[at]);
   }
   if (!pick) return;
   if (pick->line < 0) {
@@ -342,7 +342,7 @@ void WorkbenchPart::stageDiffChosenRows() {
 std::vector<stageHunkOp> WorkbenchPart::collectStageOpsFromChosen() const {
   if (gitDiffSplit)
     return collectStageOps(buildSplitRows(collapsedHunks(*this), gitDiff), gitDiffChosen);
-  return collectStageOps(gitDiffRows, gitDiffChosen);
+  return collectStageOps(gitDiffRows(), gitDiffChosen);
 }
 
 }  // namespace larkspire::views

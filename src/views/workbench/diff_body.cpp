@@ -96,7 +96,7 @@ std::string rowsText(const std::vector<Row>& rows, const WorkbenchPart& part, Ro
 
 std::string diffSelectionText(const WorkbenchPart& part) {
   if (!part.gitDiffSplit) {
-    return rowsText(part.gitDiffRows, part,
+    return rowsText(part.gitDiffRows(), part,
                     [&](const diffRowRef& r) { return diffRowText(part.gitDiff, r); });
   }
   const std::vector<splitRow> rows = buildSplitRows(

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "views/session/part_fixture.h"
 #include "views/workbench/diff_fixture.h"
 #include "views/workbench/workbench_part.h"
@@ -117,14 +120,15 @@ TEST_F(DiffFindAppTest, TheCacheKeyDecidesWhenToRecompute) {
   app_->openDiffFind();
   app_->setDiffFindQuery("needle");
   ASSERT_EQ(app_->diffFindMatches().size(), 3u);
-  const std::vector<diffRowRef> rows = app_->gitDiffRows;
-  app_->gitDiffRows.resize(1);  // rows changed behind the key's back
+  const auto rows = app_->gitDiffRowsShared;
+  app_->gitDiffRowsShared =  // rows changed behind the key's back
+      std::make_shared<const std::vector<diffRowRef>>(rows->begin(), rows->begin() + 1);
   app_->setDiffFindQuery(" needle\t");
   EXPECT_EQ(app_->diffFindMatches().size(), 3u) << "same trimmed query, same key: cached";
   app_->gitDiffLoad.cancel();  // the load moved on
   EXPECT_TRUE(app_->diffFindMatches().empty());
   EXPECT_TRUE(app_->gitDiffFindRows.has_value()) << "an empty result is cached too";
-  app_->gitDiffRows = rows;
+  app_->gitDiffRowsShared = rows;
   EXPECT_TRUE(app_->diffFindMatches().empty());
   app_->gitRepo = model::Repo{};
   app_->gitRepo->ID = "other";

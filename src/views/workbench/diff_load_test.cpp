@@ -33,7 +33,7 @@ TEST_F(DiffLoadTest, OnlyTheLatestLoadApplies) {
   EXPECT_FALSE(app_->gitDiffLoading);
   EXPECT_EQ(app_->gitDiff.Path, "b.txt");
   ASSERT_EQ(app_->gitDiff.Hunks.size(), 2u);
-  EXPECT_EQ(app_->gitDiffRows.size(),
+  EXPECT_EQ(app_->gitDiffRows().size(),
             2 + app_->gitDiff.Hunks[0].Lines.size() + app_->gitDiff.Hunks[1].Lines.size());
 
   // Overtaken loads change nothing at all, success or failure: of three
@@ -66,7 +66,7 @@ TEST_F(DiffLoadTest, AFailureKeepsTheDiffUnderTheBannerOfItsCode) {
   show("b.txt");
   app_->toggleHunkCollapsed(0);
   app_->gitDiffChosen = {1};
-  const auto rows = app_->gitDiffRows;
+  const auto rows = app_->gitDiffRows();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     app_->clearError();
@@ -79,7 +79,7 @@ TEST_F(DiffLoadTest, AFailureKeepsTheDiffUnderTheBannerOfItsCode) {
     EXPECT_EQ(app_->errorCode(), c.reloadText ? "git" : c.code);
     EXPECT_EQ(app_->errorMsg(), c.reloadText ? locales::WorkbenchDiffReload() : errorText(err));
     EXPECT_EQ(app_->gitDiff.Path, "b.txt");
-    EXPECT_EQ(app_->gitDiffRows, rows);
+    EXPECT_EQ(app_->gitDiffRows(), rows);
     EXPECT_EQ(app_->gitDiffChosen, std::set<int>{1});
     EXPECT_TRUE(app_->gitCollapsedHunks.at(0));
   }
@@ -137,13 +137,13 @@ TEST_F(DiffLoadTest, AStaleDiffIsReportedAndLoadedAfreshTruncatedAgain) {
 
 TEST_F(DiffLoadTest, CollapsingRebuildsTheRowsAndAReloadExpandsAgain) {
   show("b.txt");
-  const size_t all = app_->gitDiffRows.size();
+  const size_t all = app_->gitDiffRows().size();
   const size_t second = 1 + app_->gitDiff.Hunks[1].Lines.size();
   const uint64_t revision = app_->gitDiffRowsRevision;
   app_->gitDiffSelected = static_cast<int>(all) - 1;
   app_->gitDiffChosen = {1, 2};
   app_->toggleHunkCollapsed(1);
-  EXPECT_EQ(app_->gitDiffRows.size(), all - second + 1);
+  EXPECT_EQ(app_->gitDiffRows().size(), all - second + 1);
   EXPECT_EQ(app_->gitDiffSelected, static_cast<int>(all - second)) << "clamped to the last row";
   EXPECT_TRUE(app_->gitDiffChosen.empty());
   EXPECT_EQ(app_->gitCollapsedHunksRevision, 1u);
@@ -152,7 +152,7 @@ TEST_F(DiffLoadTest, CollapsingRebuildsTheRowsAndAReloadExpandsAgain) {
   app_->gitDiffSelected = 1;
   app_->gitDiffChosen = {1};
   app_->toggleHunkCollapsed(0);
-  EXPECT_EQ(app_->gitDiffRows.size(), 2u) << "two header rows";
+  EXPECT_EQ(app_->gitDiffRows().size(), 2u) << "two header rows";
   EXPECT_EQ(app_->gitDiffSelected, 1) << "inside the rows: kept";
   EXPECT_TRUE(app_->gitDiffChosen.empty());
   app_->toggleHunkCollapsed(7);  // no such hunk
@@ -160,7 +160,7 @@ TEST_F(DiffLoadTest, CollapsingRebuildsTheRowsAndAReloadExpandsAgain) {
 
   app_->loadGitDiff();
   host_.Drain();
-  EXPECT_EQ(app_->gitDiffRows.size(), all);
+  EXPECT_EQ(app_->gitDiffRows().size(), all);
   EXPECT_TRUE(app_->gitCollapsedHunks.empty());
   EXPECT_EQ(app_->gitCollapsedHunksRevision, 2u) << "a load does not move the collapse revision";
   EXPECT_EQ(app_->gitDiffSelected, 1) << "a load keeps the cursor";

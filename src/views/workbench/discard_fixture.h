@@ -71,8 +71,8 @@ class DiscardTestOn : public Base {
         if (!rows[i].header() && l.Kind == kind && l.Text == text) return static_cast<int>(i);
       }
     } else {
-      for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-        const diffRowRef& r = app_->gitDiffRows[i];
+      for (size_t i = 0; i < app_->gitDiffRows().size(); ++i) {
+        const diffRowRef& r = app_->gitDiffRows()[i];
         if (kind == 'H') {
           if (r.header() && std::to_string(r.Index) == text) return static_cast<int>(i);
           continue;

@@ -334,8 +334,8 @@ TEST_F(DiscardTest, TheDiffKeyTakesTheHunkOrLineAtTheCursorInEitherLayout) {
     host_.Drain();
     show("a.txt", c.split);
     if (c.kind == ' ') {
-      for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-        if (diffRowText(app_->gitDiff, app_->gitDiffRows[i]) == c.text)
+      for (size_t i = 0; i < app_->gitDiffRows().size(); ++i) {
+        if (diffRowText(app_->gitDiff, app_->gitDiffRows()[i]) == c.text)
           app_->gitDiffSelected = static_cast<int>(i);
       }
     } else {
@@ -361,7 +361,7 @@ TEST_F(DiscardTest, TheLineMenuDiscardsOrStashesItsLineOrTheChosenRows) {
   repo_.Write("a.txt", work);
   open(repo_.Root());
   show("a.txt");
-  const diffRowRef two = app_->gitDiffRows[static_cast<size_t>(rowOf('+', "two"))];
+  const diffRowRef two = app_->gitDiffRows()[static_cast<size_t>(rowOf('+', "two"))];
 
   // the stash entry of a single line asks for that one line
   diffLineStageMenu(*app_, two.Index, two.LineIndex)[2].run();

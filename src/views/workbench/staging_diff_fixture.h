@@ -36,8 +36,8 @@ class StageDiffTestOn : public Base {
         if (!rows[i].header() && l.Kind == kind && l.Text == text) return static_cast<int>(i);
       }
     } else {
-      for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-        const diffRowRef& r = app_->gitDiffRows[i];
+      for (size_t i = 0; i < app_->gitDiffRows().size(); ++i) {
+        const diffRowRef& r = app_->gitDiffRows()[i];
         if (!r.header() && r.Kind == kind && diffRowLine(app_->gitDiff, r).Text == text)
           return static_cast<int>(i);
       }
@@ -47,8 +47,8 @@ class StageDiffTestOn : public Base {
   }
 
   int headerRow(int hunk) {
-    for (size_t i = 0; i < app_->gitDiffRows.size(); ++i) {
-      if (app_->gitDiffRows[i].header() && app_->gitDiffRows[i].Index == hunk) {
+    for (size_t i = 0; i < app_->gitDiffRows().size(); ++i) {
+      if (app_->gitDiffRows()[i].header() && app_->gitDiffRows()[i].Index == hunk) {
         return static_cast<int>(i);
       }
     }

@@ -219,7 +219,7 @@ TEST_F(StageDiffTest, AfterALineIsStagedTheListAndTheDiffShowTheNewIndex) {
 
   EXPECT_FALSE(app_->gitDiffStaged);
   std::string shown;
-  for (const diffRowRef& r : app_->gitDiffRows) {
+  for (const diffRowRef& r : app_->gitDiffRows()) {
     if (!r.header())
       shown += static_cast<char>(r.Kind) + std::string(diffRowLine(app_->gitDiff, r).Text) + "|";
   }
@@ -257,7 +257,7 @@ TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
     EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
     EXPECT_EQ(app_->gitDiffStaged, c.staged);
     std::string shown;
-    for (const diffRowRef& r : app_->gitDiffRows) {
+    for (const diffRowRef& r : app_->gitDiffRows()) {
       if (!r.header())
         shown += static_cast<char>(r.Kind) + std::string(diffRowLine(app_->gitDiff, r).Text) + "|";
     }
@@ -277,7 +277,7 @@ TEST_F(StageDiffTest, ADiffReadBesideTheStatusWaitsForItsRows) {
   app_->showWorkbenchTab(WorkbenchTab::Changes);
   auto shownText = [&] {
     std::string out;
-    for (const diffRowRef& r : app_->gitDiffRows) {
+    for (const diffRowRef& r : app_->gitDiffRows()) {
       if (!r.header())
         out += static_cast<char>(r.Kind) + std::string(diffRowLine(app_->gitDiff, r).Text) + "|";
     }
@@ -347,7 +347,7 @@ TEST_F(StageDiffTest, TheLineMenuActsOnItsLineOrOnTheChosenRows) {
   open(repo_.Root());
   show("a.txt", false);
   const int two = rowOf('+', "two");
-  const diffRowRef& row = app_->gitDiffRows[static_cast<size_t>(two)];
+  const diffRowRef& row = app_->gitDiffRows()[static_cast<size_t>(two)];
 
   using V = std::vector<std::string>;
   auto labels = [](const std::vector<MenuItem>& menu) {

@@ -4,6 +4,9 @@
 // with its find bar, image diff and Markdown preview, staging and the
 // commit bar.
 
+#include <memory>
+#include <vector>
+
 #include "model/repo_change.h"
 #include "views/framework/banner_rows.h"
 #include "views/framework/diff_rows.h"
@@ -150,10 +153,14 @@ using MarkdownImageLoader =
 struct DiffViewState {
   Load<model::Diff> gitDiffLoad;
   bool gitDiffLoading = false;
-  bool gitDiffFailed = false;           // the last diff load failed: the banner offers a reload
-  std::vector<diffRowRef> gitDiffRows;  // the unified rows of gitDiff under the collapse set
-  uint64_t gitDiffRowsRevision = 0;     // moves on with every change of gitDiffRows
-  hunkWordSpans gitDiffWords;           // the word spans of gitDiff's hunks drawn so far
+  bool gitDiffFailed = false;  // the last diff load failed: the banner offers a reload
+  // The unified rows of gitDiff under the collapse set, shared with the list
+  // that shows them: never changed in place, replaced by setGitDiffRows.
+  std::shared_ptr<const std::vector<diffRowRef>> gitDiffRowsShared =
+      std::make_shared<const std::vector<diffRowRef>>();
+  uint64_t gitDiffRowsRevision = 0;  // moves on with every change of the rows
+  const std::vector<diffRowRef>& gitDiffRows() const { return *gitDiffRowsShared; }
+  hunkWordSpans gitDiffWords;  // the word spans of gitDiff's hunks drawn so far
   // Diff loads started so far, and the file and side of the last: a status
   // read keeps a load of the shown file started after it began.
   uint64_t gitDiffStarts = 0;

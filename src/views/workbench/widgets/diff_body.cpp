@@ -354,8 +354,9 @@ void DiffList::sync() {
           part_.gitDiffRowsRevision);
     }
   } else if (!unified_->shows(part_.gitDiffRowsRevision)) {
-    // Copied only when they changed: a key that moves the cursor copies none.
-    moved = unified_->setRows(part_.gitDiffRows, part_.gitDiffRowsRevision);
+    // Taken only when they changed (shared, not copied): a key that moves the
+    // cursor takes none.
+    moved = unified_->setRows(part_.gitDiffRowsShared, part_.gitDiffRowsRevision);
   }
   if (relayout || moved) doItemsLayout();
   if (newFile) scrollToTop();

@@ -61,7 +61,7 @@ class DiffBodyTest : public RepoWorkbenchTest {
 
   // The second hunk's header row, scrolled into view.
   int secondHunkHeader() {
-    const int header = static_cast<int>(app->gitDiffRows.size()) - 1 -
+    const int header = static_cast<int>(app->gitDiffRows().size()) - 1 -
                        static_cast<int>(app->gitDiff.Hunks[1].Lines.size());
     list()->scrollTo(list()->model()->index(header, 0));
     return header;
@@ -158,8 +158,8 @@ TEST_F(DiffBodyTest, TheHunkDiscardLinkAndTheDeleteKeyThrowAwayWhatTheyPoint) {
 
   // Delete on the added line "one" throws that line away.
   int added = -1;
-  for (size_t i = 0; i < app->gitDiffRows.size(); ++i) {
-    const diffRowRef& r = app->gitDiffRows[i];
+  for (size_t i = 0; i < app->gitDiffRows().size(); ++i) {
+    const diffRowRef& r = app->gitDiffRows()[i];
     if (r.Kind == '+' && diffRowLine(app->gitDiff, r).Text == "one") {
       added = static_cast<int>(i);
     }
@@ -187,7 +187,7 @@ TEST_F(DiffBodyTest, ClickingACollapsedHunksChevronExpandsIt) {
   QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, chevron.center());
   pump();
   EXPECT_FALSE(app->gitCollapsedHunks[0]);
-  EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(app->gitDiffRows.size()));
+  EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(app->gitDiffRows().size()));
   EXPECT_GT(list()->model()->rowCount(), 1);
 
   // A click on the header's text is a selection, not a fold.

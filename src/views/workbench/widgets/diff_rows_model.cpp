@@ -31,15 +31,18 @@ constexpr size_t kMostRanges = 64;
 }  // namespace
 
 DiffRowsModel::DiffRowsModel(const WorkbenchPart& part, QObject* parent)
-    : QAbstractListModel(parent), part_(part) {}
+    : QAbstractListModel(parent),
+      part_(part),
+      rows_(std::make_shared<const std::vector<diffRowRef>>()),
+      shown_(rows_.get()) {}
 
 int DiffRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(shown_->size());
 }
 
 QVariant DiffRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-  const diffRowRef& r = rows_[static_cast<size_t>(index.row())];
+  const diffRowRef& r = (*shown_)[static_cast<size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -53,18 +56,25 @@ QVariant DiffRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-bool DiffRowsModel::setRows(const std::vector<diffRowRef>& rows, uint64_t revision) {
+bool DiffRowsModel::setRows(std::shared_ptr<const std::vector<diffRowRef>> rows,
+                            uint64_t revision) {
   if (applied_ && revision_ == revision) return false;
   applied_ = true;
   revision_ = revision;
-  apply(rows);
+  apply(rows ? std::move(rows) : std::make_shared<const std::vector<diffRowRef>>());
   return true;
 }
 
-void DiffRowsModel::apply(const std::vector<diffRowRef>& rows) {
-  if (rows_.empty() || rows.empty() || !inOrder(rows_) || !inOrder(rows)) {
+void DiffRowsModel::apply(std::shared_ptr<const std::vector<diffRowRef>> next) {
+  // The views see the previous rows until each signal tells them otherwise;
+  // they are let go when the update is told.
+  const std::shared_ptr<const std::vector<diffRowRef>> previous =
+      std::exchange(rows_, std::move(next));
+  const std::vector<diffRowRef>& old = *previous;
+  const std::vector<diffRowRef>& rows = *rows_;
+  if (old.empty() || rows.empty() || !inOrder(old) || !inOrder(rows)) {
     beginResetModel();
-    rows_ = rows;
+    shown_ = &rows;
     endResetModel();
     return;
   }
@@ -81,13 +91,13 @@ void DiffRowsModel::apply(const std::vector<diffRowRef>& rows) {
     }
   };
   size_t i = 0, j = 0;
-  while (i < rows_.size() || j < rows.size()) {
-    if (j == rows.size() || (i < rows_.size() && placeOf(rows_[i]) < placeOf(rows[j]))) {
+  while (i < old.size() || j < rows.size()) {
+    if (j == rows.size() || (i < old.size() && placeOf(old[i]) < placeOf(rows[j]))) {
       extend(removed, static_cast<int>(i++));
-    } else if (i == rows_.size() || placeOf(rows[j]) < placeOf(rows_[i])) {
+    } else if (i == old.size() || placeOf(rows[j]) < placeOf(old[i])) {
       extend(inserted, static_cast<int>(j++));
     } else {
-      if (!(rows_[i] == rows[j])) {
+      if (!(old[i] == rows[j])) {
         if (firstChanged < 0) firstChanged = static_cast<int>(j);
         lastChanged = static_cast<int>(j);
       }
@@ -102,37 +112,39 @@ void DiffRowsModel::apply(const std::vector<diffRowRef>& rows) {
     std::vector<int> moved;  // each one's new row, -1 when it went
     moved.reserve(static_cast<size_t>(before.size()));
     for (const QModelIndex& p : before) {
-      const diffRowRef& r = rows_[static_cast<size_t>(p.row())];
+      const diffRowRef& r = old[static_cast<size_t>(p.row())];
       auto at = std::lower_bound(
           rows.begin(), rows.end(), r,
           [](const diffRowRef& a, const diffRowRef& b) { return placeOf(a) < placeOf(b); });
       const bool kept = at != rows.end() && placeOf(*at) == placeOf(r);
       moved.push_back(kept ? static_cast<int>(at - rows.begin()) : -1);
     }
-    rows_ = rows;
+    shown_ = &rows;
     QModelIndexList after;  // made once the new rows are counted
     after.reserve(before.size());
     for (int row : moved) after.push_back(row < 0 ? QModelIndex() : index(row));
     changePersistentIndexList(before, after);
     emit layoutChanged();
-  } else {
+  } else if (!removed.empty() || !inserted.empty()) {
     // Removals back to front (earlier rows keep their numbers), then
-    // insertions front to back (each lands where it stays).
+    // insertions front to back (each lands where it stays), on a copy the
+    // views read between the signals.
+    std::vector<diffRowRef> partWay = old;
+    shown_ = &partWay;
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
       beginRemoveRows({}, it->first, it->second);
-      rows_.erase(rows_.begin() + it->first, rows_.begin() + it->second + 1);
+      partWay.erase(partWay.begin() + it->first, partWay.begin() + it->second + 1);
       endRemoveRows();
     }
     for (const auto& [first, last] : inserted) {
       beginInsertRows({}, first, last);
-      rows_.insert(rows_.begin() + first, rows.begin() + first, rows.begin() + last + 1);
+      partWay.insert(partWay.begin() + first, rows.begin() + first, rows.begin() + last + 1);
       endInsertRows();
     }
+    shown_ = &rows;  // before the copy goes
   }
-  if (firstChanged >= 0) {
-    rows_ = rows;  // survivors take their new kind
-    emit dataChanged(index(firstChanged), index(lastChanged));
-  }
+  shown_ = &rows;  // survivors take their new kind
+  if (firstChanged >= 0) emit dataChanged(index(firstChanged), index(lastChanged));
 }
 
 }  // namespace larkspire::views

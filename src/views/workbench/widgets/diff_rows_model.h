@@ -6,10 +6,13 @@
 // what came are told to the views as removals and insertions (or, when they
 // are scattered, as one layout change that moves the persistent indexes),
 // so the cursor and scroll survive a collapse toggle or "Load all". The rows
-// hold no text; it is read from the part's diff.
+// hold no text; it is read from the part's diff. The rows are the part's own,
+// shared and never changed in place: the model keeps the previous ones only
+// while it works out an update from them.
 
 #include <QAbstractListModel>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "views/framework/diff_rows.h"
@@ -26,19 +29,22 @@ class DiffRowsModel : public QAbstractListModel {
   bool shows(uint64_t revision) const { return applied_ && revision_ == revision; }
   // Applies rows unless revision is the one shown (false then, nothing
   // touched).
-  bool setRows(const std::vector<diffRowRef>& rows, uint64_t revision);
+  bool setRows(std::shared_ptr<const std::vector<diffRowRef>> rows, uint64_t revision);
 
-  const diffRowRef& row(int i) const { return rows_.at(static_cast<size_t>(i)); }
+  const diffRowRef& row(int i) const { return shown_->at(static_cast<size_t>(i)); }
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  void apply(const std::vector<diffRowRef>& rows);
+  void apply(std::shared_ptr<const std::vector<diffRowRef>> rows);
 
   const WorkbenchPart& part_;
   bool applied_ = false;
   uint64_t revision_ = 0;
-  std::vector<diffRowRef> rows_;
+  std::shared_ptr<const std::vector<diffRowRef>> rows_;
+  // What the views are told is there: rows_, or the rows part-way through an
+  // update told as removals and insertions.
+  const std::vector<diffRowRef>* shown_;
 };
 
 }  // namespace larkspire::views

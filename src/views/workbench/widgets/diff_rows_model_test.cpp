@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,10 @@ TEST_F(DiffRowsModelTest, PersistentIndexesFollowTheirRowsThroughEachUpdate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DiffRowsModel m(*app_, nullptr);
-    const std::vector<diffRowRef> from = buildDiffRowRefs(&c.from, app_->gitDiff);
+    // The rows the views read between the signals agree with what each tells.
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto from =
+        std::make_shared<const std::vector<diffRowRef>>(buildDiffRowRefs(&c.from, app_->gitDiff));
     const std::vector<diffRowRef> to = buildDiffRowRefs(&c.to, app_->gitDiff);
     ASSERT_TRUE(m.setRows(from, 1));
     EXPECT_FALSE(m.setRows(from, 1)) << "the same revision is not applied again";
@@ -67,7 +72,7 @@ TEST_F(DiffRowsModelTest, PersistentIndexesFollowTheirRowsThroughEachUpdate) {
     std::vector<diffRowRef> was;
     for (const QPersistentModelIndex& p : held) was.push_back(m.row(p.row()));
 
-    ASSERT_TRUE(m.setRows(to, 2));
+    ASSERT_TRUE(m.setRows(std::make_shared<const std::vector<diffRowRef>>(to), 2));
     ASSERT_EQ(m.rowCount(), static_cast<int>(to.size()));
     for (int i = 0; i < m.rowCount(); ++i) {
       ASSERT_EQ(m.row(i), to[static_cast<size_t>(i)]) << i;
