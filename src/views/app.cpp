@@ -82,7 +82,7 @@ float repoRailWidth(const App& app) {
   // Without the project catalogue the rail holds only the repository tabs,
   // shown while there are two or more to choose from and close.
   if (!app.services.Projects) return app.openRepoTabs.size() > 1 ? 220 : 0;
-  return app.projRailCollapsed ? 52 : 220;
+  return app.projRailCollapsed() ? 52 : 220;
 }
 
 workbenchRoom workbenchRoomIn(const App& app, float windowWidth) {
@@ -204,7 +204,7 @@ namespace {
 ShellLayout layoutOf(const App& app) {
   if (!app.services.Projects)
     return repoRailWidth(app) > 0 ? ShellLayout::RailExpanded : ShellLayout::Plain;
-  return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
+  return app.projRailCollapsed() ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
 }
 
 // Each load is cleared before it is called, so a cancel that re-enters the

@@ -26,10 +26,10 @@ using RailWindowTest = RailAppOn<WholeWindow>;
 
 TEST_F(RailWindowTest, CollapsingIsSavedInTheSettings) {
   app->setRepoRailCollapsed(true);
-  EXPECT_TRUE(app->projRailCollapsed);
+  EXPECT_TRUE(app->projRailCollapsed());
   EXPECT_TRUE(app->services.Settings->Snapshot().Git.RepoRailCollapsed);
   app->revealRepoSwitcher();  // the switcher expands a collapsed rail
-  EXPECT_FALSE(app->projRailCollapsed);
+  EXPECT_FALSE(app->projRailCollapsed());
   EXPECT_FALSE(app->services.Settings->Snapshot().Git.RepoRailCollapsed);
   EXPECT_FALSE(app->repoPopoverOpen);
 }

@@ -115,7 +115,9 @@ struct FrameworkState {
   const std::vector<model::RecentRepo>& gitRecent() const { return gitRecent_; }
   model::ProjectSnapshot projSnap;  // the window's copy of the latest catalogue
   uint64_t projSnapRevision = 0;    // moves with each snapshot taken
-  bool projRailCollapsed = false;   // the rail shows as a strip of avatars
+  // The rail shows as a strip of avatars (FrameworkPart::setProjRailCollapsed;
+  // the stored setting's mirror refills it).
+  bool projRailCollapsed() const { return projRailCollapsed_; }
 
   // background work
   // The background tasks running that the window shows as busy.
@@ -169,6 +171,9 @@ struct FrameworkState {
   friend std::optional<Toast> takeToast(FrameworkPart& fw, ToastWindow window);
   friend std::vector<std::string> takeWithdrawnToasts(FrameworkPart& fw, ToastWindow window);
   friend void showToastsFromNow(FrameworkPart& fw, ToastWindow window);
+  // The window's copies of the stored settings (settings_copies.h).
+  template <class F>
+  friend void forEachWorkingCopy(F&& f);
   // The pending toast once a frame took it, numbered: the main window and
   // the settings window each show every number once (see handOverToast).
   Toast handedToast_;
@@ -190,6 +195,7 @@ struct FrameworkState {
   BannerState banner_;
   bool confirmOpen_ = false;
   AnyConfirm confirm_;
+  bool projRailCollapsed_ = false;
 };
 
 // What the error banner's rows read that several parts write or read: the
@@ -360,6 +366,8 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   void keepSettings(config::Settings settings) { settings_ = std::move(settings); }
   // The recent repositories become recent, as the store lists them.
   void keepRecent(std::vector<model::RecentRepo> recent) { gitRecent_ = std::move(recent); }
+  // The projects rail collapses to a strip of avatars, or expands.
+  void setProjRailCollapsed(bool collapsed) { projRailCollapsed_ = collapsed; }
   // The system facts the settings window read.
   void keepSystemInfo(model::SystemInfo info) { info_ = std::move(info); }
 
