@@ -156,11 +156,9 @@ struct FrameworkState {
   bool permissionOpen = false;
   bool mcpApprovalOpen = false;
 
-  // command palette and quick open
-  bool paletteOpen = false;
-  std::string paletteQuery;
-  int paletteSelected = 0;
-  PaletteSources paletteSources;  // what each feature adds to the palette
+  // command palette: what each feature adds to it (the palette feature keeps
+  // whether it shows, its query and its selection)
+  PaletteSources paletteSources;
 
  private:
   // Written by the framework alone: the features go through its calls.
@@ -401,7 +399,8 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   // What a banner button does when pressed.
   void pressBannerAction(BannerAction action);
 
-  // ---- palette and quick open (app_palette.cpp) -----------------------------
+  // ---- palette (app_palette.cpp) -------------------------------------------
+  // Asks for the command palette (framework::PaletteAsked).
   void openPalette();
 
   // ---- clipboard and avatars (app_clipboard.cpp) ---------------------------

@@ -306,7 +306,7 @@ std::string ProjectsPart::projectEmptyText() const {
   return L::ProjectsEmpty();
 }
 
-std::vector<paletteCommand> ProjectsPart::projectPaletteCommands() {
+std::vector<paletteCommand> ProjectsPart::projectPaletteCommands(std::string_view query) {
   SessionPart& s = session();
   if (!s.services.Projects) return {};
   std::vector<paletteCommand> out;
@@ -317,7 +317,7 @@ std::vector<paletteCommand> ProjectsPart::projectPaletteCommands() {
        }});
   out.push_back({paletteGroup::Repository, L::ProjectsPaletteAdd(), "", "", PaletteIcon::Plus,
                  [this] { addProjectFolder(); }});
-  const std::vector<std::string> words = projectQueryWords(s.paletteQuery);
+  const std::vector<std::string> words = projectQueryWords(query);
   if (words.empty()) return out;
   size_t listed = 0;
   for (const model::ProjectRepo& r : projectVisible(s.projSnap.Repos, s.projSnap.Hidden)) {
