@@ -224,8 +224,8 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   out.finishAnimations = app.settings().Motion == "off";
   out.railWidth = repoRailWidth(app);
   out.layout = layoutOf(app);
-  app.compactLayout = in.contentWidth - out.railWidth < 900;
-  out.compact = app.compactLayout;
+  app.setCompactLayout(in.contentWidth - out.railWidth < 900);
+  out.compact = app.compactLayout();
   out.toast = takeToast(app, ToastWindow::Main);
   out.withdrawnToasts = takeWithdrawnToasts(app, ToastWindow::Main);
   app.settleConfirm();
@@ -237,8 +237,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   app.reloadOwedHistory();
 
   out.path = app.router.Path();
-  app.routeChanged = out.path != app.lastRoute;
-  if (app.routeChanged) app.lastRoute = out.path;
+  app.noteRoute(out.path);
   if (!out.path.starts_with("/workspace")) {
     stopLoad(app.workspaceCancel);
     stopLoad(app.workspaceActivityCancel);

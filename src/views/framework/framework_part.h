@@ -99,15 +99,16 @@ struct FrameworkState {
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
   DialogTable dialogTable;
-  std::string lastRoute;
-  bool routeChanged = false;
+  // The route the last frame showed, and whether it moved then (noteRoute).
+  const std::string& lastRoute() const { return lastRoute_; }
+  bool routeChanged() const { return routeChanged_; }
 
   // The stored settings, as last read or saved (updateSettings, or
   // FrameworkPart::keepSettings for settings read or reset elsewhere).
   const config::Settings& settings() const { return settings_; }
 
-  // layout
-  bool compactLayout = false;
+  // The window is too narrow for the full layout (setCompactLayout).
+  bool compactLayout() const { return compactLayout_; }
 
   // The repositories of this machine, read by the rail, the palette, the
   // workspace and the chrome.
@@ -194,6 +195,9 @@ struct FrameworkState {
   bool confirmOpen_ = false;
   AnyConfirm confirm_;
   bool projRailCollapsed_ = false;
+  std::string lastRoute_;
+  bool routeChanged_ = false;
+  bool compactLayout_ = false;
 };
 
 // What the error banner's rows read that several parts write or read: the
@@ -298,6 +302,13 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
 
   // ---- window and navigation commands (app_commands.cpp) -------------------
   void Navigate(std::string_view route);
+  // Each frame: the route it shows (routeChanged says whether it moved).
+  void noteRoute(std::string route) {
+    routeChanged_ = route != lastRoute_;
+    if (routeChanged_) lastRoute_ = std::move(route);
+  }
+  // Each frame: whether the window is too narrow for the full layout.
+  void setCompactLayout(bool compact) { compactLayout_ = compact; }
   // Opens the settings window (framework::SettingsAsked).
   void Preferences();
   // The settings window closed: its secrets are dropped
