@@ -466,7 +466,7 @@ int main(int argc, char** argv) {
         views::Services services;
         if (screen.rail) services.Projects = std::make_shared<views::FakeProjects>();
         auto app = views::New(&host, "dev", false, true, services);
-        app->projRailCollapsed = screen.rail && std::string_view(screen.rail) == "collapsed";
+        app->setProjRailCollapsed(screen.rail && std::string_view(screen.rail) == "collapsed");
         larkspire::views::FrameworkFixture::settings(*app).Theme = theme;
         app->Navigate(screen.route);
         // As a window is a moment after it opened: its recent list (empty)

@@ -70,7 +70,7 @@ int renderRail(const QString& folder, const char* theme, const char* language) {
     } else if (what == "rail-search-none") {
       app->projQuery = "kubernetes";
     } else if (what == "rail-collapsed") {
-      app->projRailCollapsed = true;
+      app->setProjRailCollapsed(true);
     }
     if (!saveWindowShot(*app, host, {1300, 820}, folder, name, theme, language)) ++failures;
   }

@@ -82,7 +82,7 @@ float repoRailWidth(const App& app) {
   // Without the project catalogue the rail holds only the repository tabs,
   // shown while there are two or more to choose from and close.
   if (!app.services.Projects) return app.openRepoTabs.size() > 1 ? 220 : 0;
-  return app.projRailCollapsed ? 52 : 220;
+  return app.projRailCollapsed() ? 52 : 220;
 }
 
 workbenchRoom workbenchRoomIn(const App& app, float windowWidth) {
@@ -204,7 +204,7 @@ namespace {
 ShellLayout layoutOf(const App& app) {
   if (!app.services.Projects)
     return repoRailWidth(app) > 0 ? ShellLayout::RailExpanded : ShellLayout::Plain;
-  return app.projRailCollapsed ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
+  return app.projRailCollapsed() ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
 }
 
 // Each load is cleared before it is called, so a cancel that re-enters the
@@ -224,8 +224,8 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   out.finishAnimations = app.settings().Motion == "off";
   out.railWidth = repoRailWidth(app);
   out.layout = layoutOf(app);
-  app.compactLayout = in.contentWidth - out.railWidth < 900;
-  out.compact = app.compactLayout;
+  app.setCompactLayout(in.contentWidth - out.railWidth < 900);
+  out.compact = app.compactLayout();
   out.toast = takeToast(app, ToastWindow::Main);
   out.withdrawnToasts = takeWithdrawnToasts(app, ToastWindow::Main);
   app.settleConfirm();
@@ -237,8 +237,7 @@ FrameOut beginFrame(App& app, const FrameIn& in, const std::vector<DialogID>& pr
   app.reloadOwedHistory();
 
   out.path = app.router.Path();
-  app.routeChanged = out.path != app.lastRoute;
-  if (app.routeChanged) app.lastRoute = out.path;
+  app.noteRoute(out.path);
   if (!out.path.starts_with("/workspace")) {
     stopLoad(app.workspaceCancel);
     stopLoad(app.workspaceActivityCancel);

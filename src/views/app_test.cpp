@@ -81,7 +81,7 @@ TEST(New, StartsOnTheWorkbenchWithTheSettingsCopied) {
   EXPECT_EQ(app->gitSigningKeyPath, "~/.ssh/id.pub");
   EXPECT_TRUE(app->gitStageAll);
   EXPECT_EQ(app->openRepoTabs, (std::vector<std::string>{"/a", "/b"}));
-  EXPECT_TRUE(app->repoTabsCollapsed && app->projRailCollapsed);
+  EXPECT_TRUE(app->repoTabsCollapsed && app->projRailCollapsed());
   EXPECT_EQ(app->mcpPortDraft, 5000);
   EXPECT_EQ(app->gitImageOpacity, 55);
   EXPECT_EQ(app->projSelected, -1);

@@ -68,7 +68,7 @@ TEST_F(ChromeTest, RepositoryButtonExpandsACollapsedRail) {
   a->revealRepoSwitcher();
   EXPECT_FALSE(a->repoPopoverOpen);
   EXPECT_FALSE(a->branchPopoverOpen);
-  EXPECT_FALSE(a->projRailCollapsed);
+  EXPECT_FALSE(a->projRailCollapsed());
   EXPECT_FALSE(a->services.Settings->Snapshot().Git.RepoRailCollapsed);
 }
 

@@ -38,7 +38,7 @@ TEST(Frame, CompactLayoutDependsOnTheRail) {
     for (size_t i = 0; i < c.tabs; ++i) app->openRepoTabs.push_back("/r/" + std::to_string(i));
     FrameOut out = beginFrame(*app, {c.width}, {});
     EXPECT_EQ(out.compact, c.compact) << c.width;
-    EXPECT_EQ(app->compactLayout, c.compact) << c.width;
+    EXPECT_EQ(app->compactLayout(), c.compact) << c.width;
     EXPECT_EQ(out.railWidth, c.rail) << c.width;
     EXPECT_EQ(out.layout, c.rail == 0    ? ShellLayout::Plain
                           : c.rail == 52 ? ShellLayout::RailCollapsed
@@ -93,14 +93,14 @@ TEST(Frame, RouteChangeIsSeenOnce) {
   FakeHost host;
   auto app = newTestApp(&host);
   beginFrame(*app, {1300}, {});
-  EXPECT_TRUE(app->routeChanged);
-  EXPECT_EQ(app->lastRoute, "/workbench");
+  EXPECT_TRUE(app->routeChanged());
+  EXPECT_EQ(app->lastRoute(), "/workbench");
   beginFrame(*app, {1300}, {});
-  EXPECT_FALSE(app->routeChanged);
+  EXPECT_FALSE(app->routeChanged());
   app->Navigate("/logs");
   beginFrame(*app, {1300}, {});
-  EXPECT_TRUE(app->routeChanged);
-  EXPECT_EQ(app->lastRoute, "/logs");
+  EXPECT_TRUE(app->routeChanged());
+  EXPECT_EQ(app->lastRoute(), "/logs");
 }
 
 TEST(Frame, LeavingTheWorkspaceClearsThenCallsItsCancels) {

@@ -26,10 +26,10 @@ using RailWindowTest = RailAppOn<WholeWindow>;
 
 TEST_F(RailWindowTest, CollapsingIsSavedInTheSettings) {
   app->setRepoRailCollapsed(true);
-  EXPECT_TRUE(app->projRailCollapsed);
+  EXPECT_TRUE(app->projRailCollapsed());
   EXPECT_TRUE(app->services.Settings->Snapshot().Git.RepoRailCollapsed);
   app->revealRepoSwitcher();  // the switcher expands a collapsed rail
-  EXPECT_FALSE(app->projRailCollapsed);
+  EXPECT_FALSE(app->projRailCollapsed());
   EXPECT_FALSE(app->services.Settings->Snapshot().Git.RepoRailCollapsed);
   EXPECT_FALSE(app->repoPopoverOpen);
 }
@@ -81,7 +81,7 @@ TEST_F(RailWindowTest, PaletteListsEntriesOnlyForAQueryAtMostEightVisibleOnes) {
   for (int i = 0; i < 12; ++i) app->projSnap.Repos.push_back(entry("/r/web" + std::to_string(i)));
   app->projSnap.Repos.push_back(entry("/r/other"));
   app->projSnap.Hidden = {"/r/web0", "/r/web1"};
-  auto cmds = app->projectPaletteCommands();
+  auto cmds = app->projectPaletteCommands("");
   ASSERT_EQ(cmds.size(), 2u) << "no query: Scan and Add only";
   EXPECT_EQ(cmds[0].label, L::ProjectsPaletteScan());
   EXPECT_EQ(cmds[1].label, L::ProjectsPaletteAdd());
@@ -89,8 +89,7 @@ TEST_F(RailWindowTest, PaletteListsEntriesOnlyForAQueryAtMostEightVisibleOnes) {
     EXPECT_EQ(c.group, paletteGroup::Repository);
     EXPECT_TRUE(c.run && c.reason.empty());
   }
-  app->paletteQuery = "WEB";
-  cmds = app->projectPaletteCommands();
+  cmds = app->projectPaletteCommands("WEB");
   ASSERT_EQ(cmds.size(), 10u);
   EXPECT_EQ(cmds[2].label, "web2") << "hidden ones are left out, catalogue order";
   EXPECT_EQ(cmds[9].label, "web9");
@@ -103,12 +102,13 @@ TEST_F(RailWindowTest, PaletteListsEntriesOnlyForAQueryAtMostEightVisibleOnes) {
   EXPECT_EQ(projects->calls, (std::vector<std::string>{"stale 300", "scan"}));
 
   // The window's palette lists them among its own commands.
+  app->paletteQuery = "WEB";
   const auto table = app->paletteCommands();
   EXPECT_TRUE(std::any_of(table.begin(), table.end(),
                           [](const paletteCommand& c) { return c.label == "web3"; }));
 
   App bare;  // without a catalogue: nothing
-  EXPECT_TRUE(bare.projectPaletteCommands().empty());
+  EXPECT_TRUE(bare.projectPaletteCommands("WEB").empty());
 }
 
 TEST_F(RailWindowTest, RowClickOpensRepositoryOrFlipsFolder) {

@@ -89,7 +89,7 @@ void forEachWorkingCopy(F&& f) {
   f(WorkingCopy{&WorkbenchPart::gitSortMode, git, &Git::ChangesSortMode, Follow::Mirror});
   f(WorkingCopy{&WorkbenchPart::gitTreeMode, git, &Git::ChangesTreeMode, Follow::Mirror});
   f(WorkingCopy{&EditorsPart::gitExternalEditor, git, &Git::ExternalEditor, Follow::Draft});
-  f(WorkingCopy{&FrameworkPart::projRailCollapsed, git, &Git::RepoRailCollapsed, Follow::Mirror});
+  f(WorkingCopy{&FrameworkPart::projRailCollapsed_, git, &Git::RepoRailCollapsed, Follow::Mirror});
   f(WorkingCopy{&ReposPart::repoTabsCollapsed, git, &Git::RepoTabsCollapsed, Follow::Mirror});
 }
 

@@ -108,7 +108,7 @@ TEST_F(StashAppWindowTest, RestoresAndTheQueueDrawerReachTheirOwners) {
   EXPECT_EQ(many->paths, (std::vector<std::string>{"a.txt", "b.txt"}));
 
   for (bool compact : {false, true}) {
-    app_->compactLayout = compact;
+    app_->setCompactLayout(compact);
     app_->queueOpen = true;
     app_->selectStashRow(2);
     EXPECT_EQ(app_->queueOpen, !compact) << "compact " << compact;

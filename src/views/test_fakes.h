@@ -27,7 +27,7 @@ inline std::unique_ptr<App> newRailApp(Host* host, bool projects, bool collapsed
   service::Services services;
   if (projects) services.Projects = std::make_shared<FakeProjects>();
   auto app = newTestApp(host, config::Default(), std::move(services));
-  app->projRailCollapsed = collapsed;
+  app->setProjRailCollapsed(collapsed);
   return app;
 }
 

@@ -49,7 +49,7 @@ void ChromePart::toggleLocale() {
 
 void ChromePart::revealRepoSwitcher() {
   SessionPart& s = session();
-  if (s.services.Projects && s.projRailCollapsed) {
+  if (s.services.Projects && s.projRailCollapsed()) {
     // The rail lists the repositories: expand it instead (and keep it so).
     repoPopoverOpen = false;
     branchPopoverOpen = false;

@@ -90,7 +90,7 @@ StatusNotices statusNotices(const ChromePart& part, const base::Time& now) {
 ToolbarState toolbarState(const ChromePart& part) {
   const SessionPart& s = part.session();
   ToolbarState t;
-  t.compact = s.compactLayout;
+  t.compact = s.compactLayout();
   t.repoChrome = toolbarShowsRepoChrome(part);
   t.listButton = t.repoChrome && t.compact;
   const std::string name = s.gitRepo ? s.gitRepo->Name : std::string();

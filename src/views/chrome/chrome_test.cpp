@@ -146,7 +146,7 @@ TEST_F(ChromeTest, ToolbarBadgesAndCompactLayout) {
        false, true},
       {"compact drops the badges",
        [](SessionPart& s) {
-         s.compactLayout = true;
+         s.setCompactLayout(true);
          s.gitRepo->Shallow = true;
          s.gitStatus->Detached = true;
        },

@@ -1,12 +1,10 @@
 #include "views/framework/framework_part.h"
+#include "views/framework/window_events.h"
 
 namespace larkspire::views {
 
 void FrameworkPart::openPalette() {
-  paletteOpen = true;
-  paletteQuery.clear();
-  paletteSelected = 0;
-  refresh();
+  events.publish(framework::PaletteAsked{});
 }
 
 }  // namespace larkspire::views

@@ -99,15 +99,16 @@ struct FrameworkState {
   ConfirmRows confirmRows;
   ConfirmActions confirmActions;
   DialogTable dialogTable;
-  std::string lastRoute;
-  bool routeChanged = false;
+  // The route the last frame showed, and whether it moved then (noteRoute).
+  const std::string& lastRoute() const { return lastRoute_; }
+  bool routeChanged() const { return routeChanged_; }
 
   // The stored settings, as last read or saved (updateSettings, or
   // FrameworkPart::keepSettings for settings read or reset elsewhere).
   const config::Settings& settings() const { return settings_; }
 
-  // layout
-  bool compactLayout = false;
+  // The window is too narrow for the full layout (setCompactLayout).
+  bool compactLayout() const { return compactLayout_; }
 
   // The repositories of this machine, read by the rail, the palette, the
   // workspace and the chrome.
@@ -115,7 +116,9 @@ struct FrameworkState {
   const std::vector<model::RecentRepo>& gitRecent() const { return gitRecent_; }
   model::ProjectSnapshot projSnap;  // the window's copy of the latest catalogue
   uint64_t projSnapRevision = 0;    // moves with each snapshot taken
-  bool projRailCollapsed = false;   // the rail shows as a strip of avatars
+  // The rail shows as a strip of avatars (FrameworkPart::setProjRailCollapsed;
+  // the stored setting's mirror refills it).
+  bool projRailCollapsed() const { return projRailCollapsed_; }
 
   // background work
   // The background tasks running that the window shows as busy.
@@ -154,11 +157,9 @@ struct FrameworkState {
   bool permissionOpen = false;
   bool mcpApprovalOpen = false;
 
-  // command palette and quick open
-  bool paletteOpen = false;
-  std::string paletteQuery;
-  int paletteSelected = 0;
-  PaletteSources paletteSources;  // what each feature adds to the palette
+  // command palette: what each feature adds to it (the palette feature keeps
+  // whether it shows, its query and its selection)
+  PaletteSources paletteSources;
 
  private:
   // Written by the framework alone: the features go through its calls.
@@ -169,6 +170,9 @@ struct FrameworkState {
   friend std::optional<Toast> takeToast(FrameworkPart& fw, ToastWindow window);
   friend std::vector<std::string> takeWithdrawnToasts(FrameworkPart& fw, ToastWindow window);
   friend void showToastsFromNow(FrameworkPart& fw, ToastWindow window);
+  // The window's copies of the stored settings (settings_copies.h).
+  template <class F>
+  friend void forEachWorkingCopy(F&& f);
   // The pending toast once a frame took it, numbered: the main window and
   // the settings window each show every number once (see handOverToast).
   Toast handedToast_;
@@ -190,6 +194,10 @@ struct FrameworkState {
   BannerState banner_;
   bool confirmOpen_ = false;
   AnyConfirm confirm_;
+  bool projRailCollapsed_ = false;
+  std::string lastRoute_;
+  bool routeChanged_ = false;
+  bool compactLayout_ = false;
 };
 
 // What the error banner's rows read that several parts write or read: the
@@ -294,6 +302,13 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
 
   // ---- window and navigation commands (app_commands.cpp) -------------------
   void Navigate(std::string_view route);
+  // Each frame: the route it shows (routeChanged says whether it moved).
+  void noteRoute(std::string route) {
+    routeChanged_ = route != lastRoute_;
+    if (routeChanged_) lastRoute_ = std::move(route);
+  }
+  // Each frame: whether the window is too narrow for the full layout.
+  void setCompactLayout(bool compact) { compactLayout_ = compact; }
   // Opens the settings window (framework::SettingsAsked).
   void Preferences();
   // The settings window closed: its secrets are dropped
@@ -360,6 +375,8 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   void keepSettings(config::Settings settings) { settings_ = std::move(settings); }
   // The recent repositories become recent, as the store lists them.
   void keepRecent(std::vector<model::RecentRepo> recent) { gitRecent_ = std::move(recent); }
+  // The projects rail collapses to a strip of avatars, or expands.
+  void setProjRailCollapsed(bool collapsed) { projRailCollapsed_ = collapsed; }
   // The system facts the settings window read.
   void keepSystemInfo(model::SystemInfo info) { info_ = std::move(info); }
 
@@ -393,7 +410,8 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   // What a banner button does when pressed.
   void pressBannerAction(BannerAction action);
 
-  // ---- palette and quick open (app_palette.cpp) -----------------------------
+  // ---- palette (app_palette.cpp) -------------------------------------------
+  // Asks for the command palette (framework::PaletteAsked).
   void openPalette();
 
   // ---- clipboard and avatars (app_clipboard.cpp) ---------------------------

@@ -33,8 +33,8 @@ void PaletteSources::add(int rank, Source source) {
   sources_.insert(at, {rank, std::move(source)});
 }
 
-std::vector<paletteCommand> PaletteSources::build() const {
-  PaletteTable table;
+std::vector<paletteCommand> PaletteSources::build(std::string query) const {
+  PaletteTable table(std::move(query));
   for (const auto& [rank, source] : sources_) source(table);
   return table.take();
 }

@@ -65,6 +65,9 @@ std::string paletteKeys(const std::vector<std::string>& symbols);
 // The commands one layout of the palette collects, in order.
 class PaletteTable {
  public:
+  explicit PaletteTable(std::string query = {}) : query_(std::move(query)) {}
+  // The query the palette is laid out for, as typed.
+  const std::string& query() const { return query_; }
   paletteCommand& add(paletteGroup group, std::string label, PaletteIcon icon,
                       std::function<void()> run = {}, std::string hint = {});
   paletteCommand& add(paletteCommand cmd);
@@ -73,6 +76,7 @@ class PaletteTable {
   std::vector<paletteCommand> take() { return std::move(out_); }
 
  private:
+  std::string query_;
   std::vector<paletteCommand> out_;
 };
 
@@ -84,7 +88,8 @@ class PaletteSources {
  public:
   using Source = std::function<void(PaletteTable&)>;
   void add(int rank, Source source);
-  std::vector<paletteCommand> build() const;
+  // The commands for the query the palette is laid out for.
+  std::vector<paletteCommand> build(std::string query = {}) const;
 
  private:
   std::vector<std::pair<int, Source>> sources_;  // by rank; equal ranks keep their order

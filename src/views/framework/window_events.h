@@ -1,7 +1,8 @@
 #pragma once
 
 // What the framework tells the features (views/framework/events.h): the
-// settings window's steps, whichever feature draws and edits it.
+// settings window's steps, whichever feature draws and edits it, and the
+// command palette asked for.
 
 namespace larkspire::views::framework {
 
@@ -21,5 +22,9 @@ struct SettingsClosed {};
 // The stored settings were saved and copied into the window (updateSettings):
 // the settings window refills its working fields.
 struct SettingsSaved {};
+
+// The command palette was asked for (openPalette: Ctrl+K, the toolbar): it
+// opens on an empty query.
+struct PaletteAsked {};
 
 }  // namespace larkspire::views::framework

@@ -31,7 +31,7 @@ bool commandRow(const std::vector<paletteRow>& rows, int i) {
 }  // namespace
 
 std::vector<paletteCommand> PalettePart::paletteCommands() {
-  return session().paletteSources.build();
+  return session().paletteSources.build(paletteQuery);
 }
 
 std::string paletteGroupLabel(paletteGroup group) {
@@ -187,40 +187,47 @@ std::string nextPaletteTheme(std::string_view theme) {
   return "system";
 }
 
+void PalettePart::showPalette() {
+  paletteOpen = true;
+  paletteQuery.clear();
+  paletteSelected = 0;
+  session().refresh();
+}
+
 void PalettePart::layoutPalette() {
   paletteRows = layoutPaletteRows(paletteCommands(), session().settings().General.PaletteRecent,
-                                  session().paletteQuery);
+                                  paletteQuery);
   ++paletteRowsRevision;
-  snapPaletteSelection(session().paletteSelected, paletteRows);
+  snapPaletteSelection(paletteSelected, paletteRows);
 }
 
 void PalettePart::setPaletteQuery(std::string text) {
-  session().paletteQuery = std::move(text);
+  paletteQuery = std::move(text);
   layoutPalette();
-  session().paletteSelected = firstPaletteCommandRow(paletteRows);
+  paletteSelected = firstPaletteCommandRow(paletteRows);
   paletteScrollPending = !paletteRows.empty();
   session().refresh();
 }
 
 void PalettePart::movePaletteSelection(int delta) {
-  movePaletteRowSelection(session().paletteSelected, paletteRows, delta);
+  movePaletteRowSelection(paletteSelected, paletteRows, delta);
   paletteScrollPending = !paletteRows.empty();
   session().refresh();
 }
 
 void PalettePart::selectPaletteRow(int row) {
   if (!commandRow(paletteRows, row)) return;
-  session().paletteSelected = row;
+  paletteSelected = row;
   session().refresh();
 }
 
 void PalettePart::runPaletteSelection() {
-  const int i = session().paletteSelected;
+  const int i = paletteSelected;
   if (!commandRow(paletteRows, i)) return;
   const paletteCommand cmd = paletteRows[static_cast<size_t>(i)].cmd;
   if (!cmd.run) return;
-  session().paletteOpen = false;
-  session().paletteQuery.clear();
+  paletteOpen = false;
+  paletteQuery.clear();
   paletteRows.clear();
   ++paletteRowsRevision;
   recordPaletteRecent(cmd.label);

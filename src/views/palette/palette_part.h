@@ -73,6 +73,9 @@ int paletteListHeight(const std::vector<paletteRow>& rows);
 std::string nextPaletteTheme(std::string_view theme);
 
 struct PaletteState {
+  bool paletteOpen = false;  // the palette's dialog shows
+  std::string paletteQuery;  // what the query field holds
+  int paletteSelected = 0;   // the selected row (paletteList's selection)
   // The rows of the last layout, kept while the palette is shown.
   std::vector<paletteRow> paletteRows;
   uint64_t paletteRowsRevision = 0;   // moves on whenever paletteRows is rebuilt
@@ -81,6 +84,8 @@ struct PaletteState {
 };
 
 struct PalettePart : PaletteState, SessionLink {
+  // Opens on an empty query, the first row selected (framework::PaletteAsked).
+  void showPalette();
   // The commands every feature registered, for the window's current state.
   std::vector<paletteCommand> paletteCommands();
   // Builds the table and lays out paletteRows for the current query.

@@ -1,4 +1,5 @@
 #include "locales/catalog_gen.h"
+#include "views/framework/window_events.h"
 #include "views/palette/palette_part.h"
 #include "views/session/session_part.h"
 
@@ -11,7 +12,7 @@ void registerPalette(PalettePart& part) {
           [&part] { part.cyclePaletteTheme(); });
   });
   ListState& list = part.paletteList;
-  list.Selected = &s.paletteSelected;
+  list.Selected = &part.paletteSelected;
   list.Count = [&part] { return static_cast<int>(part.paletteRows.size()); };
   list.KeyOf = [&part](int i) { return paletteRowKey(part.paletteRows, i); };
   list.LabelOf = [&part](int i) {
@@ -20,8 +21,10 @@ void registerPalette(PalettePart& part) {
   };
 
   s.dialogTable.add(
-      kCommandPaletteDialog, 110, [&s]() { return s.paletteOpen; },
-      [&s]() { s.paletteOpen = false; });
+      kCommandPaletteDialog, 110, [&part]() { return part.paletteOpen; },
+      [&part]() { part.paletteOpen = false; });
+  s.events.on<framework::PaletteAsked>(
+      [&part](const framework::PaletteAsked&) { part.showPalette(); });
 }
 
 }  // namespace larkspire::views

@@ -39,7 +39,7 @@ void ProjectsPart::rebuildProjectRows() {
     projSnapSeen = s.projSnapRevision;
     projListKey.clear();
   }
-  const bool tree = projTree && !s.projRailCollapsed;
+  const bool tree = projTree && !s.projRailCollapsed();
   std::string key =
       projectRowKey(s.projSnap.Version, projHiddenFilter, tree, projQuery, projCollapsed.size());
   if (key != projListKey) {
@@ -151,7 +151,7 @@ void ProjectsPart::prepareProjectRail() {
 void ProjectsPart::ensureProjectCatalog() {
   SessionPart& s = session();
   if (!s.services.Projects) return;
-  if (repoShown(s) && s.projRailCollapsed && base::TrimSpace(projQuery).empty()) return;
+  if (repoShown(s) && s.projRailCollapsed() && base::TrimSpace(projQuery).empty()) return;
   const base::Time now = projNow();
   if (projArmed && now.Sub(projArmedAt) < kProjectStaleAge) return;
   projArmed = true;
@@ -161,7 +161,7 @@ void ProjectsPart::ensureProjectCatalog() {
 
 void ProjectsPart::setRepoRailCollapsed(bool collapsed) {
   SessionPart& s = session();
-  s.projRailCollapsed = collapsed;
+  s.setProjRailCollapsed(collapsed);
   projListKey.clear();
   if (!s.services.Settings) {
     s.refresh();
@@ -306,7 +306,7 @@ std::string ProjectsPart::projectEmptyText() const {
   return L::ProjectsEmpty();
 }
 
-std::vector<paletteCommand> ProjectsPart::projectPaletteCommands() {
+std::vector<paletteCommand> ProjectsPart::projectPaletteCommands(std::string_view query) {
   SessionPart& s = session();
   if (!s.services.Projects) return {};
   std::vector<paletteCommand> out;
@@ -317,7 +317,7 @@ std::vector<paletteCommand> ProjectsPart::projectPaletteCommands() {
        }});
   out.push_back({paletteGroup::Repository, L::ProjectsPaletteAdd(), "", "", PaletteIcon::Plus,
                  [this] { addProjectFolder(); }});
-  const std::vector<std::string> words = projectQueryWords(s.paletteQuery);
+  const std::vector<std::string> words = projectQueryWords(query);
   if (words.empty()) return out;
   size_t listed = 0;
   for (const model::ProjectRepo& r : projectVisible(s.projSnap.Repos, s.projSnap.Hidden)) {

@@ -182,7 +182,7 @@ TEST_F(RailRows, ListIgnoresCollapsedFoldersAndTheCollapsedRailIgnoresTreeMode) 
   EXPECT_EQ(names(), (std::vector<std::string>{"c", "a", "b"}));
   app->setProjectTree(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"me", "code", "work", "c"}));
-  app->projRailCollapsed = true;
+  app->setProjRailCollapsed(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"c", "a", "b"}));
 }
 

@@ -172,9 +172,9 @@ struct ProjectsPart : ProjectsState, SessionLink {
   // The text shown when there are no rows.
   std::string projectEmptyText() const;
 
-  // The palette's entries of the catalogue: Scan, Add, and while the
-  // palette's query is set at most 8 matching visible entries.
-  std::vector<paletteCommand> projectPaletteCommands();
+  // The palette's entries of the catalogue: Scan, Add, and for a query that
+  // is set at most 8 matching visible entries.
+  std::vector<paletteCommand> projectPaletteCommands(std::string_view query);
 };
 
 // Registers the catalogue's commands: the stale check and adding a folder.

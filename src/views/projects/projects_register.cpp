@@ -8,7 +8,7 @@ namespace larkspire::views {
 void registerProjects(ProjectsPart& part) {
   SessionPart& s = part.session();
   s.paletteSources.add(140, [&part](PaletteTable& t) {
-    for (paletteCommand& c : part.projectPaletteCommands()) t.add(std::move(c));
+    for (paletteCommand& c : part.projectPaletteCommands(t.query())) t.add(std::move(c));
   });
   s.requests.handle<projects::Scan>(
       [&part](const projects::Scan&) { part.ensureProjectCatalog(); });

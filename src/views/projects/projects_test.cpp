@@ -34,7 +34,7 @@ TEST_F(RailApp, StaleCheckAsksOncePer300Seconds) {
 TEST_F(RailApp, CollapsedRailOverAnOpenRepositoryWithoutQueryNeverAsks) {
   app->gitRepo = model::Repo{};
   app->gitRepo->ID = app->gitRepo->Root = "/r/a";
-  app->projRailCollapsed = true;
+  app->setProjRailCollapsed(true);
   for (int i = 0; i < 3; ++i) {
     app->prepareProjectRail();
     now = now.Add(std::chrono::seconds(400));
@@ -44,7 +44,7 @@ TEST_F(RailApp, CollapsedRailOverAnOpenRepositoryWithoutQueryNeverAsks) {
   app->ensureProjectCatalog();
   EXPECT_EQ(projects->calls.size(), 1u);
   app->projQuery.clear();
-  app->projRailCollapsed = false;  // expanding lets the next draw ask, after 300 s
+  app->setProjRailCollapsed(false);  // expanding lets the next draw ask, after 300 s
   app->ensureProjectCatalog();
   EXPECT_EQ(projects->calls.size(), 1u);
   now = now.Add(std::chrono::seconds(300));

@@ -69,7 +69,7 @@ TEST_F(ProjectRailTest, ChipsEmptyNoticeAndCollapsedStrip) {
 
   QTest::mouseClick(rail.collapseButton(), Qt::LeftButton);
   rail.sync();
-  EXPECT_TRUE(app_->projRailCollapsed);
+  EXPECT_TRUE(app_->projRailCollapsed());
   EXPECT_FALSE(rail.search()->isVisible());
   EXPECT_TRUE(rail.expandButton()->isVisible());
   EXPECT_EQ(app_->projRows.size(), 3u) << "the collapsed rail never shows the tree";

@@ -168,7 +168,7 @@ TEST_F(WindowShellTest, TheTitleRowSpansTheWindowOnlyWhileTheRailIsCollapsed) {
     service::Services services;
     if (c.projects) services.Projects = std::make_shared<FakeProjects>();
     auto app2 = newTestApp(&host2, config::Default(), services);
-    app2->projRailCollapsed = c.collapsed;
+    app2->setProjRailCollapsed(c.collapsed);
     WindowView view2(*app2);
     view2.resize(1300, 900);
     view2.show();
@@ -191,7 +191,7 @@ TEST_F(WindowShellTest, CollapsingTheRailMovesTheTitleRowUnderTheDialogs) {
   settle();
   EXPECT_EQ(placeOf(*view, "titleRow").left(), 220);
   for (bool collapsed : {true, false, true}) {
-    app->projRailCollapsed = collapsed;
+    app->setProjRailCollapsed(collapsed);
     view->sync();
     settle();
     EXPECT_EQ(placeOf(*view, "titleRow"),

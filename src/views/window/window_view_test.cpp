@@ -237,14 +237,14 @@ TEST_F(WindowViewTest, APanelTakesTheTitleItsBodySetsInThatSync) {
 }
 
 TEST_F(WindowViewTest, ResizingSwitchesBetweenTheNarrowAndWideLayouts) {
-  ASSERT_FALSE(app->compactLayout);
+  ASSERT_FALSE(app->compactLayout());
   // Nothing but the resize asks for a sync.
   view->resize(760, 900);
   settle();
-  EXPECT_TRUE(app->compactLayout);
+  EXPECT_TRUE(app->compactLayout());
   view->resize(1300, 900);
   settle();
-  EXPECT_FALSE(app->compactLayout);
+  EXPECT_FALSE(app->compactLayout());
 }
 
 TEST_F(WindowViewTest, AModalClosesOnEscapeAndOnTheBackdropAndFocusReturns) {

@@ -124,7 +124,7 @@ TEST_F(WorkbenchWidgetsTest, ClicksChooseFilesFoldGroupsAndCloseTheNarrowDrawer)
   app->applyWorktree(statusOf(3));
   app->queueOpen = true;
   pump();
-  ASSERT_TRUE(app->compactLayout);
+  ASSERT_TRUE(app->compactLayout());
   ASSERT_TRUE(workbench()->drawer()->isVisible());
   ASSERT_TRUE(list()->isVisible());
 
@@ -139,7 +139,7 @@ TEST_F(WorkbenchWidgetsTest, ClicksChooseFilesFoldGroupsAndCloseTheNarrowDrawer)
   // Wide again: the header row folds its group.
   view->resize(1300, 900);
   pump();
-  ASSERT_FALSE(app->compactLayout);
+  ASSERT_FALSE(app->compactLayout());
   QWidget* header = list()->indexWidget(list()->model()->index(0, 0));
   ASSERT_TRUE(header);
   QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(8, header->height() / 2));

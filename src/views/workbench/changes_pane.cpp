@@ -338,7 +338,7 @@ void WorkbenchPart::setGitSearch(std::string text) {
 
 void WorkbenchPart::chooseGitRow(int index) {
   selectGitRow(index);
-  if (session().compactLayout) queueOpen = false;
+  if (session().compactLayout()) queueOpen = false;
   session().refresh();
 }
 

@@ -305,7 +305,7 @@ TEST(ChangesSearch, ChoosingARowClosesOnlyTheNarrowDrawer) {
     FakeHost host;
     auto app = newOnePart(&host, registerWorkbench);
     showChanges(*app, {fileChange("a.txt", false, true), fileChange("b.txt", false, true)});
-    app->compactLayout = compact;
+    app->setCompactLayout(compact);
     app->queueOpen = true;
     app->chooseGitRow(rowOf(*app, "1:b.txt"));
     EXPECT_EQ(app->gitSelectedPath(), "b.txt");

@@ -252,7 +252,7 @@ void followOtherScreens(WorkbenchPart& part, SessionPart& s) {
   });
   // The queue column, a drawer in the compact layout, closes after a choice in it.
   s.events.on<session::QueueChoiceMade>([&part, &s](const session::QueueChoiceMade&) {
-    if (s.compactLayout) part.queueOpen = false;
+    if (s.compactLayout()) part.queueOpen = false;
   });
   // The compact layout's list button: the drawer opens in the AI rail's place,
   // or closes.

@@ -75,8 +75,8 @@ void TitleBar::sync() {
   // The compact layout hides the indicator's content; its group still
   // grows, so the brand stays in the middle.
   const Indicator ind = titleIndicator(part_, base::Time::Now());
-  dot_->setVisible(!s.compactLayout);
-  text_->setVisible(!s.compactLayout);
+  dot_->setVisible(!s.compactLayout());
+  text_->setVisible(!s.compactLayout());
   dot_->setRole(dotRole(ind.dot));
   text_->setTextIfChanged(kit::shownText(ind.text));
 

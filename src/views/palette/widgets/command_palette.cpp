@@ -27,7 +27,6 @@
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/palette/palette_part.h"
-#include "views/session/session_part.h"
 
 namespace larkspire::views {
 namespace {
@@ -123,8 +122,8 @@ using RowsModel = kit::KeyedListModel<PaletteListRow>;
 
 class RowDelegate : public QStyledItemDelegate {
  public:
-  RowDelegate(const SessionPart& session, QObject* parent)
-      : QStyledItemDelegate(parent), session_(session) {}
+  RowDelegate(const PalettePart& part, QObject* parent)
+      : QStyledItemDelegate(parent), part_(part) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const auto* model = static_cast<const RowsModel*>(index.model());
@@ -156,7 +155,7 @@ class RowDelegate : public QStyledItemDelegate {
       return;
     }
     // The selection in the soft accent, a hovered row in the info wash.
-    const bool selected = index.row() == session_.paletteSelected;
+    const bool selected = index.row() == part_.paletteSelected;
     const bool hover = (option.state & QStyle::State_MouseOver) && r.enabled;
     kit::paintPickerHighlight(*p, rect, d, selected, hover);
     const qreal dpr = option.widget ? option.widget->devicePixelRatioF() : 1.0;
@@ -210,12 +209,12 @@ class RowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  const SessionPart& session_;
+  const PalettePart& part_;
 };
 
 class CommandPalette : public QWidget, public Syncable {
  public:
-  explicit CommandPalette(PalettePart& part) : part_(part), session_(part.session()) {
+  explicit CommandPalette(PalettePart& part) : part_(part) {
     setObjectName("commandPalette");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -229,8 +228,8 @@ class CommandPalette : public QWidget, public Syncable {
     model_ = new RowsModel(
         rowKey, [](const PaletteListRow& r) { return r.header.empty() ? r.label : r.header; },
         this);
-    list_ = kit::pickerList(this, model_, new RowDelegate(session_, nullptr), "paletteList", false,
-                            this);
+    list_ =
+        kit::pickerList(this, model_, new RowDelegate(part_, nullptr), "paletteList", false, this);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
       if (!i.isValid() || i.row() >= model_->rowCount()) return;
       const PaletteListRow& r = model_->row(i.row());
@@ -254,11 +253,11 @@ class CommandPalette : public QWidget, public Syncable {
   }
 
   void sync() override {
-    if (!session_.paletteOpen) return;
+    if (!part_.paletteOpen) return;
     setWindowTitle(qs(L::WorkbenchCommandPalette()));
     query_->setPlaceholderText(qs(L::WorkbenchCommandSearch()));
     query_->setAccessibleName(qs(L::WorkbenchCommandPalette()));
-    const QString text = QString::fromStdString(session_.paletteQuery);
+    const QString text = QString::fromStdString(part_.paletteQuery);
     if (query_->text() != text) query_->setText(text);
     none_->setTextIfChanged(qs(L::WorkbenchNoCommands()));
 
@@ -288,7 +287,7 @@ class CommandPalette : public QWidget, public Syncable {
     const int height = paletteListHeight(rows) - 2 * kListInset;
     if (list_->height() != height) list_->setFixedHeight(std::max(0, height));
     list_->viewport()->update();
-    const int sel = session_.paletteSelected;
+    const int sel = part_.paletteSelected;
     if (any && sel >= 0 && sel < model_->rowCount()) {
       const QModelIndex at = model_->index(sel);
       if (list_->currentIndex() != at) list_->setCurrentIndex(at);
@@ -323,7 +322,6 @@ class CommandPalette : public QWidget, public Syncable {
 
  private:
   PalettePart& part_;
-  SessionPart& session_;
   QLineEdit* query_;
   RowsModel* model_;
   QListView* list_;

@@ -417,7 +417,7 @@ void ProjectRail::acted() {
 
 void ProjectRail::sync() {
   part_.prepareProjectRail();
-  const bool collapsed = session_.projRailCollapsed;
+  const bool collapsed = session_.projRailCollapsed();
   const QString locale = qs(L::ProjectsSearch());
   if (locale != locale_) {
     locale_ = locale;

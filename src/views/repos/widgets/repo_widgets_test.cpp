@@ -48,7 +48,7 @@ TEST_F(RepoScreensTest, TheStripShowsWithTwoTabsInAnExpandedRailAndCollapsesToAS
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open(c.projects ? withProjects() : service::Services{});
-    app->projRailCollapsed = c.railCollapsed;
+    app->setProjRailCollapsed(c.railCollapsed);
     app->openRepoTabs = {"/srv/a", "/srv/b"};
     app->openRepoTabs.resize(c.tabs);
     view->sync();

@@ -323,7 +323,7 @@ void CommitBar::sync() {
     message_->setAccessibleName(placeholder);
   }
 
-  const bool compact = session_.compactLayout;
+  const bool compact = session_.compactLayout();
   const auto direction = compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
   if (groups_->direction() != direction) {
     groups_->setDirection(direction);

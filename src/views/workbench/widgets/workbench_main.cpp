@@ -313,7 +313,7 @@ void WorkbenchMain::setTopBanner(QWidget* banner) {
 }
 
 void WorkbenchMain::sync(const workbenchRoom& room) {
-  const bool narrow = session_.compactLayout;
+  const bool narrow = session_.compactLayout();
   if (narrow != narrow_) {
     narrow_ = narrow;
     // One card: it moves between the column and the drawer, keeping its list.
