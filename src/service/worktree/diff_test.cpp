@@ -396,7 +396,8 @@ TEST_F(ServiceDiffTest, ShownLinesReadBackAsGitWroteThem) {
   repo_.Commit("odd lines");
   repo_.Write("odd.txt", after);
 
-  const git::Diff parsed = git::ParseDiff(repo_.Git({"diff", "--no-color", "--", "odd.txt"}));
+  const git::Diff parsed =
+      git::ParseDiff(repo_.Git({"--no-optional-locks", "diff", "--no-color", "--", "odd.txt"}));
   ASSERT_FALSE(parsed.Hunks.empty());
   auto shown = std::make_unique<model::Diff>();
   ASSERT_OK_AND_ASSIGN(*shown, git_->Diff(ctx_, request("odd.txt")));

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
@@ -80,7 +79,7 @@ void SubmodulePointerBody::sync() {
   label_->setTextIfChanged(kit::shownText(label));
   label_->setVisible(!label.empty());
   hint_->setTextIfChanged(qs(L::WorkbenchSubmoduleHint()));
-  buttons_->setVisible(!base::TrimSpace(session_.gitSelectedPath()).empty());
+  buttons_->setVisible(!session_.gitSelectedPath().empty());
   update_->setLabel(qs(L::WorkbenchSubmoduleUpdate()));
   update_->setBusy(session_.submodulesBusy);
   open_->setLabel(qs(L::WorkbenchOpenSubmodule()));
