@@ -496,6 +496,13 @@ base::Result<snapshotMeta> SnapshotStore::readSnapshot(std::string_view snapshot
 void SnapshotStore::removeSnapshot(const snapshotMeta& meta) {
   auto root = snapshotRoot(*this);
   if (!root) return;
+  // The record goes first: a removal cut short (the program killed while a
+  // large payload is being deleted) leaves a payload without a record, an
+  // orphan housekeeping takes away, never a listed snapshot whose payload is
+  // partly gone.
+  if (validSnapshotID(meta.ID)) {
+    ::unlink((*root + "/" + meta.ID + std::string(kMetaSuffix)).c_str());
+  }
   if (meta.Kind != model::snapshot_kind::Stash && meta.Kind != model::snapshot_kind::Ref) {
     // The last element is never followed: a link is removed, not its target.
     if (auto payload = snapshotPayloadPath(*root, meta.Data)) {
@@ -506,9 +513,6 @@ void SnapshotStore::removeSnapshot(const snapshotMeta& meta) {
       logger().Warn("snapshot payload left in place", "snapshot", meta.ID, "error",
                     payload.error());
     }
-  }
-  if (validSnapshotID(meta.ID)) {
-    ::unlink((*root + "/" + meta.ID + std::string(kMetaSuffix)).c_str());
   }
 }
 
