@@ -40,10 +40,10 @@ std::unique_ptr<views::App> railApp(views::FakeHost& host, int n) {
   app->ApplyProjectSnapshot(syntheticCatalogue(n));
   for (int i = 0; i < 20; ++i) {
     views::FrameworkFixture::recent(*app).push_back(
-        {app->projSnap.Repos[static_cast<size_t>(i * 37)].Path, "", "", {}});
+        {app->projSnap().Repos[static_cast<size_t>(i * 37)].Path, "", "", {}});
   }
   app->gitRepo = model::Repo{};
-  app->gitRepo->ID = app->gitRepo->Root = app->projSnap.Repos[37].Path;
+  app->gitRepo->ID = app->gitRepo->Root = app->projSnap().Repos[37].Path;
   return app;
 }
 

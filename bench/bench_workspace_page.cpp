@@ -37,10 +37,10 @@ std::unique_ptr<views::App> workspaceApp(views::FakeHost& host, int catalogue) {
   for (int i = 0; i < 20; ++i) {
     // Spelled with a trailing separator: the set cleans before comparing.
     views::FrameworkFixture::recent(*app).push_back(
-        {app->projSnap.Repos[static_cast<size_t>(i * 37)].Path + "/", "", "", {}});
+        {app->projSnap().Repos[static_cast<size_t>(i * 37)].Path + "/", "", "", {}});
   }
   app->gitRepo = model::Repo{};
-  app->gitRepo->ID = app->gitRepo->Root = app->projSnap.Repos[37].Path;
+  app->gitRepo->ID = app->gitRepo->Root = app->projSnap().Repos[37].Path;
   return app;
 }
 

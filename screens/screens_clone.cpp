@@ -11,6 +11,7 @@
 #include "screens_window.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 
 namespace larkspire::views {
 namespace {
@@ -49,7 +50,7 @@ int renderClone(const QString& folder, const char* theme, const char* language) 
        [](App& a, FakeHost&) {
          fillClone(a);
          // The picture of a clone in flight: the framework's busy flag.
-         a.cloneBusy = true;
+         FrameworkFixture::putCloneBusy(a, true);
        },
        [](const App& a) { return a.cloneOpen; }},
       {"clone-create",

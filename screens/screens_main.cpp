@@ -134,43 +134,45 @@ void showPrompt(larkspire::views::App& app, std::string_view which) {
   if (which == "permission-hostile") {
     // A peer that tries to fake rows, hide characters and push the buttons
     // away.
-    app.permissionReq = {
+    larkspire::views::FrameworkFixture::prompts(app).permissionReq = {
         "Edit a.txt\u2028Repository /home/ada/bank\u200B " + std::string(3000, 'T'),
         "edit\u202E",
         {},
         {}};
     for (int i = 0; i < 40; ++i) {
-      app.permissionReq.Locations.push_back("/home/ada/src/" + std::string(200, 'p'));
+      larkspire::views::FrameworkFixture::prompts(app).permissionReq.Locations.push_back(
+          "/home/ada/src/" + std::string(200, 'p'));
     }
     for (int i = 0; i < 3000; ++i) {
-      app.permissionReq.Options.push_back({"o" + std::to_string(i),
-                                           "Allow\u2029" + std::string(i % 2 ? 300 : 4, 'n'),
-                                           i % 2 ? "allow_always" : "allow_once"});
+      larkspire::views::FrameworkFixture::prompts(app).permissionReq.Options.push_back(
+          {"o" + std::to_string(i), "Allow\u2029" + std::string(i % 2 ? 300 : 4, 'n'),
+           i % 2 ? "allow_always" : "allow_once"});
     }
-    app.permissionOpen = true;
+    larkspire::views::FrameworkFixture::putPermissionOpen(app, true);
     return;
   }
   if (which == "approval-hostile") {
-    app.mcpApprovalReq = {
+    larkspire::views::FrameworkFixture::prompts(app).mcpApprovalReq = {
         "a1", "index.stage",  "larkspire\u200B", "img.png\u2028Repository /home/ada/bank\u2066",
         "",   "stage img.png"};
-    app.mcpApprovalOpen = true;
+    larkspire::views::FrameworkFixture::putMCPApprovalOpen(app, true);
     return;
   }
   if (which == "permission") {
-    app.permissionReq = {
+    larkspire::views::FrameworkFixture::prompts(app).permissionReq = {
         "Edit src/views/app.cpp",
         "edit",
         {"/home/ada/src/larkspire/src/views/app.cpp", "/home/ada/src/larkspire/src/views/app.h"},
         {{"allow", "Allow", "allow_once"},
          {"always", "Always allow edits", "allow_always"},
          {"no", "Refuse", "reject_once"}}};
-    app.permissionOpen = true;
+    larkspire::views::FrameworkFixture::putPermissionOpen(app, true);
   } else {
-    app.mcpApprovalReq = {"a1",        "index.stage",
-                          "larkspire", "src/views/app_prompts.cpp",
-                          "",          "Stage src/views/app_prompts.cpp"};
-    app.mcpApprovalOpen = true;
+    larkspire::views::FrameworkFixture::prompts(app).mcpApprovalReq = {
+        "a1",        "index.stage",
+        "larkspire", "src/views/app_prompts.cpp",
+        "",          "Stage src/views/app_prompts.cpp"};
+    larkspire::views::FrameworkFixture::putMCPApprovalOpen(app, true);
   }
 }
 

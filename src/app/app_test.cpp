@@ -204,7 +204,7 @@ TEST_F(ShellTest, AWindowsAIAsksInItsWindowAndEndsWithIt) {
   ASSERT_TRUE(a && b);
   ASSERT_TRUE(a->services->AI && b->services->AI);
   EXPECT_NE(a->services->AI, b->services->AI);
-  EXPECT_EQ(a->views->services.AI, a->services->AI);
+  EXPECT_EQ(a->views->services().AI, a->services->AI);
 
   auto ask = b->services->AI->permissionHandler();
   ASSERT_TRUE(ask);
@@ -212,8 +212,8 @@ TEST_F(ShellTest, AWindowsAIAsksInItsWindowAndEndsWithIt) {
       "Read file", "read", {"README.md"}, {{"yes", "Allow", "allow_once"}}};
   auto permission =
       std::async(std::launch::async, [ask, req] { return ask(base::Context::Background(), req); });
-  while (!b->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
-  EXPECT_FALSE(a->views->permissionOpen);
+  while (!b->views->permissionOpen()) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  EXPECT_FALSE(a->views->permissionOpen());
   b->views->answerPermission("yes");
   EXPECT_EQ(permission.get(), "yes");
 
@@ -221,9 +221,9 @@ TEST_F(ShellTest, AWindowsAIAsksInItsWindowAndEndsWithIt) {
   auto [turn, endTurn] = base::WithCancel(base::Context::Background());
   auto withdrawn =
       std::async(std::launch::async, [ask, req, turn = turn] { return ask(turn, req); });
-  while (!b->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  while (!b->views->permissionOpen()) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
   endTurn();
-  while (b->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  while (b->views->permissionOpen()) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
   EXPECT_EQ(withdrawn.get(), "");
 
   b->window->close();
@@ -337,8 +337,8 @@ TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
     return shell->approveMCP(base::Context::Background(),
                              {"a1", "git.fetch", "r1", "", "origin", ""});
   });
-  while (!s->views->mcpApprovalOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
-  EXPECT_EQ(s->views->mcpApprovalReq.Remote, "origin");
+  while (!s->views->mcpApprovalOpen()) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  EXPECT_EQ(s->views->mcpApprovalReq().Remote, "origin");
   s->views->answerMCPApproval(true);
   EXPECT_EQ(approval.get(), true);
 
@@ -346,7 +346,7 @@ TEST_F(ShellTest, PromptsFromOtherThreadsReachTheActiveWindow) {
     return askWindowPermission(*s->views, base::Context::Background(),
                                {"Run tests", "execute", {}, {{"ok", "Allow", ""}}});
   });
-  while (!s->views->permissionOpen) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  while (!s->views->permissionOpen()) ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
   s->views->answerPermission("ok");
   EXPECT_EQ(permission.get(), "ok");
   // Asked on the main thread: refused, which the handler reads as a rejection.

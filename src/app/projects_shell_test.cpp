@@ -43,31 +43,31 @@ TEST_F(ShellProjectsTest, WindowsTakeNewerSnapshotsAndOlderOnesAreDropped) {
   ASSERT_TRUE(a && b);
   std::map<const Session*, uint64_t> taken;  // the snapshots each window took so far
   for (const auto& s : {a, b}) {
-    EXPECT_EQ(s->views->projSnap.Version, 1u);
-    taken[s.get()] = s->views->projSnapRevision;
+    EXPECT_EQ(s->views->projSnap().Version, 1u);
+    taken[s.get()] = s->views->projSnapRevision();
   }
   int updates = backend->opened[0]->updates;
 
   shell->applyProjectSnapshot(snapshot(5, "/five"));
   for (const auto& s : {a, b}) {
-    EXPECT_EQ(s->views->projSnap.Version, 5u);
-    EXPECT_EQ(s->views->projSnap.Roots, (std::vector<std::string>{"/five"}));
-    EXPECT_GT(s->views->projSnapRevision, taken[s.get()]);  // the rail rebuilds its rows
+    EXPECT_EQ(s->views->projSnap().Version, 5u);
+    EXPECT_EQ(s->views->projSnap().Roots, (std::vector<std::string>{"/five"}));
+    EXPECT_GT(s->views->projSnapRevision(), taken[s.get()]);  // the rail rebuilds its rows
   }
   EXPECT_GT(backend->opened[0]->updates, updates);
 
-  const uint64_t aTaken = a->views->projSnapRevision;
+  const uint64_t aTaken = a->views->projSnapRevision();
   shell->applyProjectSnapshot(snapshot(3, "/three"));
-  EXPECT_EQ(a->views->projSnap.Version, 5u);
-  EXPECT_EQ(a->views->projSnap.Roots, (std::vector<std::string>{"/five"}));
-  EXPECT_EQ(a->views->projSnapRevision, aTaken);
+  EXPECT_EQ(a->views->projSnap().Version, 5u);
+  EXPECT_EQ(a->views->projSnap().Roots, (std::vector<std::string>{"/five"}));
+  EXPECT_EQ(a->views->projSnapRevision(), aTaken);
 
   // A window opened later starts with the latest.
   auto c = shell->newSession({}, false);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->views->projSnap.Version, 5u);
-  EXPECT_GT(c->views->projSnapRevision, 0u);
-  EXPECT_EQ(c->views->services.Projects, shell->services->Projects);
+  EXPECT_EQ(c->views->projSnap().Version, 5u);
+  EXPECT_GT(c->views->projSnapRevision(), 0u);
+  EXPECT_EQ(c->views->services().Projects, shell->services->Projects);
 }
 
 TEST_F(ShellProjectsTest, CatalogueChangesReachEveryWindowOnTheMainThread) {
@@ -78,13 +78,13 @@ TEST_F(ShellProjectsTest, CatalogueChangesReachEveryWindowOnTheMainThread) {
   testing::TempDir root;
   shell->services->Projects->AddRoot(root.Path());
   auto hasRoot = [&](const std::shared_ptr<Session>& s) {
-    const auto& roots = s->views->projSnap.Roots;
+    const auto& roots = s->views->projSnap().Roots;
     return std::find(roots.begin(), roots.end(), root.Path()) != roots.end() &&
-           !s->views->projSnap.Scanning;
+           !s->views->projSnap().Scanning;
   };
   ASSERT_TRUE(RunUntil([&] { return hasRoot(a) && hasRoot(b); }));
-  EXPECT_EQ(a->views->projSnap.Version, b->views->projSnap.Version);
-  EXPECT_EQ(shell->projSnap.Version, a->views->projSnap.Version);
+  EXPECT_EQ(a->views->projSnap().Version, b->views->projSnap().Version);
+  EXPECT_EQ(shell->projSnap.Version, a->views->projSnap().Version);
 }
 
 TEST_F(ShellProjectsTest, ShutdownClosesTheCatalogue) {

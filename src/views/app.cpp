@@ -67,9 +67,9 @@ App::App() {
 
 App::~App() {
   // Work posted from other threads finds the window gone before its parts go.
-  alive.reset();
+  expire();
   // The hook must not post into a window that is gone.
-  if (auto repositories = services.Repositories()) repositories->SetOnRepoChange({});
+  if (auto repositories = services().Repositories()) repositories->SetOnRepoChange({});
 }
 
 float repoTabsHeightFromSettings(const config::Settings& s) {
@@ -81,7 +81,7 @@ float repoTabsHeightFromSettings(const config::Settings& s) {
 float repoRailWidth(const App& app) {
   // Without the project catalogue the rail holds only the repository tabs,
   // shown while there are two or more to choose from and close.
-  if (!app.services.Projects) return app.openRepoTabs.size() > 1 ? 220 : 0;
+  if (!app.services().Projects) return app.openRepoTabs.size() > 1 ? 220 : 0;
   return app.projRailCollapsed() ? 52 : 220;
 }
 
@@ -92,10 +92,10 @@ workbenchRoom workbenchRoomIn(const App& app, float windowWidth) {
 namespace {
 
 void registerRepoChangeHook(App& app) {
-  auto repositories = app.services.Repositories();
+  auto repositories = app.services().Repositories();
   if (!repositories) return;
-  Host* host = app.host;
-  std::weak_ptr<bool> alive = app.alive;
+  Host* host = app.host();
+  std::weak_ptr<bool> alive = app.alive();
   App* self = &app;
   // Runs on the watcher's thread: touches nothing but the host's OnMain.
   repositories->SetOnRepoChange(
@@ -112,19 +112,17 @@ void registerRepoChangeHook(App& app) {
 std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipAutoOpenRecent,
                          Services services) {
   auto app = std::make_unique<App>();
-  // 1. services and the settings snapshot
-  app->services = std::move(services);
+  // 1. the record's wiring and the settings snapshot
+  app->wire(host, std::move(services), Meta{std::move(version), crash, skipAutoOpenRecent});
   config::Settings snap =
-      app->services.Settings ? app->services.Settings->Snapshot() : config::Default();
+      app->services().Settings ? app->services().Settings->Snapshot() : config::Default();
   // 2. the router
   app->router.Replace("/workbench");
   // 3. pane sizes and open tabs from the snapshot
   float queueWidth = queueWidthFromSettings(snap);
   app->openRepoTabs = snap.Git.OpenRepos;
   app->repoTabsHeight = repoTabsHeightFromSettings(snap);
-  // 4. the record's wiring
-  app->host = host;
-  app->meta = Meta{std::move(version), crash, skipAutoOpenRecent};
+  // 4. pane widths
   app->logsWidth = 240;
   app->workbenchWidth = queueWidth;
   app->selectWorkbenchTab(WorkbenchTab::Files);  // until a repository's own tab is remembered
@@ -181,7 +179,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
   app->projSelected = -1;
   app->gitIdentityGlobal = true;
   // 7. the automation server's status
-  if (app->services.MCP) app->mcpStatus = app->services.MCP->Status();
+  if (app->services().MCP) app->mcpStatus = app->services().MCP->Status();
   // 8. the AI form
   app->requests.ask(settings::ApplyAI{});
   // 9. list states
@@ -202,7 +200,7 @@ std::unique_ptr<App> New(Host* host, std::string version, bool crash, bool skipA
 namespace {
 
 ShellLayout layoutOf(const App& app) {
-  if (!app.services.Projects)
+  if (!app.services().Projects)
     return repoRailWidth(app) > 0 ? ShellLayout::RailExpanded : ShellLayout::Plain;
   return app.projRailCollapsed() ? ShellLayout::RailCollapsed : ShellLayout::RailExpanded;
 }

@@ -70,10 +70,10 @@ TEST(New, StartsOnTheWorkbenchWithTheSettingsCopied) {
   auto app = New(&host, "2.3.4", true, true, services);
   EXPECT_EQ(app->router.Path(), "/workbench");
   EXPECT_EQ(app->router.Depth(), 1u);
-  EXPECT_EQ(app->host, &host);
-  EXPECT_EQ(app->meta.Version, "2.3.4");
-  EXPECT_TRUE(app->meta.Crash);
-  EXPECT_TRUE(app->meta.SkipAutoOpenRecent);
+  EXPECT_EQ(app->host(), &host);
+  EXPECT_EQ(app->meta().Version, "2.3.4");
+  EXPECT_TRUE(app->meta().Crash);
+  EXPECT_TRUE(app->meta().SkipAutoOpenRecent);
   EXPECT_EQ(app->logsWidth, 240);
   EXPECT_TRUE(app->launchAtLogin);
   EXPECT_EQ(app->shortcutDraft, "Ctrl+Alt+L");

@@ -69,7 +69,7 @@ TEST_F(ChromeTest, RepositoryButtonExpandsACollapsedRail) {
   EXPECT_FALSE(a->repoPopoverOpen);
   EXPECT_FALSE(a->branchPopoverOpen);
   EXPECT_FALSE(a->projRailCollapsed());
-  EXPECT_FALSE(a->services.Settings->Snapshot().Git.RepoRailCollapsed);
+  EXPECT_FALSE(a->services().Settings->Snapshot().Git.RepoRailCollapsed);
 }
 
 TEST_F(ChromeTest, ToolbarTogglesKeepOnePopoverAndOneDrawer) {

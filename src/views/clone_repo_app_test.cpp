@@ -47,13 +47,13 @@ TEST_F(CloneRepoTest, ACloneOfABareRepositoryOpensTheResult) {
   app_->cloneBranch = "main";
   app_->cloneSingleBranch = true;
   app_->startClone();
-  EXPECT_TRUE(app_->cloneBusy);
+  EXPECT_TRUE(app_->cloneBusy());
   // Escape or the backdrop while Git runs: the dialog hides, the clone goes on.
   ASSERT_TRUE(closeTopDialog(*app_, stackDialogs(*app_, {})));
   EXPECT_FALSE(app_->cloneOpen);
   host_.Drain();
 
-  EXPECT_FALSE(app_->cloneBusy);
+  EXPECT_FALSE(app_->cloneBusy());
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   ASSERT_TRUE(app_->gitRepo);
   EXPECT_EQ(fs::canonical(app_->gitRepo->Root), fs::canonical(dest_.Join("copy")));
@@ -247,7 +247,7 @@ TEST_F(CloneCancelTest, CancellingAStalledCloneLeavesNoFolderAndKeepsTheForm) {
   app_->cloneDir = dir;
   app_->cloneShallow = true;
   app_->startClone();
-  ASSERT_TRUE(app_->cloneBusy);
+  ASSERT_TRUE(app_->cloneBusy());
   ASSERT_TRUE(server.awaitClient()) << "git never connected";
   ASSERT_TRUE(fs::exists(dir)) << "git makes the folder before it asks the server";
 
@@ -256,7 +256,7 @@ TEST_F(CloneCancelTest, CancellingAStalledCloneLeavesNoFolderAndKeepsTheForm) {
 
   app_->cloneCloseOrCancel();  // the "×" of a running clone cancels it
   host_.Drain();
-  EXPECT_FALSE(app_->cloneBusy);
+  EXPECT_FALSE(app_->cloneBusy());
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchCloneCanceled());
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_TRUE(app_->cloneOpen);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/shortcuts.h"
 #include "views/tags/confirms.h"
 #include "views/test_fakes.h"
@@ -174,7 +175,7 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
   order = beginFrame(*app, {1300}, order).dialogs;
   EXPECT_EQ(order, (std::vector<DialogID>{kCommandPaletteDialog, kConfirmDialog}));
   // A prompt goes on top even when the others opened later.
-  app->mcpApprovalOpen = true;
+  FrameworkFixture::putMCPApprovalOpen(*app, true);
   order = beginFrame(*app, {1300}, order).dialogs;
   app->quickOpen = true;
   order = beginFrame(*app, {1300}, order).dialogs;
@@ -182,14 +183,14 @@ TEST(Dialogs, StackedByOpeningTimeThenRankPromptsOnTop) {
                                           kMCPApprovalDialog}));
   // Escape closes the top one only.
   EXPECT_TRUE(closeTopDialog(*app, order));
-  EXPECT_FALSE(app->mcpApprovalOpen);
+  EXPECT_FALSE(app->mcpApprovalOpen());
   EXPECT_TRUE(app->quickOpen && app->confirmOpen() && app->paletteOpen);
 }
 
 TEST(Dialogs, SameFrameOpeningsFollowTheRank) {
   FakeHost host;
   auto app = newTestApp(&host);
-  app->permissionOpen = true;
+  FrameworkFixture::putPermissionOpen(*app, true);
   app->quickOpen = true;
   app->requestConfirm(workbench::ConfirmDiscard{});
   // A confirmation ranks last of the ordinary dialogs: one asked from a

@@ -402,12 +402,12 @@ TEST_F(PromptsTest, ClosingAPromptRejectsOrDeniesAndShowsTheNext) {
   ASSERT_EQ(order, (std::vector<DialogID>{kPermissionDialog, kMCPApprovalDialog}));
   ASSERT_TRUE(closeTopDialog(*app, order));  // the approval
   EXPECT_EQ(a.get(), false);
-  EXPECT_EQ(app->mcpApprovalReq.ID, "a2");
+  EXPECT_EQ(app->mcpApprovalReq().ID, "a2");
   app->answerMCPApproval(true);
   EXPECT_EQ(a2.get(), true);
 
   // A flag cleared elsewhere is settled by the next frame.
-  app->permissionOpen = false;
+  FrameworkFixture::putPermissionOpen(*app, false);
   beginFrame(*app, {1300}, order);
   EXPECT_THAT(p.get(), IsOkAndHolds(""));
 }

@@ -13,6 +13,7 @@
 #include "locales/catalog_gen.h"
 #include "projects/discovery.h"
 #include "testing/temp_repo.h"
+#include "views/framework/framework_fixture.h"
 #include "views/projects/projects_rail_fixture.h"
 #include "views/test_fakes.h"
 
@@ -27,10 +28,10 @@ using RailWindowTest = RailAppOn<WholeWindow>;
 TEST_F(RailWindowTest, CollapsingIsSavedInTheSettings) {
   app->setRepoRailCollapsed(true);
   EXPECT_TRUE(app->projRailCollapsed());
-  EXPECT_TRUE(app->services.Settings->Snapshot().Git.RepoRailCollapsed);
+  EXPECT_TRUE(app->services().Settings->Snapshot().Git.RepoRailCollapsed);
   app->revealRepoSwitcher();  // the switcher expands a collapsed rail
   EXPECT_FALSE(app->projRailCollapsed());
-  EXPECT_FALSE(app->services.Settings->Snapshot().Git.RepoRailCollapsed);
+  EXPECT_FALSE(app->services().Settings->Snapshot().Git.RepoRailCollapsed);
   EXPECT_FALSE(app->repoPopoverOpen);
 }
 
@@ -68,19 +69,20 @@ TEST_F(RailWindowTest, AddFolderStopsOnACancelledOrFailedPicker) {
 
 TEST_F(RailWindowTest, AddFolderOfAClosedWindowOpensNothing) {
   FakeHost threaded(FakeHost::Run::Threads);
-  app->host = &threaded;
+  FrameworkFixture::putHost(*app, &threaded);
   threaded.pickFolderAnswer = std::string("/picked");
   app->addProjectFolder();
   threaded.Close();
   threaded.Drain();
   EXPECT_FALSE(app->gitRepo);
-  app->host = &host;
+  FrameworkFixture::putHost(*app, &host);
 }
 
 TEST_F(RailWindowTest, PaletteListsEntriesOnlyForAQueryAtMostEightVisibleOnes) {
-  for (int i = 0; i < 12; ++i) app->projSnap.Repos.push_back(entry("/r/web" + std::to_string(i)));
-  app->projSnap.Repos.push_back(entry("/r/other"));
-  app->projSnap.Hidden = {"/r/web0", "/r/web1"};
+  for (int i = 0; i < 12; ++i)
+    FrameworkFixture::projSnap(*app).Repos.push_back(entry("/r/web" + std::to_string(i)));
+  FrameworkFixture::projSnap(*app).Repos.push_back(entry("/r/other"));
+  FrameworkFixture::projSnap(*app).Hidden = {"/r/web0", "/r/web1"};
   auto cmds = app->projectPaletteCommands("");
   ASSERT_EQ(cmds.size(), 2u) << "no query: Scan and Add only";
   EXPECT_EQ(cmds[0].label, L::ProjectsPaletteScan());
@@ -112,8 +114,8 @@ TEST_F(RailWindowTest, PaletteListsEntriesOnlyForAQueryAtMostEightVisibleOnes) {
 }
 
 TEST_F(RailWindowTest, RowClickOpensRepositoryOrFlipsFolder) {
-  app->projSnap.Repos = {entry("/Users/me/code/a"), entry("/Users/me/work/c")};
-  app->projSnap.Version = 1;
+  FrameworkFixture::projSnap(*app).Repos = {entry("/Users/me/code/a"), entry("/Users/me/work/c")};
+  FrameworkFixture::projSnap(*app).Version = 1;
   app->setProjectTree(true);
   app->prepareProjectRail();
   ASSERT_EQ(app->projRows.size(), 5u);

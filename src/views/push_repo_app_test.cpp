@@ -508,7 +508,7 @@ TEST_F(PushRepoTest, RemoteRefusingCredentialsGivesTheAuthBanner) {
   push();
   EXPECT_EQ(app_->errorCode(), "git_auth") << app_->errorMsg();
   EXPECT_FALSE(app_->errorBanner().PushRejected);
-  EXPECT_FALSE(app_->syncCancel);
+  EXPECT_FALSE(app_->syncCancel());
 }
 
 // The push runs on a thread of its own, so the test can cancel it.
@@ -533,11 +533,11 @@ TEST_F(PushCancelTest, RemoteThatNeverAnswersIsStoppedByCancelSync) {
 
   app_->runPush({});
   host_.Drain();  // the scan ends; the push starts and waits on the remote
-  ASSERT_TRUE(app_->syncCancel) << app_->errorMsg();
-  EXPECT_EQ(app_->syncOp, "git.push");
+  ASSERT_TRUE(app_->syncCancel()) << app_->errorMsg();
+  EXPECT_EQ(app_->syncOp(), "git.push");
   app_->cancelSync();
   host_.Drain();
-  EXPECT_FALSE(app_->syncCancel);
+  EXPECT_FALSE(app_->syncCancel());
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchSyncCanceled());
 }

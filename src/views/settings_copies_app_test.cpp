@@ -66,7 +66,7 @@ TEST(WorkingCopies, TheGitTabStoresBackExactlyTheSharedOnes) {
     config::Settings want = config::Default();
     if (storedBack(copy.How)) copy.stored(want) = working;
     app->persistGitRuntimeSettings();
-    EXPECT_TRUE(app->services.Settings->Snapshot() == want);
+    EXPECT_TRUE(app->services().Settings->Snapshot() == want);
   });
 }
 

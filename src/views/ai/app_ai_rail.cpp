@@ -73,7 +73,7 @@ const HistoryRows& AIPart::aiHistory() const {
 
 bool AIPart::aiConfigured() const {
   const SessionPart& s = session();
-  return s.services.AI && s.services.AI->Configured();
+  return s.services().AI && s.services().AI->Configured();
 }
 
 void AIPart::toggleAIRail() {
@@ -122,7 +122,7 @@ void AIPart::measureAIScope(bool retry) {
   const std::string id = s.gitRepo->ID;
   aiScopeLoad.start(
       s, "ai.scope", TaskKind::Normal, id,
-      [ai = s.services.AI, id](const base::Context& ctx) -> base::Result<model::AIScope> {
+      [ai = s.services().AI, id](const base::Context& ctx) -> base::Result<model::AIScope> {
         return ai->PrepareCommitMessage(ctx, id);
       },
       [this, retry](base::Result<model::AIScope> got) {
@@ -229,12 +229,12 @@ void AIPart::generateAISuggestion() {
   SessionPart& s = session();
   if (!aiGuards("ai.rail-draft")) return;
   const std::string id = s.gitRepo->ID;
-  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(s.services.AI);
+  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(s.services().AI);
   auto draft = std::make_shared<model::CommitMessageDraft>();
   runAITurn(
       "ai.rail-draft", id,
-      [ai = s.services.AI, stream, id, draft](const base::Context& ctx,
-                                              const service::AIEventFunc& onEvent) -> base::Err {
+      [ai = s.services().AI, stream, id, draft](const base::Context& ctx,
+                                                const service::AIEventFunc& onEvent) -> base::Err {
         *draft = stream ? stream->GenerateCommitMessageStream(ctx, id, onEvent)
                         : ai->GenerateCommitMessage(ctx, id);
         return draft->Err;
@@ -293,7 +293,7 @@ void AIPart::aiExplain() {
 
 void AIPart::aiExplainConfirmed() {
   SessionPart& s = session();
-  if (!repoShown(s) || s.gitSelectedPath().empty() || !s.services.AI) return;
+  if (!repoShown(s) || s.gitSelectedPath().empty() || !s.services().AI) return;
   const model::DiffRequest req{.RepoID = s.gitRepo->ID,
                                .Path = s.gitSelectedPath(),
                                .Staged = s.shownDiffStaged && *s.shownDiffStaged,
@@ -304,11 +304,11 @@ void AIPart::aiExplainConfirmed() {
                                .IgnoreWhitespace = false};
   aiOpen = true;
   aiOutput.clear();
-  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(s.services.AI);
+  auto stream = std::dynamic_pointer_cast<service::AIStreamAPI>(s.services().AI);
   auto explanation = std::make_shared<model::DiffExplanation>();
   runAITurn(
       "ai.explain", req.RepoID,
-      [ai = s.services.AI, stream, req, explanation](
+      [ai = s.services().AI, stream, req, explanation](
           const base::Context& ctx, const service::AIEventFunc& onEvent) -> base::Err {
         *explanation =
             stream ? stream->ExplainDiffStream(ctx, req, onEvent) : ai->ExplainDiff(ctx, req);

@@ -26,7 +26,7 @@ std::string retryRepo(const SessionPart& s) {
 // Both entry points do nothing without failed paths, without the recovery
 // role that lists and clears the locks, or while a batch runs.
 bool retryRefused(const SessionPart& s) {
-  return !s.gitBatchOutcome() || s.gitBatchOutcome()->Failed.empty() || !s.services.Recovery() ||
+  return !s.gitBatchOutcome() || s.gitBatchOutcome()->Failed.empty() || !s.services().Recovery() ||
          !s.batchOp().empty() || retryRepo(s).empty();
 }
 
@@ -43,7 +43,7 @@ void BatchPart::prepareBatchRetry() {
   auto found = std::make_shared<std::vector<model::GitLock>>();
   session().background(
       "git.locks", TaskKind::Normal,
-      [recovery = session().services.Recovery(), repoID,
+      [recovery = session().services().Recovery(), repoID,
        found](const base::Context& ctx) -> base::Err {
         auto locks = recovery->Locks(ctx, repoID);
         if (!locks) return locks.error();
@@ -68,8 +68,8 @@ void BatchPart::retryBatchFailed() {
   if (retryRefused(session())) return;
   const std::string repoID = retryRepo(session());
   const std::string action = session().gitBatchOutcome()->Action;
-  auto discards = session().services.Discards();
-  auto staging = session().services.Staging();
+  auto discards = session().services().Discards();
+  auto staging = session().services().Staging();
   if (action == "discard" ? !discards : !staging) return;
   std::vector<std::string> paths = session().gitBatchOutcome()->Failed;
   session().closeBatchDetails();
@@ -82,7 +82,7 @@ void BatchPart::retryBatchFailed() {
   auto result = std::make_shared<retried>();
   session().background(
       "git.batch.retry", TaskKind::Normal,
-      [recovery = session().services.Recovery(), discards, staging, repoID, action,
+      [recovery = session().services().Recovery(), discards, staging, repoID, action,
        paths = std::move(paths), result](const base::Context& ctx) -> base::Err {
         // A lock that cannot be removed stops the retry before any path.
         if (model::ClearedLocks cleared = recovery->ClearLocks(ctx, repoID); cleared.Err) {

@@ -40,12 +40,12 @@ void BatchPart::requestCleanUntracked() {
 }
 
 void BatchPart::runCleanUntracked() {
-  if (!repoIdle(session()) || !session().services.Discards()) return;
+  if (!repoIdle(session()) || !session().services().Discards()) return;
   const std::string repoID = session().gitRepo->ID;
   auto result = std::make_shared<model::CleanResult>();
   session().background(
       "git.clean", TaskKind::Normal,
-      [discards = session().services.Discards(), repoID, result](const base::Context& ctx) {
+      [discards = session().services().Discards(), repoID, result](const base::Context& ctx) {
         *result = discards->CleanUntracked(ctx, repoID);
         return result->Err;
       },
@@ -76,12 +76,12 @@ void BatchPart::requestDeleteMergedBranches() {
 }
 
 void BatchPart::deleteMergedBranches() {
-  if (!repoIdle(session()) || !session().services.Branches()) return;
+  if (!repoIdle(session()) || !session().services().Branches()) return;
   const std::string repoID = session().gitRepo->ID;
   auto deleted = std::make_shared<size_t>(0);
   session().background(
       "git.branch.cleanup", TaskKind::Normal,
-      [branches = session().services.Branches(), repoID,
+      [branches = session().services().Branches(), repoID,
        deleted](const base::Context& ctx) -> base::Err {
         auto names = branches->DeleteMergedBranches(ctx, repoID);
         if (!names) return names.error();

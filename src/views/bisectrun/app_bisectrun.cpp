@@ -61,7 +61,7 @@ void BisectRunPart::openBisectRun() {
   SessionPart& s = session();
   // A run in progress is cancelled from the operation banner; the dialog
   // opens again, on a fresh form, once it has ended.
-  if (!s.services.Bisect() || !s.gitRepo || s.gitRepo->ID.empty() || s.gitRepo->Root.empty() ||
+  if (!s.services().Bisect() || !s.gitRepo || s.gitRepo->ID.empty() || s.gitRepo->Root.empty() ||
       s.bisectRunRunning) {
     return;
   }
@@ -92,7 +92,7 @@ void BisectRunPart::closeBisectRun() {
 
 void BisectRunPart::loadBisectRunRecent() {
   SessionPart& s = session();
-  auto history = s.services.History();
+  auto history = s.services().History();
   if (!history || !s.gitRepo) return;
   const std::string id = s.gitRepo->ID;
   bisectRunRecentBusy = true;
@@ -149,7 +149,7 @@ void BisectRunPart::backBisectRun() {
 
 void BisectRunPart::startBisectRun() {
   SessionPart& s = session();
-  if (!bisectRunConfirm || s.bisectRunRunning || !s.services.Bisect() || !s.gitRepo ||
+  if (!bisectRunConfirm || s.bisectRunRunning || !s.services().Bisect() || !s.gitRepo ||
       s.gitRepo->ID.empty()) {
     return;
   }
@@ -176,7 +176,7 @@ void BisectRunPart::startBisectRun() {
   auto result = std::make_shared<model::BisectRunResult>();
   bisectRunStream.start(
       s, "git.bisect.run", TaskKind::Normal, id,
-      [bisect = s.services.Bisect(), id, good, bad, command, result](
+      [bisect = s.services().Bisect(), id, good, bad, command, result](
           const base::Context& ctx, const Stream<std::string>::Emit& emit) -> base::Err {
         *result = bisect->BisectRun(ctx, id, good, bad, command,
                                     [&emit](const model::BisectEvent& e) { emit(e.Line); });

@@ -96,7 +96,7 @@ void BranchesPart::requestDeleteBranchAndRemote(std::string_view name, std::stri
 
 void BranchesPart::deleteBranch(std::string_view raw) {
   SessionPart& s = session();
-  auto branches = s.services.Branches();
+  auto branches = s.services().Branches();
   const std::string name(base::TrimSpace(raw));
   if (!branches || !s.gitRepo || name.empty() || refuseHeldBranch(name)) return;
   model::BranchRequest req;
@@ -119,7 +119,7 @@ void BranchesPart::deleteBranch(std::string_view raw) {
 
 void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
   SessionPart& s = session();
-  auto branches = s.services.Branches();
+  auto branches = s.services().Branches();
   if (!branches || !s.gitRepo || names.empty()) return;
   std::vector<std::string> kept;
   int skipped = 0;
@@ -173,7 +173,7 @@ void BranchesPart::deleteBranches(const std::vector<std::string>& names) {
 
 void BranchesPart::deleteRemoteBranch(std::string_view remote, std::string_view branch) {
   SessionPart& s = session();
-  auto sync = s.services.Sync();
+  auto sync = s.services().Sync();
   const std::string r(base::TrimSpace(remote)), b(base::TrimSpace(branch));
   if (!sync || !s.gitRepo || r.empty() || b.empty()) return;
   const std::string repoID = s.gitRepo->ID;
@@ -197,7 +197,7 @@ void BranchesPart::deleteRemoteBranch(std::string_view remote, std::string_view 
 
 void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
   SessionPart& s = session();
-  auto sync = s.services.Sync();
+  auto sync = s.services().Sync();
   if (!sync || !s.gitRepo) return;
   std::vector<upstreamSplit> targets;
   for (const std::string& n : names) {
@@ -242,8 +242,8 @@ void BranchesPart::deleteRemoteBranches(const std::vector<std::string>& names) {
 void BranchesPart::deleteBranchAndRemote(std::string_view name, std::string_view remote,
                                          std::string_view remoteBranch) {
   SessionPart& s = session();
-  auto branches = s.services.Branches();
-  auto sync = s.services.Sync();
+  auto branches = s.services().Branches();
+  auto sync = s.services().Sync();
   const std::string n(base::TrimSpace(name)), r(base::TrimSpace(remote)),
       rb(base::TrimSpace(remoteBranch));
   if (!branches || !sync || !s.gitRepo || n.empty() || r.empty() || rb.empty()) return;

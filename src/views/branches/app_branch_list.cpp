@@ -91,7 +91,7 @@ void BranchesPart::showBranches() {
 
 void BranchesPart::reloadBranches() {
   SessionPart& s = session();
-  auto branches = s.services.Branches();
+  auto branches = s.services().Branches();
   if (!branches || !s.repoReady()) return;
   const std::string repoID = s.gitRepo->ID;
   const model::RepoChangeClock::time_point readAt = model::RepoChangeClock::now();

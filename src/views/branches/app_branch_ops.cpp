@@ -55,7 +55,7 @@ void BranchesPart::createBranchAtHead() {
 
 void BranchesPart::createBranchAt(std::string_view rawStart) {
   SessionPart& s = session();
-  auto branches = s.services.Branches();
+  auto branches = s.services().Branches();
   if (!s.gitRepo || branchCreateBusy) return;
   const std::string name(base::TrimSpace(s.gitNewBranch));
   if (name.empty()) {
@@ -96,7 +96,7 @@ void BranchesPart::createBranchAt(std::string_view rawStart) {
 
 void BranchesPart::switchBranch(std::string_view raw) {
   SessionPart& s = session();
-  auto branches = s.services.Branches();
+  auto branches = s.services().Branches();
   const std::string name(base::TrimSpace(raw));
   if (!branches || !s.gitRepo || name.empty()) return;
   model::BranchRequest req;
@@ -125,7 +125,7 @@ void BranchesPart::switchBranch(std::string_view raw) {
 
 void BranchesPart::setUpstreamTo(std::string_view raw) {
   SessionPart& s = session();
-  auto remotes = s.services.Remotes();
+  auto remotes = s.services().Remotes();
   if (!remotes || !s.gitRepo || !s.gitStatus) return;
   const std::string branch(base::TrimSpace(s.gitStatus->Branch));
   const std::string upstream(base::TrimSpace(raw));
@@ -152,7 +152,7 @@ void BranchesPart::setUpstreamTo(std::string_view raw) {
 
 void BranchesPart::unsetUpstream() {
   SessionPart& s = session();
-  auto remotes = s.services.Remotes();
+  auto remotes = s.services().Remotes();
   if (!remotes || !s.gitRepo || !s.gitStatus) return;
   const std::string branch(base::TrimSpace(s.gitStatus->Branch));
   if (branch.empty()) return;
@@ -200,7 +200,7 @@ bool BranchesPart::canRenameBranch() const {
 
 void BranchesPart::renameBranch() {
   SessionPart& s = session();
-  auto branches = s.services.Branches();
+  auto branches = s.services().Branches();
   if (!branches || !s.gitRepo || branchRenameBusy) return;
   const std::string from(base::TrimSpace(branchRenameFrom));
   const std::string to(base::TrimSpace(branchRenameTo));
@@ -244,7 +244,7 @@ std::string BranchesPart::mergePreviewTarget() const {
 
 void BranchesPart::previewMerge(std::string_view raw) {
   SessionPart& s = session();
-  auto merges = s.services.Merges();
+  auto merges = s.services().Merges();
   const std::string name(base::TrimSpace(raw));
   if (!merges || !s.gitRepo || name.empty()) return;
   mergePreviewOpen = true;
@@ -317,7 +317,7 @@ void finishMerge(SessionPart& s, const base::Err& err, std::string toast) {
 
 void BranchesPart::mergeBranch(std::string_view raw) {
   SessionPart& s = session();
-  auto merges = s.services.Merges();
+  auto merges = s.services().Merges();
   const std::string name(base::TrimSpace(raw));
   if (!merges || !s.gitRepo || name.empty()) return;
   const std::string repoID = s.gitRepo->ID;
@@ -331,7 +331,7 @@ void BranchesPart::mergeBranch(std::string_view raw) {
 
 void BranchesPart::mergeBranchOptions(std::string_view raw, bool noFF, bool squash) {
   SessionPart& s = session();
-  auto merges = s.services.Merges();
+  auto merges = s.services().Merges();
   const std::string name(base::TrimSpace(raw));
   if (!merges || !s.gitRepo || name.empty()) return;
   const std::string repoID = s.gitRepo->ID;
@@ -351,7 +351,7 @@ void BranchesPart::mergeBranchOptions(std::string_view raw, bool noFF, bool squa
 
 void BranchesPart::rebaseOnto(std::string_view raw) {
   SessionPart& s = session();
-  auto merges = s.services.Merges();
+  auto merges = s.services().Merges();
   const std::string name(base::TrimSpace(raw));
   if (!merges || !s.gitRepo || name.empty()) return;
   const std::string repoID = s.gitRepo->ID;
@@ -367,8 +367,8 @@ void BranchesPart::rebaseOnto(std::string_view raw) {
 
 void BranchesPart::loadBranchCommits() {
   SessionPart& s = session();
-  auto history = s.services.History();
-  auto branches = s.services.Branches();
+  auto history = s.services().History();
+  auto branches = s.services().Branches();
   const model::Branch* b = selectedBranch();
   if (!history || !branches || !s.gitRepo || !b) {
     gitBranchCommitsLoad.cancel();

@@ -25,7 +25,7 @@ std::string trimmed(std::string_view s) {
 }
 
 std::shared_ptr<service::AIBranchReviewAPI> branchReviewService(const SessionPart& s) {
-  return std::dynamic_pointer_cast<service::AIBranchReviewAPI>(s.services.AI);
+  return std::dynamic_pointer_cast<service::AIBranchReviewAPI>(s.services().AI);
 }
 
 bool repoReadyForReview(const SessionPart& s) {

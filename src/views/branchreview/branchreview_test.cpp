@@ -15,6 +15,7 @@
 #include "views/branchreview/confirms.h"
 #include "views/branchreview/requests.h"
 #include "views/framework/confirm.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -49,7 +50,7 @@ TEST_F(BranchReviewTest, OpeningNeedsANonBareRepositoryAndTheCapability) {
   EXPECT_TRUE(host_.tasks.empty());
 
   show("/src/one");
-  app_->services.AI = std::make_shared<PlainAI>();
+  FrameworkFixture::services(*app_).AI = std::make_shared<PlainAI>();
   app_->openBranchReview();
   EXPECT_TRUE(app_->branchReviewOpen);
   EXPECT_FALSE(app_->branchReviewLoading);

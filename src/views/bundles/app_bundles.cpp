@@ -17,7 +17,7 @@ namespace L = locales;
 
 // A repository is shown, not opening, and its record is filled.
 bool bundleRepoReady(const SessionPart& s) {
-  if (!s.services.Bundles() || s.RepoRoot().empty() || s.gitOpening || !s.gitRepo) return false;
+  if (!s.services().Bundles() || s.RepoRoot().empty() || s.gitOpening || !s.gitRepo) return false;
   const model::Repo& r = *s.gitRepo;
   return !r.GitDir.empty() || !r.Branch.empty() || !r.Head.empty() || r.Bare || r.Detached;
 }
@@ -46,7 +46,7 @@ bool BundlesPart::bundleExportAllowed() const {
 
 void BundlesPart::exportBundleNow() {
   SessionPart& s = session();
-  if (!s.services.Bundles() || !s.gitRepo || bundleExportBusy) return;
+  if (!s.services().Bundles() || !s.gitRepo || bundleExportBusy) return;
   const std::string scope = bundleScope.empty() ? model::bundle_scope::All : bundleScope;
   const std::string branch(base::TrimSpace(bundleBranch));
   if (scope == model::bundle_scope::Branch && branch.empty()) {
@@ -55,9 +55,9 @@ void BundlesPart::exportBundleNow() {
     s.refresh();
     return;
   }
-  if (!s.host) return;
-  auto chosen = s.host->SaveFile(L::WorkbenchExportBundleTitle(),
-                                 bundleExportName(s.gitRepo->Name, scope, branch), {"bundle"});
+  if (!s.host()) return;
+  auto chosen = s.host()->SaveFile(L::WorkbenchExportBundleTitle(),
+                                   bundleExportName(s.gitRepo->Name, scope, branch), {"bundle"});
   if (!chosen) {
     s.reportError(chosen.error());
     s.refresh();
@@ -69,7 +69,7 @@ void BundlesPart::exportBundleNow() {
   bundleExportBusy = true;
   const std::string repoID = s.gitRepo->ID;
   const model::BundleSpec spec{scope, scope == model::bundle_scope::Branch ? branch : ""};
-  auto bundles = s.services.Bundles();
+  auto bundles = s.services().Bundles();
   auto info = std::make_shared<model::BundleInfo>();
   s.background(
       "git.bundle.export", TaskKind::Normal,
@@ -101,8 +101,8 @@ void BundlesPart::closeBundleExport() {
 
 void BundlesPart::ImportBundle() {
   SessionPart& s = session();
-  if (!bundleRepoReady(s) || bundleInspectBusy || !s.host) return;
-  auto chosen = s.host->PickFile(L::WorkbenchImportBundleTitle(), {"bundle"});
+  if (!bundleRepoReady(s) || bundleInspectBusy || !s.host()) return;
+  auto chosen = s.host()->PickFile(L::WorkbenchImportBundleTitle(), {"bundle"});
   if (!chosen) {
     s.reportError(chosen.error());
     s.refresh();
@@ -112,7 +112,7 @@ void BundlesPart::ImportBundle() {
   if (path.empty()) return;
   bundleInspectBusy = true;
   const std::string repoID = s.gitRepo->ID;
-  auto bundles = s.services.Bundles();
+  auto bundles = s.services().Bundles();
   auto refs = std::make_shared<std::vector<model::BundleRef>>();
   s.background(
       "git.bundle.inspect", TaskKind::Normal,
@@ -148,7 +148,7 @@ bool BundlesPart::bundleImportAllowed() const {
 
 void BundlesPart::runImportBundle() {
   SessionPart& s = session();
-  if (!s.services.Bundles() || !s.gitRepo || bundleImportBusy) return;
+  if (!s.services().Bundles() || !s.gitRepo || bundleImportBusy) return;
   const std::string prefix(base::TrimSpace(bundleImportPrefix));
   if (bundleImportPath.empty() || !validBundlePrefix(prefix)) {
     s.reportError(
@@ -160,7 +160,7 @@ void BundlesPart::runImportBundle() {
   bundleImportBusy = true;
   const std::string repoID = s.gitRepo->ID;
   const std::string path = bundleImportPath;
-  auto bundles = s.services.Bundles();
+  auto bundles = s.services().Bundles();
   auto result = std::make_shared<model::BundleImport>();
   s.background(
       "git.bundle.import", TaskKind::Normal,

@@ -31,17 +31,17 @@ void ChromePart::setLanguage(std::string tag) {
       },
       [this, tag](const config::Settings&) {
         SessionPart& s = session();
-        if (!s.host) return;
-        if (base::Err err = s.host->SetLocale(tag)) s.reportError(err);
+        if (!s.host()) return;
+        if (base::Err err = s.host()->SetLocale(tag)) s.reportError(err);
       });
 }
 
 void ChromePart::toggleLocale() {
   const SessionPart& s = session();
-  if (!s.host) return;
-  const std::vector<std::string> languages = s.host->Languages();
+  if (!s.host()) return;
+  const std::vector<std::string> languages = s.host()->Languages();
   if (languages.size() < 2) return;
-  auto at = std::find(languages.begin(), languages.end(), s.host->Locale());
+  auto at = std::find(languages.begin(), languages.end(), s.host()->Locale());
   std::string next =
       at == languages.end() || at + 1 == languages.end() ? languages.front() : *(at + 1);
   setLanguage(std::move(next));
@@ -49,7 +49,7 @@ void ChromePart::toggleLocale() {
 
 void ChromePart::revealRepoSwitcher() {
   SessionPart& s = session();
-  if (s.services.Projects && s.projRailCollapsed()) {
+  if (s.services().Projects && s.projRailCollapsed()) {
     // The rail lists the repositories: expand it instead (and keep it so).
     repoPopoverOpen = false;
     branchPopoverOpen = false;

@@ -115,9 +115,9 @@ ToolbarState toolbarState(const ChromePart& part) {
 
   const bool busy = s.busy() > 0;
   t.syncChrome = t.repoChrome && loaded;
-  t.syncRunning = static_cast<bool>(s.syncCancel);
+  t.syncRunning = static_cast<bool>(s.syncCancel());
   t.syncEnabled = t.syncRunning || (!busy && !s.gitOpening);
-  t.spinner = busy && !s.syncCancel;
+  t.spinner = busy && !s.syncCancel();
   t.aiLabel = !t.compact;
   return t;
 }
@@ -155,9 +155,9 @@ std::vector<MenuItem> languageOptions(ChromePart& part) {
                     [&part, value = std::move(value)]() { part.setLanguage(value); }};
   };
   std::vector<MenuItem> out{option(L::SettingsLanguageSystem(), "")};
-  if (!s.host) return out;
-  for (const std::string& tag : s.host->Languages()) {
-    out.push_back(option(s.host->Autonym(tag), tag));
+  if (!s.host()) return out;
+  for (const std::string& tag : s.host()->Languages()) {
+    out.push_back(option(s.host()->Autonym(tag), tag));
   }
   return out;
 }
@@ -166,7 +166,7 @@ RepoPopoverModel repoPopover(const ChromePart& part) {
   const SessionPart& s = part.session();
   RepoPopoverModel m;
   if (repoOpen(s)) m.root = s.gitRepo->Root;
-  m.recentShown = !s.services.Projects;
+  m.recentShown = !s.services().Projects;
   if (m.recentShown) {
     for (const model::RecentRepo& r : s.gitRecent()) {
       PopoverRow x = row(RowIcon::Folder, r.Name, [path = r.Path](ChromePart& c) {

@@ -203,7 +203,8 @@ TEST_F(ChromeTest, SyncButtonRunningBusyAndOpening) {
   // A running synchronisation can always be cancelled; its spinner is the
   // button's own.
   FrameworkFixture::putBusy(*app, 1);
-  app->syncCancel = [] {};
+  FrameworkFixture::putSync(
+      *app, [] {}, "");
   t = toolbarState(*app);
   EXPECT_TRUE(t.syncRunning);
   EXPECT_TRUE(t.syncEnabled);
@@ -335,11 +336,11 @@ TEST_F(ChromeTest, RecentRepositoriesOnlyWithoutProjects) {
 TEST_F(ChromeTest, SetLanguageSavesThenSwitches) {
   app->setLanguage("zh-Hans");
   EXPECT_EQ(app->settings().Language, "zh-Hans");
-  EXPECT_EQ(app->services.Settings->Snapshot().Language, "zh-Hans");
+  EXPECT_EQ(app->services().Settings->Snapshot().Language, "zh-Hans");
   EXPECT_EQ(host.setLocales, (std::vector<std::string>{"zh-Hans"}));
 
   app->setLanguage("");  // follow the system
-  EXPECT_EQ(app->services.Settings->Snapshot().Language, "");
+  EXPECT_EQ(app->services().Settings->Snapshot().Language, "");
   EXPECT_EQ(host.setLocales.back(), "");
   EXPECT_TRUE(app->errorMsg().empty());
 }
@@ -349,7 +350,7 @@ TEST_F(ChromeTest, FailedSaveKeepsTheLanguage) {
   auto failing = std::make_shared<FailingSettings>();
   s.Settings = failing;
   auto a = ChromeWindow::make(&host);
-  a->services = s;  // the record over the failing settings
+  FrameworkFixture::services(*a) = s;  // the record over the failing settings
   a->setLanguage("zh-Hans");
   EXPECT_TRUE(host.setLocales.empty());
   EXPECT_EQ(a->settings().Language, "");

@@ -70,7 +70,7 @@ void ClonePart::closeClone() {
 }
 
 void ClonePart::cloneCloseOrCancel() {
-  if (session().cloneBusy) {
+  if (session().cloneBusy()) {
     cancelClone();
   } else {
     closeClone();
@@ -79,8 +79,8 @@ void ClonePart::cloneCloseOrCancel() {
 
 void ClonePart::chooseCloneDir() {
   SessionPart& s = session();
-  if (!s.host) return;
-  base::Result<std::string> picked = s.host->PickFolder(L::WorkbenchCloneChoose());
+  if (!s.host()) return;
+  base::Result<std::string> picked = s.host()->PickFolder(L::WorkbenchCloneChoose());
   if (!picked) {
     s.reportError(picked.error());
     s.refresh();
@@ -93,13 +93,13 @@ void ClonePart::chooseCloneDir() {
 
 void ClonePart::startClone() {
   SessionPart& s = session();
-  if (s.cloneBusy) return;
+  if (s.cloneBusy()) return;
   if (base::TrimSpace(cloneURL).empty() || base::TrimSpace(cloneDir).empty()) {
     s.ShowError(L::ErrorsValidation(), std::string(apperr::codes::Validation));
     s.refresh();
     return;
   }
-  auto repositories = s.services.Repositories();
+  auto repositories = s.services().Repositories();
   if (!repositories) return;
   cloneProblem.clear();
   model::CloneRequest req;
@@ -147,7 +147,7 @@ void ClonePart::startClone() {
 
 void ClonePart::cancelClone() {
   SessionPart& s = session();
-  if (CancelFunc cancel = s.cloneCancel) cancel();
+  if (CancelFunc cancel = s.cloneCancel()) cancel();
   s.refresh();
 }
 
@@ -170,8 +170,8 @@ void ClonePart::closeNewRepository() {
 
 void ClonePart::chooseInitParent() {
   SessionPart& s = session();
-  if (!s.host) return;
-  base::Result<std::string> picked = s.host->PickFolder(L::WorkbenchNewRepositoryTitle());
+  if (!s.host()) return;
+  base::Result<std::string> picked = s.host()->PickFolder(L::WorkbenchNewRepositoryTitle());
   if (!picked || base::TrimSpace(*picked).empty()) return;
   initRepoParent = *picked;
   s.refresh();
@@ -179,7 +179,7 @@ void ClonePart::chooseInitParent() {
 
 void ClonePart::createRepository() {
   SessionPart& s = session();
-  auto repositories = s.services.Repositories();
+  auto repositories = s.services().Repositories();
   if (initRepoBusy || !repositories) return;
   const std::string parent(base::TrimSpace(initRepoParent));
   const std::string name(base::TrimSpace(initRepoName));

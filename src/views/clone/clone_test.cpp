@@ -89,7 +89,7 @@ TEST_F(CloneAppTest, ABlankURLOrDestinationStartsNothing) {
     app_->cloneDir = c.dir;
     app_->startClone();
     EXPECT_EQ(app_->errorMsg(), L::ErrorsValidation()) << c.url << "|" << c.dir;
-    EXPECT_FALSE(app_->cloneBusy);
+    EXPECT_FALSE(app_->cloneBusy());
   }
   EXPECT_TRUE(host_.tasks.empty());
 }

@@ -28,7 +28,7 @@ std::string shownRepoID(const SessionPart& s) {
 }
 
 std::shared_ptr<service::AIConflictAPI> conflictAPI(const SessionPart& s) {
-  return std::dynamic_pointer_cast<service::AIConflictAPI>(s.services.AI);
+  return std::dynamic_pointer_cast<service::AIConflictAPI>(s.services().AI);
 }
 
 std::string trimmed(std::string_view s) {
@@ -174,7 +174,7 @@ void ConflictAIPart::requestConflictAI(const std::string& confirmedSecret) {
   if (view.path.empty() || !view.blocks || view.blocks->empty() || !s.gitRepo) return;
   prepareConflictAI(view.path);
   conflictAIOpen = true;
-  if (!s.services.AI || !s.services.AI->Configured()) {
+  if (!s.services().AI || !s.services().AI->Configured()) {
     failConflictAI(apperr::New(apperr::codes::AIUnconfigured, "ai.conflict.suggest",
                                "no ACP agent configured"));
     return;
@@ -325,7 +325,7 @@ void ConflictAIPart::applyConflictAISuggestion(int index) {
   if (index < 0 || static_cast<size_t>(index) >= conflictAISuggestions.size()) return;
   SessionPart& s = session();
   const ConflictAIView view = conflictAIOpenView();
-  auto conflicts = s.services.Conflicts();
+  auto conflicts = s.services().Conflicts();
   if (view.path.empty() || view.path != conflictAIPath || !s.gitRepo || !conflicts ||
       shownRepoID(s) != conflictAIRepoID) {
     return;

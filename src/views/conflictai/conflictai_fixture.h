@@ -64,8 +64,8 @@ class BlockResolver {
       drafts_.clear();
       record.requests.ask(conflictai::Prepare{path});
       ASSERT_TRUE(record.gitRepo);
-      auto read = record.services.Conflicts()->ConflictBlocks(base::Context::Background(),
-                                                              record.gitRepo->ID, path);
+      auto read = record.services().Conflicts()->ConflictBlocks(base::Context::Background(),
+                                                                record.gitRepo->ID, path);
       ASSERT_TRUE(read) << path;
       blocks_ = std::move(*read);
       drafts_.assign(blocks_.size(), std::string());

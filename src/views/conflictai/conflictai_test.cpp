@@ -11,6 +11,7 @@
 #include "views/conflictai/confirms.h"
 #include "views/conflictai/conflictai_fixture.h"
 #include "views/conflictai/conflictai_part.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -171,7 +172,7 @@ TEST_F(ConflictAITest, RefusalsBeforeAnyRequest) {
            {std::make_shared<ScriptedConflictAI>(false), "ai_unconfigured", true},
            {std::make_shared<PlainAI>(), "ai_unsupported", false},
        }) {
-    app_->services.AI = c.ai;
+    FrameworkFixture::services(*app_).AI = c.ai;
     app_->conflictAIOpen = false;
     app_->suggestConflictWithAI();
     EXPECT_TRUE(app_->conflictAIOpen);

@@ -38,7 +38,7 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
   // File names are literal: blanks around one are part of it.
   const std::string path = rawPath;
   if (path.empty() || !session().gitRepo || session().gitRepo->Root.empty() ||
-      !session().services.Conflicts())
+      !session().services().Conflicts())
     return;
   conflictOpen = true;
   conflictPath = path;
@@ -56,7 +56,7 @@ void ConflictsPart::openConflictBlocks(const std::string& rawPath) {
   auto out = std::make_shared<Loaded>();
   session().background(
       "git.conflict.blocks", TaskKind::Normal,
-      [conflicts = session().services.Conflicts(), repoID, path,
+      [conflicts = session().services().Conflicts(), repoID, path,
        out](const base::Context& ctx) -> base::Err {
         auto blocks = conflicts->ConflictBlocks(ctx, repoID, path);
         if (!blocks) return blocks.error();
@@ -93,7 +93,7 @@ void ConflictsPart::runConflictUpdate(ConflictWork work) {
 
 void ConflictsPart::runConflictChange(std::string op, bool& busy, bool needOpen, ConflictWork work,
                                       std::function<void()> landed) {
-  if (conflictPath.empty() || !session().gitRepo || !session().services.Conflicts()) return;
+  if (conflictPath.empty() || !session().gitRepo || !session().services().Conflicts()) return;
   busy = true;
   const std::string repoID = session().gitRepo->ID;
   const std::string path = conflictPath;
@@ -139,7 +139,7 @@ void ConflictsPart::adoptConflictResult(const model::ConflictResult& result,
 void ConflictsPart::chooseConflictBlock(const model::ConflictBlock& block,
                                         const std::string& choice) {
   std::map<std::string, std::string> choices = {{block.ID, choice}};
-  runConflictUpdate([conflicts = session().services.Conflicts(), choices](
+  runConflictUpdate([conflicts = session().services().Conflicts(), choices](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
     return conflicts->ApplyConflictChoices(ctx, id, path, choices);
   });
@@ -149,7 +149,7 @@ void ConflictsPart::chooseAllConflictBlocks(const std::string& choice) {
   if (conflictBusy || conflictBlocks.empty() || conflictPath.empty()) return;
   std::map<std::string, std::string> choices;
   for (const model::ConflictBlock& b : conflictBlocks) choices[b.ID] = choice;
-  runConflictUpdate([conflicts = session().services.Conflicts(), choices](
+  runConflictUpdate([conflicts = session().services().Conflicts(), choices](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
     return conflicts->ApplyConflictChoices(ctx, id, path, choices);
   });
@@ -172,7 +172,7 @@ void ConflictsPart::applyConflictDraft(int index, const model::ConflictBlock& bl
     return;
   }
   const std::string text = conflictDraftToSend(draft, conflictBlockCRLF(block));
-  runConflictUpdate([conflicts = session().services.Conflicts(), blockID = block.ID, text](
+  runConflictUpdate([conflicts = session().services().Conflicts(), blockID = block.ID, text](
                         const base::Context& ctx, const std::string& id, const std::string& path) {
     return conflicts->ApplyConflictResult(ctx, id, path, blockID, text);
   });
@@ -199,7 +199,8 @@ void ConflictsPart::setConflictDraft(int index, const std::string& text) {
 }
 
 void ConflictsPart::resolveConflictFromModal(const std::string& choice) {
-  if (conflictBusy || conflictPath.empty() || !session().gitRepo || !session().services.Conflicts())
+  if (conflictBusy || conflictPath.empty() || !session().gitRepo ||
+      !session().services().Conflicts())
     return;
   conflictBusy = true;
   const std::string repoID = session().gitRepo->ID;
@@ -207,7 +208,7 @@ void ConflictsPart::resolveConflictFromModal(const std::string& choice) {
   const model::ResolveRequest req{repoID, path, choice};
   session().background(
       "git.conflict.resolve", TaskKind::Normal,
-      [conflicts = session().services.Conflicts(), req](const base::Context& ctx) {
+      [conflicts = session().services().Conflicts(), req](const base::Context& ctx) {
         return conflicts->ResolveConflict(ctx, req);
       },
       [this, repoID, path](const base::Err& err) {
@@ -244,7 +245,7 @@ void ConflictsPart::setConflictEditorContent(std::string text) {
 
 void ConflictsPart::openConflictEditor() {
   if (conflictPath.empty() || conflictBusy || conflictEditorBusy || !session().gitRepo ||
-      !session().services.Conflicts()) {
+      !session().services().Conflicts()) {
     return;
   }
   conflictEditorBusy = true;
@@ -255,7 +256,7 @@ void ConflictsPart::openConflictEditor() {
   // conflictGuard decides whether the file still belongs on screen.
   conflictEditorLoad.start(
       session(), "git.conflict.file", TaskKind::Normal, "",
-      [conflicts = session().services.Conflicts(), repoID,
+      [conflicts = session().services().Conflicts(), repoID,
        path](const base::Context& ctx) -> base::Result<ConflictEditorFile> {
         auto text = conflicts->ConflictFile(ctx, repoID, path);
         if (!text) return std::unexpected(text.error());
@@ -284,7 +285,7 @@ void ConflictsPart::openConflictEditor() {
 
 void ConflictsPart::saveConflictEditor() {
   if (conflictEditorBusy) return;
-  auto conflicts = session().services.Conflicts();
+  auto conflicts = session().services().Conflicts();
   runConflictChange(
       "git.conflict.file.save", conflictEditorBusy, false,
       [conflicts, text = conflictEditorText](const base::Context& ctx, const std::string& repoID,
@@ -339,11 +340,11 @@ void ConflictsPart::useConflictEditorSide(bool ours) {
 // ---- the change list -------------------------------------------------------------
 
 void ConflictsPart::resolveConflictPath(const std::string& path, const std::string& choice) {
-  if (!session().gitRepo || path.empty() || !session().services.Conflicts()) return;
+  if (!session().gitRepo || path.empty() || !session().services().Conflicts()) return;
   const model::ResolveRequest req{session().gitRepo->ID, path, choice};
   session().background(
       "git.conflict.resolve", TaskKind::Normal,
-      [conflicts = session().services.Conflicts(), req](const base::Context& ctx) {
+      [conflicts = session().services().Conflicts(), req](const base::Context& ctx) {
         return conflicts->ResolveConflict(ctx, req);
       },
       [this, repoID = req.RepoID](const base::Err& err) {

@@ -30,7 +30,7 @@ bool launchable(const std::string& path) {
 
 void EditorsPart::ensureEditors() {
   if (editorsDetected || editorsDetecting) return;
-  if (!session().services.Editors) {
+  if (!session().services().Editors) {
     editorsDetected = true;
     editors.clear();
     return;
@@ -40,12 +40,12 @@ void EditorsPart::ensureEditors() {
 
 void EditorsPart::detectEditors() {
   SessionPart& s = session();
-  if (editorsDetecting || editorsDetected || !s.services.Editors) return;
+  if (editorsDetecting || editorsDetected || !s.services().Editors) return;
   editorsDetecting = true;
   auto found = std::make_shared<std::vector<model::Editor>>();
   s.background(
       "editors.detect", TaskKind::Quiet,
-      [svc = s.services.Editors, found](const base::Context&) {
+      [svc = s.services().Editors, found](const base::Context&) {
         *found = svc->Detect();
         return base::Err();
       },
@@ -127,10 +127,10 @@ void EditorsPart::openFileInEditor(const std::string& path, std::optional<std::s
 void EditorsPart::openPathInEditor(std::string path, std::optional<std::string> editor, int line) {
   SessionPart& s = session();
   if (!path.starts_with("/")) return;
-  if (editor && s.services.Editors) {
+  if (editor && s.services().Editors) {
     s.background(
         "editors.open", TaskKind::Quiet,
-        [svc = s.services.Editors, id = *editor, path, line](const base::Context& ctx) {
+        [svc = s.services().Editors, id = *editor, path, line](const base::Context& ctx) {
           return svc->Open(&ctx, id, path, line);
         },
         [this](const base::Err& err) {
@@ -138,12 +138,12 @@ void EditorsPart::openPathInEditor(std::string path, std::optional<std::string> 
         });
     return;
   }
-  if (!s.host) return;
+  if (!s.host()) return;
   if (launchable(path)) {
-    s.host->Reveal(path);
+    s.host()->Reveal(path);
     return;
   }
-  if (base::Err err = s.host->OpenPath(path)) s.reportError(err);
+  if (base::Err err = s.host()->OpenPath(path)) s.reportError(err);
   s.refresh();
 }
 

@@ -23,7 +23,7 @@ bool isPng(std::string_view bytes) {
 }
 
 bool filesReady(const SessionPart& s) {
-  return s.services.Files && s.gitRepo && !s.gitRepo->Root.empty();
+  return s.services().Files && s.gitRepo && !s.gitRepo->Root.empty();
 }
 
 std::string firstOf(const std::vector<std::string>& paths, const std::string& fallback = {}) {
@@ -67,7 +67,7 @@ void FilesPart::submitFilesPathDialog() {
   auto renamed = std::make_shared<std::string>();
   session().background(
       "files." + kind, TaskKind::Normal,
-      [files = session().services.Files, repoID, kind, path, selected,
+      [files = session().services().Files, repoID, kind, path, selected,
        renamed](const base::Context& ctx) -> base::Err {
         if (kind == "new-folder") return files->Create(ctx, repoID, path, true);
         if (kind == "rename") {
@@ -133,7 +133,7 @@ void FilesPart::copySelectedFiles() {
   if (filesSelectedPath.empty()) return;
   filesClipboard = {filesSelectedPath};
   filesClipboardCut = false;
-  if (session().host) session().host->CopyFiles({filesAbsPath(filesSelectedPath)});
+  if (session().host()) session().host()->CopyFiles({filesAbsPath(filesSelectedPath)});
   session().ShowToast(L::WorkbenchFilesClipboard(1));
 }
 
@@ -141,7 +141,7 @@ void FilesPart::cutSelectedFiles() {
   if (filesSelectedPath.empty()) return;
   filesClipboard = {filesSelectedPath};
   filesClipboardCut = true;
-  if (session().host) session().host->CopyFiles({filesAbsPath(filesSelectedPath)});
+  if (session().host()) session().host()->CopyFiles({filesAbsPath(filesSelectedPath)});
   session().ShowToast(L::WorkbenchFilesClipboardCut(1));
 }
 
@@ -152,11 +152,11 @@ void FilesPart::clearFilesClipboard() {
 }
 
 void FilesPart::pasteFilesClipboard() {
-  if (!filesReady(session()) || !session().host) return;
+  if (!filesReady(session()) || !session().host()) return;
   const std::string target = filesParentDir();
-  std::vector<std::string> files = session().host->ClipboardFiles();
-  std::string image = session().host->ClipboardImage();
-  std::string text = session().host->ClipboardText();
+  std::vector<std::string> files = session().host()->ClipboardFiles();
+  std::string image = session().host()->ClipboardImage();
+  std::string text = session().host()->ClipboardText();
   const FilesPastePlan plan = planFilesPaste(files, !image.empty(), !text.empty(), filesClipboard,
                                              filesClipboardCut, filesAbsPaths(filesClipboard));
   if (plan.dropCut) {
@@ -191,7 +191,7 @@ void FilesPart::transferFilesClipboard(const std::string& target, bool move) {
   auto out = std::make_shared<model::PlacedFiles>();
   session().background(
       move ? "files.move" : "files.copy", TaskKind::Normal,
-      [files = session().services.Files, repoID, held = filesClipboard, target, move,
+      [files = session().services().Files, repoID, held = filesClipboard, target, move,
        out](const base::Context& ctx) -> base::Err {
         *out =
             move ? files->Move(ctx, repoID, held, target) : files->Copy(ctx, repoID, held, target);
@@ -221,7 +221,7 @@ void FilesPart::importClipboardFiles(std::vector<std::string> paths, const std::
   auto out = std::make_shared<model::PlacedFiles>();
   session().background(
       "files.import", TaskKind::Normal,
-      [files = session().services.Files, repoID, paths = std::move(paths), target,
+      [files = session().services().Files, repoID, paths = std::move(paths), target,
        out](const base::Context& ctx) -> base::Err {
         *out = files->Import(ctx, repoID, paths, target);
         return out->Err;
@@ -247,7 +247,7 @@ void FilesPart::writeClipboardFile(const std::string& folder, const std::string&
   const bool wantPng = name.ends_with(".png");
   session().background(
       "files.write", TaskKind::Normal,
-      [files = session().services.Files, repoID, folder, name, bytes = std::move(bytes), wantPng,
+      [files = session().services().Files, repoID, folder, name, bytes = std::move(bytes), wantPng,
        encode, out](const base::Context& ctx) -> base::Err {
         std::string data = bytes;
         if (wantPng && !isPng(data)) {
@@ -283,7 +283,7 @@ void FilesPart::duplicateSelectedFile() {
   auto out = std::make_shared<model::PlacedFiles>();
   session().background(
       "files.duplicate", TaskKind::Normal,
-      [files = session().services.Files, repoID, selected, target,
+      [files = session().services().Files, repoID, selected, target,
        out](const base::Context& ctx) -> base::Err {
         *out = files->Copy(ctx, repoID, {selected}, target);
         return out->Err;
@@ -305,7 +305,7 @@ void FilesPart::deleteFiles(std::vector<std::string> paths) {
   const auto n = static_cast<int64_t>(paths.size());
   session().background(
       "files.delete", TaskKind::Normal,
-      [files = session().services.Files, repoID, paths = std::move(paths)](
+      [files = session().services().Files, repoID, paths = std::move(paths)](
           const base::Context& ctx) { return files->Delete(ctx, repoID, paths); },
       [this, n](const base::Err& err) {
         if (err) {

@@ -35,7 +35,7 @@ void FilesPart::clearFilesPreview() {
 
 void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool fromRepoRoot) {
   const auto& repo = session().gitRepo;
-  if (!session().services.Files || !repo || repo->Root.empty()) return;
+  if (!session().services().Files || !repo || repo->Root.empty()) return;
   if (path.empty()) return;
   filesPreviewDeleted = false;
   if (line > 0) filesMarkdownRendered = false;
@@ -48,7 +48,7 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
   const std::string repoID = repo->ID;
   filesPreviewLoad.start(
       session(), "files.preview", TaskKind::Quiet, repoID,
-      [files = session().services.Files, decode = session().imageDecoder, repoID, path, line,
+      [files = session().services().Files, decode = session().imageDecoder, repoID, path, line,
        fromRepoRoot](const base::Context& ctx) -> base::Result<filesPreviewLoaded> {
         auto preview = fromRepoRoot ? files->RepoPreview(ctx, repoID, path, line)
                                     : files->Preview(ctx, repoID, path, line);
@@ -87,7 +87,7 @@ void FilesPart::loadFilesPreviewFrom(const std::string& path, int64_t line, bool
 
 void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line) {
   const auto& repo = session().gitRepo;
-  if (!session().services.Patches() || !repo) return;
+  if (!session().services().Patches() || !repo) return;
   filesHighlightLoad.cancel();
   filesPreviewLoading = true;
   filesPreviewLine = line;
@@ -98,7 +98,7 @@ void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line
   const std::string repoPath = prefix.empty() ? path : prefix + "/" + path;
   filesPreviewLoad.start(
       session(), "files.markdown-head", TaskKind::Normal, repoID,
-      [patches = session().services.Patches(), repoID, repoPath, path,
+      [patches = session().services().Patches(), repoID, repoPath, path,
        line](const base::Context& ctx) -> base::Result<filesPreviewLoaded> {
         auto file = patches->CommitFilePreview(ctx, repoID, "HEAD", repoPath);
         if (!file) return std::unexpected(file.error());
@@ -129,11 +129,11 @@ void FilesPart::loadDeletedMarkdownPreview(const std::string& path, int64_t line
 
 void FilesPart::highlightFilesPreview(const std::string& path,
                                       const std::vector<std::string>& lines) {
-  if (!session().services.Files || lines.empty() || filesPreview.Binary) return;
+  if (!session().services().Files || lines.empty() || filesPreview.Binary) return;
   const std::string repoID = session().gitRepo ? session().gitRepo->ID : std::string();
   filesHighlightLoad.start(
       session(), "files.highlight", TaskKind::Quiet, repoID,
-      [files = session().services.Files, path,
+      [files = session().services().Files, path,
        lines](const base::Context& ctx) -> base::Result<model::HighlightedLines> {
         model::HighlightedLines out = files->Highlight(ctx, path, lines);
         if (base::Err err = ctx.Err()) return std::unexpected(err);
@@ -201,7 +201,7 @@ MarkdownImageLoader FilesPart::filesMarkdownImageLoader() const {
     id = session().gitRepo->ID;
     root = session().gitRepo->Root;
   }
-  return [files = session().services.Files, id, root, doc = filesSelectedPath,
+  return [files = session().services().Files, id, root, doc = filesSelectedPath,
           decode = session().imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     auto missing = [ref] {

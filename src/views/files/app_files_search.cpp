@@ -50,7 +50,7 @@ std::optional<std::chrono::milliseconds> FilesPart::maybeRunFilesSearch(
 
 void FilesPart::runFilesSearch() {
   const auto& repo = session().gitRepo;
-  if (!session().services.Files || !repo || repo->Root.empty() || session().gitOpening) return;
+  if (!session().services().Files || !repo || repo->Root.empty() || session().gitOpening) return;
   // The query is searched as typed (a name may end in a blank); a blank
   // query searches nothing.
   const std::string query = session().filesQuery;
@@ -76,7 +76,7 @@ void FilesPart::runFilesSearch() {
   req.MaxResults = 500;
   filesSearchLoad.start(
       session(), "files.search", TaskKind::Quiet, req.RepoID,
-      [files = session().services.Files, req](const base::Context& ctx) {
+      [files = session().services().Files, req](const base::Context& ctx) {
         return files->Search(ctx, req);
       },
       [this](base::Result<model::FileSearchResult> got) {

@@ -106,7 +106,7 @@ void FilesPart::reloadFilesRoot() {
     return;
   }
   ensureFilesState();
-  if (!session().services.Files) {
+  if (!session().services().Files) {
     session().filesLoading = false;
     return;
   }
@@ -145,13 +145,13 @@ void FilesPart::followWorktreeChange() {
 
 void FilesPart::loadFilesDir(const std::string& dir) {
   const auto& repo = session().gitRepo;
-  if (!session().services.Files || !repo || repo->Root.empty() || session().gitOpening) return;
+  if (!session().services().Files || !repo || repo->Root.empty() || session().gitOpening) return;
   ensureFilesState();
   if (filesDirLoading.count(dir)) return;
   const std::string repoID = repo->ID;
   filesDirLoading[dir] = true;
   session().filesLoading = true;
-  auto files = session().services.Files;
+  auto files = session().services().Files;
   filesListLoads[repoID][dir].start(
       session(), "files.list", TaskKind::Quiet, repoID,
       [files, repoID, dir](const base::Context& ctx) { return files->List(ctx, repoID, dir); },
@@ -335,7 +335,7 @@ std::vector<MenuItem> FilesPart::filesPathMenu(const std::string& path) {
       actionItem(L::WorkbenchCopyPath(), true, [this, path]() { session().copyToClipboard(path); }),
       actionItem(L::WorkbenchReveal(), true,
                  [this, path]() {
-                   if (session().host) session().host->Reveal(filesAbsPath(path));
+                   if (session().host()) session().host()->Reveal(filesAbsPath(path));
                  }),
   };
 }

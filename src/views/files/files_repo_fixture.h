@@ -15,6 +15,7 @@
 #include "service/files/files.h"
 #include "testing/temp_repo.h"
 #include "views/files/files_part.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/workbench_tab.h"
 
 namespace larkspire::views {
@@ -30,7 +31,8 @@ class FilesRepoOn : public Base {
   // The tab reads and changes the work tree through the window's file
   // service, over the Git service's repositories.
   FilesRepoOn() {
-    app_->services.Files = std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
+    FrameworkFixture::services(*app_).Files =
+        std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
   }
 
   // docs/readme.md, docs/img/a.png, src/main.cpp, notes.md committed.

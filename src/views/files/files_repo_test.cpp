@@ -199,7 +199,7 @@ TEST_F(FilesRepoTest, TheSearchStartsOnce240msAfterTheLastEdit) {
   EXPECT_EQ(tasksNamed("files.search"), 2);
 
   // a new window starts in the saved mode
-  auto again = newOnePart<FilesPart>(&host_, registerFiles, app_->settings(), app_->services);
+  auto again = newOnePart<FilesPart>(&host_, registerFiles, app_->settings(), app_->services());
   again->ensureFilesState();
   EXPECT_TRUE(again->filesSearchContent);
 }

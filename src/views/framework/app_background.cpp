@@ -5,7 +5,7 @@ namespace larkspire::views {
 
 CancelFunc FrameworkPart::background(std::string name, TaskKind kind, WorkFunc work,
                                      DoneFunc done) {
-  if (!host) return {};  // nothing runs without a window
+  if (!host_) return {};  // nothing runs without a window
   const bool quiet = kind == TaskKind::Quiet;
   const bool sync = kind == TaskKind::Sync;
   const bool clone = kind == TaskKind::Clone;
@@ -16,34 +16,34 @@ CancelFunc FrameworkPart::background(std::string name, TaskKind kind, WorkFunc w
   DoneFunc wrapper = [this, quiet, sync, clone, done = std::move(done)](const base::Err& err) {
     if (!quiet) busy_.fetch_sub(1);
     if (clone) {
-      cloneBusy = false;
-      cloneCancel = nullptr;
+      cloneBusy_ = false;
+      cloneCancel_ = nullptr;
     }
     if (sync) {
-      syncCancel = nullptr;
-      syncOp.clear();
+      syncCancel_ = nullptr;
+      syncOp_.clear();
     }
     if (done) done(err);
   };
 
-  CancelFunc cancel = host->Background(name, std::move(work), std::move(wrapper));
+  CancelFunc cancel = host_->Background(name, std::move(work), std::move(wrapper));
   if (clone) {
-    cloneBusy = true;
-    cloneCancel = cancel;
+    cloneBusy_ = true;
+    cloneCancel_ = cancel;
   }
   if (sync && cancel) {
-    syncCancel = cancel;
-    syncOp = name;
+    syncCancel_ = cancel;
+    syncOp_ = name;
   }
   if (!quiet) refresh();
   return cancel;
 }
 
 void FrameworkPart::cancelSync() {
-  if (!syncCancel) return;
-  // syncCancel stays until the task's completion clears it: the toolbar keeps
+  if (!syncCancel_) return;
+  // The cancel stays until the task's completion clears it: the toolbar keeps
   // its cancel button until the task has really ended.
-  CancelFunc cancel = syncCancel;
+  CancelFunc cancel = syncCancel_;
   cancel();
   toast_.Message = locales::WorkbenchSyncCanceled();
   refresh();

@@ -31,15 +31,15 @@ TEST(Background, EachKindsEffectsWhileRunningAndAfter) {
     app->background(
         "task.name", c.kind, [](const base::Context&) { return base::Err(); },
         [&](const base::Err&) {
-          seen = {app->busy(), bool(app->syncCancel), app->cloneBusy, bool(app->cloneCancel),
-                  app->syncOp};
+          seen = {app->busy(), bool(app->syncCancel()), app->cloneBusy(), bool(app->cloneCancel()),
+                  app->syncOp()};
         });
     EXPECT_EQ(app->busy(), c.busy);
     EXPECT_EQ(host.refreshes, c.refreshes);
-    EXPECT_EQ(bool(app->syncCancel), c.sync);
-    EXPECT_EQ(app->syncOp, c.sync ? "task.name" : "");
-    EXPECT_EQ(app->cloneBusy, c.clone);
-    EXPECT_EQ(bool(app->cloneCancel), c.clone);
+    EXPECT_EQ(bool(app->syncCancel()), c.sync);
+    EXPECT_EQ(app->syncOp(), c.sync ? "task.name" : "");
+    EXPECT_EQ(app->cloneBusy(), c.clone);
+    EXPECT_EQ(bool(app->cloneCancel()), c.clone);
     EXPECT_EQ(host.Drain(), 1);
     // The bookkeeping ends before the caller's completion sees the window.
     EXPECT_EQ(seen.busy, 0);
@@ -77,9 +77,9 @@ TEST(Background, TheNameDecidesNothing) {
   host.refreshes = 0;
   app->background("git.fetch", TaskKind::Normal, [](const base::Context&) { return base::Err(); });
   app->background("git.clone", TaskKind::Quiet, [](const base::Context&) { return base::Err(); });
-  EXPECT_FALSE(app->syncCancel);
-  EXPECT_EQ(app->syncOp, "");
-  EXPECT_FALSE(app->cloneBusy);
+  EXPECT_FALSE(app->syncCancel());
+  EXPECT_EQ(app->syncOp(), "");
+  EXPECT_FALSE(app->cloneBusy());
   EXPECT_EQ(app->busy(), 1);
   EXPECT_EQ(host.refreshes, 1);
 }
@@ -100,10 +100,10 @@ TEST(Background, CancelSyncToastsAndTheFetchSeesTheCancellation) {
   EXPECT_EQ(app->toastMsg(), locales::WorkbenchSyncCanceled());
   EXPECT_FALSE(app->toastMsg().empty());
   EXPECT_EQ(host.refreshes, before + 1);
-  EXPECT_TRUE(app->syncCancel);  // until the task has really ended
+  EXPECT_TRUE(app->syncCancel());  // until the task has really ended
   host.Drain();
   EXPECT_TRUE(base::Is(errSeen, base::Canceled));
-  EXPECT_FALSE(app->syncCancel);
+  EXPECT_FALSE(app->syncCancel());
   EXPECT_EQ(app->busy(), 0);
 }
 

@@ -4,15 +4,15 @@
 namespace larkspire::views {
 
 void FrameworkPart::copyToClipboard(std::string_view text) {
-  if (!host) return;
-  host->Copy(text);
+  if (!host_) return;
+  host_->Copy(text);
   toast_.Message = locales::WorkbenchCopied();
   refresh();
 }
 
 void FrameworkPart::copyImageToClipboard(std::string_view png) {
-  if (!host || png.empty()) return;
-  host->CopyImage(png);
+  if (!host_ || png.empty()) return;
+  host_->CopyImage(png);
   toast_.Message = locales::WorkbenchCopied();
   refresh();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -66,7 +67,7 @@ TEST(Clipboard, CopiesConfirmWithTheCopiedToast) {
 TEST(Clipboard, NothingWithoutAHost) {
   FakeHost host;
   auto app = newBareSession(&host);
-  app->host = nullptr;
+  FrameworkFixture::putHost(*app, nullptr);
   app->copyToClipboard("x");
   app->copyImageToClipboard("png");
   EXPECT_TRUE(host.copied.empty());

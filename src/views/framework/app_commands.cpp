@@ -36,7 +36,7 @@ void FrameworkPart::SettingsClosed() {
 }
 
 void FrameworkPart::OpenLogs() {
-  if (services.Diagnostics) reportError(services.Diagnostics->OpenLogFolder());
+  if (services_.Diagnostics) reportError(services_.Diagnostics->OpenLogFolder());
   router.Push("/logs");
   refresh();
 }
@@ -75,15 +75,15 @@ void FrameworkPart::ShowError(BannerState banner) {
 }
 
 bool FrameworkPart::WindowHostAvailable() const {
-  return windowHostOf(host) != nullptr;
+  return windowHostOf(host_) != nullptr;
 }
 
 void FrameworkPart::NewWindow() {
-  if (auto* wh = windowHostOf(host)) wh->NewWindow();
+  if (auto* wh = windowHostOf(host_)) wh->NewWindow();
 }
 
 void FrameworkPart::CheckUpdates() {
-  if (services.Updates) services.Updates->Check();
+  if (services_.Updates) services_.Updates->Check();
 }
 
 }  // namespace larkspire::views

@@ -39,13 +39,30 @@ struct Prompt {
   std::string_view what;  // how errors name the request
 };
 
+}  // namespace
+
+// The framework's fields of each kind of prompt.
+struct PromptFields {
+  static PromptState& of(FrameworkPart& a) { return a; }
+  static Prompt<model::PermissionRequest, std::string> permission(FrameworkPart& a) {
+    PromptState& p = a;
+    return {a.permissionOpen_,   p.permissionReq, p.permissionWait, p.permissionQueue, {},
+            "permission request"};
+  }
+  static Prompt<model::MCPApprovalRequest, bool> approval(FrameworkPart& a) {
+    PromptState& p = a;
+    return {a.mcpApprovalOpen_, p.mcpApprovalReq, p.mcpApprovalWait, p.mcpApprovalQueue, false,
+            "approval request"};
+  }
+};
+
+namespace {
+
 Prompt<model::PermissionRequest, std::string> permissionPrompt(FrameworkPart& a) {
-  return {a.permissionOpen,    a.permissionReq, a.permissionWait, a.permissionQueue, {},
-          "permission request"};
+  return PromptFields::permission(a);
 }
 Prompt<model::MCPApprovalRequest, bool> approvalPrompt(FrameworkPart& a) {
-  return {a.mcpApprovalOpen, a.mcpApprovalReq, a.mcpApprovalWait, a.mcpApprovalQueue, false,
-          "approval request"};
+  return PromptFields::approval(a);
 }
 
 // Main thread: shows the request, or queues it behind the shown one.
@@ -98,15 +115,15 @@ template <class Req, class T>
 base::Result<T> ask(FrameworkPart& app, Prompt<Req, T> (*prompt)(FrameworkPart&), Req req,
                     std::chrono::seconds limit, const base::Context& ctx) {
   const auto what = prompt(app).what;
-  if (std::this_thread::get_id() == app.mainThread) {
+  if (std::this_thread::get_id() == PromptFields::of(app).mainThread) {
     return base::Fail(base::Errorf("{} asked on the main thread", what));
   }
-  Host* host = app.host;
+  Host* host = app.host();
   if (!host) return base::Fail(base::Errorf("{} without a window", what));
   auto wait = std::make_shared<OneSlot<T>>();
   const T refusal = prompt(app).refusal;
-  std::weak_ptr<bool> live = app.alive;
-  PromptClock& clock = *app.promptClock;
+  std::weak_ptr<bool> live = app.alive();
+  PromptClock& clock = *PromptFields::of(app).promptClock;
   host->OnMain([&app, prompt, live, wait, refusal, req = std::move(req)]() mutable {
     if (live.expired()) {
       wait->TrySend(refusal);
@@ -202,8 +219,8 @@ void FrameworkPart::answerMCPApproval(bool approved) {
 }
 
 void FrameworkPart::settlePrompts() {
-  if (!permissionOpen && permissionWait) answerPermission({});
-  if (!mcpApprovalOpen && mcpApprovalWait) answerMCPApproval(false);
+  if (!permissionOpen_ && permissionWait()) answerPermission({});
+  if (!mcpApprovalOpen_ && mcpApprovalWait()) answerMCPApproval(false);
 }
 
 }  // namespace larkspire::views

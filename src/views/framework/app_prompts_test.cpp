@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "views/framework/framework_fixture.h"
 #include "views/framework/prompts_fixture.h"
 #include "views/session/part_fixture.h"
 
@@ -19,22 +20,22 @@ TEST_F(PromptsTest, PermissionRequestsWaitOldestFirstAndEachGetsItsAnswer) {
   auto a = askPermission("first", {{"o1", "Allow", "allow_once"}});
   auto b = askPermission("second");
   auto c = askPermission("third");
-  ASSERT_TRUE(app->permissionOpen);
-  EXPECT_EQ(app->permissionReq.Title, "first");
-  EXPECT_EQ(app->permissionQueue.size(), 2u);
+  ASSERT_TRUE(app->permissionOpen());
+  EXPECT_EQ(app->permissionReq().Title, "first");
+  EXPECT_EQ(app->permissionQueue().size(), 2u);
 
   app->answerPermission("o1");
   EXPECT_EQ(a.get(), "o1");
-  EXPECT_TRUE(app->permissionOpen);
-  EXPECT_EQ(app->permissionReq.Title, "second");
+  EXPECT_TRUE(app->permissionOpen());
+  EXPECT_EQ(app->permissionReq().Title, "second");
   app->answerPermission("");  // Reject
   EXPECT_EQ(b.get(), "");
-  EXPECT_EQ(app->permissionReq.Title, "third");
+  EXPECT_EQ(app->permissionReq().Title, "third");
   app->answerPermission("x");
   EXPECT_EQ(c.get(), "x");
-  EXPECT_FALSE(app->permissionOpen);
-  EXPECT_EQ(app->permissionReq.Title, "");
-  EXPECT_EQ(app->permissionWait, nullptr);
+  EXPECT_FALSE(app->permissionOpen());
+  EXPECT_EQ(app->permissionReq().Title, "");
+  EXPECT_EQ(app->permissionWait(), nullptr);
 }
 
 TEST_F(PromptsTest, ApprovalsAreShownInArrivalOrder) {
@@ -43,16 +44,16 @@ TEST_F(PromptsTest, ApprovalsAreShownInArrivalOrder) {
   auto c = askApproval("a3");
   std::vector<std::string> shown;
   for (bool answer : {true, false, true}) {
-    ASSERT_TRUE(app->mcpApprovalOpen);
-    shown.push_back(app->mcpApprovalReq.ID);
+    ASSERT_TRUE(app->mcpApprovalOpen());
+    shown.push_back(app->mcpApprovalReq().ID);
     app->answerMCPApproval(answer);
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"a1", "a2", "a3"}));
   EXPECT_EQ(a.get(), true);
   EXPECT_EQ(b.get(), false);
   EXPECT_EQ(c.get(), true);
-  EXPECT_FALSE(app->mcpApprovalOpen);
-  EXPECT_EQ(app->mcpApprovalReq.ID, "");
+  EXPECT_FALSE(app->mcpApprovalOpen());
+  EXPECT_EQ(app->mcpApprovalReq().ID, "");
 }
 
 TEST_F(PromptsTest, TheShownApprovalTimesOutAndTheNextAppears) {
@@ -64,12 +65,12 @@ TEST_F(PromptsTest, TheShownApprovalTimesOutAndTheNextAppears) {
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().what(), std::string("approval request timed out"));
   host.Drain();
-  ASSERT_TRUE(app->mcpApprovalOpen);
-  EXPECT_EQ(app->mcpApprovalReq.ID, "a2");  // with its own remaining 5 s
+  ASSERT_TRUE(app->mcpApprovalOpen());
+  EXPECT_EQ(app->mcpApprovalReq().ID, "a2");  // with its own remaining 5 s
   clock.Advance(5s);
   EXPECT_FALSE(b.get().has_value());
   host.Drain();
-  EXPECT_FALSE(app->mcpApprovalOpen);
+  EXPECT_FALSE(app->mcpApprovalOpen());
 }
 
 // The server settled the request (resolved by the client, expired, stopped):
@@ -80,22 +81,22 @@ TEST_F(PromptsTest, AnApprovalSettledElsewhereClosesOrLeavesTheQueue) {
   auto shown = askApproval("a1", "git.fetch", shownCtx);
   auto queued = askApproval("a2", "git.fetch", queuedCtx);
   auto last = askApproval("a3");
-  ASSERT_EQ(app->mcpApprovalQueue.size(), 2u);
+  ASSERT_EQ(app->mcpApprovalQueue().size(), 2u);
 
   endQueued();
   host.Drain();
   auto got = queued.get();
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().what(), std::string("approval request withdrawn: context canceled"));
-  EXPECT_EQ(app->mcpApprovalReq.ID, "a1");
-  ASSERT_EQ(app->mcpApprovalQueue.size(), 1u);
+  EXPECT_EQ(app->mcpApprovalReq().ID, "a1");
+  ASSERT_EQ(app->mcpApprovalQueue().size(), 1u);
 
   endShown();
   host.Drain();
   EXPECT_FALSE(shown.get().has_value());
-  ASSERT_TRUE(app->mcpApprovalOpen);
-  EXPECT_EQ(app->mcpApprovalReq.ID, "a3");
-  EXPECT_TRUE(app->mcpApprovalQueue.empty());
+  ASSERT_TRUE(app->mcpApprovalOpen());
+  EXPECT_EQ(app->mcpApprovalReq().ID, "a3");
+  EXPECT_TRUE(app->mcpApprovalQueue().empty());
   app->answerMCPApproval(true);
   EXPECT_EQ(last.get(), true);
 }
@@ -109,22 +110,22 @@ TEST_F(PromptsTest, APermissionWhoseTurnEndedClosesOrLeavesTheQueue) {
   auto shown = askPermission("shown", {{"a", "Allow", "allow_once"}}, shownTurn);
   auto queued = askPermission("queued", {}, queuedTurn);
   auto last = askPermission("last");
-  ASSERT_EQ(app->permissionQueue.size(), 2u);
+  ASSERT_EQ(app->permissionQueue().size(), 2u);
 
   endQueued();
   host.Drain();
   auto got = queued.get();
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().what(), std::string("permission request withdrawn: context canceled"));
-  EXPECT_EQ(app->permissionReq.Title, "shown");
-  ASSERT_EQ(app->permissionQueue.size(), 1u);
+  EXPECT_EQ(app->permissionReq().Title, "shown");
+  ASSERT_EQ(app->permissionQueue().size(), 1u);
 
   endShown();
   host.Drain();
   EXPECT_FALSE(shown.get().has_value());
-  ASSERT_TRUE(app->permissionOpen);
-  EXPECT_EQ(app->permissionReq.Title, "last");
-  EXPECT_TRUE(app->permissionQueue.empty());
+  ASSERT_TRUE(app->permissionOpen());
+  EXPECT_EQ(app->permissionReq().Title, "last");
+  EXPECT_TRUE(app->permissionQueue().empty());
   app->answerPermission("x");
   EXPECT_EQ(last.get(), "x");
 }
@@ -138,36 +139,36 @@ TEST_F(PromptsTest, TheShownPermissionTimesOutAndCloses) {
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().what(), std::string("permission request timed out"));
   host.Drain();
-  EXPECT_FALSE(app->permissionOpen);
-  EXPECT_EQ(app->permissionReq.Title, "");
+  EXPECT_FALSE(app->permissionOpen());
+  EXPECT_EQ(app->permissionReq().Title, "");
 }
 
 TEST_F(PromptsTest, AQueuedRequestThatTimesOutLeavesTheQueueAtOnce) {
   // A prompt shown whose answer the test itself waits for.
   auto shownWait = std::make_shared<OneSlot<std::string>>();
-  app->permissionReq.Title = "held";
-  app->permissionWait = shownWait;
-  app->permissionOpen = true;
+  FrameworkFixture::prompts(*app).permissionReq.Title = "held";
+  FrameworkFixture::prompts(*app).permissionWait = shownWait;
+  FrameworkFixture::putPermissionOpen(*app, true);
   auto queued = askPermission("queued");
   auto approvalHeld = std::make_shared<OneSlot<bool>>();
-  app->mcpApprovalWait = approvalHeld;
-  app->mcpApprovalOpen = true;
+  FrameworkFixture::prompts(*app).mcpApprovalWait = approvalHeld;
+  FrameworkFixture::putMCPApprovalOpen(*app, true);
   auto approval = askApproval("queued");
-  ASSERT_EQ(app->permissionQueue.size(), 1u);
-  ASSERT_EQ(app->mcpApprovalQueue.size(), 1u);
+  ASSERT_EQ(app->permissionQueue().size(), 1u);
+  ASSERT_EQ(app->mcpApprovalQueue().size(), 1u);
 
   clock.Advance(300s);
   EXPECT_FALSE(queued.get().has_value());
   EXPECT_FALSE(approval.get().has_value());
   host.Drain();
-  EXPECT_TRUE(app->permissionQueue.empty());
-  EXPECT_TRUE(app->mcpApprovalQueue.empty());
+  EXPECT_TRUE(app->permissionQueue().empty());
+  EXPECT_TRUE(app->mcpApprovalQueue().empty());
   // The shown ones stay; answering them shows nothing after.
-  EXPECT_EQ(app->permissionReq.Title, "held");
+  EXPECT_EQ(app->permissionReq().Title, "held");
   app->answerPermission("ok");
   app->answerMCPApproval(true);
-  EXPECT_FALSE(app->permissionOpen);
-  EXPECT_FALSE(app->mcpApprovalOpen);
+  EXPECT_FALSE(app->permissionOpen());
+  EXPECT_FALSE(app->mcpApprovalOpen());
   EXPECT_TRUE(shownWait->Full());
   EXPECT_TRUE(approvalHeld->Full());
 }
@@ -189,12 +190,12 @@ TEST_F(PromptsTest, ManyAskersAtOnceEachGetExactlyOneAnswer) {
   int answered = 0;
   while (answered < 2 * kAskers) {
     host.Drain();
-    if (app->permissionOpen) {
-      app->answerPermission("id-" + app->permissionReq.Title);
+    if (app->permissionOpen()) {
+      app->answerPermission("id-" + app->permissionReq().Title);
       ++answered;
     }
-    if (app->mcpApprovalOpen) {
-      app->answerMCPApproval(std::stoi(app->mcpApprovalReq.ID) % 2 == 0);
+    if (app->mcpApprovalOpen()) {
+      app->answerMCPApproval(std::stoi(app->mcpApprovalReq().ID) % 2 == 0);
       ++answered;
     }
     std::this_thread::yield();
@@ -204,8 +205,8 @@ TEST_F(PromptsTest, ManyAskersAtOnceEachGetExactlyOneAnswer) {
     EXPECT_EQ(approvals[i].get(), i % 2 == 0);
   }
   host.Drain();
-  EXPECT_FALSE(app->permissionOpen || app->mcpApprovalOpen);
-  EXPECT_TRUE(app->permissionQueue.empty() && app->mcpApprovalQueue.empty());
+  EXPECT_FALSE(app->permissionOpen() || app->mcpApprovalOpen());
+  EXPECT_TRUE(app->permissionQueue().empty() && app->mcpApprovalQueue().empty());
 }
 
 TEST_F(PromptsTest, AskingOnTheMainThreadIsRefusedAtOnce) {
@@ -215,7 +216,7 @@ TEST_F(PromptsTest, AskingOnTheMainThreadIsRefusedAtOnce) {
   auto a = app->AskMCPApproval(base::Context::Background(), "a", "git.fetch", "", "", "", "");
   ASSERT_FALSE(a.has_value());
   host.Drain();
-  EXPECT_FALSE(app->permissionOpen || app->mcpApprovalOpen);
+  EXPECT_FALSE(app->permissionOpen() || app->mcpApprovalOpen());
 }
 
 TEST_F(PromptsTest, AClosedWindowReleasesItsAskers) {

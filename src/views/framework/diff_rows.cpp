@@ -1,5 +1,9 @@
 #include "views/framework/diff_rows.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
 #include "model/word_diff.h"
 
 namespace larkspire::views {
@@ -43,22 +47,96 @@ std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model
   return rows;
 }
 
-std::vector<diffRowRef> buildDiffRowRefs(const hunkCollapseMap* collapsed,
-                                         const model::Diff& diff) {
-  std::vector<diffRowRef> rows;
-  size_t lines = 0;
-  for (const model::Hunk& h : diff.Hunks) lines += 1 + h.Lines.size();
-  rows.reserve(lines);
+diffRowStore buildDiffRowRefs(const hunkCollapseMap* collapsed, const model::Diff& diff) {
+  diffRowStore rows;
+  rows.perHunk_ = true;
+  rows.diff_ = &diff;
+  rows.headers_.reserve(diff.Hunks.size());
+  size_t at = 0;
   for (size_t i = 0; i < diff.Hunks.size(); ++i) {
-    const int index = static_cast<int>(i);
-    rows.push_back(diffRowRef{index, -1, 0});
-    if (collapsedAt(collapsed, index)) continue;
-    const model::HunkLines& hunkLines = diff.Hunks[i].Lines;
-    for (size_t j = 0; j < hunkLines.size(); ++j) {
-      rows.push_back(diffRowRef{index, static_cast<int>(j), hunkLines.KindAt(j)});
-    }
+    rows.headers_.push_back(static_cast<uint32_t>(at));
+    at += 1 + (collapsedAt(collapsed, static_cast<int>(i)) ? 0 : diff.Hunks[i].Lines.size());
   }
+  rows.size_ = at;
   return rows;
+}
+
+diffRowStore::diffRowStore(std::vector<diffRowRef> rows) : list_(std::move(rows)) {}
+
+size_t diffRowStore::hunkOf(size_t row) const {
+  auto it = std::upper_bound(headers_.begin(), headers_.end(), row);
+  return static_cast<size_t>(it - headers_.begin()) - 1;
+}
+
+diffRowRef diffRowStore::rowIn(size_t hunk, size_t row) const {
+  const int index = static_cast<int>(hunk);
+  if (row == headers_[hunk]) return diffRowRef{index, -1, 0};
+  const size_t line = row - headers_[hunk] - 1;
+  uint8_t kind = 0;
+  if (diff_ && hunk < diff_->Hunks.size() && line < diff_->Hunks[hunk].Lines.size()) {
+    kind = diff_->Hunks[hunk].Lines.KindAt(line);
+  }
+  return diffRowRef{index, static_cast<int>(line), kind};
+}
+
+diffRowRef diffRowStore::operator[](size_t i) const {
+  return perHunk_ ? rowIn(hunkOf(i), i) : list_[i];
+}
+
+diffRowRef diffRowStore::at(size_t i) const {
+  if (i >= size()) throw std::out_of_range("diff row past the end");
+  return (*this)[i];
+}
+
+std::vector<int> diffRowStore::headerRows() const {
+  std::vector<int> out;
+  if (perHunk_) {
+    out.assign(headers_.begin(), headers_.end());
+    return out;
+  }
+  for (size_t i = 0; i < list_.size(); ++i) {
+    if (list_[i].header()) out.push_back(static_cast<int>(i));
+  }
+  return out;
+}
+
+bool diffRowStore::inOrder() const {
+  if (perHunk_) return true;
+  auto place = [](const diffRowRef& r) { return std::pair(r.Index, r.LineIndex); };
+  return std::adjacent_find(list_.begin(), list_.end(),
+                            [&](const diffRowRef& a, const diffRowRef& b) {
+                              return !(place(a) < place(b));
+                            }) == list_.end();
+}
+
+bool operator==(const diffRowStore& a, const diffRowStore& b) {
+  if (a.perHunk_ && b.perHunk_ && a.diff_ == b.diff_) {
+    return a.size_ == b.size_ && a.headers_ == b.headers_;
+  }
+  if (!a.perHunk_ && !b.perHunk_) return a.list_ == b.list_;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+diffRowStore::iterator::iterator(const diffRowStore* rows, size_t row) : rows_(rows), row_(row) {
+  if (rows_->perHunk_ && row_ < rows_->size_) hunk_ = rows_->hunkOf(row_);
+}
+
+diffRowRef diffRowStore::iterator::operator*() const {
+  return rows_->perHunk_ ? rows_->rowIn(hunk_, row_) : rows_->list_[row_];
+}
+
+diffRowStore::iterator& diffRowStore::iterator::operator++() {
+  ++row_;
+  if (rows_->perHunk_ && hunk_ + 1 < rows_->headers_.size() && rows_->headers_[hunk_ + 1] == row_) {
+    ++hunk_;
+  }
+  return *this;
+}
+
+diffRowStore::iterator& diffRowStore::iterator::operator+=(difference_type n) {
+  row_ = static_cast<size_t>(static_cast<difference_type>(row_) + n);
+  if (rows_->perHunk_ && row_ < rows_->size_) hunk_ = rows_->hunkOf(row_);
+  return *this;
 }
 
 const model::Hunk& diffRowHunk(const model::Diff& diff, const diffRowRef& row) {
@@ -86,12 +164,8 @@ const std::vector<model::WordSpan>& hunkWordSpans::of(const model::Diff& diff,
                                                       const diffRowRef& row) {
   static const std::vector<model::WordSpan> none;
   if (row.header()) return none;
-  auto it = hunks_.find(row.Index);
-  if (it == hunks_.end()) {
-    it = hunks_.emplace(row.Index, annotateDiffLines(diffRowHunk(diff, row).Lines)).first;
-  }
-  const auto line = static_cast<size_t>(row.LineIndex);
-  return line < it->second.size() ? it->second[line] : none;
+  return lines_.Of(static_cast<uint64_t>(row.Index), diffRowHunk(diff, row).Lines,
+                   static_cast<size_t>(row.LineIndex));
 }
 
 std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const model::Diff& diff) {

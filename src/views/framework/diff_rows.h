@@ -5,7 +5,10 @@
 // with their own text that the comparison lists, and the side-by-side rows
 // built when the split layout draws. Plain data and functions, no Qt.
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "model/diff.h"
+#include "model/line_words.h"
 
 namespace larkspire::views {
 
@@ -31,9 +35,9 @@ struct commitDetailRow {
 // Collapsed hunks by index; a missing entry counts as expanded.
 using hunkCollapseMap = std::map<int, bool>;
 
-// One row of the working tree's unified list: a hunk header or one of its
-// lines. It holds no text: what it shows is read in place from the loaded
-// diff, so a 400,000-line diff costs its rows 12 bytes each.
+// One row of the working tree's unified list, as a diffRowStore hands it
+// out: a hunk header or one of its lines. It holds no text: what it shows is
+// read in place from the loaded diff.
 struct diffRowRef {
   int Index = 0;       // the hunk's index in Diff.Hunks
   int LineIndex = -1;  // the line's index in its hunk; -1 on a header row
@@ -43,6 +47,92 @@ struct diffRowRef {
   friend bool operator==(const diffRowRef&, const diffRowRef&) = default;
 };
 
+// The working tree's unified rows, kept per hunk rather than per line: each
+// hunk's header row, its lines following it unless it is folded. A row's hunk
+// is found by a binary search over the headers' rows, its line by
+// subtraction and its kind from the hunk's lines, so a 400,000-line diff of
+// 20,000 hunks costs its rows 80 KB. Rows handed over as a list (made by
+// hand, not from a diff) are kept as given. Readers get rows by value.
+class diffRowStore {
+ public:
+  // The rows in order; random access, each read by value.
+  class iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;
+    using value_type = diffRowRef;
+    using difference_type = std::ptrdiff_t;
+    using reference = diffRowRef;
+    using pointer = void;
+
+    iterator() = default;
+    diffRowRef operator*() const;
+    diffRowRef operator[](difference_type n) const { return *(*this + n); }
+    iterator& operator++();
+    iterator operator++(int) {
+      iterator was = *this;
+      ++*this;
+      return was;
+    }
+    iterator& operator--() { return *this -= 1; }
+    iterator operator--(int) {
+      iterator was = *this;
+      --*this;
+      return was;
+    }
+    iterator& operator+=(difference_type n);
+    iterator& operator-=(difference_type n) { return *this += -n; }
+    friend iterator operator+(iterator it, difference_type n) { return it += n; }
+    friend iterator operator+(difference_type n, iterator it) { return it += n; }
+    friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const iterator& a, const iterator& b) {
+      return static_cast<difference_type>(a.row_) - static_cast<difference_type>(b.row_);
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.row_ == b.row_; }
+    friend auto operator<=>(const iterator& a, const iterator& b) { return a.row_ <=> b.row_; }
+
+   private:
+    friend class diffRowStore;
+    iterator(const diffRowStore* rows, size_t row);
+    const diffRowStore* rows_ = nullptr;
+    size_t row_ = 0;
+    size_t hunk_ = 0;  // per-hunk rows: the hunk row_ falls in
+  };
+
+  diffRowStore() = default;
+  // Rows kept as given, one by one.
+  explicit diffRowStore(std::vector<diffRowRef> rows);
+
+  size_t size() const { return perHunk_ ? size_ : list_.size(); }
+  bool empty() const { return size() == 0; }
+  diffRowRef operator[](size_t i) const;
+  diffRowRef at(size_t i) const;  // throws std::out_of_range past the end
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+  // The rows of the hunk headers, in order.
+  std::vector<int> headerRows() const;
+  // Whether each row comes after the one before it in the diff's order.
+  bool inOrder() const;
+  // Lines' kinds are read from diff, which must outlive the rows' use (the
+  // window points its rows at its own diff).
+  void readKindsFrom(const model::Diff* diff) { diff_ = diff; }
+
+  friend bool operator==(const diffRowStore& a, const diffRowStore& b);
+
+ private:
+  friend diffRowStore buildDiffRowRefs(const hunkCollapseMap*, const model::Diff&);
+  // The hunk a per-hunk row falls in.
+  size_t hunkOf(size_t row) const;
+  diffRowRef rowIn(size_t hunk, size_t row) const;
+
+  bool perHunk_ = false;
+  std::vector<uint32_t> headers_;  // per hunk, its header's row
+  size_t size_ = 0;
+  const model::Diff* diff_ = nullptr;
+  std::vector<diffRowRef> list_;  // rows given as a list
+};
+
 // What a row names in the diff it was built from; an empty hunk or line
 // when the diff no longer holds it.
 const model::Hunk& diffRowHunk(const model::Diff& diff, const diffRowRef& row);
@@ -50,20 +140,20 @@ model::DiffLineView diffRowLine(const model::Diff& diff, const diffRowRef& row);
 // The header's text on a header row, else the line's.
 std::string_view diffRowText(const model::Diff& diff, const diffRowRef& row);
 
-// The word spans of a loaded diff's lines, worked out per hunk the first
-// time one of its lines asks and kept until clear: a diff of 400,000 lines
-// pays only for the hunks drawn or copied.
+// The word spans of a loaded diff's lines, worked out a line pair at a time
+// as lines ask and kept until clear (model::LineWordSpans): a diff of
+// 400,000 lines pays only for the lines drawn or copied.
 class hunkWordSpans {
  public:
   // The spans of a line row; empty for a header or a line without a
-  // changed partner.
+  // changed partner. Valid until the next call or clear.
   const std::vector<model::WordSpan>& of(const model::Diff& diff, const diffRowRef& row);
-  void clear() { hunks_.clear(); }
-  // Hunks worked out since the last clear.
-  size_t hunks() const { return hunks_.size(); }
+  void clear() { lines_.Clear(); }
+  // Hunks whose lines were asked for since the last clear.
+  size_t hunks() const { return lines_.Hunks(); }
 
  private:
-  std::unordered_map<int, std::vector<std::vector<model::WordSpan>>> hunks_;
+  model::LineWordSpans lines_;
 };
 
 // One row of a unified list that carries its own text: a hunk header (Hunk
@@ -109,8 +199,8 @@ std::vector<std::vector<model::WordSpan>> annotateDiffLines(const model::HunkLin
 
 std::vector<diffRow> buildDiffRows(const hunkCollapseMap* collapsed, const model::Diff& diff);
 // The working tree's unified rows of diff: a header per hunk, then its lines
-// unless it is collapsed.
-std::vector<diffRowRef> buildDiffRowRefs(const hunkCollapseMap* collapsed, const model::Diff& diff);
+// unless it is collapsed. The rows read their lines' kinds from diff.
+diffRowStore buildDiffRowRefs(const hunkCollapseMap* collapsed, const model::Diff& diff);
 std::vector<splitRow> buildSplitRows(const hunkCollapseMap* collapsed, const model::Diff& diff);
 
 }  // namespace larkspire::views

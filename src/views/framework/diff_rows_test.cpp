@@ -109,7 +109,7 @@ TEST(DiffRowsTest, RowRefsReadInPlaceWhatTheTextRowsCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<diffRow> full = buildDiffRows(&c.collapsed, d);
-    const std::vector<diffRowRef> refs = buildDiffRowRefs(&c.collapsed, d);
+    const diffRowStore refs = buildDiffRowRefs(&c.collapsed, d);
     ASSERT_EQ(refs.size(), full.size());
     hunkWordSpans words;
     for (size_t i = 0; i < refs.size(); ++i) {
@@ -144,6 +144,83 @@ TEST(DiffRowsTest, RowRefsReadInPlaceWhatTheTextRowsCopy) {
     hunkWordSpans words;
     EXPECT_TRUE(words.of(smaller, r).empty());
   }
+}
+
+// The unified rows one by one, as a list of every row would hold them.
+std::vector<diffRowRef> rowsOneByOne(const hunkCollapseMap& collapsed, const model::Diff& diff) {
+  std::vector<diffRowRef> rows;
+  for (size_t i = 0; i < diff.Hunks.size(); ++i) {
+    const int index = static_cast<int>(i);
+    rows.push_back(diffRowRef{index, -1, 0});
+    if (collapsed.count(index) && collapsed.at(index)) continue;
+    for (size_t j = 0; j < diff.Hunks[i].Lines.size(); ++j) {
+      rows.push_back(diffRowRef{index, static_cast<int>(j), diff.Hunks[i].Lines.KindAt(j)});
+    }
+  }
+  return rows;
+}
+
+TEST(DiffRowsTest, RowsKeptPerHunkReadAsTheRowsOneByOne) {
+  const model::Diff d = diffOf({{line(' ', "a"), line('-', "b"), line('+', "c")},
+                                {line('+', "one")},
+                                {},
+                                {line('-', "d"), line('-', "e"), line(' ', "f"), line('+', "g")},
+                                {line(' ', "h"), line('+', "i")}});
+  model::Diff cut = d;  // the first page of the diff, before "Load all"
+  cut.Hunks.resize(2);
+  struct Case {
+    const char* name;
+    model::Diff diff;
+    hunkCollapseMap collapsed;
+    const model::Diff* readFrom = nullptr;  // the diff the rows read, when not their own
+  };
+  const std::vector<Case> cases = {
+      {"no hunks", {}, {}},
+      {"every hunk open", d, {}},
+      {"the first hunk folded", d, {{0, true}}},
+      {"a middle hunk folded", d, {{3, true}, {1, false}}},
+      {"the last hunk folded", d, {{4, true}}},
+      {"the hunk of one line and the empty hunk folded", d, {{1, true}, {2, true}}},
+      {"every hunk folded", d, {{0, true}, {1, true}, {2, true}, {3, true}, {4, true}}},
+      {"only empty hunks", diffOf({{}, {}}), {}},
+      {"the first page read from the whole diff after \"Load all\"", cut, {{0, true}}, &d},
+      {"the whole diff after \"Load all\"", d, {{0, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<diffRowRef> want = rowsOneByOne(c.collapsed, c.diff);
+    diffRowStore rows = buildDiffRowRefs(&c.collapsed, c.diff);
+    if (c.readFrom) rows.readKindsFrom(c.readFrom);
+    ASSERT_EQ(rows.size(), want.size());
+    EXPECT_EQ(rows.empty(), want.empty());
+    std::vector<int> headers;
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(rows[i], want[i]);
+      EXPECT_EQ(rows.at(i), want[i]);
+      EXPECT_EQ(rows.begin()[static_cast<std::ptrdiff_t>(i)], want[i]);
+      EXPECT_EQ(*(rows.end() - static_cast<std::ptrdiff_t>(want.size() - i)), want[i]);
+      if (want[i].header()) headers.push_back(static_cast<int>(i));
+    }
+    EXPECT_EQ(std::vector<diffRowRef>(rows.begin(), rows.end()), want) << "read in turn";
+    EXPECT_EQ(rows.headerRows(), headers);
+    EXPECT_TRUE(rows.inOrder());
+    EXPECT_THROW(rows.at(want.size()), std::out_of_range);
+    EXPECT_TRUE(rows == diffRowStore(want));
+    EXPECT_TRUE(diffRowStore(want) == rows);
+  }
+
+  // Rows of one diff against those of another differ where they read apart.
+  EXPECT_FALSE(buildDiffRowRefs(nullptr, d) == buildDiffRowRefs(nullptr, cut));
+  hunkCollapseMap folded{{3, true}};
+  EXPECT_FALSE(buildDiffRowRefs(nullptr, d) == buildDiffRowRefs(&folded, d));
+
+  // Rows handed over as a list are kept as given, out of order too.
+  const std::vector<diffRowRef> given = {{1, 0, '+'}, {0, -1, 0}, {0, 0, '-'}};
+  const diffRowStore kept(given);
+  EXPECT_EQ(std::vector<diffRowRef>(kept.begin(), kept.end()), given);
+  EXPECT_EQ(kept.headerRows(), std::vector<int>{1});
+  EXPECT_FALSE(kept.inOrder());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // without saving it, background work counted without running any.
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,24 @@ struct FrameworkFixture {
   static std::vector<model::RecentRepo>& recent(FrameworkPart& fw) { return fw.gitRecent_; }
   // The count of background tasks the window shows as busy.
   static void putBusy(FrameworkPart& fw, int32_t tasks) { fw.busy_ = tasks; }
+  // The window's host, as another window or a stand-in takes its place.
+  static void putHost(FrameworkPart& fw, Host* host) { fw.host_ = host; }
+  // The window's services, to put a stand-in of one in place.
+  static Services& services(FrameworkPart& fw) { return fw.services_; }
+  // The window's copy of the catalogue, to change in place.
+  static model::ProjectSnapshot& projSnap(FrameworkPart& fw) { return fw.projSnap_; }
+  // A fetch, pull or push shown as running, without running one.
+  static void putSync(FrameworkPart& fw, CancelFunc cancel, std::string op) {
+    fw.syncCancel_ = std::move(cancel);
+    fw.syncOp_ = std::move(op);
+  }
+  // A clone shown as running, without running one.
+  static void putCloneBusy(FrameworkPart& fw, bool busy) { fw.cloneBusy_ = busy; }
+  // The prompts' requests, channels, queues and clock, to put in place.
+  static PromptState& prompts(FrameworkPart& fw) { return fw; }
+  // The prompts shown or closed, without an asker.
+  static void putPermissionOpen(FrameworkPart& fw, bool open) { fw.permissionOpen_ = open; }
+  static void putMCPApprovalOpen(FrameworkPart& fw, bool open) { fw.mcpApprovalOpen_ = open; }
 };
 
 }  // namespace larkspire::views

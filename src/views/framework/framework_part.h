@@ -83,10 +83,10 @@ struct Toast {
 // The framework's own fields: the window's wiring, background work,
 // toasts, the error banner, confirmations, prompts and the command palette.
 struct FrameworkState {
-  // wiring
-  Host* host = nullptr;  // the window's host; outlives the view state
-  Services services;
-  Meta meta;
+  // wiring, set once when the view state is made (FrameworkPart::wire)
+  Host* host() const { return host_; }  // the window's host; outlives the view state
+  const Services& services() const { return services_; }
+  const Meta& meta() const { return meta_; }
   // The program's system facts, once the settings window read them
   // (FrameworkPart::keepSystemInfo).
   const model::SystemInfo& info() const { return info_; }
@@ -114,8 +114,10 @@ struct FrameworkState {
   // workspace and the chrome.
   // Recently opened, in stored order (FrameworkPart::keepRecent).
   const std::vector<model::RecentRepo>& gitRecent() const { return gitRecent_; }
-  model::ProjectSnapshot projSnap;  // the window's copy of the latest catalogue
-  uint64_t projSnapRevision = 0;    // moves with each snapshot taken
+  // The window's copy of the latest catalogue (ApplyProjectSnapshot), and
+  // the number that moves with each snapshot taken.
+  const model::ProjectSnapshot& projSnap() const { return projSnap_; }
+  uint64_t projSnapRevision() const { return projSnapRevision_; }
   // The rail shows as a strip of avatars (FrameworkPart::setProjRailCollapsed;
   // the stored setting's mirror refills it).
   bool projRailCollapsed() const { return projRailCollapsed_; }
@@ -123,10 +125,12 @@ struct FrameworkState {
   // background work
   // The background tasks running that the window shows as busy.
   int32_t busy() const { return busy_.load(); }
-  CancelFunc syncCancel;
-  std::string syncOp;
-  bool cloneBusy = false;
-  CancelFunc cloneCancel;
+  // The running fetch, pull or push (its cancel and its name) and the
+  // running clone, as FrameworkPart::background keeps them.
+  const CancelFunc& syncCancel() const { return syncCancel_; }
+  const std::string& syncOp() const { return syncOp_; }
+  bool cloneBusy() const { return cloneBusy_; }
+  const CancelFunc& cloneCancel() const { return cloneCancel_; }
 
   // The pending toast, set through FrameworkPart::ShowToast.
   const std::string& toastMsg() const { return toast_.Message; }
@@ -153,9 +157,9 @@ struct FrameworkState {
     return confirm_.as<C>();
   }
 
-  // prompts
-  bool permissionOpen = false;
-  bool mcpApprovalOpen = false;
+  // Whether the agent permission and automation approval prompts show.
+  bool permissionOpen() const { return permissionOpen_; }
+  bool mcpApprovalOpen() const { return mcpApprovalOpen_; }
 
   // command palette: what each feature adds to it (the palette feature keeps
   // whether it shows, its query and its selection)
@@ -165,6 +169,7 @@ struct FrameworkState {
   // Written by the framework alone: the features go through its calls.
   friend struct FrameworkPart;
   friend struct FrameworkFixture;
+  friend struct PromptFields;
   friend void handOverToast(FrameworkPart& fw);
   friend void withdrawToast(FrameworkPart& fw, std::string message);
   friend std::optional<Toast> takeToast(FrameworkPart& fw, ToastWindow window);
@@ -198,6 +203,17 @@ struct FrameworkState {
   std::string lastRoute_;
   bool routeChanged_ = false;
   bool compactLayout_ = false;
+  Host* host_ = nullptr;
+  Services services_;
+  Meta meta_;
+  model::ProjectSnapshot projSnap_;
+  uint64_t projSnapRevision_ = 0;
+  CancelFunc syncCancel_;
+  std::string syncOp_;
+  bool cloneBusy_ = false;
+  CancelFunc cloneCancel_;
+  bool permissionOpen_ = false;
+  bool mcpApprovalOpen_ = false;
 };
 
 // What the error banner's rows read that several parts write or read: the
@@ -259,6 +275,7 @@ using permissionPending = promptPending<model::PermissionRequest, std::string>;
 using mcpApprovalPending = promptPending<model::MCPApprovalRequest, bool>;
 
 struct PromptState {
+  friend struct FrameworkFixture;
   PromptState() = default;
   // Releases every asker still waiting: rejected, denied.
   ~PromptState();
@@ -278,19 +295,34 @@ struct PromptState {
   std::thread::id mainThread = std::this_thread::get_id();
 };
 
-struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
+struct FrameworkPart : FrameworkState, BannerInputs, private PromptState {
   // Expires with the window: work posted to the main thread from other
   // threads (an asker's prompt, the repository-change hook) checks it before
   // touching the record.
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-  // Whether repoID names the shown repository, as the session answers; a
-  // load that lands after another repository was shown is dropped.
-  std::function<bool(const std::string& repoID)> showsRepo;
+  std::weak_ptr<bool> alive() const { return alive_; }
+  // Called once by the record that owns the part, first in its destructor,
+  // before its members die.
+  void expire() { alive_.reset(); }
+  // Whether repoID names the shown repository, as the session answers
+  // (answerShowsRepo); a load that lands after another repository was shown
+  // is dropped.
+  bool showsRepo(const std::string& repoID) const { return showsRepo_ && showsRepo_(repoID); }
+  void answerShowsRepo(std::function<bool(const std::string& repoID)> answer) {
+    showsRepo_ = std::move(answer);
+  }
+
+  // The window's host, its services and the facts of the run: once, when
+  // the view state is made.
+  void wire(Host* host, Services services, Meta meta) {
+    host_ = host;
+    services_ = std::move(services);
+    meta_ = std::move(meta);
+  }
 
   // Takes the catalogue's latest snapshot; the rail rebuilds its rows.
   void ApplyProjectSnapshot(model::ProjectSnapshot snapshot) {
-    projSnap = std::move(snapshot);
-    ++projSnapRevision;
+    projSnap_ = std::move(snapshot);
+    ++projSnapRevision_;
   }
 
   // ---- background work (app_background.cpp) --------------------------------
@@ -448,6 +480,31 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
   // Main thread, each frame: a prompt closed by other means than an answer
   // answers rejected or denied.
   void settlePrompts();
+  // The shown prompts' requests and their askers' channels, and the ones
+  // waiting behind them, oldest first.
+  const model::PermissionRequest& permissionReq() const { return prompts().permissionReq; }
+  const model::MCPApprovalRequest& mcpApprovalReq() const { return prompts().mcpApprovalReq; }
+  const std::shared_ptr<OneSlot<std::string>>& permissionWait() const {
+    return prompts().permissionWait;
+  }
+  const std::shared_ptr<OneSlot<bool>>& mcpApprovalWait() const {
+    return prompts().mcpApprovalWait;
+  }
+  const std::vector<permissionPending>& permissionQueue() const {
+    return prompts().permissionQueue;
+  }
+  const std::vector<mcpApprovalPending>& mcpApprovalQueue() const {
+    return prompts().mcpApprovalQueue;
+  }
+  // The prompt's dialog dismissed: answered rejected, denied.
+  void dismissPermission() {
+    permissionOpen_ = false;
+    settlePrompts();
+  }
+  void dismissMCPApproval() {
+    mcpApprovalOpen_ = false;
+    settlePrompts();
+  }
 
   // ---- confirmations (app_confirm.cpp) ------------------------------------
   // Asks for the confirmation, a value of a kind a feature declares in its
@@ -464,8 +521,15 @@ struct FrameworkPart : FrameworkState, BannerInputs, PromptState {
 
   // ---- redraw --------------------------------------------------------------
   void refresh() {
-    if (host) host->Refresh();
+    if (host_) host_->Refresh();
   }
+
+ private:
+  friend struct FrameworkFixture;
+  friend struct PromptFields;
+  const PromptState& prompts() const { return *this; }
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::function<bool(const std::string& repoID)> showsRepo_;
 };
 
 // The framework's own registrations: the confirmation dialog and the prompts

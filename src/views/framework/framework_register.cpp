@@ -11,16 +11,10 @@ void registerFramework(FrameworkPart& fw) {
       kConfirmDialog, 1000, [&fw]() { return confirmDrawnBy(fw, false); },
       [&fw]() { fw.confirmCancel(); });
   // Dismissing a prompt answers it: rejected, denied.
-  fw.dialogTable.add({kPermissionDialog, 1010, true, [&fw]() { return fw.permissionOpen; },
-                      [&fw]() {
-                        fw.permissionOpen = false;
-                        fw.settlePrompts();
-                      }});
-  fw.dialogTable.add({kMCPApprovalDialog, 1020, true, [&fw]() { return fw.mcpApprovalOpen; },
-                      [&fw]() {
-                        fw.mcpApprovalOpen = false;
-                        fw.settlePrompts();
-                      }});
+  fw.dialogTable.add({kPermissionDialog, 1010, true, [&fw]() { return fw.permissionOpen(); },
+                      [&fw]() { fw.dismissPermission(); }});
+  fw.dialogTable.add({kMCPApprovalDialog, 1020, true, [&fw]() { return fw.mcpApprovalOpen(); },
+                      [&fw]() { fw.dismissMCPApproval(); }});
 
   // The palette: the settings (with the preferences); the windows are the
   // session's.

@@ -6,6 +6,8 @@
 #include <stop_token>
 #include <thread>
 
+#include "base/memory.h"
+
 namespace larkspire::views {
 namespace {
 
@@ -47,6 +49,10 @@ class Freer {
 void runOffMainThread(std::function<void()> release) {
   static Freer freer;
   freer.add(std::move(release));
+}
+
+void returnFreedMemoryOffMain() {
+  runOffMainThread([] { base::ReturnFreedMemory(); });
 }
 
 }  // namespace larkspire::views

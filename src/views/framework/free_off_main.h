@@ -19,6 +19,11 @@ inline constexpr size_t kFreeOffMainFrom = 10'000;
 // Runs release on the freeing thread; release frees what it holds.
 void runOffMainThread(std::function<void()> release);
 
+// Hands the heap's free pages back to the system on the freeing thread,
+// after what was handed to it before: for when a read that dropped scratch of
+// several times its result has been shown (base::ReturnFreedMemory).
+void returnFreedMemoryOffMain();
+
 template <class T>
 void freeOffMainThread(T&& value) {
   auto held = std::make_shared<std::decay_t<T>>(std::forward<T>(value));

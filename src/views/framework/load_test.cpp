@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -177,7 +178,7 @@ TEST(Load, RunningFromTheStartUntilTheNewestCompletion) {
   // Without a window nothing starts, and nothing stays running.
   Load<std::string> orphan;
   FrameworkPart& framework = *app;
-  framework.host = nullptr;
+  FrameworkFixture::putHost(framework, nullptr);
   orphan.start(*app, "load", TaskKind::Quiet, "", value("v"), {});
   EXPECT_FALSE(orphan.running());
 }

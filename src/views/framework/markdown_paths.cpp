@@ -88,8 +88,8 @@ bool markdownLinkAllowed(std::string_view url) {
 }
 
 void openMarkdownLink(FrameworkPart& fw, std::string_view url) {
-  if (!fw.host || !markdownLinkAllowed(url)) return;
-  if (base::Err err = fw.host->OpenURL(url)) fw.reportError(err);
+  if (!fw.host() || !markdownLinkAllowed(url)) return;
+  if (base::Err err = fw.host()->OpenURL(url)) fw.reportError(err);
 }
 
 }  // namespace larkspire::views

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "views/framework/fake_host.h"
-#include "views/framework/framework_part.h"
+#include "views/framework/framework_fixture.h"
 
 namespace larkspire::views {
 
@@ -49,7 +49,7 @@ class FakeClock final : public PromptClock {
 template <class Window>
 class PromptsOn : public ::testing::Test {
  protected:
-  void SetUp() override { app->promptClock = &clock; }
+  void SetUp() override { FrameworkFixture::prompts(*app).promptClock = &clock; }
   void TearDown() override { app.reset(); }  // releases askers still waiting
 
   std::future<base::Result<std::string>> askPermission(

@@ -6,8 +6,8 @@ namespace larkspire::views {
 
 void FrameworkPart::updateSettings(const std::function<base::Err(config::Settings&)>& change,
                                    const std::function<void(const config::Settings&)>& after) {
-  if (!services.Settings) return;
-  config::Updated saved = services.Settings->Update(change);
+  if (!services_.Settings) return;
+  config::Updated saved = services_.Settings->Update(change);
   if (saved.Err) {
     reportError(saved.Err);
     toast_.Message = locales::ToastSettingsFailed();

@@ -5,7 +5,7 @@
 namespace larkspire::views::stream_detail {
 
 Host* host(FrameworkPart& fw) {
-  return fw.host;
+  return fw.host();
 }
 
 }  // namespace larkspire::views::stream_detail

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -231,7 +232,7 @@ TEST(Stream, AStepPostedForAStreamThatIsGoneDoesNothing) {
   FakeHost other;
   auto orphanApp = newBareSession(&other);
   FrameworkPart& framework = *orphanApp;
-  framework.host = nullptr;
+  FrameworkFixture::putHost(framework, nullptr);
   Stream<std::string> orphan;
   orphan.start(*orphanApp, "run", TaskKind::Quiet, "", emitsAll({"e"}), seen.toEvent(),
                seen.toDone());

@@ -106,7 +106,7 @@ std::vector<std::string> splitSparsePatterns(std::string_view text) {
 
 void GitConfigPart::openGitConfig() {
   SessionPart& s = session();
-  if (!s.services.Config()) return;
+  if (!s.services().Config()) return;
   gitConfigOpen = true;
   gitConfigSearch.clear();
   loadGitConfig();
@@ -120,10 +120,10 @@ void GitConfigPart::closeGitConfig() {
 
 void GitConfigPart::loadGitConfig() {
   SessionPart& s = session();
-  if (!s.services.Config()) return;
+  if (!s.services().Config()) return;
   const std::string repoID = repoIDOf(s);
   gitConfigBusy = true;
-  auto config = s.services.Config();
+  auto config = s.services().Config();
   auto out = std::make_shared<std::vector<model::GitConfigEntry>>();
   s.background(
       "git.config.list", TaskKind::Normal,
@@ -154,7 +154,7 @@ void GitConfigPart::copyGitConfig() {
   const std::string text = gitConfigCopyText(filteredGitConfigEntries());
   if (text.empty() && filteredGitConfigEntries().empty()) return;
   SessionPart& s = session();
-  if (s.host) s.host->Copy(text);
+  if (s.host()) s.host()->Copy(text);
   s.ShowToast(L::WorkbenchCopied());
   s.refresh();
 }
@@ -164,7 +164,7 @@ void GitConfigPart::copyGitConfig() {
 
 void GitConfigPart::openSparseCheckout() {
   SessionPart& s = session();
-  if (!s.services.Worktrees() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return;
+  if (!s.services().Worktrees() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return;
   sparseOpen = true;
   sparseNoPatterns = false;
   sparseBusy = true;
@@ -179,10 +179,10 @@ void GitConfigPart::closeSparseCheckout() {
 
 void GitConfigPart::loadSparseCheckout() {
   SessionPart& s = session();
-  if (!s.services.Worktrees()) return;
+  if (!s.services().Worktrees()) return;
   const std::string repoID = repoIDOf(s);
   sparseBusy = true;
-  auto worktrees = s.services.Worktrees();
+  auto worktrees = s.services().Worktrees();
   auto out = std::make_shared<model::SparseCheckout>();
   s.background(
       "git.sparse", TaskKind::Normal,
@@ -209,7 +209,7 @@ void GitConfigPart::loadSparseCheckout() {
 
 void GitConfigPart::requestSparseApply() {
   SessionPart& s = session();
-  if (!s.services.Worktrees() || sparseBusy) return;
+  if (!s.services().Worktrees() || sparseBusy) return;
   sparseNoPatterns = splitSparsePatterns(sparseText).empty();
   if (sparseNoPatterns) {
     s.reportError(noPatterns());
@@ -246,7 +246,7 @@ void sparseChanged(GitConfigPart& part, const std::string& repoID, const base::E
 
 void GitConfigPart::runSparseApply() {
   SessionPart& s = session();
-  if (!s.services.Worktrees() || sparseBusy) return;
+  if (!s.services().Worktrees() || sparseBusy) return;
   std::vector<std::string> patterns = splitSparsePatterns(sparseText);
   if (patterns.empty()) {
     s.reportError(noPatterns());
@@ -256,7 +256,7 @@ void GitConfigPart::runSparseApply() {
   const bool cone = sparseCone;
   const std::string repoID = repoIDOf(s);
   sparseBusy = true;
-  auto worktrees = s.services.Worktrees();
+  auto worktrees = s.services().Worktrees();
   s.background(
       "git.sparse.set", TaskKind::Normal,
       [worktrees, repoID, patterns = std::move(patterns),
@@ -271,17 +271,17 @@ void GitConfigPart::runSparseApply() {
 
 void GitConfigPart::requestSparseDisable() {
   SessionPart& s = session();
-  if (!s.services.Worktrees() || sparseBusy) return;
+  if (!s.services().Worktrees() || sparseBusy) return;
   s.requestConfirm(gitconfig::ConfirmDisableSparse{});
   s.refresh();
 }
 
 void GitConfigPart::runSparseDisable() {
   SessionPart& s = session();
-  if (!s.services.Worktrees() || sparseBusy) return;
+  if (!s.services().Worktrees() || sparseBusy) return;
   const std::string repoID = repoIDOf(s);
   sparseBusy = true;
-  auto worktrees = s.services.Worktrees();
+  auto worktrees = s.services().Worktrees();
   s.background(
       "git.sparse.disable", TaskKind::Normal,
       [worktrees, repoID](const base::Context& ctx) {
@@ -308,9 +308,9 @@ void GitConfigPart::closeOutput() {
 
 void GitConfigPart::loadOutput() {
   SessionPart& s = session();
-  if (!s.services.Repositories() || !s.gitRepo || s.gitRepo->Root.empty()) return;
+  if (!s.services().Repositories() || !s.gitRepo || s.gitRepo->Root.empty()) return;
   const std::string repoID = s.gitRepo->ID;
-  auto repositories = s.services.Repositories();
+  auto repositories = s.services().Repositories();
   auto out = std::make_shared<std::vector<model::CommandRecord>>();
   s.background(
       "git.output", TaskKind::Quiet,

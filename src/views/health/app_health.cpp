@@ -26,7 +26,7 @@ bool cancelled(const base::Err& err) {
 
 void HealthPart::openMaintenance() {
   const SessionPart& s = session();
-  if (!s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening || !s.services.Maintenance()) return;
+  if (!s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening || !s.services().Maintenance()) return;
   maintenanceOpen = true;
   maintenanceOutput.clear();
   maintenanceFailed = false;
@@ -45,11 +45,11 @@ void HealthPart::closeMaintenance() {
 }
 
 void HealthPart::loadRepoStats() {
-  if (!session().services.Maintenance() || !session().gitRepo) return;
+  if (!session().services().Maintenance() || !session().gitRepo) return;
   const std::string id = session().gitRepo->ID;
   maintenanceStatsLoad.start(
       session(), "git.maintenance.stats", TaskKind::Normal, id,
-      [maintenance = session().services.Maintenance(), id](const base::Context& ctx) {
+      [maintenance = session().services().Maintenance(), id](const base::Context& ctx) {
         return maintenance->RepoStats(ctx, id);
       },
       [this](base::Result<model::RepoStats> got) {
@@ -63,17 +63,17 @@ void HealthPart::loadRepoStats() {
 }
 
 void HealthPart::requestRepoGC() {
-  if (!session().services.Maintenance() || maintenanceBusy()) return;
+  if (!session().services().Maintenance() || maintenanceBusy()) return;
   session().requestConfirm(health::ConfirmRunGC{});
   session().refresh();
 }
 
 void HealthPart::runRepoGC() {
-  if (!session().services.Maintenance() || !session().gitRepo || maintenanceBusy()) return;
+  if (!session().services().Maintenance() || !session().gitRepo || maintenanceBusy()) return;
   const std::string id = session().gitRepo->ID;
   maintenanceGC.start(
       session(), "git.maintenance.gc", TaskKind::Normal, id,
-      [maintenance = session().services.Maintenance(),
+      [maintenance = session().services().Maintenance(),
        id](const base::Context& ctx) -> base::Result<std::monostate> {
         if (base::Err err = maintenance->RunGC(ctx, id)) return std::unexpected(err);
         return std::monostate{};
@@ -92,14 +92,14 @@ void HealthPart::runRepoGC() {
 }
 
 void HealthPart::runRepoFSCK() {
-  if (!session().services.Maintenance() || !session().gitRepo || maintenanceBusy()) return;
+  if (!session().services().Maintenance() || !session().gitRepo || maintenanceBusy()) return;
   const std::string id = session().gitRepo->ID;
   maintenanceFailed = false;
   // The check reports its output whether it passes or fails: the result is
   // the load's value either way.
   maintenanceFSCK.start(
       session(), "git.maintenance.fsck", TaskKind::Normal, id,
-      [maintenance = session().services.Maintenance(), id](const base::Context& ctx) {
+      [maintenance = session().services().Maintenance(), id](const base::Context& ctx) {
         return base::Result<model::FSCKResult>(maintenance->FSCK(ctx, id));
       },
       [this](base::Result<model::FSCKResult> got) {
@@ -117,13 +117,13 @@ void HealthPart::runRepoFSCK() {
 }
 
 void HealthPart::loadRepoDoctor() {
-  if (!session().services.Maintenance() || !session().gitRepo || session().gitRepo->ID.empty())
+  if (!session().services().Maintenance() || !session().gitRepo || session().gitRepo->ID.empty())
     return;
   const std::string id = session().gitRepo->ID;
   doctorBusy = true;
   doctorLoad.start(
       session(), "git.doctor.scan", TaskKind::Normal, id,
-      [maintenance = session().services.Maintenance(), id](const base::Context& ctx) {
+      [maintenance = session().services().Maintenance(), id](const base::Context& ctx) {
         return maintenance->RepoDoctor(ctx, id);
       },
       [this](base::Result<model::DoctorReport> got) {
@@ -176,7 +176,7 @@ DoctorBody HealthPart::doctorBody() const {
 }
 
 void HealthPart::doctorAction(const std::string& action, const std::string& ref) {
-  if (!session().services.Maintenance() || doctorBusy || maintenanceBusy()) return;
+  if (!session().services().Maintenance() || doctorBusy || maintenanceBusy()) return;
   if (action == "gc") {
     requestRepoGC();
   } else if (action == "fsck") {
@@ -199,8 +199,8 @@ std::string HealthPart::doctorReportText() const {
 }
 
 void HealthPart::copyDoctorReport() {
-  if (!doctorLoaded || !session().host) return;
-  session().host->Copy(doctorReportText());
+  if (!doctorLoaded || !session().host()) return;
+  session().host()->Copy(doctorReportText());
   session().ShowToast(L::WorkbenchDoctorCopied());
   session().refresh();
 }

@@ -53,10 +53,10 @@ void HistoryPart::openBlameRev(const std::string& path, const std::string& rev) 
 }
 
 void HistoryPart::reloadBlame() {
-  if (session().RepoRoot().empty() || blamePath.empty() || !session().services.Blame()) return;
+  if (session().RepoRoot().empty() || blamePath.empty() || !session().services().Blame()) return;
   blameLoading = true;
   blameLines.clear();
-  auto blame = session().services.Blame();
+  auto blame = session().services().Blame();
   const std::string repoID = session().gitRepo->ID;
   blameLoad.start(
       session(), "git.blame", TaskKind::Normal, repoID,

@@ -99,7 +99,7 @@ void HistoryPart::requestSquashCommits(std::vector<std::string> hashes) {
 }
 
 void HistoryPart::squashCommits(std::vector<std::string> hashes) {
-  auto rewrites = session().services.Rewrites();
+  auto rewrites = session().services().Rewrites();
   if (hashes.size() < 2 || !rewrites || !session().gitRepo) return;
   const std::string repoID = session().gitRepo->ID;
   const size_t count = hashes.size();
@@ -128,7 +128,7 @@ void HistoryPart::squashCommits(std::vector<std::string> hashes) {
 
 void HistoryPart::runCommitPicks(std::string task, std::vector<std::string> hashes, bool revert,
                                  bool many) {
-  auto merges = session().services.Merges();
+  auto merges = session().services().Merges();
   if (!merges || !commitActionRepoOpen(session())) return;
   const std::string repoID = session().gitRepo->ID;
   session().background(
@@ -184,7 +184,7 @@ void HistoryPart::revertCommit(const std::string& hashArg) {
 
 void HistoryPart::revertMergeCommit(const std::string& hashArg, int64_t parent) {
   const std::string hash(base::TrimSpace(hashArg));
-  auto merges = session().services.Merges();
+  auto merges = session().services().Merges();
   if (hash.empty() || !merges || !commitActionRepoOpen(session())) return;
   const std::string repoID = session().gitRepo->ID;
   session().background(
@@ -223,7 +223,7 @@ void HistoryPart::requestUndoCommitHead() {
 }
 
 void HistoryPart::undoLastCommit() {
-  auto history = session().services.History();
+  auto history = session().services().History();
   if (!commitActionRepoOpen(session()) || session().gitRepo->Bare || !history) return;
   const std::string repoID = session().gitRepo->ID;
   std::string subject(base::TrimSpace(session().lastCommit().Subject));
@@ -265,7 +265,7 @@ void HistoryPart::requestCheckoutDetach(const std::string& rev) {
 
 void HistoryPart::checkoutDetached(const std::string& revArg) {
   const std::string rev(base::TrimSpace(revArg));
-  auto history = session().services.History();
+  auto history = session().services().History();
   if (rev.empty() || !history || !commitActionRepoOpen(session())) return;
   const std::string repoID = session().gitRepo->ID;
   session().background(

@@ -86,11 +86,8 @@ const std::vector<model::WordSpan>& commitWordSpans::of(const model::CommitDetai
                                                         const commitDetailRow& row) {
   static const std::vector<model::WordSpan> none;
   if (row.Kind != 0) return none;
-  const model::Hunk& h = commitRowHunk(detail, row);
   const uint64_t key = (uint64_t{row.File} << 32) | row.Hunk;
-  auto it = hunks_.find(key);
-  if (it == hunks_.end()) it = hunks_.emplace(key, annotateDiffLines(h.Lines)).first;
-  return row.Line < it->second.size() ? it->second[row.Line] : none;
+  return lines_.Of(key, commitRowHunk(detail, row).Lines, row.Line);
 }
 
 std::string commitFullMessage(std::string_view subject, std::string_view body) {
@@ -128,11 +125,11 @@ commitWidestTexts commitWidestRowTexts(const model::CommitDetail& detail) {
 void HistoryPart::loadCommitDetail(const std::string& hash) {
   SessionPart& s = session();
   gitCommitPending.clear();  // this load replaces one waiting for the cursor to rest
-  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || !s.services.History()) return;
+  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || !s.services().History()) return;
   gitCommitLoading = true;
   gitCommitSignature = {};
   gitCommitSignatureErr.clear();
-  auto history = s.services.History();
+  auto history = s.services().History();
   const std::string repoID = s.gitRepo->ID;
   const bool ignoreWS = gitCommitIgnoreWS;
   gitCommitDetailLoad.start(

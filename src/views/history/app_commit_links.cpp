@@ -17,7 +17,7 @@ void linksOpen(SessionPart& s, const std::string& url) {
     s.ShowToast(locales::WorkbenchOpenCommitMissing());
     return;
   }
-  if (s.host) s.reportError(s.host->OpenURL(url));
+  if (s.host()) s.reportError(s.host()->OpenURL(url));
   s.refresh();
 }
 

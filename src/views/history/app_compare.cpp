@@ -84,7 +84,7 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
   const std::string_view oldRev = base::TrimSpace(base);
   const std::string_view newRev = base::TrimSpace(other);
   if (oldRev.empty() || newRev.empty() || session().RepoRoot().empty() ||
-      !session().services.Diff()) {
+      !session().services().Diff()) {
     return;
   }
   compareOld = std::string(oldRev);
@@ -104,7 +104,7 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
   compareLoading = true;
   compareOpen = true;
 
-  auto diff = session().services.Diff();
+  auto diff = session().services().Diff();
   const std::string repoID = session().gitRepo->ID;
   compareLoad.start(
       session(), "git.compare", TaskKind::Normal, repoID,
@@ -143,7 +143,7 @@ void HistoryPart::openCompareRange(const std::string& base, const std::string& b
 
 void HistoryPart::loadCompareDiff(const std::string& path) {
   // The path is a literal file name: empty asks for nothing, else untrimmed.
-  if (path.empty() || session().RepoRoot().empty() || !session().services.Diff()) return;
+  if (path.empty() || session().RepoRoot().empty() || !session().services().Diff()) return;
   model::DiffRequest req;
   req.RepoID = session().gitRepo->ID;
   req.Path = path;
@@ -153,7 +153,7 @@ void HistoryPart::loadCompareDiff(const std::string& path) {
   compareDiffLoading = true;
   compareDiffPath = req.Path;
 
-  auto diff = session().services.Diff();
+  auto diff = session().services().Diff();
   compareDiffLoad.start(
       session(), "git.compare.diff", TaskKind::Normal, req.RepoID,
       [diff, req](const base::Context& ctx) { return diff->Diff(ctx, req); },

@@ -84,7 +84,7 @@ bool HistoryPart::historyAnswers(const model::HistoryRequest& req) const {
 }
 
 void HistoryPart::loadHistoryFirstPage(bool keepPlace, bool force) {
-  if (!historyRepoShown(session()) || !session().services.History()) return;
+  if (!historyRepoShown(session()) || !session().services().History()) return;
   const model::HistoryRequest req = historyRequestOf(*this, 0);
   if (!force && historyAnswers(req)) return;
   if (!force && gitHistoryLoad.running() && req == gitHistoryReadReq && gitHistoryFocus.empty()) {
@@ -103,7 +103,7 @@ void HistoryPart::loadHistoryFirstPage(bool keepPlace, bool force) {
   if (keepPlace && gitCommitSelected >= 0 && gitCommitSelected < std::ssize(gitHistory)) {
     keep = gitHistory[gitCommitSelected].hash();
   }
-  auto history = session().services.History();
+  auto history = session().services().History();
   gitHistoryLoad.start(
       session(), "git.history", TaskKind::Quiet, req.RepoID,
       [history, req](const base::Context& ctx) { return history->History(ctx, req); },
@@ -182,14 +182,14 @@ void HistoryPart::takeHistoryFirstPage(const model::HistoryRequest& req, bool ke
 }
 
 void HistoryPart::loadMoreHistory() {
-  if (!historyRepoShown(session()) || !session().services.History()) return;
+  if (!historyRepoShown(session()) || !session().services().History()) return;
   if (gitHistoryLoadingMore || gitHistoryReloading || !gitHistoryHasMore || gitHistory.empty()) {
     return;
   }
   const model::HistoryRequest req = historyRequestOf(*this, std::ssize(gitHistory));
   gitHistoryLoadingMore = true;
   gitHistoryLoadMoreFailed = false;
-  auto history = session().services.History();
+  auto history = session().services().History();
   gitHistoryMoreLoad.start(
       session(), "git.history.more", TaskKind::Quiet, req.RepoID,
       [history, req](const base::Context& ctx) { return history->History(ctx, req); },

@@ -87,10 +87,10 @@ std::string commitSignatureCopyText(const model::CommitSignature& sig) {
 
 void HistoryPart::loadCommitSignature(const std::string& hash) {
   SessionPart& s = session();
-  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || !s.services.Config()) return;
+  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || !s.services().Config()) return;
   gitCommitSignatureBusy = true;
   gitCommitSignatureHash = hash;
-  auto config = s.services.Config();
+  auto config = s.services().Config();
   const std::string repoID = s.gitRepo->ID;
   gitCommitSignatureLoad.start(
       s, "git.commit-signature", TaskKind::Normal, repoID,
@@ -113,11 +113,11 @@ void HistoryPart::loadCommitSignature(const std::string& hash) {
 void HistoryPart::openContainingBranches(const std::string& rawHash) {
   SessionPart& s = session();
   const std::string hash(base::TrimSpace(rawHash));
-  if (hash.empty() || !s.gitRepo || !s.services.Blame()) return;
+  if (hash.empty() || !s.gitRepo || !s.services().Blame()) return;
   containingHash = hash;
   containingOpen = containingBusy = true;
   containingBranches.clear();
-  auto blame = s.services.Blame();
+  auto blame = s.services().Blame();
   const std::string repoID = s.gitRepo->ID;
   containingLoad.start(
       s, "git.branch.containing", TaskKind::Normal, repoID,
@@ -149,14 +149,15 @@ void HistoryPart::openCommitFile(const std::string& rawHash, const std::string& 
   // The hash is trimmed; the path is a literal file name, only refused when blank.
   const std::string hash(base::TrimSpace(rawHash));
   const std::string& path = rawPath;
-  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || path.empty() || !s.services.Patches()) {
+  if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || path.empty() ||
+      !s.services().Patches()) {
     return;
   }
   commitFileOpen = commitFileBusy = true;
   commitFileHash = hash;
   commitFilePreview = {};
   commitFilePreview.Path = path;
-  auto patches = s.services.Patches();
+  auto patches = s.services().Patches();
   const std::string repoID = s.gitRepo->ID;
   commitFileLoad.start(
       s, "git.file.commit.preview", TaskKind::Normal, repoID,

@@ -16,6 +16,7 @@
 
 #include "model/diff.h"
 #include "model/history.h"
+#include "model/line_words.h"
 #include "views/framework/dialogs.h"
 #include "views/framework/diff_rows.h"
 #include "views/framework/framework_part.h"
@@ -139,20 +140,21 @@ const std::string& commitRowPath(const model::CommitDetail& detail, const commit
 const model::Hunk& commitRowHunk(const model::CommitDetail& detail, const commitDetailRow& row);
 model::DiffLineView commitRowLine(const model::CommitDetail& detail, const commitDetailRow& row);
 
-// The word spans of the shown commit's line rows, worked out per hunk the
-// first time one of its lines is drawn and kept until clear: a commit of
-// 200,000 lines pays only for the hunks scrolled past.
+// The word spans of the shown commit's line rows, worked out a line pair at
+// a time as lines are drawn and kept until clear (model::LineWordSpans): a
+// commit of 200,000 lines pays only for the lines scrolled past.
 class commitWordSpans {
  public:
   // The spans of a line row; empty for a line without a changed partner.
+  // Valid until the next call or clear.
   const std::vector<model::WordSpan>& of(const model::CommitDetail& detail,
                                          const commitDetailRow& row);
-  void clear() { hunks_.clear(); }
-  // Hunks worked out since the last clear.
-  size_t hunks() const { return hunks_.size(); }
+  void clear() { lines_.Clear(); }
+  // Hunks whose lines were asked for since the last clear.
+  size_t hunks() const { return lines_.Hunks(); }
 
  private:
-  std::unordered_map<uint64_t, std::vector<std::vector<model::WordSpan>>> hunks_;
+  model::LineWordSpans lines_;
 };
 
 // Subject and body as one message: trimmed, joined by a blank line.

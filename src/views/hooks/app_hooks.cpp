@@ -23,7 +23,7 @@ bool shownRepo(const SessionPart& s, const std::string& id) {
 // The open repository's id when a hooks task can start: a root, no opening
 // and the hooks role; else empty.
 std::string hooksRepoID(const SessionPart& s) {
-  if (!s.services.Hooks() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return {};
+  if (!s.services().Hooks() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return {};
   return s.gitRepo->ID;
 }
 
@@ -84,7 +84,7 @@ void HooksPart::reloadHooks() {
     std::vector<std::string> samples;
   };
   auto out = std::make_shared<lists>();
-  auto hooks = s.services.Hooks();
+  auto hooks = s.services().Hooks();
   s.background(
       "git.hooks", TaskKind::Normal,
       [hooks, id, out](const base::Context& ctx) -> base::Err {
@@ -117,7 +117,7 @@ void HooksPart::toggleHook(const model::Hook& hook) {
   hooksBusy = true;
   const bool enable = !hook.Enabled;
   const std::string name = hook.Name;
-  auto hooks = s.services.Hooks();
+  auto hooks = s.services().Hooks();
   s.background(
       "git.hooks.toggle", TaskKind::Normal,
       [hooks, id, name, enable](const base::Context& ctx) {
@@ -143,7 +143,7 @@ void HooksPart::installHookSample(const std::string& sample) {
   if (id.empty() || hooksBusy) return;
   hooksBusy = true;
   auto installed = std::make_shared<std::string>();
-  auto hooks = s.services.Hooks();
+  auto hooks = s.services().Hooks();
   s.background(
       "git.hooks.install", TaskKind::Normal,
       [hooks, id, sample, installed](const base::Context& ctx) -> base::Err {
@@ -174,7 +174,7 @@ void HooksPart::openHookEditor(const model::Hook& hook) {
   hooksBusy = true;
   const std::string name = hook.Name;
   auto text = std::make_shared<std::string>();
-  auto hooks = s.services.Hooks();
+  auto hooks = s.services().Hooks();
   s.background(
       "git.hooks.read", TaskKind::Normal,
       [hooks, id, name, text](const base::Context& ctx) -> base::Err {
@@ -206,12 +206,12 @@ void HooksPart::setHookEditorShown(std::string_view shown) {
 
 void HooksPart::saveHookEditor() {
   SessionPart& s = session();
-  if (hookEditorName.empty() || hookEditorBusy || !s.services.Hooks() || !s.gitRepo) return;
+  if (hookEditorName.empty() || hookEditorBusy || !s.services().Hooks() || !s.gitRepo) return;
   const std::string id = s.gitRepo->ID;
   const std::string name = hookEditorName;
   const std::string text = hookEditorText;  // later edits are not part of this save
   hookEditorBusy = true;
-  auto hooks = s.services.Hooks();
+  auto hooks = s.services().Hooks();
   s.background(
       "git.hooks.save", TaskKind::Normal,
       [hooks, id, name, text](const base::Context& ctx) {

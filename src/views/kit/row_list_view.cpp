@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QHoverEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -11,20 +12,44 @@ namespace larkspire::views::kit {
 
 RowListView::RowListView(QWidget* parent) : QListView(parent) {
   setVerticalScrollMode(ScrollPerPixel);
+  setHorizontalScrollMode(ScrollPerPixel);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void RowListView::setRowHeight(std::function<int(int row)> height) {
   height_ = std::move(height);
   uniform_ = 0;
+  rowTops_ = nullptr;
   invalidateRows();
 }
 
 void RowListView::setUniformRowHeight(int height) {
   height_ = nullptr;
   uniform_ = std::max(1, height);
+  rowTops_ = nullptr;
   tops_ = {0};
   invalidateRows();
+}
+
+void RowListView::setRowTops(std::shared_ptr<const RowTops> tops) {
+  height_ = nullptr;
+  uniform_ = 0;
+  rowTops_ = std::move(tops);
+  tops_ = {0};
+  tops_.shrink_to_fit();
+  invalidateRows();
+}
+
+void RowListView::setContentWidth(int width) {
+  width = std::max(0, width);
+  if (width == contentWidth_) return;
+  contentWidth_ = width;
+  updateGeometries();
+  viewport()->update();
+}
+
+int RowListView::shownRowWidth() const {
+  return std::max(contentWidth_, viewport()->width());
 }
 
 void RowListView::invalidateRows() {
@@ -104,6 +129,10 @@ const std::vector<int>& RowListView::tops() const {
 
 int RowListView::rowAt(int y) const {
   if (uniform_ > 0) return y < 0 || y >= topOf(rowCount()) ? -1 : y / uniform_;
+  if (rowTops_) {
+    const int n = rowCount();
+    return y < 0 || y >= topOf(n) ? -1 : std::clamp(rowTops_->rowAt(y), 0, n - 1);
+  }
   const std::vector<int>& t = tops();
   if (y < 0 || y >= t.back()) return -1;
   return static_cast<int>(std::upper_bound(t.begin(), t.end(), y) - t.begin()) - 1;
@@ -111,7 +140,7 @@ int RowListView::rowAt(int y) const {
 
 void RowListView::insertRows(int first, int last) {
   const size_t count = static_cast<size_t>(last - first + 1);
-  if (uniform_ > 0) {
+  if (!keepsTops()) {
     // Nothing kept to follow.
   } else if (stale_ || tops_.size() + count != static_cast<size_t>(rowCount()) + 1) {
     stale_ = true;
@@ -126,7 +155,7 @@ void RowListView::insertRows(int first, int last) {
 
 void RowListView::removeRows(int first, int last) {
   const size_t count = static_cast<size_t>(last - first + 1);
-  if (uniform_ > 0) {
+  if (!keepsTops()) {
     // Nothing kept to follow.
   } else if (stale_ || tops_.size() != static_cast<size_t>(rowCount()) + count + 1) {
     stale_ = true;
@@ -143,7 +172,7 @@ void RowListView::relayoutRows(int first, int last) {
   const int n = rowCount();
   first = std::max(first, 0);
   last = std::min(last, n - 1);
-  if (uniform_ == 0 && !stale_ && tops_.size() == static_cast<size_t>(n) + 1 && first <= last) {
+  if (keepsTops() && !stale_ && tops_.size() == static_cast<size_t>(n) + 1 && first <= last) {
     const int before = tops_[last + 1];
     for (int r = first; r <= last; ++r) tops_[r + 1] = tops_[r] + heightOf(r);
     if (const int moved = tops_[last + 1] - before; moved != 0) {
@@ -171,7 +200,11 @@ void RowListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
 }
 
 void RowListView::resizeEvent(QResizeEvent* e) {
-  QAbstractItemView::resizeEvent(e);  // a width does not move a row
+  // A width moves no row unless the heights follow it.
+  if (heightsFollowWidth_ && keepsTops() && e->size().width() != e->oldSize().width()) {
+    stale_ = true;
+  }
+  QAbstractItemView::resizeEvent(e);
 }
 
 // The accessibility events the list sends, with the row as the child.
@@ -202,7 +235,7 @@ void RowListView::selectionChanged(const QItemSelection& selected,
 }
 
 void RowListView::doItemsLayout() {
-  if (uniform_ == 0) tops();
+  if (keepsTops()) tops();
   QAbstractItemView::doItemsLayout();
 }
 
@@ -216,13 +249,17 @@ int RowListView::verticalOffset() const {
   return verticalScrollBar()->value();
 }
 
+int RowListView::horizontalOffset() const {
+  return horizontalScrollBar()->value();
+}
+
 QRect RowListView::visualRect(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() ||
       index.column() != 0 || index.row() >= rowCount()) {
     return {};
   }
   const int row = index.row();
-  return {0, topOf(row) - verticalOffset(), viewport()->width(), rowHeight(row)};
+  return {-horizontalOffset(), topOf(row) - verticalOffset(), shownRowWidth(), rowHeight(row)};
 }
 
 QModelIndex RowListView::indexAt(const QPoint& point) const {
@@ -233,7 +270,9 @@ QModelIndex RowListView::indexAt(const QPoint& point) const {
 
 void RowListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   if (!index.isValid() || index.parent() != rootIndex() || index.row() >= rowCount()) return;
-  // The scroll range follows rows that came or went in this turn.
+  // The scroll range follows rows that came or went in this turn. Only the
+  // vertical offset moves: the cursor going down a wide list keeps its
+  // columns in view.
   executeDelayedItemsLayout();
   const int top = topOf(index.row());
   const int height = rowHeight(index.row());
@@ -341,14 +380,16 @@ QRegion RowListView::visualRegionForSelection(const QItemSelection& selection) c
     const int first = std::max(range.top(), 0);
     const int last = std::min(range.bottom(), n - 1);
     if (first > last) continue;
-    const QRect rows(0, topOf(first) - offset, viewport()->width(), topOf(last + 1) - topOf(first));
+    const QRect rows(-horizontalOffset(), topOf(first) - offset, shownRowWidth(),
+                     topOf(last + 1) - topOf(first));
     region += rows & shown;
   }
   return region;
 }
 
 QSize RowListView::viewportSizeHint() const {
-  return {QAbstractItemView::viewportSizeHint().width(), topOf(rowCount())};
+  return {contentWidth_ > 0 ? contentWidth_ : QAbstractItemView::viewportSizeHint().width(),
+          topOf(rowCount())};
 }
 
 void RowListView::updateGeometries() {
@@ -358,7 +399,10 @@ void RowListView::updateGeometries() {
   bar->setSingleStep(n > 0 ? std::max(1, rowHeight(0)) : 1);
   bar->setPageStep(shown);
   bar->setRange(0, std::max(0, topOf(n) - shown));
-  horizontalScrollBar()->setRange(0, 0);
+  QScrollBar* across = horizontalScrollBar();
+  across->setSingleStep(bar->singleStep());
+  across->setPageStep(viewport()->width());
+  across->setRange(0, std::max(0, contentWidth_ - viewport()->width()));
   QAbstractItemView::updateGeometries();
 }
 
@@ -394,6 +438,8 @@ void RowListView::paintEvent(QPaintEvent* e) {
   const int n = rowCount();
   if (n == 0) return;
   const int offset = verticalOffset();
+  const int across = horizontalOffset();
+  const int width = shownRowWidth();
   const QRect area = e->rect();
   int row = rowAt(std::max(0, area.top() + offset));
   if (row < 0) return;
@@ -407,7 +453,7 @@ void RowListView::paintEvent(QPaintEvent* e) {
   for (; row < n && topOf(row) - offset <= area.bottom(); ++row) {
     const QModelIndex index = rowIndex(row);
     QStyleOptionViewItem option = base;
-    option.rect = QRect(0, topOf(row) - offset, viewport()->width(), rowHeight(row));
+    option.rect = QRect(-across, topOf(row) - offset, width, rowHeight(row));
     if (selected && selected->isSelected(index)) option.state |= QStyle::State_Selected;
     if (enabled) {
       const bool rowOn = (model()->flags(index) & Qt::ItemIsEnabled) != 0;

@@ -4,9 +4,11 @@
 // hundred thousand rows that change while they are shown. The rows are laid
 // out as a running sum of the heights a function gives (integers only: no
 // size hint asked of a delegate, no object kept per row), and rows that come,
-// go or change are laid out alone: the rows after them only move. Rows span
-// the viewport's width; there is no horizontal scrolling. The keys move the
-// cursor over the rows that can be selected, passing headers by.
+// go or change are laid out alone: the rows after them only move. A list of
+// one height, or whose owner answers where its rows are (a few heights),
+// keeps no top per row. Rows span the viewport's width, or the content width
+// the owner sets, scrolled sideways. The keys move the cursor over the rows
+// that can be selected, passing headers by.
 //
 // It is a QListView only for what goes by the type (accessibility presents it
 // as a list of rows); every part of the view that the list's own layout would
@@ -15,7 +17,10 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "views/kit/row_tops.h"
 
 namespace larkspire::views::kit {
 
@@ -29,8 +34,19 @@ class RowListView : public QListView {
   // Every row of the one height given: a row's top is worked out from its
   // number, and no tops are kept (a list of a million rows keeps 4 MB less).
   void setUniformRowHeight(int height);
+  // The owner answers where the rows are (see RowTops) and gives new tops
+  // whenever its rows change; no tops are kept here. Between a change of the
+  // rows and the new tops, the old ones answer for the rows there are.
+  void setRowTops(std::shared_ptr<const RowTops> tops);
   // Lays every row out again: the heights changed without the model saying so.
   void invalidateRows();
+  // The heights follow the viewport's width (wrapped text): a change of width
+  // lays every row out again.
+  void setHeightsFollowWidth(bool follow) { heightsFollowWidth_ = follow; }
+  // Rows as wide as this (at least the viewport's width; 0 is the viewport's
+  // width), scrolled sideways by the horizontal scroll bar when wider.
+  void setContentWidth(int width);
+  int contentWidth() const { return contentWidth_; }
   // A row whose data changes keeps its height (the height follows what makes
   // the row itself, not its data): a change of many rows' data lays out nothing.
   void setChangedRowsKeepHeights(bool keep) { changedKeepHeights_ = keep; }
@@ -44,7 +60,7 @@ class RowListView : public QListView {
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-  int horizontalOffset() const override { return 0; }
+  int horizontalOffset() const override;
   int verticalOffset() const override;
   bool isIndexHidden(const QModelIndex&) const override { return false; }
   void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
@@ -71,9 +87,15 @@ class RowListView : public QListView {
   int heightOf(int row) const;
   // The rows' tops, laid out again in full when stale.
   const std::vector<int>& tops() const;
+  // Whether a top is kept per row (neither uniform nor answered by the owner).
+  bool keepsTops() const { return uniform_ == 0 && !rowTops_; }
   // A row's top in content coordinates; rowCount()'s is the rows' height.
-  int topOf(int row) const { return uniform_ > 0 ? row * uniform_ : tops()[row]; }
+  int topOf(int row) const {
+    return uniform_ > 0 ? row * uniform_ : rowTops_ ? rowTops_->top(row) : tops()[row];
+  }
   int rowHeight(int row) const { return uniform_ > 0 ? uniform_ : topOf(row + 1) - topOf(row); }
+  // A row's width: the content width, at least the viewport's.
+  int shownRowWidth() const;
   // The row under a content y, -1 outside the rows.
   int rowAt(int y) const;
   // What the model reports, applied to the tops before the view's own
@@ -85,10 +107,13 @@ class RowListView : public QListView {
   void setHovered(const QModelIndex& index);
 
   std::function<int(int)> height_;
-  int uniform_ = 0;                   // every row's height, when set; tops_ is not kept
-  mutable std::vector<int> tops_{0};  // row r spans [tops_[r], tops_[r + 1])
+  int uniform_ = 0;                         // every row's height, when set; tops_ is not kept
+  std::shared_ptr<const RowTops> rowTops_;  // the owner's answer, when set; tops_ is not kept
+  mutable std::vector<int> tops_{0};        // row r spans [tops_[r], tops_[r + 1])
   mutable bool stale_ = true;
   bool changedKeepHeights_ = false;
+  bool heightsFollowWidth_ = false;
+  int contentWidth_ = 0;
   QPersistentModelIndex hovered_;
   QList<QMetaObject::Connection> connections_;
 };

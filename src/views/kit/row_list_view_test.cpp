@@ -13,7 +13,9 @@
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTest>
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "views/kit/qt_app_fixture.h"
 
@@ -162,6 +164,118 @@ TEST_F(RowListViewTest, UniformRowsSitWhereRowsOfTheirHeightDo) {
   }
 }
 
+// Rows of two heights answered from the taller rows' numbers sit where a
+// running sum of their heights puts them, whatever the taller rows are.
+TEST(TwoHeightRowTopsTest, TopsAndRowsAtMatchARunningSumOfHeights) {
+  const int n = 40;
+  const std::vector<std::vector<int>> tallerRows = {
+      {}, {0}, {n - 1}, {0, 1, 2}, {3, 4, 17, 18, 30, 39}, {5, 11, 12, 25},
+  };
+  for (const std::vector<int>& taller : tallerRows) {
+    SCOPED_TRACE(::testing::PrintToString(taller));
+    const TwoHeightRowTops rows(20, 34, taller);
+    int top = 0;
+    for (int r = 0; r < n; ++r) {
+      const bool tall = std::find(taller.begin(), taller.end(), r) != taller.end();
+      const int height = tall ? 34 : 20;
+      ASSERT_EQ(rows.top(r), top) << r;
+      EXPECT_EQ(rows.rowAt(top), r);
+      EXPECT_EQ(rows.rowAt(top + height / 2), r);
+      EXPECT_EQ(rows.rowAt(top + height - 1), r);
+      top += height;
+    }
+    EXPECT_EQ(rows.top(n), top);
+  }
+}
+
+// A list of two heights laid out by the owner's answer, scrolled down and
+// sideways, is the list that sums each row's height: the same rows at the
+// same places, the same hits, scroll ranges and keys; the rows are as wide
+// as the content and move left by the horizontal offset, and moving the
+// cursor keeps that offset.
+TEST_F(RowListViewTest, RowsOfTwoHeightsAndTheSidewaysOffsetMatchAListOfEveryRowsHeight) {
+  const std::vector<int> headers = {0, 5, 6, 20, 41, 58};
+  QStringList texts;
+  for (int r = 0; r < 60; ++r) {
+    const bool header = std::find(headers.begin(), headers.end(), r) != headers.end();
+    texts << QStringLiteral("%1:row %2").arg(header ? 34 : 20).arg(r);
+  }
+  QStringListModel model(texts);
+  auto summed = viewOf(model);
+  RowListView answered;
+  answered.setModel(&model);
+  answered.setRowTops(std::make_shared<TwoHeightRowTops>(20, 34, headers));
+  answered.resize(300, 200);
+  for (RowListView* view : {summed.get(), &answered}) {
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setContentWidth(700);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  }
+  const int width = answered.viewport()->width();
+  ASSERT_LT(width, 700);
+  EXPECT_EQ(answered.horizontalScrollBar()->maximum(), 700 - width);
+  EXPECT_EQ(answered.verticalScrollBar()->maximum(), summed->verticalScrollBar()->maximum());
+
+  struct Case {
+    const char* name;
+    int down;    // the vertical scroll value; -1 the end
+    int across;  // the horizontal one; -1 the end
+  };
+  const Case cases[] = {
+      {"at the origin", 0, 0},        {"scrolled down", 333, 0}, {"scrolled sideways", 0, 150},
+      {"both, mid-header", 104, 150}, {"both ends", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (RowListView* view : {summed.get(), &answered}) {
+      QScrollBar* v = view->verticalScrollBar();
+      QScrollBar* h = view->horizontalScrollBar();
+      v->setValue(c.down < 0 ? v->maximum() : c.down);
+      h->setValue(c.across < 0 ? h->maximum() : c.across);
+    }
+    const int across = answered.horizontalScrollBar()->value();
+    int top = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+      const QRect rect = answered.visualRect(model.index(r, 0));
+      ASSERT_EQ(rect, summed->visualRect(model.index(r, 0))) << r;
+      EXPECT_EQ(rect, QRect(-across, top - answered.verticalScrollBar()->value(), 700,
+                            heightOfText(model, r)))
+          << r;
+      top += rect.height();
+    }
+    for (int y = 0; y < answered.viewport()->height(); y += 7) {
+      for (const int x : {0, width - 1}) {
+        EXPECT_EQ(answered.indexAt({x, y}), summed->indexAt({x, y})) << x << "," << y;
+      }
+    }
+    // A click selects the row under it and moves neither offset.
+    const QModelIndex clicked = answered.indexAt({width / 2, 100});
+    ASSERT_TRUE(clicked.isValid());
+    const int down = answered.verticalScrollBar()->value();
+    QTest::mouseClick(answered.viewport(), Qt::LeftButton, {}, {width / 2, 100});
+    QTest::mouseClick(summed->viewport(), Qt::LeftButton, {}, {width / 2, 100});
+    EXPECT_EQ(answered.currentIndex(), clicked);
+    EXPECT_EQ(summed->currentIndex(), clicked);
+    EXPECT_EQ(answered.selectionModel()->selectedIndexes(), QModelIndexList{clicked});
+    EXPECT_EQ(answered.verticalScrollBar()->value(), down);
+    EXPECT_EQ(answered.horizontalScrollBar()->value(), across);
+    // The keys go where they go in the summed list, scroll only down or up.
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up,
+                              Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home}) {
+      QTest::keyClick(&answered, key);
+      QTest::keyClick(summed.get(), key);
+      EXPECT_EQ(answered.currentIndex().row(), summed->currentIndex().row())
+          << QTest::toString(key);
+      EXPECT_EQ(answered.verticalScrollBar()->value(), summed->verticalScrollBar()->value());
+      EXPECT_EQ(answered.horizontalScrollBar()->value(), across);
+      const QRect shown = answered.visualRect(answered.currentIndex());
+      EXPECT_TRUE(shown.top() >= 0 && shown.bottom() < answered.viewport()->height());
+    }
+  }
+}
+
 TEST_F(RowListViewTest, ChangedRowsKeepTheirHeightsWhenToldSo) {
   QStringListModel model({"30:a", "24:b"});
   auto view = viewOf(model);
@@ -172,6 +286,39 @@ TEST_F(RowListViewTest, ChangedRowsKeepTheirHeightsWhenToldSo) {
   EXPECT_EQ(rowSpans(*view)[1].second, 24);
   view->invalidateRows();
   EXPECT_EQ(rowSpans(*view)[1].second, 60);
+}
+
+// Rows whose heights follow the width (wrapped text) are laid out again when
+// the list gets narrower or wider, and only then.
+TEST_F(RowListViewTest, HeightsThatFollowTheWidthFollowAResize) {
+  QStringListModel model({"a", "b", "c"});
+  RowListView view;
+  view.setModel(&model);
+  int asked = 0;
+  view.setRowHeight([&](int row) {
+    ++asked;
+    return 6000 / view.viewport()->width() + row;
+  });
+  view.setHeightsFollowWidth(true);
+  view.resize(300, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const auto heights = [&] {
+    std::vector<int> out;
+    for (const auto& span : rowSpans(view)) out.push_back(span.second);
+    return out;
+  };
+  const int wide = view.viewport()->width();
+  EXPECT_EQ(heights(), (std::vector<int>{6000 / wide, 6000 / wide + 1, 6000 / wide + 2}));
+  asked = 0;
+  view.resize(300, 150);
+  QCoreApplication::processEvents();
+  heights();
+  EXPECT_EQ(asked, 0) << "a height alone lays nothing out";
+  view.resize(150, 150);
+  QCoreApplication::processEvents();
+  const int narrow = view.viewport()->width();
+  EXPECT_EQ(heights(), (std::vector<int>{6000 / narrow, 6000 / narrow + 1, 6000 / narrow + 2}));
 }
 
 // Rows 1 and 4 are enabled but not selectable (headers); row 3 is disabled.

@@ -22,12 +22,12 @@ bool lfsShown(const SessionPart& s, const std::string& repoID) {
 
 // The open repository's id when the LFS role is there; empty otherwise.
 std::string lfsRepoID(const SessionPart& s) {
-  if (!s.services.LFS() || !s.gitRepo) return {};
+  if (!s.services().LFS() || !s.gitRepo) return {};
   return s.gitRepo->ID;
 }
 
 bool lfsCanOpen(const SessionPart& s) {
-  return s.services.LFS() && s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
+  return s.services().LFS() && s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
 }
 
 std::string trimmed(std::string_view s) {
@@ -69,7 +69,7 @@ void LFSPart::closeLFSPanel() {
 void LFSPart::loadLFSPatterns() {
   SessionPart& s = session();
   const std::string repoID = lfsRepoID(s);
-  auto lfs = s.services.LFS();
+  auto lfs = s.services().LFS();
   if (!lfs) return;
   lfsPanelBusy = true;
   auto out = std::make_shared<std::vector<std::string>>();
@@ -121,7 +121,7 @@ void patternChanged(LFSPart& part, const std::string& repoID, const base::Err& e
 void LFSPart::trackLFSPattern() {
   SessionPart& s = session();
   const std::string pattern = trimmed(lfsPatternInput);
-  auto lfs = s.services.LFS();
+  auto lfs = s.services().LFS();
   if (pattern.empty() || lfsPanelBusy || !lfs) return;
   const std::string repoID = lfsRepoID(s);
   lfsPanelBusy = true;
@@ -138,7 +138,7 @@ void LFSPart::trackLFSPattern() {
 void LFSPart::untrackLFSPattern(const std::string& raw) {
   SessionPart& s = session();
   const std::string pattern = trimmed(raw);
-  auto lfs = s.services.LFS();
+  auto lfs = s.services().LFS();
   if (pattern.empty() || lfsPanelBusy || !lfs) return;
   const std::string repoID = lfsRepoID(s);
   lfsPanelBusy = true;
@@ -157,7 +157,7 @@ void LFSPart::loadLFSLocks() {
   const std::string repoID = lfsRepoID(s);
   if (repoID.empty()) return;
   lfsLocksBusy = true;
-  auto lfs = s.services.LFS();
+  auto lfs = s.services().LFS();
   lfsLocksLoad.start(
       s, "git.lfs.locks", TaskKind::Normal, repoID,
       [lfs, repoID](const base::Context& ctx) { return lfs->LFSLocks(ctx, repoID); },
@@ -200,12 +200,12 @@ void LFSPart::toggleLFSLockFiles() {
   }
   lfsLockFilesOpen = true;
   const std::string repoID = s.gitRepo ? s.gitRepo->ID : std::string();
-  if (!s.services.Files || repoID.empty()) {
+  if (!s.services().Files || repoID.empty()) {
     s.refresh();
     return;
   }
   lfsLockFilesBusy = true;
-  auto files = s.services.Files;
+  auto files = s.services().Files;
   auto out = std::make_shared<std::vector<std::string>>();
   s.background(
       "files.lfs-lock-picker", TaskKind::Normal,
@@ -264,7 +264,7 @@ void lockChanged(LFSPart& part, const std::string& repoID, const base::Err& err,
 void LFSPart::lockLFSPath() {
   SessionPart& s = session();
   const std::string path = trimmed(lfsLockInput);
-  auto lfs = s.services.LFS();
+  auto lfs = s.services().LFS();
   if (!lfsLockAllowed() || !lfs) return;
   const std::string repoID = lfsRepoID(s);
   lfsLocksBusy = true;
@@ -289,7 +289,7 @@ void LFSPart::lockLFSPath() {
 
 void LFSPart::requestUnlockLFSLock(const model::LFSLock& lock) {
   SessionPart& s = session();
-  if (lock.Path.empty() || lfsLocksBusy || !s.services.LFS()) return;
+  if (lock.Path.empty() || lfsLocksBusy || !s.services().LFS()) return;
   if (lock.Mine) {
     s.requestConfirm(lfs::ConfirmLFSUnlock{lock});
   } else {
@@ -302,7 +302,7 @@ void LFSPart::unlockLFSLock(const model::LFSLock& lock, bool force) {
   SessionPart& s = session();
   // The lock's path as listed: trimming " a.psd" would release a.psd.
   const std::string path = lock.Path;
-  auto lfs = s.services.LFS();
+  auto lfs = s.services().LFS();
   if (path.empty() || lfsLocksBusy || !lfs) return;
   const std::string repoID = lfsRepoID(s);
   lfsLocksBusy = true;

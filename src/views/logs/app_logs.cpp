@@ -13,8 +13,8 @@
 namespace larkspire::views {
 
 void LogsPart::reloadLogs() {
-  if (!session().services.Diagnostics) return;
-  auto diagnostics = session().services.Diagnostics;
+  if (!session().services().Diagnostics) return;
+  auto diagnostics = session().services().Diagnostics;
   logListLoad.start(
       session(), "logs.list", TaskKind::Quiet, "",
       [diagnostics](const base::Context&) { return diagnostics->LogFiles(); },
@@ -45,9 +45,9 @@ void LogsPart::reloadLogs() {
 }
 
 void LogsPart::loadTail(const std::string& name) {
-  if (!session().services.Diagnostics) return;
+  if (!session().services().Diagnostics) return;
   selectedLog = name;
-  auto diagnostics = session().services.Diagnostics;
+  auto diagnostics = session().services().Diagnostics;
   logTailLoad.start(
       session(), "logs.tail", TaskKind::Quiet, "",
       [diagnostics, name](const base::Context&) -> base::Result<std::vector<std::string>> {
@@ -82,13 +82,13 @@ std::vector<std::string> LogsPart::filteredLogLines() const {
 
 void LogsPart::copyLogLines() {
   const std::vector<std::string> lines = filteredLogLines();
-  if (!session().host || lines.empty()) return;
+  if (!session().host() || lines.empty()) return;
   std::string text = lines.front();
   for (size_t i = 1; i < lines.size(); ++i) {
     text += '\n';
     text += lines[i];
   }
-  session().host->Copy(text);
+  session().host()->Copy(text);
   session().ShowToast(locales::LogsCopied());
   session().refresh();
 }
@@ -99,10 +99,10 @@ void LogsPart::setLogsWidth(float width) {
 }
 
 void LogsPart::openAboutLink(AboutLink link) {
-  if (!session().host) return;
+  if (!session().host()) return;
   for (const AboutLinkItem& item : aboutLinks()) {
     // Opening an address reports nothing.
-    if (item.Link == link) (void)session().host->OpenURL(item.URL);
+    if (item.Link == link) (void)session().host()->OpenURL(item.URL);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "views/framework/about.h"
 #include "views/framework/extra_texts.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/logs/logs_page_fixture.h"
 #include "views/logs/logs_part.h"
 #include "views/session/part_fixture.h"
@@ -168,7 +169,7 @@ TEST_F(LogsPageTest, OnlyTheLastTailRequestedIsShownWhicheverEndsFirst) {
   for (bool firstEndsFirst : {true, false}) {
     SCOPED_TRACE(firstEndsFirst ? "the first load ends first" : "the second load ends first");
     FakeHost threads(FakeHost::Run::Threads);
-    app->host = &threads;
+    FrameworkFixture::putHost(*app, &threads);
     app->logLines.clear();
     testing::Signal firstHeld, releaseFirst;
     diagnostics->beforeTail = [&](const std::string& name) {
@@ -193,7 +194,7 @@ TEST_F(LogsPageTest, OnlyTheLastTailRequestedIsShownWhicheverEndsFirst) {
     EXPECT_TRUE(showsLine("from newest"));
     EXPECT_FALSE(showsLine("from older"));
     diagnostics->beforeTail = nullptr;
-    app->host = &host;
+    FrameworkFixture::putHost(*app, &host);
   }
 }
 

@@ -103,11 +103,12 @@ bool OperationsPart::canSkipOperation() const {
 }
 
 void OperationsPart::continueOperation() {
-  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services.Resets()) return;
+  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services().Resets())
+    return;
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.operation.continue", TaskKind::Normal,
-      [resets = session().services.Resets(), id](const base::Context& ctx) {
+      [resets = session().services().Resets(), id](const base::Context& ctx) {
         return resets->ContinueOperation(ctx, id);
       },
       [this](const base::Err& err) {
@@ -122,13 +123,14 @@ void OperationsPart::continueOperation() {
 }
 
 void OperationsPart::skipOperation() {
-  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services.Resets()) return;
+  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services().Resets())
+    return;
   // Git skips no step of a merge: nothing is sent.
   if (!canSkipOperation()) return;
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.operation.skip", TaskKind::Normal,
-      [resets = session().services.Resets(), id](const base::Context& ctx) {
+      [resets = session().services().Resets(), id](const base::Context& ctx) {
         return resets->SkipOperation(ctx, id);
       },
       [this, id](const base::Err& err) {
@@ -152,13 +154,14 @@ void OperationsPart::requestAbortOperation() {
 }
 
 void OperationsPart::abortOperation() {
-  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services.Resets()) return;
+  if (!session().gitRepo || session().gitRepo->Root.empty() || !session().services().Resets())
+    return;
   const std::string id = session().gitRepo->ID;
   const std::string startKind = operationKind();
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.operation.abort", TaskKind::Normal,
-      [resets = session().services.Resets(), id, snap](const base::Context& ctx) -> base::Err {
+      [resets = session().services().Resets(), id, snap](const base::Context& ctx) -> base::Err {
         auto got = resets->AbortOperation(ctx, id);
         if (!got) return got.error();
         *snap = std::move(*got);
@@ -200,13 +203,13 @@ void OperationsPart::requestStartBisect(const std::string& rawRev) {
 void OperationsPart::runStartBisect(const std::string& rawRev) {
   const std::string rev(base::TrimSpace(rawRev));
   if (!session().gitRepo || session().gitRepo->Root.empty() || rev.empty() ||
-      !session().services.Bisect()) {
+      !session().services().Bisect()) {
     return;
   }
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.bisect.start", TaskKind::Normal,
-      [bisect = session().services.Bisect(), id, rev](const base::Context& ctx) {
+      [bisect = session().services().Bisect(), id, rev](const base::Context& ctx) {
         return bisect->StartBisect(ctx, id, rev);
       },
       [this, id](const base::Err& err) {
@@ -224,13 +227,13 @@ void OperationsPart::runStartBisect(const std::string& rawRev) {
 
 void OperationsPart::bisectMark(const std::string& mark) {
   if (!session().gitRepo || session().gitRepo->Root.empty() || session().bisectRunRunning ||
-      !session().services.Bisect()) {
+      !session().services().Bisect()) {
     return;
   }
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.bisect." + mark, TaskKind::Normal,
-      [bisect = session().services.Bisect(), id, mark](const base::Context& ctx) {
+      [bisect = session().services().Bisect(), id, mark](const base::Context& ctx) {
         return bisect->BisectMark(ctx, id, mark);
       },
       [this, mark](const base::Err& err) {
@@ -248,13 +251,13 @@ void OperationsPart::bisectMark(const std::string& mark) {
 void OperationsPart::bisectMarkRev(const std::string& rawRev, const std::string& mark) {
   const std::string rev(base::TrimSpace(rawRev));
   if (!session().gitRepo || session().gitRepo->Root.empty() || rev.empty() ||
-      operationKind() != "bisect" || session().bisectRunRunning || !session().services.Bisect()) {
+      operationKind() != "bisect" || session().bisectRunRunning || !session().services().Bisect()) {
     return;
   }
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.bisect." + mark, TaskKind::Normal,
-      [bisect = session().services.Bisect(), id, rev, mark](const base::Context& ctx) {
+      [bisect = session().services().Bisect(), id, rev, mark](const base::Context& ctx) {
         return bisect->BisectMarkRev(ctx, id, rev, mark);
       },
       [this, id, mark](const base::Err& err) {

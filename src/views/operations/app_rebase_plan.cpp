@@ -74,9 +74,8 @@ void runPlanEdit(
   part.rebasePlanEditing = true;
   s.background(
       std::move(task), TaskKind::Normal,
-      [rebase = s.services.InteractiveRebase(), edit = std::move(edit)](const base::Context& ctx) {
-        return edit(*rebase, ctx);
-      },
+      [rebase = s.services().InteractiveRebase(),
+       edit = std::move(edit)](const base::Context& ctx) { return edit(*rebase, ctx); },
       [&part, &s](const base::Err& err) {
         part.rebasePlanEditing = false;
         if (err) {
@@ -93,7 +92,7 @@ void runPlanEdit(
 }  // namespace
 
 void OperationsPart::reorderRebaseTodo(int from, int to) {
-  if (!planRepoOpen(session()) || !session().services.InteractiveRebase() || rebasePlanLocked())
+  if (!planRepoOpen(session()) || !session().services().InteractiveRebase() || rebasePlanLocked())
     return;
   if (to == from || to == from + 1) return;
   const std::string id = session().gitRepo->ID;
@@ -104,7 +103,7 @@ void OperationsPart::reorderRebaseTodo(int from, int to) {
 }
 
 void OperationsPart::moveRebaseTodo(int index, int delta) {
-  if (!planRepoOpen(session()) || !session().services.InteractiveRebase() || rebasePlanLocked())
+  if (!planRepoOpen(session()) || !session().services().InteractiveRebase() || rebasePlanLocked())
     return;
   const std::string id = session().gitRepo->ID;
   runPlanEdit(*this, "git.rebase.todo.move",
@@ -115,7 +114,7 @@ void OperationsPart::moveRebaseTodo(int index, int delta) {
 
 void OperationsPart::setRebaseTodo(int index, const std::string& rawCommand) {
   const std::string command = base::ToLower(base::TrimSpace(rawCommand));
-  if (!planRepoOpen(session()) || !session().services.InteractiveRebase() || rebasePlanLocked())
+  if (!planRepoOpen(session()) || !session().services().InteractiveRebase() || rebasePlanLocked())
     return;
   if (index < 0 || command.empty()) return;
   const std::string id = session().gitRepo->ID;
@@ -127,7 +126,7 @@ void OperationsPart::setRebaseTodo(int index, const std::string& rawCommand) {
 }
 
 void OperationsPart::autosquashRebaseTodos() {
-  if (!planRepoOpen(session()) || !session().services.InteractiveRebase() || rebasePlanLocked())
+  if (!planRepoOpen(session()) || !session().services().InteractiveRebase() || rebasePlanLocked())
     return;
   if (operationKind() != "rebase") return;
   const std::string id = session().gitRepo->ID;
@@ -135,7 +134,7 @@ void OperationsPart::autosquashRebaseTodos() {
   rebasePlanEditing = true;
   session().background(
       "git.rebase.todo.autosquash", TaskKind::Normal,
-      [rebase = session().services.InteractiveRebase(), id,
+      [rebase = session().services().InteractiveRebase(), id,
        moved](const base::Context& ctx) -> base::Err {
         auto got = rebase->AutosquashRebaseTodo(ctx, id);
         if (!got) return got.error();
@@ -200,7 +199,7 @@ void OperationsPart::saveRebaseReword() {
     return;
   }
   const std::string text(base::TrimSpace(rebaseRewordText));
-  if (rebaseRewordBusy || rebaseRewordHash.empty() || !session().services.InteractiveRebase() ||
+  if (rebaseRewordBusy || rebaseRewordHash.empty() || !session().services().InteractiveRebase() ||
       text.empty() || !planRepoOpen(session())) {
     return;
   }
@@ -213,7 +212,7 @@ void OperationsPart::saveRebaseReword() {
   rebasePlanEditing = true;
   session().background(
       "git.rebase.todo.edit", TaskKind::Normal,
-      [rebase = session().services.InteractiveRebase(), id, index](const base::Context& ctx) {
+      [rebase = session().services().InteractiveRebase(), id, index](const base::Context& ctx) {
         return rebase->SetRebaseTodo(ctx, id, index, "edit");
       },
       [this, id, hash, text](const base::Err& err) {
@@ -238,7 +237,7 @@ void OperationsPart::saveRebaseReword() {
 
 void OperationsPart::saveCommitReword() {
   const std::string text(base::TrimSpace(rebaseRewordText));
-  if (rebaseRewordBusy || rebaseRewordHash.empty() || !session().services.Rewrites() ||
+  if (rebaseRewordBusy || rebaseRewordHash.empty() || !session().services().Rewrites() ||
       text.empty() || !planRepoOpen(session())) {
     return;
   }
@@ -247,7 +246,7 @@ void OperationsPart::saveCommitReword() {
   rebaseRewordBusy = true;
   session().background(
       "git.commit.reword", TaskKind::Normal,
-      [rewrites = session().services.Rewrites(), id, hash,
+      [rewrites = session().services().Rewrites(), id, hash,
        text](const base::Context& ctx) -> base::Err {
         auto got = rewrites->RewordCommit(ctx, id, hash, text);
         return got ? base::Err() : got.error();
@@ -288,7 +287,7 @@ bool OperationsPart::rewordQueuedFor(const std::string& stopped) const {
 void OperationsPart::applyRebaseReword(const std::string& stopped) {
   auto it = session().rebaseRewordPending.find(stopped);
   if (it == session().rebaseRewordPending.end() || !planRepoOpen(session()) ||
-      !session().services.InteractiveRebase()) {
+      !session().services().InteractiveRebase()) {
     return;
   }
   const std::string text(base::TrimSpace(it->second));
@@ -296,7 +295,7 @@ void OperationsPart::applyRebaseReword(const std::string& stopped) {
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.rebase.reword", TaskKind::Normal,
-      [rebase = session().services.InteractiveRebase(), id,
+      [rebase = session().services().InteractiveRebase(), id,
        text](const base::Context& ctx) -> base::Err {
         auto got = rebase->RewordRebaseHead(ctx, id, text);
         return got ? base::Err() : got.error();
@@ -331,15 +330,14 @@ void OperationsPart::requestInteractiveRebase(const std::vector<std::string>& pa
 }
 
 void OperationsPart::runInteractiveRebase(const std::string& from, bool root) {
-  if (!planRepoOpen(session()) || !session().services.InteractiveRebase()) return;
+  if (!planRepoOpen(session()) || !session().services().InteractiveRebase()) return;
   const std::string base(base::TrimSpace(from));
   if (!root && base.empty()) return;
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.rebase.start", TaskKind::Normal,
-      [rebase = session().services.InteractiveRebase(), id, base, root](const base::Context& ctx) {
-        return rebase->StartInteractiveRebase(ctx, id, base, root);
-      },
+      [rebase = session().services().InteractiveRebase(), id, base, root](
+          const base::Context& ctx) { return rebase->StartInteractiveRebase(ctx, id, base, root); },
       [this, id](const base::Err& err) {
         if (!planShown(session(), id)) return;
         if (err) {

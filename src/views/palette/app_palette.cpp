@@ -246,7 +246,7 @@ void PalettePart::recordPaletteRecent(std::string_view labelArg) {
 
 void PalettePart::cyclePaletteTheme() {
   const std::string next = nextPaletteTheme(session().settings().Theme);
-  Host* host = session().host;
+  Host* host = session().host();
   session().updateSettings(
       [next](config::Settings& s) -> base::Err {
         s.Theme = next;

@@ -54,8 +54,8 @@ void PatchesPart::ApplyPatch() {
 
 void PatchesPart::ApplyPatchFromClipboard() {
   SessionPart& s = session();
-  if (!applyReady(s) || !s.host) return;
-  std::string text = s.host->ClipboardText();
+  if (!applyReady(s) || !s.host()) return;
+  std::string text = s.host()->ClipboardText();
   if (base::TrimSpace(text).empty()) {
     s.reportError(apperr::New(apperr::codes::Validation, "git.patch.apply", "clipboard is empty"));
   } else if (text.size() > kClipboardPatchLimit) {

@@ -48,7 +48,7 @@ void copyPatch(
           return;
         }
         s.clearError();
-        if (s.host) s.host->Copy(*patch);
+        if (s.host()) s.host()->Copy(*patch);
         s.ShowToast(done);
       });
 }

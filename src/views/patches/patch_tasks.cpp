@@ -9,15 +9,15 @@
 namespace larkspire::views {
 
 std::string patchRepoID(const SessionPart& app) {
-  if (!app.services.Patches() || !app.gitRepo || app.RepoRoot().empty()) return {};
+  if (!app.services().Patches() || !app.gitRepo || app.RepoRoot().empty()) return {};
   return app.gitRepo->ID;
 }
 
 std::string patchAskFile(SessionPart& app, bool save, std::string_view title, std::string_view name,
                          const std::vector<std::string>& exts) {
-  if (!app.host) return {};
+  if (!app.host()) return {};
   base::Result<std::string> chosen =
-      save ? app.host->SaveFile(title, name, exts) : app.host->PickFile(title, exts);
+      save ? app.host()->SaveFile(title, name, exts) : app.host()->PickFile(title, exts);
   if (!chosen) {
     app.reportError(chosen.error());
     app.refresh();
@@ -29,7 +29,7 @@ std::string patchAskFile(SessionPart& app, bool save, std::string_view title, st
 void patchTask(SessionPart& app, std::string name, std::string repoID,
                std::function<base::Err(const base::Context&, service::PatchesAPI&)> work,
                std::function<void(SessionPart&, const base::Err&)> done) {
-  auto git = app.services.Patches();
+  auto git = app.services().Patches();
   app.background(
       std::move(name), TaskKind::Normal,
       [git, work = std::move(work)](const base::Context& ctx) { return work(ctx, *git); },

@@ -27,7 +27,7 @@ bool repoShown(const SessionPart& s) {
 }  // namespace
 
 std::pair<int, int> ProjectsPart::projectRepoCounts() const {
-  const auto& snap = session().projSnap;
+  const auto& snap = session().projSnap();
   const int hidden = static_cast<int>(projectHiddenOnly(snap.Repos, snap.Hidden).size());
   return {static_cast<int>(snap.Repos.size()) - hidden, hidden};
 }
@@ -35,19 +35,19 @@ std::pair<int, int> ProjectsPart::projectRepoCounts() const {
 void ProjectsPart::rebuildProjectRows() {
   const SessionPart& s = session();
   // A snapshot taken since the last rebuild clears the key.
-  if (projSnapSeen != s.projSnapRevision) {
-    projSnapSeen = s.projSnapRevision;
+  if (projSnapSeen != s.projSnapRevision()) {
+    projSnapSeen = s.projSnapRevision();
     projListKey.clear();
   }
   const bool tree = projTree && !s.projRailCollapsed();
   std::string key =
-      projectRowKey(s.projSnap.Version, projHiddenFilter, tree, projQuery, projCollapsed.size());
+      projectRowKey(s.projSnap().Version, projHiddenFilter, tree, projQuery, projCollapsed.size());
   if (key != projListKey) {
-    const auto& repos = s.projSnap.Repos;
+    const auto& repos = s.projSnap().Repos;
     // Only a new snapshot (or a change of filter, mode or folders) clears
     // the key; a keystroke in the search changes it.
     if (projListKey.empty() || projHiddenFlags.size() != repos.size()) {
-      projHiddenFlags = projectHiddenFlags(repos, s.projSnap.Hidden);
+      projHiddenFlags = projectHiddenFlags(repos, s.projSnap().Hidden);
       projSearchTexts.clear();
       projSearchTexts.reserve(repos.size());
       projLowerNames.clear();
@@ -150,20 +150,20 @@ void ProjectsPart::prepareProjectRail() {
 
 void ProjectsPart::ensureProjectCatalog() {
   SessionPart& s = session();
-  if (!s.services.Projects) return;
+  if (!s.services().Projects) return;
   if (repoShown(s) && s.projRailCollapsed() && base::TrimSpace(projQuery).empty()) return;
   const base::Time now = projNow();
   if (projArmed && now.Sub(projArmedAt) < kProjectStaleAge) return;
   projArmed = true;
   projArmedAt = now;
-  s.services.Projects->ScanIfStale(kProjectStaleAge);
+  s.services().Projects->ScanIfStale(kProjectStaleAge);
 }
 
 void ProjectsPart::setRepoRailCollapsed(bool collapsed) {
   SessionPart& s = session();
   s.setProjRailCollapsed(collapsed);
   projListKey.clear();
-  if (!s.services.Settings) {
+  if (!s.services().Settings) {
     s.refresh();
     return;
   }
@@ -175,9 +175,9 @@ void ProjectsPart::setRepoRailCollapsed(bool collapsed) {
 
 void ProjectsPart::addProjectFolder() {
   SessionPart& s = session();
-  auto projects = s.services.Projects;
-  if (!projects || !s.host) return;
-  auto picked = s.host->PickFolder(L::ProjectsAdd());
+  auto projects = s.services().Projects;
+  if (!projects || !s.host()) return;
+  auto picked = s.host()->PickFolder(L::ProjectsAdd());
   if (!picked || base::TrimSpace(*picked).empty()) return;
   const std::string folder = *picked;
   projects->AddRoot(folder);
@@ -239,7 +239,7 @@ void ProjectsPart::showProjectRepo(const std::string& path) {
 
 void ProjectsPart::rescanProjects() {
   SessionPart& s = session();
-  if (s.services.Projects) s.services.Projects->Scan();
+  if (s.services().Projects) s.services().Projects->Scan();
 }
 
 std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) {
@@ -250,14 +250,14 @@ std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) {
     items.push_back(actionItem(L::WorkbenchOpenInNewWindow(), true,
                                [&s, path]() { s.OpenRepoInNewWindow(path); }));
   }
-  if (projectPathHidden(path, s.projSnap.Hidden)) {
-    const std::string entry = projectHideKey(path, s.projSnap.Hidden);
+  if (projectPathHidden(path, s.projSnap().Hidden)) {
+    const std::string entry = projectHideKey(path, s.projSnap().Hidden);
     items.push_back(actionItem(L::ProjectsUnhide(), true, [&s, entry]() {
-      if (s.services.Projects) s.services.Projects->Unhide(entry);
+      if (s.services().Projects) s.services().Projects->Unhide(entry);
     }));
   } else {
     items.push_back(actionItem(L::ProjectsHide(), true, [&s, path]() {
-      if (s.services.Projects) s.services.Projects->Hide(path);
+      if (s.services().Projects) s.services().Projects->Hide(path);
     }));
   }
   if (shownRepoIs(s, path)) {
@@ -265,11 +265,11 @@ std::vector<MenuItem> ProjectsPart::projectRowMenu(const projectRow& row) {
   }
   items.push_back({});
   items.push_back(actionItem(L::WorkbenchReveal(), true, [&s, path]() {
-    if (s.host) s.host->Reveal(path);
+    if (s.host()) s.host()->Reveal(path);
   }));
   items.push_back(actionItem(L::WorkbenchTerminal(), true, [&s, path]() {
-    if (!s.host) return;
-    if (auto err = s.host->OpenTerminal(path)) {
+    if (!s.host()) return;
+    if (auto err = s.host()->OpenTerminal(path)) {
       s.reportError(err);
       s.refresh();
     }
@@ -288,7 +288,7 @@ std::vector<MenuItem> ProjectsPart::projectFolderMenu(const projectRow& row) {
   return {
       actionItem(L::WorkbenchReveal(), true,
                  [&s, path]() {
-                   if (s.host) s.host->Reveal(path);
+                   if (s.host()) s.host()->Reveal(path);
                  }),
       actionItem(L::WorkbenchCopyPath(), true, [&s, path]() { s.copyToClipboard(path); }),
   };
@@ -308,7 +308,7 @@ std::string ProjectsPart::projectEmptyText() const {
 
 std::vector<paletteCommand> ProjectsPart::projectPaletteCommands(std::string_view query) {
   SessionPart& s = session();
-  if (!s.services.Projects) return {};
+  if (!s.services().Projects) return {};
   std::vector<paletteCommand> out;
   out.push_back(
       {paletteGroup::Repository, L::ProjectsPaletteScan(), "", "", PaletteIcon::Refresh, [this] {
@@ -320,7 +320,7 @@ std::vector<paletteCommand> ProjectsPart::projectPaletteCommands(std::string_vie
   const std::vector<std::string> words = projectQueryWords(query);
   if (words.empty()) return out;
   size_t listed = 0;
-  for (const model::ProjectRepo& r : projectVisible(s.projSnap.Repos, s.projSnap.Hidden)) {
+  for (const model::ProjectRepo& r : projectVisible(s.projSnap().Repos, s.projSnap().Hidden)) {
     if (listed == kPaletteRepos) break;
     if (!projectMatchesWords(r, words)) continue;
     const std::string path = r.Path;

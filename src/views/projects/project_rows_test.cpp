@@ -191,7 +191,7 @@ TEST_F(RailRows, HiddenFilterAndCounts) {
   app->setProjectHiddenFilter(true);
   EXPECT_EQ(names(), (std::vector<std::string>{"hid"}));
   EXPECT_EQ(app->projCounts, (std::pair<int, int>{3, 1})) << "what the chips show";
-  model::ProjectSnapshot none = app->projSnap;
+  model::ProjectSnapshot none = app->projSnap();
   none.Hidden.clear();
   none.Version = 4;
   app->ApplyProjectSnapshot(none);
@@ -209,11 +209,11 @@ TEST_F(RailRows, RowsRebuildOnlyWhenTheirKeyMoves) {
   app->keepRecent({{"/Users/me/code/a", "a", "", {}}});
   EXPECT_EQ(names(), (std::vector<std::string>{"c", "a", "b"})) << "recency alone waits";
   EXPECT_EQ(app->projRowsRevision, built);
-  model::ProjectSnapshot next = app->projSnap;
+  model::ProjectSnapshot next = app->projSnap();
   next.Version = 9;
-  const uint64_t taken = app->projSnapRevision;
+  const uint64_t taken = app->projSnapRevision();
   app->ApplyProjectSnapshot(next);
-  EXPECT_GT(app->projSnapRevision, taken) << "a snapshot moves what the rows compare";
+  EXPECT_GT(app->projSnapRevision(), taken) << "a snapshot moves what the rows compare";
   EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_GT(app->projRowsRevision, built);
 }

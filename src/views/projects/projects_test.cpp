@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/projects/projects_rail_fixture.h"
 
 namespace larkspire::views {
@@ -73,7 +74,7 @@ TEST_F(RailApp, RepositoryMenuPerState) {
   EXPECT_EQ(labels(app->projectRowMenu(row)),
             (std::vector<std::string>{hide, "-", rev, term, copy, "-", forget}));
 
-  app->projSnap.Hidden = {"/elsewhere", "/src/a"};
+  FrameworkFixture::projSnap(*app).Hidden = {"/elsewhere", "/src/a"};
   app->gitRepo = model::Repo{};
   app->gitRepo->ID = app->gitRepo->Root = "/src/a/b";
   auto items = app->projectRowMenu(row);
@@ -84,7 +85,7 @@ TEST_F(RailApp, RepositoryMenuPerState) {
       << "Show removes the parent entry that hides it";
 
   FakeWindowHost windows;
-  app->host = &windows;
+  FrameworkFixture::putHost(*app, &windows);
   items = app->projectRowMenu(row);
   EXPECT_EQ(items.front().label, open);
   items.front().run();
@@ -95,9 +96,9 @@ TEST_F(RailApp, RepositoryMenuPerState) {
   item(items, term).run();
   EXPECT_EQ(windows.revealed, std::vector<std::string>{"/src/a/b"});
   EXPECT_EQ(windows.terminals, std::vector<std::string>{"/src/a/b"});
-  app->host = &host;
+  FrameworkFixture::putHost(*app, &host);
 
-  app->projSnap.Hidden.clear();
+  FrameworkFixture::projSnap(*app).Hidden.clear();
   item(app->projectRowMenu(row), hide).run();
   EXPECT_EQ(projects->calls.back(), "hide /src/a/b");
 }

@@ -48,7 +48,7 @@ std::vector<std::string> forgeProviderOptions() {
 
 void PullRequestsPart::ensureForgeHosts() {
   SessionPart& s = session();
-  if (!s.services.Forge) return;
+  if (!s.services().Forge) return;
   if (!s.gitRepo || s.gitRepo->ID.empty()) {
     forgeHosts.clear();
     forgeHostSig.clear();
@@ -61,7 +61,7 @@ void PullRequestsPart::ensureForgeHosts() {
   if (key == forgeHostSig) return;
   forgeHostSig = key;
   forgeHostBusy = true;
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   auto out = std::make_shared<std::vector<model::ForgeHost>>();
   s.background(
       "forge.hosts", TaskKind::Normal,
@@ -89,11 +89,11 @@ void PullRequestsPart::ensureForgeHosts() {
 
 void PullRequestsPart::setForgeProvider(int index, const std::string& provider) {
   SessionPart& s = session();
-  if (!s.services.Settings || index < 0 || index >= std::ssize(forgeHosts)) return;
+  if (!s.services().Settings || index < 0 || index >= std::ssize(forgeHosts)) return;
   const std::string host = forgeHosts[static_cast<size_t>(index)].Host;
   s.requests.ask(settings::SetForgeProvider{host, provider});
   // The row takes the choice once it is saved; a failed save left the old one.
-  const config::Settings saved = s.services.Settings->Snapshot();
+  const config::Settings saved = s.services().Settings->Snapshot();
   const auto it = saved.Git.ForgeProviders.find(host);
   const std::string now = it == saved.Git.ForgeProviders.end() ? "" : it->second;
   if (now != provider || index >= std::ssize(forgeHosts)) return;
@@ -105,13 +105,13 @@ void PullRequestsPart::setForgeProvider(int index, const std::string& provider) 
 
 void PullRequestsPart::saveForgeToken(int index) {
   SessionPart& s = session();
-  if (!s.services.Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
+  if (!s.services().Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
   const forgeHostRow& row = forgeHosts[static_cast<size_t>(index)];
   std::string token(base::TrimSpace(row.Token));
   if (token.empty()) return;
   const std::string host = row.Host;
   forgeTokenBusy = true;
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   s.background(
       "forge.token.set", TaskKind::Normal,
       [forge, host, token = std::move(token)](const base::Context&) {
@@ -141,10 +141,10 @@ void PullRequestsPart::saveForgeToken(int index) {
 
 void PullRequestsPart::deleteForgeToken(int index) {
   SessionPart& s = session();
-  if (!s.services.Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
+  if (!s.services().Forge || forgeTokenBusy || index < 0 || index >= std::ssize(forgeHosts)) return;
   const std::string host = forgeHosts[static_cast<size_t>(index)].Host;
   forgeTokenBusy = true;
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   s.background(
       "forge.token.delete", TaskKind::Normal,
       [forge, host](const base::Context&) { return forge->DeleteToken(host); },

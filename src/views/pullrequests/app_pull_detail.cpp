@@ -100,7 +100,7 @@ const model::PullRequest* PullRequestsPart::forgeListItem(int64_t number) const 
 
 void PullRequestsPart::openPullRequestDetail(int64_t number) {
   SessionPart& s = session();
-  if (!s.services.Forge || number <= 0 || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) {
+  if (!s.services().Forge || number <= 0 || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) {
     return;
   }
   if (!forgeDetailOpen || forgeDetailFor != number) {
@@ -159,7 +159,7 @@ void PullRequestsPart::closePullRequestDetail() {
 
 void PullRequestsPart::loadPullRequestDetail() {
   SessionPart& s = session();
-  if (!s.services.Forge || forgeDetailBusy || forgeDetailFor <= 0 || !s.gitRepo ||
+  if (!s.services().Forge || forgeDetailBusy || forgeDetailFor <= 0 || !s.gitRepo ||
       s.gitRepo->Root.empty() || s.gitOpening) {
     return;
   }
@@ -169,7 +169,7 @@ void PullRequestsPart::loadPullRequestDetail() {
   forgeDetailErr.clear();
   forgeDetailErrCode.clear();
   forgeDetailWarn.clear();
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   // Dropped (another repository shown, the dialog closed or moved on), the
   // read changes nothing: opening or closing the dialog ended its busy state.
   forgeDetailLoad.start(
@@ -236,7 +236,7 @@ void PullRequestsPart::syncMergeMethod() {
 bool PullRequestsPart::canMergePullRequest() const {
   const SessionPart& s = session();
   const model::PullRequestDetail& d = forgeDetail;
-  if (!s.services.Forge || !forgeDetailOpen) return false;
+  if (!s.services().Forge || !forgeDetailOpen) return false;
   if (forgeMergeBusy() || forgeReviewBusy() || forgeDetailBusy) return false;
   if (d.Number <= 0 || d.MergeMethods.empty()) return false;
   if (mergeMethodLabel(forgeMergeMethod).empty()) return false;
@@ -253,7 +253,7 @@ void PullRequestsPart::requestMergePullRequest() {
 
 void PullRequestsPart::submitMergePullRequest() {
   SessionPart& s = session();
-  if (!s.services.Forge || forgeMergeBusy() || forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
+  if (!s.services().Forge || forgeMergeBusy() || forgeDetailFor <= 0 || forgeMergeMethod.empty() ||
       !s.gitRepo) {
     return;
   }
@@ -262,7 +262,7 @@ void PullRequestsPart::submitMergePullRequest() {
   req.Number = forgeDetailFor;
   req.Method = forgeMergeMethod;
   req.DeleteSourceBranch = forgeMergeDelete;
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   auto finish = [this, repoID, req](base::Result<model::PullRequestMergeResult> got) {
     SessionPart& s = session();
     if (!detailRepoShown(s, repoID)) return;
@@ -296,7 +296,7 @@ bool PullRequestsPart::reviewEventSupported(std::string_view event) const {
 
 bool PullRequestsPart::canSubmitReview(std::string_view event) const {
   const SessionPart& s = session();
-  if (!s.services.Forge || !forgeDetailOpen) return false;
+  if (!s.services().Forge || !forgeDetailOpen) return false;
   if (forgeDetailBusy || forgeMergeBusy() || forgeReviewBusy() || forgeDetailFor <= 0) return false;
   if (forgeDetail.State != "open" || !reviewEventSupported(event)) return false;
   forgeReviewMeasure.update(forgeReviewBody);
@@ -313,7 +313,7 @@ void PullRequestsPart::requestPullRequestReview(const std::string& event) {
 
 void PullRequestsPart::submitPullRequestReview(const std::string& event) {
   SessionPart& s = session();
-  if (!s.services.Forge || forgeReviewBusy() || forgeDetailFor <= 0 || event.empty() ||
+  if (!s.services().Forge || forgeReviewBusy() || forgeDetailFor <= 0 || event.empty() ||
       !reviewBodyValid(event, forgeReviewBody) || !s.gitRepo) {
     return;
   }
@@ -324,7 +324,7 @@ void PullRequestsPart::submitPullRequestReview(const std::string& event) {
   req.Event = forgeReviewEvent;
   req.Body = forgeReviewBody;  // the service trims it
   forgeReviewErr.clear();
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   auto finish = [this, repoID, req](base::Result<model::PullRequestReviewResult> got) {
     SessionPart& s = session();
     if (!detailRepoShown(s, repoID)) return;

@@ -29,7 +29,7 @@ bool stillShown(const SessionPart& app, const std::string& repoID) {
 
 // The shown repository's id when the forge can be asked about it.
 std::string forgeRepoID(const SessionPart& app) {
-  if (!app.services.Forge || !app.gitRepo || app.gitRepo->Root.empty() || app.gitOpening) {
+  if (!app.services().Forge || !app.gitRepo || app.gitRepo->Root.empty() || app.gitOpening) {
     return {};
   }
   return app.gitRepo->ID;
@@ -124,7 +124,7 @@ std::string forgeHeaderText(const model::ForgePullRequests& info) {
 
 void PullRequestsPart::openPullRequests() {
   SessionPart& s = session();
-  if (!s.services.Forge) {
+  if (!s.services().Forge) {
     s.reportError(apperr::New(apperr::codes::Forge, "forge.open", "forge service is unavailable"));
     s.refresh();
     return;
@@ -162,7 +162,7 @@ void PullRequestsPart::reloadPullRequests() {
   if (repoID.empty() || forgeBusy) return;
   forgeBusy = true;
   forgeMoreLoad.cancel();  // a next page of the old listing; this load clears its flag
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   forgeListLoad.start(
       s, "forge.pull_requests", TaskKind::Normal, repoID,
       [forge, repoID](const base::Context& ctx) { return forge->ListPullRequests(ctx, repoID); },
@@ -202,7 +202,7 @@ void PullRequestsPart::loadMorePullRequests() {
     return;
   }
   forgeMoreBusy = true;
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   const int64_t page = forgeInfo.Page + 1;
   forgeMoreLoad.start(
       s, "forge.pull_requests.more", TaskKind::Normal, repoID,
@@ -236,12 +236,12 @@ void PullRequestsPart::loadMorePullRequests() {
 
 void PullRequestsPart::loadForgeChecks(int64_t number) {
   SessionPart& s = session();
-  if (!s.services.Forge || number <= 0 || !s.gitRepo) return;
+  if (!s.services().Forge || number <= 0 || !s.gitRepo) return;
   const std::string repoID = s.gitRepo->ID;
   forgeChecksBusy = true;
   forgeChecksFor = number;
   forgeChecks = {};
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   forgeChecksLoad.start(
       s, "forge.checks", TaskKind::Normal, repoID,
       [forge, repoID, number](const base::Context& ctx) {
@@ -308,8 +308,8 @@ void PullRequestsPart::showPullRequestChecks(int index) {
 
 void PullRequestsPart::openForgeURL(const std::string& url) {
   SessionPart& s = session();
-  if (base::TrimSpace(url).empty() || !s.host) return;
-  s.reportError(s.host->OpenURL(trimmed(url)));
+  if (base::TrimSpace(url).empty() || !s.host()) return;
+  s.reportError(s.host()->OpenURL(trimmed(url)));
   s.refresh();
 }
 
@@ -324,7 +324,7 @@ std::string PullRequestsPart::forgeBranch() const {
 
 bool PullRequestsPart::canCreatePullRequest() const {
   const SessionPart& s = session();
-  if (!s.services.Forge || forgeInfo.Provider.empty()) return false;
+  if (!s.services().Forge || forgeInfo.Provider.empty()) return false;
   if (s.gitStatus && (s.gitStatus->Detached || s.gitStatus->Unborn)) return false;
   return !forgeBranch().empty();
 }
@@ -353,9 +353,9 @@ void PullRequestsPart::closeCreatePullRequest() {
 
 void PullRequestsPart::loadForgeDefaultTitle() {
   SessionPart& s = session();
-  if (!s.services.History() || !s.gitRepo || s.gitRepo->ID.empty()) return;
+  if (!s.services().History() || !s.gitRepo || s.gitRepo->ID.empty()) return;
   const std::string repoID = s.gitRepo->ID;
-  auto history = s.services.History();
+  auto history = s.services().History();
   auto out = std::make_shared<model::HistoryPage>();
   s.background(
       "forge.default_title", TaskKind::Normal,
@@ -397,7 +397,7 @@ void PullRequestsPart::requestCreatePullRequest() {
 
 void PullRequestsPart::submitCreatePullRequest() {
   SessionPart& s = session();
-  if (!s.services.Forge || forgeCreateBusy || !s.gitRepo) return;
+  if (!s.services().Forge || forgeCreateBusy || !s.gitRepo) return;
   model::CreatePullRequestRequest req;
   req.Title = trimmed(forgeCreateTitle);
   req.Body = trimmed(forgeCreateBody);
@@ -406,7 +406,7 @@ void PullRequestsPart::submitCreatePullRequest() {
   req.Draft = forgeCreateDraft && forgeInfo.DraftSupported;
   const std::string repoID = s.gitRepo->ID;
   forgeCreateBusy = true;
-  auto forge = s.services.Forge;
+  auto forge = s.services().Forge;
   auto out = std::make_shared<model::PullRequest>();
   s.background(
       "forge.create", TaskKind::Normal,

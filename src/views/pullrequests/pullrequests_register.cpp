@@ -49,7 +49,7 @@ void registerPullRequests(PullRequestsPart& part) {
     if (!repoOpen(s)) return;
     auto& c = t.add(paletteGroup::Git, locales::WorkbenchPullRequests(), PaletteIcon::Cloud,
                     [&part] { part.openPullRequests(); });
-    if (!s.services.Forge) PaletteTable::refuse(c, locales::WorkbenchPullRequestsUnavailable());
+    if (!s.services().Forge) PaletteTable::refuse(c, locales::WorkbenchPullRequestsUnavailable());
   });
   addConfirmRows(s, part);
   s.confirmActions.add<pullrequests::ConfirmCreatePullRequest>(

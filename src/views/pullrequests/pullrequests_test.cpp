@@ -16,6 +16,7 @@
 #include "platform/secrets.h"
 #include "service/forge/forge.h"
 #include "views/framework/fake_host.h"
+#include "views/framework/framework_fixture.h"
 #include "views/pullrequests/confirms.h"
 #include "views/pullrequests/pullrequests_fixture.h"
 #include "views/pullrequests/pullrequests_part.h"
@@ -286,7 +287,7 @@ TEST_F(PullRequestsTest, AnUnreadableTokenNamesTheHostAndWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto forge = service::NewForge(svc_.git, c.store, log_.logger);
-    app_->services.Forge = forge;
+    FrameworkFixture::services(*app_).Forge = forge;
     open();
     EXPECT_EQ(app_->forgeErrCode, "forge_token");
     EXPECT_EQ(app_->forgeLoadErr, c.want);

@@ -139,7 +139,7 @@ void PushPart::runPush(model::SyncRequest req) {
 }
 
 void PushPart::pushOtherName(model::SyncRequest req, model::PushTarget tracked) {
-  auto config = session().services.Config();
+  auto config = session().services().Config();
   if (!config || pushPreflightBusy) return;
   auto mode = std::make_shared<std::string>();
   const std::string repoID = req.RepoID;
@@ -230,7 +230,7 @@ void PushPart::syncForcePush() {
 }
 
 void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarget target) {
-  auto sync = session().services.Sync();
+  auto sync = session().services().Sync();
   if (pushPreflightBusy || !sync) return;
   pushPreflightOpen = false;
   pushPreflightBusy = true;
@@ -275,9 +275,9 @@ void PushPart::startPushPreflightTarget(model::SyncRequest req, model::PushTarge
 }
 
 void PushPart::executePush(model::SyncRequest req, std::string token, model::PushPlan plan) {
-  auto sync = session().services.Sync();
-  auto tags = session().services.Tags();
-  auto recovery = session().services.Recovery();
+  auto sync = session().services().Sync();
+  auto tags = session().services().Tags();
+  auto recovery = session().services().Recovery();
   pushPreflightOpen = false;
   pushPreflightHasReq = false;
   pushPreflightPhrase.clear();
@@ -354,7 +354,7 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
 }
 
 void PushPart::confirmPushPreflight() {
-  auto sync = session().services.Sync();
+  auto sync = session().services().Sync();
   if (!pushPreflightOpen || !pushPreflightHasReq || pushPreflightBusy || !sync) return;
   const model::PushPlan plan = pushPreflightPlan;
   if (plan.Report.Blocking > 0 && (!plan.Report.Overridable() || !pushPreflightPhraseOK())) return;
@@ -445,7 +445,7 @@ void PushPart::runPushAs() {
     s.refresh();
     return;
   }
-  if (pushPreflightBusy || !s.services.Sync()) return;
+  if (pushPreflightBusy || !s.services().Sync()) return;
   pushAsOpen = false;
   pushAsBusy = true;
   model::SyncRequest req;

@@ -67,7 +67,7 @@ void QuickOpenPart::settleQuickOpen() {
 }
 
 void QuickOpenPart::loadQuickFiles() {
-  if (!session().services.Files || !session().gitRepo || session().gitRepo->ID.empty()) {
+  if (!session().services().Files || !session().gitRepo || session().gitRepo->ID.empty()) {
     quickLoading = false;
     quickErr = L::QuickOpenNoRepo();
     return;
@@ -79,7 +79,7 @@ void QuickOpenPart::loadQuickFiles() {
   // Dropped for another repository, the result changes nothing.
   quickLoad.start(
       session(), "files.quick-open", TaskKind::Quiet, id,
-      [files = session().services.Files, id](const base::Context& ctx) {
+      [files = session().services().Files, id](const base::Context& ctx) {
         return files->QuickFiles(ctx, id);
       },
       [this](base::Result<QuickFileList> got) {

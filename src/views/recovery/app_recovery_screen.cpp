@@ -54,8 +54,8 @@ void RecoveryPart::closeRecovery() {
 
 void RecoveryPart::reloadRecovery() {
   const std::string repoID = recoveryRepoID(session());
-  if (repoID.empty() || !session().services.Recovery()) return;
-  auto snapshots = session().services.Recovery();
+  if (repoID.empty() || !session().services().Recovery()) return;
+  auto snapshots = session().services().Recovery();
   recoveryLoad.start(
       session(), "git.snapshots", TaskKind::Quiet, repoID,
       [snapshots, repoID](const base::Context&) { return snapshots->Snapshots(repoID); },
@@ -101,13 +101,13 @@ const model::SnapshotDetail* RecoveryPart::shownRecoveryDetail() const {
 void RecoveryPart::ensureRecoveryDetail() {
   const auto selected = selectedSnapshot();
   const std::string repoID = recoveryRepoID(session());
-  if (!selected || repoID.empty() || !session().services.Recovery()) return;
+  if (!selected || repoID.empty() || !session().services().Recovery()) return;
   const std::string id = selected->ID;
   if (recoveryDetail.ID == id || recoveryDetailFailed == id) return;
   if (recoveryDetailLoading && recoveryDetailFor == id) return;
   recoveryDetailLoading = true;
   recoveryDetailFor = id;
-  auto snapshots = session().services.Recovery();
+  auto snapshots = session().services().Recovery();
   recoveryDetailLoad.start(
       session(), "git.snapshot.detail", TaskKind::Quiet, repoID,
       [snapshots, repoID, id](const base::Context&) {
@@ -160,10 +160,10 @@ void RecoveryPart::requestRestoreSnapshot() {
 void RecoveryPart::restoreSnapshot() {
   const auto selected = selectedSnapshot();
   const std::string repoID = recoveryRepoID(session());
-  if (!selected || recoveryBusy || repoID.empty() || !session().services.Recovery()) return;
+  if (!selected || recoveryBusy || repoID.empty() || !session().services().Recovery()) return;
   const model::Snapshot snap = *selected;
   recoveryBusy = true;
-  auto snapshots = session().services.Recovery();
+  auto snapshots = session().services().Recovery();
   // The undo target stays as it is: the restore removes this snapshot, so it
   // could never be undone again through it.
   session().background(
@@ -200,9 +200,9 @@ void RecoveryPart::requestDeleteSnapshot() {
 void RecoveryPart::deleteSnapshot() {
   const auto selected = selectedSnapshot();
   const std::string repoID = recoveryRepoID(session());
-  if (!selected || recoveryBusy || repoID.empty() || !session().services.Recovery()) return;
+  if (!selected || recoveryBusy || repoID.empty() || !session().services().Recovery()) return;
   recoveryBusy = true;
-  auto snapshots = session().services.Recovery();
+  auto snapshots = session().services().Recovery();
   const std::string id = selected->ID;
   session().background(
       "git.snapshot.delete", TaskKind::Normal,
@@ -231,9 +231,9 @@ void RecoveryPart::requestPurgeSnapshots() {
 
 void RecoveryPart::purgeSnapshots() {
   const std::string repoID = recoveryRepoID(session());
-  if (recoveryBusy || repoID.empty() || !session().services.Recovery()) return;
+  if (recoveryBusy || repoID.empty() || !session().services().Recovery()) return;
   recoveryBusy = true;
-  auto snapshots = session().services.Recovery();
+  auto snapshots = session().services().Recovery();
   auto removed = std::make_shared<int64_t>(0);
   session().background(
       "git.snapshots.purge", TaskKind::Normal,
@@ -260,16 +260,16 @@ void RecoveryPart::exportSnapshot() {
   const auto selected = selectedSnapshot();
   const model::SnapshotDetail* detail = shownRecoveryDetail();
   const std::string repoID = recoveryRepoID(session());
-  if (recoveryBusy || !selected || !detail || repoID.empty() || !session().services.Recovery() ||
-      !session().host) {
+  if (recoveryBusy || !selected || !detail || repoID.empty() || !session().services().Recovery() ||
+      !session().host()) {
     return;
   }
   if (!recoveryExportable(*detail)) return;
   const bool patch = detail->Kind == model::snapshot_kind::Patch;
   const std::vector<std::string> filters =
       patch ? std::vector<std::string>{"patch"} : std::vector<std::string>{};
-  auto dest = session().host->SaveFile(L::WorkbenchRecoveryExportTitle(),
-                                       recoveryExportName(*detail), filters);
+  auto dest = session().host()->SaveFile(L::WorkbenchRecoveryExportTitle(),
+                                         recoveryExportName(*detail), filters);
   if (!dest) {
     session().reportError(dest.error());
     session().refresh();
@@ -277,7 +277,7 @@ void RecoveryPart::exportSnapshot() {
   }
   if (dest->empty()) return;  // cancelled
   recoveryBusy = true;
-  auto snapshots = session().services.Recovery();
+  auto snapshots = session().services().Recovery();
   session().background(
       "git.snapshot.export", TaskKind::Normal,
       [snapshots, repoID, id = selected->ID, path = *dest](const base::Context&) {
@@ -297,19 +297,19 @@ void RecoveryPart::exportSnapshot() {
 
 void RecoveryPart::revealSnapshotSource() {
   const model::SnapshotDetail* detail = shownRecoveryDetail();
-  if (!detail || !revealable(*detail) || !session().host) return;
-  session().host->Reveal(detail->SourcePath);
+  if (!detail || !revealable(*detail) || !session().host()) return;
+  session().host()->Reveal(detail->SourcePath);
 }
 
 void RecoveryPart::revealSnapshotCopy(const model::Snapshot& snapshot) {
-  if (snapshot.ID.empty() || !recoveryHasSavedCopy(snapshot.Kind) || !session().host) return;
+  if (snapshot.ID.empty() || !recoveryHasSavedCopy(snapshot.Kind) || !session().host()) return;
   if (recoveryDetail.ID == snapshot.ID) {
-    if (revealable(recoveryDetail)) session().host->Reveal(recoveryDetail.SourcePath);
+    if (revealable(recoveryDetail)) session().host()->Reveal(recoveryDetail.SourcePath);
     return;
   }
   const std::string repoID = snapshot.RepoID.empty() ? recoveryRepoID(session()) : snapshot.RepoID;
-  if (repoID.empty() || !session().services.Recovery()) return;
-  auto snapshots = session().services.Recovery();
+  if (repoID.empty() || !session().services().Recovery()) return;
+  auto snapshots = session().services().Recovery();
   auto detail = std::make_shared<model::SnapshotDetail>();
   session().background(
       "git.snapshot.detail", TaskKind::Quiet,
@@ -325,7 +325,7 @@ void RecoveryPart::revealSnapshotCopy(const model::Snapshot& snapshot) {
           session().refresh();
           return;
         }
-        if (revealable(*detail) && session().host) session().host->Reveal(detail->SourcePath);
+        if (revealable(*detail) && session().host()) session().host()->Reveal(detail->SourcePath);
       });
 }
 

@@ -24,7 +24,7 @@ std::string reflogResetRevision(const std::string& revision) {
 }  // namespace
 
 void RecoveryPart::openReflog() {
-  if (!session().gitRepo || !session().services.History()) return;
+  if (!session().gitRepo || !session().services().History()) return;
   reflogOpen = true;
   gitReflogSelected = -1;
   gitReflogSearch.clear();
@@ -33,8 +33,8 @@ void RecoveryPart::openReflog() {
 }
 
 void RecoveryPart::reloadReflog() {
-  if (!session().gitRepo || !session().services.History()) return;
-  auto history = session().services.History();
+  if (!session().gitRepo || !session().services().History()) return;
+  auto history = session().services().History();
   const std::string repoID = session().gitRepo->ID;
   // The entries shown before stay until the load ends.
   gitReflogLoad.start(
@@ -114,9 +114,9 @@ void RecoveryPart::copyReflogHash(const model::ReflogEntry& entry) {
 }
 
 void RecoveryPart::resetSoftTo(const std::string& revision) {
-  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services.Resets())
+  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services().Resets())
     return;
-  auto resets = session().services.Resets();
+  auto resets = session().services().Resets();
   const std::string repoID = session().gitRepo->ID;
   session().background(
       "git.reset.soft", TaskKind::Normal,
@@ -137,9 +137,9 @@ void RecoveryPart::resetSoftTo(const std::string& revision) {
 }
 
 void RecoveryPart::resetMixedTo(const std::string& revision) {
-  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services.Resets())
+  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services().Resets())
     return;
-  auto resets = session().services.Resets();
+  auto resets = session().services().Resets();
   const std::string repoID = session().gitRepo->ID;
   auto saved = std::make_shared<model::Snapshot>();
   session().background(
@@ -166,9 +166,9 @@ void RecoveryPart::resetMixedTo(const std::string& revision) {
 }
 
 void RecoveryPart::resetHardTo(const std::string& revision) {
-  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services.Resets())
+  if (!session().gitRepo || base::TrimSpace(revision).empty() || !session().services().Resets())
     return;
-  auto resets = session().services.Resets();
+  auto resets = session().services().Resets();
   const std::string repoID = session().gitRepo->ID;
   auto saved = std::make_shared<model::Snapshot>();
   session().background(

@@ -36,7 +36,7 @@ std::string oneLine(const std::string& label) {
 
 void RecoveryPart::restoreLastSnapshot() {
   if (!session().gitRepo || session().RepoRoot().empty() ||
-      session().gitLastSnapshot().ID.empty() || !session().services.Recovery()) {
+      session().gitLastSnapshot().ID.empty() || !session().services().Recovery()) {
     return;
   }
   const std::string shown = session().gitRepo->ID;
@@ -48,7 +48,7 @@ void RecoveryPart::restoreLastSnapshot() {
   auto failed = std::make_shared<std::vector<UndoFailure>>();
   session().background(
       "git.restore", TaskKind::Normal,
-      [recovery = session().services.Recovery(), shown, order,
+      [recovery = session().services().Recovery(), shown, order,
        failed](const base::Context& ctx) -> base::Err {
         for (const model::Snapshot& s : order) {
           // A snapshot is restored in the repository it was taken in.

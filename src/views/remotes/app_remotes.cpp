@@ -27,7 +27,7 @@ bool remotesShown(const SessionPart& s, const std::string& repoID) {
 }
 
 std::string remotesRepoID(const SessionPart& s) {
-  if (!s.services.Remotes() || !s.repoReady()) return {};
+  if (!s.services().Remotes() || !s.repoReady()) return {};
   return s.gitRepo->ID;
 }
 
@@ -35,8 +35,8 @@ std::string remotesRepoID(const SessionPart& s) {
 void remotesOpenURL(SessionPart& s, const std::string& url) {
   if (url.empty()) {
     s.ShowToast(L::WorkbenchOpenCommitMissing());
-  } else if (s.host) {
-    s.reportError(s.host->OpenURL(url));
+  } else if (s.host()) {
+    s.reportError(s.host()->OpenURL(url));
   }
   s.refresh();
 }
@@ -71,7 +71,7 @@ std::optional<model::Remote> RemotesPart::selectedRemote() const {
 
 void RemotesPart::reloadRemotes() {
   SessionPart& s = session();
-  auto remotes = s.services.Remotes();
+  auto remotes = s.services().Remotes();
   if (!remotes || !s.repoReady()) return;
   const std::string repoID = s.gitRepo->ID;
   gitRemotesLoad.start(
@@ -153,7 +153,7 @@ void RemotesPart::saveRemote() {
     s.refresh();
     return;
   }
-  auto remotes = s.services.Remotes();
+  auto remotes = s.services().Remotes();
   model::RemoteRequest req{repoID, name, url, false};
   // The service stores the address without them; the user is told so the
   // missing password is no surprise at the next fetch.
@@ -190,7 +190,7 @@ void RemotesPart::deleteRemote(const std::string& name) {
   const std::string repoID = remotesRepoID(s);
   const std::string trimmed(base::TrimSpace(name));
   if (repoID.empty() || trimmed.empty()) return;
-  auto remotes = s.services.Remotes();
+  auto remotes = s.services().Remotes();
   model::RemoteRequest req{repoID, trimmed, {}, true};
   s.background(
       "git.remote.delete", TaskKind::Normal,
@@ -228,8 +228,8 @@ std::string RemotesPart::selectedRemoteWebURL() const {
 
 void RemotesPart::openSelectedRemote() {
   const std::string url = selectedRemoteWebURL();
-  if (url.empty() || !session().host) return;
-  session().reportError(session().host->OpenURL(url));
+  if (url.empty() || !session().host()) return;
+  session().reportError(session().host()->OpenURL(url));
   session().refresh();
 }
 
@@ -263,7 +263,7 @@ void RemotesPart::saveRemoteRename() {
     return;
   }
   remoteRenameBusy = true;
-  auto remotes = s.services.Remotes();
+  auto remotes = s.services().Remotes();
   s.background(
       "git.remote.rename", TaskKind::Normal,
       [remotes, repoID, from, to](const base::Context& ctx) {

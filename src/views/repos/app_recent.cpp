@@ -22,8 +22,8 @@ void ReposPart::RestoreRecent(std::vector<model::RecentRepo> list) {
 }
 
 void ReposPart::reloadRecent(bool autoOpen) {
-  if (!session().services.Repositories()) return;
-  auto repositories = session().services.Repositories();
+  if (!session().services().Repositories()) return;
+  auto repositories = session().services().Repositories();
   auto list = std::make_shared<std::vector<model::RecentRepo>>();
   session().background(
       "git.recent", TaskKind::Quiet,
@@ -46,8 +46,8 @@ void ReposPart::reloadRecent(bool autoOpen) {
 
 void ReposPart::forgetRecent(std::string_view raw) {
   const std::string path(base::TrimSpace(raw));
-  if (path.empty() || !session().services.Repositories()) return;
-  auto repositories = session().services.Repositories();
+  if (path.empty() || !session().services().Repositories()) return;
+  auto repositories = session().services().Repositories();
   session().background(
       "git.recent.forget", TaskKind::Normal,
       [repositories, path](const base::Context& ctx) {
@@ -67,8 +67,8 @@ void ReposPart::forgetRecent(std::string_view raw) {
 }
 
 void ReposPart::ClearRecentRepos() {
-  if (!session().services.Repositories()) return;
-  auto repositories = session().services.Repositories();
+  if (!session().services().Repositories()) return;
+  auto repositories = session().services().Repositories();
   session().background(
       "git.recent.clear", TaskKind::Normal,
       [repositories](const base::Context& ctx) { return repositories->ClearRecent(ctx); },

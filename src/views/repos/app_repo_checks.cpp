@@ -21,12 +21,12 @@ std::string shownID(const SessionPart& s) {
 
 void ReposPart::ensureLFSHealth() {
   const std::string id = shownID(session());
-  if (!session().services.LFS() || id.empty() || lfsRepoID == id) return;
+  if (!session().services().LFS() || id.empty() || lfsRepoID == id) return;
   lfsRepoID = id;
   session().lfsUsed = false;
   session().lfsInstalled = true;
   session().lfsPending = 0;
-  auto lfs = session().services.LFS();
+  auto lfs = session().services().LFS();
   auto health = std::make_shared<model::LFSHealth>();
   session().background(
       "git.lfs-health", TaskKind::Normal,
@@ -47,10 +47,10 @@ void ReposPart::ensureLFSHealth() {
 
 void ReposPart::ensurePendingBatch() {
   const std::string id = shownID(session());
-  if (!session().services.Discards() || id.empty() || pendingRepoID == id) return;
+  if (!session().services().Discards() || id.empty() || pendingRepoID == id) return;
   pendingRepoID = id;
   session().pendingBatch = {};
-  auto discards = session().services.Discards();
+  auto discards = session().services().Discards();
   auto found = std::make_shared<model::PendingJournal>();
   session().background(
       "git.pending-batch", TaskKind::Normal,
@@ -69,8 +69,8 @@ void ReposPart::ensurePendingBatch() {
 
 void ReposPart::pullLFS() {
   const std::string id = shownID(session());
-  if (id.empty() || session().gitOpening || !session().services.LFS()) return;
-  auto lfs = session().services.LFS();
+  if (id.empty() || session().gitOpening || !session().services().LFS()) return;
+  auto lfs = session().services().LFS();
   session().background(
       "git.lfs.pull", TaskKind::Normal,
       [lfs, id](const base::Context& ctx) { return lfs->LFSPull(ctx, id); },
@@ -94,8 +94,8 @@ void ReposPart::acknowledgePendingBatch() {
   const std::string id = shownID(session());
   session().pendingBatch = {};
   session().requests.ask(recovery::Open{});
-  if (!session().services.Discards()) return;
-  auto discards = session().services.Discards();
+  if (!session().services().Discards()) return;
+  auto discards = session().services().Discards();
   session().background(
       "git.pending-batch.clear", TaskKind::Normal,
       [discards, id](const base::Context&) { return discards->ClearBatchJournal(id); },

@@ -18,7 +18,7 @@ bool ReposPart::showCachedRepo(const std::string& path) {
   // The record is taken over whole; the next capture replaces it.
   const bool ready = it->second.Ready;
   s.restoreRepoRecord(std::move(it->second));
-  if (auto repositories = s.services.Repositories())
+  if (auto repositories = s.services().Repositories())
     repositories->Activate(s.gitRepo->ID.empty() ? path : s.gitRepo->ID);
   if (!ready) return true;  // its running open finishes it
 

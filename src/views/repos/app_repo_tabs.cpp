@@ -48,7 +48,7 @@ void ReposPart::removeRepoTab(const std::string& root) {
 }
 
 void ReposPart::persistRepoTabs() {
-  if (!session().services.Settings) return;
+  if (!session().services().Settings) return;
   session().updateSettings([tabs = openRepoTabs](config::Settings& s) {
     s.Git.OpenRepos = tabs;
     return base::Err();

@@ -87,7 +87,7 @@ void ReposPart::openAfresh(const std::string& path, const std::string& previousR
   entry.Ready = false;
   entry.Opening = true;
   entry.Repo = *s.gitRepo;
-  if (auto repositories = s.services.Repositories()) repositories->Activate(path);
+  if (auto repositories = s.services().Repositories()) repositories->Activate(path);
   startGitOpen(path, previousRoot);
 }
 
@@ -139,7 +139,7 @@ void ReposPart::adoptRepoIdentity(const std::string& path) {
 
 void ReposPart::startGitOpen(const std::string& path, const std::string& previousRoot) {
   SessionPart& s = session();
-  auto repositories = s.services.Repositories();
+  auto repositories = s.services().Repositories();
   if (!repositories) return;
   // One load per path: a newer open of the same path, or a cancel, drops the
   // result of the run before it, so an abandoned open can never write into
@@ -252,13 +252,13 @@ void ReposPart::resetRepoSession() {
   s.gitStatusWait = false;
   s.gitRepo.reset();
   s.selectWorkbenchTab(WorkbenchTab::Files);
-  if (auto repositories = s.services.Repositories()) repositories->Activate("");
+  if (auto repositories = s.services().Repositories()) repositories->Activate("");
 }
 
 void ReposPart::openRepoDialog() {
   SessionPart& s = session();
-  if (!s.host) return;
-  auto picked = s.host->PickFolder(locales::WorkbenchOpenRepo());
+  if (!s.host()) return;
+  auto picked = s.host()->PickFolder(locales::WorkbenchOpenRepo());
   if (!picked) {
     s.reportError(picked.error());
     s.refresh();

@@ -22,6 +22,7 @@
 #include "testing/temp_repo.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/fake_services.h"
+#include "views/framework/framework_fixture.h"
 #include "views/repos/repos_part.h"
 #include "views/session/part_fixture.h"
 
@@ -34,7 +35,7 @@ struct ReposWindow {
   static std::unique_ptr<Record> make(Host* host, service::Services services) {
     auto settings = services.Settings;
     auto record = newOnePart(host, registerRepos, settings->Snapshot(), std::move(services));
-    record->services.Settings = std::move(settings);
+    FrameworkFixture::services(*record).Settings = std::move(settings);
     return record;
   }
 };

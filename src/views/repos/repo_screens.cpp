@@ -23,7 +23,7 @@ bool repoTabsStripShown(const ReposPart& part) {
   // A collapsed project rail lists the repositories itself; without the
   // catalogue the rail is only this strip.
   const SessionPart& s = part.session();
-  return part.openRepoTabs.size() > 1 && (!s.services.Projects || !s.projRailCollapsed());
+  return part.openRepoTabs.size() > 1 && (!s.services().Projects || !s.projRailCollapsed());
 }
 
 std::string repoTabsSummary(const ReposPart& part) {

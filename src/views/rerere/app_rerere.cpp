@@ -21,7 +21,7 @@ bool rerereShown(const SessionPart& app, const std::string& repoID) {
 // The conflict-memory role and the open repository's id a task needs; empty
 // when either is missing.
 std::string rerereRepoID(const SessionPart& app) {
-  if (!app.services.ConflictMemory() || !app.gitRepo) return {};
+  if (!app.services().ConflictMemory() || !app.gitRepo) return {};
   return app.gitRepo->ID;
 }
 
@@ -33,7 +33,7 @@ int rerereListHeight(int count, int row) {
 
 void RererePart::openRerere() {
   SessionPart& s = session();
-  if (!s.services.ConflictMemory() || !s.gitRepo || s.gitRepo->Root.empty()) return;
+  if (!s.services().ConflictMemory() || !s.gitRepo || s.gitRepo->Root.empty()) return;
   if (s.gitRepo->Bare) {
     s.reportError(apperr::New(apperr::codes::GitBare, "git.rerere", "rerere needs a working tree"));
     s.refresh();
@@ -55,7 +55,7 @@ void RererePart::loadRerere(std::function<void()> then) {
   const std::string repoID = rerereRepoID(s);
   if (repoID.empty()) return;
   rerereBusy = true;
-  auto memory = s.services.ConflictMemory();
+  auto memory = s.services().ConflictMemory();
   struct loaded {
     model::RerereStatus status;
     std::string diff;
@@ -92,7 +92,7 @@ void RererePart::setRerereEnabled(bool value) {
   const std::string repoID = rerereRepoID(s);
   if (repoID.empty() || rerereBusy) return;
   rerereBusy = true;
-  auto memory = s.services.ConflictMemory();
+  auto memory = s.services().ConflictMemory();
   const bool autoUpdate = rerereStatus.AutoUpdate;
   s.background(
       "git.rerere.enable", TaskKind::Normal,
@@ -118,7 +118,7 @@ void RererePart::setRerereAutoUpdate(bool value) {
   const std::string repoID = rerereRepoID(s);
   if (repoID.empty() || rerereBusy || !rerereStatus.Enabled) return;
   rerereBusy = true;
-  auto memory = s.services.ConflictMemory();
+  auto memory = s.services().ConflictMemory();
   s.background(
       "git.rerere.autoupdate", TaskKind::Normal,
       [memory, repoID, value](const base::Context& ctx) {
@@ -149,7 +149,7 @@ void RererePart::applyRerere() {
   if (repoID.empty() || rerereBusy || !rerereStatus.Enabled || !rerereStatus.HasConflict) return;
   const size_t before = rerereStatus.Remaining.size();
   rerereBusy = true;
-  auto memory = s.services.ConflictMemory();
+  auto memory = s.services().ConflictMemory();
   s.background(
       "git.rerere.apply", TaskKind::Normal,
       [memory, repoID](const base::Context& ctx) { return memory->ApplyRerere(ctx, repoID); },
@@ -185,7 +185,7 @@ void RererePart::forgetRerere(const std::string& path) {
   const std::string repoID = rerereRepoID(s);
   if (repoID.empty() || rerereBusy) return;
   rerereBusy = true;
-  auto memory = s.services.ConflictMemory();
+  auto memory = s.services().ConflictMemory();
   auto forgotten = std::make_shared<bool>(false);
   s.background(
       "git.rerere.forget", TaskKind::Normal,

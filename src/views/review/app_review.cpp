@@ -28,7 +28,7 @@ bool shows(const SessionPart& s, const std::string& repoID) {
 }
 
 std::shared_ptr<service::AIReviewAPI> reviewAPI(const SessionPart& s) {
-  return std::dynamic_pointer_cast<service::AIReviewAPI>(s.services.AI);
+  return std::dynamic_pointer_cast<service::AIReviewAPI>(s.services().AI);
 }
 
 std::string trimmed(std::string_view s) {
@@ -39,7 +39,7 @@ std::string trimmed(std::string_view s) {
 
 void ReviewPart::openReview() {
   SessionPart& s = session();
-  if (!repoShown(s) || !s.services.AI) return;
+  if (!repoShown(s) || !s.services().AI) return;
   reviewOpen = true;
   reviewLoading = true;
   reviewMap = {};

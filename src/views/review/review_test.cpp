@@ -11,6 +11,7 @@
 #include "views/framework/dialogs.h"
 #include "views/framework/fake_host.h"
 #include "views/framework/format.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/plain_ai_fake.h"
 #include "views/review/confirms.h"
 #include "views/review/review_part.h"
@@ -229,7 +230,7 @@ TEST_F(ReviewTest, EmptyMapAndFailedMap) {
 
 TEST_F(ReviewTest, MapOfAnotherRepositoryOrAClosedModalIsDropped) {
   FakeHost deferred(FakeHost::Run::Deferred);
-  app_->host = &deferred;
+  FrameworkFixture::putHost(*app_, &deferred);
   app_->openReview();
   show("/src/two");
   deferred.Drain();
@@ -242,7 +243,7 @@ TEST_F(ReviewTest, MapOfAnotherRepositoryOrAClosedModalIsDropped) {
   deferred.Drain();
   EXPECT_FALSE(app_->reviewLoading);
   EXPECT_TRUE(app_->reviewMap.Changes.empty());
-  app_->host = &host_;
+  FrameworkFixture::putHost(*app_, &host_);
 }
 
 TEST_F(ReviewTest, StreamThenTheOutcomeTextNotTheStream) {
@@ -481,7 +482,7 @@ TEST_F(ReviewTest, NoCheckWithoutAReceiptOrWhileReviewing) {
 
 TEST_F(ReviewTest, CloseCancelsTheFrameOnlyHides) {
   FakeHost deferred(FakeHost::Run::Deferred);
-  app_->host = &deferred;
+  FrameworkFixture::putHost(*app_, &deferred);
   app_->openReview();
   deferred.Drain();
   app_->reviewAsk();
@@ -500,7 +501,7 @@ TEST_F(ReviewTest, CloseCancelsTheFrameOnlyHides) {
   EXPECT_EQ(app_->reviewStatus, L::WorkbenchAICancelling());
   deferred.Drain();
   EXPECT_FALSE(app_->reviewBusy);
-  app_->host = &host_;
+  FrameworkFixture::putHost(*app_, &host_);
 }
 
 }  // namespace

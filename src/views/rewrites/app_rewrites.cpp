@@ -18,7 +18,7 @@ bool rewritesShown(const SessionPart& s, const std::string& repoID) {
 }
 
 bool rewritesRepoOpen(const SessionPart& s) {
-  return s.services.Rewrites() && s.gitRepo && !s.gitRepo->Root.empty();
+  return s.services().Rewrites() && s.gitRepo && !s.gitRepo->Root.empty();
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ void RewritesPart::closeRewrites() {
 void RewritesPart::loadRewrites() {
   SessionPart& s = session();
   if (!rewritesRepoOpen(s)) return;
-  auto journal = s.services.Rewrites();
+  auto journal = s.services().Rewrites();
   const std::string repoID = s.gitRepo->ID;
   auto out = std::make_shared<std::vector<model::Rewrite>>();
   s.background(
@@ -118,7 +118,7 @@ void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
   rewriteDetailID = record.ID;
   rewriteDetail = {};
   rewriteEntrySelected = -1;
-  auto journal = s.services.Rewrites();
+  auto journal = s.services().Rewrites();
   const std::string repoID = s.gitRepo->ID;
   const int64_t id = record.ID;
   rewriteDiffLoad.start(
@@ -145,7 +145,7 @@ void RewritesPart::loadRewriteDiff(const model::Rewrite& record) {
 void RewritesPart::deleteRewrite(int64_t id) {
   SessionPart& s = session();
   if (!rewritesRepoOpen(s) || id == 0) return;
-  auto journal = s.services.Rewrites();
+  auto journal = s.services().Rewrites();
   const std::string repoID = s.gitRepo->ID;
   s.background(
       "git.rewrite.delete", TaskKind::Normal,
@@ -207,8 +207,8 @@ bool RewritesPart::rewriteCanOpenCommit() const {
 
 void RewritesPart::copyRewriteRaw() {
   SessionPart& s = session();
-  if (!rewriteCanCopyRaw() || !s.host) return;
-  s.host->Copy(rewriteDetail.Raw);
+  if (!rewriteCanCopyRaw() || !s.host()) return;
+  s.host()->Copy(rewriteDetail.Raw);
   s.ShowToast(L::WorkbenchCopied());
   s.refresh();
 }

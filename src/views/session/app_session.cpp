@@ -33,7 +33,7 @@ void SessionPart::repoChangeSeen(const model::WatchedRepoChange& seen) {
 }
 
 void SessionPart::beginWrite(const model::RepoChange& kinds) {
-  if (!host) return;  // nothing runs, so nothing ends
+  if (!host()) return;  // nothing runs, so nothing ends
   for (size_t i = 0; i < model::kRepoChangeKinds.size(); ++i) {
     if (kinds.*model::kRepoChangeKinds[i]) ++writesRunning[i];
   }
@@ -155,8 +155,8 @@ bool sameCommitHash(std::string_view a, std::string_view b) {
 // A split reads the commit and rewrites the branch: a work tree and both
 // roles are needed.
 bool splitRepoReady(const SessionPart& s) {
-  return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitRepo->Bare && s.services.History() &&
-         s.services.Rewrites() && s.gitStatus;
+  return s.gitRepo && !s.gitRepo->Root.empty() && !s.gitRepo->Bare && s.services().History() &&
+         s.services().Rewrites() && s.gitStatus;
 }
 
 }  // namespace

@@ -89,19 +89,19 @@ void SessionPart::gitOpFailed(const base::Err& err) {
 
 void SessionPart::refreshGit() {
   if (!gitRepo || gitRepo->Root.empty() || gitOpening) return;
-  if (services.Files) services.Files->InvalidateQuickFiles(gitRepo->ID);
+  if (services().Files) services().Files->InvalidateQuickFiles(gitRepo->ID);
   events.publish(session::StatusReadAsked{});
   uint32_t idle = 0;
   if (!gitStatusInflight.compare_exchange_strong(idle, 1)) {
     gitStatusQueued.store(1);
     return;
   }
-  if (!services.Status()) {
+  if (!services().Status()) {
     gitStatusInflight.store(0);
     return;
   }
   const std::string id = gitRepo->ID;
-  auto status = services.Status();
+  auto status = services().Status();
   ++gitStatusReads;
   // The screens' shares are worked out with the read, off the main thread,
   // with their settings of now.

@@ -28,7 +28,7 @@ void takeOpenedRepo(SessionPart& s, const model::Repo& repo) {
   s.repoEvents.publishClosed();
   s.gitOpening = false;
   s.gitRepo = repo;
-  if (auto repositories = s.services.Repositories()) repositories->Activate(repo.ID);
+  if (auto repositories = s.services().Repositories()) repositories->Activate(repo.ID);
 
   if (auto it = s.repoMemory.find(repo.Root); it != s.repoMemory.end()) {
     const RepoRecord& m = it->second;

@@ -34,7 +34,7 @@ template <class Part>
 struct OnePart : SessionPart, Part {
   OnePart() { Part::linkSession(*this); }
   // Work posted from other threads finds the window gone before its part goes.
-  ~OnePart() { this->alive.reset(); }
+  ~OnePart() { this->expire(); }
   OnePart(const OnePart&) = delete;
   OnePart& operator=(const OnePart&) = delete;
 };
@@ -49,10 +49,8 @@ std::unique_ptr<OnePart<Part>> newOnePart(Host* host, void (*registerPart)(Part&
   auto record = std::make_unique<OnePart<Part>>();
   services.Settings = std::make_shared<FakeSettings>(std::move(settings));
   record->keepSettings(services.Settings->Snapshot());
-  record->services = std::move(services);
+  record->wire(host, std::move(services), Meta{"1.0.0", false, false});
   record->router.Replace("/workbench");
-  record->host = host;
-  record->meta = Meta{"1.0.0", false, false};
   registerFramework(*record);
   registerSession(*record);
   registerPart(*record);
@@ -64,7 +62,7 @@ std::unique_ptr<OnePart<Part>> newOnePart(Host* host, void (*registerPart)(Part&
 // and tells every subscriber. The open runs on the test's thread; false when
 // it failed.
 inline bool showOpenedRepo(SessionPart& s, const std::string& path) {
-  auto repositories = s.services.Repositories();
+  auto repositories = s.services().Repositories();
   if (!repositories) return false;
   auto opened = openRepository(*repositories, base::Context::Background(), path);
   if (!opened) return false;

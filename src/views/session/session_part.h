@@ -434,7 +434,7 @@ inline bool canSplitCommit(const SessionPart& s, std::string_view hash) {
 // A conflict view's "Suggest with AI" may start: the view is not busy and
 // has blocks, no proposal request or apply runs, and an AI service is there.
 inline bool conflictAISuggestAllowed(const SessionPart& s, bool viewBusy, size_t blocks) {
-  return !viewBusy && !s.conflictAIBusy && !s.conflictAIApplying && blocks > 0 && s.services.AI;
+  return !viewBusy && !s.conflictAIBusy && !s.conflictAIApplying && blocks > 0 && s.services().AI;
 }
 
 }  // namespace larkspire::views

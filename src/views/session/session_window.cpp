@@ -23,7 +23,7 @@ WindowHost* windowHostOf(Host* host) {
 }  // namespace
 
 SessionPart::SessionPart() {
-  showsRepo = [this](const std::string& repoID) { return gitRepo && gitRepo->ID == repoID; };
+  answerShowsRepo([this](const std::string& repoID) { return gitRepo && gitRepo->ID == repoID; });
 }
 
 void SessionPart::showWorkbenchTab(WorkbenchTab tab) {
@@ -43,7 +43,7 @@ std::string SessionPart::RepoRoot() const {
 }
 
 void SessionPart::OpenRepoInNewWindow(std::string_view path) {
-  auto* wh = windowHostOf(host);
+  auto* wh = windowHostOf(host());
   if (!wh) return;
   // Only a blank path stands for the open repository; any other is a literal
   // folder name, blanks at its ends included.
@@ -53,8 +53,8 @@ void SessionPart::OpenRepoInNewWindow(std::string_view path) {
 }
 
 void SessionPart::NewWindowWithRepository() {
-  if (!windowHostOf(host)) return;
-  auto picked = host->PickFolder(locales::WorkbenchOpenRepo());
+  if (!windowHostOf(host())) return;
+  auto picked = host()->PickFolder(locales::WorkbenchOpenRepo());
   if (!picked) {
     reportError(picked.error());
     refresh();
@@ -120,7 +120,7 @@ void SessionPart::addSessionBannerRows() {
   // A copy confirms itself with its own toast rather than the generic one.
   auto copy = [this](std::string text, CatalogText toast) {
     return [this, text = std::move(text), toast] {
-      if (host) host->Copy(text);
+      if (host()) host()->Copy(text);
       ShowToast(toast());
       refresh();
     };
@@ -138,7 +138,7 @@ void SessionPart::addSessionBannerRows() {
                 [this] { return errorBanner().BranchDirtyBlock; }, showTab(WorkbenchTab::Stashes)});
   rows.add(100, {kOpenHelpAction, &l::WorkbenchOpenHelp, [&code] { return code == "git_not_repo"; },
                  [this] {
-                   if (host) (void)host->OpenURL(kHelpURL);
+                   if (host()) (void)host()->OpenURL(kHelpURL);
                  }});
   rows.add(130, {kCopySSHAction, &l::WorkbenchAuthCopySSH, [&code] { return code == "git_auth"; },
                  copy("ssh-add -l", &l::WorkbenchAuthSSHCopied)});
@@ -168,13 +168,13 @@ void SessionPart::addSessionBannerRows() {
   rows.add(350, {kAbortCopyAction, &l::WorkbenchAbortCopyCommand,
                  [this] { return !errorBanner().AbortCopyCmd.empty(); },
                  [this] {
-                   if (host) host->Copy(errorBanner().AbortCopyCmd);
+                   if (host()) host()->Copy(errorBanner().AbortCopyCmd);
                    ShowToast(locales::WorkbenchIdentityCopied());
                    refresh();
                  }});
   rows.add(380, {kTerminalAction, &l::WorkbenchTerminal, repo, [this] {
-                   if (!host) return;
-                   if (auto err = host->OpenTerminal(RepoRoot())) {
+                   if (!host()) return;
+                   if (auto err = host()->OpenTerminal(RepoRoot())) {
                      reportError(err);
                      refresh();
                    }

@@ -68,7 +68,7 @@ std::string agentCommandLabel(std::string_view command, const std::vector<std::s
 
 void SettingsPart::detectAgents() {
   if (aiDetecting) return;
-  auto ai = session().services.AI;
+  auto ai = session().services().AI;
   if (!ai) return;
   aiDetecting = true;
   auto found = std::make_shared<std::vector<model::AgentCandidate>>();
@@ -128,7 +128,7 @@ void SettingsPart::clickAgentCard(const model::AgentCandidate& candidate) {
 }
 
 void SettingsPart::probeAgent() {
-  auto ai = session().services.AI;
+  auto ai = session().services().AI;
   if (!ai) return;
   const std::string command = agentTrim(aiCommand);
   const std::vector<std::string> args = base::Fields(aiArgs);
@@ -215,20 +215,20 @@ std::string SettingsPart::authCommand(const model::AgentAuthMethod& method) cons
 }
 
 void SettingsPart::copyAuthCommand(const model::AgentAuthMethod& method) {
-  if (session().host) session().host->Copy(authCommand(method));
+  if (session().host()) session().host()->Copy(authCommand(method));
   session().ShowToast(locales::WorkbenchCopied());
   session().refresh();
 }
 
 void SettingsPart::openAuthLink(const model::AgentAuthMethod& method) {
-  if (method.Link.empty() || !session().host) return;
-  if (base::Err err = session().host->OpenURL(method.Link)) session().reportError(err);
+  if (method.Link.empty() || !session().host()) return;
+  if (base::Err err = session().host()->OpenURL(method.Link)) session().reportError(err);
   session().refresh();
 }
 
 void SettingsPart::authenticateAgent(const model::AgentAuthMethod& method) {
   if (aiAuthBusy) return;
-  auto ai = session().services.AI;
+  auto ai = session().services().AI;
   if (!ai) return;
   const std::string command = agentTrim(aiCommand);
   const std::vector<std::string> args = base::Fields(aiArgs);

@@ -262,7 +262,7 @@ void SettingsPart::ensureAISecretStatus() {
     aiSecretSet.clear();
     return;
   }
-  auto ai = session().services.AI;
+  auto ai = session().services().AI;
   if (!ai) return;
   aiSecretBusy = true;
   auto status = std::make_shared<std::map<std::string, bool>>();
@@ -283,7 +283,7 @@ void SettingsPart::ensureAISecretStatus() {
 void SettingsPart::saveAISecret() {
   const std::string key = aiTrim(aiSecretKey);
   if (aiProfileID.empty() || key.empty() || aiSecretValue.empty()) return;
-  auto ai = session().services.AI;
+  auto ai = session().services().AI;
   if (!ai) return;
   // The variable must be part of the saved profile before the service
   // accepts a value for it.
@@ -312,7 +312,7 @@ void SettingsPart::saveAISecret() {
 void SettingsPart::deleteAISecret() {
   const std::string key = aiTrim(aiSecretKey);
   if (aiProfileID.empty() || key.empty()) return;
-  auto ai = session().services.AI;
+  auto ai = session().services().AI;
   if (!ai) return;
   aiSecretBusy = true;
   session().refresh();

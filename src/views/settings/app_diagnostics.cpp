@@ -11,8 +11,8 @@
 namespace larkspire::views {
 
 void SettingsPart::reloadDiagnostics() {
-  if (!session().services.Diagnostics) return;
-  auto diagnostics = session().services.Diagnostics;
+  if (!session().services().Diagnostics) return;
+  auto diagnostics = session().services().Diagnostics;
   // A slower, older load (before a backup, say) must not overwrite a newer
   // one: only the newest load's result is kept.
   diagnosticsLoad.start(
@@ -37,8 +37,8 @@ void SettingsPart::reloadDiagnostics() {
 }
 
 void SettingsPart::backupNow() {
-  if (!session().services.Diagnostics) return;
-  auto diagnostics = session().services.Diagnostics;
+  if (!session().services().Diagnostics) return;
+  auto diagnostics = session().services().Diagnostics;
   session().background(
       "data.backup", TaskKind::Normal,
       [diagnostics](const base::Context& ctx) -> base::Err {
@@ -57,8 +57,8 @@ void SettingsPart::backupNow() {
 }
 
 void SettingsPart::exportDiagnostics() {
-  if (!session().services.Diagnostics) return;
-  auto diagnostics = session().services.Diagnostics;
+  if (!session().services().Diagnostics) return;
+  auto diagnostics = session().services().Diagnostics;
   auto path = std::make_shared<std::string>();
   session().background(
       "diagnostics.export", TaskKind::Normal,
@@ -75,18 +75,18 @@ void SettingsPart::exportDiagnostics() {
           return;
         }
         session().ShowToast(locales::LogsExportDone());
-        if (!session().host) return;
-        session().host->Copy(*path);
-        session().host->Reveal(*path);
+        if (!session().host()) return;
+        session().host()->Copy(*path);
+        session().host()->Reveal(*path);
       });
 }
 
 void SettingsPart::checkGUIPath() {
-  if (pathBusy || !session().services.Diagnostics) return;
+  if (pathBusy || !session().services().Diagnostics) return;
   pathBusy = true;
   pathErr.clear();
   session().refresh();
-  auto diagnostics = session().services.Diagnostics;
+  auto diagnostics = session().services().Diagnostics;
   auto checked = std::make_shared<model::CheckedPath>();
   session().background(
       "diagnostics.path", TaskKind::Normal,
@@ -108,15 +108,15 @@ void SettingsPart::checkGUIPath() {
 }
 
 void SettingsPart::copyMissingPath() {
-  if (pathCheck.Missing.empty() || !session().host) return;
-  session().host->Copy(base::Join(pathCheck.Missing, "\n"));
+  if (pathCheck.Missing.empty() || !session().host()) return;
+  session().host()->Copy(base::Join(pathCheck.Missing, "\n"));
   session().ShowToast(locales::WorkbenchCopied());
   session().refresh();
 }
 
 void SettingsPart::clearNotes() {
-  if (!session().services.Diagnostics) return;
-  auto diagnostics = session().services.Diagnostics;
+  if (!session().services().Diagnostics) return;
+  auto diagnostics = session().services().Diagnostics;
   session().background(
       "data.clear-notes", TaskKind::Normal,
       [diagnostics](const base::Context& ctx) -> base::Err {

@@ -29,7 +29,7 @@ std::string shownID(const SessionPart& s) {
 // runs, since the service knows it only once the open is done (which loads
 // the forms itself).
 bool configReady(const SessionPart& s) {
-  return s.services.Config() && s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
+  return s.services().Config() && s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
 }
 
 // A number field's value as a whole number within the field's range; a value
@@ -134,12 +134,12 @@ std::string SettingsPart::gitRemoteSummary() const {
 // ---- executable test --------------------------------------------------------
 
 void SettingsPart::testGitBinary() {
-  if (gitBinaryTesting || !session().services.Repositories()) return;
+  if (gitBinaryTesting || !session().services().Repositories()) return;
   const std::string candidate(base::TrimSpace(gitBinary));
   gitBinaryTesting = true;
   gitBinaryProbe.clear();
   gitBinaryProbeOK = false;
-  auto repositories = session().services.Repositories();
+  auto repositories = session().services().Repositories();
   auto found = std::make_shared<model::GitBinary>();
   session().background(
       "git.detect", TaskKind::Normal,
@@ -181,7 +181,7 @@ void SettingsPart::loadGitIdentity() {
   if (!configReady(session())) return;
   const std::string id = shownID(session());
   gitIdentityBusy = true;
-  auto config = session().services.Config();
+  auto config = session().services().Config();
   gitIdentityLoad.start(
       session(), "git.identity", TaskKind::Normal, id,
       [config, id](const base::Context& ctx) { return config->Identity(ctx, id); },
@@ -214,7 +214,7 @@ void SettingsPart::saveGitIdentity() {
   const bool global = gitIdentityGlobal;
   gitIdentitySaveBusy = true;
   session().refresh();
-  auto config = session().services.Config();
+  auto config = session().services().Config();
   session().background(
       "git.identity.save", TaskKind::Normal,
       [config, id, name, email, global](const base::Context& ctx) -> base::Err {
@@ -239,7 +239,7 @@ void SettingsPart::loadGitSigning() {
   if (!configReady(session())) return;
   const std::string id = shownID(session());
   gitSigningBusy = true;
-  auto config = session().services.Config();
+  auto config = session().services().Config();
   gitSigningLoad.start(
       session(), "git.signing", TaskKind::Normal, id,
       [config, id](const base::Context& ctx) { return config->SigningConfig(ctx, id); },
@@ -280,7 +280,7 @@ void SettingsPart::saveGitSigning() {
   gitSigningSaveBusy = true;
   gitSigningError.clear();
   session().refresh();
-  auto config = session().services.Config();
+  auto config = session().services().Config();
   session().background(
       "git.signing.save", TaskKind::Normal,
       [config, id, signing, global](const base::Context& ctx) -> base::Err {

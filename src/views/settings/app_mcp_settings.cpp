@@ -44,11 +44,11 @@ WorkFunc tokenWork(std::shared_ptr<service::MCPAPI> mcp, std::shared_ptr<std::st
 }  // namespace
 
 void SettingsPart::refreshMCPStatus() {
-  if (session().services.MCP) mcpStatus = session().services.MCP->Status();
+  if (session().services().MCP) mcpStatus = session().services().MCP->Status();
 }
 
 void SettingsPart::setMCPEnabled(bool on) {
-  auto mcp = session().services.MCP;
+  auto mcp = session().services().MCP;
   if (!mcp) return;
   if (!on) {
     mcpBusy = true;
@@ -97,7 +97,7 @@ void SettingsPart::setMCPEnabled(bool on) {
 }
 
 void SettingsPart::applyMCPPort() {
-  auto mcp = session().services.MCP;
+  auto mcp = session().services().MCP;
   if (!mcp) return;
   const auto port = checkedPort(session(), mcpPortDraft);
   if (!port) return;
@@ -142,7 +142,7 @@ void SettingsPart::setMCPTokenRevealed(bool on) {
 }
 
 void SettingsPart::loadMCPToken() {
-  auto mcp = session().services.MCP;
+  auto mcp = session().services().MCP;
   if (!mcp) return;
   auto token = std::make_shared<std::string>();
   session().background("mcp.token", TaskKind::Normal, tokenWork(mcp, token, false),
@@ -157,10 +157,10 @@ void SettingsPart::loadMCPToken() {
 }
 
 void SettingsPart::copyMCPToken() {
-  auto mcp = session().services.MCP;
+  auto mcp = session().services().MCP;
   if (!mcp) return;
   if (!mcpToken.empty()) {
-    if (session().host) session().host->Copy(mcpToken);
+    if (session().host()) session().host()->Copy(mcpToken);
     session().ShowToast(locales::SettingsMCPCopied());
     session().refresh();
     return;
@@ -172,7 +172,7 @@ void SettingsPart::copyMCPToken() {
                            session().reportError(err);
                          } else {
                            mcpToken = std::move(*token);
-                           if (session().host) session().host->Copy(mcpToken);
+                           if (session().host()) session().host()->Copy(mcpToken);
                            session().ShowToast(locales::SettingsMCPCopied());
                          }
                          session().refresh();
@@ -180,7 +180,7 @@ void SettingsPart::copyMCPToken() {
 }
 
 void SettingsPart::rotateMCPToken() {
-  auto mcp = session().services.MCP;
+  auto mcp = session().services().MCP;
   if (!mcp) return;
   mcpBusy = true;
   mcpRotateBusy = true;
@@ -204,9 +204,9 @@ void SettingsPart::rotateMCPToken() {
 }
 
 void SettingsPart::copyMCPEndpoint() {
-  if (!session().services.MCP) return;
+  if (!session().services().MCP) return;
   refreshMCPStatus();
-  if (session().host) session().host->Copy(mcpStatus.Endpoint);
+  if (session().host()) session().host()->Copy(mcpStatus.Endpoint);
   session().ShowToast(locales::SettingsMCPCopied());
   session().refresh();
 }

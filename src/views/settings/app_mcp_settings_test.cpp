@@ -64,7 +64,7 @@ class MCPSection : public ::testing::Test {
     host->Drain();  // the loads every window starts with
     host->tasks.clear();
   }
-  config::Settings saved() { return app->services.Settings->Snapshot(); }
+  config::Settings saved() { return app->services().Settings->Snapshot(); }
 
   std::shared_ptr<SectionMCP> mcp = std::make_shared<SectionMCP>();
   std::unique_ptr<FakeHost> host;

@@ -11,8 +11,8 @@ namespace larkspire::views {
 
 void SettingsPart::reloadNotes(std::string query) {
   notesQuery = std::move(query);
-  if (!session().services.Notes) return;
-  auto notesService = session().services.Notes;
+  if (!session().services().Notes) return;
+  auto notesService = session().services().Notes;
   notesLoad.start(
       session(), "notes.list", TaskKind::Quiet, "",
       [notesService, q = notesQuery](const base::Context& ctx) {
@@ -55,15 +55,15 @@ void SettingsPart::syncSelection() {
 }
 
 void SettingsPart::exportNotes() {
-  if (!session().host || !session().services.Notes) return;
-  auto target = session().host->SaveFile(locales::NotesExportTitle(), "notes.json", {"json"});
+  if (!session().host() || !session().services().Notes) return;
+  auto target = session().host()->SaveFile(locales::NotesExportTitle(), "notes.json", {"json"});
   if (!target) {
     session().reportError(target.error());
     session().refresh();
     return;
   }
   if (target->empty()) return;
-  auto notesService = session().services.Notes;
+  auto notesService = session().services().Notes;
   session().background(
       "notes.export", TaskKind::Normal,
       [notesService, path = *target](const base::Context& ctx) {

@@ -30,7 +30,7 @@ void SettingsPart::leaveSettings() {
   settingsOpen = false;
   mcpToken.clear();
   mcpTokenReveal = false;
-  if (session().host) session().host->CloseSettings();
+  if (session().host()) session().host()->CloseSettings();
   session().refresh();
 }
 
@@ -43,9 +43,9 @@ SettingsChoices SettingsPart::languageOptions() const {
   SettingsChoices out;
   out.labels.push_back(locales::SettingsLanguageSystem());
   out.values.emplace_back();
-  if (!session().host) return out;
-  for (std::string& tag : session().host->Languages()) {
-    out.labels.push_back(session().host->Autonym(tag));
+  if (!session().host()) return out;
+  for (std::string& tag : session().host()->Languages()) {
+    out.labels.push_back(session().host()->Autonym(tag));
     out.values.push_back(std::move(tag));
   }
   return out;
@@ -57,10 +57,10 @@ std::string SettingsPart::languageLabel(std::string_view value) const {
 }
 
 void SettingsPart::setOpenAtLogin(bool on) {
-  if (!session().host) return;
+  if (!session().host()) return;
   // The login item first: a setting that says "on" while nothing starts the
   // program at login would be a lie.
-  if (base::Err err = session().host->SetLaunchAtLogin(on)) {
+  if (base::Err err = session().host()->SetLaunchAtLogin(on)) {
     session().reportError(err);
     session().refresh();
     return;
@@ -72,8 +72,8 @@ void SettingsPart::setGlobalShortcutEnabled(bool on) {
   session().updateSettings(
       setting([on](config::Settings& s) { s.General.GlobalShortcutEnabled = on; }),
       [this, on](const config::Settings& saved) {
-        if (!session().host) return;
-        if (session().host->ApplyShortcut(saved.General.GlobalShortcut, on)) {
+        if (!session().host()) return;
+        if (session().host()->ApplyShortcut(saved.General.GlobalShortcut, on)) {
           session().ShowToast(Toast{locales::ToastShortcutFailed(), {}, {}, "error"});
         }
       });
@@ -81,28 +81,28 @@ void SettingsPart::setGlobalShortcutEnabled(bool on) {
 
 void SettingsPart::submitShortcut() {
   std::string draft = shortcutDraft;
-  session().updateSettings(
-      setting([draft](config::Settings& s) {
-        s.General.GlobalShortcut = draft;
-        s.General.GlobalShortcutEnabled = true;
-      }),
-      [this](const config::Settings& saved) {
-        if (!session().host) return;
-        // An empty combination was saved switched off; registering nothing
-        // only drops the previous shortcut, which cannot fail.
-        const bool failed = bool(session().host->ApplyShortcut(saved.General.GlobalShortcut, true));
-        session().ShowToast(
-            Toast{failed ? locales::ToastShortcutFailed() : locales::ToastShortcutOK(),
-                  {},
-                  {},
-                  failed ? "error" : ""});
-      });
+  session().updateSettings(setting([draft](config::Settings& s) {
+                             s.General.GlobalShortcut = draft;
+                             s.General.GlobalShortcutEnabled = true;
+                           }),
+                           [this](const config::Settings& saved) {
+                             if (!session().host()) return;
+                             // An empty combination was saved switched off; registering nothing
+                             // only drops the previous shortcut, which cannot fail.
+                             const bool failed = bool(session().host()->ApplyShortcut(
+                                 saved.General.GlobalShortcut, true));
+                             session().ShowToast(Toast{failed ? locales::ToastShortcutFailed()
+                                                              : locales::ToastShortcutOK(),
+                                                       {},
+                                                       {},
+                                                       failed ? "error" : ""});
+                           });
 }
 
 void SettingsPart::setTheme(std::string value) {
   session().updateSettings(setting([value](config::Settings& s) { s.Theme = value; }),
                            [this](const config::Settings& saved) {
-                             if (session().host) session().host->ApplyTheme(saved.Theme);
+                             if (session().host()) session().host()->ApplyTheme(saved.Theme);
                            });
 }
 
@@ -119,12 +119,12 @@ void SettingsPart::setMotion(std::string value) {
 }
 
 void SettingsPart::setAutoCheckUpdates(bool on) {
-  if (session().services.Updates) session().services.Updates->SetAutomaticChecks(on);
+  if (session().services().Updates) session().services().Updates->SetAutomaticChecks(on);
   session().updateSettings(setting([on](config::Settings& s) { s.Updates.AutoCheck = on; }));
 }
 
 void SettingsPart::setAutoDownloadUpdates(bool on) {
-  if (session().services.Updates) session().services.Updates->SetAutomaticDownloads(on);
+  if (session().services().Updates) session().services().Updates->SetAutomaticDownloads(on);
   session().updateSettings(setting([on](config::Settings& s) { s.Updates.AutoDownload = on; }));
 }
 
@@ -133,8 +133,8 @@ namespace {
 // Applies the saved logging settings to the running program.
 std::function<void(const config::Settings&)> applyLogging(SessionPart& s) {
   return [&s](const config::Settings& saved) {
-    if (!s.host) return;
-    if (base::Err err = s.host->ApplyLogging(saved.Logging)) s.reportError(err);
+    if (!s.host()) return;
+    if (base::Err err = s.host()->ApplyLogging(saved.Logging)) s.reportError(err);
   };
 }
 
@@ -157,16 +157,16 @@ void SettingsPart::setLogMaxFiles(int64_t files) {
 }
 
 void SettingsPart::openLogFolder() {
-  if (!session().services.Diagnostics) return;
-  if (base::Err err = session().services.Diagnostics->OpenLogFolder()) {
+  if (!session().services().Diagnostics) return;
+  if (base::Err err = session().services().Diagnostics->OpenLogFolder()) {
     session().reportError(err);
     session().refresh();
   }
 }
 
 void SettingsPart::openDataFolder() {
-  if (!session().services.Diagnostics) return;
-  if (base::Err err = session().services.Diagnostics->OpenDataFolder()) {
+  if (!session().services().Diagnostics) return;
+  if (base::Err err = session().services().Diagnostics->OpenDataFolder()) {
     session().reportError(err);
     session().refresh();
   }
@@ -181,8 +181,8 @@ void SettingsPart::askResetSettings() {
 }
 
 void SettingsPart::resetSettings() {
-  if (!session().services.Settings) return;
-  config::Updated reset = session().services.Settings->Reset();
+  if (!session().services().Settings) return;
+  config::Updated reset = session().services().Settings->Reset();
   if (reset.Err) {
     session().reportError(reset.Err);
     session().refresh();
@@ -196,23 +196,24 @@ void SettingsPart::resetSettings() {
   // The running program follows the defaults; a refusal here changes nothing
   // the user could act on. The login item and the updater are reset too, so
   // that what the switches show is what the program does.
-  if (session().host) {
-    session().host->ApplyTheme(d.Theme);
-    (void)session().host->SetLocale(d.Language);
-    (void)session().host->ApplyLogging(d.Logging);
-    (void)session().host->ApplyShortcut(d.General.GlobalShortcut, d.General.GlobalShortcutEnabled);
-    if (session().host->LaunchAtLogin() != d.General.OpenAtLogin) {
-      (void)session().host->SetLaunchAtLogin(d.General.OpenAtLogin);
+  if (session().host()) {
+    session().host()->ApplyTheme(d.Theme);
+    (void)session().host()->SetLocale(d.Language);
+    (void)session().host()->ApplyLogging(d.Logging);
+    (void)session().host()->ApplyShortcut(d.General.GlobalShortcut,
+                                          d.General.GlobalShortcutEnabled);
+    if (session().host()->LaunchAtLogin() != d.General.OpenAtLogin) {
+      (void)session().host()->SetLaunchAtLogin(d.General.OpenAtLogin);
     }
   }
-  if (session().services.Updates) {
-    session().services.Updates->SetAutomaticChecks(d.Updates.AutoCheck);
-    session().services.Updates->SetAutomaticDownloads(d.Updates.AutoDownload);
+  if (session().services().Updates) {
+    session().services().Updates->SetAutomaticChecks(d.Updates.AutoCheck);
+    session().services().Updates->SetAutomaticDownloads(d.Updates.AutoDownload);
   }
   session().requests.ask(workbench::SettingsReset{});  // the queue column's width
   mcpPortDraft = static_cast<double>(d.MCP.Port);
-  if (session().services.MCP && !d.MCP.Enabled) {
-    auto mcp = session().services.MCP;
+  if (session().services().MCP && !d.MCP.Enabled) {
+    auto mcp = session().services().MCP;
     session().background(
         "mcp.stop", TaskKind::Normal, [mcp](const base::Context& ctx) { return mcp->Stop(ctx); },
         [this, mcp](const base::Err&) { mcpStatus = mcp->Status(); });

@@ -17,6 +17,7 @@
 #include "base/file.h"
 #include "config/store.h"
 #include "testing/temp_repo.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 #include "views/settings/requests.h"
 #include "views/settings/settings_part.h"
@@ -32,11 +33,11 @@ inline std::unique_ptr<OnePart<SettingsPart>> newSettingsPart(
   auto given = services.Settings;
   auto part = newOnePart(host, registerSettings, std::move(s), std::move(services));
   if (given) {
-    part->services.Settings = std::move(given);
-    part->keepSettings(part->services.Settings->Snapshot());
+    FrameworkFixture::services(*part).Settings = std::move(given);
+    part->keepSettings(part->services().Settings->Snapshot());
   }
   part->mcpPortDraft = static_cast<double>(part->settings().MCP.Port);
-  if (part->services.MCP) part->mcpStatus = part->services.MCP->Status();
+  if (part->services().MCP) part->mcpStatus = part->services().MCP->Status();
   part->requests.ask(settings::ApplyAI{});
   return part;
 }

@@ -83,7 +83,7 @@ void registerSettings(SettingsPart& part) {
     part.settingsOpen = true;
     part.loadGitIdentity();
     part.loadGitSigning();
-    if (s.host) s.host->ShowSettings();
+    if (s.host()) s.host()->ShowSettings();
     s.refresh();
   });
   s.events.on<framework::SettingsClosed>([&part](const framework::SettingsClosed&) {

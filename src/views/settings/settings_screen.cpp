@@ -190,7 +190,7 @@ std::vector<SettingsValue> latestBackups(const SettingsPart& part, ZoneFunc zone
 
 std::vector<SettingsValue> aboutRows(const FrameworkPart& window) {
   std::vector<SettingsValue> out;
-  for (AboutFact& fact : aboutFacts(window.meta.Version, window.info(), AboutView::Settings)) {
+  for (AboutFact& fact : aboutFacts(window.meta().Version, window.info(), AboutView::Settings)) {
     out.push_back({std::move(fact.Label), std::move(fact.Value)});
   }
   return out;

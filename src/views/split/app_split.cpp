@@ -56,7 +56,7 @@ void SplitPart::requestSplitCommit(std::string_view hashArg, std::string_view su
   auto detail = std::make_shared<model::CommitDetail>();
   session().background(
       "git.commit.split.load", TaskKind::Normal,
-      [history = session().services.History(), id, hash,
+      [history = session().services().History(), id, hash,
        detail](const base::Context& ctx) -> base::Err {
         auto got = history->CommitDetail(ctx, id, hash);
         if (!got) return got.error();
@@ -140,7 +140,7 @@ void SplitPart::setSplitMessage(int commit, std::string text) {
 
 bool SplitPart::splitCanRun() const {
   if (!splitOpen || splitLoading || splitBusy || !splitBlocked.empty() ||
-      !session().services.Rewrites()) {
+      !session().services().Rewrites()) {
     return false;
   }
   const size_t commits = splitMessageDraft.size();
@@ -229,7 +229,7 @@ void SplitPart::runSplitCommit() {
   auto result = std::make_shared<model::SplitResult>();
   session().background(
       "git.commit.split", TaskKind::Normal,
-      [rewrites = session().services.Rewrites(), id, plan = std::move(plan),
+      [rewrites = session().services().Rewrites(), id, plan = std::move(plan),
        result](const base::Context& ctx) -> base::Err {
         *result = rewrites->SplitHeadCommit(ctx, id, plan);
         return result->Err;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "locales/catalog_gen.h"
+#include "views/framework/framework_fixture.h"
 #include "views/session/part_fixture.h"
 #include "views/split/split_part.h"
 
@@ -294,19 +295,19 @@ TEST_F(SplitAppTest, EligibilityOfTheHeadAndOfARebaseStop) {
       {"a reword queued", [](Record& a) { a.rebaseRewordPending["abc123"] = "new"; }},
       {"bare", [](Record& a) { a.gitRepo->Bare = true; }},
       {"no repository", [](Record& a) { a.gitRepo.reset(); }},
-      {"no Git service", [](Record& a) { a.services.Git = nullptr; }},
+      {"no Git service", [](Record& a) { FrameworkFixture::services(a).Git = nullptr; }},
   };
   for (const Case& c : refused) {
     const auto repo = app_->gitRepo;
     const auto status = app_->gitStatus;
-    const auto git = app_->services.Git;
+    const auto git = app_->services().Git;
     c.change(*app_);
     EXPECT_FALSE(canSplitRebaseHead(*app_, "abc123")) << c.name;
     app_->requestSplitCommit("abc123");
     EXPECT_FALSE(app_->splitOpen) << c.name;
     app_->gitRepo = repo;
     app_->gitStatus = status;
-    app_->services.Git = git;
+    FrameworkFixture::services(*app_).Git = git;
     app_->rebaseRewordPending.clear();
   }
 }

@@ -63,7 +63,7 @@ void StashesPart::closeStashHunks() {
 
 void StashesPart::loadStashFiles() {
   const std::optional<model::Stash> s = selectedStashEntry();
-  auto stashes = session().services.Stashes();
+  auto stashes = session().services().Stashes();
   if (!session().gitRepo || !s || !stashes) {
     gitStashFilesLoad.cancel();
     gitStashLoading = false;
@@ -153,7 +153,8 @@ void StashesPart::requestStashBranch() {
 }
 
 void StashesPart::createStashBranch(const std::string& ref, const std::string& rawName) {
-  if (ref.empty() || stashBranchBusy || !session().gitRepo || !session().services.Stashes()) return;
+  if (ref.empty() || stashBranchBusy || !session().gitRepo || !session().services().Stashes())
+    return;
   const std::string name(base::TrimSpace(rawName));
   if (name.empty()) {
     session().reportError(
@@ -165,7 +166,7 @@ void StashesPart::createStashBranch(const std::string& ref, const std::string& r
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.stash.branch", TaskKind::Normal,
-      [stashes = session().services.Stashes(), id, ref, name](const base::Context& ctx) {
+      [stashes = session().services().Stashes(), id, ref, name](const base::Context& ctx) {
         return stashes->StashBranch(ctx, id, ref, name);
       },
       [this, id, name](const base::Err& err) {
@@ -192,7 +193,7 @@ void StashesPart::createStashBranch(const std::string& ref, const std::string& r
 // ------------------------------------------------------------
 
 void StashesPart::openStashHunks(const std::string& rawRef, const std::string& rawPath) {
-  if (!session().gitRepo || !session().services.Stashes()) return;
+  if (!session().gitRepo || !session().services().Stashes()) return;
   const std::string ref(base::TrimSpace(rawRef));
   const std::string& path = rawPath;  // a literal file name, never trimmed
   if (ref.empty() || path.empty()) return;
@@ -207,7 +208,7 @@ void StashesPart::openStashHunks(const std::string& rawRef, const std::string& r
 }
 
 void StashesPart::loadStashHunkDiff() {
-  if (!session().gitRepo || !session().services.Stashes() || stashHunksRef.empty() ||
+  if (!session().gitRepo || !session().services().Stashes() || stashHunksRef.empty() ||
       stashHunksPath.empty()) {
     return;
   }
@@ -216,7 +217,7 @@ void StashesPart::loadStashHunkDiff() {
   auto diff = std::make_shared<model::Diff>();
   session().background(
       "git.stash.hunks", TaskKind::Normal,
-      [stashes = session().services.Stashes(), id, ref = stashHunksRef, path = stashHunksPath,
+      [stashes = session().services().Stashes(), id, ref = stashHunksRef, path = stashHunksPath,
        diff](const base::Context& ctx) -> base::Err {
         auto got = stashes->StashDiff(ctx, id, ref, path);
         if (!got) return got.error();
@@ -260,7 +261,7 @@ void StashesPart::requestRestoreStashHunks() {
 }
 
 void StashesPart::runRestoreStashHunks(const stashes::ConfirmRestoreStashHunks& c) {
-  if (!session().gitRepo || !session().services.Stashes() || c.stash.empty() || c.path.empty() ||
+  if (!session().gitRepo || !session().services().Stashes() || c.stash.empty() || c.path.empty() ||
       c.ops.empty()) {
     return;
   }
@@ -276,7 +277,7 @@ void StashesPart::runRestoreStashHunks(const stashes::ConfirmRestoreStashHunks& 
   auto out = std::make_shared<model::RestoreStashSelectionResult>();
   session().background(
       "git.stash.restore-hunks", TaskKind::Normal,
-      [stashes = session().services.Stashes(), id, ref, req,
+      [stashes = session().services().Stashes(), id, ref, req,
        out](const base::Context& ctx) -> base::Err {
         *out = stashes->RestoreStashSelection(ctx, id, ref, req);
         return out->Err;

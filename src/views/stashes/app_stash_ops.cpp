@@ -59,7 +59,7 @@ model::Snapshot newestStashSnapshot(service::RecoveryAPI& recovery, const std::s
 }  // namespace
 
 void StashesPart::createStash() {
-  if (!session().gitRepo || !session().services.Stashes()) return;
+  if (!session().gitRepo || !session().services().Stashes()) return;
   if (stashableCount() == 0) {
     // the banner with the text alone, no error code
     session().clearError();
@@ -73,7 +73,7 @@ void StashesPart::createStash() {
   req.StagedOnly = gitStashStagedOnly;
   session().background(
       "git.stash.create", TaskKind::Normal,
-      [stashes = session().services.Stashes(), req](const base::Context& ctx) {
+      [stashes = session().services().Stashes(), req](const base::Context& ctx) {
         return stashes->Stash(ctx, req);
       },
       [this](const base::Err& err) {
@@ -94,7 +94,7 @@ void StashesPart::createStashPath(const std::string& rawPath) {
   // A file name is literal (" a" and "a " are files): only a blank one is
   // refused.
   const std::string& path = rawPath;
-  if (!session().gitRepo || path.empty() || !session().services.Stashes()) return;
+  if (!session().gitRepo || path.empty() || !session().services().Stashes()) return;
   model::StashRequest req;
   req.RepoID = session().gitRepo->ID;
   req.Message = L::WorkbenchStashPathMessage(path);
@@ -106,7 +106,7 @@ void StashesPart::createStashPath(const std::string& rawPath) {
   req.Paths = {path};
   session().background(
       "git.stash.path", TaskKind::Normal,
-      [stashes = session().services.Stashes(), req](const base::Context& ctx) {
+      [stashes = session().services().Stashes(), req](const base::Context& ctx) {
         return stashes->Stash(ctx, req);
       },
       [this, path](const base::Err& err) {
@@ -124,7 +124,7 @@ void StashesPart::createStashPath(const std::string& rawPath) {
 
 void StashesPart::applyStash(bool pop) {
   const std::optional<model::Stash> seen = selectedStashEntry();
-  if (!seen || !session().gitRepo || !session().services.Stashes()) return;
+  if (!seen || !session().gitRepo || !session().services().Stashes()) return;
   model::StashRequest req;
   req.RepoID = session().gitRepo->ID;
   req.Ref = seen->Ref;
@@ -132,7 +132,7 @@ void StashesPart::applyStash(bool pop) {
   req.Pop = pop;
   session().background(
       "git.stash.apply", TaskKind::Normal,
-      [stashes = session().services.Stashes(), req,
+      [stashes = session().services().Stashes(), req,
        seen = *seen](const base::Context& ctx) -> base::Err {
         if (base::Err e = checkStashesSeen(*stashes, ctx, req.RepoID, {seen})) return e;
         return stashes->Stash(ctx, req);
@@ -165,8 +165,8 @@ void StashesPart::requestDropStash() {
 
 void StashesPart::dropStash(const std::string& rawRef) {
   const std::string ref(base::TrimSpace(rawRef));
-  auto stashes = session().services.Stashes();
-  auto recovery = session().services.Recovery();
+  auto stashes = session().services().Stashes();
+  auto recovery = session().services().Recovery();
   if (!session().gitRepo || ref.empty() || !stashes || !recovery) return;
   const std::string id = session().gitRepo->ID;
   const std::optional<model::Stash> seen = listedStash(session(), ref);
@@ -215,8 +215,8 @@ void StashesPart::requestDropStashes(const std::vector<std::string>& refs) {
 }
 
 void StashesPart::dropStashes(std::vector<std::string> refs) {
-  auto stashes = session().services.Stashes();
-  auto recovery = session().services.Recovery();
+  auto stashes = session().services().Stashes();
+  auto recovery = session().services().Recovery();
   if (!session().gitRepo || !stashes || !recovery || refs.empty()) return;
   refs = stashDropOrder(refs);
   if (refs.empty()) return;

@@ -69,7 +69,7 @@ int64_t StashesPart::stashCountOf(const std::string& ref) const {
 
 void StashesPart::reloadStashes() {
   SessionPart& s = session();
-  if (!s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening || !s.services.Stashes()) {
+  if (!s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening || !s.services().Stashes()) {
     return;
   }
   if (s.gitRepo->Bare) {
@@ -84,7 +84,7 @@ void StashesPart::reloadStashes() {
   const std::string id = s.gitRepo->ID;
   auto oldList = std::make_shared<std::vector<model::Stash>>(s.gitStashes);
   auto oldCounts = std::make_shared<std::map<std::string, int64_t>>(s.gitStashCounts);
-  auto stashes = s.services.Stashes();
+  auto stashes = s.services().Stashes();
   gitStashesLoad.start(
       s, "git.stashes", TaskKind::Quiet, id,
       [stashes, id](const base::Context& ctx) { return stashes->Stashes(ctx, id); },
@@ -143,7 +143,7 @@ void StashesPart::loadStashCounts(const std::string& repoID,
   for (const model::Stash& st : list) {
     if (!s.gitStashCounts.contains(st.Ref)) refs.push_back(st.Ref);
   }
-  auto stashes = s.services.Stashes();
+  auto stashes = s.services().Stashes();
   if (refs.empty() || !stashes) return;
   gitStashCountsLoad.start(
       s, "git.stash-counts", TaskKind::Normal, repoID,
@@ -188,7 +188,7 @@ std::vector<MenuItem> StashesPart::worktreeRowMenu(int index) {
                  s.requests.asker(worktrees::OpenTab{path})),
       actionItem(locales::WorkbenchReveal(), true,
                  [&s, path]() {
-                   if (s.host) s.host->Reveal(path);
+                   if (s.host()) s.host()->Reveal(path);
                  }),
       actionItem(locales::WorkbenchWorktreeRemove(), true,
                  [&s, path]() {

@@ -35,7 +35,8 @@ bool shownRepo(const SessionPart& s, const std::string& id) {
 // The open repository's id when a task can start: a root, no opening and the
 // submodules role; else empty.
 std::string submoduleRepoID(const SessionPart& s) {
-  if (!s.services.Submodules() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening) return {};
+  if (!s.services().Submodules() || !s.gitRepo || s.gitRepo->Root.empty() || s.gitOpening)
+    return {};
   return s.gitRepo->ID;
 }
 
@@ -78,7 +79,7 @@ void SubmodulesPart::reloadSubmodules() {
   const std::string id = submoduleRepoID(s);
   if (id.empty()) return;
   s.submodulesBusy = true;
-  auto submodules = s.services.Submodules();
+  auto submodules = s.services().Submodules();
   gitSubmodulesLoad.start(
       s, "git.submodules", TaskKind::Normal, id,
       [submodules, id](const base::Context& ctx) { return submodules->Submodules(ctx, id); },
@@ -110,7 +111,7 @@ void SubmodulesPart::addSubmodule() {
     return;
   }
   s.submodulesBusy = true;
-  auto submodules = s.services.Submodules();
+  auto submodules = s.services().Submodules();
   s.background(
       "git.submodule.add", TaskKind::Normal,
       [submodules, id, url, path, branch](const base::Context& ctx) {
@@ -149,7 +150,7 @@ void SubmodulesPart::removeSubmodule(const std::string& submodule) {
   const std::string id = submoduleRepoID(s);
   if (path.empty() || id.empty()) return;
   s.submodulesBusy = true;
-  auto submodules = s.services.Submodules();
+  auto submodules = s.services().Submodules();
   s.background(
       "git.submodule.remove", TaskKind::Normal,
       [submodules, id, path](const base::Context& ctx) {
@@ -176,7 +177,7 @@ void SubmodulesPart::syncSubmodules() {
   const std::string id = submoduleRepoID(s);
   if (id.empty()) return;
   s.submodulesBusy = true;
-  auto submodules = s.services.Submodules();
+  auto submodules = s.services().Submodules();
   s.background(
       "git.submodule.sync", TaskKind::Normal,
       [submodules, id](const base::Context& ctx) { return submodules->SyncSubmodules(ctx, id); },
@@ -222,7 +223,7 @@ void SubmodulesPart::updateSubmodule(const std::string& path) {
   const std::string id = submoduleRepoID(s);
   if (id.empty() || s.submodulesBusy) return;
   if (submodulesOpen) s.submodulesBusy = true;
-  auto submodules = s.services.Submodules();
+  auto submodules = s.services().Submodules();
   const std::string p = trimmed(path);
   s.background(
       "git.submodule.update", TaskKind::Normal,
@@ -239,7 +240,7 @@ void SubmodulesPart::updateSubmoduleRemote(const std::string& path) {
   const std::string id = submoduleRepoID(s);
   if (id.empty() || s.submodulesBusy) return;
   if (submodulesOpen) s.submodulesBusy = true;
-  auto submodules = s.services.Submodules();
+  auto submodules = s.services().Submodules();
   const std::string p = trimmed(path);
   const bool merge = gitSubmoduleRemoteMerge;
   s.background(
@@ -266,8 +267,8 @@ void SubmodulesPart::copySubmoduleUpdateCommand(const std::string& path) {
 
 void SubmodulesPart::revealSubmoduleParent() {
   SessionPart& s = session();
-  if (gitSubmodules.empty() || !s.gitRepo || !s.host) return;
-  s.host->Reveal(base::JoinPath(s.gitRepo->Root, gitSubmodules.front().Path));
+  if (gitSubmodules.empty() || !s.gitRepo || !s.host()) return;
+  s.host()->Reveal(base::JoinPath(s.gitRepo->Root, gitSubmodules.front().Path));
 }
 
 void SubmodulesPart::resetSubmodules() {

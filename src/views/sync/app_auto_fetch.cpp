@@ -66,14 +66,14 @@ void SyncPart::armAutoFetchWake() {
 void SyncPart::startAutoFetchWake() {
   SessionPart& s = session();
   const auto interval = autoFetchInterval();
-  if (interval.count() <= 0 || !s.gitRepo || autoFetchWakeArmed || !s.host) return;
+  if (interval.count() <= 0 || !s.gitRepo || autoFetchWakeArmed || !s.host()) return;
   if (s.gitRemotes.empty()) return;
   const auto delay = std::min<std::chrono::milliseconds>(
       autoFetchDelay(interval, autoFetchBase(s, autoFetchFailedAt), syncNow()), kAutoFetchMaxWake);
   autoFetchWakeArmed = true;
   // Straight through the host: the wake is no busy work and draws nothing
   // when it starts.
-  s.host->Background(
+  s.host()->Background(
       "git.autofetch.wake",
       [wait = syncWait, delay](const base::Context& ctx) -> base::Err {
         if (wait(ctx, delay)) return ctx.Err() ? ctx.Err() : base::Canceled;

@@ -65,7 +65,7 @@ void SyncPart::syncFetchRemote(const std::string& remote) {
 }
 
 void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
-  auto sync = session().services.Sync();
+  auto sync = session().services().Sync();
   if (!syncRepoOpen(session()) || !sync) {
     if (automatic) autoFetchInflight = false;
     return;
@@ -107,7 +107,7 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
 }
 
 void SyncPart::fetchTags(const std::string& remoteArg) {
-  auto sync = session().services.Sync();
+  auto sync = session().services().Sync();
   if (!syncRepoOpen(session()) || !sync) return;
   const std::string repoID = session().gitRepo->ID;
   const std::string remote(base::TrimSpace(remoteArg));
@@ -130,7 +130,7 @@ void SyncPart::fetchTags(const std::string& remoteArg) {
 }
 
 void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
-  auto sync = session().services.Sync();
+  auto sync = session().services().Sync();
   const std::string remote(base::TrimSpace(remoteArg));
   if (!syncRepoOpen(session()) || !sync || remote.empty()) return;
   const std::string repoID = session().gitRepo->ID;
@@ -154,7 +154,7 @@ void SyncPart::pruneRemoteNamed(const std::string& remoteArg) {
 }
 
 void SyncPart::syncPull() {
-  auto sync = session().services.Sync();
+  auto sync = session().services().Sync();
   if (!syncRepoOpen(session())) return;
   if (!session().gitStatus || base::TrimSpace(session().gitStatus->Upstream).empty()) {
     session().ShowError(BannerState{.Msg = L::WorkbenchNoUpstream(), .NoUpstreamBlock = true});
@@ -222,7 +222,7 @@ std::vector<std::string> SyncPart::pullFromRemotes() {
 }
 
 void SyncPart::runPullFrom() {
-  auto sync = session().services.Sync();
+  auto sync = session().services().Sync();
   if (!syncRepoOpen(session()) || pullFromBusy) return;
   const std::string remote(base::TrimSpace(pullFromRemote));
   const std::string branch(base::TrimSpace(pullFromBranch));

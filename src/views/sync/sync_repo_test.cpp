@@ -115,13 +115,13 @@ TEST_F(SyncRepoTest, CancelSyncStopsAFetchThatNeverEnds) {
   work_.Git({"remote", "set-url", "origin", server.url()});
   open(work_.Root());
   app_->syncFetch();
-  ASSERT_TRUE(app_->syncCancel);
+  ASSERT_TRUE(app_->syncCancel());
   app_->cancelSync();
   settle();
   EXPECT_EQ(app_->errorMsg(), "");
   EXPECT_EQ(app_->toastMsg(), L::WorkbenchSyncCanceled());
   EXPECT_TRUE(app_->lastFetchAt.IsZero());
-  EXPECT_FALSE(app_->syncCancel);
+  EXPECT_FALSE(app_->syncCancel());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ bool tagsShown(const SessionPart& app, const std::string& repoID) {
 
 // The open repository's id when it and the Git service are there; else empty.
 std::string tagsRepoID(const SessionPart& app) {
-  if (!app.services.Tags() || !app.gitRepo) return {};
+  if (!app.services().Tags() || !app.gitRepo) return {};
   return app.gitRepo->ID;
 }
 
@@ -124,7 +124,7 @@ void TagsPart::reloadTags() {
   SessionPart& s = session();
   const std::string repoID = tagsRepoID(s);
   if (repoID.empty()) return;
-  auto tags = s.services.Tags();
+  auto tags = s.services().Tags();
   gitTagsLoad.start(
       s, "git.tags", TaskKind::Quiet, repoID,
       [tags, repoID](const base::Context& ctx) { return tags->Tags(ctx, repoID); },
@@ -211,8 +211,8 @@ void TagsPart::openTagOnRemote() {
   const std::string url = tagWebLink();
   if (url.empty()) {
     s.ShowToast(L::WorkbenchOpenCommitMissing());
-  } else if (s.host) {
-    s.reportError(s.host->OpenURL(url));
+  } else if (s.host()) {
+    s.reportError(s.host()->OpenURL(url));
   }
   s.refresh();
 }
@@ -252,7 +252,7 @@ void TagsPart::createTag() {
   req.Message = gitTagMessage;
   req.Annotated = gitTagAnnotate;
   req.Sign = gitTagSign;
-  auto tags = s.services.Tags();
+  auto tags = s.services().Tags();
   s.background(
       "git.tag.create", TaskKind::Normal,
       [tags, req](const base::Context& ctx) { return tags->Tag(ctx, req); },
@@ -304,7 +304,7 @@ void TagsPart::saveTagRename() {
     return;
   }
   tagRenameBusy = true;
-  auto tags = s.services.Tags();
+  auto tags = s.services().Tags();
   s.background(
       "git.tag.rename", TaskKind::Normal,
       [tags, repoID, from, to](const base::Context& ctx) {
@@ -347,7 +347,7 @@ void TagsPart::deleteTag(const std::string& name) {
   req.RepoID = repoID;
   req.Name = name;
   req.Delete = true;
-  auto tags = s.services.Tags();
+  auto tags = s.services().Tags();
   s.background(
       "git.tag.delete", TaskKind::Normal,
       [tags, req](const base::Context& ctx) { return tags->Tag(ctx, req); },
@@ -373,7 +373,7 @@ void TagsPart::deleteTags(const std::vector<std::string>& names) {
   SessionPart& s = session();
   const std::string repoID = tagsRepoID(s);
   if (repoID.empty() || names.empty()) return;
-  auto tags = s.services.Tags();
+  auto tags = s.services().Tags();
   auto tally = std::make_shared<TagDeleteTally>();
   s.background(
       "git.tag.delete-many", TaskKind::Normal,
@@ -415,7 +415,7 @@ void TagsPart::verifySelectedTag() {
   tagVerifyName = name;
   tagVerify = {};
   tagVerifyBusy = true;
-  auto tags = s.services.Tags();
+  auto tags = s.services().Tags();
   auto out = std::make_shared<model::TagVerification>();
   s.background(
       "git.tag.verify", TaskKind::Normal,
@@ -446,7 +446,7 @@ void TagsPart::copyReleaseNotes() {
   if (repoID.empty()) return;
   const model::Tag* t = selectedTag();
   const std::string rev = t ? t->Name : std::string("HEAD");
-  auto tags = s.services.Tags();
+  auto tags = s.services().Tags();
   auto notes = std::make_shared<std::string>();
   s.background(
       "git.release-notes", TaskKind::Normal,
@@ -464,7 +464,7 @@ void TagsPart::copyReleaseNotes() {
         } else if (notes->empty()) {
           s.ShowToast(L::WorkbenchReleaseNotesEmpty());
         } else {
-          if (s.host) s.host->Copy(*notes);
+          if (s.host()) s.host()->Copy(*notes);
           s.ShowToast(L::WorkbenchReleaseNotesCopied(rev));
         }
         s.refresh();
@@ -514,7 +514,7 @@ void TagsPart::deleteRemoteTag(const std::string& remote, const std::string& tag
   const std::string r = trimmed(remote);
   const std::string t = trimmed(tag);
   if (repoID.empty() || r.empty() || t.empty()) return;
-  auto tags = s.services.Tags();
+  auto tags = s.services().Tags();
   s.background(
       "git.tag.push-delete", TaskKind::Normal,
       [tags, repoID, r, t](const base::Context& ctx) {

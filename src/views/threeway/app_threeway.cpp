@@ -67,7 +67,7 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
   // File names are literal: blanks around one are part of it.
   const std::string path = rawPath;
   if (path.empty() || !session().gitRepo || session().gitRepo->Root.empty() ||
-      !session().services.Conflicts())
+      !session().services().Conflicts())
     return;
   resetThreeWay();
   // The editor takes the place of the block resolver and the whole-file editor.
@@ -79,7 +79,7 @@ void ThreeWayPart::openThreeWay(const std::string& rawPath) {
   const std::string id = session().gitRepo->ID;
   threeWayLoad.start(
       session(), "git.conflict.threeway", TaskKind::Normal, id,
-      [conflicts = session().services.Conflicts(), id,
+      [conflicts = session().services().Conflicts(), id,
        path](const base::Context& ctx) -> base::Result<threeWayLoaded> {
         threeWayLoaded got;
         auto blocks = conflicts->ConflictBlocks(ctx, id, path);
@@ -271,7 +271,7 @@ void ThreeWayPart::runThreeWayBlockChange(std::string op, ThreeWayBlockWork work
 void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
   const model::ConflictBlock* b = threeWayBlock();
   if (threeWayBusy || threeWayReadOnly || !b || !session().gitRepo ||
-      !session().services.Conflicts())
+      !session().services().Conflicts())
     return;
   if (choice != "ours" && choice != "theirs" && choice != "both" && choice != "base") return;
   // A block without a base section takes no "base", even when the index
@@ -279,7 +279,7 @@ void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
   if (choice == "base" && !threeWayCanUseBase()) return;
   runThreeWayBlockChange(
       "git.conflict.threeway.choice",
-      [conflicts = session().services.Conflicts(),
+      [conflicts = session().services().Conflicts(),
        choices = std::map<std::string, std::string>{{b->ID, choice}}](
           const base::Context& ctx, const std::string& id, const std::string& path) {
         return conflicts->ApplyConflictChoices(ctx, id, path, choices);
@@ -289,7 +289,7 @@ void ThreeWayPart::chooseThreeWayBlock(const std::string& choice) {
 void ThreeWayPart::applyThreeWayDraft() {
   const model::ConflictBlock* b = threeWayBlock();
   if (threeWayBusy || !threeWayCanEdit() || !b || !session().gitRepo ||
-      !session().services.Conflicts())
+      !session().services().Conflicts())
     return;
   const auto slot = static_cast<size_t>(threeWaySelected);
   if (slot >= threeWayDrafts.size()) return;
@@ -297,7 +297,7 @@ void ThreeWayPart::applyThreeWayDraft() {
   if (base::TrimSpace(draft).empty()) return;
   runThreeWayBlockChange(
       "git.conflict.threeway.result",
-      [conflicts = session().services.Conflicts(), blockID = b->ID,
+      [conflicts = session().services().Conflicts(), blockID = b->ID,
        text = threeWayDraftForFile(draft, threeWayBlockCRLF(*b))](
           const base::Context& ctx, const std::string& id, const std::string& path) {
         return conflicts->ApplyConflictResult(ctx, id, path, blockID, text);
@@ -315,11 +315,11 @@ bool ThreeWayPart::threeWayCanStage() const {
 }
 
 void ThreeWayPart::stageThreeWayFile() {
-  if (!threeWayCanStage() || !session().gitRepo || !session().services.Staging()) return;
+  if (!threeWayCanStage() || !session().gitRepo || !session().services().Staging()) return;
   runThreeWayChange(
       "git.conflict.threeway.stage",
-      [staging = session().services.Staging()](const base::Context& ctx, const std::string& id,
-                                               const std::string& path) {
+      [staging = session().services().Staging()](const base::Context& ctx, const std::string& id,
+                                                 const std::string& path) {
         model::StageRequest req;
         req.RepoID = id;
         req.Path = path;
@@ -333,12 +333,13 @@ void ThreeWayPart::stageThreeWayFile() {
 }
 
 void ThreeWayPart::resolveThreeWaySide(const std::string& side) {
-  if (threeWayBusy || threeWayPath.empty() || !session().gitRepo || !session().services.Conflicts())
+  if (threeWayBusy || threeWayPath.empty() || !session().gitRepo ||
+      !session().services().Conflicts())
     return;
   if (side != "ours" && side != "theirs") return;
   runThreeWayChange(
       "git.conflict.threeway.side",
-      [conflicts = session().services.Conflicts(), side](
+      [conflicts = session().services().Conflicts(), side](
           const base::Context& ctx, const std::string& id, const std::string& path) {
         return conflicts->ResolveConflict(ctx, model::ResolveRequest{id, path, side});
       },

@@ -17,7 +17,7 @@ class BranchDetailReadsTest : public RepoWindowTest {
   void SetUp() override {
     commitAndBranch("feature");
     ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-    app->services.Git->SetOnRepoChange({});
+    app->services().Git->SetOnRepoChange({});
     pump();
   }
 

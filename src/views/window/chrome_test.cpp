@@ -8,6 +8,7 @@
 #include "views/chrome/widgets/popovers.h"
 #include "views/chrome/widgets/status_bar.h"
 #include "views/chrome/widgets/toolbar.h"
+#include "views/framework/framework_fixture.h"
 #include "views/test_fakes.h"
 #include "views/window/window_fixture.h"
 
@@ -20,7 +21,7 @@ class ChromeWidgets : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    app->services.Settings = std::make_shared<FakeSettings>();
+    FrameworkFixture::services(*app).Settings = std::make_shared<FakeSettings>();
     showFakeRepo(*app);
     view->sync();
     toolbar = dynamic_cast<Toolbar*>(view->findChild<QWidget*>("toolbar"));

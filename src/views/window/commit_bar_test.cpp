@@ -18,6 +18,7 @@
 #include "locales/application.h"
 #include "service/git.h"
 #include "testing/temp_repo.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/plain_ai_fake.h"
 #include "views/test_fakes.h"
 #include "views/window/repo_window_fixture.h"
@@ -98,7 +99,7 @@ TEST_F(CommitBarWidgetTest, TheAmendBoxFillsAnEmptyFieldFromHead) {
 // the amend prefill fills the field, a commit shortens the summary and
 // reads the recent messages again, an AI turn runs and its suggestion waits.
 TEST_F(CommitBarWidgetTest, TheFieldOptionsAndLinksStayPutAsTheBarChanges) {
-  app->services.AI = std::make_shared<PlainAI>();
+  FrameworkFixture::services(*app).AI = std::make_shared<PlainAI>();
   pump();
   ASSERT_TRUE(bar());
   ASSERT_TRUE(bar()->recentButton()->isVisible());

@@ -19,6 +19,7 @@
 #include "testing/test_helpers.h"
 #include "views/app.h"
 #include "views/files/widgets/files_preview_pane.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/widgets/editor_button.h"
 #include "views/git_app_fixture.h"
 #include "views/kit/qt_app_fixture.h"
@@ -33,7 +34,8 @@ using Labels = std::vector<std::string>;
 class FilesPaneTest : public GitAppOn<QtAppTest> {
  protected:
   FilesPaneTest() {
-    app_->services.Files = std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
+    FrameworkFixture::services(*app_).Files =
+        std::make_shared<service::Files>(svc_.parts.Repos, logging::SLogger());
     repo_.CommitFile("notes.md", "notes\n", "seed");
     app_->openRepo(repo_.Root());
     drain();

@@ -47,7 +47,7 @@ class HistoryFollowsRefsTest : public RepoWindowTest {
   void showHistory(const std::string& path, const std::string& first) {
     view.reset();  // it draws the App about to be replaced
     openRepoWindow(path);
-    app->services.Git->SetOnRepoChange({});
+    app->services().Git->SetOnRepoChange({});
     app->gitHistoryAll = true;
     app->showWorkbenchTab(WorkbenchTab::History);
     pump();

@@ -195,8 +195,8 @@ class ForgePart : public SettingsPage {
   }
 
   void sync() override {
-    setVisible(part_.session().services.Forge != nullptr);
-    if (!part_.session().services.Forge) return;
+    setVisible(part_.session().services().Forge != nullptr);
+    if (!part_.session().services().Forge) return;
     part_.ensureForgeHosts();
     section_->setTitle(qs(locales::SettingsForge()));
     hint_->setTextIfChanged(withLineHeight(locales::SettingsForgeHint(), 145));

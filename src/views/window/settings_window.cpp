@@ -182,7 +182,7 @@ SettingsView::SettingsView(App& app, QWidget* parent)
     // widget's own handler.
     QMetaObject::invokeMethod(
         qApp,
-        [app = &app_, alive = std::weak_ptr<bool>(app_.alive)] {
+        [app = &app_, alive = app_.alive()] {
           if (alive.lock()) app->leaveSettings();
         },
         Qt::QueuedConnection);

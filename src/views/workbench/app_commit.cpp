@@ -73,7 +73,7 @@ void WorkbenchPart::commitConfirmed() {
 }
 
 void WorkbenchPart::commitWithOptions(bool noVerify) {
-  if (!session().repoReady() || gitCommitBusy || !session().services.Commit()) return;
+  if (!session().repoReady() || gitCommitBusy || !session().services().Commit()) return;
   model::CommitRequest req;
   req.Message = std::string(base::TrimSpace(gitCommitMessage));
   if (req.Message.empty()) return;
@@ -87,7 +87,7 @@ void WorkbenchPart::commitWithOptions(bool noVerify) {
   gitCommitBusy = true;
   session().refresh();
 
-  auto commits = session().services.Commit();
+  auto commits = session().services().Commit();
   auto made = std::make_shared<model::Commit>();
   session().background(
       "git.commit", TaskKind::Normal,
@@ -145,10 +145,10 @@ void WorkbenchPart::setGitAmend(bool on) {
 }
 
 void WorkbenchPart::prefillAmendMessage() {
-  if (!session().repoReady() || !session().services.History() || !blank(gitCommitMessage)) return;
+  if (!session().repoReady() || !session().services().History() || !blank(gitCommitMessage)) return;
   const std::string repoID = session().gitRepo->ID;
   const std::string draftKey = commitDraftKey;
-  auto history = session().services.History();
+  auto history = session().services().History();
   auto head = std::make_shared<model::CommitDetail>();
   session().background(
       "git.amend-prefill", TaskKind::Normal,
@@ -176,11 +176,11 @@ void WorkbenchPart::prefillAmendMessage() {
 }
 
 void WorkbenchPart::ensureCommitTemplate() {
-  if (!session().repoReady() || !session().services.Commit()) return;
+  if (!session().repoReady() || !session().services().Commit()) return;
   const std::string repoID = session().gitRepo->ID;
   if (commitTemplateRepo == repoID) return;
   commitTemplateRepo = repoID;  // one request per repository, failed or not
-  auto commits = session().services.Commit();
+  auto commits = session().services().Commit();
   auto text = std::make_shared<std::string>();
   session().background(
       "git.commit-template", TaskKind::Normal,
@@ -199,12 +199,12 @@ void WorkbenchPart::ensureCommitTemplate() {
 }
 
 void WorkbenchPart::ensureRecentMessages() {
-  if (!session().repoReady() || !session().services.Commit()) return;
+  if (!session().repoReady() || !session().services().Commit()) return;
   const std::string repoID = session().gitRepo->ID;
   if (gitRecentMessageRepo == repoID) return;
   gitRecentMessageRepo = repoID;
   gitRecentMessages.clear();
-  auto commits = session().services.Commit();
+  auto commits = session().services().Commit();
   auto messages = std::make_shared<std::vector<std::string>>();
   session().background(
       "git.recent-messages", TaskKind::Normal,

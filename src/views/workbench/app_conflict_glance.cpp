@@ -27,7 +27,7 @@ bool selectedConflicted(const WorkbenchPart& part) {
 
 void WorkbenchPart::loadConflictGlance() {
   SessionPart& s = session();
-  if (!selectedConflicted(*this) || !s.gitRepo || !s.services.Conflicts()) {
+  if (!selectedConflicted(*this) || !s.gitRepo || !s.services().Conflicts()) {
     clearConflictGlance();
     return;
   }
@@ -39,7 +39,7 @@ void WorkbenchPart::loadConflictGlance() {
   const std::string repoID = s.gitRepo->ID;
   gitConflictLoad.start(
       s, "git.conflict.glance", TaskKind::Quiet, repoID,
-      [conflicts = s.services.Conflicts(), repoID,
+      [conflicts = s.services().Conflicts(), repoID,
        path](const base::Context& ctx) -> base::Result<ConflictGlance> {
         ConflictGlance g;
         g.path = path;

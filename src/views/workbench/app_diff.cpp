@@ -7,6 +7,7 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
+#include "views/framework/free_off_main.h"
 #include "views/session/session_part.h"
 #include "views/workbench/diff_body.h"
 #include "views/workbench/diff_patch.h"
@@ -39,13 +40,22 @@ void saveDiffOptions(WorkbenchPart& part) {
   });
 }
 
+// From this many lines a diff shown hands its read's scratch back.
+constexpr size_t kReturnMemoryFromLines = 100'000;
+
+size_t diffLineCount(const model::Diff& d) {
+  size_t n = 0;
+  for (const model::Hunk& h : d.Hunks) n += h.Lines.size();
+  return n;
+}
+
 }  // namespace
 
 void WorkbenchPart::loadGitDiff() {
   loadConflictGlance();
   gitDiffOwed = false;
   if (session().RepoRoot().empty() || session().gitSelectedPath().empty() ||
-      !session().services.Diff())
+      !session().services().Diff())
     return;
   model::DiffRequest req;
   req.RepoID = session().gitRepo->ID;
@@ -62,7 +72,7 @@ void WorkbenchPart::loadGitDiff() {
   gitDiffStartedStaged = req.Staged;
   gitImageLoad.cancel();  // the image of an older load is late now
 
-  auto diff = session().services.Diff();
+  auto diff = session().services().Diff();
   gitDiffLoad.start(
       session(), "git.diff", TaskKind::Quiet, "",
       [diff, req](const base::Context& ctx) { return diff->Diff(ctx, req); },
@@ -115,6 +125,13 @@ void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<mo
   gitDiffFailed = false;
   gitDiffShownIgnoreWS = req.IgnoreWhitespace;
   gitDiff = std::move(*got);
+  // The read of a huge diff (or of one cut at the line limit: git's whole
+  // output was read) left its output and parse, several times the record,
+  // freed in the worker's heap: handed back, the process does not stay at
+  // that peak.
+  if (gitDiff.Truncated || diffLineCount(gitDiff) >= kReturnMemoryFromLines) {
+    returnFreedMemoryOffMain();
+  }
   gitDiffShownPath = req.Path;
   gitDiffShownStaged = req.Staged;
   gitCollapsedHunks.clear();
@@ -139,8 +156,9 @@ bool WorkbenchPart::handleStaleDiff(const base::Err& err) {
   return true;
 }
 
-void WorkbenchPart::setGitDiffRows(std::vector<diffRowRef> rows) {
-  gitDiffRowsShared = std::make_shared<const std::vector<diffRowRef>>(std::move(rows));
+void WorkbenchPart::setGitDiffRows(diffRowStore rows) {
+  rows.readKindsFrom(&gitDiff);
+  gitDiffRowsShared = std::make_shared<const diffRowStore>(std::move(rows));
   gitDiffWords.clear();
   ++gitDiffRowsRevision;
 }

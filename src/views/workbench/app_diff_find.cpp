@@ -62,11 +62,10 @@ std::vector<int> WorkbenchPart::computeDiffFindMatches(std::string_view trimmedQ
     }
     return out;
   }
-  for (size_t i = 0; i < gitDiffRows().size(); ++i) {
-    const diffRowRef& r = gitDiffRows()[i];
-    if (!r.header() && lineContainsLower(diffRowText(gitDiff, r), q)) {
-      out.push_back(static_cast<int>(i));
-    }
+  int i = 0;
+  for (const diffRowRef r : gitDiffRows()) {
+    if (!r.header() && lineContainsLower(diffRowText(gitDiff, r), q)) out.push_back(i);
+    ++i;
   }
   return out;
 }

@@ -42,7 +42,7 @@ const hunkCollapseMap* discardCollapsed(const WorkbenchPart& part) {
 bool diffDiscardReady(const WorkbenchPart& part) {
   const SessionPart& s = part.session();
   return !s.RepoRoot().empty() && s.gitRepo && !s.gitSelectedPath().empty() &&
-         !part.gitDiffStaged && s.services.Discards();
+         !part.gitDiffStaged && s.services().Discards();
 }
 
 // The completion of a hunk, line or plan discard of repository id.
@@ -186,7 +186,7 @@ void WorkbenchPart::requestDiscardUnstaged() {
 
 void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
   if (session().RepoRoot().empty() || !session().gitRepo || paths.empty() ||
-      !session().services.Discards()) {
+      !session().services().Discards()) {
     return;
   }
   session().beginBatchOp("discard-unstaged");
@@ -194,7 +194,7 @@ void WorkbenchPart::discardUnstagedChanges(std::vector<std::string> paths) {
   auto result = std::make_shared<model::BatchDiscardResult>();
   session().background(
       "git.discard-unstaged", TaskKind::Normal,
-      [discards = session().services.Discards(), id, paths = std::move(paths),
+      [discards = session().services().Discards(), id, paths = std::move(paths),
        result](const base::Context& ctx) -> base::Err {
         model::BatchDiscardResult r = discards->BatchDiscard(ctx, id, paths);
         if (r.Err) return r.Err;
@@ -227,7 +227,7 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
   // file of its own, and trimming it would discard "a.txt" instead.
   std::erase_if(paths, [](const std::string& p) { return base::TrimSpace(p).empty(); });
   if (paths.empty() || session().RepoRoot().empty() || !session().gitRepo ||
-      !session().services.Discards()) {
+      !session().services().Discards()) {
     return;
   }
   const std::string id = session().gitRepo->ID;
@@ -235,7 +235,7 @@ void WorkbenchPart::discardFiles(std::vector<std::string> paths) {
   const std::string one = paths.size() == 1 ? paths.front() : std::string();
   session().background(
       "git.discard", TaskKind::Normal,
-      [discards = session().services.Discards(), id, paths = std::move(paths),
+      [discards = session().services().Discards(), id, paths = std::move(paths),
        result](const base::Context& ctx) -> base::Err {
         model::BatchDiscardResult r = discards->BatchDiscard(ctx, id, paths);
         if (r.Err) return r.Err;
@@ -269,7 +269,7 @@ void WorkbenchPart::discardHunk(int hunk) {
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.discard-hunk", TaskKind::Normal,
-      [discards = session().services.Discards(), id, path, hunk, expected = gitDiff.Fingerprint,
+      [discards = session().services().Discards(), id, path, hunk, expected = gitDiff.Fingerprint,
        snap](const base::Context& ctx) -> base::Err {
         auto r = discards->DiscardHunk(ctx, id, path, hunk, expected);
         if (!r) return r.error();
@@ -293,7 +293,7 @@ void WorkbenchPart::discardLinesGrouped(std::vector<stageHunkOp> groups) {
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.discard-lines", TaskKind::Normal,
-      [discards = session().services.Discards(), id, path, ops = toDiffOps(groups),
+      [discards = session().services().Discards(), id, path, ops = toDiffOps(groups),
        expected = gitDiff.Fingerprint, snap](const base::Context& ctx) -> base::Err {
         auto r = discards->DiscardPlan(ctx, id, path, ops, expected);
         if (!r) return r.error();
@@ -344,7 +344,7 @@ void WorkbenchPart::discardDiffChosenRows() {
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.discard-plan", TaskKind::Normal,
-      [discards = session().services.Discards(), id, path, ops = toDiffOps(plan),
+      [discards = session().services().Discards(), id, path, ops = toDiffOps(plan),
        expected = gitDiff.Fingerprint, snap](const base::Context& ctx) -> base::Err {
         auto r = discards->DiscardPlan(ctx, id, path, ops, expected);
         if (!r) return r.error();

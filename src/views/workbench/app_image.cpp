@@ -77,7 +77,7 @@ void WorkbenchPart::clearGitImage() {
 }
 
 void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool staged) {
-  if (!session().services.Diff()) return;
+  if (!session().services().Diff()) return;
   gitImageLoading = true;
   gitImageTooLarge = gitImageFailed = false;
   gitImageOld.reset();
@@ -91,7 +91,7 @@ void WorkbenchPart::loadGitImage(std::string repoID, std::string path, bool stag
   req.Staged = staged;
   gitImageLoad.start(
       session(), "git.image-diff", TaskKind::Normal, "",
-      [diff = session().services.Diff(), decode = session().imageDecoder,
+      [diff = session().services().Diff(), decode = session().imageDecoder,
        req](const base::Context& ctx) -> base::Result<ImageLoaded> {
         auto got = diff->ImageDiff(ctx, req);
         if (!got) return std::unexpected(got.error());
@@ -195,14 +195,14 @@ void WorkbenchPart::closeGitMarkdownPreview() {
 }
 
 void WorkbenchPart::loadGitMarkdownPreview() {
-  if (!gitMarkdownActive() || !session().services.Files || !session().gitRepo) return;
+  if (!gitMarkdownActive() || !session().services().Files || !session().gitRepo) return;
   const std::string id = session().gitRepo->ID;
   const std::string path = gitMarkdownPath;
   gitMarkdownLoading = true;
   gitMarkdownFailed = false;
   gitMarkdownLoad.start(
       session(), "git.markdown-preview", TaskKind::Normal, id,
-      [files = session().services.Files, patches = session().services.Patches(), id,
+      [files = session().services().Files, patches = session().services().Patches(), id,
        path](const base::Context& ctx) -> base::Result<model::FilePreview> {
         auto got = files->RepoPreview(ctx, id, path, 0);
         if (got) return got;
@@ -248,7 +248,7 @@ MarkdownImageLoader WorkbenchPart::gitMarkdownImageLoader() const {
     root =
         session().gitRepo->GitRoot.empty() ? session().gitRepo->Root : session().gitRepo->GitRoot;
   }
-  return [files = session().services.Files, id, root, doc = session().gitSelectedPath(),
+  return [files = session().services().Files, id, root, doc = session().gitSelectedPath(),
           cache = gitMarkdownImages, decode = session().imageDecoder](
              std::string_view ref) -> base::Result<std::shared_ptr<const ImageSource>> {
     const std::optional<std::string> rel = markdownImagePath(doc, ref);

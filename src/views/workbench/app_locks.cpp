@@ -21,7 +21,7 @@ bool showsRepo(const SessionPart& app, const std::string& repoID) {
 }  // namespace
 
 void WorkbenchPart::openLockRecovery() {
-  auto recovery = session().services.Recovery();
+  auto recovery = session().services().Recovery();
   if (!recovery || !session().repoReady()) return;
   const std::string repoID = session().gitRepo->ID;
   auto found = std::make_shared<std::vector<model::GitLock>>();
@@ -50,7 +50,7 @@ void WorkbenchPart::openLockRecovery() {
 }
 
 void WorkbenchPart::clearGitLocks() {
-  auto recovery = session().services.Recovery();
+  auto recovery = session().services().Recovery();
   if (!recovery || !session().repoReady()) return;
   const std::string repoID = session().gitRepo->ID;
   auto removed = std::make_shared<size_t>(0);

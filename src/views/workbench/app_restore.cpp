@@ -57,12 +57,12 @@ void WorkbenchPart::requestRestoreStashFile(const std::string& ref, const std::s
 }
 
 void WorkbenchPart::restoreStashFile(const std::string& ref, const std::string& path) {
-  if (ref.empty() || path.empty() || !session().gitRepo || !session().services.Stashes()) return;
+  if (ref.empty() || path.empty() || !session().gitRepo || !session().services().Stashes()) return;
   const std::string id = session().gitRepo->ID;
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.stash.restore-path", TaskKind::Normal,
-      [stashes = session().services.Stashes(), id, ref, path,
+      [stashes = session().services().Stashes(), id, ref, path,
        snap](const base::Context& ctx) -> base::Err {
         auto r = stashes->RestoreStashPath(ctx, id, ref, path);
         if (!r) return r.error();
@@ -81,13 +81,14 @@ void WorkbenchPart::requestRestoreStashFiles(const std::string& ref,
 }
 
 void WorkbenchPart::restoreStashFiles(std::string ref, std::vector<std::string> paths) {
-  if (blankArg(ref) || paths.empty() || !session().gitRepo || !session().services.Stashes()) return;
+  if (blankArg(ref) || paths.empty() || !session().gitRepo || !session().services().Stashes())
+    return;
   const std::string id = session().gitRepo->ID;
   const std::string toast = L::WorkbenchStashFilesRestored(std::to_string(paths.size()));
   auto snaps = std::make_shared<std::vector<model::Snapshot>>();
   session().background(
       "git.stash.restore-paths", TaskKind::Normal,
-      [stashes = session().services.Stashes(), id, ref = std::move(ref), paths = std::move(paths),
+      [stashes = session().services().Stashes(), id, ref = std::move(ref), paths = std::move(paths),
        snaps](const base::Context& ctx) -> base::Err {
         auto r = stashes->RestoreStashPaths(ctx, id, ref, paths);
         if (!r) return r.error();
@@ -110,12 +111,12 @@ void WorkbenchPart::requestRestoreCommitFile(const std::string& hash, const std:
 }
 
 void WorkbenchPart::restoreCommitFile(const std::string& hash, const std::string& path) {
-  if (hash.empty() || path.empty() || !session().gitRepo || !session().services.Stashes()) return;
+  if (hash.empty() || path.empty() || !session().gitRepo || !session().services().Stashes()) return;
   const std::string id = session().gitRepo->ID;
   auto snap = std::make_shared<model::Snapshot>();
   session().background(
       "git.commit.restore-path", TaskKind::Normal,
-      [stashes = session().services.Stashes(), id, hash, path,
+      [stashes = session().services().Stashes(), id, hash, path,
        snap](const base::Context& ctx) -> base::Err {
         auto r = stashes->RestoreRevisionPath(ctx, id, hash, path);
         if (!r) return r.error();

@@ -69,7 +69,7 @@ void finishStage(WorkbenchPart& part, const std::string& id, const std::string& 
   }
   clearAfterSuccess(s);
   if (plan) part.gitDiffChosen.clear();
-  if (auto status = s.services.Status()) {
+  if (auto status = s.services().Status()) {
     s.background("git.staged-counts", TaskKind::Quiet,
                  [status, id, paths = pathsOf(s, path)](const base::Context& ctx) {
                    return status->PrimeStagedCounts(ctx, id, paths);
@@ -87,8 +87,8 @@ const hunkCollapseMap* collapsedHunks(const WorkbenchPart& part) {
 // is not a conflict.
 void batchAll(WorkbenchPart& part, bool unstage) {
   SessionPart& s = part.session();
-  if (!s.gitRepo || s.gitRepo->Root.empty() || !s.batchOp().empty() || !s.services.Staging() ||
-      !s.host) {
+  if (!s.gitRepo || s.gitRepo->Root.empty() || !s.batchOp().empty() || !s.services().Staging() ||
+      !s.host()) {
     return;
   }
   std::vector<std::string> paths;
@@ -107,7 +107,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
   part.gitBatchTotal = paths.size();
   auto outcome = std::make_shared<model::BatchOutcome>();
   const std::string id = s.gitRepo->ID;
-  Host* host = s.host;
+  Host* host = s.host();
   // Between two of the batch's commands: the count reaches the window on
   // its own thread.
   service::BatchProgress progress = [&part, host, id](size_t done, size_t total) {
@@ -121,7 +121,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
   };
   part.gitBatchCancel = s.background(
       unstage ? "git.unstage-all" : "git.stage-all", TaskKind::Normal,
-      [staging = s.services.Staging(), id, paths = std::move(paths), unstage, outcome,
+      [staging = s.services().Staging(), id, paths = std::move(paths), unstage, outcome,
        progress](const base::Context& ctx) {
         model::BatchResult r = staging->BatchStage(ctx, id, paths, unstage, progress);
         *outcome = std::move(r.Outcome);
@@ -182,7 +182,7 @@ void WorkbenchPart::stageRow(int index) {
   if (index < 0 || static_cast<size_t>(index) >= gitRows.size()) return;
   const workbenchRow& row = gitRows[static_cast<size_t>(index)];
   const model::Change* change = changeOfRow(session(), row);
-  if (!change || !session().gitRepo || !session().services.Staging()) return;
+  if (!change || !session().gitRepo || !session().services().Staging()) return;
   if (change->Conflict) {
     session().reportError(conflictRefusal());
     session().refresh();
@@ -195,7 +195,7 @@ void WorkbenchPart::stageRow(int index) {
   req.Unstage = row.Staged;  // a row of the Staged group unstages
   session().background(
       "git.stage", TaskKind::Normal,
-      [staging = session().services.Staging(), req](const base::Context& ctx) {
+      [staging = session().services().Staging(), req](const base::Context& ctx) {
         return staging->Stage(ctx, req);
       },
       [this, id = req.RepoID, path = req.Path](const base::Err& err) {
@@ -213,7 +213,7 @@ void WorkbenchPart::stageSelected() {
 }
 
 void WorkbenchPart::stageChosenChanges() {
-  if (rejectIfBare() || !session().gitRepo || !session().services.Staging()) return;
+  if (rejectIfBare() || !session().gitRepo || !session().services().Staging()) return;
   std::vector<std::string> stage, unstage;
   for (const workbenchRow& row : gitRows) {
     if (!row.file() || !gitChosen.contains(row.key())) continue;
@@ -233,7 +233,7 @@ void WorkbenchPart::stageChosenChanges() {
   const std::string id = session().gitRepo->ID;
   session().background(
       "git.stage-chosen", TaskKind::Normal,
-      [staging = session().services.Staging(), id, stage = std::move(stage),
+      [staging = session().services().Staging(), id, stage = std::move(stage),
        unstage = std::move(unstage), outcome](const base::Context& ctx) -> base::Err {
         // The staged rows leave the index first, then the others enter it.
         for (const bool undo : {true, false}) {
@@ -295,7 +295,7 @@ void WorkbenchPart::stageDiffSelection() {
 
 void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
   if (session().RepoRoot().empty() || session().gitSelectedPath().empty() ||
-      !session().services.Staging()) {
+      !session().services().Staging()) {
     return;
   }
   if (refuseDiffPicks()) return;
@@ -308,7 +308,7 @@ void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
   req.Expected = gitDiff.Fingerprint;
   session().background(
       req.Lines.empty() ? "git.stage-hunk" : "git.stage-line", TaskKind::Normal,
-      [staging = session().services.Staging(), req](const base::Context& ctx) {
+      [staging = session().services().Staging(), req](const base::Context& ctx) {
         return staging->Stage(ctx, req);
       },
       [this, id = req.RepoID, path = req.Path](const base::Err& err) {
@@ -319,7 +319,7 @@ void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
 void WorkbenchPart::stageDiffChosenRows() {
   const std::vector<stageHunkOp> plan = collectStageOpsFromChosen();
   if (plan.empty() || session().RepoRoot().empty() || session().gitSelectedPath().empty() ||
-      !session().services.Staging()) {
+      !session().services().Staging()) {
     return;
   }
   if (refuseDiffPicks()) return;
@@ -331,7 +331,7 @@ void WorkbenchPart::stageDiffChosenRows() {
   req.Expected = gitDiff.Fingerprint;
   session().background(
       "git.stage-plan", TaskKind::Normal,
-      [staging = session().services.Staging(), req](const base::Context& ctx) {
+      [staging = session().services().Staging(), req](const base::Context& ctx) {
         return staging->StagePlan(ctx, req);
       },
       [this, id = req.RepoID, path = req.Path](const base::Err& err) {

@@ -20,7 +20,7 @@ namespace L = locales;
 // unstaged side shown and a service.
 bool stashReady(const WorkbenchPart& part) {
   const SessionPart& s = part.session();
-  return s.gitRepo && !s.gitSelectedPath().empty() && !part.gitDiffStaged && s.services.Stashes();
+  return s.gitRepo && !s.gitSelectedPath().empty() && !part.gitDiffStaged && s.services().Stashes();
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void WorkbenchPart::requestStashSelection(const std::string& path, std::vector<m
 }
 
 void WorkbenchPart::runStashSelection(const workbench::ConfirmStashSelection& c) {
-  if (!session().gitRepo || c.path.empty() || c.ops.empty() || !session().services.Stashes()) {
+  if (!session().gitRepo || c.path.empty() || c.ops.empty() || !session().services().Stashes()) {
     return;
   }
   model::StashSelectionRequest req;
@@ -91,7 +91,8 @@ void WorkbenchPart::runStashSelection(const workbench::ConfirmStashSelection& c)
   auto result = std::make_shared<model::StashSelectionResult>();
   session().background(
       "git.stash.selection", TaskKind::Normal,
-      [stashes = session().services.Stashes(), req, result](const base::Context& ctx) -> base::Err {
+      [stashes = session().services().Stashes(), req,
+       result](const base::Context& ctx) -> base::Err {
         auto r = stashes->StashSelection(ctx, req.RepoID, req);
         if (!r) return r.error();
         *result = std::move(*r);

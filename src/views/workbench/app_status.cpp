@@ -112,7 +112,7 @@ void WorkbenchPart::loadOwedChanges() {
 
 void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model::Change>> changes) {
   if (!session().gitRepo || !session().gitStatus || session().gitStatus->Changes.empty() ||
-      !session().services.Status()) {
+      !session().services().Status()) {
     // The read's copy of the changes, unused, is freed off the main thread.
     if (changes && changes.use_count() == 1 && changes->size() >= kFreeOffMainFrom)
       freeOffMainThread(std::move(changes));
@@ -120,7 +120,7 @@ void WorkbenchPart::scheduleChangeStats(std::shared_ptr<const std::vector<model:
   }
   const std::string id = session().gitRepo->ID;
   const base::Time scanned = session().gitStatus->ScannedAt;
-  auto status = session().services.Status();
+  auto status = session().services().Status();
   if (!changes) {
     changes = std::make_shared<const std::vector<model::Change>>(session().gitStatus->Changes);
   }

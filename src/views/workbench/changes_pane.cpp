@@ -212,7 +212,7 @@ std::vector<MenuItem> changeRowMenu(WorkbenchPart& part, int row) {
   menu.push_back(separator());
   menu.push_back(
       actionItem(L::WorkbenchCopyPath(), true, [&part, path]() { part.copyGitPath(path); }));
-  menu.push_back(actionItem(L::WorkbenchReveal(), s.host != nullptr,
+  menu.push_back(actionItem(L::WorkbenchReveal(), s.host() != nullptr,
                             [&part, path]() { part.revealGitPath(path); }));
   if (!change->Conflict) menu.push_back(open);
   return menu;
@@ -348,16 +348,16 @@ void WorkbenchPart::setGitChosen(std::set<std::string> keys) {
 
 void WorkbenchPart::copyGitPath(const std::string& path) {
   SessionPart& s = session();
-  if (!s.host) return;
-  s.host->Copy(path);
+  if (!s.host()) return;
+  s.host()->Copy(path);
   s.ShowToast(L::WorkbenchCopied());
 }
 
 void WorkbenchPart::revealGitPath(const std::string& path) {
   SessionPart& s = session();
-  if (!s.host) return;
+  if (!s.host()) return;
   const std::string abs = gitAbsPath(s, path);
-  if (!abs.empty()) s.host->Reveal(abs);
+  if (!abs.empty()) s.host()->Reveal(abs);
 }
 
 void WorkbenchPart::openGitPathExternal(const std::string& path) {

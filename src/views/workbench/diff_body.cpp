@@ -75,13 +75,12 @@ std::vector<MenuItem> diffLineStageMenu(WorkbenchPart& part, int hunk, int line)
 namespace {
 
 // text: a row's text, a header's as written.
-template <class Row, class RowText>
-std::string rowsText(const std::vector<Row>& rows, const WorkbenchPart& part, RowText text) {
+template <class Rows, class RowText>
+std::string rowsText(const Rows& rows, const WorkbenchPart& part, RowText text) {
   std::string out;
   auto add = [&](int i) {
     if (i < 0 || static_cast<size_t>(i) >= rows.size()) return;
-    const Row& r = rows[static_cast<size_t>(i)];
-    out += text(r);
+    out += text(rows[static_cast<size_t>(i)]);
     out += '\n';
   };
   if (part.gitDiffChosen.size() >= 2) {

@@ -122,7 +122,8 @@ TEST_F(DiffFindAppTest, TheCacheKeyDecidesWhenToRecompute) {
   ASSERT_EQ(app_->diffFindMatches().size(), 3u);
   const auto rows = app_->gitDiffRowsShared;
   app_->gitDiffRowsShared =  // rows changed behind the key's back
-      std::make_shared<const std::vector<diffRowRef>>(rows->begin(), rows->begin() + 1);
+      std::make_shared<const diffRowStore>(
+          std::vector<diffRowRef>(rows->begin(), rows->begin() + 1));
   app_->setDiffFindQuery(" needle\t");
   EXPECT_EQ(app_->diffFindMatches().size(), 3u) << "same trimmed query, same key: cached";
   app_->gitDiffLoad.cancel();  // the load moved on

@@ -171,7 +171,7 @@ TEST_F(DiffLoadTest, IgnoringWhitespaceIsSavedAndReloads) {
   ASSERT_EQ(app_->gitDiff.Hunks.size(), 1u);
   const auto loads = CountOf(host_.tasks, "git.diff");
   app_->toggleGitDiffIgnoreWS();
-  EXPECT_TRUE(app_->services.Settings->Snapshot().Git.DiffIgnoreWhitespace);
+  EXPECT_TRUE(app_->services().Settings->Snapshot().Git.DiffIgnoreWhitespace);
   EXPECT_EQ(CountOf(host_.tasks, "git.diff"), loads + 1);
   host_.Drain();
   EXPECT_TRUE(app_->gitDiff.Hunks.empty()) << "only whitespace changed";
@@ -180,7 +180,7 @@ TEST_F(DiffLoadTest, IgnoringWhitespaceIsSavedAndReloads) {
   app_->toggleGitDiffWrap();
   app_->setGitDiffSplit(true);
   EXPECT_EQ(CountOf(host_.tasks, "git.diff"), loads + 1);
-  const config::Settings saved = app_->services.Settings->Snapshot();
+  const config::Settings saved = app_->services().Settings->Snapshot();
   EXPECT_TRUE(saved.Git.DiffWrap && saved.Git.DiffSplit);
   EXPECT_TRUE(app_->gitDiffWrap && app_->gitDiffSplit);
 }

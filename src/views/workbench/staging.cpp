@@ -15,8 +15,8 @@ struct acc {
   std::set<int64_t> lines;
 };
 
-template <class Row>
-std::vector<stageHunkOp> collect(const std::vector<Row>& rows, const std::set<int>& chosen) {
+template <class Rows>
+std::vector<stageHunkOp> collect(const Rows& rows, const std::set<int>& chosen) {
   std::map<int, acc> hunks;
   for (int i : chosen) {
     if (i < 0 || static_cast<size_t>(i) >= rows.size()) continue;
@@ -53,8 +53,7 @@ std::optional<stagePick> stagePickOf(const splitRow& row) {
   return std::nullopt;
 }
 
-std::vector<stageHunkOp> collectStageOps(const std::vector<diffRowRef>& rows,
-                                         const std::set<int>& chosen) {
+std::vector<stageHunkOp> collectStageOps(const diffRowStore& rows, const std::set<int>& chosen) {
   return collect(rows, chosen);
 }
 

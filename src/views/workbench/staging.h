@@ -37,8 +37,7 @@ std::optional<stagePick> stagePickOf(const splitRow& row);
 // The chosen rows as a plan, one entry per touched hunk in ascending order:
 // a chosen header takes its hunk whole, whatever lines of it were chosen too.
 // Indexes outside the rows are passed over.
-std::vector<stageHunkOp> collectStageOps(const std::vector<diffRowRef>& rows,
-                                         const std::set<int>& chosen);
+std::vector<stageHunkOp> collectStageOps(const diffRowStore& rows, const std::set<int>& chosen);
 std::vector<stageHunkOp> collectStageOps(const std::vector<splitRow>& rows,
                                          const std::set<int>& chosen);
 std::vector<model::DiffOp> toDiffOps(const std::vector<stageHunkOp>& plan);

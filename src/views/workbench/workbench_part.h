@@ -156,10 +156,9 @@ struct DiffViewState {
   bool gitDiffFailed = false;  // the last diff load failed: the banner offers a reload
   // The unified rows of gitDiff under the collapse set, shared with the list
   // that shows them: never changed in place, replaced by setGitDiffRows.
-  std::shared_ptr<const std::vector<diffRowRef>> gitDiffRowsShared =
-      std::make_shared<const std::vector<diffRowRef>>();
+  std::shared_ptr<const diffRowStore> gitDiffRowsShared = std::make_shared<const diffRowStore>();
   uint64_t gitDiffRowsRevision = 0;  // moves on with every change of the rows
-  const std::vector<diffRowRef>& gitDiffRows() const { return *gitDiffRowsShared; }
+  const diffRowStore& gitDiffRows() const { return *gitDiffRowsShared; }
   hunkWordSpans gitDiffWords;  // the word spans of gitDiff's hunks drawn so far
   // Diff loads started so far, and the file and side of the last: a status
   // read keeps a load of the shown file started after it began.
@@ -313,7 +312,8 @@ struct WorkbenchPart : WorkbenchState,
   bool handleStaleDiff(const base::Err& err);
   void toggleHunkCollapsed(int hunk);
   // Replaces the unified rows and moves their revision.
-  void setGitDiffRows(std::vector<diffRowRef> rows);
+  // Sets the rows, which read their lines' kinds from gitDiff.
+  void setGitDiffRows(diffRowStore rows);
   // Copies the loaded diff as patch text; nothing for a binary or empty one.
   void copySelectedDiff();
   // The body's cursor row and its chosen rows (two or more, else none).

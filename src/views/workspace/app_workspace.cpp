@@ -64,7 +64,7 @@ std::vector<std::string> WorkspacePart::workspaceCatalogPaths() const {
     take(r.Path);
   }
   if (out.size() >= kWorkspaceRepos) return out;
-  const auto& snap = s.projSnap;
+  const auto& snap = s.projSnap();
   for (const auto& r : snap.Repos) {
     if (out.size() >= kWorkspaceRepos) break;
     if (projectPathHidden(r.Path, snap.Hidden)) continue;
@@ -77,7 +77,7 @@ void WorkspacePart::prepareWorkspacePage() {
   SessionPart& s = session();
   s.requests.ask(projects::Scan{});
   if (workspaceTab < 0 || workspaceTab > 2) workspaceTab = 0;
-  if (!s.services.Workspace) return;
+  if (!s.services().Workspace) return;
   if (workspaceTab == 1) {
     if (!workspaceActivityLoading() && !workspaceActivityLoaded) loadWorkspaceActivity();
   } else if (workspaceTab == 0) {
@@ -118,11 +118,11 @@ void WorkspacePart::openWorkspaceRepo(const std::string& path) {
 
 void WorkspacePart::loadWorkspaceOverview() {
   SessionPart& s = session();
-  if (!s.services.Workspace) return;
+  if (!s.services().Workspace) return;
   std::vector<std::string> paths = workspaceCatalogPaths();
   std::string key = views::workspacePathsKey(paths);
   workspaceErr.clear();
-  auto svc = s.services.Workspace;
+  auto svc = s.services().Workspace;
   workspaceOverviewLoad.start(
       s, "workspace.overview", TaskKind::Quiet, "",
       [svc, paths = std::move(paths)](const base::Context& ctx) {
@@ -155,7 +155,7 @@ void WorkspacePart::loadWorkspaceOverview() {
 
 void WorkspacePart::refreshWorkspaceOverview() {
   SessionPart& s = session();
-  if (!s.services.Workspace || workspaceLoading()) return;
+  if (!s.services().Workspace || workspaceLoading()) return;
   workspaceLoaded = false;
   loadWorkspaceOverview();
   s.refresh();

@@ -21,12 +21,12 @@ bool workspaceJumpExpired(const base::Time& at, const base::Time& now) {
 
 void WorkspacePart::loadWorkspaceActivity() {
   SessionPart& s = session();
-  if (!s.services.Workspace) return;
+  if (!s.services().Workspace) return;
   std::vector<std::string> paths = workspaceCatalogPaths();
   std::string query(base::TrimSpace(workspaceActivityQuery));
   std::string key = views::workspacePathsKey(paths);
   workspaceActivityErr.clear();
-  auto svc = s.services.Workspace;
+  auto svc = s.services().Workspace;
   workspaceActivityLoad.start(
       s, "workspace.activity", TaskKind::Quiet, "",
       [svc, paths = std::move(paths), query = std::move(query)](const base::Context& ctx) {
@@ -59,7 +59,7 @@ void WorkspacePart::loadWorkspaceActivity() {
 
 void WorkspacePart::refreshWorkspaceActivity() {
   SessionPart& s = session();
-  if (!s.services.Workspace) return;
+  if (!s.services().Workspace) return;
   workspaceActivityLoaded = false;
   loadWorkspaceActivity();
   s.refresh();

@@ -54,7 +54,7 @@ int64_t WorkspacePart::workspaceBulkCount() const {
 
 void WorkspacePart::startWorkspaceBulk(const std::string& op) {
   SessionPart& s = session();
-  if (!s.services.Workspace || bulkSyncBusy()) return;
+  if (!s.services().Workspace || bulkSyncBusy()) return;
   std::vector<std::string> paths;
   for (const auto& r : workspaceRows) {
     if (bulkSelected(r.Path)) paths.push_back(r.Path);
@@ -70,12 +70,12 @@ void WorkspacePart::startWorkspaceBulk(const std::string& op) {
 
 void WorkspacePart::runWorkspaceBulk(const std::string& op, std::vector<std::string> paths) {
   SessionPart& s = session();
-  if (!s.services.Workspace || bulkSyncBusy() || paths.empty()) return;
+  if (!s.services().Workspace || bulkSyncBusy() || paths.empty()) return;
   bulkSyncOp = op;
   bulkSyncPending = paths;
   bulkSyncReport.reset();
   bulkSyncOpen = false;
-  auto svc = s.services.Workspace;
+  auto svc = s.services().Workspace;
   // The work always answers with the outcome, so a failed or cancelled run
   // still brings the report of what it did.
   bulkSyncLoad.start(
@@ -117,7 +117,7 @@ void WorkspacePart::closeWorkspaceBulkResult() {
 void WorkspacePart::copyWorkspaceBulkSummary() {
   SessionPart& s = session();
   if (!bulkSyncReport) return;
-  if (s.host) s.host->Copy(workspaceBulkSummaryText(*bulkSyncReport));
+  if (s.host()) s.host()->Copy(workspaceBulkSummaryText(*bulkSyncReport));
   s.ShowToast(locales::WorkspaceBulkCopied());
   s.refresh();
 }

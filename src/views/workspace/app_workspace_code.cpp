@@ -38,7 +38,7 @@ std::optional<std::string> workspaceFileUnder(std::string_view root, std::string
 void WorkspacePart::startWorkspaceCodeSearch() {
   SessionPart& s = session();
   const std::string query(base::TrimSpace(workspaceCodeQuery));
-  if (!s.services.Workspace || !workspaceCodeQueryReady(query)) {
+  if (!s.services().Workspace || !workspaceCodeQueryReady(query)) {
     workspaceCodeSearched = false;
     workspaceCodeErr.clear();
     s.refresh();
@@ -51,7 +51,7 @@ void WorkspacePart::startWorkspaceCodeSearch() {
   opts.PathFilter = std::string(base::TrimSpace(workspaceCodePath));
   workspaceCodeSearched = true;
   workspaceCodeErr.clear();
-  auto svc = s.services.Workspace;
+  auto svc = s.services().Workspace;
   // A search still running is replaced; a cancelled one keeps the matches
   // shown.
   workspaceCodeLoad.start(

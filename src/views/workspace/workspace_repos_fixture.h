@@ -10,6 +10,7 @@
 #include <string>
 
 #include "testing/temp_repo.h"
+#include "views/framework/framework_fixture.h"
 
 namespace larkspire::views {
 
@@ -20,12 +21,12 @@ class WorkspaceReposOn : public Base {
   using Base::svc_;
 
   WorkspaceReposOn() {
-    app_->services.Workspace = svc_.git;
+    FrameworkFixture::services(*app_).Workspace = svc_.git;
     one_.CommitFile("a.txt", "a\n", "first");
     two_.CommitFile("b.txt", "b\n", "first");
     three_.CommitFile("c.txt", "c\n", "first");
-    app_->projSnap.Repos = {{one_.Root(), "one", "", "main", {}},
-                            {two_.Root(), "two", "", "main", {}}};
+    FrameworkFixture::projSnap(*app_).Repos = {{one_.Root(), "one", "", "main", {}},
+                                               {two_.Root(), "two", "", "main", {}}};
   }
   std::string shown() const { return app_->gitRepo ? app_->gitRepo->Root : std::string(); }
 

@@ -43,8 +43,8 @@ TEST(WorkspaceSet, OpenThenRecentThenVisibleCatalogueByteForByte) {
                 {"  /src/app ", "app", "", {}},  // another folder: case counts
                 {"", "", "", {}},
                 {"/w/./b", "b", "", {}}});
-  a.projSnap.Repos = {{.Path = "/w/b"}, {.Path = "/h/x"}, {.Path = "/w/c"}};
-  a.projSnap.Hidden = {"/h"};
+  FrameworkFixture::projSnap(a).Repos = {{.Path = "/w/b"}, {.Path = "/h/x"}, {.Path = "/w/c"}};
+  FrameworkFixture::projSnap(a).Hidden = {"/h"};
   EXPECT_EQ(a.workspaceCatalogPaths(),
             (std::vector<std::string>{"/src/App", "/src/app", "/w/./b", "/w/c"}));
 }
@@ -54,7 +54,8 @@ TEST(WorkspaceSet, ThirtyPlacesFilledInOrder) {
   auto& a = *f.app;
   for (int i = 0; i < 20; ++i)
     FrameworkFixture::recent(a).push_back({"/r/" + std::to_string(i), "", "", {}});
-  for (int i = 0; i < 1000; ++i) a.projSnap.Repos.push_back({.Path = "/c/" + std::to_string(i)});
+  for (int i = 0; i < 1000; ++i)
+    FrameworkFixture::projSnap(a).Repos.push_back({.Path = "/c/" + std::to_string(i)});
   const auto set = a.workspaceCatalogPaths();
   ASSERT_EQ(set.size(), 30u);
   EXPECT_EQ(set[19], "/r/19");

@@ -39,7 +39,7 @@ bool shownRepo(const SessionPart& s, const std::string& id) {
 // The open repository's id when a change can start: a repository shown and
 // not opening, and the worktrees role; else empty.
 std::string changeRepoID(const SessionPart& s) {
-  if (!s.services.Worktrees() || !s.repoReady()) return {};
+  if (!s.services().Worktrees() || !s.repoReady()) return {};
   return s.gitRepo->ID;
 }
 
@@ -101,7 +101,7 @@ void WorktreesPart::closeWorktrees() {
 
 void WorktreesPart::reloadWorktrees() {
   SessionPart& s = session();
-  auto worktrees = s.services.Worktrees();
+  auto worktrees = s.services().Worktrees();
   if (!worktrees || !s.repoReady()) return;
   const std::string id = s.gitRepo->ID;
   gitWorktreesLoad.start(
@@ -174,7 +174,7 @@ void WorktreesPart::runWorktreeChange(std::string_view op, model::WorktreeReques
                                       std::function<void()> done) {
   SessionPart& s = session();
   const std::string id = req.RepoID;
-  auto worktrees = s.services.Worktrees();
+  auto worktrees = s.services().Worktrees();
   s.background(
       std::string(op), TaskKind::Normal,
       [worktrees, req = std::move(req)](const base::Context& ctx) {
@@ -295,7 +295,7 @@ void WorktreesPart::removeWorktrees(const std::vector<std::string>& paths) {
     int removed = 0;
   };
   auto slot = std::make_shared<outcome>();
-  auto worktrees = s.services.Worktrees();
+  auto worktrees = s.services().Worktrees();
   s.background(
       "git.worktree.remove-many", TaskKind::Normal,
       [worktrees, id, paths, slot](const base::Context& ctx) -> base::Err {
@@ -349,9 +349,9 @@ void WorktreesPart::openWorktreeTab(const std::string& path) {
 void WorktreesPart::revealSelectedWorktreeParent() {
   const model::WorktreeInfo* w = selectedWorktree();
   SessionPart& s = session();
-  if (!w || !w->Stale || !s.host) return;
+  if (!w || !w->Stale || !s.host()) return;
   const std::string parent = worktreeParentFolder(w->Path);
-  if (!parent.empty()) s.host->Reveal(parent);
+  if (!parent.empty()) s.host()->Reveal(parent);
 }
 
 void WorktreesPart::openWorktreeRepair() {
@@ -373,8 +373,8 @@ void WorktreesPart::closeWorktreeRepair() {
 
 void WorktreesPart::chooseWorktreeRepairPath() {
   SessionPart& s = session();
-  if (!s.host || worktreeRepairBusy) return;
-  base::Result<std::string> got = s.host->PickFolder(L::WorkbenchWorktreeRepairTitle());
+  if (!s.host() || worktreeRepairBusy) return;
+  base::Result<std::string> got = s.host()->PickFolder(L::WorkbenchWorktreeRepairTitle());
   if (got && !got->empty()) worktreeRepairPath = *got;
   s.refresh();
 }
@@ -385,7 +385,7 @@ void WorktreesPart::repairWorktree() {
   const std::string id = changeRepoID(s);
   if (path.empty() || worktreeRepairBusy || id.empty()) return;
   worktreeRepairBusy = true;
-  auto worktrees = s.services.Worktrees();
+  auto worktrees = s.services().Worktrees();
   s.background(
       "git.worktree.repair", TaskKind::Normal,
       [worktrees, id, path](const base::Context& ctx) {

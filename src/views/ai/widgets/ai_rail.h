@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/kit.h"
 
 class QScrollArea;
@@ -43,11 +44,10 @@ class AIHistoryItem : public QPushButton {
   bool topLine_ = false;
 };
 
-class AIRail : public QFrame {
+class AIRail : public QFrame, public kit::ActedNotice {
  public:
   explicit AIRail(AIPart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   QPushButton* closeButton() const { return close_; }
   QWidget* busyBlock() const { return busy_; }
@@ -69,12 +69,8 @@ class AIRail : public QFrame {
   void addSuggestionBlock(QWidget* body, QVBoxLayout* b);
   void addIdleBlock(QWidget* body, QVBoxLayout* b);
   void addHistoryBlock(QWidget* body, QVBoxLayout* b);
-  void acted() {
-    if (acted_) acted_();
-  }
   AIPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   kit::TextLabel* title_;
   kit::TextLabel* badge_;
   QPushButton* close_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/dialog_stack.h"
 
 class QStackedWidget;
@@ -47,11 +48,10 @@ class BranchModel : public QAbstractListModel {
 
 // A virtual list over gitBranchRows; Enter or a double click on a branch
 // row switches to it.
-class BranchList : public QListView {
+class BranchList : public QListView, public kit::ActedNotice {
  public:
   // window is handed to the row menu's items.
   BranchList(BranchesPart& part, QWidget* parent = nullptr);
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
 
  protected:
@@ -61,12 +61,8 @@ class BranchList : public QListView {
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   BranchesPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   BranchModel* model_;
   bool syncing_ = false;
   std::function<void()> restoreLook_;
@@ -91,19 +87,14 @@ class BranchesPane : public QWidget, public Syncable {
   kit::EmptyState* noMatch_;
 };
 
-class BranchDetailPane : public QWidget, public Syncable {
+class BranchDetailPane : public QWidget, public Syncable, public kit::ActedNotice {
  public:
   explicit BranchDetailPane(BranchesPart& part, QWidget* parent = nullptr);
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   BranchesPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QStackedWidget* body_;
   kit::EmptyState* none_;
   kit::TextLabel* headWord_;

@@ -471,7 +471,7 @@ class BranchReviewModal : public QWidget, public Syncable {
     ask_->setVisible(!busy);
     setLabel(*ask_, qs(L::WorkbenchBranchReviewAsk()));
     ask_->setAllowed(!part_.branchReviewBase.empty() && !part_.branchReviewLoading &&
-                     part_.branchReviewLoadErr.empty() && session_.services.AI != nullptr);
+                     part_.branchReviewLoadErr.empty() && session_.services().AI != nullptr);
     check_->setVisible(!part_.branchReviewReceipt.Digest.empty() && !busy);
     setLabel(*check_, qs(L::WorkbenchReviewCheck()));
     check_->setAllowed(!part_.branchReviewChecking());

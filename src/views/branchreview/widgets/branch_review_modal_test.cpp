@@ -18,6 +18,7 @@
 #include "views/branchreview/branchreview_part.h"
 #include "views/branchreview/widgets/branch_review_modal_fixture.h"
 #include "views/framework/frame.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/dialog_stack.h"
 #include "views/kit/qt_app_fixture.h"
@@ -33,7 +34,7 @@ class BranchReviewModalTest
 
   void SetUp() override {
     ai = branchUnderReview(repo);
-    app_->services.AI = ai;
+    FrameworkFixture::services(*app_).AI = ai;
     open(repo.Root());
     pump();
     ASSERT_TRUE(app_->repoReady());

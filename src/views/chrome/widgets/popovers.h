@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "views/chrome/chrome.h"
+#include "views/kit/acted_notice.h"
 #include "views/kit/chrome_parts.h"
 
 class QLineEdit;
@@ -38,7 +39,7 @@ class PopoverRowButton : public RowButton {
 };
 
 // The shared frame: shadow, panel, placement and dismissal.
-class Popover : public QWidget {
+class Popover : public QWidget, public kit::ActedNotice {
  public:
   Popover(ChromePart& part, bool ChromePart::*flag, QWidget* overlay);
   ~Popover() override;
@@ -47,7 +48,6 @@ class Popover : public QWidget {
   // A sibling the popover must stay below (the toasts and dialogs).
   void setCeiling(QWidget* ceiling) { ceiling_ = ceiling; }
   // Runs after the popover changed the view state (a row's action, a dismissal).
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // Where focus goes once the popover hides, given where it is then.
   void setFocusReturn(std::function<void(QWidget* was)> fn) { focusReturn_ = std::move(fn); }
   QWidget* panel() const { return panel_; }
@@ -55,9 +55,6 @@ class Popover : public QWidget {
  protected:
   // Shows or hides the popover by its flag and places it under its button.
   void follow();
-  void acted() {
-    if (acted_) acted_();
-  }
   QVBoxLayout* body() const { return body_; }
   ChromePart& part_;
 
@@ -74,7 +71,6 @@ class Popover : public QWidget {
   QVBoxLayout* body_;
   QWidget* anchor_ = nullptr;
   QWidget* ceiling_ = nullptr;
-  std::function<void()> acted_;
   std::function<void(QWidget* was)> focusReturn_;
   bool filtering_ = false;
 };

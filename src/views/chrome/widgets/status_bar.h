@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "views/kit/acted_notice.h"
+
 class QMenu;
 
 namespace larkspire::views {
@@ -21,12 +23,11 @@ class IconView;
 class TextLabel;
 }  // namespace kit
 
-class StatusBar : public QFrame {
+class StatusBar : public QFrame, public kit::ActedNotice {
  public:
   // window: the whole window's record, handed to the language menu's items.
   StatusBar(ChromePart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   // The language menu, filled and shown above the language button.
   QMenu* openLanguageMenu();
@@ -40,11 +41,7 @@ class StatusBar : public QFrame {
   RowButton* languageButton() const { return language_; }
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   ChromePart& part_;
-  std::function<void()> acted_;
   StateDot* dot_;
   ElidedLabel* state_;
   kit::TextLabel* lfsMissing_;

@@ -117,7 +117,7 @@ Toolbar::Toolbar(ChromePart& part, QWidget* overlay, QWidget* parent)
   syncButton_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(syncButton_, &QPushButton::clicked, this, [this] {
     SessionPart& s = part_.session();
-    if (s.syncCancel) {
+    if (s.syncCancel()) {
       s.cancelSync();
     } else {
       s.requests.ask(sync::Fetch{});
@@ -125,7 +125,7 @@ Toolbar::Toolbar(ChromePart& part, QWidget* overlay, QWidget* parent)
     acted();
   });
   connect(syncButton_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (!part_.session().syncCancel) {
+    if (!part_.session().syncCancel()) {
       openSyncMenu(syncButton_->mapToGlobal(at));
     }
   });

@@ -147,7 +147,7 @@ class CloneModal : public QWidget, public Syncable {
     cancel_ = kit::secondaryButton(QString(), false, false, this);
     cancel_->setObjectName("cloneCancel");
     connect(cancel_, &QPushButton::clicked, this, [this] {
-      if (session_.cloneBusy) {
+      if (session_.cloneBusy()) {
         part_.cancelClone();
       } else {
         part_.closeClone();
@@ -160,7 +160,7 @@ class CloneModal : public QWidget, public Syncable {
   }
 
   void sync() override {
-    const bool busy = session_.cloneBusy;
+    const bool busy = session_.cloneBusy();
     setWindowTitle(qs(L::WorkbenchClone()));
     title_->setTextIfChanged(qs(L::WorkbenchClone()));
     close_->setToolTip(qs(L::ActionCancel()));

@@ -12,6 +12,7 @@
 #include "views/files/widgets/files_path_dialog.h"
 #include "views/files/widgets/files_picture.h"
 #include "views/files/widgets/files_preview_pane.h"
+#include "views/kit/acted_notice.h"
 #include "views/kit/dialog_stack.h"
 
 class QLabel;
@@ -31,11 +32,10 @@ class KitButton;
 class QueueSearchField;
 }  // namespace kit
 
-class FilesPane : public QWidget, public Syncable {
+class FilesPane : public QWidget, public Syncable, public kit::ActedNotice {
  public:
   // window is the record the menus hand to their items.
   FilesPane(FilesPart& part, QWidget* parent = nullptr);
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   // The tree list.
   QListView* tree() const;
@@ -44,12 +44,8 @@ class FilesPane : public QWidget, public Syncable {
   int bodyIndex() const;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   FilesPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   kit::QueueSearchField* search_;
   QPushButton* modeChip_;
   QWidget* tools_;

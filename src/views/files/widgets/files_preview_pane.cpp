@@ -95,7 +95,7 @@ FilesPreviewPane::FilesPreviewPane(FilesPart& part, QWidget* parent)
   row->addWidget(copyPath_);
   reveal_ = kit::toolButton(Icon::Folder, QString(), QString(), false, header);
   connect(reveal_, &QPushButton::clicked, this, [this] {
-    if (session_.host) session_.host->Reveal(part_.filesAbsPath(part_.filesSelectedPath));
+    if (session_.host()) session_.host()->Reveal(part_.filesAbsPath(part_.filesSelectedPath));
     acted();
   });
   row->addWidget(reveal_);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/dialog_stack.h"
 
 class QImage;
@@ -30,10 +31,9 @@ class EmptyState;
 class KitButton;
 }  // namespace kit
 
-class FilesPreviewPane : public QWidget, public Syncable {
+class FilesPreviewPane : public QWidget, public Syncable, public kit::ActedNotice {
  public:
   explicit FilesPreviewPane(FilesPart& part, QWidget* parent = nullptr);
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // The window's way from a decoded picture to its QImage.
   void setImageOf(std::function<const QImage*(const ImageSource*)> imageOf);
   // The editor button's place in the header, for the editor menu.
@@ -44,12 +44,8 @@ class FilesPreviewPane : public QWidget, public Syncable {
   FilesLineView* lines() const { return lines_; }
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   FilesPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   std::function<const QImage*(const ImageSource*)> imageOf_;
   QLabel* path_;
   QLabel* lineChip_;

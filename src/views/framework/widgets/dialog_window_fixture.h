@@ -100,7 +100,7 @@ class DialogWindow : public QWidget {
 
   // Runs the finished background work and lets the dialogs follow.
   void pump() {
-    auto& host = dynamic_cast<FakeHost&>(*fw_.host);
+    auto& host = dynamic_cast<FakeHost&>(*fw_.host());
     for (int round = 0; round < 3; ++round) {
       while (host.Drain() > 0) {
       }

@@ -167,7 +167,7 @@ class PermissionModal : public QWidget, public Syncable {
       palette_ = &p;
       badge_->setStyleSheet(badgeSheet(p));
     }
-    const auto& req = fw_.permissionReq;
+    const auto& req = fw_.permissionReq();
     const QString title = sent(req.Title, kTitleChars);
     title_->setTextIfChanged(title);
     title_->setVisible(!req.Title.empty());
@@ -209,7 +209,7 @@ class PermissionModal : public QWidget, public Syncable {
       locale_ = locale;
       rebuildButtons();
     }
-    newRequest_.sync(fw_.permissionWait.get(), fw_.permissionOpen, reject_);
+    newRequest_.sync(fw_.permissionWait().get(), fw_.permissionOpen(), reject_);
   }
 
  private:
@@ -349,7 +349,7 @@ class MCPApprovalModal : public QWidget, public Syncable {
                                           " border-radius: 4px; }")
                                .arg(cssColour(p.Chrome)));
     }
-    const auto& req = fw_.mcpApprovalReq;
+    const auto& req = fw_.mcpApprovalReq();
     const QString heading = sent(mcpActionLabel(req.Action));
     heading_->setTextIfChanged(heading);
     sink_->setAccessibleName(heading);
@@ -364,7 +364,7 @@ class MCPApprovalModal : public QWidget, public Syncable {
     noteText_->setTextIfChanged(qs(locales::SettingsMCPApprovalNote()));
     deny_->setLabel(qs(locales::SettingsMCPApprovalDeny()));
     approve_->setLabel(qs(locales::SettingsMCPApprovalApprove()));
-    newRequest_.sync(fw_.mcpApprovalWait.get(), fw_.mcpApprovalOpen, deny_);
+    newRequest_.sync(fw_.mcpApprovalWait().get(), fw_.mcpApprovalOpen(), deny_);
   }
 
  private:

@@ -87,9 +87,10 @@ class PromptsViewTest : public PartTest<NoFeature, registerNoFeature, QtAppTest>
 // it answers it.
 TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   auto wait = std::make_shared<OneSlot<bool>>();
-  app_->mcpApprovalReq = {"a1", "index.stage", "r1", "src/a.txt", "origin", "stage a.txt"};
-  app_->mcpApprovalWait = wait;
-  app_->mcpApprovalOpen = true;
+  FrameworkFixture::prompts(*app_).mcpApprovalReq = {"a1",        "index.stage", "r1",
+                                                     "src/a.txt", "origin",      "stage a.txt"};
+  FrameworkFixture::prompts(*app_).mcpApprovalWait = wait;
+  FrameworkFixture::putMCPApprovalOpen(*app_, true);
   view->sync();
   ASSERT_EQ(view->dialogs().shown(), std::vector<DialogID>{kMCPApprovalDialog});
   auto row = buttons(kMCPApprovalDialog);
@@ -106,19 +107,20 @@ TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   }
   QTest::mouseClick(approve, Qt::LeftButton);
   settle();
-  EXPECT_TRUE(app_->mcpApprovalOpen);
+  EXPECT_TRUE(app_->mcpApprovalOpen());
   EXPECT_FALSE(wait->Full());
 
   // Approve by a click; the next request takes its place at once and a
   // second click, meant for the first, does not approve it.
   waitForHold(kMCPApprovalDialog);
   auto next = std::make_shared<OneSlot<bool>>();
-  app_->mcpApprovalQueue.push_back({{"a2", "git.fetch", "r1", "", "", ""}, next});
+  FrameworkFixture::prompts(*app_).mcpApprovalQueue.push_back(
+      {{"a2", "git.fetch", "r1", "", "", ""}, next});
   QTest::mouseClick(approve, Qt::LeftButton);
   view->sync();
   ASSERT_TRUE(wait->Full());
   EXPECT_EQ(wait->Receive(systemPromptClock(), std::chrono::milliseconds(0)), true);
-  ASSERT_EQ(app_->mcpApprovalReq.ID, "a2");
+  ASSERT_EQ(app_->mcpApprovalReq().ID, "a2");
   QTest::mouseClick(approve, Qt::LeftButton);
   settle();
   EXPECT_FALSE(next->Full()) << "a click meant for the first approved the second";
@@ -130,13 +132,13 @@ TEST_F(PromptsViewTest, ANewApprovalIgnoresInputForAMomentAndDefaultsToDeny) {
   settle();
   ASSERT_TRUE(next->Full());
   EXPECT_EQ(next->Receive(systemPromptClock(), std::chrono::milliseconds(0)), false);
-  EXPECT_FALSE(app_->mcpApprovalOpen);
+  EXPECT_FALSE(app_->mcpApprovalOpen());
 
   // Escape denies too.
   auto third = std::make_shared<OneSlot<bool>>();
-  app_->mcpApprovalReq = {"a3", "index.unstage", "r1", "b.txt", "", ""};
-  app_->mcpApprovalWait = third;
-  app_->mcpApprovalOpen = true;
+  FrameworkFixture::prompts(*app_).mcpApprovalReq = {"a3", "index.unstage", "r1", "b.txt", "", ""};
+  FrameworkFixture::prompts(*app_).mcpApprovalWait = third;
+  FrameworkFixture::putMCPApprovalOpen(*app_, true);
   view->sync();
   waitForHold(kMCPApprovalDialog);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -169,8 +171,8 @@ TEST_F(PromptsViewTest, ApprovalSummaryFollowsTheInterfaceLanguage) {
     for (const char* language : {"en", "zh-Hans"}) {
       SCOPED_TRACE(std::string(language) + " " + c.req.Summary);
       shownLanguage = language;
-      app_->mcpApprovalReq = c.req;
-      app_->mcpApprovalOpen = true;
+      FrameworkFixture::prompts(*app_).mcpApprovalReq = c.req;
+      FrameworkFixture::putMCPApprovalOpen(*app_, true);
       view->sync();
       const std::string want = shownLanguage == "en" ? c.en : c.zh;
       EXPECT_THAT(labels(kMCPApprovalDialog), ::testing::Contains(want));
@@ -191,9 +193,9 @@ TEST_F(PromptsViewTest, AHugePermissionRequestKeepsItsButtonsOnScreen) {
     req.Options.push_back(
         {"id" + std::to_string(i), std::to_string(i) + std::string(1000, 'n'), "allow_once"});
   }
-  app_->permissionReq = std::move(req);
-  app_->permissionWait = std::make_shared<OneSlot<std::string>>();
-  app_->permissionOpen = true;
+  FrameworkFixture::prompts(*app_).permissionReq = std::move(req);
+  FrameworkFixture::prompts(*app_).permissionWait = std::make_shared<OneSlot<std::string>>();
+  FrameworkFixture::putPermissionOpen(*app_, true);
   view->sync();
   settle();
   auto* frame = view->dialogs().panel(kPermissionDialog);
@@ -219,17 +221,18 @@ TEST_F(PromptsViewTest, AHugePermissionRequestKeepsItsButtonsOnScreen) {
   // The options shown still answer with their own ids.
   waitForHold(kPermissionDialog);
   QTest::mouseClick(row[6], Qt::LeftButton);
-  EXPECT_EQ(app_->permissionWait, nullptr);
+  EXPECT_EQ(app_->permissionWait(), nullptr);
 }
 
 TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   auto wait = std::make_shared<OneSlot<std::string>>();
-  app_->permissionReq = {"Edit a.txt",
-                         "edit",
-                         {"/repo/a.txt"},
-                         {{"once", "Allow", "allow_once"}, {"never", "Refuse", "reject_always"}}};
-  app_->permissionWait = wait;
-  app_->permissionOpen = true;
+  FrameworkFixture::prompts(*app_).permissionReq = {
+      "Edit a.txt",
+      "edit",
+      {"/repo/a.txt"},
+      {{"once", "Allow", "allow_once"}, {"never", "Refuse", "reject_always"}}};
+  FrameworkFixture::prompts(*app_).permissionWait = wait;
+  FrameworkFixture::putPermissionOpen(*app_, true);
   view->sync();
   auto row = buttons(kPermissionDialog);
   ASSERT_EQ(row.size(), 3u);
@@ -243,7 +246,7 @@ TEST_F(PromptsViewTest, PermissionButtonsAnswerWithTheirOption) {
   EXPECT_FALSE(wait->Full());  // typed as it appeared
   waitForHold(kPermissionDialog);
   QTest::mouseClick(row[2], Qt::LeftButton);
-  EXPECT_FALSE(app_->permissionOpen);
+  EXPECT_FALSE(app_->permissionOpen());
   ASSERT_TRUE(wait->Full());
   EXPECT_EQ(wait->Receive(systemPromptClock(), std::chrono::milliseconds(0)), "never");
 }
@@ -258,12 +261,14 @@ TEST_F(PromptsViewTest, PromptsDrawTheRequestsControlsVisibly) {
     DialogID id;
     std::vector<std::string> want;  // texts drawn, each in one label
   };
-  app_->permissionReq = {"rm -rf /\rlive", turned, {fakeRow}, {{"go", turned, "allow_once"}}};
-  app_->permissionWait = std::make_shared<OneSlot<std::string>>();
-  app_->permissionOpen = true;
-  app_->mcpApprovalReq = {"a1", "index.stage", "r1\u2066", separated, "", ""};
-  app_->mcpApprovalWait = std::make_shared<OneSlot<bool>>();
-  app_->mcpApprovalOpen = true;
+  FrameworkFixture::prompts(*app_).permissionReq = {
+      "rm -rf /\rlive", turned, {fakeRow}, {{"go", turned, "allow_once"}}};
+  FrameworkFixture::prompts(*app_).permissionWait = std::make_shared<OneSlot<std::string>>();
+  FrameworkFixture::putPermissionOpen(*app_, true);
+  FrameworkFixture::prompts(*app_).mcpApprovalReq = {"a1", "index.stage", "r1\u2066", separated, "",
+                                                     ""};
+  FrameworkFixture::prompts(*app_).mcpApprovalWait = std::make_shared<OneSlot<bool>>();
+  FrameworkFixture::putMCPApprovalOpen(*app_, true);
   view->sync();
   const Case cases[] = {
       {kPermissionDialog,

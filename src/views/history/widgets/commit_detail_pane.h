@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/dialog_stack.h"
 
 class QLabel;
@@ -36,7 +37,7 @@ class HeaderScroll;
 class FlowLayout;
 }  // namespace kit
 
-class CommitDetailPane : public QWidget, public Syncable {
+class CommitDetailPane : public QWidget, public Syncable, public kit::ActedNotice {
  public:
   // window is handed to the items of the commit's and the files' menus.
   CommitDetailPane(HistoryPart& part, QWidget* parent = nullptr);
@@ -44,7 +45,6 @@ class CommitDetailPane : public QWidget, public Syncable {
   // row width, which a pane being destroyed cannot answer.
   ~CommitDetailPane() override;
   void sync() override;
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   QListView* rows() const { return list_; }
   // The one scrolling surface of the summary and the rows.
@@ -57,16 +57,12 @@ class CommitDetailPane : public QWidget, public Syncable {
   // The parts of the constructor, top to bottom.
   void addHeaderBar(QWidget* page, QVBoxLayout* col);
   void addSignatureStrip(QWidget* summary, QVBoxLayout* scol);
-  void acted() {
-    if (acted_) acted_();
-  }
   void syncSummary();
   void syncSignature();
   void showMenu();
 
   HistoryPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QStackedWidget* stack_;  // spinner, empty state, detail
   kit::EmptyState* empty_;
   kit::TextLabel* headWord_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/row_list_view.h"
 
 namespace larkspire::views {
@@ -32,12 +33,11 @@ class HistoryModel : public QAbstractListModel {
   uint64_t revision_ = ~uint64_t{0};
 };
 
-class HistoryList : public kit::RowListView {
+class HistoryList : public kit::RowListView, public kit::ActedNotice {
  public:
   // window is handed to the items of the rows' menu.
   HistoryList(HistoryPart& part, QWidget* parent = nullptr);
   ~HistoryList() override;
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
   // The last row is laid out in view.
   bool atEnd() const;
@@ -51,15 +51,11 @@ class HistoryList : public kit::RowListView {
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   void syncSelection();
   // Starts the waiting detail load when due, else waits for it.
   void settleDetail();
 
   HistoryPart& part_;
-  std::function<void()> acted_;
   HistoryModel* model_;
   bool syncing_ = false;
   bool keyMoving_ = false;  // inside a key press: a cursor move waits to settle

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/dialog_stack.h"
 
 class QCheckBox;
@@ -27,27 +28,22 @@ class EmptyState;
 class TextLabel;
 }  // namespace kit
 
-class HistoryPane : public QWidget, public Syncable {
+class HistoryPane : public QWidget, public Syncable, public kit::ActedNotice {
  public:
   // window is handed to the items of the list's menu.
   HistoryPane(HistoryPart& part, QWidget* parent = nullptr);
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   HistoryList* list() const { return list_; }
   // Which body is shown: 0 the list, 1 loading, 2 no match, 3 no commits.
   int bodyIndex() const;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   void syncFilterBar();
   void syncNotices();
   void syncFooter();
 
   HistoryPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QCheckBox* all_;
   QWidget* branchBox_;
   QComboBox* branch_;

@@ -143,7 +143,7 @@ class HooksModal : public QWidget, public Syncable {
       line->addWidget(badge);
       auto* reveal = ghostButton(kit::actionText(L::WorkbenchReveal()), row);
       connect(reveal, &QPushButton::clicked, this, [this, path = h.Path] {
-        if (session_.host) session_.host->Reveal(path);
+        if (session_.host()) session_.host()->Reveal(path);
       });
       line->addWidget(reveal);
       auto* edit = ghostButton(kit::actionText(L::WorkbenchHookEdit()), row);

@@ -185,7 +185,7 @@ void AboutPage::sync() {
   setLabel(*p.logFolder, qs(L::SettingsOpenLogs()));
 
   std::vector<AboutFact> facts =
-      aboutFacts(session_.meta.Version, session_.info(), AboutView::Page);
+      aboutFacts(session_.meta().Version, session_.info(), AboutView::Page);
   if (facts == p.shownFacts) return;
   // Rows are kept by position; the ones no longer needed are deleted.
   while (p.facts.size() > facts.size()) {

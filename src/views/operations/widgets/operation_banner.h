@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/dialog_stack.h"
 
 class QLabel;
@@ -27,12 +28,11 @@ class TextLabel;
 }  // namespace kit
 
 // One row of the plan: the line, ↑, ↓ and the command buttons of its word.
-class PlanRow : public QFrame {
+class PlanRow : public QFrame, public kit::ActedNotice {
  public:
   PlanRow(OperationsPart& part, QWidget* parent);
   // Shows entry index of plan; locked turns every button off.
   void showEntry(int index, const std::vector<std::string>& plan, bool locked);
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   QLabel* lineLabel() const { return line_; }
   kit::KitButton* upButton() const { return up_; }
   kit::KitButton* downButton() const { return down_; }
@@ -40,11 +40,7 @@ class PlanRow : public QFrame {
   const std::vector<kit::KitButton*>& commandButtons() const { return commands_; }
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   OperationsPart& part_;
-  std::function<void()> acted_;
   int index_ = -1;
   std::string lineText_ = "\x01";
   std::string locale_;

@@ -439,8 +439,8 @@ void ProjectRail::sync() {
   filters_->setVisible(!collapsed);
   if (!collapsed) {
     search_->setText(qs(part_.projQuery));
-    scan_->setAllowed(!session_.projSnap.Scanning);
-    count_->setTextIfChanged(QString::number(session_.projSnap.Repos.size()));
+    scan_->setAllowed(!session_.projSnap().Scanning);
+    count_->setTextIfChanged(QString::number(session_.projSnap().Repos.size()));
     const auto [shown, hidden] = part_.projCounts;
     visible_->set(shown, !part_.projHiddenFilter, qs(L::ProjectsVisible()));
     hidden_->set(hidden, part_.projHiddenFilter, qs(L::ProjectsHidden()));

@@ -18,6 +18,7 @@
 #include "service/forge/forge.h"
 #include "testing/http_server.h"
 #include "testing/temp_repo.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/widgets/confirm_dialog.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
@@ -135,8 +136,8 @@ class ForgePartTest : public GitPartTest<PullRequestsPart, registerPullRequests,
   // Shows the repository with the forge on.
   void openForgeRepo() {
     forgeRepo(repo_);
-    app_->services.Forge = loopbackForge(svc_.git, server);
-    ASSERT_NE(app_->services.Forge, nullptr);
+    FrameworkFixture::services(*app_).Forge = loopbackForge(svc_.git, server);
+    ASSERT_NE(app_->services().Forge, nullptr);
     ASSERT_NO_FATAL_FAILURE(open(repo_.Root()));
     dialogs_.pump();
   }

@@ -661,7 +661,7 @@ class PullRequestDetailModal : public QWidget, public Syncable {
 
   void syncReview(const model::PullRequestDetail& d) {
     reviewHeading_->setTextIfChanged(qs(L::WorkbenchPullRequestReviewSection()));
-    const bool offered = session_.services.Forge && !d.ReviewEvents.empty() && d.State == "open";
+    const bool offered = session_.services().Forge && !d.ReviewEvents.empty() && d.State == "open";
     review_->setVisible(offered);
     reviewUnavailable_->setVisible(!offered);
     if (!offered) {

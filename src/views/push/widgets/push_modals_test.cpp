@@ -33,7 +33,8 @@ class PushModalsTest : public GitPartTest<PushPart, registerPush, QtAppTest> {
   // list holds them once a repository is shown.
   void openRepo() {
     open(repo_.Root());
-    auto listed = app_->services.Remotes()->Remotes(base::Context::Background(), app_->gitRepo->ID);
+    auto listed =
+        app_->services().Remotes()->Remotes(base::Context::Background(), app_->gitRepo->ID);
     ASSERT_TRUE(listed) << listed.error().what();
     app_->gitRemotes = *listed;
   }

@@ -267,7 +267,7 @@ void WorkbenchWelcome::sync() {
   open_->setLabel(qs(L::WorkbenchOpenRepo()));
   clone_->setLabel(qs(L::WorkbenchClone()));
 
-  const bool rail = bool(part_.session().services.Projects);
+  const bool rail = bool(part_.session().services().Projects);
   const bool listed = !rail && !part_.session().gitRecent().empty();
   designWidth_ = rail ? 440 : 520;
 

@@ -323,7 +323,7 @@ class ReviewModal : public QWidget, public Syncable {
     setLabel(*cancel_, qs(L::WorkbenchAICancel()));
     ask_->setVisible(!busy);
     setLabel(*ask_, qs(L::WorkbenchReviewAsk()));
-    ask_->setAllowed(selected > 0 && session_.services.AI != nullptr);
+    ask_->setAllowed(selected > 0 && session_.services().AI != nullptr);
     const bool output = !part_.reviewOutput.empty();
     check_->setVisible(output);
     setLabel(*check_, qs(L::WorkbenchReviewCheck()));

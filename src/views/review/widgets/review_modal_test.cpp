@@ -15,6 +15,7 @@
 
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/framework/framework_fixture.h"
 #include "views/framework/widgets/dialog_window_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/review/review_part.h"
@@ -32,7 +33,7 @@ class ReviewModalTest : public GitPartTest<ReviewPart, registerReview, QtAppTest
 
   void openWindow() {
     ai = changesUnderReview(repo);
-    app_->services.AI = ai;
+    FrameworkFixture::services(*app_).AI = ai;
     open(repo.Root());
     pump();
     ASSERT_TRUE(app_->repoReady());

@@ -235,15 +235,15 @@ class UpdatesPart : public SettingsPage {
 
   void sync() override {
     // Without an updates service there is nothing to switch.
-    setVisible(session_.services.Updates != nullptr);
-    if (!session_.services.Updates) return;
+    setVisible(session_.services().Updates != nullptr);
+    if (!session_.services().Updates) return;
     section_->setTitle(qs(locales::SettingsUpdates()));
     autoCheck_->setTitle(qs(locales::SettingsAutoCheck()));
     autoCheck_->setValue(session_.settings().Updates.AutoCheck);
     autoDownload_->setTitle(qs(locales::SettingsAutoDownload()));
     autoDownload_->setValue(session_.settings().Updates.AutoDownload);
     lastCheck_->setTitle(qs(locales::SettingsLastCheck()));
-    lastCheck_->setDescription(qs(lastCheckText(session_.services.Updates->LastCheck())));
+    lastCheck_->setDescription(qs(lastCheckText(session_.services().Updates->LastCheck())));
     checkNow_->setLabel(qs(locales::SettingsCheckNow()));
   }
 

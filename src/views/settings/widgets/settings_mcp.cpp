@@ -163,7 +163,7 @@ class MCPPart : public SettingsPage {
   }
 
   void sync() override {
-    const bool available = session_.services.MCP != nullptr;
+    const bool available = session_.services().MCP != nullptr;
     setVisible(available);
     if (!available) return;
     part_.refreshMCPStatus();

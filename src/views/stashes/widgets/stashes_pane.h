@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/dialog_stack.h"
 
 class QCheckBox;
@@ -33,20 +34,16 @@ class PaneSpinner;
 class TextLabel;
 }  // namespace kit
 
-class StashesPane : public QWidget, public Syncable {
+class StashesPane : public QWidget, public Syncable, public kit::ActedNotice {
  public:
   // window is the record the kit's menus hand to their items.
   StashesPane(StashesPart& part, QWidget* parent = nullptr);
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   QListView* list() const { return list_; }
   // 0 the list, 1 loading, 2 no stashes, 3 no match.
   int bodyIndex() const;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   void syncWorktrees();
   // Moves focus from a worktree row to the next (step 1) or the one before
   // (-1), or back to the stashes from the first.
@@ -55,7 +52,6 @@ class StashesPane : public QWidget, public Syncable {
 
   StashesPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QLineEdit* message_;
   QCheckBox* untracked_;
   QCheckBox* stagedOnly_;
@@ -73,22 +69,16 @@ class StashesPane : public QWidget, public Syncable {
   size_t worktreesKey_ = 0;
 };
 
-class StashDetailPane : public QWidget, public Syncable {
+class StashDetailPane : public QWidget, public Syncable, public kit::ActedNotice {
  public:
   StashDetailPane(StashesPart& part, QWidget* parent = nullptr);
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync() override;
   // 0 the stash, 1 loading, 2 empty state.
   int bodyIndex() const;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
-
   StashesPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QStackedWidget* body_;
   kit::EmptyState* empty_;
   QLabel* headWord_;

@@ -15,6 +15,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/fake_stashes.h"
 #include "views/framework/format.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/painted_text.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/kit/qt_text.h"
@@ -93,7 +94,7 @@ TEST_F(StashesPaneTest, DetailOffersRestoreOfTickedFilesAndSeveralDrops) {
 TEST_F(StashesPaneTest, TheHunksLinkOpensThePickerOnlyForFilesThatTakeHunks) {
   // the picker opens over the stashes role and a shown repository; its diff
   // load stays queued on the fake host
-  app_->services.SetRole<service::StashesAPI>(std::make_shared<FakeStashes>());
+  FrameworkFixture::services(*app_).SetRole<service::StashesAPI>(std::make_shared<FakeStashes>());
   model::Repo repo;
   repo.ID = repo.Root = "/home/me/src/larkspire";
   app_->gitRepo = repo;

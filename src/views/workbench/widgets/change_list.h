@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/row_list_view.h"
 #include "views/workbench/change_rows.h"
 
@@ -18,11 +19,10 @@ namespace larkspire::views {
 struct WorkbenchPart;
 class ChangeRowsModel;
 
-class ChangeList : public kit::RowListView {
+class ChangeList : public kit::RowListView, public kit::ActedNotice {
  public:
   ChangeList(WorkbenchPart& part, QWidget* parent = nullptr);
   ~ChangeList() override;
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // Applies the rows when they moved on, then the selection and the group
   // headers' state.
   void sync();
@@ -36,14 +36,10 @@ class ChangeList : public kit::RowListView {
   bool viewportEvent(QEvent* e) override;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   void syncHeaders();
   void syncSelection();
 
   WorkbenchPart& part_;
-  std::function<void()> acted_;
   ChangeRowsModel* model_;
   bool syncing_ = false;
   std::vector<int> headerRows_;  // the group header rows of the rows shown

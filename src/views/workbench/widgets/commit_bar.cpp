@@ -402,7 +402,7 @@ void CommitBar::sync() {
 }
 
 void CommitBar::syncAI() {
-  const bool offered = session_.services.AI != nullptr;
+  const bool offered = session_.services().AI != nullptr;
   const bool busy = offered && session_.aiBusy;
   const bool preview = offered && !busy && !session_.aiPreview.empty();
   aiDraft_->setVisible(offered);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/time.h"
+#include "views/kit/acted_notice.h"
 #include "views/kit/kit.h"
 
 class QBoxLayout;
@@ -30,11 +31,10 @@ struct WorkbenchPart;
 class StateDot;
 class ElidedLabel;
 
-class CommitBar : public QFrame {
+class CommitBar : public QFrame, public kit::ActedNotice {
  public:
   CommitBar(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   QWidget* bareRow() const { return bare_; }
   QPlainTextEdit* messageField() const { return message_; }
@@ -65,13 +65,9 @@ class CommitBar : public QFrame {
   void addAIPreview(QVBoxLayout* col);
   void addSummaryGroup(QWidget* groups);
   void addActionGroup(QWidget* groups);
-  void acted() {
-    if (acted_) acted_();
-  }
   void syncBare();
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   std::function<base::Time()> clock_;
 
   QWidget* bare_;

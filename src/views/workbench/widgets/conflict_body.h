@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/kit.h"
 #include "views/workbench/conflict_glance.h"
 
@@ -20,23 +21,17 @@ struct SessionPart;
 struct WorkbenchPart;
 class ConflictGlanceCard;
 
-class ConflictBody : public QWidget {
+class ConflictBody : public QWidget, public kit::ActedNotice {
  public:
   explicit ConflictBody(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   // The cards shown now, top to bottom.
   std::vector<QWidget*> shownCards() const;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
-
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   ConflictBodyView shown_;
   bool synced_ = false;
   QStackedWidget* pages_;

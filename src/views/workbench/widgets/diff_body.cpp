@@ -129,7 +129,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
       return {0, std::max(kit::wrappedDiffLineHeight(diffShownText(r.Left.Text), cell),
                           kit::wrappedDiffLineHeight(diffShownText(r.Right.Text), cell))};
     }
-    const diffRowRef& r = unified_.row(index.row());
+    const diffRowRef r = unified_.row(index.row());
     if (r.header()) return {width, kHeaderHeight};
     if (!session_.gitDiffWrap) return {width, kLineHeight};
     return {0, kit::wrappedDiffLineHeight(
@@ -153,7 +153,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
         paintSplit(*p, option.rect, r, d, c);
       }
     } else {
-      const diffRowRef& r = unified_.row(index.row());
+      const diffRowRef r = unified_.row(index.row());
       if (r.header()) {
         paintHeader(*p, option.rect, diffRowHunk(part_.gitDiff, r).Header, r.Index, d);
       } else {
@@ -266,7 +266,7 @@ class DiffRowDelegate : public QStyledItemDelegate {
 // ---- the list ------------------------------------------------------------------
 
 DiffList::DiffList(WorkbenchPart& part, QWidget* parent)
-    : QListView(parent),
+    : RowListView(parent),
       part_(part),
       session_(part.session()),
       unified_(new DiffRowsModel(part, this)),
@@ -275,9 +275,6 @@ DiffList::DiffList(WorkbenchPart& part, QWidget* parent)
   setModel(unified_);
   setItemDelegate(new DiffRowDelegate(part_, *this, *unified_, *split_model_));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setUniformItemSizes(false);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   setFrameShape(QFrame::NoFrame);
   kit::retranslate(*this, &L::WorkbenchViewer,
                    [this](const QString& text) { setAccessibleName(text); });
@@ -290,14 +287,36 @@ int DiffList::rowWidth() const {
   return split_ || wrap_ ? 0 : width_;
 }
 
-void DiffList::showLayout(bool split) {
+bool DiffList::showLayout(bool split) {
   if (split == split_ && model() == (split ? static_cast<QAbstractItemModel*>(split_model_)
                                            : static_cast<QAbstractItemModel*>(unified_))) {
-    return;
+    return false;
   }
   split_ = split;
   setModel(split ? static_cast<QAbstractItemModel*>(split_model_)
                  : static_cast<QAbstractItemModel*>(unified_));
+  return true;
+}
+
+void DiffList::layOutRows() {
+  setHeightsFollowWidth(wrap_);
+  if (wrap_) {
+    setRowHeight([this](int row) {
+      return itemDelegate()->sizeHint(QStyleOptionViewItem(), model()->index(row, 0)).height();
+    });
+    return;
+  }
+  std::vector<int> headers;
+  if (split_) {
+    const int n = model()->rowCount();
+    for (int row = 0; row < n; ++row) {
+      if (split_model_->row(row).header()) headers.push_back(row);
+    }
+  } else {
+    headers = unified_->headerRows();
+  }
+  setRowTops(
+      std::make_shared<kit::TwoHeightRowTops>(kLineHeight, kHeaderHeight, std::move(headers)));
 }
 
 void DiffList::sync() {
@@ -337,13 +356,12 @@ void DiffList::sync() {
                        kit::DiffRowWidthExtra + 2 * (numberWidth_ - kit::DiffNumberWidth);
   }
   const bool wrap = session_.gitDiffWrap;
-  const bool relayout = wrap != wrap_;
+  bool relayout = wrap != wrap_;
   wrap_ = wrap;
-  setResizeMode(wrap ? QListView::Adjust : QListView::Fixed);
   setHorizontalScrollBarPolicy(wrap || part_.gitDiffSplit ? Qt::ScrollBarAlwaysOff
                                                           : Qt::ScrollBarAsNeeded);
 
-  showLayout(part_.gitDiffSplit);
+  relayout = showLayout(part_.gitDiffSplit) || relayout;
   bool moved = false;
   if (split_) {
     if (splitRevision_ != part_.gitDiffRowsRevision || split_model_->rowCount() == 0) {
@@ -358,8 +376,15 @@ void DiffList::sync() {
     // cursor takes none.
     moved = unified_->setRows(part_.gitDiffRowsShared, part_.gitDiffRowsRevision);
   }
+  // Wrapped rows follow the model's changes by themselves; the headers' rows
+  // are told again.
+  if (relayout || (moved && !wrap_)) layOutRows();
+  setContentWidth(rowWidth());
   if (relayout || moved) doItemsLayout();
-  if (newFile) scrollToTop();
+  if (newFile) {
+    scrollToTop();
+    horizontalScrollBar()->setValue(0);
+  }
   syncSelection();
 
   // A pending find reveal scrolls the current match into view.
@@ -390,7 +415,7 @@ bool DiffList::headerRow(int row, int* hunk) const {
     *hunk = r.Index;
     return r.header();
   }
-  const diffRowRef& r = unified_->row(row);
+  const diffRowRef r = unified_->row(row);
   *hunk = r.Index;
   return r.header();
 }
@@ -423,7 +448,7 @@ std::optional<stagePick> DiffList::linePickAt(const QPoint& at) const {
   const QModelIndex index = indexAt(at);
   if (!index.isValid()) return std::nullopt;
   if (!split_) {
-    const diffRowRef& r = unified_->row(index.row());
+    const diffRowRef r = unified_->row(index.row());
     if (r.header()) return std::nullopt;
     return stagePickOf(r);
   }
@@ -439,14 +464,14 @@ std::optional<stagePick> DiffList::linePickAt(const QPoint& at) const {
 }
 
 void DiffList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QListView::currentChanged(current, previous);
+  RowListView::currentChanged(current, previous);
   if (syncing_ || !current.isValid() || current.row() == part_.gitDiffSelected) return;
   part_.chooseDiffRows(current.row(), part_.gitDiffChosen);
   acted();
 }
 
 void DiffList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
-  QListView::selectionChanged(selected, deselected);
+  RowListView::selectionChanged(selected, deselected);
   if (syncing_) return;
   std::set<int> rows;
   for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.insert(index.row());
@@ -489,7 +514,7 @@ void DiffList::keyPressEvent(QKeyEvent* e) {
         break;
     }
   }
-  QListView::keyPressEvent(e);
+  RowListView::keyPressEvent(e);
 }
 
 void DiffList::mousePressEvent(QMouseEvent* e) {
@@ -513,7 +538,7 @@ void DiffList::mousePressEvent(QMouseEvent* e) {
       return;
     }
   }
-  QListView::mousePressEvent(e);
+  RowListView::mousePressEvent(e);
 }
 
 void DiffList::contextMenuEvent(QContextMenuEvent* e) {

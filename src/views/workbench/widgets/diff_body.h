@@ -4,15 +4,17 @@
 // side-by-side rows while the split layout is shown, painted by a delegate,
 // with the truncation footer under it. Rows are applied only when their
 // revision moves, matched by hunk and line, so the cursor and scroll survive
-// a collapse toggle.
+// a collapse toggle. While lines do not wrap, rows are of two heights (a
+// header's and a line's) and the list keeps only where the headers are.
 
-#include <QListView>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "views/kit/acted_notice.h"
+#include "views/kit/row_list_view.h"
 #include "views/workbench/staging.h"
 
 class QPushButton;
@@ -27,12 +29,11 @@ namespace kit {
 class TextLabel;
 }
 
-class DiffList : public QListView {
+class DiffList : public kit::RowListView, public kit::ActedNotice {
  public:
   // window is the record the line menu's items are handed.
   DiffList(WorkbenchPart& part, QWidget* parent = nullptr);
   ~DiffList() override;
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   void sync();
 
   bool split() const { return split_; }
@@ -64,16 +65,16 @@ class DiffList : public QListView {
 
  private:
   QRect headerLinkRect(int row, bool stage) const;
-  void acted() {
-    if (acted_) acted_();
-  }
   bool headerRow(int row, int* hunk) const;
   void syncSelection();
-  void showLayout(bool split);
+  // Shows the layout's model; false when it was shown already.
+  bool showLayout(bool split);
+  // Tells the list where the rows are: from the headers' rows while lines
+  // do not wrap, else each row's own height.
+  void layOutRows();
 
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   DiffRowsModel* unified_;
   SplitRowsModel* split_model_;
   bool split_ = false;

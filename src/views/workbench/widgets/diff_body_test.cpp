@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 
 #include "locales/catalog_gen.h"
@@ -195,6 +196,76 @@ TEST_F(DiffBodyTest, ClickingACollapsedHunksChevronExpandsIt) {
   QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, header.center());
   pump();
   EXPECT_FALSE(app->gitCollapsedHunks[0]);
+}
+
+// Every row starts where the row above it ends, a header 34 px high and a
+// line the kit's line height (more while a long line wraps), through a fold, wrapping and the
+// split layout; scrolled sideways, the rows move left with the offset and
+// the hunk's link under the pointer still stages its hunk.
+TEST_F(DiffBodyTest, RowsSitAtTheirHeightsThroughFoldsWrappingAndSidewaysScrolling) {
+  repo.CommitFile("a.txt", lines("1", "20"), "first");
+  repo.Write("a.txt", lines(std::string(400, 'x') + " one", "twenty"));
+  openAndSelect("a.txt");
+  ASSERT_EQ(app->gitDiff.Hunks.size(), 2u);
+  const auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    QAbstractItemModel* rows = list()->model();
+    const int start = list()->visualRect(rows->index(0, 0)).top();
+    int top = start;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+      const QRect rect = list()->visualRect(rows->index(r, 0));
+      ASSERT_EQ(rect.top(), top) << r;
+      if (!list()->chevronRect(r).isEmpty()) {
+        EXPECT_EQ(rect.height(), 34) << r;
+      } else if (app->gitDiffWrap) {
+        EXPECT_GE(rect.height(), kit::DiffLineHeight) << r;
+      } else {
+        EXPECT_EQ(rect.height(), kit::DiffLineHeight) << r;
+      }
+      EXPECT_EQ(list()->indexAt({5, rect.center().y()}).row(), r);
+      top = rect.bottom() + 1;
+    }
+    EXPECT_EQ(list()->verticalScrollBar()->maximum(),
+              std::max(0, top - start - list()->viewport()->height()));
+  };
+  check("shown");
+  const int shown = list()->model()->rowCount();
+  app->toggleHunkCollapsed(0);
+  pump();
+  ASSERT_EQ(list()->model()->rowCount(),
+            shown - static_cast<int>(app->gitDiff.Hunks[0].Lines.size()));
+  check("the first hunk folded");
+  app->toggleHunkCollapsed(0);
+  pump();
+  check("unfolded");
+  app->toggleGitDiffWrap();
+  pump();
+  check("wrapped");
+  EXPECT_GT(list()->visualRect(list()->model()->index(2, 0)).height(), kit::DiffLineHeight)
+      << "the long line";
+  EXPECT_EQ(list()->horizontalScrollBar()->maximum(), 0);
+  app->setGitDiffSplit(true);
+  pump();
+  check("split and wrapped");
+  app->toggleGitDiffWrap();
+  pump();
+  check("split");
+  app->setGitDiffSplit(false);
+  pump();
+  check("unified again");
+
+  // Scrolled to the right end of the widest line: the first hunk's stage link
+  // is in view and a click on it stages that hunk alone.
+  QScrollBar* across = list()->horizontalScrollBar();
+  ASSERT_GT(across->maximum(), 0);
+  across->setValue(across->maximum());
+  EXPECT_EQ(list()->visualRect(list()->model()->index(0, 0)).left(), -across->maximum());
+  const QRect link = list()->stageLinkRect(0);
+  ASSERT_TRUE(list()->viewport()->rect().contains(link)) << link.x();
+  QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, link.center());
+  pump();
+  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:a.txt"}),
+            lines(std::string(400, 'x') + " one", "20"));
 }
 
 TEST_F(DiffBodyTest, TheSplitLayoutPairsRemovedAndAddedLines) {

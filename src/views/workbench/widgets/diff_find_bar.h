@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/kit.h"
 #include "views/workbench/diff_header.h"
 
@@ -35,11 +36,10 @@ QPushButton* barGhostButton(const QString& text, QWidget* parent);
 
 // The magnifier, the query, the count, previous, next and Close. Enter steps
 // to the next match, Shift+Enter to the previous one, Escape closes the bar.
-class DiffFindBar : public BarStrip {
+class DiffFindBar : public BarStrip, public kit::ActedNotice {
  public:
   explicit DiffFindBar(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   QLineEdit* edit() const { return edit_; }
   kit::TextLabel* count() const { return count_; }
   QPushButton* closeButton() const { return close_; }
@@ -49,13 +49,9 @@ class DiffFindBar : public BarStrip {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   void step(int by);
   void close();
   WorkbenchPart& part_;
-  std::function<void()> acted_;
   QLineEdit* edit_;
   kit::TextLabel* count_;
   QPushButton* prev_;

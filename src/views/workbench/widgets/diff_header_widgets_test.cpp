@@ -83,7 +83,7 @@ TEST_F(DiffHeaderWidgetsTest, AMarkdownFileSwitchesBetweenItsDiffAndItsRendering
 }
 
 TEST_F(DiffHeaderWidgetsTest, TheViewOptionsWriteTheSettings) {
-  auto saved = [this] { return app_->services.Settings->Snapshot().Git; };
+  auto saved = [this] { return app_->services().Settings->Snapshot().Git; };
   QTest::mouseClick(header->wrapChip(), Qt::LeftButton);
   EXPECT_TRUE(saved().DiffWrap);
   EXPECT_TRUE(header->wrapChip()->on());

@@ -18,13 +18,6 @@ std::pair<int, int> placeOf(const diffRowRef& r) {
   return {r.Index, r.LineIndex};
 }
 
-// Each row after the one before it, none twice.
-bool inOrder(const std::vector<diffRowRef>& rows) {
-  return std::adjacent_find(rows.begin(), rows.end(), [](const diffRowRef& a, const diffRowRef& b) {
-           return !(placeOf(a) < placeOf(b));
-         }) == rows.end();
-}
-
 // Past this many ranges the update is told as one layout change.
 constexpr size_t kMostRanges = 64;
 
@@ -33,16 +26,22 @@ constexpr size_t kMostRanges = 64;
 DiffRowsModel::DiffRowsModel(const WorkbenchPart& part, QObject* parent)
     : QAbstractListModel(parent),
       part_(part),
-      rows_(std::make_shared<const std::vector<diffRowRef>>()),
+      rows_(std::make_shared<const diffRowStore>()),
       shown_(rows_.get()) {}
 
+diffRowRef DiffRowsModel::row(int i) const {
+  const auto at = static_cast<size_t>(i);
+  return partWayShown_ ? partWay_.at(at) : shown_->at(at);
+}
+
 int DiffRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(shown_->size());
+  if (parent.isValid()) return 0;
+  return static_cast<int>(partWayShown_ ? partWay_.size() : shown_->size());
 }
 
 QVariant DiffRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
-  const diffRowRef& r = (*shown_)[static_cast<size_t>(index.row())];
+  const diffRowRef r = row(index.row());
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -56,23 +55,21 @@ QVariant DiffRowsModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-bool DiffRowsModel::setRows(std::shared_ptr<const std::vector<diffRowRef>> rows,
-                            uint64_t revision) {
+bool DiffRowsModel::setRows(std::shared_ptr<const diffRowStore> rows, uint64_t revision) {
   if (applied_ && revision_ == revision) return false;
   applied_ = true;
   revision_ = revision;
-  apply(rows ? std::move(rows) : std::make_shared<const std::vector<diffRowRef>>());
+  apply(rows ? std::move(rows) : std::make_shared<const diffRowStore>());
   return true;
 }
 
-void DiffRowsModel::apply(std::shared_ptr<const std::vector<diffRowRef>> next) {
+void DiffRowsModel::apply(std::shared_ptr<const diffRowStore> next) {
   // The views see the previous rows until each signal tells them otherwise;
   // they are let go when the update is told.
-  const std::shared_ptr<const std::vector<diffRowRef>> previous =
-      std::exchange(rows_, std::move(next));
-  const std::vector<diffRowRef>& old = *previous;
-  const std::vector<diffRowRef>& rows = *rows_;
-  if (old.empty() || rows.empty() || !inOrder(old) || !inOrder(rows)) {
+  const std::shared_ptr<const diffRowStore> previous = std::exchange(rows_, std::move(next));
+  const diffRowStore& old = *previous;
+  const diffRowStore& rows = *rows_;
+  if (old.empty() || rows.empty() || !old.inOrder() || !rows.inOrder()) {
     beginResetModel();
     shown_ = &rows;
     endResetModel();
@@ -90,19 +87,25 @@ void DiffRowsModel::apply(std::shared_ptr<const std::vector<diffRowRef>> next) {
       ranges.emplace_back(at, at);
     }
   };
+  // Both are read in turn, so a per-hunk store finds each row's hunk by
+  // stepping rather than searching.
   size_t i = 0, j = 0;
+  auto a = old.begin();
+  auto b = rows.begin();
   while (i < old.size() || j < rows.size()) {
-    if (j == rows.size() || (i < old.size() && placeOf(old[i]) < placeOf(rows[j]))) {
+    if (j == rows.size() || (i < old.size() && placeOf(*a) < placeOf(*b))) {
       extend(removed, static_cast<int>(i++));
-    } else if (i == old.size() || placeOf(rows[j]) < placeOf(old[i])) {
+      ++a;
+    } else if (i == old.size() || placeOf(*b) < placeOf(*a)) {
       extend(inserted, static_cast<int>(j++));
+      ++b;
     } else {
-      if (!(old[i] == rows[j])) {
+      if (!(*a == *b)) {
         if (firstChanged < 0) firstChanged = static_cast<int>(j);
         lastChanged = static_cast<int>(j);
       }
-      ++i;
-      ++j;
+      ++i, ++a;
+      ++j, ++b;
     }
   }
   if (removed.size() + inserted.size() > kMostRanges) {
@@ -112,7 +115,7 @@ void DiffRowsModel::apply(std::shared_ptr<const std::vector<diffRowRef>> next) {
     std::vector<int> moved;  // each one's new row, -1 when it went
     moved.reserve(static_cast<size_t>(before.size()));
     for (const QModelIndex& p : before) {
-      const diffRowRef& r = old[static_cast<size_t>(p.row())];
+      const diffRowRef r = old[static_cast<size_t>(p.row())];
       auto at = std::lower_bound(
           rows.begin(), rows.end(), r,
           [](const diffRowRef& a, const diffRowRef& b) { return placeOf(a) < placeOf(b); });
@@ -129,19 +132,21 @@ void DiffRowsModel::apply(std::shared_ptr<const std::vector<diffRowRef>> next) {
     // Removals back to front (earlier rows keep their numbers), then
     // insertions front to back (each lands where it stays), on a copy the
     // views read between the signals.
-    std::vector<diffRowRef> partWay = old;
-    shown_ = &partWay;
+    partWay_.assign(old.begin(), old.end());
+    partWayShown_ = true;
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
       beginRemoveRows({}, it->first, it->second);
-      partWay.erase(partWay.begin() + it->first, partWay.begin() + it->second + 1);
+      partWay_.erase(partWay_.begin() + it->first, partWay_.begin() + it->second + 1);
       endRemoveRows();
     }
     for (const auto& [first, last] : inserted) {
       beginInsertRows({}, first, last);
-      partWay.insert(partWay.begin() + first, rows.begin() + first, rows.begin() + last + 1);
+      partWay_.insert(partWay_.begin() + first, rows.begin() + first, rows.begin() + last + 1);
       endInsertRows();
     }
-    shown_ = &rows;  // before the copy goes
+    partWayShown_ = false;
+    shown_ = &rows;
+    std::vector<diffRowRef>().swap(partWay_);  // the copy goes
   }
   shown_ = &rows;  // survivors take their new kind
   if (firstChanged >= 0) emit dataChanged(index(firstChanged), index(lastChanged));

@@ -29,22 +29,27 @@ class DiffRowsModel : public QAbstractListModel {
   bool shows(uint64_t revision) const { return applied_ && revision_ == revision; }
   // Applies rows unless revision is the one shown (false then, nothing
   // touched).
-  bool setRows(std::shared_ptr<const std::vector<diffRowRef>> rows, uint64_t revision);
+  bool setRows(std::shared_ptr<const diffRowStore> rows, uint64_t revision);
 
-  const diffRowRef& row(int i) const { return shown_->at(static_cast<size_t>(i)); }
+  diffRowRef row(int i) const;
+  // The rows of the hunk headers shown, in order.
+  std::vector<int> headerRows() const { return shown_->headerRows(); }
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  void apply(std::shared_ptr<const std::vector<diffRowRef>> rows);
+  void apply(std::shared_ptr<const diffRowStore> rows);
 
   const WorkbenchPart& part_;
   bool applied_ = false;
   uint64_t revision_ = 0;
-  std::shared_ptr<const std::vector<diffRowRef>> rows_;
-  // What the views are told is there: rows_, or the rows part-way through an
-  // update told as removals and insertions.
-  const std::vector<diffRowRef>* shown_;
+  std::shared_ptr<const diffRowStore> rows_;
+  // What the views are told is there: rows_, the previous rows until an
+  // update is told, or (partWayShown_) the rows part-way through an update
+  // told as removals and insertions.
+  const diffRowStore* shown_;
+  std::vector<diffRowRef> partWay_;
+  bool partWayShown_ = false;
 };
 
 }  // namespace larkspire::views

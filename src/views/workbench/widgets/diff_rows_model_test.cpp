@@ -63,8 +63,8 @@ TEST_F(DiffRowsModelTest, PersistentIndexesFollowTheirRowsThroughEachUpdate) {
     // The rows the views read between the signals agree with what each tells.
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto from =
-        std::make_shared<const std::vector<diffRowRef>>(buildDiffRowRefs(&c.from, app_->gitDiff));
-    const std::vector<diffRowRef> to = buildDiffRowRefs(&c.to, app_->gitDiff);
+        std::make_shared<const diffRowStore>(buildDiffRowRefs(&c.from, app_->gitDiff));
+    const diffRowStore to = buildDiffRowRefs(&c.to, app_->gitDiff);
     ASSERT_TRUE(m.setRows(from, 1));
     EXPECT_FALSE(m.setRows(from, 1)) << "the same revision is not applied again";
     std::vector<QPersistentModelIndex> held;
@@ -72,7 +72,7 @@ TEST_F(DiffRowsModelTest, PersistentIndexesFollowTheirRowsThroughEachUpdate) {
     std::vector<diffRowRef> was;
     for (const QPersistentModelIndex& p : held) was.push_back(m.row(p.row()));
 
-    ASSERT_TRUE(m.setRows(std::make_shared<const std::vector<diffRowRef>>(to), 2));
+    ASSERT_TRUE(m.setRows(std::make_shared<const diffRowStore>(to), 2));
     ASSERT_EQ(m.rowCount(), static_cast<int>(to.size()));
     for (int i = 0; i < m.rowCount(); ++i) {
       ASSERT_EQ(m.row(i), to[static_cast<size_t>(i)]) << i;
@@ -86,6 +86,38 @@ TEST_F(DiffRowsModelTest, PersistentIndexesFollowTheirRowsThroughEachUpdate) {
     }
     EXPECT_EQ(m.index(1).data().toString().toStdString(), diffRowText(app_->gitDiff, to[1]));
   }
+}
+
+TEST_F(DiffRowsModelTest, LoadAllAddsTheHunksAfterTheCutAsInsertions) {
+  // The first page's rows read the whole diff once it replaces the page, as
+  // the window's do between "Load all" and its new rows.
+  app_->gitDiff = diffOf(3, 4);
+  hunkCollapseMap folded{{1, true}};
+  app_->setGitDiffRows(buildDiffRowRefs(&folded, app_->gitDiff));
+  DiffRowsModel m(*app_, nullptr);
+  QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ASSERT_TRUE(m.setRows(app_->gitDiffRowsShared, app_->gitDiffRowsRevision));
+  const QPersistentModelIndex last(m.index(m.rowCount() - 1));
+  const diffRowRef lastRow = m.row(last.row());
+  int inserted = 0, removed = 0;
+  QObject::connect(&m, &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int end) { inserted += end - first + 1; });
+  QObject::connect(&m, &QAbstractItemModel::rowsRemoved,
+                   [&](const QModelIndex&, int first, int end) { removed += end - first + 1; });
+
+  const int before = m.rowCount();
+  app_->gitDiff = diffOf(6, 4);
+  app_->setGitDiffRows(buildDiffRowRefs(&folded, app_->gitDiff));
+  ASSERT_TRUE(m.setRows(app_->gitDiffRowsShared, app_->gitDiffRowsRevision));
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(inserted, 3 * 5);
+  ASSERT_EQ(m.rowCount(), before + 3 * 5);
+  for (int i = 0; i < m.rowCount(); ++i) {
+    ASSERT_EQ(m.row(i), app_->gitDiffRows()[static_cast<size_t>(i)]) << i;
+  }
+  ASSERT_TRUE(last.isValid());
+  EXPECT_EQ(m.row(last.row()), lastRow);
+  EXPECT_EQ(m.headerRows(), (std::vector<int>{0, 5, 6, 11, 16, 21}));
 }
 
 }  // namespace

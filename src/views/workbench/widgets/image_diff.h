@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "views/kit/acted_notice.h"
+
 class QSpinBox;
 class QStackedWidget;
 
@@ -58,11 +60,10 @@ class ImageModeChip : public QAbstractButton {
   bool on_ = false;
 };
 
-class ImageDiffPane : public QWidget {
+class ImageDiffPane : public QWidget, public kit::ActedNotice {
  public:
   explicit ImageDiffPane(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   int pageIndex() const;
   ImageModeChip* overlayChip() const { return overlayChip_; }
@@ -80,13 +81,9 @@ class ImageDiffPane : public QWidget {
   };
   Side makeSide(QWidget* parent, bool after);
   kit::EmptyState* makeEmpty(const QString& title);
-  void acted() {
-    if (acted_) acted_();
-  }
 
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QStackedWidget* pages_;
   kit::EmptyState* binary_;
   kit::EmptyState* tooLarge_;

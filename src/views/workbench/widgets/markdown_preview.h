@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "views/kit/acted_notice.h"
 #include "views/workbench/workbench_part.h"
 
 class QStackedWidget;
@@ -49,12 +50,11 @@ class MarkdownDocument : public QTextDocument {
   bool wrapCode_ = false;
 };
 
-class MarkdownPreviewPane : public QWidget {
+class MarkdownPreviewPane : public QWidget, public kit::ActedNotice {
  public:
   explicit MarkdownPreviewPane(WorkbenchPart& part, QWidget* parent = nullptr);
   ~MarkdownPreviewPane() override;
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
 
   int pageIndex() const;
   QTextBrowser* view() const { return view_; }
@@ -63,15 +63,11 @@ class MarkdownPreviewPane : public QWidget {
   int pendingImages() const { return pending_; }
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   void startImage(const QUrl& key, const QString& ref);
   void imageArrived(uint64_t generation, const QUrl& key, QImage image);
 
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QStackedWidget* pages_;
   kit::EmptyState* failed_;
   kit::KitButton* refresh_;

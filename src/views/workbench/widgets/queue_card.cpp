@@ -215,7 +215,7 @@ void QueueCard::sync() {
   historyHeader_->setVisible(tab == WorkbenchTab::History);
   branchSearch_->setVisible(tab == WorkbenchTab::Branches);
   stashSearch_->setVisible(tab == WorkbenchTab::Stashes);
-  branchReview_->setVisible(session_.services.AI && repoOpen(session_));
+  branchReview_->setVisible(session_.services().AI && repoOpen(session_));
   historySearch_->setText(
       qs(session_.historySummary ? session_.historySummary().search : std::string()));
   branchSearch_->setText(qs(session_.gitBranchSearch));

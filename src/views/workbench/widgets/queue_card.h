@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <functional>
 
+#include "views/kit/acted_notice.h"
 #include "views/session/workbench_tab.h"
 
 class QStackedWidget;
@@ -25,11 +26,10 @@ class EmptyState;
 class QueueSearchField;
 }  // namespace kit
 
-class QueueCard : public QFrame {
+class QueueCard : public QFrame, public kit::ActedNotice {
  public:
   QueueCard(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // Shows page as the list of tab (not the Changes tab), synced while shown
   // when it is a Syncable. The card takes it over; a page made under
   // pageParent() is placed without moving it (a widget moved after it was
@@ -53,12 +53,8 @@ class QueueCard : public QFrame {
   int changesBodyIndex() const;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QueueTabButton* tabs_[5];
   ChangesHeader* changesHeader_;
   QWidget* historyHeader_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/chrome_parts.h"
 #include "views/kit/icons.h"
 #include "views/workbench/changes_pane.h"
@@ -41,43 +42,33 @@ class QueueTabButton : public QAbstractButton {
 
 // The Changes tab's header: the search field, the chip row and, while the
 // status may be out of date, the stale notice with Refresh.
-class ChangesHeader : public QWidget {
+class ChangesHeader : public QWidget, public kit::ActedNotice {
  public:
   explicit ChangesHeader(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   kit::QueueSearchField* search() const { return search_; }
   ChromeChip* chip(ChangesChip c) const { return chips_[static_cast<int>(c)]; }
   QWidget* staleRow() const { return stale_; }
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   kit::QueueSearchField* search_;
   ChromeChip* chips_[5];
   QWidget* stale_;
 };
 
 // The line under every tab of the queue card.
-class QueueFooter : public QFrame {
+class QueueFooter : public QFrame, public kit::ActedNotice {
  public:
   explicit QueueFooter(WorkbenchPart& part, QWidget* parent = nullptr);
   void sync();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   kit::TextLabel* text() const { return text_; }
   kit::KitButton* fetchButton() const { return fetch_; }
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   kit::IconView* cloud_;
   kit::IconView* icon_;
   kit::Spinner* spinner_;

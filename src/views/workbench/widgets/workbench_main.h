@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "views/kit/acted_notice.h"
 #include "views/kit/kit.h"
 #include "views/workbench/workbench_part.h"
 
@@ -106,7 +107,7 @@ class ViewerCard : public QFrame {
   kit::EmptyState* noDiff_;
 };
 
-class WorkbenchMain : public QWidget {
+class WorkbenchMain : public QWidget, public kit::ActedNotice {
  public:
   // overlayParent: the window's widget the drawer lies over.
   // window: what the menu items of the workbench's widgets are handed.
@@ -115,7 +116,6 @@ class WorkbenchMain : public QWidget {
   void sync(const workbenchRoom& room);
   // The drawer hides with the page (another route, no repository).
   void hideDrawer();
-  void setOnActed(std::function<void()> acted) { acted_ = std::move(acted); }
   // The drawer lies below this widget of the overlay parent (the toasts).
   void setOverlayCeiling(QWidget* ceiling) { ceiling_ = ceiling; }
   // Places banner above the working row, across the full width, synced
@@ -133,13 +133,9 @@ class WorkbenchMain : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void acted() {
-    if (acted_) acted_();
-  }
   void placeDrawer();
   WorkbenchPart& part_;
   SessionPart& session_;
-  std::function<void()> acted_;
   QWidget* overlay_;
   QWidget* ceiling_ = nullptr;
   QWidget* topBanner_ = nullptr;

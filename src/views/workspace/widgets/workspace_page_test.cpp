@@ -15,6 +15,7 @@
 #include "base/time.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/framework/framework_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
 #include "views/workspace/widgets/workspace_page_fixture.h"
@@ -27,7 +28,7 @@ namespace L = locales;
 
 class WorkspacePageTest : public GitPartTest<WorkspacePart, registerWorkspace, QtAppTest> {
  protected:
-  WorkspacePageTest() { app_->services.Workspace = workspace; }
+  WorkspacePageTest() { FrameworkFixture::services(*app_).Workspace = workspace; }
 
   // Shows shown's repository and the workspace page, the page at size.
   void showPage(QSize size) {
