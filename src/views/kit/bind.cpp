@@ -149,6 +149,13 @@ bool bindCursor(QAbstractItemView* list, int row, bool keepChosen) {
   if (!keepChosen && selection->selectedIndexes().size() > 1) {
     selection->select(selection->currentIndex(), QItemSelectionModel::ClearAndSelect);
   }
+  // A removed cursor row leaves the view's cursor on a neighbour, unselected:
+  // with nothing chosen the cursor's row is the selection.
+  const QModelIndex current = selection->currentIndex();
+  if (!keepChosen && current.isValid() && current.row() == row && !selection->isSelected(current)) {
+    selection->select(current, QItemSelectionModel::ClearAndSelect);
+    return true;
+  }
   return followRow(list, selection, row, QItemSelectionModel::ClearAndSelect, false);
 }
 

@@ -68,8 +68,8 @@ bool bindSelection(QAbstractItemView* list, int row);
 // current-row handler ignores the state's own row: the cursor follows row
 // with the view's signals on (its repaint and accessibility follow), the rows
 // chosen beside the cursor stay while keepChosen holds, and otherwise a
-// selection of several rows collapses to the cursor. True when the cursor
-// moved or the selection was cleared.
+// selection of several rows (or none, the cursor's row removed) collapses to
+// the cursor. True when the cursor moved or the selection changed.
 bool bindCursor(QAbstractItemView* list, int row, bool keepChosen);
 
 }  // namespace larkspire::views::kit

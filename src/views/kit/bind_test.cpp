@@ -254,6 +254,16 @@ TEST_F(BindTest, CursorFollowsTheRowAndKeepsTheChosenRows) {
   EXPECT_FALSE(bindCursor(&list, 1, false));
   EXPECT_EQ(selectedRows(), std::vector<int>{1});
 
+  // The cursor's row is taken away: the view moves its cursor to a neighbour
+  // it leaves unselected; the row the state shows there is selected again.
+  EXPECT_TRUE(bindCursor(&list, 3, false));
+  delete list.takeItem(3);
+  ASSERT_EQ(list.selectionModel()->currentIndex().row(), 2);
+  ASSERT_TRUE(selectedRows().empty());
+  EXPECT_TRUE(bindCursor(&list, 2, false));
+  EXPECT_EQ(selectedRows(), std::vector<int>{2});
+  list.addItem("d");
+
   EXPECT_TRUE(bindCursor(&list, 9, false));
   EXPECT_TRUE(selectedRows().empty());
   EXPECT_FALSE(list.selectionModel()->currentIndex().isValid());

@@ -9,6 +9,7 @@
 
 #include "base/strings.h"
 #include "views/window/repo_window_fixture.h"
+#include "views/workbench/confirms.h"
 #include "views/workbench/widgets/change_list.h"
 #include "views/workbench/widgets/commit_bar.h"
 #include "views/workbench/widgets/diff_body.h"
@@ -76,6 +77,41 @@ TEST_F(EverydayLoopTest, StageOneLineAndCommitItFromTheKeyboard) {
   EXPECT_EQ(repo.Read("notes.txt"), "alpha\nbeta\ngamma\ndelta\n");
   EXPECT_EQ(git({"diff", "--name-only"}), "notes.txt\nother.txt\n");
   EXPECT_EQ(field->toPlainText(), "");
+}
+
+// The last file discarded from the keyboard: the file shown in its place is
+// the list's selected row, and Space stages that file.
+TEST_F(EverydayLoopTest, AfterTheLastFileIsDiscardedTheFileShownIsTheSelectedRow) {
+  repo.CommitFile("notes.txt", "alpha\n", "Add notes");
+  repo.CommitFile("other.txt", "one\n", "Add other");
+  repo.Write("notes.txt", "alpha\nbeta\n");
+  repo.Write("other.txt", "one\ntwo\n");
+  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
+  app->showWorkbenchTab(WorkbenchTab::Changes);
+  pump();
+  ASSERT_TRUE(workbench());
+
+  ChangeList* changes = workbench()->queueCard()->changeList();
+  changes->setFocus();
+  QTest::keyClick(changes, Qt::Key_End);
+  pump();
+  ASSERT_EQ(app->gitSelectedPath(), "other.txt");
+  QTest::keyClick(changes, Qt::Key_Delete);
+  pump();
+  ASSERT_TRUE(app->confirming<workbench::ConfirmDiscard>());
+  app->confirmAccept();
+  pump();
+  ASSERT_EQ(repo.Read("other.txt"), "one\n");
+
+  ASSERT_EQ(app->gitSelectedPath(), "notes.txt");
+  const QModelIndex cursor = changes->currentIndex();
+  ASSERT_TRUE(cursor.isValid());
+  EXPECT_EQ(cursor.row(), app->gitSelected);
+  EXPECT_EQ(changes->selectionModel()->selectedIndexes(), QModelIndexList{cursor});
+  changes->setFocus();
+  QTest::keyClick(changes, Qt::Key_Space);
+  pump();
+  EXPECT_EQ(git({"diff", "--cached", "--name-only"}), "notes.txt\n");
 }
 
 }  // namespace
