@@ -18,7 +18,8 @@ namespace {
 class CommitDetailPaneTest : public RepoWindowTest {};
 
 // The ref chip, the root badge and the signature badge take the colours of
-// the theme shown, also when the theme changes under the same commit.
+// the theme shown, also when the theme changes under the same commit, and
+// are as wide as their text, never stretched across the row.
 TEST_F(CommitDetailPaneTest, ChipsFollowTheTheme) {
   repo.CommitFile("a.txt", "a\n", "Root");
   repo.Git({"tag", "v1"});
@@ -51,6 +52,7 @@ TEST_F(CommitDetailPaneTest, ChipsFollowTheTheme) {
       SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
       ASSERT_NE(c.chip, nullptr);
       ASSERT_TRUE(c.chip->isVisible());
+      EXPECT_LE(c.chip->width(), c.chip->sizeHint().width());
       const QImage shot = c.chip->grab().toImage();
       EXPECT_EQ(shot.pixelColor(2, shot.height() / 2).name(),
                 (designPalette(dark).*c.background).name());

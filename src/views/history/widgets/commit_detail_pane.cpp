@@ -379,6 +379,8 @@ void CommitDetailPane::addSignatureStrip(QWidget* summary, QVBoxLayout* scol) {
   sigFingerprint_ = paneLabel({}, &DesignPalette::TextFaint, kit::monoFontPx(9.5), signature_);
   sigFingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   sigRow->addWidget(sigFingerprint_, 1);
+  // Without a fingerprint or a message the free width is space, not the badge.
+  sigRow->addStretch(0);
   sigCopy_ = headerTool(Icon::Copy, &L::WorkbenchSignatureCopy, signature_);
   connect(sigCopy_, &QPushButton::clicked, this, [this] {
     session_.copyToClipboard(commitSignatureCopyText(part_.gitCommitSignature));
