@@ -320,7 +320,14 @@ class EmptyState : public QFrame {
   // Null without actions.
   QHBoxLayout* actions() const { return actions_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
+  void fitHeight();
+
+  QVBoxLayout* col_;
+  QFrame* badge_ = nullptr;
   TextLabel* title_;
   TextLabel* message_;
   QHBoxLayout* actions_ = nullptr;

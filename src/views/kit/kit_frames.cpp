@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -17,6 +18,11 @@
 
 namespace larkspire::views::kit {
 namespace {
+
+// An empty state's space above and below its parts, and what a short pane
+// leaves of it.
+constexpr int kEmptyStateMargin = 40;
+constexpr int kEmptyStateTightMargin = 8;
 
 QFrame* rowFrame(const char* kind, int gap, int padY, int padX, int minHeight, QWidget* parent) {
   auto* f = new QFrame(parent);
@@ -246,18 +252,19 @@ EmptyState::EmptyState(const QString& title, const QString& message, bool withAc
   setProperty("kind", "emptyState");
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(24, 40, 24, 40);
+  col_ = col;
+  col->setContentsMargins(24, kEmptyStateMargin, 24, kEmptyStateMargin);
   col->setSpacing(withActions ? 6 : 4);
   col->addStretch(1);
   if (withActions) {
-    auto* badge = new QFrame(this);
-    badge->setProperty("kind", "emptyBadge");
-    badge->setFixedSize(44, 44);
-    auto* inBadge = new QHBoxLayout(badge);
+    badge_ = new QFrame(this);
+    badge_->setProperty("kind", "emptyBadge");
+    badge_->setFixedSize(44, 44);
+    auto* inBadge = new QHBoxLayout(badge_);
     inBadge->setContentsMargins(0, 0, 0, 0);
-    inBadge->addWidget(new IconView(Icon::Check, 20, &DesignPalette::Success, badge), 0,
+    inBadge->addWidget(new IconView(Icon::Check, 20, &DesignPalette::Success, badge_), 0,
                        Qt::AlignCenter);
-    col->addWidget(badge, 0, Qt::AlignHCenter);
+    col->addWidget(badge_, 0, Qt::AlignHCenter);
   }
   title_->setFont(uiFontPx(22, 500, 0.2));
   title_->setAlignment(Qt::AlignCenter);
@@ -289,11 +296,34 @@ EmptyState::EmptyState(const QString& title, const QString& message, bool withAc
 
 void EmptyState::setTitle(const QString& title) {
   title_->setTextIfChanged(title);
+  fitHeight();
 }
 
 void EmptyState::setMessage(const QString& message) {
   message_->setTextIfChanged(message);
   message_->setVisible(!message.isEmpty());
+  fitHeight();
+}
+
+void EmptyState::resizeEvent(QResizeEvent* e) {
+  QFrame::resizeEvent(e);
+  fitHeight();
+}
+
+// A pane too short for the whole state (a tall banner above it) gives up the
+// outer margins first, then the badge, so that its parts never draw over one
+// another. The decision reads the parts without margins and badge, so showing
+// or hiding the badge cannot change it.
+void EmptyState::fitHeight() {
+  const QMargins m = col_->contentsMargins();
+  const int whole = col_->hasHeightForWidth() ? col_->totalHeightForWidth(width())
+                                              : col_->totalSizeHint().height();
+  const int badge = badge_ ? badge_->height() + col_->spacing() : 0;
+  const int parts = whole - m.top() - m.bottom() - (badge_ && !badge_->isHidden() ? badge : 0);
+  const int margin = height() >= parts + badge + 2 * kEmptyStateMargin ? kEmptyStateMargin
+                                                                       : kEmptyStateTightMargin;
+  if (m.top() != margin) col_->setContentsMargins(m.left(), margin, m.right(), margin);
+  if (badge_) badge_->setVisible(height() >= parts + badge + 2 * kEmptyStateTightMargin);
 }
 
 EmptyState* emptyState(const QString& title, const QString& message, QWidget* parent) {

@@ -173,6 +173,36 @@ TEST_F(KitTest, EmptyStateWithoutMessageShowsOnlyTheTitle) {
   EXPECT_FALSE(withActions->messageLabel()->isVisible());
 }
 
+// A pane too short for the whole state (a tall banner above it) gives up
+// the outer margins, then the badge: its parts never draw over one another.
+TEST_F(KitTest, AShortEmptyStateNeverDrawsItsPartsOverOneAnother) {
+  auto* e = shown(emptyStateActions("No files here.", ""));
+  auto* button = new QPushButton("New file", e);
+  e->actions()->addWidget(button);
+  QWidget* badge = nullptr;
+  for (auto* f : e->findChildren<QFrame*>()) {
+    if (f->property("kind") == "emptyBadge") badge = f;
+  }
+  ASSERT_NE(badge, nullptr);
+  for (const int height : {400, 180, 150, 110}) {
+    SCOPED_TRACE(height);
+    e->setGeometry(0, 0, 300, height);
+    QApplication::processEvents();
+    std::vector<QRect> parts;
+    for (QWidget* w : std::initializer_list<QWidget*>{badge, e->titleLabel(), button}) {
+      if (w->isVisible()) parts.push_back(w->geometry());
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+      EXPECT_LE(parts[i - 1].bottom(), parts[i].top()) << i;
+    }
+    if (height == 400) {
+      EXPECT_TRUE(badge->isVisible());
+    } else if (height == 110) {
+      EXPECT_FALSE(badge->isVisible());
+    }
+  }
+}
+
 TEST_F(KitTest, SyncSettersDoNotTouchUnchangedOrEditedText) {
   auto* field = shown(new QueueSearchField("Search"));
   QString changed;
