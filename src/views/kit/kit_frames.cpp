@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QSpacerItem>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -253,8 +254,15 @@ EmptyState::EmptyState(const QString& title, const QString& message, bool withAc
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* col = new QVBoxLayout(this);
   col_ = col;
-  col->setContentsMargins(24, kEmptyStateMargin, 24, kEmptyStateMargin);
+  // Above and below the parts: a few pixels always, the rest given up first
+  // when the pane is short.
+  auto yieldingMargin = [] {
+    return new QSpacerItem(0, kEmptyStateMargin - kEmptyStateTightMargin, QSizePolicy::Minimum,
+                           QSizePolicy::Preferred);
+  };
+  col->setContentsMargins(24, kEmptyStateTightMargin, 24, kEmptyStateTightMargin);
   col->setSpacing(withActions ? 6 : 4);
+  col->addSpacerItem(yieldingMargin());
   col->addStretch(1);
   if (withActions) {
     badge_ = new QFrame(this);
@@ -292,6 +300,7 @@ EmptyState::EmptyState(const QString& title, const QString& message, bool withAc
     col->addLayout(actions_);
   }
   col->addStretch(1);
+  col->addSpacerItem(yieldingMargin());
 }
 
 void EmptyState::setTitle(const QString& title) {
@@ -310,20 +319,17 @@ void EmptyState::resizeEvent(QResizeEvent* e) {
   fitHeight();
 }
 
-// A pane too short for the whole state (a tall banner above it) gives up the
-// outer margins first, then the badge, so that its parts never draw over one
-// another. The decision reads the parts without margins and badge, so showing
-// or hiding the badge cannot change it.
+// A pane too short for the whole state at its least (a tall banner above it)
+// has given up the margins' yielding part and then hides the badge, so that
+// the parts never draw over one another. The decision reads the parts
+// without the badge, so showing or hiding it cannot change it.
 void EmptyState::fitHeight() {
-  const QMargins m = col_->contentsMargins();
-  const int whole = col_->hasHeightForWidth() ? col_->totalHeightForWidth(width())
-                                              : col_->totalSizeHint().height();
-  const int badge = badge_ ? badge_->height() + col_->spacing() : 0;
-  const int parts = whole - m.top() - m.bottom() - (badge_ && !badge_->isHidden() ? badge : 0);
-  const int margin = height() >= parts + badge + 2 * kEmptyStateMargin ? kEmptyStateMargin
-                                                                       : kEmptyStateTightMargin;
-  if (m.top() != margin) col_->setContentsMargins(m.left(), margin, m.right(), margin);
-  if (badge_) badge_->setVisible(height() >= parts + badge + 2 * kEmptyStateTightMargin);
+  if (!badge_) return;
+  const int least = col_->hasHeightForWidth() ? col_->totalMinimumHeightForWidth(width())
+                                              : col_->totalMinimumSize().height();
+  const int badge = badge_->height() + col_->spacing();
+  const int parts = least - (badge_->isHidden() ? 0 : badge);
+  badge_->setVisible(height() >= parts + badge);
 }
 
 EmptyState* emptyState(const QString& title, const QString& message, QWidget* parent) {
