@@ -21,26 +21,32 @@ namespace {
 class EverydayLoopTest : public RepoWindowTest {
  protected:
   std::string git(std::vector<std::string> args) { return repo.Git(std::move(args)); }
+
+  // Two committed files, both edited in the work tree, shown on the Changes
+  // tab with focus in its list, on the last file; returns the list.
+  ChangeList* showTwoChangesAtTheLast(const std::string& notes) {
+    repo.CommitFile("notes.txt", "alpha\nbeta\n", "Add notes");
+    repo.CommitFile("other.txt", "one\n", "Add other");
+    repo.Write("notes.txt", notes);
+    repo.Write("other.txt", "one\ntwo\n");
+    openRepoWindow();
+    app->showWorkbenchTab(WorkbenchTab::Changes);
+    pump();
+    if (HasFatalFailure() || !workbench()) return nullptr;
+    ChangeList* changes = workbench()->queueCard()->changeList();
+    changes->setFocus();
+    QTest::keyClick(changes, Qt::Key_End);
+    pump();
+    return changes;
+  }
 };
 
 TEST_F(EverydayLoopTest, StageOneLineAndCommitItFromTheKeyboard) {
   git({"config", "user.name", "Tester"});
   git({"config", "user.email", "tester@example.com"});
-  repo.CommitFile("notes.txt", "alpha\nbeta\n", "Add notes");
-  repo.CommitFile("other.txt", "one\n", "Add other");
-  repo.Write("notes.txt", "alpha\nbeta\ngamma\ndelta\n");
-  repo.Write("other.txt", "one\ntwo\n");
-
-  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app->showWorkbenchTab(WorkbenchTab::Changes);
-  pump();
-  ASSERT_TRUE(workbench());
-
   // The change list: End goes to the last file, Up to notes.txt.
-  ChangeList* changes = workbench()->queueCard()->changeList();
-  changes->setFocus();
-  QTest::keyClick(changes, Qt::Key_End);
-  pump();
+  ChangeList* changes = showTwoChangesAtTheLast("alpha\nbeta\ngamma\ndelta\n");
+  ASSERT_TRUE(changes);
   ASSERT_EQ(app->gitSelectedPath(), "other.txt");
   QTest::keyClick(changes, Qt::Key_Up);
   pump();
@@ -82,19 +88,8 @@ TEST_F(EverydayLoopTest, StageOneLineAndCommitItFromTheKeyboard) {
 // The last file discarded from the keyboard: the file shown in its place is
 // the list's selected row, and Space stages that file.
 TEST_F(EverydayLoopTest, AfterTheLastFileIsDiscardedTheFileShownIsTheSelectedRow) {
-  repo.CommitFile("notes.txt", "alpha\n", "Add notes");
-  repo.CommitFile("other.txt", "one\n", "Add other");
-  repo.Write("notes.txt", "alpha\nbeta\n");
-  repo.Write("other.txt", "one\ntwo\n");
-  ASSERT_NO_FATAL_FAILURE(openRepoWindow());
-  app->showWorkbenchTab(WorkbenchTab::Changes);
-  pump();
-  ASSERT_TRUE(workbench());
-
-  ChangeList* changes = workbench()->queueCard()->changeList();
-  changes->setFocus();
-  QTest::keyClick(changes, Qt::Key_End);
-  pump();
+  ChangeList* changes = showTwoChangesAtTheLast("alpha\nbeta\ngamma\n");
+  ASSERT_TRUE(changes);
   ASSERT_EQ(app->gitSelectedPath(), "other.txt");
   QTest::keyClick(changes, Qt::Key_Delete);
   pump();
