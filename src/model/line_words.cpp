@@ -8,21 +8,11 @@
 namespace larkspire::model {
 
 HunkPairing::HunkPairing(const HunkLines& lines) {
-  const size_t count = lines.size();
-  auto changed = [&lines](size_t i, uint8_t kind) { return lines.KindAt(i) == kind; };
-  size_t i = 0;
-  while (i < count) {
-    if (!changed(i, '-') && !changed(i, '+')) {
-      ++i;
-      continue;
-    }
-    const size_t removed = i;
-    while (i < count && changed(i, '-')) ++i;
-    const size_t added = i;
-    while (i < count && changed(i, '+')) ++i;
-    const size_t pairs = std::min(added - removed, i - added);
-    if (pairs > 0) blocks_.push_back({removed, added, pairs});
-  }
+  ForEachChangedBlock(
+      lines.size(), [&lines](size_t i) { return static_cast<char>(lines.KindAt(i)); },
+      [this](size_t removed, size_t added, size_t pairs) {
+        blocks_.push_back({removed, added, pairs});
+      });
 }
 
 size_t HunkPairing::Partner(size_t i) const {

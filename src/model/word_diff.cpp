@@ -70,30 +70,19 @@ std::vector<WordSpan> Runs(const std::vector<std::string>& tokens,
   return runs;
 }
 
-// Pairing over count lines given by their kind and text: each run of '-'
-// lines with the run of '+' lines directly after it, first with first.
+// The runs of count lines given by their kind and text, each changed block's
+// pairs compared (ForEachChangedBlock).
 template <typename KindOf, typename TextOf>
 std::vector<std::vector<WordSpan>> Annotate(std::size_t count, KindOf kindOf, TextOf textOf) {
   std::vector<std::vector<WordSpan>> out(count);
-  std::size_t i = 0;
-  while (i < count) {
-    if (kindOf(i) != '-' && kindOf(i) != '+') {
-      ++i;
-      continue;
-    }
-    const std::size_t removedStart = i;
-    while (i < count && kindOf(i) == '-') ++i;
-    const std::size_t addedStart = i;
-    while (i < count && kindOf(i) == '+') ++i;
-    const std::size_t removed = addedStart - removedStart;
-    const std::size_t added = i - addedStart;
-    const std::size_t pairs = removed < added ? removed : added;
-    for (std::size_t k = 0; k < pairs; ++k) {
-      WordDiffResult r = DiffWords(textOf(removedStart + k), textOf(addedStart + k));
-      out[removedStart + k] = std::move(r.Old);
-      out[addedStart + k] = std::move(r.New);
-    }
-  }
+  ForEachChangedBlock(count, kindOf,
+                      [&](std::size_t removed, std::size_t added, std::size_t pairs) {
+                        for (std::size_t k = 0; k < pairs; ++k) {
+                          WordDiffResult r = DiffWords(textOf(removed + k), textOf(added + k));
+                          out[removed + k] = std::move(r.Old);
+                          out[added + k] = std::move(r.New);
+                        }
+                      });
   return out;
 }
 

@@ -13,6 +13,7 @@
 // A line's runs, joined in order, give its text; neighbouring runs never have
 // the same Changed value.
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -42,6 +43,28 @@ struct WordDiffResult {
 // - Otherwise the longest common subsequence of the two token lists; an empty
 //   side has no runs.
 WordDiffResult DiffWords(std::string_view oldText, std::string_view newText);
+
+// The blocks of changed lines among count lines given by their kind ('-',
+// '+', anything else context): each run of '-' lines with the run of '+'
+// lines directly after it. Calls block(removed, added, pairs) for each block
+// with pairs > 0: its first removed line, its first added line and the
+// shorter side's count, whose lines pair first with first.
+template <typename KindOf, typename Block>
+void ForEachChangedBlock(std::size_t count, KindOf kindOf, Block block) {
+  std::size_t i = 0;
+  while (i < count) {
+    if (kindOf(i) != '-' && kindOf(i) != '+') {
+      ++i;
+      continue;
+    }
+    const std::size_t removed = i;
+    while (i < count && kindOf(i) == '-') ++i;
+    const std::size_t added = i;
+    while (i < count && kindOf(i) == '+') ++i;
+    const std::size_t pairs = std::min(added - removed, i - added);
+    if (pairs > 0) block(removed, added, pairs);
+  }
+}
 
 // One list of runs per line of a hunk, aligned with texts. kinds holds each
 // line's kind: '-' removed, '+' added, anything else (' ') context. Each run
