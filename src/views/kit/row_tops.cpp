@@ -1,6 +1,7 @@
 #include "views/kit/row_tops.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace larkspire::views::kit {
 
