@@ -337,13 +337,9 @@ TEST(Request, MergeRepliesMayBeEmpty) {
 }
 
 TEST(Request, NoReplyIsATransportErrorWithoutTheToken) {
-  // A port nobody listens on: the server is gone before the request.
-  std::string url;
-  {
-    testing::HTTPServer gone;
-    url = gone.url();
-  }
-  const Client c = NewClient("github", "h.example", url, "tok-s3cr3t-value");
+  // A port nobody listens on.
+  const testing::RefusingPort gone;
+  const Client c = NewClient("github", "h.example", gone.url(), "tok-s3cr3t-value");
   const base::Err err = getRecord(c, "/x");
   ASSERT_TRUE(base::As<TransportError>(err)) << err.what();
   EXPECT_TRUE(err.what().starts_with("forge: request failed: ")) << err.what();

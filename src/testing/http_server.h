@@ -79,4 +79,23 @@ class HTTPServer {
   std::unique_ptr<Impl> impl_;
 };
 
+// A loopback port where nobody listens: bound but never listening, so every
+// connection to it is refused, and no other test, here or in a process
+// beside, can take the port over while this lives (as it can the port of a
+// server that has stopped).
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+
+  // "http://127.0.0.1:<port>".
+  std::string url() const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 }  // namespace larkspire::testing

@@ -373,12 +373,9 @@ TEST_F(ForgeFailures, RepliesGiveTheirCodes) {
 TEST_F(ForgeFailures, NoConnectionDeadlineAndCancellation) {
   ASSERT_NO_FATAL_FAILURE(forgeRemote(kGitHubURL, "github.com"));
 
-  // Nobody listens on the port of a server that has stopped.
-  std::string gone;
-  {
-    larkspire::testing::HTTPServer stopped;
-    gone = stopped.url();
-  }
+  // Nobody listens on the port.
+  const larkspire::testing::RefusingPort port;
+  const std::string gone = port.url();
   auto refused = newForge(secrets_);
   refused->SetBaseURL([gone](std::string_view, std::string_view) { return gone; });
   EXPECT_THAT(refused->ListPullRequests(ctx_, id_),
@@ -461,11 +458,8 @@ TEST_F(ForgeFailures, TheTokenStaysOutOfTextsLogsSettingsAndURLs) {
   errors.push_back(errorOf(forge_->PullRequestComments(ctx_, id_, 7)));
   errors.push_back(errorOf(forge_->MergePullRequest(ctx_, id_, {7, "squash", true})));
   errors.push_back(errorOf(forge_->SubmitPullRequestReview(ctx_, id_, {7, "approve", "ok"})));
-  std::string gone;
-  {
-    larkspire::testing::HTTPServer stopped;
-    gone = stopped.url();
-  }
+  const larkspire::testing::RefusingPort refusing;
+  const std::string gone = refusing.url();
   forge_->SetBaseURL([gone](std::string_view, std::string_view) { return gone; });
   errors.push_back(errorOf(forge_->ListPullRequests(ctx_, id_)));
 
