@@ -278,12 +278,13 @@ TEST_F(ShellTest, ASettingSavedInTheSettingsWindowReachesEveryWindow) {
 TEST_F(ShellTest, CompletionOfClosedWindowIsDroppedAndWorkCancelled) {
   auto keep = shell->newSession({}, true);
   auto s = shell->newSession({}, false);
-  // The windows' own first loads (the recent list) end first.
-  while (exec->RunNext(std::chrono::milliseconds(500))) {
-  }
   std::promise<void> started;
   bool doneRan = false;
   base::Err workSaw;
+  // Raised once the completion is gone, run or dropped: the windows' own
+  // first loads (the recent list) may come before or after it.
+  testing::Signal doneGone;
+  std::shared_ptr<void> guard(nullptr, [&doneGone](void*) { doneGone.Raise(); });
   shell->background(
       s, "git.fetch",
       [&](const base::Context& ctx) {
@@ -292,11 +293,13 @@ TEST_F(ShellTest, CompletionOfClosedWindowIsDroppedAndWorkCancelled) {
         workSaw = ctx.Err();
         return ctx.Err();
       },
-      [&](const base::Err&) { doneRan = true; });
+      [&doneRan, guard = std::move(guard)](const base::Err&) { doneRan = true; });
   started.get_future().wait();
   s->window->close();
   ASSERT_TRUE(s->closed);
-  ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10)));
+  while (!doneGone.Wait(std::chrono::milliseconds(0))) {
+    ASSERT_TRUE(exec->RunNext(std::chrono::seconds(10))) << "the fetch's completion never came";
+  }
   EXPECT_FALSE(doneRan);
   EXPECT_TRUE(base::Is(workSaw, base::Canceled));
 }
