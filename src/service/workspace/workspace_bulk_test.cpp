@@ -372,21 +372,26 @@ TEST(BulkSyncTest, FetchRunsWhateverTheStateAndReportsRemoteFailures) {
   EXPECT_EQ(out.Report.OK, 4);
   EXPECT_EQ(out.Report.Skipped, 3);
 
-  // A remote that never answers ends at the repository's limit; one that
-  // refuses the credentials is an authentication failure, its message
-  // without them.
-  ws->Limits.Fetch = std::chrono::seconds(3);
-  out = ws->BulkSync(bg, {hanging, auth}, "fetch");
+  // One that refuses the credentials is an authentication failure, its
+  // message without them.
+  out = ws->BulkSync(bg, {auth}, "fetch");
   EXPECT_FALSE(out.Err);
-  expectResults(out.Report, {
-                                {.name = "hanging", .error = "git_timeout"},
-                                {.name = "auth", .error = "git_auth"},
-                            });
+  expectResults(out.Report, {{.name = "auth", .error = "git_auth"}});
+  ASSERT_EQ(out.Report.Results.size(), 1u);
+  EXPECT_FALSE(out.Report.Results[0].Message.empty());
+  EXPECT_EQ(out.Report.Results[0].Message.find("s3cret"), std::string::npos)
+      << out.Report.Results[0].Message;
+  EXPECT_EQ(out.Report.Failed, 1);
+
+  // A remote that never answers ends at the repository's limit, short here;
+  // the one above keeps the usual limit, however slow the machine.
+  ws->Limits.Fetch = std::chrono::seconds(3);
+  out = ws->BulkSync(bg, {hanging}, "fetch");
+  EXPECT_FALSE(out.Err);
+  expectResults(out.Report, {{.name = "hanging", .error = "git_timeout"}});
+  ASSERT_EQ(out.Report.Results.size(), 1u);
   EXPECT_EQ(out.Report.Results[0].Message, "");
-  EXPECT_FALSE(out.Report.Results[1].Message.empty());
-  EXPECT_EQ(out.Report.Results[1].Message.find("s3cret"), std::string::npos)
-      << out.Report.Results[1].Message;
-  EXPECT_EQ(out.Report.Failed, 2);
+  EXPECT_EQ(out.Report.Failed, 1);
 }
 
 TEST(BulkSyncTest, CancelWhileThreeRunSettlesEveryRepository) {
