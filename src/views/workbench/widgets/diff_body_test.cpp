@@ -328,6 +328,7 @@ TEST_F(DiffBodyTest, AnImageDiffOfTwoPngsRendersInTheViewer) {
     QTest::qWait(20);
     pump();
   }
+  ASSERT_TRUE(!app->gitImageLoading && app->gitImageNew) << "the new image never loaded";
   ASSERT_EQ(viewer()->bodyIndex(), static_cast<int>(DiffBodyCase::Binary));
   EXPECT_TRUE(viewer()->imagePane()->isVisible());
   EXPECT_EQ(viewer()->imagePane()->pageIndex(), static_cast<int>(ImageDiffBody::Images));
