@@ -1,8 +1,8 @@
 #pragma once
 
 // The automation server's request handler: screens one HTTP request
-// (one loopback host, at most one loopback origin, POST, JSON, bearer
-// token, body size), decodes
+// (one loopback host, at most one loopback origin, the endpoint's path,
+// POST, JSON, one bearer token, body size), decodes
 // one JSON-RPC 2.0 request, answers the MCP methods, runs tool calls under a
 // time limit and keeps the approval queue of the tools that change state.
 // It knows nothing of sockets: the HTTP server hands it a request and a

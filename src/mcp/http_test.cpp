@@ -649,7 +649,8 @@ TEST_F(HttpTest, AnApprovalFloodLeavesTheLogHistory) {
   ASSERT_TRUE(executed.Wait());
   h->SetApprover(nullptr);
 
-  for (int i = 0; i < 200; ++i) {
+  constexpr size_t kFlood = 200;
+  for (size_t i = 0; i < kFlood; ++i) {
     const std::string id = stage(fmt::format("d/{:04}{}", i, std::string(3990, 'x')));
     const auto denied = call(Rpc("approval.resolve", R"({"approvalId":")" + id + R"("})"));
     ASSERT_EQ(denied["result"]["isError"], false) << denied.dump();
@@ -662,10 +663,15 @@ TEST_F(HttpTest, AnApprovalFloodLeavesTheLogHistory) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     text += base::ReadFile(entry.path().string()).value_or("");
   }
-  EXPECT_THAT(text, HasSubstr(R"("msg":"app ready")"));
-  EXPECT_THAT(text, HasSubstr(R"("path":"approved-before.txt","remote":"","approval":)"));
-  EXPECT_THAT(text, HasSubstr(R"("outcome":"approved")"));
-  EXPECT_THAT(text, HasSubstr(R"("outcome":"left-out","peer":"127.0.0.1","count":)"));
+  // Found or not: the text itself is far too long to show.
+  auto has = [&text](std::string_view part) { return text.find(part) != std::string::npos; };
+  EXPECT_TRUE(has(R"("msg":"app ready")")) << "the start record was rotated away";
+  EXPECT_TRUE(has(R"("path":"approved-before.txt","remote":"","approval":)"))
+      << "the earlier approval was rotated away";
+  EXPECT_TRUE(has(R"("outcome":"approved")"));
+  // The first request took one record of the budget; the user's answer none.
+  const size_t leftOut = 2 * kFlood - (RecordBudget::kBurst - 1);
+  EXPECT_TRUE(has(fmt::format(R"("outcome":"left-out","peer":"127.0.0.1","count":{}}})", leftOut)));
   EXPECT_LT(text.size(), static_cast<size_t>(kFileBytes)) << "the flood rotated the log";
 }
 
