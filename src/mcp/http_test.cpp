@@ -721,7 +721,9 @@ TEST_F(HttpTest, ConnectionsWithoutTheirHeadersAreCut) {
 
   // A peer over its number of waiting connections: the oldest one gets 503,
   // the others wait on.
-  auto capped = LoopbackServer::Start(h_, 0, {.PendingPerPeer = 4});
+  // (With a header deadline no slow start of the test can reach.)
+  auto capped = LoopbackServer::Start(
+      h_, 0, {.HeaderDeadline = std::chrono::seconds(120), .PendingPerPeer = 4});
   ASSERT_TRUE(capped.has_value());
   std::vector<int> waiting;
   for (int i = 0; i < 5; ++i) waiting.push_back(slowConnect((*capped)->Port()));
