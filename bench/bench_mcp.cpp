@@ -163,6 +163,34 @@ void BM_BlameHalving(benchmark::State& state) {
 }
 BENCHMARK(BM_BlameHalving)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A tool call whose arguments carry 60,000 extra members (a body of about
+// 900 KB): nested in one member the tool ignores (state.range(0) 0), or at
+// the top of the arguments (1), where the call is refused by their number.
+// Either way only the members the tool reads are decoded: the time grows
+// with the body's length, not with the square of its members.
+void BM_ArgumentMembers(benchmark::State& state) {
+  constexpr int kMembers = 60'000;
+  const bool top = state.range(0) == 1;
+  nlohmann::json extra = nlohmann::json::object();
+  for (int i = 0; i < kMembers; ++i) extra[fmt::format("k{}", i)] = i;
+  nlohmann::json args = top ? extra : nlohmann::json{{"ignored", extra}};
+  args["repoId"] = "/r";
+  args["path"] = "a.txt";
+  // No window is bound: a call whose arguments decode fails at the source.
+  Served s = serve(nullptr, "/r");
+  for (auto _ : state) {
+    bool failed = false;
+    const std::string text = callTool(*s.handler, "index.stage", args, &failed);
+    const bool refused = text.find("more than 64 members") != std::string::npos;
+    if (!failed || refused != top) {
+      state.SkipWithError(text.c_str());
+      return;
+    }
+  }
+  state.counters["members"] = kMembers;
+}
+BENCHMARK(BM_ArgumentMembers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

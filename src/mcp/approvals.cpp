@@ -22,6 +22,8 @@ namespace {
 constexpr size_t kMaxSettled = 128;
 // Approval ids as this queue makes them: 16 random bytes in hexadecimal.
 constexpr int64_t kLoggedIDBytes = 32;
+// A repository id, path or remote is written with at most this many bytes.
+constexpr int64_t kLoggedFieldBytes = 256;
 constexpr const char* kUnknownApproval = "unknown approval";
 // Requests waiting for an answer at once; more are refused until some settle.
 constexpr size_t kMaxPending = 64;
@@ -35,6 +37,13 @@ struct indexArgs {
   std::string repoId;
   std::string path;
 };
+
+// text as an approval record holds it: cut to kLoggedFieldBytes on a
+// character boundary, and marked when cut.
+std::string loggedField(const std::string& text) {
+  if (text.size() <= static_cast<size_t>(kLoggedFieldBytes)) return text;
+  return TruncateUTF8(text, kLoggedFieldBytes) + "\u2026";
+}
 
 // Why an id that is no longer pending cannot be resolved.
 base::Err notPending(const std::optional<settledApproval>& done) {
@@ -65,11 +74,23 @@ void handlerState::logApproval(logging::Level level, const model::MCPApprovalReq
                                const std::string& outcome, const std::string& code) {
   // An id is written with the length of the ids this queue makes at most,
   // whatever a client sent.
-  auto attrs = logging::Attrs("action", req.Action, "repo", req.RepoID, "path", req.Path, "remote",
-                              req.Remote, "approval", TruncateUTF8(req.ID, kLoggedIDBytes),
-                              "outcome", outcome);
+  auto attrs = logging::Attrs("action", req.Action, "repo", loggedField(req.RepoID), "path",
+                              loggedField(req.Path), "remote", loggedField(req.Remote), "approval",
+                              TruncateUTF8(req.ID, kLoggedIDBytes), "outcome", outcome);
   if (!code.empty()) attrs.push_back(logging::Attr{"code", code});
   logger.LogAttrs(level, "mcp.approval", std::move(attrs));
+}
+
+void handlerState::logClientApproval(const std::string& peer, const model::MCPApprovalRequest& req,
+                                     const std::string& outcome) {
+  const RecordBudget::Grant grant = budget.Take(peer, clock->Now());
+  if (!grant.write) return;
+  if (grant.leftOut > 0) logLeftOut(peer, grant.leftOut);
+  logApproval(logging::Level::Info, req, outcome);
+}
+
+void handlerState::logLeftOut(const std::string& peer, int64_t count) {
+  logger.Warn("mcp.approval", "outcome", "left-out", "peer", loggedField(peer), "count", count);
 }
 
 void handlerState::settle(const std::string& id, const std::string& action,
@@ -105,7 +126,7 @@ void handlerState::settle(const std::string& id, const std::string& action,
 }
 
 ToolResult handlerState::requestTool(std::string_view name, std::string_view args,
-                                     const base::Context& ctx) {
+                                     const base::Context& ctx, const std::string& peer) {
   model::MCPApprovalRequest req;
   std::function<base::Err(const base::Context&)> run;
   wire::Args in(args);
@@ -182,7 +203,7 @@ ToolResult handlerState::requestTool(std::string_view name, std::string_view arg
     }
   }
   if (stop) stop();  // settled already
-  logApproval(logging::Level::Info, req, "requested");
+  logClientApproval(peer, req, "requested");
 
   Approver ask;
   {
@@ -244,7 +265,8 @@ void handlerState::runAsks() {
   }
 }
 
-base::Result<std::string> handlerState::resolveApproval(const std::string& id, bool approve) {
+base::Result<std::string> handlerState::resolveApproval(const std::string& id, bool approve,
+                                                        const std::string* client) {
   std::optional<pendingApproval> found;
   std::optional<settledApproval> done;
   {
@@ -261,7 +283,11 @@ base::Result<std::string> handlerState::resolveApproval(const std::string& id, b
   const model::MCPApprovalRequest& req = found->req;
   if (!approve) {
     settle(id, req.Action, "denied");
-    logApproval(logging::Level::Info, req, "denied");
+    if (client) {
+      logClientApproval(*client, req, "denied");
+    } else {
+      logApproval(logging::Level::Info, req, "denied");
+    }
     return std::string("denied");
   }
   auto [ctx, cancel] = base::WithTimeout(base::Context::Background(), timeout);
@@ -354,11 +380,12 @@ void handlerState::closeApprovals() {
     settle(id, entry.req.Action, "expired");
     logApproval(logging::Level::Info, entry.req, "expired");
   }
+  for (const auto& [peer, count] : budget.TakeLeftOut()) logLeftOut(peer, count);
 }
 
 std::variant<ToolResult, RpcError> handlerState::resolveTool(std::optional<std::string_view> params,
-                                                             bool asTool,
-                                                             const base::Context& ctx) {
+                                                             bool asTool, const base::Context& ctx,
+                                                             const std::string& peer) {
   auto failed = [asTool](RpcError e) -> std::variant<ToolResult, RpcError> {
     if (!asTool) return e;
     return ToolError(apperr::New(apperr::codes::MCPApproval, "mcp.approval", e.Message));
@@ -372,7 +399,7 @@ std::variant<ToolResult, RpcError> handlerState::resolveTool(std::optional<std::
   if (in.Err()) return failed(RpcError{-32602, "invalid approval.resolve params"});
   const std::string id(base::TrimSpace(approvalId));
   if (id.empty()) return failed(RpcError{-32602, "approvalId is required"});
-  auto status = approve ? awaitAnswer(id, ctx) : resolveApproval(id, false);
+  auto status = approve ? awaitAnswer(id, ctx) : resolveApproval(id, false, &peer);
   if (!status) {
     // An id this queue never issued (or no longer knows) is not logged:
     // anyone holding the token could send them by the thousand and rotate
@@ -382,7 +409,7 @@ std::variant<ToolResult, RpcError> handlerState::resolveTool(std::optional<std::
         failure->Msg != kUnknownApproval) {
       model::MCPApprovalRequest only;
       only.ID = id;
-      logApproval(logging::Level::Info, only, "rejected");
+      logClientApproval(peer, only, "rejected");
     }
     return ToolError(status.error());
   }

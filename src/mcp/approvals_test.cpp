@@ -14,6 +14,7 @@
 
 #include "mcp/handler.h"
 #include "mcp/mcp_fixture.h"
+#include "mcp/record_budget.h"
 #include "testing/log_capture.h"
 #include "testing/wait.h"
 
@@ -621,6 +622,38 @@ TEST(ApprovalClockTest, ATimerDueAtOnceExpiresTheRequestOnTheSystemClock) {
   ASSERT_TRUE(expired.Wait());
   EXPECT_EQ(seen, "expired");
   h->SetSettledHook(nullptr);
+}
+
+// The records a peer's calls may write: a burst, then one per refill; those
+// left out are counted and handed over with the next one written. Peers past
+// the first few share one budget.
+TEST(ApprovalRecordBudgetTest, BurstRefillAndPeers) {
+  RecordBudget budget;
+  const RecordBudget::TimePoint t0{};
+  for (size_t i = 0; i < RecordBudget::kBurst; ++i) {
+    ASSERT_TRUE(budget.Take("127.0.0.1", t0).write) << i;
+  }
+  EXPECT_FALSE(budget.Take("127.0.0.1", t0).write);
+  EXPECT_FALSE(budget.Take("127.0.0.1", t0 + RecordBudget::kRefill / 2).write);
+  const auto next = budget.Take("127.0.0.1", t0 + RecordBudget::kRefill);
+  EXPECT_TRUE(next.write);
+  EXPECT_EQ(next.leftOut, 2);
+  EXPECT_FALSE(budget.Take("127.0.0.1", t0 + RecordBudget::kRefill).write);
+
+  // Another peer has a budget of its own; those after the first kPeers share
+  // one.
+  EXPECT_TRUE(budget.Take("127.0.0.2", t0).write);
+  for (size_t i = 2; i < RecordBudget::kPeers; ++i) {
+    EXPECT_TRUE(budget.Take("127.0.1." + std::to_string(i), t0).write);
+  }
+  for (size_t i = 0; i < RecordBudget::kBurst; ++i) {
+    ASSERT_TRUE(budget.Take("127.0.2." + std::to_string(i), t0).write) << i;
+  }
+  EXPECT_FALSE(budget.Take("127.0.3.1", t0).write);
+
+  using LeftOut = std::vector<std::pair<std::string, int64_t>>;
+  EXPECT_EQ(budget.TakeLeftOut(), (LeftOut{{"*", 1}, {"127.0.0.1", 1}}));
+  EXPECT_EQ(budget.TakeLeftOut(), LeftOut{});
 }
 
 }  // namespace

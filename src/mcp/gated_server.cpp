@@ -65,8 +65,10 @@ bool ready(int sock, short events, std::chrono::microseconds timeout) {
 // cut the oldest.
 constexpr size_t kMaxLingering = 256;
 
-// The context of the connection the thread serves, while it does.
+// The context and the header block of the connection the thread serves,
+// while it does.
 thread_local const base::Context* servedConnection = nullptr;
+thread_local const RequestHead* servedHead = nullptr;
 
 std::string plainReply(std::string_view status, std::string_view message) {
   return fmt::format(
@@ -77,6 +79,9 @@ std::string plainReply(std::string_view status, std::string_view message) {
 
 const std::string kMalformedHead = plainReply("400 Bad Request", "invalid request header");
 const std::string kBusy = plainReply("503 Service Unavailable", "server busy");
+const std::string kHeadTimeout = plainReply("408 Request Timeout", "request header timeout");
+const std::string kHeadTooLarge =
+    plainReply("431 Request Header Fields Too Large", "request header too large");
 
 // The connection as the request parser reads it: first the header bytes the
 // gate already took, then the socket, until the read deadline.
@@ -197,8 +202,10 @@ class GatedServer final : public httplib::Server {
     std::string peer;
     Clock::time_point deadline;
     std::string head;
-    // Once the headers are in: the length of headers and body together.
+    // Once the headers are in: the length of headers and body together, and
+    // what they say.
     size_t want = 0;
+    RequestHead parsed;
   };
   struct lingering {
     int sock;
@@ -229,10 +236,10 @@ class GatedServer final : public httplib::Server {
       if (waiting++ == 0) oldest = it;
     }
     if (waiting >= limits_.PendingPerPeer && oldest != pending_.end()) {
-      cut(oldest->sock);
+      answer(oldest->sock, kBusy);
       pending_.erase(oldest);
     }
-    pending_.push_back({sock, std::move(peer), Clock::now() + limits_.HeaderDeadline, {}});
+    pending_.push_back({sock, std::move(peer), Clock::now() + limits_.HeaderDeadline, {}, 0, {}});
     wakeGate();
     return true;
   }
@@ -309,6 +316,7 @@ class GatedServer final : public httplib::Server {
     const Clock::time_point now = Clock::now();
     for (auto it = pending_.begin(); it != pending_.end();) {
       enum { keep, drop, answered, whole } fate = keep;
+      const std::string* reply = nullptr;  // the answer of a connection dropped unserved
       if (std::find(readable.begin(), readable.end(), it->sock) != readable.end()) {
         char buf[4096];
         const ssize_t n = ::recv(it->sock, buf, sizeof buf, MSG_DONTWAIT);
@@ -324,19 +332,29 @@ class GatedServer final : public httplib::Server {
             if (fate == keep && it->head.size() >= it->want) fate = whole;
           } else if (it->head.size() > limits_.HeaderBytes) {
             fate = drop;
+            reply = &kHeadTooLarge;
           }
         } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
           fate = drop;
         }
       }
       // A body still coming at its deadline is handed on, to be refused.
-      if (fate == keep && now >= it->deadline) fate = it->want > 0 ? whole : drop;
+      if (fate == keep && now >= it->deadline) {
+        fate = it->want > 0 ? whole : drop;
+        reply = &kHeadTimeout;
+      }
       if (fate == whole) {
         pending p = std::move(*it);
         it = pending_.erase(it);
-        dispatch(p.sock, std::move(p.head), p.deadline, {});
+        dispatch(p.sock, std::move(p.head), std::move(p.parsed), p.deadline, {});
       } else if (fate == drop || fate == answered) {
-        if (fate == drop) cut(it->sock);
+        // A client that closed or failed is cut; one that is still there
+        // learns why it is not served.
+        if (fate == drop && reply) {
+          answer(it->sock, *reply);
+        } else if (fate == drop) {
+          cut(it->sock);
+        }
         it = pending_.erase(it);
       } else {
         ++it;
@@ -368,7 +386,7 @@ class GatedServer final : public httplib::Server {
   // one whose small body the gate reads (setting want). False when p has
   // left the waiting list's care (answered or handed over).
   bool admit(pending& p, size_t end, Clock::time_point now) {
-    const RequestHead head = ReadRequestHead(std::string_view(p.head).substr(0, end));
+    RequestHead head = ReadRequestHead(std::string_view(p.head).substr(0, end));
     if (!head.WellFormed) {
       answer(p.sock, kMalformedHead);
       return false;
@@ -377,10 +395,12 @@ class GatedServer final : public httplib::Server {
     if (!head.Chunked && !head.Expects && head.Length && *head.Length <= limits_.GateBodyBytes) {
       p.want = end + *head.Length;
       p.deadline = bodyDeadline;
+      p.parsed = std::move(head);
       return true;
     }
     if (!head.Chunked && !head.Expects && !head.Length && !head.LengthInvalid) {
       p.want = end;  // no body
+      p.parsed = std::move(head);
       return true;
     }
     // Read on a serving thread, by a bounded number of the peer's
@@ -390,32 +410,33 @@ class GatedServer final : public httplib::Server {
       answer(p.sock, kBusy);
       return false;
     }
-    dispatch(p.sock, std::move(p.head), bodyDeadline, p.peer);
+    dispatch(p.sock, std::move(p.head), std::move(head), bodyDeadline, p.peer);
     return false;
   }
 
   // Queues a request for a serving thread, or answers 503 when the queue is
   // full. readingPeer: the peer whose body-reading share it takes, if any.
-  void dispatch(int sock, std::string head, Clock::time_point deadline, std::string readingPeer) {
+  void dispatch(int sock, std::string head, RequestHead parsed, Clock::time_point deadline,
+                std::string readingPeer) {
     if (queued_ >= limits_.QueuedRequests) {
       answer(sock, kBusy);
       return;
     }
     ++queued_;
     if (!readingPeer.empty()) ++reading_[readingPeer];
-    workers_->enqueue(
-        [this, sock, head = std::move(head), deadline, peer = std::move(readingPeer)]() mutable {
-          {
-            std::lock_guard lock(mu_);
-            --queued_;
-          }
-          serve(sock, std::move(head), deadline);
-          if (peer.empty()) return;
-          std::lock_guard lock(mu_);
-          if (auto it = reading_.find(peer); it != reading_.end() && --it->second == 0) {
-            reading_.erase(it);
-          }
-        });
+    workers_->enqueue([this, sock, head = std::move(head), parsed = std::move(parsed), deadline,
+                       peer = std::move(readingPeer)]() mutable {
+      {
+        std::lock_guard lock(mu_);
+        --queued_;
+      }
+      serve(sock, std::move(head), parsed, deadline);
+      if (peer.empty()) return;
+      std::lock_guard lock(mu_);
+      if (auto it = reading_.find(peer); it != reading_.end() && --it->second == 0) {
+        reading_.erase(it);
+      }
+    });
   }
 
   // Sends a fixed reply to a connection no serving thread has seen, then
@@ -448,7 +469,7 @@ class GatedServer final : public httplib::Server {
   }
 
   // One request per connection, then the connection is closed.
-  void serve(int sock, std::string head, Clock::time_point deadline) {
+  void serve(int sock, std::string head, const RequestHead& parsed, Clock::time_point deadline) {
     using std::chrono::microseconds, std::chrono::seconds;
     GatedStream stream(sock, std::move(head),
                        seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
@@ -462,9 +483,11 @@ class GatedServer final : public httplib::Server {
       wakeGate();
     }
     servedConnection = &ctx;
+    servedHead = &parsed;
     bool closed = false;
     (void)process_request(stream, true, closed, nullptr);
     servedConnection = nullptr;
+    servedHead = nullptr;
     {
       std::lock_guard lock(mu_);
       std::erase_if(serving_, [id](const serving& c) { return c.id == id; });
@@ -505,6 +528,10 @@ std::unique_ptr<httplib::Server> NewGatedServer(const ConnectionLimits& limits) 
 
 base::Context ConnectionContext() {
   return servedConnection ? *servedConnection : base::Context::Background();
+}
+
+const RequestHead* ConnectionHead() {
+  return servedHead;
 }
 
 }  // namespace larkspire::mcp

@@ -11,13 +11,17 @@
 // in a bounded queue; beyond it, or beyond a peer's share, a connection is
 // answered 503 at once. Once answered a connection goes back to the server's
 // thread, which discards what the client still sends until it closes, so a
-// body refused unread never holds a serving thread.
+// body refused unread never holds a serving thread. A connection the gate
+// drops while the client is still there is answered first: 408 past the
+// header deadline, 431 past the header bytes, 503 when a newer connection
+// of the same peer displaced it.
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
 
 #include "base/context.h"
+#include "mcp/request_head.h"
 
 namespace httplib {
 class Server;
@@ -28,12 +32,14 @@ namespace larkspire::mcp {
 // What a connection may take before its request headers are complete.
 struct ConnectionLimits {
   // From accept to the end of the headers; a connection still sending them
-  // then is cut.
+  // then is answered 408 and closed.
   std::chrono::milliseconds HeaderDeadline{5000};
   // Connections of one peer address waiting for their headers at once; a
-  // newer one cuts the oldest, so a flood only ever displaces itself.
+  // newer one displaces the oldest (answered 503), so a flood only ever
+  // displaces itself. Every local client shares 127.0.0.1: for them this is
+  // one limit together.
   size_t PendingPerPeer = 32;
-  // Header bytes read before the request is served; more is cut.
+  // Header bytes read before the request is served; more is answered 431.
   size_t HeaderBytes = 64 << 10;
   // From the end of the headers to the end of the body, however the bytes
   // trickle in; reading past it fails.
@@ -60,5 +66,9 @@ std::unique_ptr<httplib::Server> NewGatedServer(const ConnectionLimits& limits =
 // serves, which ends once the client has closed the connection (or shut
 // down its sending side). Elsewhere a context that never ends.
 base::Context ConnectionContext();
+
+// On a serving thread of such a server: the header block of the request it
+// serves, as the gate read it. Elsewhere null.
+const RequestHead* ConnectionHead();
 
 }  // namespace larkspire::mcp

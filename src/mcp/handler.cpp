@@ -162,7 +162,9 @@ bool sameToken(std::string_view got, std::string_view want) {
 }
 
 bool authorized(const HttpRequest& r, const std::string& current) {
-  if (current.empty()) return false;
+  // Two fields would be read as the first by one reader and the last by
+  // another.
+  if (current.empty() || r.HeaderCount("Authorization") != 1) return false;
   const std::string header = r.Header("Authorization");
   if (header.size() < 7 || !header.starts_with("Bearer ")) return false;
   return sameToken(base::TrimSpace(std::string_view(header).substr(7)), current);
@@ -270,7 +272,7 @@ ToolResult ToolError(base::Err err) {
 namespace {
 
 Outcome callTool(detail::handlerState& s, const base::Context& parent,
-                 std::optional<std::string_view> params) {
+                 std::optional<std::string_view> params, const std::string& peer) {
   const RpcError invalid{-32602, "invalid tools/call params"};
   if (!params) return invalid;
   std::string name;
@@ -291,11 +293,11 @@ Outcome callTool(detail::handlerState& s, const base::Context& parent,
     result = RunReadTool(name, *s.source, ctx, args);
   } else if (name == model::mcp_action::GitFetch || name == model::mcp_action::IndexStage ||
              name == model::mcp_action::IndexUnstage) {
-    result = s.requestTool(name, args, ctx);
+    result = s.requestTool(name, args, ctx, peer);
   } else if (name == "approval.resolve") {
     // Waiting for the user's answer is bound by the request's expiry, not
     // by the tool call's limit.
-    auto resolved = s.resolveTool(std::string_view(args), true, parent);
+    auto resolved = s.resolveTool(std::string_view(args), true, parent, peer);
     result = std::get<ToolResult>(std::move(resolved));
   } else {
     cancel();
@@ -306,7 +308,7 @@ Outcome callTool(detail::handlerState& s, const base::Context& parent,
 }
 
 Outcome dispatch(detail::handlerState& s, const base::Context& ctx, const std::string& method,
-                 std::optional<std::string_view> params) {
+                 std::optional<std::string_view> params, const std::string& peer) {
   if (method == "initialize") {
     wire::Json out;
     out["protocolVersion"] = kProtocolVersion;
@@ -321,9 +323,9 @@ Outcome dispatch(detail::handlerState& s, const base::Context& ctx, const std::s
     out["tools"] = ToolList();
     return wire::Encode(out);
   }
-  if (method == "tools/call") return callTool(s, ctx, params);
+  if (method == "tools/call") return callTool(s, ctx, params, peer);
   if (method == "approval.resolve") {
-    auto resolved = s.resolveTool(params, false, ctx);
+    auto resolved = s.resolveTool(params, false, ctx, peer);
     if (auto* e = std::get_if<RpcError>(&resolved)) return *e;
     return resultText(std::get<ToolResult>(resolved));
   }
@@ -372,6 +374,10 @@ void Handler::ServeHTTP(HttpResponse& w, const HttpRequest& r) {
   if (origins > 1 || (origins == 1 && !loopbackOrigin(r.Header("Origin")))) {
     return plainError(w, 403, "loopback origin required");
   }
+  // The endpoint's path exactly, in this letter case; a query is allowed.
+  if (std::string_view(r.Target).substr(0, r.Target.find('?')) != kEndpointPath) {
+    return plainError(w, 404, "not found");
+  }
   if (r.Method != "POST") {
     w.Headers.emplace_back("Allow", "POST");
     return plainError(w, 405, "method not allowed");
@@ -412,7 +418,7 @@ void Handler::ServeHTTP(HttpResponse& w, const HttpRequest& r) {
     return;
   }
   const base::Context ctx = r.Ctx ? *r.Ctx : base::Context::Background();
-  Outcome out = dispatch(*s_, ctx, method, wire::Find(*members, "params"));
+  Outcome out = dispatch(*s_, ctx, method, wire::Find(*members, "params"), r.Peer);
   if (auto* e = std::get_if<RpcError>(&out)) {
     s_->logger.Debug("mcp.request", "method", method, "code", e->Code, "error", e->Message);
     return writeReply(w, id, nullptr, e);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The automation server's request handler: screens one HTTP request
-// (one loopback host, at most one loopback origin, POST, JSON, bearer
-// token, body size), decodes
+// (one loopback host, at most one loopback origin, the endpoint's path,
+// POST, JSON, one bearer token, body size), decodes
 // one JSON-RPC 2.0 request, answers the MCP methods, runs tool calls under a
 // time limit and keeps the approval queue of the tools that change state.
 // It knows nothing of sockets: the HTTP server hands it a request and a
@@ -27,6 +27,9 @@
 
 namespace larkspire::mcp {
 
+// The one path served; any other answers 404.
+inline constexpr std::string_view kEndpointPath = "/mcp";
+
 // Request bodies are read up to this many bytes.
 inline constexpr size_t kMaxBody = 1 << 20;
 
@@ -39,6 +42,10 @@ inline const base::Err BodyTooLarge = base::New("request body too large");
 
 struct HttpRequest {
   std::string Method;
+  // The request target as sent: the path, and the query when there is one.
+  std::string Target = std::string(kEndpointPath);
+  // The client's address; the approval records are kept in bounds per peer.
+  std::string Peer;
   // Header fields as received, in order; names compare without regard to case.
   std::vector<std::pair<std::string, std::string>> Headers;
   // Reads the whole body, failing with BodyTooLarge when it holds more than
@@ -104,7 +111,8 @@ class Handler {
   void SetApprover(Approver approver);
   // Settles every pending approval as expired.
   void Close();
-  // Answers one request; every path and method comes here.
+  // Answers one request; every path and method comes here, and only
+  // kEndpointPath is served.
   void ServeHTTP(HttpResponse& w, const HttpRequest& r);
 
   // Test hook: called after an approval id is settled, with the outcome.

@@ -29,7 +29,16 @@ void serve(Handler& handler, const base::Context& ctx, const httplib::Request& r
            httplib::Response& res, const httplib::ContentReader* reader) {
   HttpRequest in;
   in.Method = req.method;
-  for (const auto& [k, v] : req.headers) in.Headers.emplace_back(k, v);
+  in.Peer = req.remote_addr;
+  // The fields and target as sent, when the gate read them: the library
+  // leaves out a field with an empty value and decodes the target.
+  if (const RequestHead* head = ConnectionHead()) {
+    in.Target = head->Target;
+    in.Headers = head->Fields;
+  } else {
+    in.Target = req.target;
+    for (const auto& [k, v] : req.headers) in.Headers.emplace_back(k, v);
+  }
   // Ends with the server's stop, and when the client goes away.
   auto [requestCtx, endRequest] = base::WithCancel(ctx);
   base::Registration gone = ConnectionContext().OnDone(endRequest);
@@ -130,7 +139,7 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::Endpoint() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/mcp";
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(kEndpointPath);
 }
 
 void LoopbackServer::Stop() {

@@ -4,6 +4,7 @@
 // ends the calls still running.
 
 #include <arpa/inet.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -14,14 +15,18 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/file.h"
+#include "logging/logger.h"
 #include "mcp/http_server.h"
 #include "mcp/mcp_fixture.h"
 #include "testing/log_capture.h"
+#include "testing/temp_repo.h"
 #include "testing/wait.h"
 
 namespace larkspire::mcp {
@@ -34,13 +39,14 @@ using ::testing::StartsWith;
 // Sends bytes on a new connection, half-closes when asked (the server then
 // takes the client for gone), and returns everything the server answered
 // before it closed.
-std::string exchange(int port, const std::string& bytes, bool halfClose = false) {
+std::string exchange(int port, const std::string& bytes, bool halfClose = false,
+                     time_t timeoutSeconds = 30) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval limit{30, 0};
+  timeval limit{timeoutSeconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
@@ -84,13 +90,37 @@ int slowConnect(int port) {
   return fd;
 }
 
-// Sends one more header line; false once the server has cut the connection.
-bool slowHeaderLine(int fd) {
-  char byte;
-  const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
-  if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+// Takes in what the server answered so far; false once it has closed or cut
+// the connection.
+bool takeReply(int fd, std::string& reply) {
+  char buf[4096];
+  while (true) {
+    const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (got > 0) {
+      reply.append(buf, static_cast<size_t>(got));
+      continue;
+    }
+    return got != 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+// Sends one more header line after taking in what the server answered so
+// far; false once the server has closed or cut the connection.
+bool slowHeaderLine(int fd, std::string& reply) {
+  if (!takeReply(fd, reply)) return false;
   const std::string line = "X-Slow: 1\r\n";
   return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+}
+
+// Everything the server sends on fd until it closes (at most the socket's
+// read timeout).
+std::string readToClose(int fd) {
+  std::string reply;
+  char buf[4096];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  return reply;
 }
 
 std::string head(const std::string& method, const std::string& extra,
@@ -119,16 +149,7 @@ int slowBodyConnect(int port, size_t length, const std::string& token) {
 // Sends one more body byte after taking in what the server answered so far;
 // false once the server has closed or cut the connection.
 bool slowBodyByte(int fd, std::string& reply) {
-  char buf[4096];
-  while (true) {
-    const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (got > 0) {
-      reply.append(buf, static_cast<size_t>(got));
-      continue;
-    }
-    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    break;
-  }
+  if (!takeReply(fd, reply)) return false;
   return ::send(fd, " ", 1, MSG_NOSIGNAL) == 1;
 }
 
@@ -157,8 +178,9 @@ class HttpTest : public ::testing::Test {
     server_->Stop();
   }
 
-  httplib::Client client() {
-    httplib::Client c("127.0.0.1", server_->Port());
+  // A client of the fixture's server, or of the one at port.
+  httplib::Client client(int port = 0) {
+    httplib::Client c("127.0.0.1", port ? port : server_->Port());
     c.set_default_headers({{"Authorization", "Bearer " + kTestToken}});
     c.set_read_timeout(30, 0);
     return c;
@@ -245,7 +267,7 @@ TEST_F(HttpTest, ScreeningOverTheWire) {
                         "\n");
   EXPECT_EQ(ping->get_header_value("Content-Type"), "application/json; charset=utf-8");
 
-  auto get = c.Get("/anything");
+  auto get = c.Get("/mcp");
   ASSERT_TRUE(get);
   EXPECT_EQ(get->status, 405);
   EXPECT_EQ(get->get_header_value("Allow"), "POST");
@@ -363,8 +385,7 @@ TEST_F(HttpTest, SlowToolCallsLeavePingAnswering) {
 // a token: a real call made beside them is answered while they still hold.
 TEST_F(HttpTest, ASlowHeaderFloodLeavesRealCallsAnswering) {
   const Flood flood =
-      pingDuringFlood([this] { return slowConnect(server_->Port()); },
-                      [](int fd, std::string&) { return slowHeaderLine(fd); }, false);
+      pingDuringFlood([this] { return slowConnect(server_->Port()); }, slowHeaderLine, false);
   EXPECT_THAT(flood.ping, HasSubstr(R"("result":{})"));
   EXPECT_TRUE(flood.duringFlood);
 }
@@ -397,15 +418,22 @@ TEST_F(HttpTest, ASlowBodyFloodWithTheTokenLeavesRealCallsAnswering) {
 
 // With every serving thread busy and the queue full, one more request is
 // answered 503 at once instead of waiting; those queued are answered later.
+// The server lets more connections of one peer wait for their headers than
+// the queue holds, so none of the queued ones is displaced before the gate
+// takes it in, however slowly the gate runs.
 TEST_F(HttpTest, AFullQueueAnswersBusyAtOnce) {
+  const ConnectionLimits limits{.PendingPerPeer = 2 * ConnectionLimits{}.QueuedRequests + 2};
+  auto started = LoopbackServer::Start(h_, 0, limits);
+  ASSERT_TRUE(started.has_value());
+  const int port = (*started)->Port();
   std::vector<std::thread> calls;
   auto releaseAll = [&] {
     release_.Raise();
     for (auto& t : calls) t.join();
   };
   for (size_t i = 0; i < kServerThreads; ++i) {
-    calls.emplace_back([this] {
-      (void)client().Post("/mcp", Call("git_status", R"({"repoId":"/r"})"), "application/json");
+    calls.emplace_back([this, port] {
+      (void)client(port).Post("/mcp", Call("git_status", R"({"repoId":"/r"})"), "application/json");
     });
     if (!waitInside(static_cast<int>(i) + 1)) break;
   }
@@ -416,25 +444,24 @@ TEST_F(HttpTest, AFullQueueAnswersBusyAtOnce) {
   const std::string ping =
       head("POST", "Content-Length: " + std::to_string(Rpc("ping").size()) + "\r\n") + Rpc("ping");
   std::vector<int> queued;
-  for (size_t i = 0; i < ConnectionLimits{}.QueuedRequests; ++i) {
-    const int fd = slowConnect(server_->Port());
+  for (size_t i = 0; i < limits.QueuedRequests; ++i) {
+    const int fd = slowConnect(port);
     if (fd >= 0) {
       const std::string rest = ping.substr(std::string("POST /mcp HTTP/1.1\r\n").size());
       (void)::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
       queued.push_back(fd);
     }
   }
-  const std::string busy = exchange(server_->Port(), ping);
+  // Connections are taken in the order they were made, and each queued one
+  // had sent its whole request before the probe connected. The probe's reply
+  // is due at once: a short wait fails a regression in about a second.
+  const std::string busy = exchange(port, ping, false, 2);
   releaseAll();
   EXPECT_THAT(busy, StartsWith("HTTP/1.1 503"));
   EXPECT_THAT(busy, HasSubstr("server busy\n"));
-  EXPECT_EQ(queued.size(), ConnectionLimits{}.QueuedRequests);
+  EXPECT_EQ(queued.size(), limits.QueuedRequests);
   for (int fd : queued) {
-    std::string reply;
-    char buf[4096];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
-      reply.append(buf, static_cast<size_t>(n));
-    }
+    const std::string reply = readToClose(fd);
     ::close(fd);
     EXPECT_THAT(reply, HasSubstr(R"("result":{})"));
   }
@@ -508,31 +535,44 @@ TEST_F(HttpTest, AClosedConnectionFreesItsWaitForTheUsersAnswer) {
 
 // Header fields that parsers read differently are refused before the
 // handler sees them, and a Host or Origin whose port is no number names no
-// loopback address.
+// loopback address. So are requests that readers could take two ways (two
+// tokens, two framings of the body, an empty Origin the library would drop)
+// and every path but the endpoint's own.
 TEST_F(HttpTest, MalformedHeadersAreRefused) {
-  const std::string body = Rpc("ping");
-  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  const std::string fixed =
-      "Content-Type: application/json\r\nAuthorization: Bearer " + kTestToken + "\r\n" + length;
+  const std::string ping = Rpc("ping");
+  const std::string chunkedPing = fmt::format("{:x}\r\n{}\r\n0\r\n\r\n", ping.size(), ping);
+  const std::string token = "Authorization: Bearer " + kTestToken + "\r\n";
+  const std::string host = "Host: 127.0.0.1\r\n";
   const struct {
     std::string name, fields, status;
+    std::string target = "/mcp";
+    std::string body = Rpc("ping");
   } cases[] = {
       {"well formed", "Host: 127.0.0.1:4111\r\n", "200"},
       {"blank before the colon", "Host : 127.0.0.1\r\n", "400"},
       {"tab before the colon", "Host\t: 127.0.0.1\r\n", "400"},
-      {"blank inside the name", "Host: 127.0.0.1\r\nX Forwarded: 1\r\n", "400"},
-      {"NUL in a value", "Host: 127.0.0.1\r\n" + std::string("X-Note: a\0b\r\n", 13), "400"},
-      {"folded line", "Host: 127.0.0.1\r\nX-Note: a\r\n b\r\n", "400"},
-      {"folded with a tab", "Host: 127.0.0.1\r\nX-Note: a\r\n\tb\r\n", "400"},
+      {"blank inside the name", host + "X Forwarded: 1\r\n", "400"},
+      {"NUL in a value", host + std::string("X-Note: a\0b\r\n", 13), "400"},
+      {"folded line", host + "X-Note: a\r\n b\r\n", "400"},
+      {"folded with a tab", host + "X-Note: a\r\n\tb\r\n", "400"},
       {"host port not a number", "Host: 127.0.0.1:4111x\r\n", "403"},
       {"host port empty", "Host: localhost:\r\n", "403"},
       {"bracketed host port not a number", "Host: [::1]:http\r\n", "403"},
-      {"origin port not a number", "Host: 127.0.0.1\r\nOrigin: http://127.0.0.1:4111evil\r\n",
-       "403"},
+      {"origin port not a number", host + "Origin: http://127.0.0.1:4111evil\r\n", "403"},
+      {"empty origin", host + "Origin: \r\n", "403"},
+      {"loopback origin", host + "Origin: http://localhost:4111\r\n", "200"},
+      {"two tokens", host + token, "401"},
+      {"chunks and a length", host + "Transfer-Encoding: chunked\r\n", "400", "/mcp", chunkedPing},
+      {"path in capitals", host, "404", "/MCP"},
+      {"path with an encoded NUL", host, "404", "/mcp%00"},
+      {"path with a slash more", host, "404", "/mcp/"},
+      {"query", host, "200", "/mcp?session=1"},
   };
   for (const auto& c : cases) {
-    const std::string reply =
-        exchange(server_->Port(), "POST /mcp HTTP/1.1\r\n" + c.fields + fixed + "\r\n" + body);
+    const std::string fixed = "Content-Type: application/json\r\n" + token +
+                              "Content-Length: " + std::to_string(c.body.size()) + "\r\n";
+    const std::string reply = exchange(
+        server_->Port(), "POST " + c.target + " HTTP/1.1\r\n" + c.fields + fixed + "\r\n" + c.body);
     EXPECT_THAT(reply, StartsWith("HTTP/1.1 " + c.status)) << c.name;
   }
 }
@@ -562,6 +602,79 @@ TEST_F(HttpTest, UnknownApprovalIdsAreNotLogged) {
   EXPECT_EQ(records->TakeLines(), std::vector<std::string>{"INFO app started"});
 }
 
+// Time stands still and approval requests never expire.
+class StillClock final : public ApprovalClock {
+ public:
+  TimePoint Now() override { return {}; }
+  std::function<void()> After(std::chrono::nanoseconds, std::function<void()>) override {
+    return [] {};
+  }
+};
+
+// A token holder requesting approvals with paths of 4,000 bytes and
+// withdrawing them in a loop, into log files small enough that the flood
+// would rotate them many times over: the session's start record and the
+// approval the user gave before stay, and the log says how many of the
+// flood's records it left out.
+TEST_F(HttpTest, AnApprovalFloodLeavesTheLogHistory) {
+  larkspire::testing::TempDir tmp;
+  const std::string dir = tmp.Join("logs");
+  constexpr int64_t kFileBytes = 64 << 10;
+  auto logs = logging::Setup(dir, logging::Level::Info, kFileBytes, 2, false);
+  ASSERT_TRUE(logs.has_value());
+  logs->Info("app ready", "version", "test");
+  src_->stage = [](std::string_view, bool) { return base::Err(); };
+  larkspire::testing::Signal executed;
+  auto h = NewHandler([] { return kTestToken; }, src_,
+                      [](const base::Context&,
+                         const model::MCPApprovalRequest&) -> base::Result<bool> { return true; },
+                      "", *logs, {}, {}, std::make_shared<StillClock>());
+  h->SetSettledHook([&executed](const std::string&, const std::string& outcome) {
+    if (outcome == "executed") executed.Raise();
+  });
+  auto server = LoopbackServer::Start(h);
+  ASSERT_TRUE(server.has_value());
+  auto c = client((*server)->Port());
+  auto call = [&](const std::string& body) {
+    auto r = c.Post("/mcp", body, "application/json");
+    EXPECT_TRUE(r);
+    return r ? nlohmann::json::parse(r->body) : nlohmann::json();
+  };
+  auto stage = [&](const std::string& path) {
+    const auto reply = call(Call("index.stage", R"({"repoId":"/r","path":")" + path + R"("})"));
+    const std::string text = reply["result"]["content"][0]["text"];
+    return nlohmann::json::parse(text)["approvalId"].get<std::string>();
+  };
+  (void)stage("approved-before.txt");
+  ASSERT_TRUE(executed.Wait());
+  h->SetApprover(nullptr);
+
+  constexpr size_t kFlood = 200;
+  for (size_t i = 0; i < kFlood; ++i) {
+    const std::string id = stage(fmt::format("d/{:04}{}", i, std::string(3990, 'x')));
+    const auto denied = call(Rpc("approval.resolve", R"({"approvalId":")" + id + R"("})"));
+    ASSERT_EQ(denied["result"]["isError"], false) << denied.dump();
+  }
+  (*server)->Stop();
+  h->Close();
+  ASSERT_FALSE(logs->Close());
+
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    text += base::ReadFile(entry.path().string()).value_or("");
+  }
+  // Found or not: the text itself is far too long to show.
+  auto has = [&text](std::string_view part) { return text.find(part) != std::string::npos; };
+  EXPECT_TRUE(has(R"("msg":"app ready")")) << "the start record was rotated away";
+  EXPECT_TRUE(has(R"("path":"approved-before.txt","remote":"","approval":)"))
+      << "the earlier approval was rotated away";
+  EXPECT_TRUE(has(R"("outcome":"approved")"));
+  // The first request took one record of the budget; the user's answer none.
+  const size_t leftOut = 2 * kFlood - (RecordBudget::kBurst - 1);
+  EXPECT_TRUE(has(fmt::format(R"("outcome":"left-out","peer":"127.0.0.1","count":{}}})", leftOut)));
+  EXPECT_LT(text.size(), static_cast<size_t>(kFileBytes)) << "the flood rotated the log";
+}
+
 // A body is read within one deadline from the end of the headers, however
 // closely its bytes follow each other.
 TEST_F(HttpTest, ABodyTrickledPastItsDeadlineIsRefused) {
@@ -585,36 +698,47 @@ TEST_F(HttpTest, ABodyTrickledPastItsDeadlineIsRefused) {
 // A connection still sending its headers at the deadline is cut, and a peer
 // over its number of waiting connections loses the oldest one.
 TEST_F(HttpTest, ConnectionsWithoutTheirHeadersAreCut) {
+  // Past the deadline, however steadily the lines come: 408.
   auto quick = LoopbackServer::Start(h_, 0, {.HeaderDeadline = std::chrono::milliseconds(300)});
   ASSERT_TRUE(quick.has_value());
   const int dribbler = slowConnect((*quick)->Port());
   ASSERT_GE(dribbler, 0);
+  std::string reply;
   int lines = 0;
-  while (lines < 200 && slowHeaderLine(dribbler)) {
+  while (lines < 200 && slowHeaderLine(dribbler, reply)) {
     ++lines;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ::close(dribbler);
   EXPECT_LT(lines, 200) << "the dribbling connection was never cut";
+  EXPECT_THAT(reply, StartsWith("HTTP/1.1 408"));
 
-  auto capped = LoopbackServer::Start(h_, 0, {.PendingPerPeer = 4});
+  // Past the header bytes: 431.
+  auto small = LoopbackServer::Start(h_, 0, {.HeaderBytes = 1024});
+  ASSERT_TRUE(small.has_value());
+  const std::string endless = "POST /mcp HTTP/1.1\r\nX-Long: " + std::string(2048, 'x') + "\r\n";
+  EXPECT_THAT(exchange((*small)->Port(), endless), StartsWith("HTTP/1.1 431"));
+
+  // A peer over its number of waiting connections: the oldest one gets 503,
+  // the others wait on.
+  // (With a header deadline no slow start of the test can reach.)
+  auto capped = LoopbackServer::Start(
+      h_, 0, {.HeaderDeadline = std::chrono::seconds(120), .PendingPerPeer = 4});
   ASSERT_TRUE(capped.has_value());
   std::vector<int> waiting;
   for (int i = 0; i < 5; ++i) waiting.push_back(slowConnect((*capped)->Port()));
-  char byte;
-  const ssize_t first = ::recv(waiting[0], &byte, 1, 0);  // blocks until cut, at most 10 s
-  EXPECT_TRUE(first == 0 || (first < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-      << "the oldest waiting connection was kept";
+  EXPECT_THAT(readToClose(waiting[0]), StartsWith("HTTP/1.1 503"))
+      << "the oldest waiting connection was kept or cut without an answer";
   for (size_t i = 1; i < waiting.size(); ++i) {
-    EXPECT_TRUE(slowHeaderLine(waiting[i])) << "connection " << i;
+    std::string none;
+    EXPECT_TRUE(slowHeaderLine(waiting[i], none)) << "connection " << i;
+    EXPECT_EQ(none, "") << "connection " << i;
   }
   for (int fd : waiting) ::close(fd);
 
-  // Both still answer a real call.
-  for (auto* s : {quick->get(), capped->get()}) {
-    httplib::Client c("127.0.0.1", s->Port());
-    c.set_default_headers({{"Authorization", "Bearer " + kTestToken}});
-    auto ping = c.Post("/mcp", Rpc("ping"), "application/json");
+  // Each still answers a real call.
+  for (auto* s : {quick->get(), small->get(), capped->get()}) {
+    auto ping = client(s->Port()).Post("/mcp", Rpc("ping"), "application/json");
     ASSERT_TRUE(ping);
     EXPECT_EQ(ping->status, 200);
   }

@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "logging/slog.h"
 #include "mcp/handler.h"
+#include "mcp/record_budget.h"
 #include "mcp/source.h"
 #include "mcp/wire.h"
 #include "model/mcp.h"
@@ -122,16 +123,24 @@ struct handlerState : std::enable_shared_from_this<handlerState> {
   std::deque<approvalAsk> asks;
   bool asking = false;
 
+  // The approval records that clients' calls write, by peer address.
+  RecordBudget budget;
+
   // The state-changing tools: create an approval request once the
-  // arguments, the repository and the remote check out (under ctx).
-  ToolResult requestTool(std::string_view name, std::string_view args, const base::Context& ctx);
+  // arguments, the repository and the remote check out (under ctx). peer:
+  // the address of the calling client.
+  ToolResult requestTool(std::string_view name, std::string_view args, const base::Context& ctx,
+                         const std::string& peer);
   // "approval.resolve": a result, or a JSON-RPC error. A denial settles at
   // once; an approval waits for the user's answer, at most until ctx ends.
   std::variant<ToolResult, RpcError> resolveTool(std::optional<std::string_view> params,
-                                                 bool asTool, const base::Context& ctx);
-  // Resolves id with the user's decision: "executed", "denied" or the
-  // failure.
-  base::Result<std::string> resolveApproval(const std::string& id, bool approve);
+                                                 bool asTool, const base::Context& ctx,
+                                                 const std::string& peer);
+  // Resolves id with a decision: "executed", "denied" or the failure.
+  // client: the peer address of the client that denies it; none for the
+  // user's answer.
+  base::Result<std::string> resolveApproval(const std::string& id, bool approve,
+                                            const std::string* client = nullptr);
   // Waits until id is settled by someone else (the user, the expiry, the
   // stop, a denial) or ctx ends: "executed", "denied", "expired" or the
   // failure.
@@ -147,6 +156,10 @@ struct handlerState : std::enable_shared_from_this<handlerState> {
   void runAsks();
   void logApproval(logging::Level level, const model::MCPApprovalRequest& req,
                    const std::string& outcome, const std::string& code = "");
+  // An info record that a client's call caused, within peer's budget.
+  void logClientApproval(const std::string& peer, const model::MCPApprovalRequest& req,
+                         const std::string& outcome);
+  void logLeftOut(const std::string& peer, int64_t count);
 };
 
 }  // namespace detail

@@ -55,6 +55,10 @@ RequestHead ReadRequestHead(std::string_view block) {
     if (first) {
       first = false;
       if (line.empty() || hasControl(line)) return out;
+      // METHOD SP target SP version
+      const size_t from = line.find(' '), to = line.rfind(' ');
+      if (from == std::string_view::npos || to <= from) return out;
+      out.Target = std::string(line.substr(from + 1, to - from - 1));
       continue;
     }
     if (line.empty()) break;
@@ -67,6 +71,7 @@ RequestHead ReadRequestHead(std::string_view block) {
     }
     const std::string_view value = trimBlanks(line.substr(colon + 1));
     if (hasControl(value)) return out;
+    out.Fields.emplace_back(std::string(name), std::string(value));
     const std::string lower = base::ToLower(name);
     if (lower == "content-length") {
       out.Length = lengthSeen ? std::nullopt : digits(value);
@@ -78,7 +83,9 @@ RequestHead ReadRequestHead(std::string_view block) {
       out.Expects = true;
     }
   }
-  out.WellFormed = true;
+  // Which of the two frames the body is read differently by different
+  // parsers: such a request is never served.
+  out.WellFormed = !(out.Chunked && (out.Length || out.LengthInvalid));
   return out;
 }
 

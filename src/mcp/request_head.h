@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace larkspire::mcp {
 
@@ -14,8 +17,15 @@ struct RequestHead {
   // False for a block that parsers could read differently: a field name that
   // is empty or holds white space or other characters outside a token, a
   // line folded onto the one before (beginning with a blank or a tab), or a
-  // control character (NUL, a lone CR or LF) in the request line or a value.
+  // control character (NUL, a lone CR or LF) in the request line or a value,
+  // or a body declared both by Content-Length and by Transfer-Encoding.
   bool WellFormed = false;
+  // The request target as sent (the path, with its query when there is one).
+  std::string Target;
+  // Every header field in order, empty values included, with the blanks
+  // around each value trimmed: what the handler screens, since the HTTP
+  // library leaves out fields it reads differently (an empty value).
+  std::vector<std::pair<std::string, std::string>> Fields;
   // The declared body length, when one Content-Length field holds digits.
   std::optional<size_t> Length;
   // Content-Length given more than once or not as digits.

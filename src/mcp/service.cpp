@@ -100,7 +100,7 @@ void serve(const std::shared_ptr<serverState>& st, const std::shared_ptr<running
 }  // namespace
 
 std::string EndpointFor(int64_t port) {
-  return std::string("http://") + kHost + ":" + std::to_string(port) + "/mcp";
+  return std::string("http://") + kHost + ":" + std::to_string(port) + std::string(kEndpointPath);
 }
 
 MCP::MCP(std::shared_ptr<config::Store> cfg, std::shared_ptr<Source> source,

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <random>
 #include <thread>
 
 #include "apperr/error.h"
@@ -36,21 +37,26 @@ using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-// A listening socket on 127.0.0.1 at a port the system picked.
+// A listening socket on 127.0.0.1 at port, or at one the system picks (0).
 class Listener {
  public:
-  Listener() {
+  explicit Listener(int port = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::listen(fd_, 4), 0);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd_, 4) != 0) {
+      Close();
+      return;
+    }
     socklen_t len = sizeof addr;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
   }
   ~Listener() { Close(); }
+  // 0 when the port could not be taken.
   int Port() const { return port_; }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
@@ -62,10 +68,19 @@ class Listener {
   int port_ = 0;
 };
 
-// A port that was free a moment ago.
+// A port that was free a moment ago, below the range the system hands out
+// for outgoing connections: a port from that range, once closed, may become
+// the local end of another test's connection before the server binds it.
 int freePort() {
-  Listener l;
-  return l.Port();
+  constexpr int kFirst = 20000, kCount = 12000;  // below 32768, the usual first ephemeral port
+  std::random_device seed;
+  const int start = static_cast<int>(seed() % kCount);
+  for (int i = 0; i < kCount; ++i) {
+    Listener l(kFirst + (start + i) % kCount);
+    if (l.Port() != 0) return l.Port();
+  }
+  ADD_FAILURE() << "no free port below the ephemeral range";
+  return 0;
 }
 
 // A credential store in memory whose writes can be refused.

@@ -53,6 +53,14 @@ class ToolShapingTest : public ::testing::Test {
   }
 };
 
+// The object that opens with start and holds n members in all.
+std::string withMembers(std::string start, int n) {
+  for (int i = static_cast<int>(std::count(start.begin(), start.end(), ':')); i < n; ++i) {
+    start += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  }
+  return start + "}";
+}
+
 TEST_F(ToolShapingTest, ArgumentChecks) {
   const struct {
     std::string tool;
@@ -117,6 +125,13 @@ TEST_F(ToolShapingTest, ArgumentChecks) {
       {"files_read", R"({"repoId":"/r","path":"a","aroundLine":-100000001})",
        R"(validation: mcp.args: member "aroundLine": outside -100000000..100000000)"},
       {"approval.resolve", R"({"approvalId":")" + std::string(4097, 'f') + R"("})",
+       "mcp_approval: mcp.approval: invalid approval.resolve params"},
+      // So is the number of members, those the tool ignores included.
+      {"git_status", withMembers(R"({"repoId":"/r")", 65),
+       "validation: mcp.args: more than 64 members"},
+      {"index.stage", withMembers(R"({"repoId":"/r","path":"a")", 20000),
+       "validation: mcp.args: more than 64 members"},
+      {"approval.resolve", withMembers(R"({"approvalId":"a")", 65),
        "mcp_approval: mcp.approval: invalid approval.resolve params"},
   };
   for (const auto& c : cases) {

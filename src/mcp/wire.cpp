@@ -149,26 +149,61 @@ std::string Encode(const Table& value) {
   return escapeMarkup(value.dump(-1, ' ', false, Table::error_handler_t::replace));
 }
 
-Args::Args(std::string_view raw) {
-  try {
-    doc_ = Json::parse(raw);
-  } catch (const std::exception& e) {
-    err_ = base::New(e.what());
-    return;
-  }
-  if (!doc_.is_null() && !doc_.is_object()) {
-    err_ = base::Errorf("expected an object, got {}", typeName(doc_));
+// The JSON type of the value whose text begins at raw, named as the
+// decoder names it, without decoding it.
+const char* typeNameOf(std::string_view raw) {
+  switch (raw.empty() ? '\0' : raw.front()) {
+    case '{':
+      return "object";
+    case '[':
+      return "array";
+    case '"':
+      return "string";
+    case 't':
+    case 'f':
+      return "boolean";
+    case 'n':
+      return "null";
+    default:
+      return "number";
   }
 }
 
-const Json* Args::find(const char* name) const {
-  if (err_ || !doc_.is_object()) return nullptr;
-  const Json* found = nullptr;
-  for (const auto& [key, value] : doc_.items()) {
-    if (equalFold(key, name)) found = &value;
+Args::Args(std::string_view raw) {
+  const size_t first = skipBlanks(raw, 0);
+  if (first < raw.size() && raw[first] != '{') {
+    if (!Json::accept(raw)) {
+      err_ = base::New("arguments are not valid JSON");
+    } else if (raw.substr(first, 4) != "null") {
+      err_ = base::Errorf("expected an object, got {}", typeNameOf(raw.substr(first)));
+    }
+    return;
   }
-  if (found && found->is_null()) return nullptr;
-  return found;
+  auto members = ObjectMembers(raw);
+  if (!members) {
+    err_ = base::New("arguments are not valid JSON");
+    return;
+  }
+  if (members->size() > kMaxArgMembers) {
+    err_ = base::Errorf("more than {} members", kMaxArgMembers);
+    return;
+  }
+  members_ = std::move(*members);
+}
+
+std::optional<Json> Args::find(const char* name) {
+  if (err_) return std::nullopt;
+  const auto raw = Find(members_, name);
+  if (!raw || *raw == "null") return std::nullopt;
+  // Objects and arrays are never read: they stand for their type alone.
+  if (raw->starts_with('{') || raw->starts_with('['))
+    return Json(raw->front() == '{' ? Json::object() : Json::array());
+  try {
+    return Json::parse(*raw);
+  } catch (const std::exception& e) {
+    err_ = base::New(e.what());
+    return std::nullopt;
+  }
 }
 
 void Args::fail(const char* name, const char* want, const Json& got) {
@@ -176,7 +211,7 @@ void Args::fail(const char* name, const char* want, const Json& got) {
 }
 
 void Args::Get(const char* name, std::string& out) {
-  const Json* v = find(name);
+  const auto v = find(name);
   if (!v) return;
   if (!v->is_string()) return fail(name, "string", *v);
   const auto& text = v->get_ref<const std::string&>();
@@ -188,14 +223,14 @@ void Args::Get(const char* name, std::string& out) {
 }
 
 void Args::Get(const char* name, bool& out) {
-  const Json* v = find(name);
+  const auto v = find(name);
   if (!v) return;
   if (!v->is_boolean()) return fail(name, "boolean", *v);
   out = v->get<bool>();
 }
 
 void Args::Get(const char* name, int64_t& out) {
-  const Json* v = find(name);
+  const auto v = find(name);
   if (!v) return;
   if (!v->is_number_integer()) return fail(name, "integer", *v);
   if (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t{INT64_MAX}) {

@@ -50,12 +50,16 @@ std::string Encode(const Table& value);
 inline constexpr size_t kMaxArgText = 4096;
 // The largest magnitude of an integer argument (a count, a line number).
 inline constexpr int64_t kMaxArgCount = 100'000'000;
+// The most members an argument record may hold, those it ignores included.
+inline constexpr size_t kMaxArgMembers = 64;
 
 // Reads one argument record from a JSON object. Members are matched without
 // regard to letter case (the last match wins), members not asked for are
 // ignored, null leaves a field as it was, and a value of another type, a
 // text over kMaxArgText or an integer beyond kMaxArgCount is an error; the
-// first error sticks and later reads do nothing.
+// first error sticks and later reads do nothing. More than kMaxArgMembers
+// members is an error of its own. Only the values read are decoded, so the
+// cost is linear in the text, whatever members it holds.
 class Args {
  public:
   // raw: the text of the arguments; it must be a JSON object or null.
@@ -71,10 +75,12 @@ class Args {
   const base::Err& Err() const { return err_; }
 
  private:
-  const Json* find(const char* name) const;
+  // The decoded value of the member name; none when absent or null (or
+  // after a failure).
+  std::optional<Json> find(const char* name);
   void fail(const char* name, const char* want, const Json& got);
 
-  Json doc_;
+  std::vector<Member> members_;
   base::Err err_;
 };
 
