@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -161,7 +162,7 @@ std::optional<Units> decodedOnce(const Units& u) {
   bool changed = false;
   for (std::size_t i = 0; i < u.size();) {
     std::optional<Decoded> d = backslashEscape(u, i);
-    if (!d && u[i].value == '%') d = byteEscape(u, i, U"%");
+    if (!d) d = byteEscape(u, i, U"%");
     if (!d) d = quotedPrintable(u, i);
     if (!d) d = htmlReference(u, i);
     if (!d) {
