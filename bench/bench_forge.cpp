@@ -1,7 +1,9 @@
 // Reading forge replies: one full listing page of 30 GitHub pull requests as
 // the forge sends them (each about 3 KiB of members we ignore), a reply at
 // the 4 MiB cap, and the summary of a commit with 100 check runs. A listing
-// decodes one page and summarises up to 30 commits' checks.
+// decodes one page and summarises up to 30 commits' checks. Masking the
+// token in an error body dense with escapes, at the 4096-byte cap of an
+// error and far past it (the cost grows with the text, not its square).
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "forge/internal.h"
+#include "forge/redact.h"
 
 namespace {
 
@@ -85,9 +88,32 @@ void BM_SummarizeChecks(benchmark::State& state) {
   }
 }
 
+// An HTML error page of n bytes full of escapes, percent-encodings and
+// references, echoing the token now and then.
+std::string errorBody(std::size_t n) {
+  const std::string token = "glpat-Xq7Lm2Vb9Rt4Kw8Zs3Nd";
+  std::string out;
+  for (int i = 0; out.size() < n; ++i) {
+    out += fmt::format("<p>line {} &#84&amp;%2Fpath\\u00e9=3D\\x41 aGVsbG8=\n", i);
+    if (i % 16 == 0) out += "token " + token.substr(0, 12) + "\r\n";
+  }
+  out.resize(n);
+  return out;
+}
+
+void BM_RedactErrorBody(benchmark::State& state) {
+  const std::string body = errorBody(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto masked = forge::RedactToken(body, "glpat-Xq7Lm2Vb9Rt4Kw8Zs3Nd");
+    benchmark::DoNotOptimize(masked.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+
 BENCHMARK(BM_DecodeListingPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeCappedReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SummarizeChecks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedactErrorBody)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

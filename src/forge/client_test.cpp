@@ -250,6 +250,43 @@ TEST(Redact, OnlyTheTokenInAnySpellingIsMasked) {
   }
 }
 
+TEST(Redact, ASpellingThatDecodesToTheTokenOrALongPartOfItIsMasked) {
+  constexpr const char* kLong = "glpat-Xq7Lm2Vb9Rt4Kw8Zs3Nd";
+  const struct {
+    const char* token;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      // Split by a line break, raw or escaped in a JSON string.
+      {"TOPSECRET", "a TOPSE\nCRET b", "a *** b"},
+      {"TOPSECRET", "a TOPSE\r\nCRET b", "a *** b"},
+      {"TOPSECRET", R"({"m":"TOPSE\nCRET"})", R"({"m":"***"})"},
+      // Base64 wrapped over lines.
+      {"TOPSECRET", "eC1hY2Nlc3MtdG9r\nZW46VE9QU0VD\nUkVU", "eC1hY2Nlc3MtdG9r\nZW46***"},
+      // Character references without their ';', byte and code point escapes.
+      {"TOPSECRET", "&#84&#79&#80SECRET &#x54OPSECRET", "*** ***"},
+      {"TOPSECRET", "\\x54\\x4f\\x50SECRET", "***"},
+      {"TOP_SECRET", "TOP\\U0000005FSECRET", "***"},
+      {"TOP_SECRET", "TOP=5FSECRET TOP_SE=\r\nCRET", "*** ***"},
+      {"p\xC3\xA9x", "p=C3=A9x p\\xc3\\xa9x", "*** ***"},
+      // Hexadecimal, in either case.
+      {"TOPSECRET", "544f50534543524554 544F50534543524554", "*** ***"},
+      // A long token less its first characters, or its long beginning, in
+      // running text.
+      {kLong, "token ending Lm2Vb9Rt4Kw8Zs3Nd.", "token ending ***."},
+      {kLong, "token glpat-Xq7Lm2V was refused", "token *** was refused"},
+      // A part too short or too plain to tell stays.
+      {kLong, "see glpat-X and w8Zs3Nd.", "see glpat-X and w8Zs3Nd."},
+      {"passwordmanager2024", "enter your password here", "enter your password here"},
+      {"TOPSECRET", "a TOPSECRE b OPSECRET", "a TOPSECRE b OPSECRET"},
+      {"TOP_SECRET", "a=5Fb TOP=5F x", "a=5Fb TOP=5F x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RedactToken(c.text, c.token), c.want);
+  }
+}
+
 TEST(Request, GitHubRecordedValidationFailure) {
   LARKSPIRE_REQUIRE_NODE_PEERS();
   FakeForge forge;

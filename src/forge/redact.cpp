@@ -2,187 +2,95 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "base/strings.h"
+#include "forge/spellings.h"
 
 namespace larkspire::forge {
 namespace {
 
-// One character of an echo and the bytes of the original text it was
-// spelled with: a character of the text itself, or what an escape, a
-// percent-encoded sequence or an HTML reference stands for.
-struct Unit {
-  char32_t value;
-  std::size_t begin;
-  std::size_t end;
-};
-using Units = std::vector<Unit>;
+using spellings::Units;
 
-// A byte that is not part of valid UTF-8 stands for itself, kept apart from
-// every character (these values are lone surrogates, which no UTF-8 holds).
-constexpr char32_t kRawByte = 0xDC00;
+// A spelling of the token to look for in every reading of a text. A part of
+// it counts on its own from a length on: its first prefixFrom characters or
+// more, its last suffixFrom characters or more (kNever: none).
+constexpr std::size_t kNever = SIZE_MAX;
 
-char32_t rawByte(unsigned char b) {
-  return b < 0x80 ? b : kRawByte | b;
-}
-
-// The characters of text (or of the token), each spanning its own bytes.
-Units unitsOf(std::string_view text) {
-  Units out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const base::DecodedRune r = base::DecodeRune(text, i);
-    const char32_t value = r.invalid() ? rawByte(static_cast<unsigned char>(text[i])) : r.rune;
-    out.push_back({value, i, i + r.size});
-    i += r.size;
-  }
-  return out;
-}
-
-std::optional<uint32_t> hexValue(char32_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
-
-// The number that n hexadecimal digits at u[i] spell.
-std::optional<uint32_t> hexAt(const Units& u, std::size_t i, std::size_t n) {
-  if (i + n > u.size()) return std::nullopt;
-  uint32_t v = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const auto d = hexValue(u[i + k].value);
-    if (!d) return std::nullopt;
-    v = v * 16 + *d;
-  }
-  return v;
-}
-
-// A decoded character and how many units of the layer below it took.
-struct Decoded {
-  char32_t value;
-  std::size_t units;
+struct Needle {
+  std::u32string chars;
+  bool cut = false;  // a beginning that the end of the text cut short counts
+  std::size_t prefixFrom = kNever;
+  std::size_t suffixFrom = kNever;
+  std::u32string reversed;  // chars backwards when an end counts alone
+  std::vector<std::size_t> z;
+  std::vector<std::size_t> reversedZ;
 };
 
-// A JSON escape at u[i]: "\/", "\\", "\"" or "\uXXXX" (a surrogate pair is
-// joined).
-std::optional<Decoded> jsonEscape(const Units& u, std::size_t i) {
-  if (u[i].value != '\\' || i + 1 >= u.size()) return std::nullopt;
-  const char32_t c = u[i + 1].value;
-  if (c == '/' || c == '\\' || c == '"') return Decoded{c, 2};
-  if (c != 'u') return std::nullopt;
-  const auto hi = hexAt(u, i + 2, 4);
-  if (!hi) return std::nullopt;
-  if (*hi >= 0xD800 && *hi <= 0xDBFF && i + 11 < u.size() && u[i + 6].value == '\\' &&
-      u[i + 7].value == 'u') {
-    if (const auto lo = hexAt(u, i + 8, 4); lo && *lo >= 0xDC00 && *lo <= 0xDFFF) {
-      return Decoded{0x10000 + ((*hi - 0xD800) << 10) + (*lo - 0xDC00), 12};
+// A token this long may show in part: its beginning or its end, as long as
+// the part spells kPartBytes of it (a log line that shortens it, an echo
+// that drops its first characters). Shorter tokens show only whole.
+constexpr std::size_t kLongToken = 16;
+constexpr std::size_t kPartBytes = 8;
+
+// A beginning of the token this long at the very end of a text is taken for
+// the token cut short; shorter ones are too likely to be ordinary text.
+constexpr std::size_t kCutTokenChars = 4;
+
+// For each position of s the length of the longest beginning of s that
+// starts there (the Z-array; z[0] is the whole length).
+std::vector<std::size_t> selfPrefixes(std::u32string_view s) {
+  std::vector<std::size_t> z(s.size(), 0);
+  if (!s.empty()) z[0] = s.size();
+  for (std::size_t i = 1, l = 0, r = 0; i < s.size(); ++i) {
+    if (i < r) z[i] = std::min(r - i, z[i - l]);
+    while (i + z[i] < s.size() && s[z[i]] == s[i + z[i]]) ++z[i];
+    if (i + z[i] > r) l = i, r = i + z[i];
+  }
+  return z;
+}
+
+// The length from which the run of characters from first on stands out in
+// running text: it holds a digit or a sign, or small letters and two
+// capitals or more. A word of plain letters ("password", "Password",
+// "IMPORTANT") is ordinary text.
+template <class It>
+std::size_t distinctFrom(It first, It last) {
+  bool small = false;
+  int capitals = 0;
+  std::size_t length = 0;
+  for (It it = first; it != last; ++it) {
+    ++length;
+    const char32_t c = *it;
+    if (c >= 'A' && c <= 'Z') {
+      ++capitals;
+    } else if (c >= 'a' && c <= 'z') {
+      small = true;
+    } else {
+      return length;
     }
+    if (small && capitals >= 2) return length;
   }
-  return Decoded{*hi, 6};
+  return kNever;
 }
 
-// A percent-encoded character at u[i]: one "%XX", or the run of them that
-// spells one UTF-8 sequence.
-std::optional<Decoded> percentEscape(const Units& u, std::size_t i) {
-  if (u[i].value != '%') return std::nullopt;
-  std::string bytes;
-  std::size_t at = i;
-  while (bytes.size() < 4 && at < u.size() && u[at].value == '%') {
-    const auto b = hexAt(u, at + 1, 2);
-    if (!b) break;
-    bytes += static_cast<char>(*b);
-    at += 3;
+// A needle whose beginnings and ends of at least shortest characters count
+// alone (none when shortest is kNever); of the token as it is, only those
+// that stand out in running text.
+Needle needleOf(std::u32string chars, bool cut, std::size_t shortest, bool plainText) {
+  Needle n{std::move(chars), cut, shortest, shortest, {}, {}, {}};
+  n.z = selfPrefixes(n.chars);
+  if (shortest == kNever) return n;
+  if (plainText) {
+    n.prefixFrom = std::max(shortest, distinctFrom(n.chars.begin(), n.chars.end()));
+    n.suffixFrom = std::max(shortest, distinctFrom(n.chars.rbegin(), n.chars.rend()));
   }
-  if (bytes.empty()) return std::nullopt;
-  const base::DecodedRune r = base::DecodeRune(bytes, 0);
-  if (r.invalid()) return Decoded{rawByte(static_cast<unsigned char>(bytes[0])), 3};
-  return Decoded{r.rune, 3 * r.size};
-}
-
-// The named HTML references a forge may use for a character of a token or
-// for an invisible one.
-constexpr std::pair<std::string_view, char32_t> kNamedReferences[] = {
-    {"amp", '&'},     {"lt", '<'},         {"gt", '>'},
-    {"quot", '"'},    {"apos", '\''},      {"sol", '/'},
-    {"colon", ':'},   {"period", '.'},     {"lowbar", '_'},
-    {"equals", '='},  {"plus", '+'},       {"num", '#'},
-    {"percnt", '%'},  {"excl", '!'},       {"quest", '?'},
-    {"commat", '@'},  {"dollar", '$'},     {"ast", '*'},
-    {"comma", ','},   {"semi", ';'},       {"shy", 0x00AD},
-    {"zwnj", 0x200C}, {"zwj", 0x200D},     {"lrm", 0x200E},
-    {"rlm", 0x200F},  {"NoBreak", 0x2060}, {"ZeroWidthSpace", 0x200B},
-};
-
-// An HTML character reference at u[i]: "&#DDD;", "&#xHHH;" or "&name;".
-std::optional<Decoded> htmlReference(const Units& u, std::size_t i) {
-  if (u[i].value != '&') return std::nullopt;
-  constexpr std::size_t kLongest = 16;  // "&ZeroWidthSpace;" and any number
-  std::string body;
-  std::size_t at = i + 1;
-  while (at < u.size() && at - i <= kLongest && u[at].value != ';') {
-    if (u[at].value > 0x7F) return std::nullopt;
-    body += static_cast<char>(u[at].value);
-    ++at;
+  if (n.suffixFrom < n.chars.size()) {
+    n.reversed.assign(n.chars.rbegin(), n.chars.rend());
+    n.reversedZ = selfPrefixes(n.reversed);
   }
-  if (at >= u.size() || u[at].value != ';' || body.empty()) return std::nullopt;
-  const std::size_t units = at - i + 1;
-  if (body[0] != '#') {
-    for (const auto& [name, value] : kNamedReferences) {
-      if (body == name) return Decoded{value, units};
-    }
-    return std::nullopt;
-  }
-  const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
-  const std::string_view digits = std::string_view(body).substr(hex ? 2 : 1);
-  if (digits.empty()) return std::nullopt;
-  uint32_t v = 0;
-  for (const char c : digits) {
-    const auto d = hexValue(static_cast<char32_t>(c));
-    if (!d || (!hex && *d > 9)) return std::nullopt;
-    v = v * (hex ? 16 : 10) + *d;
-    if (v > 0x10FFFF) return std::nullopt;
-  }
-  return Decoded{v, units};
-}
-
-// The layer below with every escape, percent-encoding and HTML reference
-// read once; nullopt when it holds none.
-std::optional<Units> decodedOnce(const Units& u) {
-  Units out;
-  out.reserve(u.size());
-  bool changed = false;
-  for (std::size_t i = 0; i < u.size();) {
-    std::optional<Decoded> d = jsonEscape(u, i);
-    if (!d) d = percentEscape(u, i);
-    if (!d) d = htmlReference(u, i);
-    if (!d) {
-      out.push_back(u[i++]);
-      continue;
-    }
-    out.push_back({d->value, u[i].begin, u[i + d->units - 1].end});
-    i += d->units;
-    changed = true;
-  }
-  if (!changed) return std::nullopt;
-  return out;
-}
-
-// The layers of an echo: the text as it is, then with its escapes read, and
-// again, so that a token encoded twice or thrice over is seen too.
-constexpr int kDecodings = 4;
-
-std::vector<Units> layersOf(std::string_view text) {
-  std::vector<Units> layers{unitsOf(text)};
-  for (int k = 0; k < kDecodings; ++k) {
-    auto next = decodedOnce(layers.back());
-    if (!next) break;
-    layers.push_back(std::move(*next));
-  }
-  return layers;
+  return n;
 }
 
 // The base64 spellings of the token as part of any longer encoded text (a
@@ -217,44 +125,56 @@ std::vector<std::u32string> base64Forms(std::string_view token) {
   return forms;
 }
 
-// A beginning of the token this long at the very end of a text is taken for
-// the token cut short; shorter ones are too likely to be ordinary text.
-constexpr std::size_t kCutTokenChars = 4;
-
-// Whether the units from u[at] to the end are what is left of an escape, a
-// percent-encoding or an HTML reference that the end of the text cut short.
-bool cutEscape(const Units& u, std::size_t at) {
-  constexpr std::size_t kLongestEscape = 16;
-  if (at >= u.size() || u.size() - at > kLongestEscape) return false;
-  const char32_t first = u[at].value;
-  if (first != '\\' && first != '%' && first != '&') return false;
-  return std::all_of(u.begin() + static_cast<std::ptrdiff_t>(at), u.end(), [](const Unit& x) {
-    const char32_t c = x.value;
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '\\' || c == '%' || c == '&' || c == '#';
-  });
+// The token's bytes as hexadecimal digits, small and capital.
+std::vector<std::u32string> hexForms(std::string_view token) {
+  // Shorter runs of digits turn up in every hash.
+  constexpr std::size_t kShortest = 8;
+  if (2 * token.size() < kShortest) return {};
+  std::u32string small;
+  std::u32string capital;
+  for (const char ch : token) {
+    const unsigned b = static_cast<unsigned char>(ch);
+    for (const unsigned d : {b >> 4U, b & 0xFU}) {
+      small += static_cast<char32_t>("0123456789abcdef"[d]);
+      capital += static_cast<char32_t>("0123456789ABCDEF"[d]);
+    }
+  }
+  if (small == capital) return {std::move(small)};
+  return {std::move(small), std::move(capital)};
 }
 
-// How many units from u[i] on spell the needle (an invisible character
-// between two of its characters is passed over), or 0. When cut may, a
-// beginning of the needle that the end of the text cut short counts too,
-// with what is left of a cut escape after it.
-std::size_t matchAt(const Units& u, std::size_t i, std::u32string_view needle, bool cut) {
-  std::size_t at = i;
-  std::size_t matched = 0;
-  while (matched < needle.size() && at < u.size()) {
-    if (u[at].value == needle[matched]) {
-      ++matched;
-    } else if (matched == 0 || !base::DefaultIgnorable(u[at].value)) {
-      break;
+// The spellings of the token to look for in every reading.
+std::vector<Needle> needlesOf(std::string_view token) {
+  std::u32string plain;
+  for (const auto& u : spellings::visibleUnitsOf(token)) plain += u.value;
+  // Parts of a long token count once they spell kPartBytes of it.
+  const bool partsCount = plain.size() >= kLongToken;
+  const auto from = [&](std::size_t chars) { return partsCount ? chars : kNever; };
+  std::vector<Needle> out;
+  out.push_back(needleOf(std::move(plain), true, from(kPartBytes), true));
+  for (auto& form : base64Forms(token)) {
+    out.push_back(needleOf(std::move(form), false, from((8 * kPartBytes + 5) / 6), false));
+  }
+  for (auto& form : hexForms(token)) {
+    out.push_back(needleOf(std::move(form), false, from(2 * kPartBytes), false));
+  }
+  return out;
+}
+
+// For each position of hay the length of the longest beginning of needle
+// that starts there, in out; z is selfPrefixes of needle. Linear in both.
+void commonPrefixes(std::u32string_view needle, const std::vector<std::size_t>& z,
+                    std::u32string_view hay, std::vector<std::size_t>& out) {
+  out.assign(hay.size(), 0);
+  // hay[l, r) is the rightmost stretch seen that spells a beginning of needle.
+  for (std::size_t i = 0, l = 0, r = 0; i < hay.size(); ++i) {
+    std::size_t k = i < r ? std::min(r - i, z[i - l]) : 0;
+    if (i + k >= r) {
+      while (k < needle.size() && i + k < hay.size() && hay[i + k] == needle[k]) ++k;
+      if (i + k > r) l = i, r = i + k;
     }
-    ++at;
+    out[i] = k;
   }
-  if (matched == needle.size()) return at - i;
-  if (cut && matched >= kCutTokenChars && (at == u.size() || cutEscape(u, at))) {
-    return u.size() - i;
-  }
-  return 0;
 }
 
 struct Span {
@@ -262,30 +182,64 @@ struct Span {
   std::size_t end;
 };
 
+// A reading of the text with its characters forwards and backwards.
+struct Reading {
+  const Units& units;
+  std::u32string forward;
+  std::u32string backward;
+
+  explicit Reading(const Units& u) : units(u) {
+    forward.reserve(u.size());
+    for (const auto& x : u) forward += x.value;
+    backward.assign(forward.rbegin(), forward.rend());
+  }
+};
+
+// The spans of the original text where the reading spells the needle, whole
+// or in a part that counts; lengths is room for the work.
+void findIn(const Reading& r, const Needle& needle, std::vector<Span>& spans,
+            std::vector<std::size_t>& lengths) {
+  const Units& u = r.units;
+  const std::size_t n = u.size();
+  const std::size_t m = needle.chars.size();
+  const auto add = [&](std::size_t first, std::size_t last) {
+    spans.push_back({u[first].begin, u[last - 1].end});
+  };
+
+  commonPrefixes(needle.chars, needle.z, r.forward, lengths);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t len = lengths[i];
+    if (len == 0) continue;
+    if (len == m || len >= needle.prefixFrom) {
+      add(i, i + len);
+    } else if (needle.cut && len >= kCutTokenChars &&
+               (i + len == n || spellings::cutEscape(u, i + len))) {
+      add(i, n);
+    }
+  }
+
+  if (needle.reversed.empty()) return;
+  commonPrefixes(needle.reversed, needle.reversedZ, r.backward, lengths);
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t len = lengths[j];
+    if (len < m && len >= needle.suffixFrom) add(n - j - len, n - j);
+  }
+}
+
 }  // namespace
 
 std::string RedactToken(std::string_view text, std::string_view token) {
   if (token.empty() || text.empty()) return std::string(text);
-  std::u32string plain;
-  for (const Unit& u : unitsOf(token)) plain += u.value;
-  const std::vector<std::u32string> encoded = base64Forms(token);
-
+  const std::vector<Needle> needles = needlesOf(token);
   std::vector<Span> spans;
-  for (const Units& u : layersOf(text)) {
-    for (std::size_t i = 0; i < u.size();) {
-      std::size_t n = matchAt(u, i, plain, true);
-      for (const auto& form : encoded) n = std::max(n, matchAt(u, i, form, false));
-      if (n == 0) {
-        ++i;
-        continue;
-      }
-      spans.push_back({u[i].begin, u[i + n - 1].end});
-      i += n;
-    }
+  std::vector<std::size_t> lengths;
+  for (const Units& units : spellings::readingsOf(text)) {
+    const Reading reading(units);
+    for (const Needle& needle : needles) findIn(reading, needle, spans, lengths);
   }
   if (spans.empty()) return std::string(text);
 
-  // Spans found in different layers may overlap: each stretch they cover
+  // Spans found in different readings may overlap: each stretch they cover
   // together becomes one mask.
   std::sort(spans.begin(), spans.end(),
             [](const Span& a, const Span& b) { return a.begin < b.begin; });
