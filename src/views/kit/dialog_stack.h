@@ -18,6 +18,7 @@
 #include "views/framework/dialogs.h"
 
 class QLabel;
+class QPushButton;
 
 namespace larkspire::views {
 
@@ -29,6 +30,11 @@ class Syncable {
   virtual ~Syncable() = default;
   virtual void sync() = 0;
 };
+
+// In a dialog Enter presses the focused button, else the one drawn as the
+// default (QPushButton::setDefault). A button marked here presses on no
+// Enter: it takes a click or Space (a prompt's approval).
+void refuseEnter(QPushButton* b);
 
 class DialogStack : public QWidget {
  public:
