@@ -220,6 +220,17 @@ DialogStack::DialogStack(FrameworkPart& fw, QWidget* parent) : QWidget(parent), 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   QObject::connect(escape, &QShortcut::activated, this, [this] { closeTop(); });
+  // A control of the top dialog that goes away with focus (a row rebuilt
+  // after its action) lets Qt pass focus on out of the dialog, to whatever
+  // lies next in the window: it comes back into the dialog instead.
+  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    Layer* top = nullptr;
+    for (DialogID id : shown_) {
+      if (layers_.count(id) && layers_[id]->visible) top = layers_[id].get();
+    }
+    if (!top || !now || now->window() != window() || isAncestorOf(now)) return;
+    enterPanel(*top);
+  });
 }
 
 DialogStack::~DialogStack() = default;
@@ -284,6 +295,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
   const QString closeLabel = QString::fromStdString(locales::ActionClose());
 
   // Close what is no longer open, the latest first, so focus unwinds in order.
+  QPointer<QWidget> handedOn;
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
     if (std::find(next.begin(), next.end(), *it) != next.end()) continue;
     Layer& layer = *layers_[*it];
@@ -296,6 +308,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     layer.panelChanged();
     layer.backdrop->hide();
     layer.panel->hide();
+    if (hadFocus) handedOn = layer.returnFocus;
     if (focusReturn_) {
       focusReturn_(hadFocus ? layer.returnFocus.data() : QApplication::focusWidget());
     } else if (hadFocus && layer.returnFocus) {
@@ -335,22 +348,11 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     }
     if (!layer.visible) {
       layer.visible = true;
-      layer.returnFocus = QApplication::focusWidget();
-      // Focus goes to the body's first field rather than to ×; where the
-      // body begins with its buttons (a confirmation), to the default one.
-      QWidget* first = layer.panel;
-      for (QWidget* w : layer.panel->focusable()) {
-        if (layer.body && layer.body->isAncestorOf(w)) {
-          first = w;
-          break;
-        }
-      }
-      if (qobject_cast<QPushButton*>(first)) {
-        if (QPushButton* b = layer.panel->defaultButton(); b && layer.body->isAncestorOf(b)) {
-          first = b;
-        }
-      }
-      first->setFocus(Qt::PopupFocusReason);
+      // A dialog that takes the place of one closed in this frame (the
+      // palette's command that opens a form) gives focus back where that
+      // one would have.
+      layer.returnFocus = handedOn ? handedOn : QPointer(QApplication::focusWidget());
+      enterPanel(layer);
       if (animated_) {
         // Under another fade the window is not still: this one paints live.
         layer.fromPictures = !fading();
@@ -365,6 +367,24 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
   }
   shown_ = std::move(next);
   place();
+}
+
+// Focus goes to the body's first field rather than to ×; where the body
+// begins with its buttons (a confirmation), to the default one.
+void DialogStack::enterPanel(Layer& layer) {
+  QWidget* first = layer.panel;
+  for (QWidget* w : layer.panel->focusable()) {
+    if (layer.body && layer.body->isAncestorOf(w)) {
+      first = w;
+      break;
+    }
+  }
+  if (qobject_cast<QPushButton*>(first)) {
+    if (QPushButton* b = layer.panel->defaultButton(); b && layer.body->isAncestorOf(b)) {
+      first = b;
+    }
+  }
+  first->setFocus(Qt::PopupFocusReason);
 }
 
 void refuseEnter(QPushButton* b) {

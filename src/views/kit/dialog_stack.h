@@ -88,6 +88,7 @@ class DialogStack : public QWidget {
 
  private:
   struct Layer;
+  void enterPanel(Layer& layer);
   Layer& layerOf(DialogID id);
   void place();
   // Whether a dialog is fading in.
