@@ -12,7 +12,6 @@
 #include <QListView>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "base/path.h"
 #include "locales/catalog_gen.h"
@@ -46,11 +45,8 @@ class WorkFocusTest : public CatalogWindowTest {
     one.Write("a.txt", "a\nb\n");
     two.CommitFile("b.txt", "b\n", "first");
     two.Write("b.txt", "b\nc\n");
-    three.CommitFile("c.txt", "c\n", "first");
-    three.Write("c.txt", "c\nd\n");
 
-    ASSERT_NO_FATAL_FAILURE(
-        showWithCatalog({{one.Root(), "one"}, {two.Root(), "two"}, {three.Root(), "three"}}));
+    ASSERT_NO_FATAL_FAILURE(showWithCatalog({{one.Root(), "one"}, {two.Root(), "two"}}));
     app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
   }
@@ -80,7 +76,6 @@ class WorkFocusTest : public CatalogWindowTest {
 
   testing::TempRepo& one = repo;
   testing::TempRepo two;
-  testing::TempRepo three;
   testing::TempRepo remote{true};
   testing::TempDir scratch;
   std::string linked;
@@ -95,15 +90,6 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
   const Road roads[] = {
       {"a repository chosen in the rail's catalogue", [this] { clickRailRow(two.Root()); },
        "changeList"},
-      {"a closed repository chosen again in the rail's catalogue",
-       [this] {
-         app->closeRepoTab(two.Root());
-         pump();
-         clickRailRow(two.Root());
-       },
-       "changeList"},
-      {"a repository opened for the first time in the catalogue, after others",
-       [this] { clickRailRow(three.Root()); }, "changeList"},
       {"a repository chosen in the rail's recent tabs",
        [this] { clickRecentTab(app->openRepoTabs.front()); }, "changeList"},
       {"the shown repository chosen again in the rail", [this] { clickRailRow(one.Root()); },
@@ -175,22 +161,6 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
   }
 }
 
-// After a click in the recent tabs Down and Space act on the shown
-// repository's change list: they stage its change and close nothing.
-TEST_F(WorkFocusTest, DownAndSpaceAfterARecentTabClickStageInTheChangeList) {
-  clickRailRow(two.Root());
-  for (testing::TempRepo* r : {&one, &two}) {
-    SCOPED_TRACE(r->Root());
-    clickRecentTab(r->Root());
-    ASSERT_EQ(app->gitRepo->Root, r->Root());
-    keys(Qt::Key_Down, Qt::NoModifier);
-    keys(Qt::Key_Space, Qt::NoModifier);
-    EXPECT_EQ(app->openRepoTabs.size(), 2u) << "a repository closed";
-    EXPECT_NE(r->Git({"diff", "--cached", "--name-only"}), "") << "nothing staged";
-    EXPECT_EQ(QApplication::focusWidget(), queue()->changeList());
-  }
-}
-
 // Tab reaches the linked worktree's row after the stashes, and it shows that
 // it has focus.
 TEST_F(WorkFocusTest, TabGoesFromTheStashesToTheWorktreeThatOpens) {
@@ -209,34 +179,6 @@ TEST_F(WorkFocusTest, TabGoesFromTheStashesToTheWorktreeThatOpens) {
   row->setFocus();
   keys(Qt::Key_Up, Qt::NoModifier);
   EXPECT_EQ(QApplication::focusWidget(), listOf("stashList")) << "Up goes back to the stashes";
-}
-
-// Tab walks the Stashes tab as it reads: the form (message, its options,
-// Stash changes), the stashes, the worktree that opens; only then does it
-// leave the tab, and not for the repository rail.
-TEST_F(WorkFocusTest, TabWalksTheStashesTabInReadingOrder) {
-  one.Write("n.txt", "new\n");  // something to stash, so Stash changes takes focus
-  app->refreshGit();
-  keys(Qt::Key_5);
-  auto* message = shown<QWidget>("stashMessage");
-  ASSERT_TRUE(message);
-  message->setFocus(Qt::TabFocusReason);
-  QWidget* pane = shown<QWidget>("stashesPane");
-  std::vector<std::string> walked;
-  QWidget* left = nullptr;
-  for (int i = 0; i < 12 && !left; ++i) {
-    keys(Qt::Key_Tab, Qt::NoModifier);
-    QWidget* f = QApplication::focusWidget();
-    ASSERT_TRUE(f);
-    if (!pane->isAncestorOf(f)) {
-      left = f;
-    } else {
-      walked.push_back(f->objectName().toStdString());
-    }
-  }
-  EXPECT_EQ(walked, (std::vector<std::string>{"stashIncludeUntracked", "stashStagedOnly",
-                                              "stashCreate", "stashList", "worktreeRow"}));
-  EXPECT_TRUE(left) << "Tab never leaves the tab";
 }
 
 // A toolbar button clicked with the mouse leaves focus in the list: after

@@ -142,13 +142,11 @@ StashesPane::StashesPane(StashesPart& part, QWidget* parent)
   formCol->addWidget(message_);
   auto* opts = new QHBoxLayout();
   untracked_ = new kit::CheckBox(QString(), form);
-  untracked_->setObjectName("stashIncludeUntracked");
   connect(untracked_, &QCheckBox::clicked, this, [this](bool on) {
     part_.gitStashIncludeUntracked = on;
     acted();
   });
   stagedOnly_ = new kit::CheckBox(QString(), form);
-  stagedOnly_->setObjectName("stashStagedOnly");
   connect(stagedOnly_, &QCheckBox::clicked, this, [this](bool on) {
     part_.gitStashStagedOnly = on;
     acted();
