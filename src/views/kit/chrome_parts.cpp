@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "views/kit/focus_ring.h"
 #include "views/kit/shown_text.h"
 
 namespace larkspire::views {
@@ -241,6 +242,7 @@ ChromeChip::ChromeChip(Icon icon, QWidget* parent) : QAbstractButton(parent), ic
   setFixedSize(28, 26);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
+  kit::drawsOwnFocus(this);
   setAttribute(Qt::WA_Hover);
 }
 

@@ -1,12 +1,19 @@
 #include "views/kit/dialog_stack.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -19,10 +26,21 @@
 namespace larkspire::views {
 namespace {
 
+constexpr const char* kRefusesEnter = "refusesEnter";
+
 // The modal frame of a dialog: keeps Tab and Shift+Tab among its own children.
 class Panel : public ModalFrame {
  public:
   explicit Panel(QWidget* parent) : ModalFrame(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+  // The button Enter presses when focus is on no button: the shown, enabled
+  // one drawn as the dialog's default.
+  QPushButton* defaultButton() const {
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+      if (b->isDefault() && b->isVisibleTo(this) && b->isEnabled()) return b;
+    }
+    return nullptr;
+  }
 
   std::vector<QWidget*> focusable() const {
     std::vector<QWidget*> out;
@@ -36,6 +54,29 @@ class Panel : public ModalFrame {
   }
 
  protected:
+  // Enter presses the focused button, else the default one, as the
+  // toolkit's own dialogs do. A field or a list keeps its own Enter (it
+  // submits there), and a button that refuses Enter (a prompt's approval)
+  // presses nothing.
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (!enter || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      return ModalFrame::keyPressEvent(e);
+    }
+    QWidget* f = QApplication::focusWidget();
+    if (!f || !isAncestorOf(f) || qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f) ||
+        qobject_cast<QPlainTextEdit*>(f) || qobject_cast<QAbstractItemView*>(f) ||
+        qobject_cast<QAbstractSpinBox*>(f)) {
+      return ModalFrame::keyPressEvent(e);
+    }
+    e->accept();
+    if (auto* focused = qobject_cast<QPushButton*>(f)) {
+      if (focused->isEnabled() && !focused->property(kRefusesEnter).toBool()) focused->click();
+      return;
+    }
+    if (QPushButton* b = defaultButton()) b->click();
+  }
+
   bool focusNextPrevChild(bool next) override {
     auto list = focusable();
     if (list.empty()) return true;
@@ -179,6 +220,17 @@ DialogStack::DialogStack(FrameworkPart& fw, QWidget* parent) : QWidget(parent), 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   QObject::connect(escape, &QShortcut::activated, this, [this] { closeTop(); });
+  // A control of the top dialog that goes away with focus (a row rebuilt
+  // after its action) lets Qt pass focus on out of the dialog, to whatever
+  // lies next in the window: it comes back into the dialog instead.
+  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    Layer* top = nullptr;
+    for (DialogID id : shown_) {
+      if (layers_.count(id) && layers_[id]->visible) top = layers_[id].get();
+    }
+    if (!top || !now || now->window() != window() || isAncestorOf(now)) return;
+    enterPanel(*top);
+  });
 }
 
 DialogStack::~DialogStack() = default;
@@ -243,6 +295,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
   const QString closeLabel = QString::fromStdString(locales::ActionClose());
 
   // Close what is no longer open, the latest first, so focus unwinds in order.
+  QPointer<QWidget> handedOn;
   for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
     if (std::find(next.begin(), next.end(), *it) != next.end()) continue;
     Layer& layer = *layers_[*it];
@@ -255,6 +308,7 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     layer.panelChanged();
     layer.backdrop->hide();
     layer.panel->hide();
+    if (hadFocus) handedOn = layer.returnFocus;
     if (focusReturn_) {
       focusReturn_(hadFocus ? layer.returnFocus.data() : QApplication::focusWidget());
     } else if (hadFocus && layer.returnFocus) {
@@ -294,16 +348,11 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
     }
     if (!layer.visible) {
       layer.visible = true;
-      layer.returnFocus = QApplication::focusWidget();
-      // Focus goes to the body's first field rather than to ×.
-      QWidget* first = layer.panel;
-      for (QWidget* w : layer.panel->focusable()) {
-        if (layer.body && layer.body->isAncestorOf(w)) {
-          first = w;
-          break;
-        }
-      }
-      first->setFocus(Qt::PopupFocusReason);
+      // A dialog that takes the place of one closed in this frame (the
+      // palette's command that opens a form) gives focus back where that
+      // one would have.
+      layer.returnFocus = handedOn ? handedOn : QPointer(QApplication::focusWidget());
+      enterPanel(layer);
       if (animated_) {
         // Under another fade the window is not still: this one paints live.
         layer.fromPictures = !fading();
@@ -318,6 +367,28 @@ void DialogStack::sync(const std::vector<DialogID>& order) {
   }
   shown_ = std::move(next);
   place();
+}
+
+// Focus goes to the body's first field rather than to ×; where the body
+// begins with its buttons (a confirmation), to the default one.
+void DialogStack::enterPanel(Layer& layer) {
+  QWidget* first = layer.panel;
+  for (QWidget* w : layer.panel->focusable()) {
+    if (layer.body && layer.body->isAncestorOf(w)) {
+      first = w;
+      break;
+    }
+  }
+  if (qobject_cast<QPushButton*>(first)) {
+    if (QPushButton* b = layer.panel->defaultButton(); b && layer.body->isAncestorOf(b)) {
+      first = b;
+    }
+  }
+  first->setFocus(Qt::PopupFocusReason);
+}
+
+void refuseEnter(QPushButton* b) {
+  b->setProperty(kRefusesEnter, true);
 }
 
 void DialogStack::closeTop() {

@@ -18,6 +18,7 @@
 #include "views/framework/dialogs.h"
 
 class QLabel;
+class QPushButton;
 
 namespace larkspire::views {
 
@@ -29,6 +30,11 @@ class Syncable {
   virtual ~Syncable() = default;
   virtual void sync() = 0;
 };
+
+// In a dialog Enter presses the focused button, else the one drawn as the
+// default (QPushButton::setDefault). A button marked here presses on no
+// Enter: it takes a click or Space (a prompt's approval).
+void refuseEnter(QPushButton* b);
 
 class DialogStack : public QWidget {
  public:
@@ -82,6 +88,7 @@ class DialogStack : public QWidget {
 
  private:
   struct Layer;
+  void enterPanel(Layer& layer);
   Layer& layerOf(DialogID id);
   void place();
   // Whether a dialog is fading in.

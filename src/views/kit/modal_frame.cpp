@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "views/kit/focus_ring.h"
 #include "views/kit/icons.h"
 #include "views/kit/theme.h"
 
@@ -199,6 +200,7 @@ ModalFrame::ModalFrame(QWidget* parent) : QWidget(parent) {
   title_->setFont(titleFont);
   close_ = new QPushButton(header_);
   close_->setObjectName("dialogClose");
+  kit::drawsOwnFocus(close_);  // its sheet colours its border
   close_->setCursor(Qt::PointingHandCursor);
   close_->setFixedHeight(24);
   close_->setIconSize(QSize(14, 14));

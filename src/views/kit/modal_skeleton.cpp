@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyleOptionViewItem>
@@ -94,6 +95,17 @@ QWidget* edgeRows(QBoxLayout* column, const std::vector<QWidget*>& leading,
 }
 
 QHBoxLayout* footerRow(QBoxLayout* column, const std::vector<QWidget*>& buttons, int gap) {
+  // A footer that dismisses before its one primary action: the action is the
+  // dialog's default, which Enter presses.
+  if (buttons.size() >= 2) {
+    auto isPrimary = [](const QWidget* w) {
+      return qobject_cast<const QPushButton*>(w) && w->property("kind") == "primary";
+    };
+    if (isPrimary(buttons.back()) &&
+        std::count_if(buttons.begin(), buttons.end(), isPrimary) == 1) {
+      static_cast<QPushButton*>(buttons.back())->setDefault(true);
+    }
+  }
   return edgeRow(column, {}, buttons, gap);
 }
 

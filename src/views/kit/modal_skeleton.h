@@ -39,7 +39,8 @@ QWidget* edgeRows(QBoxLayout* column, const std::vector<QWidget*>& leading,
 
 // A row of buttons at its end after a stretch, most often the footer at the
 // body's end, in order (the one that dismisses before the one that does the
-// work).
+// work). Its last button, when it is the row's one primary button, becomes
+// the dialog's default.
 QHBoxLayout* footerRow(QBoxLayout* column, const std::vector<QWidget*>& buttons, int gap = -1);
 
 // A frameless scroll area height pixels high that scrolls only up and down,

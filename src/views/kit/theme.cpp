@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "views/kit/focus_ring.h"
+
 namespace larkspire::views {
 namespace {
 
@@ -406,6 +408,7 @@ QString styleSheetOf(const DesignPalette& p, std::string_view density) {
 
 bool applyTheme(QWidget& window, std::string_view theme, std::string_view density) {
   static SheetState applied;
+  kit::followFocus();
   followAppearance(window);
   const bool dark = themeIsDark(theme);
   const DesignPalette& palette = designPalette(dark);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "views/kit/focus_ring.h"
 #include "views/kit/kit.h"
 #include "views/kit/theme.h"
 
@@ -11,6 +12,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
+  kit::drawsOwnFocus(this);
   setFixedSize(sizeHint());
 }
 

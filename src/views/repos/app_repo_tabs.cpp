@@ -5,6 +5,7 @@
 
 #include "base/path.h"
 #include "base/strings.h"
+#include "logging/slog.h"
 #include "views/repos/repos_part.h"
 #include "views/session/session_part.h"
 
@@ -62,6 +63,8 @@ void ReposPart::closeRepoTab(const std::string& path) {
   openRepoTabs.erase(it);
   persistRepoTabs();
   const bool shown = session().gitRepo && session().gitRepo->Root == path;
+  logging::Default().Info("repo closed", "name", base::BaseName(path), "shown", shown, "open",
+                          static_cast<int64_t>(openRepoTabs.size()));
   forgetRepoSession(path);
   if (shown) {
     if (!openRepoTabs.empty()) {

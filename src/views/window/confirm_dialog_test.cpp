@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "locales/catalog_gen.h"
 #include "views/ai/confirms.h"
@@ -124,6 +125,51 @@ TEST_F(ConfirmDialogTest, ShowsTheKindAndRunsItsAction) {
   QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
   EXPECT_FALSE(app->confirmOpen());
   EXPECT_EQ(generated, 0);
+}
+
+// Focus enters on the action, drawn as the default, and Enter presses it;
+// Enter on Cancel, reached by Tab, cancels. For a destructive kind and a
+// normal one.
+TEST_F(ConfirmDialogTest, EnterPressesTheFocusedButtonTheActionFirst) {
+  int dropped = 0, generated = 0;
+  app->confirmActions.add<stashes::ConfirmDropStash>({});
+  app->confirmActions.add<stashes::ConfirmDropStash>(
+      [&dropped](const stashes::ConfirmDropStash&) { ++dropped; });
+  app->confirmActions.add<ai::ConfirmAICommit>({});
+  app->confirmActions.add<ai::ConfirmAICommit>(
+      [&generated](const ai::ConfirmAICommit&) { ++generated; });
+  app->aiScopeReady = true;
+  struct Kind {
+    const char* name;
+    std::function<void()> ask;
+    const int& ran;
+  };
+  const Kind kinds[] = {
+      {"destructive", [this] { app->requestConfirm(stashes::ConfirmDropStash{"stash@{0}"}); },
+       dropped},
+      {"normal", [this] { app->requestConfirm(ai::ConfirmAICommit{}); }, generated},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    for (bool tabToCancel : {false, true}) {
+      SCOPED_TRACE(tabToCancel ? "Tab to Cancel" : "as opened");
+      const int before = kind.ran;
+      kind.ask();
+      view->sync();
+      ConfirmDialog* d = dialog();
+      ASSERT_TRUE(d);
+      EXPECT_TRUE(d->actionButton()->isDefault());
+      ASSERT_EQ(QApplication::focusWidget(), d->actionButton());
+      if (tabToCancel) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d->cancelButton());
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      view->sync();
+      EXPECT_FALSE(app->confirmOpen());
+      EXPECT_EQ(kind.ran, before + (tabToCancel ? 0 : 1));
+    }
+  }
 }
 
 // A confirmation is laid out whole before its first paint: its buttons lie

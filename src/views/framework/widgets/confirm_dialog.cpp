@@ -143,6 +143,9 @@ ConfirmDialog::ConfirmDialog(FrameworkPart& fw, bool settingsWindow, QWidget* pa
   danger_->setObjectName("confirmAction");
   primary_ = primaryActionButton(QString(), false, true, this);
   primary_->setObjectName("confirmAction");
+  // The action is the default: focus enters on it and Enter presses it.
+  danger_->setDefault(true);
+  primary_->setDefault(true);
   buttons->addWidget(cancel_, 0, Qt::AlignVCenter);
   buttons->addWidget(danger_, 0, Qt::AlignVCenter);
   buttons->addWidget(primary_, 0, Qt::AlignVCenter);

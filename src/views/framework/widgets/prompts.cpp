@@ -14,6 +14,7 @@
 #include "locales/catalog_gen.h"
 #include "views/framework/framework_part.h"
 #include "views/framework/widgets/input_hold.h"
+#include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/modal_frame.h"
 #include "views/kit/shown_text.h"
@@ -61,6 +62,7 @@ kit::KitButton* promptGhost(const QString& label, QWidget* parent) {
                                label, parent);
   b->setAutoDefault(false);
   b->setDefault(false);
+  refuseEnter(b);  // the refusal takes Enter back (makeDefault)
   return b;
 }
 
@@ -106,6 +108,7 @@ void clearLayout(QLayout* layout) {
 // is its default: focus rests on it and Enter or Escape refuses.
 void makeDefault(kit::KitButton* b) {
   b->setAutoDefault(true);
+  b->setDefault(true);
 }
 
 // What a prompt does when the request it shows changes: for a moment the
@@ -334,6 +337,7 @@ class MCPApprovalModal : public QWidget, public Syncable {
     approve_ = kit::primaryActionButton({}, false, true, this);
     approve_->setAutoDefault(false);
     approve_->setDefault(false);
+    refuseEnter(approve_);
     connect(approve_, &QPushButton::clicked, this, [this] { fw_.answerMCPApproval(true); });
     row->addWidget(deny_);
     row->addWidget(approve_);

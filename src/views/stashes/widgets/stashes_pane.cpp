@@ -75,9 +75,9 @@ class WorktreeRow : public QAbstractButton {
     const DesignPalette& d = kit::designOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(hasFocus() ? QPen(d.Focus, 1.5) : Qt::NoPen);
+    p.setPen(Qt::NoPen);
     p.setBrush(d.Hover);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+    p.drawRoundedRect(QRectF(rect()), 5, 5);
   }
   void focusInEvent(QFocusEvent* e) override {
     update();

@@ -11,6 +11,7 @@
 #include "views/conflicts/requests.h"
 #include "views/gitconfig/requests.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/focus_ring.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
 #include "views/patches/requests.h"
@@ -55,6 +56,7 @@ LayoutSegment::LayoutSegment(Icon icon, QWidget* parent) : QAbstractButton(paren
   setFixedSize(26, 22);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
+  kit::drawsOwnFocus(this);
 }
 
 void LayoutSegment::setSelected(bool selected) {

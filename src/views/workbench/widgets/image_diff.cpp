@@ -9,6 +9,7 @@
 #include "locales/catalog_gen.h"
 #include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/focus_ring.h"
 #include "views/kit/kit.h"
 #include "views/session/session_part.h"
 #include "views/workbench/widgets/image_decode.h"
@@ -94,6 +95,7 @@ void ImageCanvas::paintEvent(QPaintEvent*) {
 // ---- mode chip --------------------------------------------------------------------
 
 ImageModeChip::ImageModeChip(QWidget* parent) : QAbstractButton(parent) {
+  kit::drawsOwnFocus(this);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
   setFont(kit::uiFontPx(10.5, QFont::Medium));

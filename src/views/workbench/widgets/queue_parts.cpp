@@ -7,6 +7,7 @@
 
 #include "locales/catalog_gen.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/focus_ring.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
 #include "views/kit/shown_text.h"
@@ -26,6 +27,7 @@ QueueTabButton::QueueTabButton(Icon icon, QWidget* parent) : QAbstractButton(par
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
+  kit::drawsOwnFocus(this);
 }
 
 void QueueTabButton::set(const queueTabView& view) {
