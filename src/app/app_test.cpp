@@ -17,6 +17,7 @@
 #include "app/shell_fixture.h"
 #include "apperr/error.h"
 #include "base/file.h"
+#include "locales/catalog_gen.h"
 #include "testing/executor.h"
 #include "testing/isolation.h"
 #include "testing/log_capture.h"
@@ -457,6 +458,18 @@ TEST_F(ShellTest, ARevealNothingCanShowReachesTheBanner) {
     logged = logged || line.starts_with("WARN desktop.reveal");
   }
   EXPECT_TRUE(logged);
+}
+
+// A second launch opens no folder; the window names the ones it was given
+// instead of dropping them in silence, and a link alone says nothing.
+TEST_F(ShellTest, ASecondLaunchWithFoldersSaysTheyWereNotOpened) {
+  auto s = shell->newSession({}, true);
+  ASSERT_TRUE(s);
+  shell->onSecondInstance({"larkspire://logs"}, "/work");
+  EXPECT_EQ(s->views->toastMsg(), "");
+  shell->onSecondInstance({"repo", "larkspire://home", "/abs/two words"}, "/work");
+  EXPECT_EQ(s->views->toastMsg(),
+            locales::ToastSecondLaunchFolders("\"/work/repo\", \"/abs/two words\""));
 }
 
 }  // namespace

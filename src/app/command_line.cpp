@@ -8,8 +8,9 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: larkspire [options] [folder...]\n"
     "\n"
-    "Opens each folder named (a Git repository or a plain folder) in the\n"
-    "running window, or starts the program with them.\n"
+    "Starts the program and opens each folder named (a Git repository or a\n"
+    "plain folder). While the program runs, a new launch only brings its\n"
+    "window forward: the folders are not opened there (the window says so).\n"
     "\n"
     "Options:\n"
     "  -h, --help   print this usage and exit\n"

@@ -105,6 +105,8 @@ std::string DeepLinkRoute(const DeepLink& link) {
 // ---- the outside world reaching the running program -------------------------
 
 #include "app/shell_app.h"
+#include "base/strings.h"
+#include "locales/catalog_gen.h"
 #include "views/window/window_seams.h"
 
 namespace larkspire::app {
@@ -117,9 +119,19 @@ void App::onSecondInstance(const std::vector<std::string>& args, const std::stri
   }
   logger.Info("second instance", "args", list, "cwd", cwd);
   showWindow();
-  // File paths are ignored; the working folder is only logged.
   for (const auto& arg : args) {
     if (IsDeepLinkArg(arg)) onOpenURL(arg);
+  }
+  // Folders are not opened by a second launch; the user is told which.
+  const std::vector<std::string> folders = LaunchPaths(args, cwd);
+  if (folders.empty()) return;
+  std::string named;
+  for (const auto& f : folders) {
+    if (!named.empty()) named += ", ";
+    named += base::Quote(f);
+  }
+  if (auto* views = activeViews()) {
+    views::frameworkOf(*views).ShowToast(locales::ToastSecondLaunchFolders(named));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace larkspire::locales {
@@ -11,6 +12,7 @@ namespace {
 
 std::atomic<LocaleProvider> localeProvider{nullptr};
 std::atomic<const Catalog*> application{nullptr};
+thread_local const std::string* scopedLocale = nullptr;
 
 void registerCatalog(std::unique_ptr<const Catalog> catalog) {
   static std::mutex mu;
@@ -30,8 +32,18 @@ void SetLocaleProvider(LocaleProvider provider) {
 }
 
 std::string CurrentLocale() {
+  if (scopedLocale) return *scopedLocale;
   const LocaleProvider provider = localeProvider.load(std::memory_order_acquire);
   return provider ? provider() : std::string();
+}
+
+ScopedLocale::ScopedLocale(std::string locale)
+    : locale_(std::move(locale)), previous_(scopedLocale) {
+  scopedLocale = &locale_;
+}
+
+ScopedLocale::~ScopedLocale() {
+  scopedLocale = previous_;
 }
 
 void Register(std::unique_ptr<const Catalog> catalog) {

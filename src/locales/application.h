@@ -23,8 +23,24 @@ using LocaleProvider = std::string (*)();
 // atomic load on every call.
 void SetLocaleProvider(LocaleProvider provider);
 
-// What the provider returns, or "" while there is none.
+// What the provider returns, or "" while there is none; on a thread inside a
+// ScopedLocale, that scope's locale.
 std::string CurrentLocale();
+
+// While it lives, the accessors on this thread (only) render texts in the
+// given locale, so that a screen can also match what it shows against the
+// source language's words.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(std::string locale);
+  ~ScopedLocale();
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  std::string locale_;
+  const std::string* previous_;
+};
 
 // Builds the catalogue from the files embedded in the program and registers
 // it, once; later calls do nothing. Call it early in main: the first accessor

@@ -214,6 +214,11 @@ struct Service::Impl : std::enable_shared_from_this<Impl> {
 
   std::vector<std::string> scanRoots() const {
     std::vector<std::string> out = roots;
+    // A usual folder made after start (~/projects, say) is scanned too: the
+    // default roots are looked for again at each scan.
+    for (std::string& usual : DefaultRoots(deps.Home)) {
+      if (!containsPath(out, usual)) out.push_back(std::move(usual));
+    }
     if (!deps.ExtraRoots) return out;
     for (const std::string& extra : deps.ExtraRoots()) {
       if (extra.empty()) continue;

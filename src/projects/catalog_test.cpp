@@ -380,6 +380,18 @@ TEST(Catalog, ExtraRootsAreScannedButNeverSaved) {
   EXPECT_EQ(c.db->LoadIndex(testing::bg)->Roots, s->Roots);
 }
 
+TEST(Catalog, AUsualFolderMadeAfterStartIsScanned) {
+  Catalog c;
+  mkdir(c.home + "/dev");
+  c.Start();
+  c.svc->Restore();
+  ASSERT_EQ(c.svc->Snapshot()->Roots, (std::vector<std::string>{c.home + "/dev"}));
+  makeRepo(c.home + "/projects/late");
+  c.svc->Scan();
+  SnapPtr s = c.WaitScanned(1);
+  EXPECT_EQ(c.paths(*s), (std::vector<std::string>{normPath(c.home + "/projects/late")}));
+}
+
 TEST(Catalog, AddRepoInsideARepositoryTakesTheEnclosingBranchAndOrigin) {
   Catalog c;
   std::string repo = c.tmp.Join("work/repo");

@@ -288,5 +288,44 @@ TEST_F(PaletteTest, PinyinFindsTheChineseTable) {
   EXPECT_TRUE(commit);
 }
 
+// The selected row after typing the query: its label.
+std::string selectedFor(App& app, const std::string& query) {
+  app.openPalette();
+  app.setPaletteQuery(query);
+  if (app.paletteRows.empty()) return "";
+  return app.paletteRows[static_cast<size_t>(app.paletteSelected)].cmd.label;
+}
+
+TEST_F(PaletteTest, ACommandsWholeNameOrItsBeginningIsSelectedOverEarlierRows) {
+  openRepo();
+  struct Case {
+    std::string query, want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"submodules", L::WorkbenchSubmodules()},     // over "Update submodules"
+           {"  PUSH ", L::WorkbenchPush()},              // over "Push current branch as…"
+           {"tags", L::WorkbenchTags()},                 // over "Fetch tags"
+           {"remote", L::WorkbenchRemotes()},            // a beginning, over "Pull from remote…"
+           {"modules", L::WorkbenchUpdateSubmodules()},  // no whole name: the first row
+       }) {
+    EXPECT_EQ(selectedFor(*app, c.query), c.want) << c.query;
+  }
+}
+
+TEST_F(PaletteTest, TheChineseTableAlsoAnswersToTheEnglishNames) {
+  locales::SetLocaleProvider(&chineseNow);
+  openRepo();
+  const std::string submodules = L::WorkbenchSubmodules();
+  const std::string stageAll = L::WorkbenchStageAll();
+  const std::string chosen = selectedFor(*app, "Submodules");
+  const std::string staged = selectedFor(*app, "stage all");
+  const std::string byGroup = selectedFor(*app, "preferences");
+  locales::SetLocaleProvider(nullptr);
+  EXPECT_NE(submodules, "Submodules");
+  EXPECT_EQ(chosen, submodules);
+  EXPECT_EQ(staged, stageAll);
+  EXPECT_FALSE(byGroup.empty());
+}
+
 }  // namespace
 }  // namespace larkspire::views

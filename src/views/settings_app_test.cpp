@@ -306,17 +306,40 @@ TEST_F(GitSettingsTest, HidingUntrackedRebuildsTheListWithoutAStatusRead) {
 }
 
 TEST_F(GitSettingsTest, SaveGitSettingsStoresTheTrimmedPathAndEverySaveRefillsIt) {
-  app_->gitBinary = "  /opt/git/bin/git \n";
+  const std::string git = svc_.git->DetectBinary(base::Context::Background(), "").value().Path;
+  app_->gitBinary = "  " + git + " \n";
   app_->gitDiffContext = 9;
   app_->saveGitSettings();
-  EXPECT_EQ(store_->Snapshot().Git.Binary, "/opt/git/bin/git");
+  host_.Drain();
+  EXPECT_EQ(store_->Snapshot().Git.Binary, git);
   EXPECT_EQ(store_->Snapshot().Git.DiffContext, 9);
   EXPECT_EQ(app_->toastMsg(), L::SettingsGitSaved());
   // A path typed but not saved gives way to the stored one at the next save.
   app_->gitBinary = "/typed/but/not/saved";
   app_->setGitStageAllByDefault(true);
-  EXPECT_EQ(app_->gitBinary, "/opt/git/bin/git");
-  EXPECT_EQ(store_->Snapshot().Git.Binary, "/opt/git/bin/git");
+  EXPECT_EQ(app_->gitBinary, git);
+  EXPECT_EQ(store_->Snapshot().Git.Binary, git);
+}
+
+// A path that is no working Git is not saved as if it worked: the answer
+// stands beside the field and the stored executable stays.
+TEST_F(GitSettingsTest, SavingAPathThatIsNoWorkingGitIsRefusedBesideTheField) {
+  store_->Update([](config::Settings& s) {
+    s.Git.Binary = "";
+    return base::Err();
+  });
+  for (const std::string typed : {"/bin/true", "/nonexistent/git"}) {
+    SCOPED_TRACE(typed);
+    app_->clearToast();
+    app_->gitBinary = typed;
+    app_->saveGitSettings();
+    host_.Drain();
+    EXPECT_EQ(store_->Snapshot().Git.Binary, "");
+    EXPECT_FALSE(app_->gitBinaryProbeOK);
+    EXPECT_EQ(app_->gitBinaryProbe, L::SettingsGitBinaryNotFound(typed));
+    EXPECT_EQ(app_->toastMsg(), "") << "nothing was saved";
+    EXPECT_EQ(app_->gitBinary, typed) << "the field keeps what was typed";
+  }
 }
 
 TEST_F(GitSettingsTest, AFailedSaveKeepsTheEditAndSaysSo) {

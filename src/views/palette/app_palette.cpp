@@ -4,6 +4,7 @@
 
 #include "base/strings.h"
 #include "config/settings.h"
+#include "locales/application.h"
 #include "locales/catalog_gen.h"
 #include "pinyin/match.h"
 #include "views/palette/palette_part.h"
@@ -34,6 +35,26 @@ std::vector<paletteCommand> PalettePart::paletteCommands() {
   return session().paletteSources.build(paletteQuery);
 }
 
+std::vector<std::string> PalettePart::paletteSourceLabels(
+    const std::vector<paletteCommand>& shown) {
+  if (base::TrimSpace(paletteQuery).empty()) return {};
+  const std::string& source = L::Application().Source();
+  if (L::CurrentLocale() == source) return {};
+  // The same sources give the same commands in the same order in any
+  // language: the table built again in the source language names each one.
+  std::vector<paletteCommand> inSource;
+  {
+    L::ScopedLocale scope(source);
+    inSource = paletteCommands();
+  }
+  if (inSource.size() != shown.size()) return {};
+  std::vector<std::string> labels(shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (inSource[i].group == shown[i].group) labels[i] = std::move(inSource[i].label);
+  }
+  return labels;
+}
+
 std::string paletteGroupLabel(paletteGroup group) {
   switch (group) {
     case paletteGroup::Repository:
@@ -54,9 +75,32 @@ std::string paletteGroupLabel(paletteGroup group) {
   return {};
 }
 
-bool matches(const paletteCommand& cmd, std::string_view query) {
+bool matches(const paletteCommand& cmd, std::string_view query, std::string_view sourceLabel) {
   if (query.empty()) return true;
-  return pinyin::Match(cmd.label, query) || pinyin::Match(paletteGroupLabel(cmd.group), query);
+  if (pinyin::Match(cmd.label, query) || pinyin::Match(paletteGroupLabel(cmd.group), query)) {
+    return true;
+  }
+  if (sourceLabel.empty()) return false;
+  if (pinyin::Match(sourceLabel, query)) return true;
+  L::ScopedLocale scope(L::Application().Source());
+  return pinyin::Match(paletteGroupLabel(cmd.group), query);
+}
+
+int bestPaletteMatchRow(const std::vector<paletteRow>& rows, std::string_view query) {
+  const std::string q = lowerTrimmed(query);
+  if (q.empty()) return firstPaletteCommandRow(rows);
+  int prefix = -1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const paletteRow& r = rows[i];
+    if (r.isHeader()) continue;
+    for (const std::string* name : {&r.cmd.label, &r.sourceLabel}) {
+      if (name->empty()) continue;
+      const std::string n = lowerTrimmed(*name);
+      if (n == q) return static_cast<int>(i);
+      if (prefix < 0 && n.starts_with(q)) prefix = static_cast<int>(i);
+    }
+  }
+  return prefix >= 0 ? prefix : firstPaletteCommandRow(rows);
 }
 
 std::vector<paletteCommand> recentPaletteCommands(const std::vector<paletteCommand>& commands,
@@ -78,12 +122,18 @@ std::vector<paletteCommand> recentPaletteCommands(const std::vector<paletteComma
 
 std::vector<paletteRow> layoutPaletteRows(const std::vector<paletteCommand>& commands,
                                           const std::vector<std::string>& recent,
-                                          std::string_view query) {
+                                          std::string_view query,
+                                          const std::vector<std::string>& sourceLabels) {
   const std::string q = lowerTrimmed(query);
+  const auto sourceOf = [&](const paletteCommand* c) -> const std::string& {
+    static const std::string none;
+    const auto i = static_cast<size_t>(c - commands.data());
+    return i < sourceLabels.size() ? sourceLabels[i] : none;
+  };
   std::vector<const paletteCommand*> kept;
   kept.reserve(commands.size());
   for (const paletteCommand& c : commands) {
-    if (matches(c, q)) kept.push_back(&c);
+    if (matches(c, q, sourceOf(&c))) kept.push_back(&c);
   }
   std::vector<paletteRow> rows;
   if (kept.empty()) return rows;
@@ -95,10 +145,10 @@ std::vector<paletteRow> layoutPaletteRows(const std::vector<paletteCommand>& com
     for (const paletteCommand* c : kept) keptCopy.push_back(*c);
     std::vector<paletteCommand> recents = recentPaletteCommands(keptCopy, recent, kRecentShown);
     if (!recents.empty()) {
-      rows.push_back(paletteRow{L::WorkbenchPaletteGroupRecent(), {}});
+      rows.push_back(paletteRow{L::WorkbenchPaletteGroupRecent(), {}, {}});
       for (paletteCommand& c : recents) {
         shown.insert(c.label);
-        rows.push_back(paletteRow{{}, std::move(c)});
+        rows.push_back(paletteRow{{}, std::move(c), {}});
       }
     }
   }
@@ -108,10 +158,10 @@ std::vector<paletteRow> layoutPaletteRows(const std::vector<paletteCommand>& com
     for (const paletteCommand* c : kept) {
       if (c->group != group || shown.count(c->label)) continue;
       if (!headed) {
-        rows.push_back(paletteRow{paletteGroupLabel(group), {}});
+        rows.push_back(paletteRow{paletteGroupLabel(group), {}, {}});
         headed = true;
       }
-      rows.push_back(paletteRow{{}, *c});
+      rows.push_back(paletteRow{{}, *c, sourceOf(c)});
     }
   }
   return rows;
@@ -195,8 +245,9 @@ void PalettePart::showPalette() {
 }
 
 void PalettePart::layoutPalette() {
-  paletteRows = layoutPaletteRows(paletteCommands(), session().settings().General.PaletteRecent,
-                                  paletteQuery);
+  const std::vector<paletteCommand> cmds = paletteCommands();
+  paletteRows = layoutPaletteRows(cmds, session().settings().General.PaletteRecent, paletteQuery,
+                                  paletteSourceLabels(cmds));
   ++paletteRowsRevision;
   snapPaletteSelection(paletteSelected, paletteRows);
 }
@@ -204,7 +255,7 @@ void PalettePart::layoutPalette() {
 void PalettePart::setPaletteQuery(std::string text) {
   paletteQuery = std::move(text);
   layoutPalette();
-  paletteSelected = firstPaletteCommandRow(paletteRows);
+  paletteSelected = bestPaletteMatchRow(paletteRows, paletteQuery);
   paletteScrollPending = !paletteRows.empty();
   session().refresh();
 }

@@ -28,6 +28,7 @@ inline constexpr DialogID kCommandPaletteDialog{"CommandPalette"};
 struct paletteRow {
   std::string header;
   paletteCommand cmd;
+  std::string sourceLabel;  // cmd's label in the source language, when another shows
   bool isHeader() const { return !header.empty(); }
 };
 
@@ -35,9 +36,9 @@ struct paletteRow {
 std::string paletteGroupLabel(paletteGroup group);
 
 // Whether the command is listed for the query (already trimmed and
-// lower-cased): an empty query, or its label or its group's title matched by
-// the pinyin-aware matcher.
-bool matches(const paletteCommand& cmd, std::string_view query);
+// lower-cased): an empty query, or its label or its group's title, shown or
+// in the source language, matched by the pinyin-aware matcher.
+bool matches(const paletteCommand& cmd, std::string_view query, std::string_view sourceLabel = {});
 
 // At most limit commands named by the recent labels, in their order, each
 // once; labels without a current command are skipped. When two commands
@@ -49,9 +50,12 @@ std::vector<paletteCommand> recentPaletteCommands(const std::vector<paletteComma
 // The rows for the query: with an empty query a "Recent" group of at most 5
 // recent commands first, then each group in order with its matching commands
 // not already shown as recent. Empty when nothing matches.
+// sourceLabels, when given, holds each command's label in the source
+// language, in the commands' order: a query may name a command either way.
 std::vector<paletteRow> layoutPaletteRows(const std::vector<paletteCommand>& commands,
                                           const std::vector<std::string>& recent,
-                                          std::string_view query);
+                                          std::string_view query,
+                                          const std::vector<std::string>& sourceLabels = {});
 
 // Moves a selection off a header row or back into the rows (see the
 // palette's selection rules); 0 for no rows.
@@ -61,6 +65,10 @@ void snapPaletteSelection(int& selected, const std::vector<paletteRow>& rows);
 void movePaletteRowSelection(int& selected, const std::vector<paletteRow>& rows, int delta);
 // The first command row; 0 when there is none.
 int firstPaletteCommandRow(const std::vector<paletteRow>& rows);
+// The row a typed query selects: the first command whose whole name (shown or
+// in the source language) is the query, else the first whose name begins
+// with it, else the first command row; letter case aside.
+int bestPaletteMatchRow(const std::vector<paletteRow>& rows, std::string_view query);
 
 // The list's row key: "h:" and the title, or "c:" and the label; the index
 // itself outside the rows.
@@ -88,6 +96,9 @@ struct PalettePart : PaletteState, SessionLink {
   void showPalette();
   // The commands every feature registered, for the window's current state.
   std::vector<paletteCommand> paletteCommands();
+  // While a query is typed in another language than the source one: the
+  // source language's label of each of shown (the same table), else none.
+  std::vector<std::string> paletteSourceLabels(const std::vector<paletteCommand>& shown);
   // Builds the table and lays out paletteRows for the current query.
   void layoutPalette();
   // The query field changed: lays out again, selects the first command row

@@ -112,7 +112,7 @@ TEST(PaletteSelection, SnapAndMoveSkipHeadersAndNeverWrap) {
     EXPECT_EQ(sel, c.want) << c.from << " by " << c.delta;
   }
   // A header with nothing below snaps up; no rows give 0.
-  const std::vector<paletteRow> tail = {{"", cmd(G::Git, "x")}, {"T", {}}};
+  const std::vector<paletteRow> tail = {{"", cmd(G::Git, "x"), {}}, {"T", {}, {}}};
   int sel = 1;
   snapPaletteSelection(sel, tail);
   EXPECT_EQ(sel, 0);

@@ -75,10 +75,19 @@ void SettingsPart::persistGitRuntimeSettings(
 }
 
 void SettingsPart::saveGitSettings() {
+  const std::string typed(base::TrimSpace(gitBinary));
+  if (typed.empty() || !session().services().Repositories()) {
+    storeGitSettings(typed);
+    return;
+  }
+  detectGitBinary([this](const model::GitBinary& found) { storeGitSettings(found.Path); });
+}
+
+void SettingsPart::storeGitSettings(std::string path) {
   session().updateSettings(
-      [this](config::Settings& s) {
+      [this, path = std::move(path)](config::Settings& s) {
         if (workingCopies.storeShared) workingCopies.storeShared(s);
-        s.Git.Binary = std::string(base::TrimSpace(gitBinary));
+        s.Git.Binary = path;
         return base::Err();
       },
       [this](const config::Settings&) { session().ShowToast(locales::SettingsGitSaved()); });
@@ -134,6 +143,15 @@ std::string SettingsPart::gitRemoteSummary() const {
 // ---- executable test --------------------------------------------------------
 
 void SettingsPart::testGitBinary() {
+  detectGitBinary([this](const model::GitBinary& found) {
+    session().updateSettings([path = found.Path](config::Settings& s) {
+      s.Git.Binary = path;
+      return base::Err();
+    });
+  });
+}
+
+void SettingsPart::detectGitBinary(std::function<void(const model::GitBinary&)> then) {
   if (gitBinaryTesting || !session().services().Repositories()) return;
   const std::string candidate(base::TrimSpace(gitBinary));
   gitBinaryTesting = true;
@@ -149,7 +167,7 @@ void SettingsPart::testGitBinary() {
         *found = std::move(*r);
         return {};
       },
-      [this, candidate, found](const base::Err& err) {
+      [this, candidate, found, then = std::move(then)](const base::Err& err) {
         gitBinaryTesting = false;
         if (err) {
           gitBinaryProbeOK = false;
@@ -167,10 +185,7 @@ void SettingsPart::testGitBinary() {
         gitBinaryProbeOK = true;
         gitBinary = found->Path;
         gitBinaryProbe = locales::SettingsGitBinaryOK(found->Path, found->Version);
-        session().updateSettings([path = found->Path](config::Settings& s) {
-          s.Git.Binary = path;
-          return base::Err();
-        });
+        then(*found);
       });
   session().refresh();
 }

@@ -288,8 +288,15 @@ struct SettingsPart : SettingsState, GitSettingsState, AISettingsState, SessionL
   bool gitSigningSaveEnabled() const;
   // Probes gitBinary (blank: search); a found executable is stored.
   void testGitBinary();
-  // Stores the working Git values and the executable path.
+  // Stores the working Git values and the executable path. A typed path is
+  // tested first: one that is no working Git is refused beside the field and
+  // nothing is stored.
   void saveGitSettings();
+  // The test both buttons run: the answer goes beside the field; a found
+  // executable is handed to then.
+  void detectGitBinary(std::function<void(const model::GitBinary&)> then);
+  // Stores the working Git values and path as the executable, then says so.
+  void storeGitSettings(std::string path);
   // Stores the working Git values the workbench and the tab share, then
   // applies edit: a row whose working value another feature keeps sets its
   // stored key, and the stored snapshot refills that working value.
