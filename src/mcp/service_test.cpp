@@ -340,7 +340,7 @@ TEST_F(MCPServiceTest, TheApproverReachesARunningServer) {
   httplib::Client client("127.0.0.1", port);
   auto res =
       client.Post("/mcp", {{"Authorization", "Bearer " + token}},
-                  Call("index.stage", R"({"repoId":"r","path":"a.txt"})"), "application/json");
+                  Call("index.stage", R"({"repoId":"/r","path":"a.txt"})"), "application/json");
   ASSERT_TRUE(res);
   EXPECT_THAT(res->body, HasSubstr("approval_required"));
   ASSERT_TRUE(asked.Wait());
@@ -363,7 +363,7 @@ TEST_F(MCPServiceTest, AStopCutsARequestThatOutlivesTheGracePeriod) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(30, 0);
     return client.Post("/mcp", {{"Authorization", "Bearer " + token}},
-                       Call("git_status", R"({"repoId":"r"})"), "application/json");
+                       Call("git_status", R"({"repoId":"/r"})"), "application/json");
   });
   ASSERT_TRUE(entered.Wait());
   log_->TakeLines();

@@ -813,6 +813,12 @@ base::Err RequireRepo(const std::string& repoID) {
   if (base::TrimSpace(repoID).empty()) {
     return apperr::New(apperr::codes::Validation, "mcp.args", "repoId is required");
   }
+  // A repository's id is the absolute path of its folder; a name alone (as
+  // the rail shows it) would only be answered "not open".
+  if (!base::TrimSpace(repoID).starts_with('/')) {
+    return apperr::New(apperr::codes::Validation, "mcp.args",
+                       "repoId is the repository's absolute folder path, not its name");
+  }
   return nullptr;
 }
 

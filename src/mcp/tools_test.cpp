@@ -68,6 +68,8 @@ TEST_F(ToolShapingTest, ArgumentChecks) {
     std::string error;
   } cases[] = {
       {"git_status", R"({"repoId":" "})", "validation: mcp.args: repoId is required"},
+      {"git_status", R"({"repoId":"my-repo"})",
+       "validation: mcp.args: repoId is the repository's absolute folder path, not its name"},
       {"git_status", R"({"repoId":5})",
        R"(validation: mcp.args: member "repoId": expected string, got number)"},
       {"git_status", "[1]", "validation: mcp.args: expected an object, got array"},
