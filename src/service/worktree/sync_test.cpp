@@ -1,6 +1,7 @@
 #include "service/worktree/sync.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -415,6 +416,47 @@ TEST_F(ServiceSyncTest, RestoreOfAPullBringsBackEmptyFoldersInTheWay) {
       EXPECT_EQ(st.permissions() & std::filesystem::perms::all, mode) << folder;
       EXPECT_TRUE(std::filesystem::is_empty(r.work.Path(folder))) << folder;
     }
+  }
+}
+
+// The folders that lead to the saved files come back with their own
+// permission bits, whatever the umask: a private folder stays closed to
+// others, a shared one keeps its group bits and its setgid bit.
+TEST_F(ServiceSyncTest, RestoreOfAPullBringsBackTheFoldersOfSavedFilesAsTheyWere) {
+  const mode_t umask = ::umask(022);
+  struct restoreUmask {
+    mode_t old;
+    ~restoreUmask() { ::umask(old); }
+  } restore{umask};
+  const std::pair<std::string, mode_t> folders[] = {
+      {"secret", 0700},
+      {"shared", 02770},
+      {"shared/team", 0750},
+  };
+  const std::string files[] = {"secret/key", "shared/team/notes.txt"};
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  r.work.Write(".git/info/exclude", "secret/\nshared/\n");
+  for (const std::string& f : files) r.work.Write(f, "mine " + f);
+  ASSERT_EQ(::chmod(r.work.Path("secret/key").c_str(), 0644), 0);
+  for (const auto& [folder, mode] : folders) {
+    ASSERT_EQ(::chmod(r.work.Path(folder).c_str(), mode), 0) << folder;
+  }
+  r.publish("secret", "now a file\n");
+  r.publish("shared", "now a file\n");
+
+  ASSERT_THAT(git_->Pull(ctx_, request(id)), IsOk());
+  EXPECT_EQ(r.work.Read("secret"), "now a file\n");
+  auto snaps = git_->Snapshots(id);
+  ASSERT_THAT(snaps, IsOk());
+  ASSERT_EQ(snaps->size(), 1u);
+  ASSERT_THAT(git_->Restore(ctx_, id, (*snaps)[0].ID), IsOk());
+  for (const std::string& f : files) EXPECT_EQ(r.work.Read(f), "mine " + f);
+  for (const auto& [folder, mode] : folders) {
+    struct stat sb {};
+    ASSERT_EQ(::lstat(r.work.Path(folder).c_str(), &sb), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(sb.st_mode)) << folder;
+    EXPECT_EQ(sb.st_mode & 07777, mode) << folder << std::oct << " is " << (sb.st_mode & 07777);
   }
 }
 
