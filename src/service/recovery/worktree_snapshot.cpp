@@ -20,6 +20,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "git/content_status.h"
 #include "git/diff.h"
 #include "git/index_commands.h"
 #include "git/operation.h"
@@ -271,15 +272,21 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
     const base::Context& ctx, repoState& st, std::string_view repoID, std::string_view message,
     std::string_view action, const std::vector<std::string>& paths, bool includeGiven,
     const git::Status* known) {
+  const std::string& root = st.repo.Root;
+  const bool limited = !paths.empty();
+  const bool all = !limited && !includeGiven;
+  // What Git takes on trust is looked at again: a file its monitor calls
+  // unchanged, and, when everything is saved, files marked assume-unchanged
+  // (a chosen path is one the status shows, or a given one saved anyway).
   base::Result<git::Status> read;
   if (!known) {
-    read = git::ReadStatus(st.runner, ctx);
+    git::Runner unmonitored = st.runner;
+    unmonitored.BuiltinFsmonitor = false;
+    read = all ? git::ReadStatusByContent(st.runner, ctx, root) : git::ReadStatus(unmonitored, ctx);
     if (!read) return base::Fail(classify(ctx, "git.operation.abort", read.error()));
   }
   const git::Status* status = known ? known : &*read;
-  const std::string& root = st.repo.Root;
 
-  const bool limited = !paths.empty();
   const std::unordered_set<std::string> given(paths.begin(), paths.end());
   std::vector<std::string> chosen;
   std::vector<std::string> diffPaths;  // chosen, plus the sources of staged renames
@@ -397,7 +404,6 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   }
   for (const auto& [rel, mode] : emptyFolders) addLeading(rel);
 
-  const bool all = !limited && !includeGiven;
   const std::string patch = stagedDiff(ctx, st.runner, diffPaths, all);
   // The staged diff names a conflicted path but holds none of its stages:
   // they are kept apart.
