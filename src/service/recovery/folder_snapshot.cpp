@@ -8,6 +8,7 @@
 #include "apperr/error.h"
 #include "base/file.h"
 #include "base/path.h"
+#include "base/strings.h"
 #include "git/content_status.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
@@ -141,6 +142,9 @@ base::Result<model::Snapshot> snapshotSubmoduleFiles(const base::Context& ctx, S
   auto saved = TRY(store.snapshotWorktreeMode(ctx, st, repoID, "larkspire: remove submodule " + rel,
                                               model::snapshot_action::SubmoduleRemove, paths,
                                               /*includeGiven=*/true));
+  if (!saved.Unsaved.empty()) {
+    return base::Fail(base::Errorf("{} cannot be saved", base::Join(saved.Unsaved, ", ")));
+  }
   return saved.Snapshot;
 }
 

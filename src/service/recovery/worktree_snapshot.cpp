@@ -117,8 +117,8 @@ std::set<std::string> blobsOf(const std::vector<indexEntry>& entries) {
 // What a given path names inside the work tree at root, as a snapshot can
 // keep it: a regular file or symbolic link (kept as a link) is copied, a
 // folder that holds nothing is recorded with its permission bits, and any
-// other folder (a repository of its own, say) cannot be kept. Missing paths
-// and special files hold nothing to keep.
+// other folder (a repository of its own, say) cannot be kept, nor can a
+// FIFO, socket or device. A missing path holds nothing to keep.
 struct givenEntry {
   enum Kind { nothing, copied, emptyFolder, unsaved } kind = nothing;
   mode_t mode = 0;
@@ -129,7 +129,7 @@ givenEntry givenEntryAt(const std::string& root, const std::string& rel) {
   struct stat st;
   if (::fstatat(parent->dir.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
   if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return {givenEntry::copied};
-  if (!S_ISDIR(st.st_mode)) return {};
+  if (!S_ISDIR(st.st_mode)) return {givenEntry::unsaved};
   const int fd = ::openat(parent->dir.get(), parent->name.c_str(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {givenEntry::unsaved};

@@ -1,13 +1,17 @@
 #include "service/worktree/sync.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "apperr/error.h"
 #include "base/file.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "config/store.h"
 #include "model/remote.h"
@@ -370,6 +374,65 @@ TEST_F(ServiceSyncTest, PullRefusesWhatItCannotSaveNamingIt) {
     if (c.besideFile) {
       EXPECT_EQ(r.work.Read("cache/data.bin"), std::string("mine\0\r\n", 7));
     }
+    auto snaps = git_->Snapshots(id);
+    ASSERT_THAT(snaps, IsOk());
+    EXPECT_TRUE(snaps->empty());
+  }
+}
+
+// A FIFO or a socket in the way holds nothing a snapshot can keep: the pull
+// is refused naming it, as it names a nested repository, whether it stands
+// below a folder in the way or where an incoming file goes, and whatever
+// else stands beside it.
+TEST_F(ServiceSyncTest, PullRefusesASpecialFileInTheWayNamingIt) {
+  auto fifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; };
+  auto socket = [](const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof(addr.sun_path)) return false;
+    std::copy(path.begin(), path.end(), addr.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return bound;
+  };
+  struct Case {
+    std::string name;
+    std::string exclude;
+    std::string file;                              // an ignored file beside it
+    std::string special;                           // the entry that cannot be kept
+    std::function<bool(const std::string&)> make;  // makes it
+    std::vector<std::string> incoming;             // the files the peer publishes
+  } cases[] = {
+      {"a FIFO below a folder", "cache/", "cache/data.bin", "cache/pipe", fifo, {"cache"}},
+      {"a socket deeper below", "cache/", "cache/data.bin", "cache/deep/sock", socket, {"cache"}},
+      {"a FIFO where a file goes",
+       "local.*",
+       "local.env",
+       "local.pipe",
+       fifo,
+       {"local.env", "local.pipe"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remotes r;
+    const std::string id = open(*git_, r.work.Root());
+    r.work.Write(".git/info/exclude", c.exclude + "\n");
+    r.work.Write(c.file, "mine\n");
+    std::filesystem::create_directories(r.work.Path(base::DirName(c.special)));
+    ASSERT_TRUE(c.make(r.work.Path(c.special)));
+    const std::string before = r.work.Head();
+    for (const std::string& f : c.incoming) r.publish(f, "theirs\n");
+
+    EXPECT_THAT(git_->Pull(ctx_, request(id)),
+                testing::HasCode(apperr::codes::GitSnapshot, "git.pull",
+                                 "files the pull would overwrite could not be saved: " + c.special +
+                                     "; nothing was pulled"));
+    EXPECT_EQ(r.work.Head(), before);
+    EXPECT_EQ(r.work.Read(c.file), "mine\n");
+    struct stat sb {};
+    EXPECT_EQ(::lstat(r.work.Path(c.special).c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode));
     auto snaps = git_->Snapshots(id);
     ASSERT_THAT(snaps, IsOk());
     EXPECT_TRUE(snaps->empty());
