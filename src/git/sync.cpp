@@ -75,11 +75,14 @@ std::optional<blocking> blockingEntry(const std::string& root, const std::string
   }
 }
 
-// Adds rel, a folder below root, to out when it holds nothing, else every
-// folder below it that holds nothing. A repository of its own is not entered
-// (it is named as its folder), and no link is followed. A folder that cannot
-// be listed is named as its folder too: what it holds is unknown.
-void addEmptyFolders(const std::string& root, const std::string& rel, std::set<std::string>& out) {
+// Adds to out what git does not list below rel, a folder below root: rel
+// when it holds nothing, else every folder below it that holds nothing, and
+// every entry that is neither a folder, a file nor a link (a FIFO, a socket,
+// a device). A repository of its own is not entered (it is named as its
+// folder), and no link is followed. A folder that cannot be listed is named
+// as its folder too: what it holds is unknown.
+void addUnlistedEntries(const std::string& root, const std::string& rel,
+                        std::set<std::string>& out) {
   const std::string abs = root + "/" + rel;
   auto dir = base::sys::OpenAt(AT_FDCWD, abs, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, abs);
   if (!dir) {
@@ -94,8 +97,11 @@ void addEmptyFolders(const std::string& root, const std::string& rel, std::set<s
   if (std::ranges::find(*names, ".git") != names->end()) return;
   for (const std::string& name : *names) {
     struct stat sb {};
-    if (::fstatat(dir->get(), name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(sb.st_mode)) {
-      addEmptyFolders(root, rel + "/" + name, out);
+    if (::fstatat(dir->get(), name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(sb.st_mode)) {
+      addUnlistedEntries(root, rel + "/" + name, out);
+    } else if (!S_ISREG(sb.st_mode) && !S_ISLNK(sb.st_mode)) {
+      out.insert(rel + "/" + name);
     }
   }
 }
@@ -309,8 +315,9 @@ base::Result<std::vector<std::string>> IncomingOverUntracked(const Runner& runne
       if (rel.ends_with('/')) rel.pop_back();
       if (!rel.empty()) files.insert(std::move(rel));
     }
-    // Git lists no folder that holds nothing, yet takes it away too.
-    for (const std::string& folder : folders) addEmptyFolders(root, folder, files);
+    // Git lists no folder that holds nothing, nor a FIFO or socket, yet
+    // takes them away too.
+    for (const std::string& folder : folders) addUnlistedEntries(root, folder, files);
   }
   return std::vector<std::string>(files.begin(), files.end());
 }

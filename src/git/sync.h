@@ -79,9 +79,9 @@ base::Err Pull(const Runner& runner, const base::Context& ctx, std::string_view 
 // exist under root (the work tree's top) as files or links the index does not
 // track (untracked or ignored), or whose leading folder exists as such a
 // file; where such a path exists as a folder, every file below it the index
-// does not track (a nested repository named as its folder) and every folder
+// does not track (a nested repository named as its folder), every folder
 // below it that holds nothing or cannot be listed (the folder itself when
-// so). A named remote is fetched first (its
+// so) and every FIFO, socket or device below it. A named remote is fetched first (its
 // branch alone when given), so the incoming tip is current; with no remote the upstream is compared
 // as it is. Nothing is found when the incoming tip cannot be resolved.
 base::Result<std::vector<std::string>> IncomingOverUntracked(const Runner& runner,

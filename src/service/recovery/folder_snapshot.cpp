@@ -8,7 +8,8 @@
 #include "apperr/error.h"
 #include "base/file.h"
 #include "base/path.h"
-#include "git/status.h"
+#include "base/strings.h"
+#include "git/content_status.h"
 #include "service/core/classify.h"
 #include "service/core/repo_state.h"
 #include "service/recovery/worktree_fs.h"
@@ -48,7 +49,7 @@ bool insideGitFolder(std::string_view rel) {
 base::Err collectChangedFiles(const base::Context& ctx, const git::Runner& base,
                               const git::Repo& repo, const std::string& prefix,
                               std::vector<std::string>& out) {
-  auto status = git::ReadStatus(runnerFor(base, repo), ctx);
+  auto status = git::ReadStatusByContent(runnerFor(base, repo), ctx, repo.Root);
   if (!status) return status.error();
   for (const git::FileStatus& f : status->Files) {
     if (f.Path.empty() || f.Ignored) continue;
@@ -141,6 +142,9 @@ base::Result<model::Snapshot> snapshotSubmoduleFiles(const base::Context& ctx, S
   auto saved = TRY(store.snapshotWorktreeMode(ctx, st, repoID, "larkspire: remove submodule " + rel,
                                               model::snapshot_action::SubmoduleRemove, paths,
                                               /*includeGiven=*/true));
+  if (!saved.Unsaved.empty()) {
+    return base::Fail(base::Errorf("{} cannot be saved", base::Join(saved.Unsaved, ", ")));
+  }
   return saved.Snapshot;
 }
 

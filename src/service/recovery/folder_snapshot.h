@@ -48,7 +48,8 @@ base::Err restoreLinkedWorktree(const base::Context& ctx, const repoState& owner
 // the repository st (opened as repoID) at the clean relative path rel, and in
 // the checkouts of its own submodules, as a snapshot of st under rel.
 // What the submodule's index alone holds is not saved. The zero Snapshot
-// when there is nothing to save.
+// when there is nothing to save; a failure naming them when some of those
+// paths cannot be kept (a FIFO, a socket), and then nothing is saved.
 base::Result<model::Snapshot> snapshotSubmoduleFiles(const base::Context& ctx, SnapshotStore& store,
                                                      repoState& st, std::string_view repoID,
                                                      const git::Repo& sub, const std::string& rel);

@@ -250,8 +250,8 @@ class SnapshotStore {
   // or conflicted path, or only of paths when given; includeGiven also takes
   // given paths that exist as files, links or folders that hold nothing
   // though the status does not list them. A given path that exists as any
-  // other folder (a repository of its own) cannot be kept: then nothing is
-  // saved and Unsaved names every such path.
+  // other folder (a repository of its own), a FIFO, a socket or a device
+  // cannot be kept: then nothing is saved and Unsaved names every such path.
   // The caller holds the write lock where it needs one. Nothing saved: the
   // zero Snapshot and an empty folder. status, when given, is the status the
   // caller read under the lock it still holds, with nothing changed since;

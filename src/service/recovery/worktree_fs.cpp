@@ -138,6 +138,17 @@ base::Result<standingEntry> worktreeStandingEntry(const std::string& root, std::
   return standingEntry{std::string(rel), TRY(worktreeEntryOrFolderState(root, rel))};
 }
 
+std::optional<mode_t> worktreeFolderMode(const std::string& root, std::string_view rel) {
+  auto parent = openWorktreeParent(root, rel, false);
+  if (!parent || !parent->dir.valid()) return std::nullopt;
+  struct stat st;
+  if (::fstatat(parent->dir.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<mode_t>(st.st_mode & 07777);
+}
+
 base::Err removeWorktreeEntry(const std::string& root, std::string_view rel) {
   worktreeParent parent = TRY(openWorktreeParent(root, rel, false));
   if (!parent.dir.valid()) return nullptr;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,10 @@ base::Result<standingEntry> worktreeStandingEntry(const std::string& root, std::
 
 // worktreeEntryState of rel, or its folder state when it is a folder.
 base::Result<std::string> worktreeEntryOrFolderState(const std::string& root, std::string_view rel);
+
+// The permission bits of the folder rel below root, reached without following
+// links; nothing when no folder stands there.
+std::optional<mode_t> worktreeFolderMode(const std::string& root, std::string_view rel);
 
 // Takes away what stands at rel below root: a file or link, or a folder with
 // everything below it, reached without following links.

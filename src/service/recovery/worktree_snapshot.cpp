@@ -20,6 +20,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "git/content_status.h"
 #include "git/diff.h"
 #include "git/index_commands.h"
 #include "git/operation.h"
@@ -116,8 +117,8 @@ std::set<std::string> blobsOf(const std::vector<indexEntry>& entries) {
 // What a given path names inside the work tree at root, as a snapshot can
 // keep it: a regular file or symbolic link (kept as a link) is copied, a
 // folder that holds nothing is recorded with its permission bits, and any
-// other folder (a repository of its own, say) cannot be kept. Missing paths
-// and special files hold nothing to keep.
+// other folder (a repository of its own, say) cannot be kept, nor can a
+// FIFO, socket or device. A missing path holds nothing to keep.
 struct givenEntry {
   enum Kind { nothing, copied, emptyFolder, unsaved } kind = nothing;
   mode_t mode = 0;
@@ -128,7 +129,7 @@ givenEntry givenEntryAt(const std::string& root, const std::string& rel) {
   struct stat st;
   if (::fstatat(parent->dir.get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
   if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return {givenEntry::copied};
-  if (!S_ISDIR(st.st_mode)) return {};
+  if (!S_ISDIR(st.st_mode)) return {givenEntry::unsaved};
   const int fd = ::openat(parent->dir.get(), parent->name.c_str(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {givenEntry::unsaved};
@@ -232,15 +233,35 @@ base::Result<bool> worktreeEntryHolds(const std::string& root, std::string_view 
   return entryHolds(parent.dir.get(), parent.name, source);
 }
 
+// The folders on the way to rel, outermost first.
+std::vector<std::string> leadingFolders(const std::string& rel) {
+  std::vector<std::string> folders;
+  for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
+    if (slash > 0 && rel[slash - 1] != '/') folders.push_back(rel.substr(0, slash));
+  }
+  return folders;
+}
+
 // The places where something may stand in the way of writing rel: each of
 // its leading folders, then rel itself.
 std::vector<std::string> standingPlaces(const std::string& rel) {
-  std::vector<std::string> places;
-  for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1)) {
-    places.push_back(rel.substr(0, slash));
-  }
+  std::vector<std::string> places = leadingFolders(rel);
   places.push_back(rel);
   return places;
+}
+
+// Makes each missing folder on the way to rel that the snapshot recorded with
+// exactly its recorded bits, outermost first; the others are left to the
+// write that follows.
+base::Err makeLeadingFolders(const std::string& root, const std::string& rel,
+                             const std::map<std::string, mode_t>& modes) {
+  if (modes.empty()) return nullptr;
+  for (const std::string& at : leadingFolders(rel)) {
+    if (auto mode = modes.find(at); mode != modes.end()) {
+      TRY(makeWorktreeFolder(root, at, mode->second));
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -251,15 +272,21 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
     const base::Context& ctx, repoState& st, std::string_view repoID, std::string_view message,
     std::string_view action, const std::vector<std::string>& paths, bool includeGiven,
     const git::Status* known) {
+  const std::string& root = st.repo.Root;
+  const bool limited = !paths.empty();
+  const bool all = !limited && !includeGiven;
+  // What Git takes on trust is looked at again: a file its monitor calls
+  // unchanged, and, when everything is saved, files marked assume-unchanged
+  // (a chosen path is one the status shows, or a given one saved anyway).
   base::Result<git::Status> read;
   if (!known) {
-    read = git::ReadStatus(st.runner, ctx);
+    git::Runner unmonitored = st.runner;
+    unmonitored.BuiltinFsmonitor = false;
+    read = all ? git::ReadStatusByContent(st.runner, ctx, root) : git::ReadStatus(unmonitored, ctx);
     if (!read) return base::Fail(classify(ctx, "git.operation.abort", read.error()));
   }
   const git::Status* status = known ? known : &*read;
-  const std::string& root = st.repo.Root;
 
-  const bool limited = !paths.empty();
   const std::unordered_set<std::string> given(paths.begin(), paths.end());
   std::vector<std::string> chosen;
   std::vector<std::string> diffPaths;  // chosen, plus the sources of staged renames
@@ -357,7 +384,26 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
     }
   }
 
-  const bool all = !limited && !includeGiven;
+  // The folders on the way to what is saved keep their bits in the snapshot:
+  // its own copies of them are private.
+  std::map<std::string, mode_t> leading;
+  auto addLeading = [&](const std::string& rel) {
+    for (const std::string& at : leadingFolders(rel)) {
+      if (leading.contains(at)) continue;
+      if (auto mode = worktreeFolderMode(root, at)) leading.emplace(at, *mode);
+    }
+  };
+  if (files > 0) {
+    (void)walkSnapshotEntries(
+        tree,
+        [&](const std::string& rel, const std::string&) {
+          addLeading(rel);
+          return true;
+        },
+        /*stopOnError=*/false);
+  }
+  for (const auto& [rel, mode] : emptyFolders) addLeading(rel);
+
   const std::string patch = stagedDiff(ctx, st.runner, diffPaths, all);
   // The staged diff names a conflicted path but holds none of its stages:
   // they are kept apart.
@@ -390,6 +436,11 @@ base::Result<SnapshotStore::WorktreeSnapshot> SnapshotStore::snapshotWorktreeMod
   }
   if (!emptyFolders.empty()) {
     if (auto err = writeJsonFile(folder + "/" + kEmptyFoldersName, model::Json(emptyFolders))) {
+      return fail("git.snapshot.write", err);
+    }
+  }
+  if (!leading.empty()) {
+    if (auto err = writeJsonFile(folder + "/" + kLeadingFoldersName, model::Json(leading))) {
       return fail("git.snapshot.write", err);
     }
   }
@@ -525,6 +576,26 @@ base::Result<std::vector<std::string>> readPathList(const std::string& folder, c
       });
 }
 
+// A control file of folders with their permission bits; none when it is
+// missing.
+base::Result<std::map<std::string, mode_t>> readFolderModes(const std::string& folder,
+                                                            const char* name) {
+  using folders = std::map<std::string, mode_t>;
+  return readControlFile<folders>(
+      folder, name, "a folder list",
+      [](const std::string& path, const model::Json& j) -> base::Result<folders> {
+        if (!j.is_object()) return base::Fail(base::Errorf("decode {}: not an object", path));
+        folders out;
+        for (const auto& [rel, mode] : j.items()) {
+          if (!mode.is_number_unsigned() || mode.get<uint64_t>() > 07777) {
+            return base::Fail(base::Errorf("{}: mode of {} is not a mode", path, rel));
+          }
+          out[rel] = static_cast<mode_t>(mode.get<uint64_t>());
+        }
+        return out;
+      });
+}
+
 }  // namespace
 
 base::Result<std::map<std::string, std::string>> readAbortSnapshotStates(
@@ -550,20 +621,7 @@ base::Result<std::vector<std::string>> readAbortSnapshotAbsent(const std::string
 }
 
 base::Result<std::map<std::string, mode_t>> readAbortSnapshotFolders(const std::string& folder) {
-  using folders = std::map<std::string, mode_t>;
-  return readControlFile<folders>(
-      folder, kEmptyFoldersName, "a folder list",
-      [](const std::string& path, const model::Json& j) -> base::Result<folders> {
-        if (!j.is_object()) return base::Fail(base::Errorf("decode {}: not an object", path));
-        folders out;
-        for (const auto& [rel, mode] : j.items()) {
-          if (!mode.is_number_unsigned() || mode.get<uint64_t>() > 07777) {
-            return base::Fail(base::Errorf("{}: mode of {} is not a mode", path, rel));
-          }
-          out[rel] = static_cast<mode_t>(mode.get<uint64_t>());
-        }
-        return out;
-      });
+  return readFolderModes(folder, kEmptyFoldersName);
 }
 
 bool forgetAbortSnapshotPath(const std::string& folder, const std::string& rel) {
@@ -602,9 +660,13 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   if (!emptyFolders) {
     return apperr::Wrap(GitRestore, "git.restore.abort.check", emptyFolders.error());
   }
+  auto leading = readFolderModes(folder, kLeadingFoldersName);
+  if (!leading) return apperr::Wrap(GitRestore, "git.restore.abort.check", leading.error());
   std::vector<std::string> folders;
   for (const auto& [rel, mode] : *emptyFolders) folders.push_back(rel);
-  for (const auto* list : {&saved, &*absent, &folders}) {
+  std::vector<std::string> leadingPaths;
+  for (const auto& [rel, mode] : *leading) leadingPaths.push_back(rel);
+  for (const auto* list : {&saved, &*absent, &folders, &leadingPaths}) {
     for (const std::string& rel : *list) {
       if (auto elems = relativeElements(rel); !elems) {
         return apperr::Wrap(GitSnapshot, "git.restore.abort", elems.error());
@@ -713,6 +775,9 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
 
   for (const std::string& rel : saved) {
     const std::string abs = tree + "/" + rel;
+    if (auto err = makeLeadingFolders(root, rel, *leading)) {
+      return apperr::Wrap(GitSnapshot, "git.restore.mkdir", err);
+    }
     auto parent = openWorktreeParent(root, rel, true, 0755);
     if (!parent) return apperr::Wrap(GitSnapshot, "git.restore.mkdir", parent.error());
     // A restore killed in the middle of a write left its temporary beside
@@ -728,6 +793,9 @@ base::Err restoreAbortTree(const base::Context& ctx, const git::Runner& runner,
   }
 
   for (const auto& [rel, mode] : *emptyFolders) {
+    if (auto err = makeLeadingFolders(root, rel, *leading)) {
+      return apperr::Wrap(GitSnapshot, "git.restore.mkdir", err);
+    }
     if (auto err = makeWorktreeFolder(root, rel, mode)) {
       return apperr::Wrap(GitSnapshot, "git.restore.write", err);
     }

@@ -4,7 +4,8 @@
 // folder holding copies of the saved work-tree entries under "files/", the
 // staged diff of the saved paths as "index.patch", the stages of conflicted
 // paths as "conflicts.json" (conflict_stages.h), the folders that held
-// nothing as "folders.json", and, once the action ran,
+// nothing as "folders.json", the folders on the way to what is saved as
+// "leading.json", and, once the action ran,
 // the state each saved entry was left in as "expected.json" and, after a hard
 // reset to another commit, the move of HEAD as "head.json" (head_move.h).
 // Taking one is Git::snapshotWorktreeMode; these are the steps of reading one
@@ -35,6 +36,13 @@ inline constexpr const char* kIntentPathsName = "intent.json";
 // The saved folders that held nothing, each with its permission bits: a
 // folder holds no file to copy, so a restore makes them again from this list.
 inline constexpr const char* kEmptyFoldersName = "folders.json";
+
+// The folders on the way to every saved entry and empty folder, each with its
+// permission bits: a restore that has to make one again makes it as it was
+// (a private folder stays private, a shared one keeps its group bits).
+// Snapshots taken before it was kept have none: their restore makes missing
+// folders 0755.
+inline constexpr const char* kLeadingFoldersName = "leading.json";
 
 // The paths recorded as absent before the action; none when "absent.json"
 // is missing.

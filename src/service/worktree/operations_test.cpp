@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -203,6 +204,53 @@ TEST_F(ServiceOperationsTest, HardResetSavesTheWorkTreeFirst) {
   EXPECT_EQ(repo_.Head(), first);
   EXPECT_EQ(repo_.Read("a.txt"), "1\n");
   EXPECT_EQ(snapshots(id).size(), 2u);
+}
+
+// An edit Git takes on trust as unchanged (a file marked assume-unchanged, a
+// file-system monitor that calls everything unchanged) is still saved by
+// the hard reset, also when nothing else changed, and comes back.
+TEST_F(ServiceOperationsTest, HardResetSavesEditsGitTakesOnTrust) {
+  struct Case {
+    std::string name;
+    std::function<void(const testing::TempRepo&)> trust;
+    bool monitor;  // the repository is read with Git's monitor
+  } cases[] = {
+      {"assume-unchanged",
+       [](const auto& repo) {
+         repo.Git({"update-index", "--assume-unchanged", "a.txt"});
+       },
+       false},
+      {"a monitor that calls everything unchanged",
+       [](const auto& repo) {
+         const std::string hook = repo.Path(".git/clean-monitor");
+         repo.Write(".git/clean-monitor", "#!/bin/sh\nprintf 'token\\0'\n");
+         ASSERT_EQ(::chmod(hook.c_str(), 0755), 0);
+         repo.Git({"config", "core.fsmonitor", hook});
+         repo.Git({"status"});
+         repo.Git({"status"});
+       },
+       true},
+  };
+  auto check = [&](const Case& c) {
+    testing::TempRepo repo;
+    repo.CommitFile("a.txt", "committed\n", "first");
+    c.trust(repo);
+    repo.Write("a.txt", "mine\n");
+    auto opened = git_->Open(ctx_, repo.Root());
+    ASSERT_THAT(opened, IsOk());
+    const std::string id = opened->ID;
+    if (c.monitor) (*svc_.repos().state(id))->runner.BuiltinFsmonitor = true;
+
+    ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetHard(ctx_, id, "HEAD"));
+    ASSERT_FALSE(snap.ID.empty());
+    EXPECT_EQ(snap.Files, 1);
+    ASSERT_THAT(git_->Restore(ctx_, id, snap.ID), IsOk());
+    EXPECT_EQ(repo.Read("a.txt"), "mine\n");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
+  }
 }
 
 // ---- continue, skip and abort ----

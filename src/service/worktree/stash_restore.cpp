@@ -295,6 +295,11 @@ base::Err WorkingTree::restoreStashSelection(const base::Context& ctx, std::stri
   const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
       ctx, *st, id, "Restore selection from " + stash,
       model::snapshot_action::RestoreStashSelection, targets, true));
+  if (!snap.Unsaved.empty()) {
+    return apperr::New(apperr::codes::GitSnapshot, kSelectionOp,
+                       "files the restore would overwrite could not be saved: " +
+                           base::Join(snap.Unsaved, ", ") + "; nothing was restored");
+  }
   result.Snapshot = snap.Snapshot;
   auto recordAfter = [&] { snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder); };
 

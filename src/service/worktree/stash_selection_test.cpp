@@ -318,6 +318,26 @@ TEST_F(StashRestoreTest, AConflictStopsEveryFileAndAStaleViewIsRefused) {
   expectSame(before, capture());
 }
 
+// A FIFO where a restored file goes holds nothing a snapshot can keep: the
+// restore is refused naming it before any file changes.
+TEST_F(StashRestoreTest, AFIFOWhereAFileGoesRefusesTheRestoreNamingIt) {
+  repo_.Write("f.txt", "edited\n");
+  ASSERT_EQ(::mkfifo(repo_.Path("u.txt").c_str(), 0600), 0);
+  auto r = git_->RestoreStashSelection(
+      ctx_, id_, "stash@{0}",
+      {.Paths = {{.Path = "f.txt", .Whole = true}, {.Path = "u.txt", .Whole = true}}});
+  EXPECT_THAT(r.Err, HasCode("git_snapshot", "git.stash.restore-selection",
+                             "files the restore would overwrite could not be saved: u.txt; "
+                             "nothing was restored"));
+  EXPECT_EQ(repo_.Read("f.txt"), "edited\n");
+  struct stat sb {};
+  EXPECT_EQ(::lstat(repo_.Path("u.txt").c_str(), &sb), 0);
+  EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+  auto snaps = git_->Snapshots(id_);
+  ASSERT_THAT(snaps, IsOk());
+  EXPECT_TRUE(snaps->empty());
+}
+
 TEST_F(StashRestoreTest, WholeFilesComeFromTheStashAndItsUntrackedPart) {
   repo_.Write("f.txt", "edited\n");
   const repoSnapshot before = capture();

@@ -1,12 +1,17 @@
 #include "service/worktree/sync.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "apperr/error.h"
 #include "base/file.h"
+#include "base/path.h"
 #include "base/strings.h"
 #include "config/store.h"
 #include "model/remote.h"
@@ -375,6 +380,65 @@ TEST_F(ServiceSyncTest, PullRefusesWhatItCannotSaveNamingIt) {
   }
 }
 
+// A FIFO or a socket in the way holds nothing a snapshot can keep: the pull
+// is refused naming it, as it names a nested repository, whether it stands
+// below a folder in the way or where an incoming file goes, and whatever
+// else stands beside it.
+TEST_F(ServiceSyncTest, PullRefusesASpecialFileInTheWayNamingIt) {
+  auto fifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; };
+  auto socket = [](const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof(addr.sun_path)) return false;
+    std::copy(path.begin(), path.end(), addr.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return bound;
+  };
+  struct Case {
+    std::string name;
+    std::string exclude;
+    std::string file;                              // an ignored file beside it
+    std::string special;                           // the entry that cannot be kept
+    std::function<bool(const std::string&)> make;  // makes it
+    std::vector<std::string> incoming;             // the files the peer publishes
+  } cases[] = {
+      {"a FIFO below a folder", "cache/", "cache/data.bin", "cache/pipe", fifo, {"cache"}},
+      {"a socket deeper below", "cache/", "cache/data.bin", "cache/deep/sock", socket, {"cache"}},
+      {"a FIFO where a file goes",
+       "local.*",
+       "local.env",
+       "local.pipe",
+       fifo,
+       {"local.env", "local.pipe"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remotes r;
+    const std::string id = open(*git_, r.work.Root());
+    r.work.Write(".git/info/exclude", c.exclude + "\n");
+    r.work.Write(c.file, "mine\n");
+    std::filesystem::create_directories(r.work.Path(base::DirName(c.special)));
+    ASSERT_TRUE(c.make(r.work.Path(c.special)));
+    const std::string before = r.work.Head();
+    for (const std::string& f : c.incoming) r.publish(f, "theirs\n");
+
+    EXPECT_THAT(git_->Pull(ctx_, request(id)),
+                testing::HasCode(apperr::codes::GitSnapshot, "git.pull",
+                                 "files the pull would overwrite could not be saved: " + c.special +
+                                     "; nothing was pulled"));
+    EXPECT_EQ(r.work.Head(), before);
+    EXPECT_EQ(r.work.Read(c.file), "mine\n");
+    struct stat sb {};
+    EXPECT_EQ(::lstat(r.work.Path(c.special).c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode));
+    auto snaps = git_->Snapshots(id);
+    ASSERT_THAT(snaps, IsOk());
+    EXPECT_TRUE(snaps->empty());
+  }
+}
+
 // The folders of an ignored folder in the way that hold nothing come back
 // with the files, each with its own permission bits, also when they are all
 // that stood there.
@@ -415,6 +479,47 @@ TEST_F(ServiceSyncTest, RestoreOfAPullBringsBackEmptyFoldersInTheWay) {
       EXPECT_EQ(st.permissions() & std::filesystem::perms::all, mode) << folder;
       EXPECT_TRUE(std::filesystem::is_empty(r.work.Path(folder))) << folder;
     }
+  }
+}
+
+// The folders that lead to the saved files come back with their own
+// permission bits, whatever the umask: a private folder stays closed to
+// others, a shared one keeps its group bits and its setgid bit.
+TEST_F(ServiceSyncTest, RestoreOfAPullBringsBackTheFoldersOfSavedFilesAsTheyWere) {
+  const mode_t umask = ::umask(022);
+  struct restoreUmask {
+    mode_t old;
+    ~restoreUmask() { ::umask(old); }
+  } restore{umask};
+  const std::pair<std::string, mode_t> folders[] = {
+      {"secret", 0700},
+      {"shared", 02770},
+      {"shared/team", 0750},
+  };
+  const std::string files[] = {"secret/key", "shared/team/notes.txt"};
+  Remotes r;
+  const std::string id = open(*git_, r.work.Root());
+  r.work.Write(".git/info/exclude", "secret/\nshared/\n");
+  for (const std::string& f : files) r.work.Write(f, "mine " + f);
+  ASSERT_EQ(::chmod(r.work.Path("secret/key").c_str(), 0644), 0);
+  for (const auto& [folder, mode] : folders) {
+    ASSERT_EQ(::chmod(r.work.Path(folder).c_str(), mode), 0) << folder;
+  }
+  r.publish("secret", "now a file\n");
+  r.publish("shared", "now a file\n");
+
+  ASSERT_THAT(git_->Pull(ctx_, request(id)), IsOk());
+  EXPECT_EQ(r.work.Read("secret"), "now a file\n");
+  auto snaps = git_->Snapshots(id);
+  ASSERT_THAT(snaps, IsOk());
+  ASSERT_EQ(snaps->size(), 1u);
+  ASSERT_THAT(git_->Restore(ctx_, id, (*snaps)[0].ID), IsOk());
+  for (const std::string& f : files) EXPECT_EQ(r.work.Read(f), "mine " + f);
+  for (const auto& [folder, mode] : folders) {
+    struct stat sb {};
+    ASSERT_EQ(::lstat(r.work.Path(folder).c_str(), &sb), 0) << folder;
+    EXPECT_TRUE(S_ISDIR(sb.st_mode)) << folder;
+    EXPECT_EQ(sb.st_mode & 07777, mode) << folder << std::oct << " is " << (sb.st_mode & 07777);
   }
 }
 
