@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFocusEvent>
 #include <QImage>
 #include <QListView>
 #include <QTest>
@@ -111,6 +112,31 @@ TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
   EXPECT_TRUE(app_->confirmOpen());
   EXPECT_TRUE(app_->confirming<files::ConfirmDeleteFiles>());
   EXPECT_TRUE(fs::exists(repo_.Path("notes copy.md")));
+}
+
+// Focus coming back to the tree (a dialog closed over it, Tab) selects
+// nothing; the arrow keys then choose a row.
+TEST_F(FilesPaneTest, FocusAloneSelectsNoRowOfTheTree) {
+  FilesPane pane(*app_);
+  pane.setOnActed([&] {
+    drain();
+    pane.sync();
+  });
+  pane.resize(320, 600);
+  pane.show();
+  pane.sync();
+  QListView* tree = pane.tree();
+  ASSERT_EQ(tree->model()->rowCount(), 1);
+  ASSERT_EQ(app_->filesSelectedPath, "");
+  for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
+    QFocusEvent in(QEvent::FocusIn, reason);
+    QApplication::sendEvent(tree, &in);
+    drain();
+    EXPECT_EQ(app_->filesSelectedPath, "") << reason;
+  }
+  QTest::keyClick(tree, Qt::Key_Down);
+  drain();
+  EXPECT_EQ(app_->filesSelectedPath, "notes.md");
 }
 
 TEST_F(FilesPaneTest, PicturesFromTheClipboardAreWrittenAsPng) {

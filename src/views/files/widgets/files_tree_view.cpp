@@ -1,6 +1,7 @@
 #include "views/files/widgets/files_tree_view.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -205,6 +206,15 @@ void FilesTreeView::keyPressEvent(QKeyEvent* e) {
   }
   e->accept();
   acted_();
+}
+
+void FilesTreeView::focusInEvent(QFocusEvent* e) {
+  // The list makes its first row current when focus comes back to it (a
+  // dialog closed, Tab): focus alone selects nothing.
+  syncing_ = true;
+  QListView::focusInEvent(e);
+  if (part_.filesSelected < 0 && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
+  syncing_ = false;
 }
 
 bool FilesTreeView::event(QEvent* e) {
