@@ -135,6 +135,15 @@ base::Err restoreDeletedBranch(const base::Context& ctx, const repoState& st,
     }
     settingsDue = now->empty();
   }
+  if (!kept.reflog.empty()) {
+    auto files = refsKeptInFiles(ctx, runner);
+    if (!files) return classify(ctx, kRestoreOp, files.error());
+    if (!*files) {
+      return apperr::New(apperr::codes::GitRestore, kRestoreOp,
+                         "this repository does not keep its refs in files, so the branch's "
+                         "reflog cannot be written back");
+    }
+  }
   const std::string reflogMessage = "larkspire: restore deleted branch";
   // The empty old value makes git refuse a branch made since the check. With
   // a saved reflog git writes none of its own: the saved one goes back whole.

@@ -62,6 +62,15 @@ class ServiceRestoreTest : public RecoveryFixture {
     return {};
   }
 
+  // Stashes "one", "two" and "three" of a.txt, the last the newest.
+  void threeStashes() {
+    repo_.CommitFile("a.txt", "0\n", "base");
+    for (const char* message : {"one", "two", "three"}) {
+      repo_.Write("a.txt", std::string(message) + "\n");
+      repo_.Git({"stash", "push", "-q", "-m", message});
+    }
+  }
+
   // A merge stopped on a conflict in c.txt, with work done during it: a
   // half-resolved file and changes of every kind elsewhere (but none both
   // staged and changed again, which stops git from aborting at all).
@@ -360,11 +369,7 @@ TEST_F(ServiceRestoreTest, StashDrop) {
 // An undone drop puts the entry back where it was: the stash list and its
 // reflog read byte for byte as before the drop, whichever entry it was.
 TEST_F(ServiceRestoreTest, StashDropComesBackAtItsPlace) {
-  repo_.CommitFile("a.txt", "0\n", "base");
-  for (const char* message : {"one", "two", "three"}) {
-    repo_.Write("a.txt", std::string(message) + "\n");
-    repo_.Git({"stash", "push", "-q", "-m", message});
-  }
+  threeStashes();
   open();
   const std::string log = repo_.Root() + "/.git/logs/refs/stash";
   for (const int index : {1, 0, 2}) {
@@ -391,11 +396,7 @@ TEST_F(ServiceRestoreTest, StashDropComesBackAtItsPlace) {
 // repository keeps its refs in no files, the undo of a drop says why and
 // changes nothing; once that is over it puts the entry back at its place.
 TEST_F(ServiceRestoreTest, StashDropUndoGivesUpWhileTheStashListCannotBeRewritten) {
-  repo_.CommitFile("a.txt", "0\n", "base");
-  for (const char* message : {"one", "two", "three"}) {
-    repo_.Write("a.txt", std::string(message) + "\n");
-    repo_.Git({"stash", "push", "-q", "-m", message});
-  }
+  threeStashes();
   open();
   const std::string log = repo_.Path(".git/logs/refs/stash");
   auto stashList = [&] { return repo_.Git({"stash", "list", "--format=%H %gd %gs"}); };
