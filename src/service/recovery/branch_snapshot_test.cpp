@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ class BranchSnapshotTest : public RecoveryFixture {
     return git_->Branch(ctx_, {.RepoID = id_, .Name = name, .Delete = true, .Force = force});
   }
 
+  // The repository's own settings, one "key=value" each, in byte order.
+  std::vector<std::string> settings() const {
+    const std::string listed = repo_.Git({"config", "--local", "-z", "--list"});
+    std::vector<std::string> out;
+    for (size_t at = 0; at < listed.size();) {
+      const size_t end = std::min(listed.find('\0', at), listed.size());
+      out.push_back(listed.substr(at, end - at));
+      at = end + 1;
+    }
+    std::ranges::sort(out);
+    return out;
+  }
+
   // main, and topic/x with a commit main does not have.
   std::string unmergedTopic() {
     repo_.CommitFile("a.txt", "a\n", "base");
@@ -77,6 +91,63 @@ TEST_F(BranchSnapshotTest, ForcedDeleteOfAnUnmergedBranchComesBack) {
   EXPECT_EQ(ref("refs/heads/topic/x"), tip);
   EXPECT_EQ(backups(), "");
   EXPECT_THAT(snapshots(), IsEmpty());
+}
+
+// What git drops with the branch beside its tip comes back with it: its
+// settings (upstream, description) and its reflog, byte for byte; a branch
+// whose name begins the same keeps its own.
+TEST_F(BranchSnapshotTest, ForcedDeleteBringsBackTheSettingsAndReflog) {
+  repo_.CommitFile("a.txt", "a\n", "base");
+  repo_.Git({"switch", "-q", "-c", "topic/x"});
+  repo_.CommitFile("t.txt", "one\n", "first");
+  const std::string tip = repo_.CommitFile("t.txt", "two\n", "second");
+  repo_.Git({"switch", "-q", "main"});
+  repo_.Git({"branch", "topic/x.old", "main"});
+  repo_.Git({"config", "branch.topic/x.remote", "origin"});
+  repo_.Git({"config", "branch.topic/x.merge", "refs/heads/topic/x"});
+  repo_.Git({"config", "--add", "branch.topic/x.merge", "refs/heads/second"});
+  repo_.Git({"config", "branch.topic/x.description", "line one\n\tline \"two\" \xc3\xa9 \\ ;#"});
+  repo_.Git({"config", "branch.topic/x.old.remote", "elsewhere"});
+  const std::string log = ".git/logs/refs/heads/topic/x";
+  const std::string reflog = repo_.Read(log);
+  ASSERT_EQ(std::ranges::count(reflog, '\n'), 3);
+  const std::vector<std::string> before = settings();
+  open();
+
+  ASSERT_FALSE(remove("topic/x", true));
+  EXPECT_FALSE(exists(repo_.Path(log)));
+  EXPECT_NE(settings(), before);
+
+  ASSERT_FALSE(git_->Restore(ctx_, id_, snapshots().at(0).ID));
+  EXPECT_EQ(ref("refs/heads/topic/x"), tip);
+  EXPECT_EQ(repo_.Read(log), reflog);
+  EXPECT_EQ(settings(), before);
+  EXPECT_EQ(repo_.Git({"config", "--get-all", "branch.topic/x.merge"}),
+            "refs/heads/topic/x\nrefs/heads/second\n");
+  EXPECT_EQ(backups(), "");
+  EXPECT_THAT(snapshots(), IsEmpty());
+}
+
+// Settings made for the name since are the user's: the restore neither
+// mixes its own in nor makes the branch, until they are gone.
+TEST_F(BranchSnapshotTest, RestoreIsRefusedWhileOtherSettingsNameTheBranch) {
+  const std::string tip = unmergedTopic();
+  repo_.Git({"config", "branch.topic/x.remote", "origin"});
+  open();
+  ASSERT_FALSE(remove("topic/x", true));
+  const std::string id = snapshots().at(0).ID;
+  repo_.Git({"config", "branch.topic/x.remote", "mine"});
+
+  EXPECT_THAT(git_->Restore(ctx_, id_, id),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.branch",
+                               "settings of a branch of that name exist"));
+  EXPECT_EQ(ref("refs/heads/topic/x"), "");
+  EXPECT_EQ(repo_.Git({"config", "--get-all", "branch.topic/x.remote"}), "mine\n");
+
+  repo_.Git({"config", "--unset", "branch.topic/x.remote"});
+  ASSERT_FALSE(git_->Restore(ctx_, id_, id));
+  EXPECT_EQ(ref("refs/heads/topic/x"), tip);
+  EXPECT_EQ(repo_.Git({"config", "--get-all", "branch.topic/x.remote"}), "origin\n");
 }
 
 TEST_F(BranchSnapshotTest, RestoreIsRefusedWhileABranchOfThatNameExists) {

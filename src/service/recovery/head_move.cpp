@@ -1,5 +1,5 @@
-// The HEAD move of a hard reset to another commit, recorded in its snapshot
-// and put back by its restore.
+// The HEAD move of a reset to another commit, recorded in its snapshot and
+// put back by its restore.
 
 #include "service/recovery/head_move.h"
 
@@ -44,7 +44,7 @@ headPosition readHeadPosition(const base::Context& ctx, const git::Runner& runne
 }
 
 base::Err recordHeadMove(const base::Context& ctx, const git::Runner& runner,
-                         const std::string& folder, const headPosition& before) {
+                         const std::string& folder, const headPosition& before, bool branchOnly) {
   if (before.commit.empty()) return nullptr;
   const std::string commit = headCommit(ctx, runner);
   if (commit.empty()) return nullptr;
@@ -52,6 +52,7 @@ base::Err recordHeadMove(const base::Context& ctx, const git::Runner& runner,
   if (before.commit == commit && before.ref == ref) return nullptr;
   model::Json j = {{"ref", ref}, {"from", before.commit}, {"to", commit}};
   if (before.ref != ref) j["fromRef"] = before.ref;
+  if (branchOnly) j["branchOnly"] = true;
   return base::WriteFileAtomic(folder + "/" + kHeadMoveName, model::Dump(j), 0600);
 }
 
@@ -73,13 +74,16 @@ base::Result<std::optional<headMove>> readHeadMove(const std::string& folder) {
     move.from = j.at("from").get<std::string>();
     move.to = j.at("to").get<std::string>();
     if (j.contains("fromRef")) move.fromRef = j.at("fromRef").get<std::string>();
+    if (j.contains("branchOnly")) move.branchOnly = j.at("branchOnly").get<bool>();
   } catch (const std::exception& e) {
     return base::Fail(base::Errorf("decode {}: {}", path, e.what()));
   }
-  // Each goes to git as an argument of its own.
+  // Each goes to git as an argument of its own. A move of the branch alone
+  // stays on it.
   if (!ObjectName(move.from) || !ObjectName(move.to) ||
       (!move.ref.empty() && !move.ref.starts_with("refs/heads/")) ||
-      (!move.refBefore().empty() && !move.refBefore().starts_with("refs/heads/"))) {
+      (!move.refBefore().empty() && !move.refBefore().starts_with("refs/heads/")) ||
+      (move.branchOnly && move.refBefore() != move.ref)) {
     return base::Fail(base::Errorf("{} names no commits of a branch", path));
   }
   return std::optional<headMove>(std::move(move));
@@ -87,6 +91,7 @@ base::Result<std::optional<headMove>> readHeadMove(const std::string& folder) {
 
 base::Result<bool> headMoveDue(const base::Context& ctx, const git::Runner& runner,
                                const headMove& move) {
+  const std::string since = move.branchOnly ? "the reset" : "the hard reset";
   const headPosition now = readHeadPosition(ctx, runner);
   if (ctx.Err()) return base::Fail(classify(ctx, kHeadOp, ctx.Err()));
   if (now.ref == move.refBefore() && now.commit == move.from) return false;
@@ -97,12 +102,11 @@ base::Result<bool> headMoveDue(const base::Context& ctx, const git::Runner& runn
     auto tip = runner.Output(ctx, {"rev-parse", "--verify", "-q", move.refBefore() + "^{commit}"});
     if (tip && base::TrimSpace(*tip) == move.from) return true;
     if (ctx.Err()) return base::Fail(classify(ctx, kHeadOp, ctx.Err()));
-    return base::Fail(apperr::New(GitRestore, kHeadOp, "the branch moved since the hard reset"));
+    return base::Fail(apperr::New(GitRestore, kHeadOp, "the branch moved since " + since));
   }
   return base::Fail(apperr::New(GitRestore, kHeadOp,
-                                now.ref == move.ref ? "the branch moved since the hard reset"
-                                                    : "HEAD is on another branch since the hard "
-                                                      "reset"));
+                                now.ref == move.ref ? "the branch moved since " + since
+                                                    : "HEAD is on another branch since " + since));
 }
 
 base::Result<std::string> committedState(const base::Context& ctx, const git::Runner& runner,
@@ -120,6 +124,13 @@ base::Result<std::string> committedState(const base::Context& ctx, const git::Ru
 
 base::Err moveHeadBack(const base::Context& ctx, const git::Runner& runner, const headMove& move,
                        const std::string& index) {
+  if (move.branchOnly) {
+    // The index and the work tree are the snapshot's to put back.
+    if (!index.empty()) return nullptr;
+    return classify(ctx, kHeadOp,
+                    runner.RunOK(ctx, {"update-ref", "-m", "larkspire: restore before reset",
+                                       "HEAD", move.from, move.to}));
+  }
   auto refused = [&](const base::Err& err) {
     if (ctx.Err()) return classify(ctx, kHeadOp, err);
     return apperr::Wrapf(GitRestore, kHeadOp, err,

@@ -1,6 +1,6 @@
 #pragma once
 
-// The move of HEAD a hard reset to another commit made, kept in its work-tree
+// The move of HEAD a reset to another commit made, kept in its work-tree
 // snapshot as "head.json", and putting HEAD back before the rest of the
 // snapshot: the saved index and files only fit the commit they were taken on.
 
@@ -27,21 +27,25 @@ headPosition readHeadPosition(const base::Context& ctx, const git::Runner& runne
 // A move of HEAD on the branch ref (empty: detached) from one commit to
 // another. An abort may also leave the branch HEAD named before (fromRef;
 // none: the same as ref), as a rebase's abort goes from a detached HEAD back
-// to its branch.
+// to its branch. A reset that kept the work tree (mixed) moved the branch
+// only (branchOnly): putting it back moves the branch alone too.
 struct headMove {
   std::string ref;
   std::string from;
   std::string to;
   std::optional<std::string> fromRef;
+  bool branchOnly = false;
 
   const std::string& refBefore() const { return fromRef ? *fromRef : ref; }
 };
 
 // Writes the move from before to where HEAD stands now into the snapshot
 // folder, when HEAD moved to another commit or another branch; nothing
-// otherwise.
+// otherwise. branchOnly: the action left the index and work tree to the
+// snapshot (a mixed reset), so the move back leaves them alone.
 base::Err recordHeadMove(const base::Context& ctx, const git::Runner& runner,
-                         const std::string& folder, const headPosition& before);
+                         const std::string& folder, const headPosition& before,
+                         bool branchOnly = false);
 
 // The recorded move; none when "head.json" is missing.
 base::Result<std::optional<headMove>> readHeadMove(const std::string& folder);
@@ -63,7 +67,8 @@ base::Result<std::string> committedState(const base::Context& ctx, const git::Ru
 // for them, and changes made since in other files stay. Refused, with nothing
 // changed, when such a change stands in the way. index, when given, names an
 // index file to do it in alone, leaving HEAD and the work tree as they are:
-// the index the restore will work on, to check the rest of it against.
+// the index the restore will work on, to check the rest of it against. A
+// branchOnly move puts back the branch alone, as "reset --soft" would.
 base::Err moveHeadBack(const base::Context& ctx, const git::Runner& runner, const headMove& move,
                        const std::string& index = {});
 

@@ -67,18 +67,19 @@ int64_t patchFiles(std::string_view patch) {
 
 }  // namespace
 
-base::Result<model::Snapshot> snapshotIndexBeforeReset(const base::Context& ctx,
-                                                       SnapshotStore& store, repoState& st,
-                                                       std::string_view repoID,
-                                                       std::string_view target) {
+base::Result<SnapshotStore::WorktreeSnapshot> snapshotIndexBeforeReset(const base::Context& ctx,
+                                                                       SnapshotStore& store,
+                                                                       repoState& st,
+                                                                       std::string_view repoID,
+                                                                       std::string_view target) {
   auto status = git::ReadStatus(st.runner, ctx);
   if (!status) return base::Fail(classify(ctx, kResetOp, status.error()));
-  if (!indexHoldsUnsavedVersion(*status)) return model::Snapshot{};
+  if (!indexHoldsUnsavedVersion(*status)) return SnapshotStore::WorktreeSnapshot{};
   // A target git cannot read fails here as the reset would, before anything
   // is saved.
   auto patch = indexPatchAgainst(ctx, st.runner, target);
   if (!patch) return base::Fail(classify(ctx, kResetOp, patch.error()));
-  if (patch->empty()) return model::Snapshot{};
+  if (patch->empty()) return SnapshotStore::WorktreeSnapshot{};
 
   const base::Time now = base::Time::Now().UTC();
   const std::string id = std::to_string(now.UnixNano());
@@ -112,7 +113,8 @@ base::Result<model::Snapshot> snapshotIndexBeforeReset(const base::Context& ctx,
                           .Files = patchFiles(*patch),
                           .CreatedAt = now};
   if (auto err = store.writeSnapshotMeta(meta)) return fail(err);
-  return snapshotModel(meta, store.snapshotDir());
+  return SnapshotStore::WorktreeSnapshot{
+      .Snapshot = snapshotModel(meta, store.snapshotDir()), .Folder = folder, .Unsaved = {}};
 }
 
 }  // namespace larkspire::service

@@ -2,7 +2,8 @@
 
 // The snapshot before a mixed reset: the index the reset replaces, kept as a
 // work-tree snapshot (kind "abort") without copies, whose index patch gives
-// that index back once applied to the one the reset leaves.
+// that index back once applied to the one the reset leaves, and the move of
+// the branch the reset made.
 
 #include <string_view>
 
@@ -17,11 +18,14 @@ namespace larkspire::service {
 // the repository's write lock. Only when the reset would lose a staged
 // version the work tree does not hold (a staged change changed again or
 // deleted in the work tree, a staged deletion of a path that exists again);
-// otherwise the zero Snapshot. The index patch is the index against target's
-// tree, so it applies to exactly what the reset makes of the index.
-base::Result<model::Snapshot> snapshotIndexBeforeReset(const base::Context& ctx,
-                                                       SnapshotStore& store, repoState& st,
-                                                       std::string_view repoID,
-                                                       std::string_view target);
+// otherwise the zero Snapshot and no folder. The index patch is the index
+// against target's tree, so it applies to exactly what the reset makes of
+// the index. The caller records the branch's move in the folder once the
+// reset has run, so that the restore puts the branch back first.
+base::Result<SnapshotStore::WorktreeSnapshot> snapshotIndexBeforeReset(const base::Context& ctx,
+                                                                       SnapshotStore& store,
+                                                                       repoState& st,
+                                                                       std::string_view repoID,
+                                                                       std::string_view target);
 
 }  // namespace larkspire::service

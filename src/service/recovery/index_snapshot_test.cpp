@@ -1,5 +1,5 @@
 // A mixed reset saves the index it would lose; restoring that snapshot gives
-// back the index byte for byte, with HEAD where the reset put it.
+// back the index byte for byte, with the branch back where it was.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -72,6 +72,7 @@ struct RestoreCase {
   std::string name;
   std::string target;
   std::vector<std::pair<std::string, std::string>> config;
+  bool detached = false;
   friend void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -84,24 +85,28 @@ TEST_P(IndexSnapshotRestoreTest, GivesBackTheIndexTheResetReplaced) {
   commitBase();
   repo_.CommitFile("later.txt", "in the second commit\n", "second");
   for (const auto& [key, value] : c.config) repo_.Git({"config", key, value});
+  if (c.detached) repo_.Git({"checkout", "-q", "--detach"});
   changeEverything();
   stageMore();
   open();
   const repoSnapshot before = capture();
-  const std::string head = rev(Trimmed(c.target));
+  const std::string start = rev("HEAD");
+  const std::string named = repo_.Git({"rev-parse", "--symbolic-full-name", "HEAD"});
+  const std::string target = rev(Trimmed(c.target));
 
   ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetMixed(ctx_, id_, c.target));
   EXPECT_EQ(snap.Kind, model::snapshot_kind::Abort);
   EXPECT_EQ(snap.Action, model::snapshot_action::ResetMixed);
   EXPECT_EQ(snap.Path, "larkspire: mixed reset " + Trimmed(c.target));
   EXPECT_GT(snap.Files, 1);
-  EXPECT_EQ(rev("HEAD"), head);
+  EXPECT_EQ(rev("HEAD"), target);
   EXPECT_EQ(readTree(repo_.Root()), before.tree);  // the reset left the work tree alone
   EXPECT_NE(capture().index, before.index);
 
   ASSERT_FALSE(git_->Restore(ctx_, id_, snap.ID));
   expectSame(before, capture());
-  EXPECT_EQ(rev("HEAD"), head);
+  EXPECT_EQ(rev("HEAD"), start);
+  EXPECT_EQ(repo_.Git({"rev-parse", "--symbolic-full-name", "HEAD"}), named);
   EXPECT_THAT(snapshots(), IsEmpty());
 }
 
@@ -117,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, IndexSnapshotRestoreTest,
                                                         {"diff.ignoreSubmodules", "all"},
                                                         {"diff.suppressBlankEmpty", "true"},
                                                         {"color.ui", "always"},
-                                                        {"core.quotePath", "true"}}}),
+                                                        {"core.quotePath", "true"}}},
+                                           RestoreCase{"Detached", "HEAD~1", {}, true}),
                          [](const auto& info) { return info.param.name; });
 
 struct KeptCase {
@@ -204,6 +210,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  r.Write("b.txt", "b\nmore\n");
                                }}),
     [](const auto& info) { return info.param.name; });
+
+// A commit made since the reset is the user's: the undo leaves it, and the
+// index, as they are.
+TEST_F(IndexSnapshotTest, RestoreIsRefusedOnceTheBranchMoved) {
+  commitMore();
+  commitBase();
+  repo_.CommitFile("later.txt", "in the second commit\n", "second");
+  changeEverything();
+  stageMore();
+  open();
+  ASSERT_OK_AND_ASSIGN(auto snap, git_->ResetMixed(ctx_, id_, "HEAD~1"));
+  repo_.Git({"commit", "-q", "--allow-empty", "-m", "after the reset"});
+  const repoSnapshot moved = capture();
+  const std::string head = rev("HEAD");
+
+  EXPECT_THAT(git_->Restore(ctx_, id_, snap.ID),
+              testing::HasCode(apperr::codes::GitRestore, "git.restore.head",
+                               "the branch moved since the reset"));
+  expectSame(moved, capture());
+  EXPECT_EQ(rev("HEAD"), head);
+  EXPECT_EQ(snapshots().size(), 1u);
+}
 
 TEST_F(IndexSnapshotTest, FailedResets) {
   makeChanges();

@@ -195,9 +195,9 @@ base::Err Recovery::Restore(const base::Context& ctx, std::string_view repoID,
   } else if (kind == model::snapshot_kind::Stash) {
     // Back at its place when the snapshot knows it; else as the newest.
     const std::optional<stashPlace> place = decodeStashPlace(meta->Expected);
-    TRY(classify(ctx, "git.restore.stash",
-                 place ? restoreStashPlace(ctx, st->runner, meta->Data, *place)
-                       : git::StoreStash(st->runner, ctx, meta->Path, meta->Data)));
+    TRY(place ? restoreStashPlace(ctx, st->runner, meta->Data, *place)
+              : classify(ctx, "git.restore.stash",
+                         git::StoreStash(st->runner, ctx, meta->Path, meta->Data)));
   } else if (kind == model::snapshot_kind::Ref &&
              meta->Action == model::snapshot_action::BranchDelete) {
     TRY(restoreDeletedBranch(ctx, *st, *meta));

@@ -1,6 +1,7 @@
 // Every destructive action, then Restore of the snapshot it left: the work
 // tree and the index must come back byte for byte.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,15 @@ class ServiceRestoreTest : public RecoveryFixture {
       if (s.Kind == kind) return s;
     }
     return {};
+  }
+
+  // Stashes "one", "two" and "three" of a.txt, the last the newest.
+  void threeStashes() {
+    repo_.CommitFile("a.txt", "0\n", "base");
+    for (const char* message : {"one", "two", "three"}) {
+      repo_.Write("a.txt", std::string(message) + "\n");
+      repo_.Git({"stash", "push", "-q", "-m", message});
+    }
   }
 
   // A merge stopped on a conflict in c.txt, with work done during it: a
@@ -359,11 +369,7 @@ TEST_F(ServiceRestoreTest, StashDrop) {
 // An undone drop puts the entry back where it was: the stash list and its
 // reflog read byte for byte as before the drop, whichever entry it was.
 TEST_F(ServiceRestoreTest, StashDropComesBackAtItsPlace) {
-  repo_.CommitFile("a.txt", "0\n", "base");
-  for (const char* message : {"one", "two", "three"}) {
-    repo_.Write("a.txt", std::string(message) + "\n");
-    repo_.Git({"stash", "push", "-q", "-m", message});
-  }
+  threeStashes();
   open();
   const std::string log = repo_.Root() + "/.git/logs/refs/stash";
   for (const int index : {1, 0, 2}) {
@@ -383,6 +389,58 @@ TEST_F(ServiceRestoreTest, StashDropComesBackAtItsPlace) {
     EXPECT_EQ(repo_.Git({"stash", "list", "--format=%H %gd %gs"}), list);
     EXPECT_EQ(repo_.Git({"rev-parse", "refs/stash"}), tip);
     EXPECT_EQ(base::ReadFile(log).value_or(""), *before);
+  }
+}
+
+// While another command holds git's lock on the stash list, or where the
+// repository keeps its refs in no files, the undo of a drop says why and
+// changes nothing; once that is over it puts the entry back at its place.
+TEST_F(ServiceRestoreTest, StashDropUndoGivesUpWhileTheStashListCannotBeRewritten) {
+  threeStashes();
+  open();
+  const std::string log = repo_.Path(".git/logs/refs/stash");
+  auto stashList = [&] { return repo_.Git({"stash", "list", "--format=%H %gd %gs"}); };
+  const std::string full = stashList();
+  struct Case {
+    std::string name;
+    std::string lock;     // a file held for the time of the undo
+    std::string storage;  // else the ref storage the repository names
+    std::string code, message;
+  } cases[] = {
+      {"the ref's lock held", ".git/refs/stash.lock", "", apperr::codes::GitLocked,
+       "refs/stash.lock"},
+      {"the reflog's lock held", ".git/logs/refs/stash.lock", "", apperr::codes::GitLocked,
+       "logs/refs/stash.lock"},
+      {"refs kept in a reftable", "", "reftable", apperr::codes::GitRestore,
+       "does not keep its refs in files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::StashRequest drop;
+    drop.RepoID = id_;
+    drop.Ref = "stash@{1}";
+    drop.Drop = true;
+    ASSERT_FALSE(git_->Stash(ctx_, drop));
+    const model::Snapshot snap = newestOfKind("stash");
+    if (!c.lock.empty()) repo_.Write(c.lock, "");
+    if (!c.storage.empty()) repo_.Git({"config", "extensions.refStorage", c.storage});
+    const std::string list = stashList();
+    const auto before = base::ReadFile(log);
+    ASSERT_TRUE(before);
+
+    EXPECT_THAT(git_->Restore(ctx_, id_, snap.ID),
+                testing::HasCode(c.code, "git.restore.stash", ::testing::HasSubstr(c.message)));
+    EXPECT_EQ(stashList(), list);
+    EXPECT_EQ(base::ReadFile(log).value_or(""), *before);
+    EXPECT_EQ(newestOfKind("stash").ID, snap.ID);
+
+    if (!c.lock.empty()) {
+      EXPECT_TRUE(exists(repo_.Path(c.lock))) << "another's lock is left alone";
+      ASSERT_EQ(::unlink(repo_.Path(c.lock).c_str()), 0);
+    }
+    if (!c.storage.empty()) repo_.Git({"config", "--unset", "extensions.refStorage"});
+    restore(snap);
+    EXPECT_EQ(stashList(), full);
   }
 }
 

@@ -6,21 +6,14 @@
 
 #include "apperr/error.h"
 #include "base/file.h"
-#include "base/path.h"
 #include "base/strings.h"
+#include "service/core/classify.h"
+#include "service/recovery/reflog_file.h"
 
 namespace larkspire::service {
 namespace {
 
-constexpr std::string_view kStashLog = "logs/refs/stash";
-
-// The reflog file of refs/stash, absolute.
-base::Result<std::string> stashLogPath(const base::Context& ctx, const git::Runner& runner) {
-  std::string out = TRY(runner.Output(ctx, {"rev-parse", "--git-path", std::string(kStashLog)}));
-  std::string path(base::TrimSpace(out));
-  if (path.empty() || path.front() != '/') path = base::JoinPath(runner.Dir, path);
-  return base::CleanPath(path);
-}
+constexpr std::string_view kStashRef = "refs/stash";
 
 // The file's lines, oldest first; none for a missing file.
 std::vector<std::string> logLines(const std::string& text) {
@@ -66,7 +59,10 @@ std::optional<stashPlace> readStashPlace(const base::Context& ctx, const git::Ru
                                          std::string_view ref) {
   const std::optional<int> index = entryIndex(base::TrimSpace(ref));
   if (!index) return std::nullopt;
-  auto path = stashLogPath(ctx, runner);
+  // Without reflog files the entry can only come back as the newest.
+  auto files = refsKeptInFiles(ctx, runner);
+  if (!files || !*files) return std::nullopt;
+  auto path = gitFilePath(ctx, runner, "logs/" + std::string(kStashRef));
   if (!path) return std::nullopt;
   auto text = base::ReadFile(*path);
   if (!text) return std::nullopt;
@@ -94,23 +90,25 @@ base::Err restoreStashPlace(const base::Context& ctx, const git::Runner& runner,
   if (commit.empty() || newOf(place.line) != commit) {
     return apperr::New(apperr::codes::GitSnapshot, op, "the saved stash entry does not match");
   }
-  TRY(runner.RunOK(ctx, {"cat-file", "-e", std::string(commit) + "^{commit}"}));
-  const std::string path = TRY(stashLogPath(ctx, runner));
-  std::vector<std::string> lines;
-  if (auto text = base::ReadFile(path)) lines = logLines(*text);
+  if (auto err = runner.RunOK(ctx, {"cat-file", "-e", std::string(commit) + "^{commit}"})) {
+    return classify(ctx, op, err);
+  }
+  // Under git's locks on refs/stash: a stash made or dropped at the same
+  // moment is refused by git, or makes this give up, and loses no entry.
+  reflogRewrite rewrite = TRY(reflogRewrite::begin(ctx, runner, kStashRef, op));
+  auto text = rewrite.read();
+  if (!text) return apperr::Wrap(apperr::codes::IO, op, text.error());
+  std::vector<std::string> lines = logLines(*text);
   const size_t at = lines.size() - std::min(lines.size(), static_cast<size_t>(place.index));
   // The entry follows the one older than it, and the newer one follows it.
   const std::string before =
       at > 0 ? std::string(newOf(lines[at - 1])) : std::string(commit.size(), '0');
   if (at < lines.size()) lines[at] = withOld(lines[at], commit);
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), withOld(place.line, before));
-  // As the newest entry it is what refs/stash names; the reflog line that
-  // update writes is replaced with the whole log below.
-  if (at + 1 == lines.size()) {
-    TRY(runner.RunOK(ctx, {"update-ref", "--no-deref", "refs/stash", std::string(commit)}));
-  }
-  TRY(base::MkdirAll(base::DirName(path), 0755));
-  return base::WriteFileAtomic(path, base::Join(lines, "\n") + "\n", 0644);
+  TRY(rewrite.commitLog(base::Join(lines, "\n") + "\n"));
+  // As the newest entry it is what refs/stash names.
+  if (at + 1 == lines.size()) TRY(rewrite.commitRef(commit));
+  return nullptr;
 }
 
 }  // namespace larkspire::service

@@ -32,7 +32,10 @@ std::optional<stashPlace> decodeStashPlace(std::string_view text);
 
 // Puts the entry of commit back at its place: the reflog gets its line
 // again (the neighbours' links mended), and refs/stash names it when it is
-// the newest. A place whose line does not name the commit is refused.
+// the newest, all under git's locks on refs/stash. Refused, with nothing
+// changed, for a place whose line does not name the commit, while another
+// command holds a lock (git_locked), and in a repository whose refs are no
+// files. Errors carry the op "git.restore.stash".
 base::Err restoreStashPlace(const base::Context& ctx, const git::Runner& runner,
                             std::string_view commit, const stashPlace& place);
 

@@ -51,10 +51,41 @@ base::Err refuseUnknownBisectMark(std::string_view mark) {
 
 using resetFunc = base::Err (*)(const git::Runner&, const base::Context&, std::string_view);
 
+// The commit a reset moves away from is what the restore of its snapshot goes
+// back to: it stays reachable while the snapshot lives, as the staged
+// versions do. A pin that cannot be made removes the snapshot, and the reset
+// does not run.
+base::Err pinResetOrigin(const base::Context& ctx, SnapshotStore& store, const repoState& st,
+                         const SnapshotStore::WorktreeSnapshot& snap, const headPosition& before,
+                         std::string_view target) {
+  if (snap.Folder.empty() || before.commit.empty()) return nullptr;
+  auto resolved = git::ResolveCommit(st.runner, ctx, target);
+  if (resolved && *resolved == before.commit) return nullptr;
+  if (auto err = pinSnapshotCommits(ctx, st.runner, snap.Snapshot.ID, {before.commit})) {
+    store.removeWorktreeSnapshot(snap);
+    (void)st.runner.RunOK(base::Context::Background(),
+                          {"update-ref", "-d", snapshotPinRef(snap.Snapshot.ID)});
+    return classify(ctx, "git.snapshot.pin", err);
+  }
+  return nullptr;
+}
+
+// After the reset: the saved index and files belong to the commit before
+// it, so the restore puts the branch back there first.
+void recordResetMove(const base::Context& ctx, const logging::SLogger& logger, const repoState& st,
+                     const SnapshotStore::WorktreeSnapshot& snap, const headPosition& before,
+                     bool branchOnly) {
+  if (snap.Folder.empty()) return;
+  if (auto err = recordHeadMove(ctx, st.runner, snap.Folder, before, branchOnly)) {
+    logger.Warn("reset head not recorded", "error", err);
+  }
+}
+
 // A reset that keeps the work tree. The git layer trims the target and
 // refuses a blank one ("empty reset target"). With a store, the index the
-// reset would lose is saved first and returned (nothing for a blank target);
-// a failed reset keeps that snapshot, as the index may have changed already.
+// reset would lose is saved first and returned (nothing for a blank target)
+// with the branch's move; a failed reset keeps that snapshot, as the index
+// may have changed already.
 base::Result<model::Snapshot> keepingReset(WorkingTree& git, SnapshotStore* store,
                                            const base::Context& ctx, std::string_view id,
                                            std::string_view target, const char* op, resetFunc reset,
@@ -65,13 +96,17 @@ base::Result<model::Snapshot> keepingReset(WorkingTree& git, SnapshotStore* stor
   TRY(RefuseOptionLike(op, target, kInvalidRevision));
   const std::string_view trimmed = base::TrimSpace(target);
   std::lock_guard lock(st->write);
-  model::Snapshot snap;
+  SnapshotStore::WorktreeSnapshot snap;
+  headPosition before;
   if (store && !trimmed.empty()) {
+    before = readHeadPosition(ctx, st->runner);
     snap = TRY(snapshotIndexBeforeReset(ctx, *store, *st, id, trimmed));
+    TRY(pinResetOrigin(ctx, *store, *st, snap, before, trimmed));
   }
   TRY(classify(ctx, op, reset(st->runner, ctx, target)));
+  recordResetMove(ctx, git.logger(), *st, snap, before, /*branchOnly=*/true);
   git.logger().Info(logMessage, "hash", target);
-  return snap;
+  return snap.Snapshot;
 }
 
 }  // namespace
@@ -106,29 +141,11 @@ base::Result<model::Snapshot> WorkingTree::ResetHard(const base::Context& ctx, s
   const SnapshotStore::WorktreeSnapshot snap = TRY(snapshots_->snapshotWorktreeMode(
       ctx, *st, id, "larkspire: hard reset " + std::string(trimmed),
       model::snapshot_action::ResetHard, {}, false));
-  // The commit the reset moves away from is what the restore goes back to:
-  // it stays reachable while the snapshot lives, as the staged versions do.
-  if (!snap.Folder.empty() && !before.commit.empty()) {
-    auto target = git::ResolveCommit(st->runner, ctx, trimmed);
-    if (!target || *target != before.commit) {
-      if (auto err = pinSnapshotCommits(ctx, st->runner, snap.Snapshot.ID, {before.commit})) {
-        snapshots_->removeWorktreeSnapshot(snap);
-        (void)st->runner.RunOK(base::Context::Background(),
-                               {"update-ref", "-d", snapshotPinRef(snap.Snapshot.ID)});
-        return base::Fail(classify(ctx, "git.snapshot.pin", err));
-      }
-    }
-  }
+  TRY(pinResetOrigin(ctx, *snapshots_, *st, snap, before, trimmed));
   // A failed reset keeps the snapshot: the reset may have changed files already.
   TRY(classify(ctx, kHardOp, git::ResetHard(st->runner, ctx, trimmed)));
   snapshots_->recordAbortSnapshotState(st->repo.Root, snap.Folder, /*finished=*/true);
-  // The saved index and files belong to the commit before the reset: the
-  // restore puts HEAD back there first.
-  if (!snap.Folder.empty()) {
-    if (auto err = recordHeadMove(ctx, st->runner, snap.Folder, before)) {
-      logger_.Warn("hard reset head not recorded", "error", err);
-    }
-  }
+  recordResetMove(ctx, logger_, *st, snap, before, /*branchOnly=*/false);
   logger_.Info("hard reset", "hash", trimmed, "snapshotFiles", snap.Snapshot.Files);
   return snap.Snapshot;
 }

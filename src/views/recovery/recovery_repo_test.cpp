@@ -134,12 +134,8 @@ TEST_F(RecoveryRepoTest, MixedResetBecomesTheUndoTargetAndIsUndoneFromTheScreen)
   app_->requestRestoreSnapshot();
   accept();
   EXPECT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
-  // HEAD stays where the reset moved it; the index, contents and modes are
-  // back.
-  testing::TreeState after = testing::TreeStateOf(repo_);
-  EXPECT_EQ(after.head, target);
-  after.head = before.head;
-  EXPECT_EQ(after, before);
+  // The branch is back where it was, with the index, contents and modes.
+  EXPECT_EQ(testing::TreeStateOf(repo_), before);
   EXPECT_TRUE(app_->gitLastSnapshot().ID.empty());
 }
 
