@@ -72,6 +72,7 @@ class ScriptedAI : public PlainAI, public service::AIStreamAPI {
     return {.Message = reply, .Files = 2, .Err = err};
   }
   model::DiffExplanation ExplainDiffStream(const base::Context& ctx, const model::DiffRequest& req,
+                                           std::string_view,
                                            const service::AIEventFunc& on) override {
     explained.push_back(req);
     return {.Text = reply, .Err = play(ctx, on)};
@@ -80,9 +81,9 @@ class ScriptedAI : public PlainAI, public service::AIStreamAPI {
                                                   std::string_view repoID) override {
     return GenerateCommitMessageStream(ctx, repoID, {});
   }
-  model::DiffExplanation ExplainDiff(const base::Context& ctx,
-                                     const model::DiffRequest& req) override {
-    return ExplainDiffStream(ctx, req, {});
+  model::DiffExplanation ExplainDiff(const base::Context& ctx, const model::DiffRequest& req,
+                                     std::string_view confirmedSecret) override {
+    return ExplainDiffStream(ctx, req, confirmedSecret, {});
   }
 
  private:
