@@ -351,6 +351,7 @@ void AIPart::closeAIOverlays() {
   aiOutput.clear();
   aiScopeReady = false;
   aiScopeLoad.cancel();
+  aiExplainSecret.clear();
 }
 
 }  // namespace larkspire::views
