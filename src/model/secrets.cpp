@@ -469,11 +469,18 @@ std::vector<std::string> SecretSources(std::string_view text, const std::vector<
     if (end == std::string_view::npos) end = text.size();
     while (first < parts.size() && parts[first].End <= at) ++first;
     if (TextLooksSecretive(text.substr(at, end - at))) {
+      // The parts on the line whose own text looks secret; all of them when
+      // none does alone (the line's secret spans parts).
+      std::vector<const TextPart*> on, alone;
       for (size_t i = first; i < parts.size() && parts[i].Begin < end; ++i) {
-        const std::string& source = parts[i].Source;
-        if (parts[i].End > at && !source.empty() && std::ranges::find(out, source) == out.end()) {
-          out.push_back(source);
-        }
+        const TextPart& part = parts[i];
+        if (part.End <= at || part.Source.empty()) continue;
+        on.push_back(&part);
+        const size_t from = std::max(part.Begin, at), to = std::min(part.End, end);
+        if (TextLooksSecretive(text.substr(from, to - from))) alone.push_back(&part);
+      }
+      for (const TextPart* part : alone.empty() ? on : alone) {
+        if (std::ranges::find(out, part->Source) == out.end()) out.push_back(part->Source);
       }
     }
     at = end + 1;

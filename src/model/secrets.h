@@ -73,9 +73,10 @@ struct TextPart {
   std::string Source;
 };
 
-// The sources of the parts that a line of text looking secret
-// (TextLooksSecretive) overlaps, each once, in the order of the text; parts
-// in text order.
+// The sources of what looks secret in text, each once, in the order of the
+// text: for each line that looks secret (TextLooksSecretive), the parts on
+// it whose own text looks secret, or every part on it when none does alone.
+// Parts in text order.
 std::vector<std::string> SecretSources(std::string_view text, const std::vector<TextPart>& parts);
 
 // Whether any text of the diff that goes to an agent looks secret: every

@@ -119,8 +119,9 @@ TEST(SecretScannerTest, PushRulesStayTheirOwn) {
   }
 }
 
-// The parts of a prompt that a secret-looking line overlaps are named,
-// each once and in the order of the text; our own wording names nothing.
+// The parts of a prompt that look secret are named, each once and in the
+// order of the text; a plain part beside one is not, unless the secret
+// spans both; our own wording names nothing.
 TEST(SecretScannerTest, SourcesOfTheLinesThatLookSecret) {
   const std::string token = testing::fakeGitHubToken();
   const std::string text = "Branch: feat/" + token + "\nFiles: 2\n+name=x\n+" + token + "\n" +
@@ -137,8 +138,10 @@ TEST(SecretScannerTest, SourcesOfTheLinesThatLookSecret) {
       {subject, subject + token.size(), "5ca1ab1"},
       {lastDiff, text.size(), "app.cfg"},
   };
-  EXPECT_EQ(SecretSources(text, parts),
-            (std::vector<std::string>{"feat/…", "app.cfg", "c0ffee1", "5ca1ab1"}));
+  EXPECT_EQ(SecretSources(text, parts), (std::vector<std::string>{"feat/…", "app.cfg", "5ca1ab1"}));
+  const std::string split = "+api_key=" + std::string("s3cr3t-v4lue");
+  EXPECT_EQ(SecretSources(split, {{1, 8, "a"}, {8, split.size(), "b"}}),
+            (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(SecretSources(text, {}).empty());
   EXPECT_TRUE(SecretSources("Files: 2\n+name=x\n", {{10, 18, "app.cfg"}}).empty());
 }
