@@ -37,7 +37,7 @@ class StreamingAI : public service::AIAPI, public service::AIStreamAPI {
     return {.Message = "feat: streamed", .Files = 1, .Err = {}};
   }
   model::DiffExplanation ExplainDiffStream(const base::Context&, const model::DiffRequest&,
-                                           const service::AIEventFunc&) override {
+                                           std::string_view, const service::AIEventFunc&) override {
     return {};
   }
   model::CommitMessageDraft GenerateCommitMessage(const base::Context&, std::string_view) override {
@@ -47,7 +47,8 @@ class StreamingAI : public service::AIAPI, public service::AIStreamAPI {
                                                     std::string_view) override {
     return model::AIScope{};
   }
-  model::DiffExplanation ExplainDiff(const base::Context&, const model::DiffRequest&) override {
+  model::DiffExplanation ExplainDiff(const base::Context&, const model::DiffRequest&,
+                                     std::string_view) override {
     return {};
   }
   base::Err Authenticate(const base::Context&, std::string_view, const std::vector<std::string>&,

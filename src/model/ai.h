@@ -97,9 +97,10 @@ struct AIScope {
   bool Truncated = false;  // a limit cut the content
   int64_t FilesLimit = 0;  // the limits in force
   int64_t BytesLimit = 0;
-  // What in the prompt looks like it holds a secret (DiffLooksSecretive,
-  // TextLooksSecretive), in prompt order: each file by its path, each commit
-  // whose subject goes by its short hash. The user is asked before they go.
+  // What in the prompt looks like it holds a secret (SecretSources of the
+  // prompt as sent), in prompt order: each file by its path, each commit
+  // whose subject goes by its short hash, the branch and the repository's
+  // folder by their names. The user is asked before they go.
   std::vector<std::string> Secrets = {};
 };
 
@@ -138,8 +139,8 @@ struct ConflictAIScope {
   int64_t BytesLimit = 0;
   bool Truncated = false;  // content was cut
   int64_t Skipped = 0;     // blocks left out
-  // The file, when the text of its blocks or its path looks like it holds a
-  // secret (TextLooksSecretive): the user is asked before it goes.
+  // The file, when the text of the prompt that names it looks like it holds
+  // a secret (SecretSources): the user is asked before it goes.
   std::vector<std::string> Secrets = {};
 };
 
@@ -186,6 +187,11 @@ struct CommitMessageDraft {
 struct DiffExplanation {
   std::string Text;
   base::Err Err;
+  // Set when nothing was sent because the prompt looks like it holds a
+  // secret that was not confirmed: the file it names, and the digest of the
+  // prompt to pass back once the user agrees to send it.
+  std::vector<std::string> Secrets = {};
+  std::string SecretDigest = {};
 };
 
 }  // namespace larkspire::model

@@ -70,9 +70,10 @@ struct BranchReviewScope {
   int64_t BytesLimit = 0;
   bool Truncated = false;  // content was cut
   int64_t Skipped = 0;     // files left out
-  // What in the prompt looks like it holds a secret, in prompt order: each
-  // listed commit by its short hash, each file (its name or its sent diff)
-  // by its path. The user is asked before they go.
+  // What in the prompt looks like it holds a secret, in prompt order: the
+  // base and the head by their names, each listed commit by its short hash,
+  // each file (its name or its sent diff) by its path. The user is asked
+  // before they go.
   std::vector<std::string> Secrets = {};
 };
 

@@ -24,6 +24,9 @@ inline const std::string PrivateKey = "push_preflight_private_key";
 inline const std::string AWSKey = "push_preflight_aws_key";
 inline const std::string GitHubToken = "push_preflight_github_token";
 inline const std::string SlackToken = "push_preflight_slack_token";
+// A password in a URL, an Authorization value, a .netrc password, a storage
+// key, a registry login, a vendor's API key or a chat webhook.
+inline const std::string ServiceCredential = "push_preflight_service_credential";
 // Warnings.
 inline const std::string HighEntropy = "push_preflight_high_entropy";
 inline const std::string LargeFile = "push_preflight_large_file";

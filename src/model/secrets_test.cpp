@@ -81,7 +81,9 @@ TEST(SecretScannerTest, EveryShapeInEveryPlaceOfWhatIsSentAndNoNearMiss) {
       "MIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEAu1SU1LfVLPHCozMxH2Mo",  // a public key
       "the keyboard is fine",
   };
-  for (const std::string& text : nearMisses) {
+  std::vector<std::string> plain = nearMisses;
+  plain.insert(plain.end(), testing::plainLookalikes().begin(), testing::plainLookalikes().end());
+  for (const std::string& text : plain) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(TextLooksSecretive(text));
     for (const Place& place : kPlaces) {
@@ -90,7 +92,7 @@ TEST(SecretScannerTest, EveryShapeInEveryPlaceOfWhatIsSentAndNoNearMiss) {
   }
 }
 
-// The push scan keeps its own five rules, whatever the guard adds.
+// The push scan keeps its own rules, whatever else the guard asks about.
 TEST(SecretScannerTest, PushRulesStayTheirOwn) {
   const std::string strong = "Zk9xQ2Vp7LmN3sT8wR1yB6uH";
   struct Case {
@@ -102,6 +104,10 @@ TEST(SecretScannerTest, PushRulesStayTheirOwn) {
       {"ghp_0123456789abcdefghijKLMNOPQRSTUVWXYZ", SecretRule::GitHubToken},
       {"xoxb-123456789012-abcdefABCDEF", SecretRule::SlackToken},
       {"api_key=" + strong, SecretRule::HighEntropy},
+      {"PuTTY-User-Key-File-2: ssh-rsa", SecretRule::PrivateKey},
+      {"https://bob:" + strong + "@host/x", SecretRule::ServiceCredential},
+      // A service's credential first, though its value is high-entropy too.
+      {"api_key=AI" + std::string("za") + strong + "9876543210A", SecretRule::ServiceCredential},
       // Only the guard before an agent asks about these.
       {"-----END RSA PRIVATE KEY-----", std::nullopt},
       {"glpat-AbCdEf0123456789xyzW", std::nullopt},
@@ -111,6 +117,41 @@ TEST(SecretScannerTest, PushRulesStayTheirOwn) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(MatchSecretRule(c.text), c.want);
   }
+}
+
+// The parts of a prompt that look secret are named, each once and in the
+// order of the text; a plain part beside one is not, unless the secret
+// spans both; our own wording names nothing.
+TEST(SecretScannerTest, SourcesOfTheLinesThatLookSecret) {
+  const std::string token = testing::fakeGitHubToken();
+  const std::string text = "Branch: feat/" + token + "\nFiles: 2\n+name=x\n+" + token + "\n" +
+                           "Subjects: a; " + token + "\n+" + token;
+  auto at = [&](const std::string& s, size_t from = 0) { return text.find(s, from); };
+  const size_t branch = at("feat/");
+  const size_t diff = at("+name");
+  const size_t subject = at("a; ") + 3;
+  const size_t lastDiff = at("+", subject);
+  const std::vector<TextPart> parts = {
+      {branch, branch + 5 + token.size(), "feat/…"},
+      {diff, subject - 13, "app.cfg"},        // two lines, the second secret
+      {subject - 2, subject - 1, "c0ffee1"},  // a plain subject on a secret line
+      {subject, subject + token.size(), "5ca1ab1"},
+      {lastDiff, text.size(), "app.cfg"},
+  };
+  EXPECT_EQ(SecretSources(text, parts), (std::vector<std::string>{"feat/…", "app.cfg", "5ca1ab1"}));
+  const std::string split = "+api_key=" + std::string("s3cr3t-v4lue");
+  EXPECT_EQ(SecretSources(split, {{1, 8, "a"}, {8, split.size(), "b"}}),
+            (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(SecretSources(text, {}).empty());
+  EXPECT_TRUE(SecretSources("Files: 2\n+name=x\n", {{10, 18, "app.cfg"}}).empty());
+}
+
+// Invisible characters go and full-width forms fold to ASCII; other text,
+// and bytes that are no UTF-8, stay as they are.
+TEST(SecretScannerTest, NormalizedForScanning) {
+  EXPECT_EQ(NormalizeForScan("a\u200Bb\u2060c\uFEFFd\u00ADe"), "abcde");
+  EXPECT_EQ(NormalizeForScan("\uFF41\uFF3F\uFF1D\uFF10\u3000x"), "a_=0 x");
+  EXPECT_EQ(NormalizeForScan("caf\u00E9 \u4E2D\xFF\xE2\x80"), "caf\u00E9 \u4E2D\xFF\xE2\x80");
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ TEST_F(AIAgentRailTest, ExplainAsksBeforeSendingASecret) {
   ASSERT_FALSE(app_->gitDiff.Hunks.empty());
 
   app_->aiExplain();
-  EXPECT_TRUE(app_->confirming<ai::ConfirmAIExplainSecret>());
   host_.Drain();
+  EXPECT_TRUE(app_->confirming<ai::ConfirmAIExplainSecret>());
   EXPECT_FALSE(std::filesystem::exists(promptPath())) << "nothing sent before the answer";
 
   app_->confirmAccept();

@@ -96,11 +96,16 @@ TEST_F(AIRailTest, ExplainAsksFirstWhenTheDiffLooksSecret) {
   EXPECT_EQ(req.Context, 3);
   EXPECT_FALSE(req.NoTruncate);
 
-  // An added secret: the danger confirmation, then Send anyway.
+  // The service finds a secret in what it would send: the danger
+  // confirmation, then Send anyway sends what the user was asked about.
   app_->aiOpen = false;
-  app_->gitDiff = diffOf("src/app.cfg", {{'+', "API_KEY=abc"}});
+  ai_->secretDigest = "d1";
+  ai_->secrets = {"src/app.cfg"};
   app_->aiExplain();
+  host_.Drain();
   EXPECT_TRUE(app_->confirming<ai::ConfirmAIExplainSecret>());
+  EXPECT_FALSE(app_->aiOpen);
+  EXPECT_EQ(app_->errorCode(), "") << "asking is no failure";
   auto view = pendingConfirm(*app_, false);
   ASSERT_TRUE(view);
   EXPECT_TRUE(view->destructive);

@@ -138,14 +138,15 @@ class AI : public AIAPI,
                                                   std::string_view repoID) override;
   base::Result<model::AIScope> PrepareCommitMessage(const base::Context& ctx,
                                                     std::string_view repoID) override;
-  model::DiffExplanation ExplainDiff(const base::Context& ctx,
-                                     const model::DiffRequest& req) override;
+  model::DiffExplanation ExplainDiff(const base::Context& ctx, const model::DiffRequest& req,
+                                     std::string_view confirmedSecret) override;
 
   // Commit-message drafts and diff explanations.
   model::CommitMessageDraft GenerateCommitMessageStream(const base::Context& ctx,
                                                         std::string_view repoID,
                                                         const AIEventFunc& onEvent) override;
   model::DiffExplanation ExplainDiffStream(const base::Context& ctx, const model::DiffRequest& req,
+                                           std::string_view confirmedSecret,
                                            const AIEventFunc& onEvent) override;
 
   // The changes a commit-message draft (or a change review) is about: the
@@ -339,7 +340,7 @@ class AI : public AIAPI,
   model::CommitMessageDraft generateCommitMessage(const base::Context& ctx, std::string_view repoID,
                                                   const AIEventFunc& onEvent);
   model::DiffExplanation explainDiff(const base::Context& ctx, const model::DiffRequest& req,
-                                     const AIEventFunc& onEvent);
+                                     std::string_view confirmedSecret, const AIEventFunc& onEvent);
 
   mutable std::mutex mu_;  // guards closed_ and conv_; never held while talking to an agent
   bool closed_ = false;

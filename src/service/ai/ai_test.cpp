@@ -402,7 +402,7 @@ TEST_F(AITest, AgentOperationsAndClose) {
               HasCode("ai_protocol", "ai.authenticate.start"));
   EXPECT_THAT(ai->PrepareCommitMessage(ctx, "repo"), HasCode("git_not_repo", "git.repo"));
   EXPECT_THAT(ai->GenerateCommitMessage(ctx, "repo").Err, HasCode("git_not_repo", "git.repo"));
-  EXPECT_THAT(ai->ExplainDiff(ctx, {}).Err, HasCode("git_not_repo", "git.repo"));
+  EXPECT_THAT(ai->ExplainDiff(ctx, {}, "").Err, HasCode("git_not_repo", "git.repo"));
 
   EXPECT_FALSE(ai->stopped());
   ai->Close();

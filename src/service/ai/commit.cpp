@@ -12,8 +12,8 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "git/fingerprint.h"
-#include "model/secrets.h"
 #include "service/ai/ai.h"
+#include "service/ai/prompt_text.h"
 #include "service/core/classify.h"
 #include "service/core/registry.h"
 #include "service/core/repo_state.h"
@@ -121,7 +121,7 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
   model::AIScope scope;
   scope.FilesLimit = kMaxFiles;
   scope.BytesLimit = static_cast<int64_t>(kMaxBytes);
-  std::string diffs;
+  PromptText diffs;
   std::vector<model::Change> included;
   for (size_t i = 0; i < in.changes.size(); ++i) {
     if (scope.Files >= kMaxFiles || diffs.size() >= kMaxBytes) {
@@ -147,17 +147,14 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
       } else {
         text += hunksText(*d);
       }
-      if (model::DiffLooksSecretive(*d) || model::TextLooksSecretive(c.Path)) {
-        scope.Secrets.push_back(c.Path);
-      }
     }
     if (text.size() > kMaxFileBytes) {
-      diffs += cutUTF8(text, kMaxFileBytes);
+      diffs.add(cutUTF8(text, kMaxFileBytes), c.Path);
       diffs += kCutMark;
-      diffs += '\n';
+      diffs += "\n";
       scope.Truncated = true;
     } else {
-      diffs += text;
+      diffs.add(text, c.Path);
     }
     ++scope.Files;
     included.push_back(c);
@@ -171,22 +168,19 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
     deleted += c.Deletions;
   }
 
-  std::vector<std::string> subjects;
+  std::vector<model::CommitInfo> subjects;
   model::HistoryRequest hreq;
   hreq.RepoID = std::string(repoID);
   hreq.Limit = kMaxSubjects;
   if (auto page = git_->History(ctx, hreq)) {
     for (const auto& commit : page->Commits) {
       if (static_cast<int64_t>(subjects.size()) == kMaxSubjects) break;
-      subjects.push_back(commit.Subject);
-      // A subject goes too: its commit is named when it looks secret.
-      if (model::TextLooksSecretive(commit.Subject)) scope.Secrets.push_back(commit.Short);
+      subjects.push_back(commit);
     }
   }
 
   const std::string style = settings().CommitStyle;
-  std::string p;
-  p.reserve(diffs.size() + 1024);
+  PromptText p;
   p += "Generate a Git commit message for the changes below.\n\n";
   p += "Rules:\n";
   p += "- Return only the commit message, without code fences or commentary.\n";
@@ -198,20 +192,31 @@ AI::BuiltPrompt AI::buildCommitPrompt(const base::Context& ctx, std::string_view
     p += "- Use a plain sentence-case subject.\n";
   }
   p += "- Do not invent files or changes that are not in the diff.\n\n";
-  p += fmt::format("Repository: {}\nBranch: {}\n", in.state->repo.Root, in.status.Branch);
-  p += fmt::format("Scope: {}\n", in.staged ? "staged changes" : "all uncommitted changes");
+  p += "Repository: ";
+  p.add(in.state->repo.Root, in.state->repo.Root);
+  p += "\nBranch: ";
+  p.add(in.status.Branch, in.status.Branch);
+  p += fmt::format("\nScope: {}\n", in.staged ? "staged changes" : "all uncommitted changes");
   p += fmt::format("Files: {} (+{} -{})\n", scope.Files, added, deleted);
-  if (!subjects.empty()) p += fmt::format("Recent subjects: {}\n", base::Join(subjects, "; "));
+  if (!subjects.empty()) {
+    p += "Recent subjects: ";
+    for (size_t i = 0; i < subjects.size(); ++i) {
+      if (i > 0) p += "; ";
+      p.add(subjects[i].Subject, subjects[i].Short);  // a commit is named by its short hash
+    }
+    p += "\n";
+  }
   p += "\n~~~diff\n";
   if (diffs.size() > kMaxBytes) {
-    p += cutUTF8(diffs, kMaxBytes);
+    p.append(diffs, cutUTF8(diffs.text(), kMaxBytes).size());
     p += kCutMark;
   } else {
-    p += diffs;
+    p.append(diffs);
   }
   p += "\n~~~\n";
   scope.Bytes = static_cast<int64_t>(p.size());
-  return {.prompt = std::move(p), .files = scope.Files, .scope = scope};
+  scope.Secrets = p.secrets();
+  return {.prompt = p.text(), .files = scope.Files, .scope = scope};
 }
 
 base::Result<model::AIScope> AI::PrepareCommitMessage(const base::Context& ctx,

@@ -17,8 +17,8 @@
 #include "base/path.h"
 #include "base/strings.h"
 #include "git/conflict.h"
-#include "model/secrets.h"
 #include "service/ai/ai.h"
+#include "service/ai/prompt_text.h"
 #include "service/core/digest.h"
 #include "service/core/registry.h"
 #include "service/core/repo_state.h"
@@ -304,22 +304,23 @@ conflictPrompt buildConflictAIPrompt(std::string_view path,
     scope.BlockIDs.push_back(blocks[i].ID);
     ++scope.Blocks;
   }
-  // What goes of the file: the sections as cut, and its name.
-  if (model::TextLooksSecretive(sections) || model::TextLooksSecretive(scope.Path)) {
-    scope.Secrets.push_back(scope.Path);
-  }
-
-  std::string& p = out.Text;
+  // Every text of the file is named by its path.
+  const std::string& file = scope.Path;
+  PromptText p;
   p += "Resolve the Git conflict blocks in one file. Propose a replacement for every block "
        "below.\n\n";
   p += "What you receive, and nothing else:\n";
-  p += fmt::format("- path: {}\n", scope.Path);
+  p += "- path: ";
+  p.add(file, file);
+  p += "\n";
   p += fmt::format("- blocks: {} (IDs: {})\n", scope.Blocks, base::Join(scope.BlockIDs, ", "));
   p += "- for each block: ours, theirs, an optional base, and up to 3 surrounding lines of that "
        "file.\n\n";
   p += "Privacy and read scope:\n";
   p += "- No other files, no diffs, no commit history and no repository path is sent.\n";
-  p += fmt::format("- You may read only {}. Every other file read is refused.\n", scope.Path);
+  p += "- You may read only ";
+  p.add(file, file);
+  p += ". Every other file read is refused.\n";
   p += "- Do not ask for other files or repository content.\n\n";
   p += "Rules:\n";
   p += "- Replace the whole block with merged text; keep what both sides agree on.\n";
@@ -331,10 +332,12 @@ conflictPrompt buildConflictAIPrompt(std::string_view path,
   p += "<<<LARKSPIRE-SUGGESTION <block id> END>>>\n";
   p += "- Do not modify, stage, commit or push anything. You are proposing text only.\n\n";
   p += "Blocks:\n\n";
-  p += sections;
+  p.add(sections, file);
   if (scope.Truncated) p += "\n[The request was shortened to fit the size budget.]\n";
   p += "\nReply with the fenced sections only.\n";
   scope.Bytes = static_cast<int64_t>(p.size());
+  scope.Secrets = p.secrets();
+  out.Text = p.text();
   return out;
 }
 

@@ -46,7 +46,7 @@ TEST_F(ExplainTest, PromptSentByteForByteAndReplyTrimmed) {
   reply("\n\n  ## Summary\nThe third line is upper case.\n\n\n");
   std::mutex mu;
   std::string streamed;
-  auto staged = ai_->ExplainDiffStream(ctx_, request("code.txt", true), [&](const auto& e) {
+  auto staged = ai_->ExplainDiffStream(ctx_, request("code.txt", true), "", [&](const auto& e) {
     std::lock_guard lock(mu);
     if (e.Kind == model::ai_event_kind::Message) streamed += e.Text;
   });
@@ -65,7 +65,7 @@ TEST_F(ExplainTest, PromptSentByteForByteAndReplyTrimmed) {
                               " d\n"
                               "\n~~~\n");
 
-  auto unstaged = ai_->ExplainDiff(ctx_, request("code.txt", false));
+  auto unstaged = ai_->ExplainDiff(ctx_, request("code.txt", false), "");
   ASSERT_THAT(unstaged.Err, IsOk());
   EXPECT_EQ(sentPrompt(), std::string(kHead) +
                               "File: code.txt\n"
@@ -101,7 +101,7 @@ TEST_F(ExplainTest, Refusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = ai_->ExplainDiff(ctx_, c.req);
+    auto got = ai_->ExplainDiff(ctx_, c.req, "");
     EXPECT_THAT(got.Err, HasCode(c.code, c.op, c.msg));
     EXPECT_EQ(got.Text, "");
   }
@@ -118,7 +118,7 @@ TEST_F(ExplainTest, LongDiffIsCut) {
   reply("ok");
   model::DiffRequest req = request("long.txt", false);
   req.NoTruncate = true;
-  ASSERT_THAT(ai_->ExplainDiff(ctx_, req).Err, IsOk());
+  ASSERT_THAT(ai_->ExplainDiff(ctx_, req, "").Err, IsOk());
   const std::string sent = sentPrompt();
   const std::string open = "File: long.txt\n~~~diff\n";
   const size_t start = sent.find(open) + open.size();
@@ -141,7 +141,7 @@ TEST_F(ExplainTest, OnlyTheExplainedFileIsReadable) {
   repo_.Write("code.txt", "b\n");
   testing::ScopedEnv reads("ACP_READS",
                            (repo_.Path("code.txt") + "\n" + repo_.Path("README.md")).c_str());
-  auto explained = ai_->ExplainDiff(ctx_, request("code.txt", false));
+  auto explained = ai_->ExplainDiff(ctx_, request("code.txt", false), "");
   ASSERT_THAT(explained.Err, IsOk());
   std::vector<std::string> lines;
   for (size_t at = 0, end = 0; end != std::string::npos; at = end + 1) {

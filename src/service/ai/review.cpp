@@ -12,7 +12,7 @@
 #include "apperr/error.h"
 #include "base/path.h"
 #include "base/strings.h"
-#include "model/secrets.h"
+#include "service/ai/prompt_text.h"
 #include "service/core/digest.h"
 
 namespace larkspire::service {
@@ -252,7 +252,7 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
   scope.BytesLimit = kReviewBytesLimit;
   scope.Conflicts = conflicts;
 
-  std::string diff;
+  PromptText diff;
   for (size_t i = 0; i < selected.size(); ++i) {
     if (scope.Files >= kReviewFilesLimit || diff.size() >= static_cast<size_t>(kReviewBytesLimit)) {
       scope.Truncated = true;
@@ -263,10 +263,6 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
     model::Diff d;
     if (readDiff) {
       if (auto read = readDiff(c)) d = std::move(*read);
-    }
-    diff += "diff --git a/" + c.Path + " b/" + c.Path + "\n";
-    if (model::DiffLooksSecretive(d) || model::TextLooksSecretive(c.Path)) {
-      scope.Secrets.push_back(c.Path);
     }
     std::string body;
     if (d.Binary || c.Binary) {
@@ -280,7 +276,7 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
         scope.Truncated = true;
       }
     }
-    diff += body;
+    diff.add("diff --git a/" + c.Path + " b/" + c.Path + "\n" + body, c.Path);
     std::string digestInput = c.Path;
     digestInput += '\0';
     digestInput += body;
@@ -289,8 +285,7 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
     scope.Files++;
   }
 
-  std::string& p = out.Text;
-  p.reserve(diff.size() + 1024);
+  PromptText p;
   p += "Review these uncommitted changes as one delivery unit.\n\n";
   p += "Output exactly these sections, terse and concrete:\n";
   p += "## Summary\n## Risks\n## Suggested checks\n## Suggested commit groups\n";
@@ -298,22 +293,24 @@ ReviewPrompt buildReviewPrompt(std::string_view root, std::string_view branch,
   p += "Do not stage, commit, push or modify files. Do not claim to have run tests.\n";
   p += "Mark any statement that is an inference, not visible in the diff.\n\n";
   p += "Repository: ";
-  p += root;
+  p.add(root, root);
   p += "\nBranch: ";
-  p += branch;
+  p.add(branch, branch);
   p += "\n";
   p += "Scope: ";
   p += stagedOnly ? "staged changes" : "all uncommitted changes";
   p += "\nFiles: " + std::to_string(scope.Files) + "\n\n";
   p += "~~~diff\n";
   if (diff.size() > static_cast<size_t>(kReviewBytesLimit)) {
-    p += cutUTF8(diff, kReviewBytesLimit);
+    p.append(diff, cutUTF8(diff.text(), kReviewBytesLimit).size());
     p += kCutMark;
   } else {
-    p += diff;
+    p.append(diff);
   }
   p += "\n~~~\n";
   scope.Bytes = static_cast<int64_t>(p.size());
+  scope.Secrets = p.secrets();
+  out.Text = p.text();
   return out;
 }
 

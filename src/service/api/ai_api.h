@@ -64,9 +64,13 @@ class AIAPI {
   // What a draft would send: files, bytes, and what is left out.
   virtual base::Result<model::AIScope> PrepareCommitMessage(const base::Context& ctx,
                                                             std::string_view repoID) = 0;
-  // Asks the agent to explain the diff the request names.
+  // Asks the agent to explain the diff the request names. A diff whose text
+  // looks like it holds a secret is sent only when confirmedSecret is the
+  // SecretDigest of a refusal for the prompt as it is now; otherwise nothing
+  // is sent.
   virtual model::DiffExplanation ExplainDiff(const base::Context& ctx,
-                                             const model::DiffRequest& req) = 0;
+                                             const model::DiffRequest& req,
+                                             std::string_view confirmedSecret) = 0;
 };
 
 // Commit-message drafts and diff explanations that stream the agent's reply
@@ -81,6 +85,7 @@ class AIStreamAPI {
                                                                 const AIEventFunc& onEvent) = 0;
   virtual model::DiffExplanation ExplainDiffStream(const base::Context& ctx,
                                                    const model::DiffRequest& req,
+                                                   std::string_view confirmedSecret,
                                                    const AIEventFunc& onEvent) = 0;
 };
 

@@ -42,6 +42,7 @@ const secretRule kSecretRules[] = {
     {model::push_code::AWSKey, model::push_severity::Block},
     {model::push_code::GitHubToken, model::push_severity::Block},
     {model::push_code::SlackToken, model::push_severity::Block},
+    {model::push_code::ServiceCredential, model::push_severity::Block},
     {model::push_code::HighEntropy, model::push_severity::Warn},
 };
 

@@ -1,7 +1,9 @@
 #include "service/pushsafety/push_preflight.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,6 +16,7 @@
 #include "service/service_fixture.h"
 #include "testing/log_capture.h"
 #include "testing/matchers.h"
+#include "testing/secret_shapes.h"
 #include "testing/temp_repo.h"
 
 namespace larkspire::service {
@@ -178,6 +181,53 @@ TEST_F(ServicePushPreflightTest, SecretsBlockAndAreNeverCarried) {
        {kCloudKeyLine, kCloudKeyLine.substr(4), std::string("b3BlbnNzaC1rZXkt")}) {
     EXPECT_EQ(carried.find(part), std::string::npos) << part;
   }
+}
+
+// The shapes the guard before an agent names, each pushed in a file of its
+// own: the push finds the ones its rules cover (every credential of another
+// service among them), and none of the lines that only look like them.
+TEST_F(ServicePushPreflightTest, SharedSecretShapesAndLookalikes) {
+  namespace c = model::push_code;
+  const std::map<std::string, std::string> found = {
+      {"GitHub classic token", c::GitHubToken},
+      {"GitHub fine-grained token", c::GitHubToken},
+      {"cloud access key id", c::AWSKey},
+      {"Slack token", c::SlackToken},
+      {"high-entropy assignment", c::HighEntropy},
+      {"private key opening", c::PrivateKey},
+      {"password in a database URL", c::ServiceCredential},
+      {"password in an https URL", c::ServiceCredential},
+      {"Basic authorization header", c::ServiceCredential},
+      {"Bearer authorization header", c::ServiceCredential},
+      {".netrc entry", c::ServiceCredential},
+      {"storage account key", c::ServiceCredential},
+      {"container registry login", c::ServiceCredential},
+      {"Hugging Face token", c::ServiceCredential},
+      {"Stripe restricted key", c::ServiceCredential},
+      {"Slack webhook", c::ServiceCredential},
+      {"Discord webhook", c::ServiceCredential},
+      {"Teams webhook", c::ServiceCredential},
+      {"PuTTY private key", c::PrivateKey},
+      {"Anthropic key", c::ServiceCredential},
+      {"Google API key", c::ServiceCredential},
+      {"base64 of a private key", c::PrivateKey},
+      {"token with a zero-width space inside", c::GitHubToken},
+  };
+  publish();
+  std::vector<std::string> want;
+  const auto& shapes = testing::secretShapes();
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const std::string path = fmt::format("s/{:02}.txt", i);
+    repo_.Write(path, "x\n" + shapes[i].line + "\n");
+    if (auto it = found.find(shapes[i].name); it != found.end()) {
+      const std::string& severity = it->second == c::HighEntropy ? "warn" : "block";
+      want.push_back(severity + "|" + it->second + "|" + path + "|2||0");
+    }
+  }
+  repo_.Write("plain.txt", base::Join(testing::plainLookalikes(), "\n") + "\n");
+  repo_.Commit("add the shapes");
+  ASSERT_OK_AND_ASSIGN(auto plan, prepare());
+  EXPECT_EQ(issueTexts(plan.Report.Issues), want);
 }
 
 TEST_F(ServicePushPreflightTest, LargeFilesAreMeasuredOutsideLFS) {

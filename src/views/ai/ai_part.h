@@ -55,6 +55,9 @@ struct AIState {
   // widgets that a new turn began.
   Stream<model::AIEvent> aiRun;
   Load<model::AIScope> aiScopeLoad;
+  // While the user is asked whether an explanation that looks secret may
+  // go: the digest of that prompt, which the answer passes back.
+  std::string aiExplainSecret;
 };
 
 struct AIPart : AIState, SessionLink {
@@ -79,8 +82,10 @@ struct AIPart : AIState, SessionLink {
   // of it.
   void useAISuggestion();
   void discardAISuggestion();
-  // Explains the selected file's diff, asking first when it looks secret.
+  // Explains the selected file's diff. When the prompt looks like it holds a
+  // secret nothing is sent, and the user is asked first ("ai-explain-secret").
   void aiExplain();
+  // The answer "Send anyway": sends the prompt the user was asked about.
   void aiExplainConfirmed();
   // The modal's Close (cancels a running turn) and its frame's × (does not).
   void closeAIModal();
@@ -111,6 +116,7 @@ struct AIPart : AIState, SessionLink {
   void runAITurn(std::string name, const std::string& repoID, AITurnWork ask,
                  std::function<void(const base::Err&)> end);
   bool aiGuards(std::string_view op);
+  void explainDiff(std::string confirmedSecret);
 };
 
 // Use writes at most this much of a suggestion into the commit-message box,

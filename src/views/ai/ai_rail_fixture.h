@@ -48,7 +48,11 @@ class ScriptedAI : public PlainAI, public service::AIStreamAPI {
   base::Err replyErr;
   bool hold = false;  // wait for release or cancel after the events
   std::vector<std::string> prepared, drafted;
-  std::vector<model::DiffRequest> explained;
+  std::vector<model::DiffRequest> explained;  // the explanations sent
+  // When set, an explanation is sent only with this digest confirmed;
+  // without it nothing is sent and the refusal names secrets.
+  std::string secretDigest;
+  std::vector<std::string> secrets;
   service::AIEventFunc lastOn;  // the event callback of the newest streaming call
 
   void release() {
@@ -72,7 +76,14 @@ class ScriptedAI : public PlainAI, public service::AIStreamAPI {
     return {.Message = reply, .Files = 2, .Err = err};
   }
   model::DiffExplanation ExplainDiffStream(const base::Context& ctx, const model::DiffRequest& req,
+                                           std::string_view confirmedSecret,
                                            const service::AIEventFunc& on) override {
+    if (!secretDigest.empty() && confirmedSecret != secretDigest) {
+      return {.Text = {},
+              .Err = apperr::New(apperr::codes::Validation, "ai.explain", "not confirmed"),
+              .Secrets = secrets,
+              .SecretDigest = secretDigest};
+    }
     explained.push_back(req);
     return {.Text = reply, .Err = play(ctx, on)};
   }
@@ -80,9 +91,9 @@ class ScriptedAI : public PlainAI, public service::AIStreamAPI {
                                                   std::string_view repoID) override {
     return GenerateCommitMessageStream(ctx, repoID, {});
   }
-  model::DiffExplanation ExplainDiff(const base::Context& ctx,
-                                     const model::DiffRequest& req) override {
-    return ExplainDiffStream(ctx, req, {});
+  model::DiffExplanation ExplainDiff(const base::Context& ctx, const model::DiffRequest& req,
+                                     std::string_view confirmedSecret) override {
+    return ExplainDiffStream(ctx, req, confirmedSecret, {});
   }
 
  private:

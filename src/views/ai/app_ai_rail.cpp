@@ -11,7 +11,6 @@
 #include "apperr/error.h"
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
-#include "model/secrets.h"
 #include "views/ai/ai_part.h"
 #include "views/ai/confirms.h"
 #include "views/ai/events.h"
@@ -50,12 +49,6 @@ std::string statusLine(std::string_view text) {
   line = base::TrimSpace(line.substr(0, line.find('\n')));
   if (line.size() <= kStatusBytes) return std::string(line);
   return std::string(textHead(line, kStatusBytes)) + "\u2026";
-}
-
-// The diff the workbench shows; an empty one without the workbench.
-const model::Diff& shownDiff(const SessionPart& s) {
-  static const model::Diff none;
-  return s.shownDiff ? *s.shownDiff : none;
 }
 
 }  // namespace
@@ -284,14 +277,14 @@ void AIPart::aiExplain() {
     s.refresh();
     return;
   }
-  if (model::DiffLooksSecretive(shownDiff(s))) {
-    s.requestConfirm(ai::ConfirmAIExplainSecret{{s.gitSelectedPath()}});
-    return;
-  }
-  aiExplainConfirmed();
+  explainDiff({});
 }
 
 void AIPart::aiExplainConfirmed() {
+  explainDiff(std::exchange(aiExplainSecret, {}));
+}
+
+void AIPart::explainDiff(std::string confirmedSecret) {
   SessionPart& s = session();
   if (!repoShown(s) || s.gitSelectedPath().empty() || !s.services().AI) return;
   const model::DiffRequest req{.RepoID = s.gitRepo->ID,
@@ -308,15 +301,21 @@ void AIPart::aiExplainConfirmed() {
   auto explanation = std::make_shared<model::DiffExplanation>();
   runAITurn(
       "ai.explain", req.RepoID,
-      [ai = s.services().AI, stream, req, explanation](
+      [ai = s.services().AI, stream, req, explanation, confirmedSecret](
           const base::Context& ctx, const service::AIEventFunc& onEvent) -> base::Err {
-        *explanation =
-            stream ? stream->ExplainDiffStream(ctx, req, onEvent) : ai->ExplainDiff(ctx, req);
+        *explanation = stream ? stream->ExplainDiffStream(ctx, req, confirmedSecret, onEvent)
+                              : ai->ExplainDiff(ctx, req, confirmedSecret);
         return explanation->Err;
       },
       [this, explanation](const base::Err& err) {
         SessionPart& s = session();
-        if (err) {
+        if (!explanation->SecretDigest.empty()) {
+          // Nothing was sent: the prompt looks like it holds a secret. The
+          // user is asked, and an answer sends this very prompt.
+          aiOpen = false;
+          aiExplainSecret = explanation->SecretDigest;
+          s.requestConfirm(ai::ConfirmAIExplainSecret{explanation->Secrets});
+        } else if (err) {
           if (std::string text = trimmed(explanation->Text); !text.empty()) {
             aiOutput = std::move(text);
           }
@@ -352,6 +351,7 @@ void AIPart::closeAIOverlays() {
   aiOutput.clear();
   aiScopeReady = false;
   aiScopeLoad.cancel();
+  aiExplainSecret.clear();
 }
 
 }  // namespace larkspire::views

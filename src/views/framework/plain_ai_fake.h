@@ -43,7 +43,8 @@ class PlainAI : public service::AIAPI {
                                                     std::string_view) override {
     return model::AIScope{};
   }
-  model::DiffExplanation ExplainDiff(const base::Context&, const model::DiffRequest&) override {
+  model::DiffExplanation ExplainDiff(const base::Context&, const model::DiffRequest&,
+                                     std::string_view) override {
     return {};
   }
 

@@ -77,6 +77,9 @@ std::string pushPreflightIssueLabel(const model::PushPreflightIssue& i) {
   if (i.Code == code::AWSKey) return L::WorkbenchPushPreflightIssueAWSKey();
   if (i.Code == code::GitHubToken) return L::WorkbenchPushPreflightIssueGitHubToken();
   if (i.Code == code::SlackToken) return L::WorkbenchPushPreflightIssueSlackToken();
+  if (i.Code == code::ServiceCredential) {
+    return L::WorkbenchPushPreflightIssueServiceCredential();
+  }
   if (i.Code == code::HighEntropy) return L::WorkbenchPushPreflightIssueHighEntropy();
   if (i.Code == code::Incomplete) return incompleteLabel(i.Detail);
   return i.Code;

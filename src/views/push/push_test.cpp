@@ -70,6 +70,7 @@ TEST(PushRows, LabelsAndPlaces) {
       {block(c::AWSKey), L::WorkbenchPushPreflightIssueAWSKey()},
       {block(c::GitHubToken), L::WorkbenchPushPreflightIssueGitHubToken()},
       {block(c::SlackToken), L::WorkbenchPushPreflightIssueSlackToken()},
+      {block(c::ServiceCredential), L::WorkbenchPushPreflightIssueServiceCredential()},
       {warn(c::HighEntropy), L::WorkbenchPushPreflightIssueHighEntropy()},
       // an incomplete scan says why it stopped
       {warn(c::Incomplete, "", 0, "shallow"), L::WorkbenchPushPreflightIssueIncomplete()},

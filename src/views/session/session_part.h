@@ -209,10 +209,9 @@ struct SessionPart : FrameworkPart, SessionState {
   // AdoptResolverWrite.
   ConflictViewWrite conflictViewWrite;
   // What other screens read of two features' records, which those features
-  // point here: the loaded history, newest first, and the diff the workbench
-  // shows for gitSelectedPath with its side. Null without them.
+  // point here: the loaded history, newest first, and the side of the diff
+  // the workbench shows for gitSelectedPath. Null without them.
   const HistoryRows* loadedHistory = nullptr;
-  const model::Diff* shownDiff = nullptr;
   const bool* shownDiffStaged = nullptr;
   // The "Open in editor" button of a file, as the editors feature answers
   // (unset without it): its tooltip once the editors are detected, whether a

@@ -263,7 +263,6 @@ void followOtherScreens(WorkbenchPart& part, SessionPart& s) {
   // The AI rail opened: the two are never open together.
   s.events.on<ai::RailOpened>([&part](const ai::RailOpened&) { part.queueOpen = false; });
   // The diff the viewer shows, which the AI explains.
-  s.shownDiff = &part.gitDiff;
   s.shownDiffStaged = &part.gitDiffStaged;
   // Each status read the session makes brings the change list its share.
   s.addStatusShare([&part] { return part.statusReadShare(); });

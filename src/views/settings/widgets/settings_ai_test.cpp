@@ -57,7 +57,8 @@ class TableAI : public service::AIAPI {
                                                     std::string_view) override {
     return model::AIScope{};
   }
-  model::DiffExplanation ExplainDiff(const base::Context&, const model::DiffRequest&) override {
+  model::DiffExplanation ExplainDiff(const base::Context&, const model::DiffRequest&,
+                                     std::string_view) override {
     return {};
   }
   std::set<std::string> stored;
