@@ -12,6 +12,8 @@
 #include "apperr/error.h"
 #include "base/path.h"
 #include "locales/catalog_gen.h"
+#include "logging/slog.h"
+#include "testing/log_capture.h"
 #include "testing/matchers.h"
 #include "testing/scoped_env.h"
 #include "testing/temp_repo.h"
@@ -305,6 +307,38 @@ TEST(RepoTabs, LabelsAndTheHeightRule) {
   app->setRepoTabsHeight(true, 1000);
   EXPECT_EQ(app->repoTabsHeight, 112);
   EXPECT_EQ(app->settings().Git.RepoTabsHeight, 112);
+}
+
+// Closing a repository's tab is logged, naming it, whether it was the shown
+// one and how many stay open.
+TEST_F(RepoOpenTest, ClosingARepositoryIsLogged) {
+  testing::TempRepo a, b;
+  a.CommitFile("a.txt", "a\n", "base");
+  b.CommitFile("b.txt", "b\n", "base");
+  open(a.Root());
+  open(b.Root());
+  testing::RecordingLogger rec;
+  logging::SetDefault(rec.logger);
+  struct Case {
+    std::string path;
+    bool shown;
+    int64_t open;
+  };
+  const Case cases[] = {{real(a.Root()), false, 1}, {real(b.Root()), true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    app_->closeRepoTab(c.path);
+    std::vector<logging::Record> closed;
+    for (const logging::Record& r : rec.handler->Records()) {
+      if (r.Message == "repo closed") closed.push_back(r);
+    }
+    rec.handler->TakeLines();
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(testing::AttrOf<std::string>(closed[0], "name"), base::BaseName(c.path));
+    EXPECT_EQ(testing::AttrOf<bool>(closed[0], "shown"), c.shown);
+    EXPECT_EQ(testing::AttrOf<int64_t>(closed[0], "open"), c.open);
+  }
+  logging::SetDefault(logging::SLogger());
 }
 
 TEST_F(RepoOpenTest, TheRecentListOpensItsNewestAtStartAndCanBeCleared) {

@@ -227,14 +227,16 @@ struct WindowView::Parts {
     if (work) work->setFocus(Qt::OtherFocusReason);
   }
 
-  // Focus asked for by a turn to a repository or a tab: the shown tab's main
-  // list. While it is not shown yet (the repository still opening, its
-  // history on the way) the tab's button holds focus for it, and the list
-  // takes it when it comes, unless the user has moved on meanwhile.
+  // Focus asked for by a turn to a repository or a tab (due), or held for it:
+  // the shown tab's main list. While it is not shown (the repository still
+  // opening, its history on the way, a clean tree's empty state) the tab's
+  // button holds focus for it, and the list takes it when it comes, unless
+  // the user has moved on meanwhile. A new turn is served whatever was held.
   void serveWorkFocus(App& app) {
     QWidget* now = QApplication::focusWidget();
-    if (workHeld && now != workHeld) {
-      app.workFocusDue = false;
+    const bool due = app.workFocusDue;
+    app.workFocusDue = false;
+    if (!due && now != workHeld) {
       workHeld = nullptr;
       return;
     }
@@ -245,7 +247,6 @@ struct WindowView::Parts {
     // to History asked for; the arrows start from the first row anyway.
     if (work != now) work->setFocus(isList ? Qt::MouseFocusReason : Qt::OtherFocusReason);
     workHeld = isList ? nullptr : work;
-    if (isList) app.workFocusDue = false;
   }
 
   // Makes the repository's screens the first time one is shown, in their
@@ -589,11 +590,12 @@ void WindowView::sync() {
     if (repoShown) p.returnFocus(nullptr);
   }
   if (screenFocused && (!focused || !focused->isVisible())) app_.workFocusDue = true;
-  if (app_.workFocusDue && p.dialogs->shown().empty()) {
+  if ((app_.workFocusDue || p.workHeld) && p.dialogs->shown().empty()) {
     if (repoShown) {
       p.serveWorkFocus(app_);
     } else if (!app_.gitOpening) {
       app_.workFocusDue = false;  // no repository shows: nothing to work in
+      p.workHeld = nullptr;
     }
   }
 

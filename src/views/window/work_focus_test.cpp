@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QListView>
 #include <functional>
 #include <string>
@@ -45,8 +46,10 @@ class WorkFocusTest : public CatalogWindowTest {
     one.Write("a.txt", "a\nb\n");
     two.CommitFile("b.txt", "b\n", "first");
     two.Write("b.txt", "b\nc\n");
+    three.CommitFile("c.txt", "c\n", "first");  // clean: its Changes tab shows no list
 
-    ASSERT_NO_FATAL_FAILURE(showWithCatalog({{one.Root(), "one"}, {two.Root(), "two"}}));
+    ASSERT_NO_FATAL_FAILURE(
+        showWithCatalog({{one.Root(), "one"}, {two.Root(), "two"}, {three.Root(), "three"}}));
     app->showWorkbenchTab(WorkbenchTab::Changes);
     pump();
   }
@@ -69,6 +72,21 @@ class WorkFocusTest : public CatalogWindowTest {
     QTest::keyClick(QApplication::focusWidget(), key, mods);
     pump();
   }
+  // three shown on its Changes tab, which has no list: the tab's button
+  // holds focus for it.
+  void showCleanChanges() {
+    clickRailRow(three.Root());
+    keys(Qt::Key_2);
+    ASSERT_EQ(app->gitRepo->Root, three.Root());
+    ASSERT_EQ(QApplication::focusWidget(), tabButtons()[1]);
+  }
+  QList<QueueTabButton*> tabButtons() {
+    QList<QueueTabButton*> tabs;
+    for (QueueTabButton* b : queue()->findChildren<QueueTabButton*>()) {
+      if (b->parentWidget()->property("kind") == "queueTabs") tabs.push_back(b);
+    }
+    return tabs;
+  }
   void focusRail() {
     railList()->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), railList());
@@ -76,6 +94,7 @@ class WorkFocusTest : public CatalogWindowTest {
 
   testing::TempRepo& one = repo;
   testing::TempRepo two;
+  testing::TempRepo three;
   testing::TempRepo remote{true};
   testing::TempDir scratch;
   std::string linked;
@@ -88,6 +107,27 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
     const char* focused;  // the object name of the list that has focus after it
   };
   const Road roads[] = {
+      {"a repository chosen in the rail's catalogue after a clean one",
+       [this] {
+         showCleanChanges();
+         clickRailRow(one.Root());
+       },
+       "changeList"},
+      {"a recent tab chosen after a clean repository: Down and Space stage, the tab stays open",
+       [this] {
+         ASSERT_NO_FATAL_FAILURE(showCleanChanges());
+         clickRecentTab(one.Root());
+         ASSERT_EQ(app->gitRepo->Root, one.Root());
+         const size_t open = app->openRepoTabs.size();
+         keys(Qt::Key_Down, Qt::NoModifier);
+         keys(Qt::Key_Space, Qt::NoModifier);
+         EXPECT_EQ(app->openRepoTabs.size(), open);
+         EXPECT_EQ(one.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
+         one.Git({"reset", "-q"});
+         app->refresh();
+         pump();
+       },
+       "changeList"},
       {"a repository chosen in the rail's catalogue", [this] { clickRailRow(two.Root()); },
        "changeList"},
       {"a repository chosen in the rail's recent tabs",
@@ -105,10 +145,7 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
       {"a click on the History tab, then on the Changes tab, from the rail",
        [this] {
          focusRail();
-         QList<QueueTabButton*> tabs;
-         for (QueueTabButton* b : queue()->findChildren<QueueTabButton*>()) {
-           if (b->parentWidget()->property("kind") == "queueTabs") tabs.push_back(b);
-         }
+         const QList<QueueTabButton*> tabs = tabButtons();
          ASSERT_EQ(tabs.size(), 5);
          QTest::mouseClick(tabs[2], Qt::LeftButton);
          pump();
@@ -179,6 +216,34 @@ TEST_F(WorkFocusTest, TabGoesFromTheStashesToTheWorktreeThatOpens) {
   row->setFocus();
   keys(Qt::Key_Up, Qt::NoModifier);
   EXPECT_EQ(QApplication::focusWidget(), listOf("stashList")) << "Up goes back to the stashes";
+}
+
+// Tab walks the Stashes tab as it reads, from its filter through the form to
+// the stashes and the worktree, and only then leaves it, never for the rail.
+TEST_F(WorkFocusTest, TabWalksTheStashesTabInReadingOrder) {
+  keys(Qt::Key_5);
+  ASSERT_EQ(QApplication::focusWidget(), listOf("stashList"));
+  queue()->stashSearch()->edit()->setFocus(Qt::MouseFocusReason);
+  auto* form = shown<QWidget>("stashCreateForm");
+  ASSERT_TRUE(form);
+  const QList<QCheckBox*> checks = form->findChildren<QCheckBox*>();
+  ASSERT_EQ(checks.size(), 2);
+  QWidget* const expected[] = {shown<QWidget>("stashMessage"), checks[0], checks[1],
+                               shown<QWidget>("stashCreate"), listOf("stashList")};
+  for (QWidget* next : expected) {
+    keys(Qt::Key_Tab, Qt::NoModifier);
+    ASSERT_TRUE(next);
+    ASSERT_EQ(QApplication::focusWidget(), next)
+        << QApplication::focusWidget()->metaObject()->className() << " "
+        << QApplication::focusWidget()->objectName().toStdString();
+  }
+  keys(Qt::Key_Tab, Qt::NoModifier);
+  ASSERT_EQ(QApplication::focusWidget()->objectName(), "worktreeRow");
+  keys(Qt::Key_Tab, Qt::NoModifier);
+  QWidget* after = QApplication::focusWidget();
+  EXPECT_FALSE(view->findChild<QWidget*>("projectRail")->isAncestorOf(after));
+  EXPECT_FALSE(view->findChild<QWidget*>("repoTabs")->isAncestorOf(after));
+  EXPECT_TRUE(workbench()->isAncestorOf(after)) << after->metaObject()->className();
 }
 
 // A toolbar button clicked with the mouse leaves focus in the list: after

@@ -15,6 +15,7 @@
 #include "views/kit/dialog_stack.h"
 #include "views/kit/kit.h"
 #include "views/kit/retranslate.h"
+#include "views/kit/tab_order.h"
 #include "views/rewrites/requests.h"
 #include "views/stashes/requests.h"
 #include "views/workbench/changes_pane.h"
@@ -191,6 +192,7 @@ void QueueCard::setTabPage(WorkbenchTab shown, QWidget* page) {
   QWidget* old = content_->widget(tab);
   const bool current = content_->currentIndex() == tab;
   content_->insertWidget(tab, page);
+  kit::takeTabPlace(old, page);
   content_->removeWidget(old);
   delete old;
   if (current) content_->setCurrentIndex(tab);
