@@ -120,9 +120,12 @@ void handlerState::settle(const std::string& id, const std::string& action,
       settled.erase(oldest);
     }
     settled[id] = settledApproval{action, outcome, now};
-    hook = settledHook;
+    hook = takeHook(settledHook);
   }
-  if (hook) hook(id, outcome);
+  if (hook) {
+    hook(id, outcome);
+    endHookCall();
+  }
 }
 
 ToolResult handlerState::requestTool(std::string_view name, std::string_view args,
@@ -320,9 +323,12 @@ base::Result<std::string> handlerState::awaitAnswer(const std::string& id,
           fmt::format("too many approvals waiting for the user's answer ({})", kMaxAnswerWaits)));
     }
     waits.emplace(id, wait);
-    hook = awaitingHook;
+    hook = takeHook(awaitingHook);
   }
-  if (hook) hook(id);
+  if (hook) {
+    hook(id);
+    endHookCall();
+  }
   base::Registration ended = ctx.OnDone([wait] {
     {
       std::lock_guard lock(wait->m);
@@ -344,9 +350,12 @@ base::Result<std::string> handlerState::awaitAnswer(const std::string& id,
         break;
       }
     }
-    hook = waitEndedHook;
+    hook = takeHook(waitEndedHook);
   }
-  if (hook) hook(id);
+  if (hook) {
+    hook(id);
+    endHookCall();
+  }
   std::lock_guard lock(wait->m);
   if (!wait->done) return base::Fail(ctx.Err());
   if (wait->err) return base::Fail(wait->err);

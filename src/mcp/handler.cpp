@@ -352,18 +352,15 @@ void Handler::Close() {
 
 void Handler::SetSettledHook(
     std::function<void(const std::string& id, const std::string& outcome)> hook) {
-  std::lock_guard lock(s_->mu);
-  s_->settledHook = std::move(hook);
+  s_->setHook(s_->settledHook, std::move(hook));
 }
 
 void Handler::SetAwaitingHook(std::function<void(const std::string& id)> hook) {
-  std::lock_guard lock(s_->mu);
-  s_->awaitingHook = std::move(hook);
+  s_->setHook(s_->awaitingHook, std::move(hook));
 }
 
 void Handler::SetWaitEndedHook(std::function<void(const std::string& id)> hook) {
-  std::lock_guard lock(s_->mu);
-  s_->waitEndedHook = std::move(hook);
+  s_->setHook(s_->waitEndedHook, std::move(hook));
 }
 
 void Handler::ServeHTTP(HttpResponse& w, const HttpRequest& r) {

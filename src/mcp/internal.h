@@ -113,6 +113,29 @@ struct handlerState : std::enable_shared_from_this<handlerState> {
   std::function<void(const std::string&, const std::string&)> settledHook;
   std::function<void(const std::string&)> awaitingHook;
   std::function<void(const std::string&)> waitEndedHook;
+  // The test hooks' calls under way, counted under mu: a hook is copied
+  // under mu and called outside it, so setting one waits for the calls of
+  // the one it replaces to end (their owner may be about to go).
+  int hookCalls = 0;
+  std::condition_variable hooksIdle;
+  // Copies a hook for a call outside mu (held by the caller).
+  template <class F>
+  F takeHook(const F& hook) {
+    if (hook) ++hookCalls;
+    return hook;
+  }
+  // Ends a call of a hook that takeHook gave.
+  void endHookCall() {
+    std::lock_guard lock(mu);
+    if (--hookCalls == 0) hooksIdle.notify_all();
+  }
+  // Sets one hook (mu not held), then waits until no hook call is under way.
+  template <class F>
+  void setHook(F& slot, F hook) {
+    std::unique_lock lock(mu);
+    slot = std::move(hook);
+    hooksIdle.wait(lock, [this] { return hookCalls == 0; });
+  }
   // The resolve calls waiting for the user's answer, by approval id.
   std::multimap<std::string, std::shared_ptr<answerWait>> waits;
 

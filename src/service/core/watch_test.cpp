@@ -368,7 +368,11 @@ TEST_F(ServiceWatchTest, TheWatcherFollowsTheActiveRepository) {
   git_->Activate(otherID);
   EXPECT_EQ(svc_.repos().settledWatch(), watching);
   other.Write("b.txt", "again");
-  EXPECT_TRUE(testing::WaitUntil([&] { return calls(otherID) == 3; }, 5s));
+  // One call at least: a machine slow enough to stall between the write's
+  // open and its data may see two.
+  EXPECT_TRUE(testing::WaitUntil([&] { return calls(otherID) >= 3; }, 5s));
+  settle(Side::WorkTree, other);
+  const int watched = calls(otherID);
 
   // A plain folder stops the watcher.
   std::weak_ptr<repoWatch> stopped = std::exchange(watching, nullptr);
@@ -377,7 +381,7 @@ TEST_F(ServiceWatchTest, TheWatcherFollowsTheActiveRepository) {
   EXPECT_EQ(svc_.repos().settledWatch(), nullptr);
   EXPECT_TRUE(testing::WaitUntil([&] { return stopped.expired(); })) << "the watcher has ended";
   other.Write("b.txt", "unwatched");
-  EXPECT_EQ(calls(otherID), 3);
+  EXPECT_EQ(calls(otherID), watched);
 }
 
 // Tab switches come faster than watchers start: each Activate returns at
