@@ -91,10 +91,42 @@ TEST_F(ChromeTest, TitleIndicatorShowsTheLastFetch) {
   app->gitRepo = repoAt("/r");
   EXPECT_EQ(titleIndicator(*app, now), (Indicator{Dot::Success, L::StatusSynced()}));
 
-  app->lastFetchAt = now;
+  app->lastSyncAt = now;
   FrameworkFixture::putBusy(*app, 1);
   EXPECT_EQ(titleIndicator(*app, now),
             (Indicator{Dot::Warning, L::StatusSynced() + " " + formatRelativeTime(now, now)}));
+}
+
+// "Synced" only while nothing is to push or pull, with the time of the last
+// fetch, pull or push (a push three minutes after the fetch is the time).
+TEST_F(ChromeTest, TitleSaysSyncedOnlyWhenItIs) {
+  const base::Time now = base::Time::Now();
+  const base::Time fetched = now.Add(-std::chrono::minutes(3));
+  struct Case {
+    const char* name;
+    int64_t ahead, behind;
+    base::Time syncedAt;
+    Indicator want;
+  } cases[] = {
+      {"in step, pushed just now",
+       0,
+       0,
+       now,
+       {Dot::Success, L::StatusSynced() + " " + formatRelativeTime(now, now)}},
+      {"ahead", 1, 0, now, {Dot::Warning, L::StatusUnsynced()}},
+      {"behind", 0, 2, now, {Dot::Warning, L::StatusUnsynced()}},
+      {"ahead and behind", 1, 1, now, {Dot::Warning, L::StatusUnsynced()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->gitRepo = repoAt("/r");
+    app->gitStatus = model::Worktree{};
+    app->gitStatus->Ahead = c.ahead;
+    app->gitStatus->Behind = c.behind;
+    app->lastFetchAt = fetched;
+    app->lastSyncAt = c.syncedAt;
+    EXPECT_EQ(titleIndicator(*app, now), c.want);
+  }
 }
 
 TEST_F(ChromeTest, RepositoryIsUsableWithAnyGitFact) {
