@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "apperr/codes.h"
 #include "base/error.h"
@@ -69,6 +70,20 @@ class HookRefusal final : public base::Failure {
 
   static constexpr size_t kHookLines = 6;
   static constexpr size_t kHookLineBytes = 200;
+};
+
+// The cause of a git_dirty failure whose command named the files it would
+// not overwrite: those paths, as Git printed them, in its order. Its text is
+// the command's.
+class OverwriteRefusal final : public base::Failure {
+ public:
+  OverwriteRefusal(std::vector<std::string> paths, base::Err cause)
+      : Paths(std::move(paths)), Cause(std::move(cause)) {}
+  std::string what() const override { return Cause ? Cause.what() : "local changes in the way"; }
+  base::Err unwrap() const override { return Cause; }
+
+  const std::vector<std::string> Paths;  // never empty
+  const base::Err Cause;
 };
 
 // A failed Git command with the reason Git gave, in its own words (the

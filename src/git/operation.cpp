@@ -91,6 +91,26 @@ std::vector<std::string> stepList(const base::Root& dir, std::string_view name) 
   return steps;
 }
 
+// Whether a step line applies a commit: "break", "exec", "label", "reset",
+// "update-ref", "drop" and "noop" apply none.
+bool commitStep(std::string_view step) {
+  static constexpr std::string_view kCommitVerbs[] = {"pick",   "p", "reword", "r", "edit",  "e",
+                                                      "squash", "s", "fixup",  "f", "merge", "m"};
+  const std::string verb = base::ToLower(step.substr(0, step.find_first_of(" \t")));
+  return std::ranges::find(kCommitVerbs, verb) != std::end(kCommitVerbs);
+}
+
+// The steps of the step list name that apply no commit.
+int64_t otherStepsIn(const base::Root& dir, std::string_view name) {
+  int64_t n = 0;
+  forEachLine(readMarker(dir, name), [&](std::string_view line) {
+    const std::string_view step = base::TrimSpace(line);
+    if (isStepLine(step) && !commitStep(step)) ++n;
+    return true;
+  });
+  return n;
+}
+
 // Trimmed, and cut to kMaxDetailRunes code points followed by "…". Bytes that
 // are not UTF-8 count one each and are kept as they are.
 std::string cutDetail(std::string_view text) {
@@ -246,8 +266,14 @@ Operation operationIn(const std::string& gitDir) {
 
   if (auto dir = git->Sub("rebase-merge")) {
     op.Kind = "rebase";
-    op.Step = numberIn(*dir, "msgnum");
-    op.Total = numberIn(*dir, "end");
+    // Counted in commits: Git's own counters take in the steps that apply
+    // none, such as the "break" an interactive rebase waits at.
+    const int64_t doneOthers = otherStepsIn(*dir, "done");
+    const int64_t end = numberIn(*dir, "end");
+    op.Step = std::max<int64_t>(0, numberIn(*dir, "msgnum") - doneOthers);
+    op.Total = end > 0
+                   ? std::max<int64_t>(0, end - doneOthers - otherStepsIn(*dir, "git-rebase-todo"))
+                   : 0;
     op.Todos = stepList(*dir, "git-rebase-todo");
     op.Detail = stepDetail(*dir, op.Todos);
     readStop(*dir, op);

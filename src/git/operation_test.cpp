@@ -127,6 +127,19 @@ TEST(GitOperationTest, OperationsStartedByGit) {
                           .Stopped = h.sideThree,
                           .EditStop = true};
        }},
+      {"interactive rebase waiting at a break before its commits",
+       [](auto& repo, const History& h) {
+         repo.Git({"checkout", "-q", "side"});
+         repo.Git({"-c", "sequence.editor=sed -i -e 1ibreak", "rebase", "-q", "-i", "HEAD~2"});
+         const auto line = [](const std::string& hash, const std::string& subject) {
+           return "pick " + hash + " " + subject;
+         };
+         return Operation{.Kind = "rebase",
+                          .Step = 0,
+                          .Total = 2,
+                          .Detail = line(h.sideTwo, "side two"),
+                          .Todos = {line(h.sideTwo, "side two"), line(h.sideThree, "side three")}};
+       }},
       {"rebase of the apply kind",
        [](auto& repo, auto&) {
          repo.Git({"checkout", "-q", "side"});

@@ -103,7 +103,7 @@ TEST(CatalogFilesTest, EnglishMatchesTheManifest) {
   auto want = manifest();
   File en = read("en.json");
   expectLayout(en);
-  ASSERT_EQ(en.members.size(), 2147u);
+  ASSERT_EQ(en.members.size(), 2154u);
   ASSERT_EQ(want.size(), en.members.size());
   for (size_t i = 0; i < want.size(); i++) {
     const auto& [key, text] = en.members[i];

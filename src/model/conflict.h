@@ -19,7 +19,9 @@ struct ConflictBlock {
   std::string Ours;       // our side's lines joined with "\n"
   std::string Theirs;     // their side's lines
   std::string Base;       // the base side's lines (diff3 style); empty when absent
-  std::string OursLabel;  // the text after each marker
+  // The text after each marker; a full commit id reads as the branch at it
+  // (local first), else its short id.
+  std::string OursLabel;
   std::string TheirsLabel;
   std::string BaseLabel;
   // The block has a base section (its marker may carry no label): "base" is

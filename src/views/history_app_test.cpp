@@ -30,6 +30,7 @@
 #include "views/history/confirms.h"
 #include "views/history/history_list.h"
 #include "views/history/history_list_fixture.h"
+#include "views/history/requests.h"
 #include "views/recovery/confirms.h"
 #include "views/recovery/confirms_fixture.h"
 #include "views/session/repo_memory.h"
@@ -83,6 +84,27 @@ TEST_F(CommitActionsRepoWindowTest, UndoCommitKeepsChangesAndRestoresTheMessage)
   accept();
   EXPECT_EQ(subjects(1), "base");
   EXPECT_EQ(app_->gitCommitMessage, "my own words");
+}
+
+// A commit made elsewhere after the last one made here: the undo gives the
+// message box the subject of the commit it undid, not the older one.
+TEST_F(CommitActionsRepoWindowTest, UndoGivesBackTheUndoneCommitsSubject) {
+  open(repo_.Root());
+  repo_.Write("a.txt", "a\n");
+  git({"add", "a.txt"});
+  app_->refreshGit();
+  drain();
+  app_->gitCommitMessage = "made here";
+  app_->commit();
+  drain();
+  ASSERT_EQ(subjects(1), "made here");
+  repo_.CommitFile("b.txt", "b\n", "made elsewhere");
+  ASSERT_TRUE(app_->repoChanged(app_->gitRepo->ID, {{.refs = true, .index = true}}));
+  drain();
+  app_->requestUndoCommitHead();
+  accept();
+  EXPECT_EQ(subjects(1), "made here");
+  EXPECT_EQ(app_->gitCommitMessage, "made elsewhere");
 }
 
 class CommitLinksWindowTest : public CommitLinksTestOn<BlameCompareOn<WholeWindow>> {};
@@ -197,6 +219,36 @@ TEST_F(HistoryListWindowTest, LateFirstPageFillsItsRepositoryMemory) {
   EXPECT_TRUE(app_->gitHistoryLoaded);
   EXPECT_FALSE(app_->gitHistoryReloading);
   EXPECT_EQ(app_->gitCommitSelected, 0);
+}
+
+// A search belongs to the repository where it was typed: another one (a
+// repository or a plain folder) opens with all its commits, the first comes
+// back with its search, and a search that finds nothing never tells of an
+// empty repository, in the list or in the detail.
+TEST_F(HistoryListWindowTest, TheSearchStaysWithItsRepository) {
+  addCommits(repo_, 2);
+  testing::TempRepo other;
+  addCommits(other, 2);
+  testing::TempDir plain;
+  open(repo_.Root());
+  app_->requests.ask(history::Filter{"no such words"});
+  drain();
+  EXPECT_EQ(historyEmpty(*app_), HistoryEmpty::NoMatches);
+  EXPECT_EQ(commitDetailEmpty(*app_), HistoryEmpty::NoMatches);
+
+  for (const std::string& path : {other.Root(), plain.Path(), other.Root()}) {
+    SCOPED_TRACE(path);
+    open(path);
+    drain();
+    EXPECT_EQ(app_->gitHistorySearch, "");
+    EXPECT_NE(historyEmpty(*app_), HistoryEmpty::NoMatches);
+  }
+  EXPECT_EQ(app_->gitHistory.size(), 2u);
+
+  open(repo_.Root());
+  drain();
+  EXPECT_EQ(app_->gitHistorySearch, "no such words");
+  EXPECT_EQ(commitDetailEmpty(*app_), HistoryEmpty::NoMatches);
 }
 
 // The row menu for one row, by what is selected and what the row is.

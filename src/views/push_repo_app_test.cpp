@@ -112,7 +112,7 @@ class PushRepoTest : public GitAppTest {
 TEST_F(PushRepoTest, CleanPushGoesAtOnceAndEndsTheCommitHint) {
   const std::string head = repo_.CommitFile("b.txt", "b\n", "second");
   open(repo_.Root());
-  app_->noteCommit(app_->lastCommit(), app_->lastCommitRepo());
+  app_->noteCommit(app_->lastCommit(), app_->lastCommitRepo(), app_->lastCommitAmended());
   push();
   ASSERT_TRUE(app_->errorMsg().empty()) << app_->errorMsg();
   EXPECT_FALSE(app_->pushPreflightOpen);

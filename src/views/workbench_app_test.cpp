@@ -290,12 +290,12 @@ TEST(QueueFooter, PerTab) {
          }
          a.gitWorktrees.resize(1);
        },
-       {FooterIcon::Branch, "3 " + L::WorkbenchLocal() + " · 1 " + L::WorkbenchWorktrees()}},
+       {FooterIcon::Branch, "3 " + L::WorkbenchLocal() + " · 1 worktree"}},
       {"stashes",
        WorkbenchTab::Stashes,
        true,
        [](App& a) { a.gitStashes.resize(2); },
-       {FooterIcon::Folder, "2 " + L::WorkbenchStashes()}},
+       {FooterIcon::Folder, "2 stashes"}},
       {"changes without a repository",
        WorkbenchTab::Changes,
        false,

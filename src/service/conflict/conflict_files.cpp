@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -53,7 +55,44 @@ base::Err fileFailure(std::string_view op, const base::Err& err) {
   return apperr::Wrap(apperr::codes::GitConflict, std::string(op), err);
 }
 
-std::vector<model::ConflictBlock> toModel(const std::vector<git::ConflictBlock>& blocks) {
+// A full commit id, as Git writes it after a marker for a merge of an id
+// (a pull merges the fetched commit by its id).
+bool fullCommitID(std::string_view label) {
+  return (label.size() == 40 || label.size() == 64) && std::ranges::all_of(label, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// What a marker label reads as: a full commit id is the branch at that
+// commit, a local one before a remote-tracking one, else the short id;
+// every other label is Git's own text.
+std::string shownLabel(const git::Runner& runner, const base::Context& ctx,
+                       const std::string& label) {
+  if (!fullCommitID(label)) return label;
+  constexpr std::string_view kLocal = "refs/heads/", kRemote = "refs/remotes/";
+  auto refs = runner.Output(ctx, {"for-each-ref", "--points-at=" + label, "--format=%(refname)",
+                                  std::string(kLocal), std::string(kRemote)});
+  std::string remote;
+  for (const std::string& ref : base::Fields(refs ? *refs : std::string())) {
+    if (ref.starts_with(kLocal)) return ref.substr(kLocal.size());
+    if (remote.empty() && ref.starts_with(kRemote) && !ref.ends_with("/HEAD")) {
+      remote = ref.substr(kRemote.size());
+    }
+  }
+  if (!remote.empty()) return remote;
+  auto id = runner.Output(ctx, {"rev-parse", "--short", label});
+  const std::string_view shortID = id ? base::TrimSpace(*id) : std::string_view();
+  return shortID.empty() ? label.substr(0, 7) : std::string(shortID);
+}
+
+std::vector<model::ConflictBlock> toModel(const git::Runner& runner, const base::Context& ctx,
+                                          const std::vector<git::ConflictBlock>& blocks) {
+  std::map<std::string, std::string> shown;
+  const auto named = [&](const std::string& label) -> const std::string& {
+    auto it = shown.find(label);
+    if (it == shown.end()) it = shown.emplace(label, shownLabel(runner, ctx, label)).first;
+    return it->second;
+  };
   std::vector<model::ConflictBlock> out;
   out.reserve(blocks.size());
   for (const git::ConflictBlock& b : blocks) {
@@ -62,9 +101,9 @@ std::vector<model::ConflictBlock> toModel(const std::vector<git::ConflictBlock>&
                                        .Ours = base::Join(b.Ours, "\n"),
                                        .Theirs = base::Join(b.Theirs, "\n"),
                                        .Base = base::Join(b.Base, "\n"),
-                                       .OursLabel = b.OursLabel,
-                                       .TheirsLabel = b.TheirsLabel,
-                                       .BaseLabel = b.BaseLabel,
+                                       .OursLabel = named(b.OursLabel),
+                                       .TheirsLabel = named(b.TheirsLabel),
+                                       .BaseLabel = named(b.BaseLabel),
                                        .HasBase = b.HasBase});
   }
   return out;
@@ -136,7 +175,7 @@ base::Result<std::string> Conflicts::ConflictFile(const base::Context&, std::str
   return std::move(*data);
 }
 
-base::Result<std::vector<model::ConflictBlock>> Conflicts::ConflictBlocks(const base::Context&,
+base::Result<std::vector<model::ConflictBlock>> Conflicts::ConflictBlocks(const base::Context& ctx,
                                                                           std::string_view id,
                                                                           std::string_view path) {
   auto st = TRY(state(id));
@@ -149,7 +188,7 @@ base::Result<std::vector<model::ConflictBlock>> Conflicts::ConflictBlocks(const 
   }
   auto blocks = git::ParseConflictBlocks(*data);
   if (!blocks) return base::Fail(fileFailure(kBlocksOp, blocks.error()));
-  return toModel(*blocks);
+  return toModel(st->runner, ctx, *blocks);
 }
 
 base::Result<model::ConflictInfo> Conflicts::ConflictInfo(const base::Context& ctx,
@@ -212,7 +251,7 @@ base::Result<model::ConflictResult> Conflicts::writeAndFinish(const base::Contex
   TRY(fileFailure(op, git::ReplaceWorktreeFile(st.repo.Root, rel, data)));
   model::ConflictResult result;
   if (!blocks->empty()) {
-    result.Blocks = toModel(*blocks);
+    result.Blocks = toModel(st.runner, ctx, *blocks);
     return result;
   }
   if (auto err = st.runner.Literal().RunOK(ctx, {"add", "-A", "--", rel})) {

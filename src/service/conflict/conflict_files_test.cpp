@@ -2,18 +2,21 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "service/service_fixture.h"
 #include "testing/matchers.h"
+#include "testing/test_helpers.h"
 
 namespace larkspire::service {
 namespace {
 
 using testing::HasCode;
 using testing::IsOk;
+using testing::Trimmed;
 
 // Brings a merge of topic into main to a stop on f.txt (the state is reset
 // first, so a case can be merged again).
@@ -68,6 +71,56 @@ struct FileCase {
   std::string name, style, base, ours, theirs;
   size_t blocks;
 };
+
+// The side a merge brought in is labelled as Git labelled it, except that
+// a merge of a commit id (as a pull makes) names the branch at that commit,
+// a local one first, else the commit's short id.
+TEST_F(ConflictFilesTest, TheirSideIsNamedByItsBranchOrShortID) {
+  using Repo = const testing::TempRepo&;
+  const auto dropTopic = [](Repo r) { r.Git({"branch", "-q", "-D", "topic"}); };
+  struct Case {
+    std::string name;
+    bool byID;                         // merged by the commit id, else by "topic"
+    std::function<void(Repo)> before;  // after the commits, before the merge
+    std::function<std::string(Repo, const std::string&)> want;  // of the repo, the id
+  } cases[] = {
+      {"a branch by its name", false, [](Repo) {}, [](Repo, auto&) { return "topic"; }},
+      {"the id of a local branch's tip", true,
+       [](Repo r) {
+         r.Git({"branch", "-q", "zz-also", "topic"});
+       },
+       [](Repo, auto&) { return "topic"; }},
+      {"the id of a remote-tracking branch's tip", true,
+       [&](Repo r) {
+         r.Git({"update-ref", "refs/remotes/origin/HEAD", "topic"});
+         r.Git({"update-ref", "refs/remotes/origin/feature", "topic"});
+         dropTopic(r);
+       },
+       [](Repo, auto&) { return "origin/feature"; }},
+      {"an id no branch points at", true, dropTopic,
+       [](Repo r, const std::string& theirs) {
+         return Trimmed(r.Git({"rev-parse", "--short", theirs}));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempRepo repo;
+    repo.Write("f.txt", "base\n");
+    repo.Commit("base");
+    repo.Git({"checkout", "-q", "-b", "topic"});
+    const std::string theirs = repo.CommitFile("f.txt", "theirs\n", "theirs");
+    repo.Git({"checkout", "-q", "main"});
+    repo.CommitFile("f.txt", "ours\n", "ours");
+    c.before(repo);
+    const auto merge = testing::RunGit(repo.Root(), {"merge", "-q", c.byID ? theirs : "topic"});
+    ASSERT_EQ(merge.ExitStatus, 1) << merge.Stderr;
+    auto blocks = git_->ConflictBlocks(ctx_, openRepo(repo), "f.txt");
+    ASSERT_THAT(blocks, IsOk());
+    ASSERT_EQ(blocks->size(), 1u);
+    EXPECT_EQ((*blocks)[0].OursLabel, "HEAD");
+    EXPECT_EQ((*blocks)[0].TheirsLabel, c.want(repo, theirs));
+  }
+}
 
 // Every block taken from one side gives what Git checks out for that side,
 // and resolving the whole file by that side does too; either way the file

@@ -107,6 +107,38 @@ std::string remoteRefusal(const git::CommandError& ce) {
   return git::RedactText(said);
 }
 
+// The files a refused command would have overwritten, from the list Git
+// prints below "...would be overwritten by <command>:", one tab-indented
+// path a line, ended by its advice or "Aborting". A path holding a line
+// break goes on over the lines that are not indented. Empty when Git
+// printed no such list.
+std::vector<std::string> overwrittenPaths(const git::CommandError& ce) {
+  constexpr std::string_view kHead = "would be overwritten by ";
+  std::vector<std::string> paths;
+  std::string_view left = ce.Stderr;
+  bool inList = false;
+  while (!left.empty()) {
+    const size_t end = std::min(left.find('\n'), left.size());
+    const std::string_view line = left.substr(0, end);
+    left.remove_prefix(std::min(end + 1, left.size()));
+    if (!inList) {
+      inList = line.find(kHead) != line.npos && line.ends_with(':') &&
+               base::ToLower(line).find("your local changes") != line.npos;
+      continue;
+    }
+    if (line.starts_with('\t')) {
+      paths.emplace_back(line.substr(1));
+    } else if (paths.empty() || line.starts_with("Please ") || line.starts_with("Aborting") ||
+               line.starts_with("error: ") || line.starts_with("hint: ")) {
+      inList = false;
+    } else {
+      paths.back() += '\n';
+      paths.back() += line;
+    }
+  }
+  return paths;
+}
+
 // Of a refusing hook's output, no more than this is read for its lines.
 constexpr size_t kHookReadBytes = 64 << 10;
 
@@ -169,6 +201,12 @@ base::Err classify(const base::Context&, std::string_view op, const base::Err& e
   if (code == apperr::codes::GitRejected) {
     if (std::string said = remoteRefusal(*ce); !said.empty()) {
       return coded(code, op, std::make_shared<const apperr::RemoteRefusal>(std::move(said), err));
+    }
+  }
+  if (code == apperr::codes::GitDirty) {
+    if (std::vector<std::string> paths = overwrittenPaths(*ce); !paths.empty()) {
+      return coded(code, op,
+                   std::make_shared<const apperr::OverwriteRefusal>(std::move(paths), err));
     }
   }
   return coded(code, op, err);

@@ -15,7 +15,9 @@ struct repoState;
 // Null for null; otherwise an apperr::Error {code, op, no message, err}. A
 // push the remote itself refused (code git_rejected) wraps err in an
 // apperr::RemoteRefusal with the remote's own lines, which tells it from a
-// non-fast-forward.
+// non-fast-forward. Local changes in the way of a command that named their
+// files (code git_dirty) wrap err in an apperr::OverwriteRefusal with those
+// paths.
 base::Err classify(const base::Context& ctx, std::string_view op, const base::Err& err);
 
 // As classify, but git_conflict whenever the repository has conflicted files

@@ -262,6 +262,39 @@ TEST_F(ServiceSyncTest, PullStoppedByConflictsIsAConflict) {
   EXPECT_THAT(git_->Pull(ctx_, request(id)), testing::HasCode("git_conflict", "git.pull", ""));
 }
 
+// A pull refused over local changes names the files in the way, paths with
+// blanks and line breaks whole; a refusal that names none carries none.
+TEST_F(ServiceSyncTest, PullRefusedOverLocalChangesNamesTheFiles) {
+  const std::vector<std::string> files = {"a b.txt", "new\nline.txt"};
+  struct Case {
+    std::string mode;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"merge", files},
+      {"ff-only", files},
+      {"rebase", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Remotes r;
+    auto g = withPullMode(c.mode);
+    const std::string id = open(*g, r.work.Root());
+    for (const auto& f : files) r.publish(f, "base\n");
+    ASSERT_FALSE(g->Pull(ctx_, request(id)));
+    for (const auto& f : files) {
+      r.publish(f, "theirs\n");
+      r.work.Write(f, "mine\n");
+    }
+    const std::string before = r.work.Head();
+
+    auto err = g->Pull(ctx_, request(id));
+    EXPECT_THAT(err, testing::HasCode("git_dirty", "git.pull", ""));
+    auto refusal = base::As<apperr::OverwriteRefusal>(err);
+    EXPECT_EQ(refusal ? refusal->Paths : std::vector<std::string>{}, c.paths);
+    EXPECT_EQ(r.work.Head(), before);
+  }
+}
+
 // Git writes an incoming file over an ignored one of the same path, over an
 // ignored file where the incoming file needs a folder, or over an ignored
 // folder (and all below it) where the incoming file goes; the pull saves such

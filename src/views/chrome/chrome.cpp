@@ -45,8 +45,17 @@ Indicator titleIndicator(const ChromePart& part, const base::Time& now) {
   Indicator out{Dot::Faint, L::StatusNoRepo()};
   if (plainFolderShown(s)) {
     out.text = L::StatusNotRepo();
+  } else if (repoOpen(s) && !s.gitStatus) {
+    // Nothing is known of the branch yet: no claim of sync either way.
+    out = {Dot::Faint, L::StatusReady()};
+  } else if (repoOpen(s) && s.gitStatus->Upstream.empty()) {
+    // A branch with nothing to sync with (no upstream, no remote at all).
+    out = {Dot::Faint, L::WorkbenchNoUpstreamShort()};
+  } else if (repoOpen(s) && (s.gitStatus->Ahead > 0 || s.gitStatus->Behind > 0)) {
+    // Commits to push or to pull: the counts beside the branch say how many.
+    out = {Dot::Warning, L::StatusUnsynced()};
   } else if (repoOpen(s)) {
-    out = {Dot::Success, withTime(L::StatusSynced(), s.lastFetchAt, now)};
+    out = {Dot::Success, withTime(L::StatusSynced(), s.lastSyncAt, now)};
   }
   if (s.busy() > 0) out.dot = Dot::Warning;
   return out;

@@ -22,8 +22,11 @@ struct Indicator {
   bool operator==(const Indicator&) const = default;
 };
 
-// The title bar's sync indicator: "No repository", or "Synced" and the time
-// of the last fetch; the dot turns Warning while tasks run.
+// The title bar's sync indicator: "No repository"; "Ready" until the
+// branch's state is read; "No upstream" for a branch without one; "Not
+// synced" while the branch has commits to push or pull; else "Synced" and
+// the time of the last fetch, pull or push. The dot turns Warning while
+// tasks run.
 Indicator titleIndicator(const ChromePart& part, const base::Time& now);
 // The status bar's state: ready or no repository; an operation in progress
 // (Warning); "Working…" while tasks run; the error banner's message (Danger).

@@ -89,12 +89,60 @@ TEST_F(ChromeTest, TitleIndicatorShowsTheLastFetch) {
   EXPECT_EQ(titleIndicator(*app, now), (Indicator{Dot::Faint, L::StatusNoRepo()}));
 
   app->gitRepo = repoAt("/r");
+  app->gitStatus = model::Worktree{};
+  app->gitStatus->Upstream = "origin/main";
   EXPECT_EQ(titleIndicator(*app, now), (Indicator{Dot::Success, L::StatusSynced()}));
 
-  app->lastFetchAt = now;
+  app->lastSyncAt = now;
   FrameworkFixture::putBusy(*app, 1);
   EXPECT_EQ(titleIndicator(*app, now),
             (Indicator{Dot::Warning, L::StatusSynced() + " " + formatRelativeTime(now, now)}));
+}
+
+// "Synced" only while nothing is to push or pull, with the time of the last
+// fetch, pull or push (a push three minutes after the fetch is the time).
+TEST_F(ChromeTest, TitleSaysSyncedOnlyWhenItIs) {
+  const base::Time now = base::Time::Now();
+  const base::Time fetched = now.Add(-std::chrono::minutes(3));
+  struct Case {
+    const char* name;
+    bool status;           // the branch's state is read
+    std::string upstream;  // empty: none
+    int64_t ahead, behind;
+    base::Time syncedAt;
+    Indicator want;
+  } cases[] = {
+      {"in step, pushed just now",
+       true,
+       "origin/main",
+       0,
+       0,
+       now,
+       {Dot::Success, L::StatusSynced() + " " + formatRelativeTime(now, now)}},
+      {"ahead", true, "origin/main", 1, 0, now, {Dot::Warning, L::StatusUnsynced()}},
+      {"behind", true, "origin/main", 0, 2, now, {Dot::Warning, L::StatusUnsynced()}},
+      {"ahead and behind", true, "origin/main", 1, 1, now, {Dot::Warning, L::StatusUnsynced()}},
+      {"no upstream (or no remote)",
+       true,
+       "",
+       0,
+       0,
+       now,
+       {Dot::Faint, L::WorkbenchNoUpstreamShort()}},
+      {"state not read yet", false, "", 0, 0, now, {Dot::Faint, L::StatusReady()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->gitRepo = repoAt("/r");
+    app->gitStatus = model::Worktree{};
+    app->gitStatus->Upstream = c.upstream;
+    app->gitStatus->Ahead = c.ahead;
+    app->gitStatus->Behind = c.behind;
+    app->lastFetchAt = fetched;
+    app->lastSyncAt = c.syncedAt;
+    if (!c.status) app->gitStatus.reset();
+    EXPECT_EQ(titleIndicator(*app, now), c.want);
+  }
 }
 
 TEST_F(ChromeTest, RepositoryIsUsableWithAnyGitFact) {

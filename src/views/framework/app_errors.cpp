@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "apperr/error.h"
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "model/ai.h"
 #include "model/conflict.h"
@@ -196,6 +199,44 @@ constexpr auto kKeepsBanner = std::to_array<std::string_view>({
 
 static_assert(kKeepsBanner.size() == 51 && std::ranges::is_sorted(kKeepsBanner));
 
+// Of the files a pull would overwrite, the banner names this many.
+constexpr size_t kPullNamedFiles = 5;
+
+// A path as one run of the banner's sentence: the banner keeps line breaks
+// as breaks, so one inside a name is marked as the screens mark it.
+std::string pathInSentence(std::string_view path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '\n') {
+      out += "⟨U+000A⟩";
+    } else if (c == '\r') {
+      out += "⟨U+000D⟩";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A pull's own text for the failures whose general text speaks of another
+// action (a commit, a switch); empty for the others. Local changes in the
+// way are named, the first few of them.
+std::string pullErrorText(const base::Err& err, const apperr::Code& code) {
+  const auto coded = apperr::AsError(err);
+  if (!coded || coded->Op != "git.pull") return {};
+  if (code == apperr::codes::GitIdentity) return locales::ErrorsGitPullIdentity();
+  if (code != apperr::codes::GitDirty) return {};
+  const auto refusal = base::As<apperr::OverwriteRefusal>(err);
+  if (!refusal) return locales::ErrorsGitPullDirty();
+  std::vector<std::string> named;
+  for (size_t i = 0; i < refusal->Paths.size() && i < kPullNamedFiles; ++i) {
+    named.push_back(pathInSentence(refusal->Paths[i]));
+  }
+  if (refusal->Paths.size() > kPullNamedFiles) named.emplace_back("…");
+  return locales::ErrorsGitPullDirtyFiles(static_cast<int64_t>(refusal->Paths.size()),
+                                          base::Join(named, ", "));
+}
+
 }  // namespace
 
 std::string errorText(const base::Err& err) {
@@ -214,6 +255,7 @@ std::string errorText(const base::Err& err) {
     }
     return locales::ErrorsGitConflict();
   }
+  if (std::string pull = pullErrorText(err, code); !pull.empty()) return pull;
   // An agent's reply too long to take is the agent failing, but the user
   // needs to know that it answered, at too great a length.
   if (code == apperr::codes::AIProtocol && base::Is(err, model::ErrAIReplyTooLong)) {

@@ -234,6 +234,48 @@ TEST(ErrorText, SpecialCases) {
   for (const auto& c : cases) EXPECT_EQ(errorText(c.err), c.want) << c.name;
 }
 
+base::Err refusedOver(const char* op, std::vector<std::string> paths) {
+  base::Err cause = base::New("exit status 1");
+  if (paths.empty()) return apperr::Wrap("git_dirty", op, cause);
+  return apperr::Wrap("git_dirty", op,
+                      std::make_shared<const apperr::OverwriteRefusal>(std::move(paths), cause));
+}
+
+// A pull's failures speak of pulling, not of committing or switching, and a
+// pull refused over local changes names the files in the way: the first
+// five, each on the banner's one line.
+TEST(ErrorText, APullSaysPullAndNamesTheFilesInTheWay) {
+  const auto tail = [](const std::string& files) {
+    return files + ". Commit or stash them, then pull again.";
+  };
+  const struct Case {
+    const char* name;
+    base::Err err;
+    std::string want;
+  } cases[] = {
+      {"pull without an identity",
+       apperr::Wrap("git_identity", "git.pull", base::New("exit status 128")),
+       "Git does not know who you are. Set user.name and user.email, then pull again."},
+      {"commit without an identity",
+       apperr::Wrap("git_identity", "git.commit", base::New("exit status 128")),
+       englishText("errorsGitIdentity")},
+      {"pull refused, no files named", refusedOver("git.pull", {}),
+       "Your local changes would be overwritten by the pull. Commit or stash them, then pull "
+       "again."},
+      {"pull refused over one file", refusedOver("git.pull", {"a b.txt"}),
+       "The pull would overwrite your local changes to 1 file: " + tail("a b.txt")},
+      {"a line break in a name stays on the line",
+       refusedOver("git.pull", {"a b.txt", "new\nline.txt"}),
+       "The pull would overwrite your local changes to 2 files: " +
+           tail("a b.txt, new⟨U+000A⟩line.txt")},
+      {"more than five files", refusedOver("git.pull", {"1", "2", "3", "4", "5", "6", "7"}),
+       "The pull would overwrite your local changes to 7 files: " + tail("1, 2, 3, 4, 5, …")},
+      {"a switch keeps its text", refusedOver("git.checkout", {"a.txt"}),
+       englishText("errorsGitDirty")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorText(c.err), c.want) << c.name;
+}
+
 std::string errorsLocale = "en";
 std::string errorsLocaleNow() {
   return errorsLocale;

@@ -226,9 +226,10 @@ void HistoryPart::undoLastCommit() {
   auto history = session().services().History();
   if (!commitActionRepoOpen(session()) || session().gitRepo->Bare || !history) return;
   const std::string repoID = session().gitRepo->ID;
-  std::string subject(base::TrimSpace(session().lastCommit().Subject));
-  if (subject.empty() && session().gitStatus)
-    subject = headCommitSubject(session().gitStatus->Head);
+  // The subject of the commit undone, HEAD's: the last commit made here may
+  // be an older one, and an unknown subject leaves the message box alone.
+  const std::string subject =
+      session().gitStatus ? headCommitSubject(session().gitStatus->Head) : std::string();
   session().background(
       "git.undo-commit", TaskKind::Normal,
       [history, repoID](const base::Context& ctx) { return history->UndoCommit(ctx, repoID); },

@@ -49,6 +49,9 @@ enum class HistoryEmpty {
   NoCommits,  // the repository has no commit (yet)
 };
 HistoryEmpty historyEmpty(const HistoryPart& part);
+// What the commit detail shows without a commit: a search that found nothing
+// says so there too, never that the repository has no commit.
+HistoryEmpty commitDetailEmpty(const HistoryPart& part);
 // The message of the NoCommits state: the unborn-branch hint or the plain one.
 std::string historyNoCommitsHint(const SessionPart& s);
 

@@ -86,9 +86,9 @@ void registerHistory(HistoryPart& part) {
   registerHistoryMemory(part);
   s.repoEvents.onClosed([&part] {
     part.closeBlameAndCompare();
-    // The list and the commit detail belong to the repository left (the
-    // filters stay); a first page still running finishes into its
-    // repository's memory. The next repository's list is awaited: one
+    // The list, the commit detail and the search belong to the repository
+    // left (the other filters stay); a first page still running finishes
+    // into its repository's memory. The next repository's list is awaited: one
     // brought back from the memory restores its own state.
     part.gitHistoryLoadingMore = part.gitHistoryLoadMoreFailed = false;
     part.gitHistoryLoad.outdate();
@@ -100,6 +100,7 @@ void registerHistory(HistoryPart& part) {
     part.gitHistory.clear();
     ++part.gitHistoryRevision;
     part.gitHistoryLoaded = false;
+    part.gitHistorySearch.clear();
     part.gitHistoryPath.clear();
     part.gitHistoryRef.clear();
     part.gitHistoryBranch.clear();

@@ -172,6 +172,15 @@ HistoryEmpty historyEmpty(const HistoryPart& part) {
   return HistoryEmpty::NoCommits;
 }
 
+HistoryEmpty commitDetailEmpty(const HistoryPart& part) {
+  if (!part.gitCommitDetail.Hash.empty()) return HistoryEmpty::None;
+  if (part.gitCommitLoading || part.session().gitOpening || part.gitHistoryReloading) {
+    return HistoryEmpty::Loading;
+  }
+  return historyEmpty(part) == HistoryEmpty::NoMatches ? HistoryEmpty::NoMatches
+                                                       : HistoryEmpty::NoCommits;
+}
+
 std::string historyNoCommitsHint(const SessionPart& s) {
   const bool unborn = (s.gitRepo && s.gitRepo->Unborn) || (s.gitStatus && s.gitStatus->Unborn);
   return unborn ? locales::WorkbenchUnbornHistoryHint() : locales::WorkbenchNoHistoryHint();

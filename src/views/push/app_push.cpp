@@ -343,6 +343,7 @@ void PushPart::executePush(model::SyncRequest req, std::string token, model::Pus
           s.ShowToast(L::WorkbenchPushAllTagsDone(target.Remote));
         } else {
           s.lastCommitPushed();
+          s.lastSyncAt = base::Time::Now();
           s.ShowToast(L::WorkbenchPushDone());
           // The replaced remote tip can be put back from the undo notice.
           s.setUndoTarget(id, {*saved});

@@ -108,6 +108,7 @@ struct SessionState {
   bool gitStatusWait = false;                // the first status is still awaited
   bool gitStatusStale = false;               // the last status read failed
   base::Time lastFetchAt;                    // zero when none
+  base::Time lastSyncAt;                     // the last fetch, pull or push; zero when none
   base::Time repoOpenedAt;                   // when the shown repository became current
   std::vector<model::Branch> gitBranches;    // local and remote-tracking, as loaded
   bool gitBranchesLoaded = false;            // read for the shown repository
@@ -247,6 +248,7 @@ struct SessionPart : FrameworkPart, SessionState {
   void noteRepoOpened() {
     repoOpenedAt = base::Time::Now();
     lastFetchAt = {};
+    lastSyncAt = {};
   }
   // When repoWritten last had the screens reload each kind of the shown
   // repository; never, for a repository just shown.
@@ -331,7 +333,11 @@ struct SessionPart : FrameworkPart, SessionState {
   const model::Commit& lastCommit() const { return lastCommit_; }
   base::Time lastCommitAt() const { return lastCommitAt_; }  // zero when none
   const std::string& lastCommitRepo() const { return lastCommitRepo_; }
-  void noteCommit(model::Commit made, std::string repoID, base::Time at = base::Time::Now()) {
+  // Whether the last commit amended the one before it.
+  bool lastCommitAmended() const { return lastCommitAmended_; }
+  void noteCommit(model::Commit made, std::string repoID, bool amended,
+                  base::Time at = base::Time::Now()) {
+    lastCommitAmended_ = amended;
     lastCommit_ = std::move(made);
     lastCommitRepo_ = std::move(repoID);
     lastCommitAt_ = at;
@@ -376,6 +382,7 @@ struct SessionPart : FrameworkPart, SessionState {
   WorkbenchTab workbenchTab_ = WorkbenchTab::Files;
   model::Commit lastCommit_;
   base::Time lastCommitAt_;
+  bool lastCommitAmended_ = false;
   std::string lastCommitRepo_;  // the repository it was made in
   std::string batchOp_;
   std::vector<std::function<std::shared_ptr<StatusReadShare>()>> statusShareMakers_;

@@ -93,7 +93,7 @@ void SyncPart::startFetch(const std::string& remoteArg, bool automatic) {
             if (automatic) autoFetchFailedAt = syncNow();
           } else {
             session().clearError();
-            session().lastFetchAt = syncNow();
+            session().lastFetchAt = session().lastSyncAt = syncNow();
             autoFetchFailedAt = {};
             session().ShowToast(remote.empty() ? L::WorkbenchFetchDone()
                                                : L::WorkbenchFetchRemoteDone(remote));
@@ -179,6 +179,7 @@ void SyncPart::syncPull() {
           pullFailed(session(), err);
         } else {
           session().clearError();
+          session().lastSyncAt = syncNow();
           session().ShowToast(L::WorkbenchPullDone());
           session().repoWritten(kPulled);
         }

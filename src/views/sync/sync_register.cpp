@@ -13,6 +13,7 @@ namespace {
 // and its automatic fetch read them, so they go and come back with it.
 struct FetchTimes {
   base::Time lastFetchAt;
+  base::Time lastSyncAt;
   base::Time repoOpenedAt;
 };
 
@@ -22,13 +23,15 @@ void registerSync(SyncPart& sync) {
   SessionPart& s = sync.session();
   s.repoMemory.add<FetchTimes>(
       [&s] {
-        FetchTimes m{s.lastFetchAt, s.repoOpenedAt};
+        FetchTimes m{s.lastFetchAt, s.lastSyncAt, s.repoOpenedAt};
         s.lastFetchAt = {};
+        s.lastSyncAt = {};
         s.repoOpenedAt = {};
         return m;
       },
       [&s](FetchTimes m) {
         s.lastFetchAt = m.lastFetchAt;
+        s.lastSyncAt = m.lastSyncAt;
         s.repoOpenedAt = m.repoOpenedAt;
       });
   // The banner: a rejected or diverged push offers a pull; a network failure

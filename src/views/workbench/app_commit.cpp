@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
+#include "views/workbench/commit_bar.h"
 #include "views/workbench/confirms.h"
 #include "views/workbench/workbench_part.h"
 
@@ -97,12 +98,12 @@ void WorkbenchPart::commitWithOptions(bool noVerify) {
         *made = std::move(*result);
         return nullptr;
       },
-      [this, repoID = req.RepoID, draftKey, made](const base::Err& err) {
-        finishCommit(repoID, draftKey, err, *made);
+      [this, repoID = req.RepoID, amend = req.Amend, draftKey, made](const base::Err& err) {
+        finishCommit(repoID, draftKey, amend, err, *made);
       });
 }
 
-void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& draftKey,
+void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& draftKey, bool amend,
                                  const base::Err& err, const model::Commit& made) {
   gitCommitBusy = false;
   const bool here = shows(session(), repoID);
@@ -116,7 +117,7 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
   }
   // The banner belongs to the repository shown; it goes with a success there.
   if (here) session().clearError();
-  session().noteCommit(made, repoID);
+  session().noteCommit(made, repoID, amend);
   // The committed message is gone from its repository: its saved draft, and
   // the commit box while it still holds that draft (not another repository's
   // text that a switch put there).
@@ -124,7 +125,7 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
   if (commitDraftKey == draftKey && (here || !draftKey.empty())) gitCommitMessage.clear();
   gitRecentMessageRepo.clear();
   gitAmend = false;
-  session().ShowToast(L::WorkbenchCommitDone(made.Files, made.Short));
+  session().ShowToast(commitDoneText(made, amend));
   session().repoWritten({.refs = true, .index = true});
   session().refresh();
 }

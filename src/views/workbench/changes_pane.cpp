@@ -247,16 +247,12 @@ queueFooterView queueFooter(const WorkbenchPart& part, const base::Time& now) {
       f.text.append(" ");
       f.text.append(L::WorkbenchLocal());
       f.text.append(" · ");
-      f.text.append(std::to_string(s.gitWorktrees.size()));
-      f.text.append(" ");
-      f.text.append(L::WorkbenchWorktrees());
+      f.text.append(L::WorkbenchWorktreeCount(static_cast<int64_t>(s.gitWorktrees.size())));
       return f;
     }
     case WorkbenchTab::Stashes:
       f.icon = FooterIcon::Folder;
-      f.text = std::to_string(s.gitStashes.size());
-      f.text.append(" ");
-      f.text.append(L::WorkbenchStashes());
+      f.text = L::WorkbenchStashCount(static_cast<int64_t>(s.gitStashes.size()));
       return f;
     default:
       break;

@@ -140,6 +140,11 @@ subjectCounterView subjectCounter(std::string_view message) {
   return v;
 }
 
+std::string commitDoneText(const model::Commit& made, bool amended) {
+  return amended ? L::WorkbenchAmendDone(made.Short)
+                 : L::WorkbenchCommitDone(made.Files, made.Short);
+}
+
 std::string recentMessageLabel(size_t index, std::string_view message) {
   const std::string subject = firstMessageLine(message);
   std::string shown = firstCharacters(subject, kRecentLabelChars);
@@ -226,7 +231,7 @@ commitBarView commitBar(const WorkbenchPart& part, const base::Time& now) {
   // A commit of another repository is not this one's to undo or push.
   const bool lastHere = s.gitRepo && s.lastCommitRepo() == s.gitRepo->ID;
   if (lastHere && hintShown(s.lastCommitAt(), now)) {
-    v.commitHint = L::WorkbenchCommitDone(s.lastCommit().Files, s.lastCommit().Short);
+    v.commitHint = commitDoneText(s.lastCommit(), s.lastCommitAmended());
     soonest(hintLeft(s.lastCommitAt(), now));
   }
   if (hintShown(s.gitSnapshotAt(), now)) {

@@ -68,6 +68,11 @@ subjectCounterView subjectCounter(std::string_view message);
 // 64 characters and "…" when longer.
 std::string recentMessageLabel(size_t index, std::string_view message);
 
+// What a commit just made says of itself: the files it committed, or, for
+// an amend, that it replaced the last commit (its staged count would leave
+// out the files the commit already held).
+std::string commitDoneText(const model::Commit& made, bool amended);
+
 // The text and the restore button's label of the recovery hint for a
 // snapshot, by the action that left it; earlier counts the older snapshots
 // of the same action that the undo restores with it.

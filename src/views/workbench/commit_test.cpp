@@ -74,6 +74,10 @@ TEST_F(CommitTest, ChecksBeforeACommit) {
     EXPECT_EQ(headMessage(repo), base::TrimSpace(c.message));
     EXPECT_EQ(commitCount(repo), c.amend ? 1 : 2);
     EXPECT_EQ(trimmed(repo.Git({"status", "--porcelain"})), "");
+    // An amend counts no staged file as the commit's own.
+    const std::string made = app_->lastCommit().Short;
+    EXPECT_EQ(app_->toastMsg(),
+              c.amend ? L::WorkbenchAmendDone(made) : L::WorkbenchCommitDone(1, made));
   }
 }
 

@@ -433,8 +433,8 @@ struct WorkbenchPart : WorkbenchState,
   // The done step of "git.commit" started in repoID for the draft under
   // draftKey. The committed message's draft goes; the commit box is emptied
   // only while it still holds that draft.
-  void finishCommit(const std::string& repoID, const std::string& draftKey, const base::Err& err,
-                    const model::Commit& made);
+  void finishCommit(const std::string& repoID, const std::string& draftKey, bool amend,
+                    const base::Err& err, const model::Commit& made);
   // A change marked as a Git LFS pointer is staged, or stage-all is on.
   bool hasStagedLFS() const;
   // The Amend box; switched on with a blank message, the message is filled

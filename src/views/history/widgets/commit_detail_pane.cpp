@@ -236,10 +236,7 @@ CommitDetailPane::CommitDetailPane(HistoryPart& part, QWidget* parent)
   outer->addWidget(stack_);
   stack_->addWidget(new kit::PaneSpinner(stack_));
   empty_ = kit::emptyState(QString(), QString(), stack_);
-  kit::retranslate(*empty_, [this] {
-    empty_->setTitle(qs(L::WorkbenchNoHistory()));
-    empty_->setMessage(qs(L::WorkbenchNoHistoryHint()));
-  });
+  kit::retranslate(*empty_, [this] { syncEmpty(); });
   stack_->addWidget(empty_);
 
   auto* page = new QWidget(stack_);
@@ -415,11 +412,21 @@ int CommitDetailPane::rowWidth() const {
   return static_cast<int>(part_.gitCommitWidth);
 }
 
+void CommitDetailPane::syncEmpty() {
+  if (commitDetailEmpty(part_) == HistoryEmpty::NoMatches) {
+    empty_->setTitle(qs(L::WorkbenchHistorySearchEmpty()));
+    empty_->setMessage(kit::shownText(part_.gitHistorySearch));
+  } else {
+    empty_->setTitle(qs(L::WorkbenchNoHistory()));
+    empty_->setMessage(qs(L::WorkbenchNoHistoryHint()));
+  }
+}
+
 void CommitDetailPane::sync() {
   const model::CommitDetail& c = part_.gitCommitDetail;
   if (c.Hash.empty()) {
-    stack_->setCurrentIndex(
-        part_.gitCommitLoading || session_.gitOpening || part_.gitHistoryReloading ? 0 : 1);
+    stack_->setCurrentIndex(commitDetailEmpty(part_) == HistoryEmpty::Loading ? 0 : 1);
+    syncEmpty();
     return;
   }
   stack_->setCurrentIndex(2);

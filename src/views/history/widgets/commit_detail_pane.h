@@ -58,6 +58,7 @@ class CommitDetailPane : public QWidget, public Syncable, public kit::ActedNotic
   void addHeaderBar(QWidget* page, QVBoxLayout* col);
   void addSignatureStrip(QWidget* summary, QVBoxLayout* scol);
   void syncSummary();
+  void syncEmpty();
   void syncSignature();
   void showMenu();
 

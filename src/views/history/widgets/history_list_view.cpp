@@ -183,12 +183,20 @@ class HistoryRowDelegate : public QStyledItemDelegate {
 
     // HEAD and the current branch first, then as many of the others as fit,
     // the author keeping a little room, and "+n" for the rest, which the
-    // row's tooltip names. When not even the first fits whole it is cut to
-    // the room there is. Only the refs a row could hold are measured.
+    // row's tooltip names. HEAD and the current branch are never left to
+    // "+n": when they do not fit whole they share the room there is, each
+    // kept at least kRefChipMin; so is a first other ref when it is alone.
+    // Only the refs a row could hold are measured.
     const QFont chipFont = kit::monoFontPx(8.5);
     const size_t total = c.refCount();
+    const std::string_view branch = currentBranch();
     const std::vector<size_t> order = refsShownFirst(
-        total, [&c](size_t i) { return c.ref(i); }, currentBranch(), kRowRefs);
+        total, [&c](size_t i) { return c.ref(i); }, branch, kRowRefs);
+    size_t pinned = 0;
+    while (pinned < order.size() && (c.ref(order[pinned]) == "HEAD" ||
+                                     (!branch.empty() && c.ref(order[pinned]) == branch))) {
+      ++pinned;
+    }
     std::vector<QString> refs;
     std::vector<int> widths;
     for (size_t i : order) {
@@ -201,19 +209,30 @@ class HistoryRowDelegate : public QStyledItemDelegate {
     };
     const int room = textRight - x - 24;
     size_t fit = refs.size();
-    for (int used = -1; fit > 0; --fit) {
-      used = plusWidth(total - fit);
+    bool whole = false;
+    for (; fit > pinned; --fit) {
+      int used = plusWidth(total - fit);
       for (size_t i = 0; i < fit; ++i) used += widths[i] + 4;
-      if (used <= room) break;
+      if (used <= room) {
+        whole = true;
+        break;
+      }
     }
-    int firstMax = kRefChipMax;
-    if (fit == 0 && total > 0) {
+    int cutMax = kRefChipMax;  // of each chip that is cut to the room
+    if (!whole && fit == 0 && total > 0) {
       const int cut = std::min(kRefChipMax, room - plusWidth(total - 1) - 4);
-      if (cut >= kRefChipMin) fit = 1, firstMax = cut;
+      if (cut >= kRefChipMin) fit = 1, cutMax = cut;
+    } else if (!whole && fit > 0) {
+      int used = plusWidth(total - fit);
+      for (size_t i = 0; i < fit; ++i) used += widths[i] + 4;
+      if (used > room) {
+        const int share = (room - plusWidth(total - fit)) / static_cast<int>(fit) - 4;
+        cutMax = std::clamp(share, kRefChipMin, kRefChipMax);
+      }
     }
     for (size_t i = 0; i < fit; ++i) {
       x += kit::paintBadge(p, x, cy, refs[i], chipFont, d.TextMuted, d.ChromeAlt,
-                           i == 0 ? firstMax : kRefChipMax, 2)
+                           i < std::max<size_t>(pinned, 1) ? cutMax : kRefChipMax, 2)
                .width() +
            4;
     }

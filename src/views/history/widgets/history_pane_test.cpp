@@ -221,5 +221,39 @@ TEST_F(HistoryPaneTest, ARowWithThousandsOfRefsNamesOneAndCountsTheRest) {
   }
 }
 
+// The root commit of a repository on main, carrying 2,002 other branches:
+// at every width its row draws HEAD and main, cut when the row is narrow,
+// and counts only the others.
+TEST_F(HistoryPaneTest, ARowNeverHidesHeadAndTheCurrentBranchBehindTheCount) {
+  testing::TempRepo repo;
+  const std::string root = repo.CommitFile("a.txt", "a\n", "Root");
+  std::string updates;
+  for (int i = 0; i < 2002; ++i) {
+    updates += "create refs/heads/feature/a-rather-long-branch-name-" + std::to_string(10000 + i) +
+               " " + root + "\n";
+  }
+  ASSERT_EQ(testing::RunGit(repo.Root(), {"update-ref", "--stdin"}, updates).ExitStatus, 0);
+  app_->selectWorkbenchTab(WorkbenchTab::History);
+  open(repo.Root());
+  while (host_.Drain() > 0) {
+  }
+  pane_ = std::make_unique<HistoryPane>(*app_);
+  pane_->show();
+  for (const int width : {240, 300, 420, 640}) {
+    SCOPED_TRACE(width);
+    pane_->resize(width, 400);
+    pump();
+    const QStringList painted = kit::paintedTexts(*pane_->list()->viewport());
+    const auto drawn = [&](const QString& ref) {
+      return std::any_of(painted.begin(), painted.end(), [&](const QString& t) {
+        return t == ref || (t.endsWith(QChar(0x2026)) && ref.startsWith(t.chopped(1)));
+      });
+    };
+    EXPECT_TRUE(drawn("HEAD")) << painted.join(" | ").toStdString();
+    EXPECT_TRUE(drawn("main")) << painted.join(" | ").toStdString();
+    for (const QString& t : painted) EXPECT_FALSE(t == "+2003" || t == "+2004") << t.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::views

@@ -128,11 +128,11 @@ class GeneralPart : public SettingsPage {
         qs(withSystemKeys(runningSystem(), locales::SettingsGlobalShortcutHint())));
     shortcutOn_->setValue(session_.settings().General.GlobalShortcutEnabled);
     keyRow_->setTitle(qs(locales::SettingsShortcutKey()));
-    // The field shows the draft; a draft replaced from outside (settings
-    // applied again) replaces what was typed.
-    if (const QString draft = qs(part_.shortcutDraft); keys_->text() != draft) {
-      keys_->setText(draft);
-    }
+    // The field shows the draft in this system's key names; a draft
+    // replaced from outside (settings applied again) replaces what was typed.
+    const QString draft = qs(part_.shortcutDraft);
+    const QString shown = qs(withSystemKeys(runningSystem(), part_.shortcutDraft));
+    if (keys_->text() != draft && keys_->text() != shown) keys_->setText(shown);
     const std::vector<ShortcutEntry> entries = shortcutGrid(runningSystem());
     for (size_t i = 0; i < entries.size() && i < grid_.size(); ++i) grid_[i]->setEntry(entries[i]);
   }
