@@ -1,5 +1,6 @@
 #include "views/projects/widgets/project_rail.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <set>
+#include <utility>
 
 #include "locales/catalog_gen.h"
 #include "views/kit/chrome_parts.h"
@@ -220,10 +223,50 @@ ProjectList::ProjectList(ProjectsPart& part, QWidget* parent)
   setAutoFillBackground(false);
   setStyleSheet("QListView#projectList { background: transparent; border: none; }");
   restoreLook_ = kit::softSelection(this);
-  connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
-    part_.activateProjectRow(index.row());
-    acted();
-  });
+  connect(this, &QListView::clicked, this,
+          [this](const QModelIndex& index) { activateShown(index.row()); });
+}
+
+void ProjectList::activateShown(int index) {
+  if (index < 0 || index >= model_->rowCount()) return;
+  const projectRow& shown = model_->row(index);
+  for (size_t i = 0; i < part_.projRows.size(); ++i) {
+    const projectRow& r = part_.projRows[i];
+    if (r.Dir == shown.Dir && r.Path == shown.Path) {
+      part_.activateProjectRow(static_cast<int>(i));
+      break;
+    }
+  }
+  acted();
+}
+
+bool ProjectList::holdOrder() const {
+  return underMouse() || QApplication::mouseButtons() != Qt::NoButton;
+}
+
+bool ProjectList::onlyReordered() const {
+  const std::vector<projectRow>& shown = model_->rows();
+  const std::vector<projectRow>& now = part_.projRows;
+  if (shown.size() != now.size()) return false;
+  std::set<std::pair<bool, std::string>> a, b;
+  bool moved = false;
+  for (size_t i = 0; i < now.size(); ++i) {
+    moved = moved || shown[i].Dir != now[i].Dir || shown[i].Path != now[i].Path;
+    a.emplace(shown[i].Dir, shown[i].Path);
+    b.emplace(now[i].Dir, now[i].Path);
+  }
+  return moved && a == b;
+}
+
+void ProjectList::mouseReleaseEvent(QMouseEvent* e) {
+  QListView::mouseReleaseEvent(e);  // the click, on the rows as shown
+  if (!underMouse()) sync();
+}
+
+void ProjectList::leaveEvent(QEvent* e) {
+  QListView::leaveEvent(e);
+  // The order held while the pointer was on the rows is shown now.
+  sync();
 }
 
 void ProjectList::setCollapsed(bool collapsed) {
@@ -236,7 +279,7 @@ void ProjectList::setCollapsed(bool collapsed) {
 void ProjectList::sync() {
   // The rows move only when the feature rebuilt them; the model keeps the rows by
   // identity, so the scroll position and the current row survive.
-  if (shownRevision_ != part_.projRowsRevision) {
+  if (shownRevision_ != part_.projRowsRevision && !(holdOrder() && onlyReordered())) {
     shownRevision_ = part_.projRowsRevision;
     model_->setRows(part_.projRows, part_.projRowsRevision);
   }

@@ -67,9 +67,19 @@ class ProjectList : public QListView {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
  private:
   void acted();
+  // Acts on the row the list shows at index: the part's row of the same
+  // path, wherever the part's rows have moved it since.
+  void activateShown(int index);
+  // Whether the pointer is on the rows or presses one: a new order of the
+  // rows waits, so that a click lands on what stood under the pointer.
+  bool holdOrder() const;
+  // Whether the part's rows are the shown ones in another order.
+  bool onlyReordered() const;
   ProjectsPart& part_;
   ProjectRowsModel* model_;
   std::function<void()> acted_;

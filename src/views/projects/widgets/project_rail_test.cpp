@@ -14,6 +14,7 @@
 #include "views/kit/kit.h"
 #include "views/projects/projects_part.h"
 #include "views/projects/widgets/project_rail_fixture.h"
+#include "views/repos/requests.h"
 #include "views/session/part_fixture.h"
 
 namespace larkspire::views {
@@ -44,6 +45,44 @@ TEST_F(ProjectRailTest, ASnapshotKeepsScrollAndSelection) {
   EXPECT_EQ(list->currentIndex().row(), 3000);
   EXPECT_EQ(list->model()->index(3000, 0).data(kit::KeyRole).toByteArray(),
             QByteArray("r:/code/repo03000"));
+}
+
+// A new order of the same rows waits while the pointer is on the list, so a
+// click opens what stood under the pointer; the order shows once it leaves.
+// Rows that come or go show at once.
+TEST_F(ProjectRailTest, AReorderWaitsWhileThePointerIsOnTheRows) {
+  std::vector<std::string> opened;
+  app_->requests.handle<repos::Open>([&](const repos::Open& o) { opened.push_back(o.folder); });
+  app_->ApplyProjectSnapshot(snapshot(1, 3));
+  ProjectRail rail(*app_);
+  rail.resize(220, 400);
+  rail.show();
+  rail.sync();
+  ProjectList* list = rail.list();
+  const auto keyAt = [&](int row) {
+    return list->model()->index(row, 0).data(kit::KeyRole).toByteArray().toStdString();
+  };
+  ASSERT_EQ(keyAt(0), "r:/code/repo00000");
+
+  list->setAttribute(Qt::WA_UnderMouse, true);  // the pointer rests on the rows
+  app_->keepRecent({{"/code/repo00002", "repo00002", "main", {}}});
+  app_->ApplyProjectSnapshot(snapshot(2, 3));
+  rail.sync();
+  ASSERT_EQ(app_->projRows.front().Path, "/code/repo00002") << "the part's order moved";
+  EXPECT_EQ(keyAt(0), "r:/code/repo00000") << "the shown order waits";
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(0, 0)).center());
+  EXPECT_EQ(opened, (std::vector<std::string>{"/code/repo00000"}));
+
+  // A row that comes shows at once, pointer or not.
+  app_->ApplyProjectSnapshot(snapshot(3, 4));
+  rail.sync();
+  EXPECT_EQ(list->model()->rowCount(), 4);
+
+  list->setAttribute(Qt::WA_UnderMouse, false);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(list, &leave);
+  EXPECT_EQ(keyAt(0), "r:/code/repo00002");
 }
 
 TEST_F(ProjectRailTest, RawNamesStayOnOneLine) {
