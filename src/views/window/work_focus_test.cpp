@@ -114,13 +114,12 @@ class WorkFocusTest : public CatalogWindowTest {
     keys(Qt::Key_Return, Qt::NoModifier);
     ASSERT_EQ(app->gitStatus->Branch, name);
   }
-  // Space on the change list stages its first change, then it is unstaged.
+  // Space on the change list stages the chosen change, Space again unstages it.
   void spaceStagesAndUndo() {
     keys(Qt::Key_Space, Qt::NoModifier);
     EXPECT_EQ(one.Git({"diff", "--cached", "--name-only"}), "a.txt\n");
-    one.Git({"reset", "-q"});
-    app->refresh();
-    pump();
+    keys(Qt::Key_Space, Qt::NoModifier);
+    EXPECT_EQ(one.Git({"diff", "--cached", "--name-only"}), "");
   }
   // The button pressed by the keyboard, as Tab and Space press it.
   void press(QAbstractButton* b) {
@@ -256,6 +255,17 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
          spaceStagesAndUndo();
        },
        list("changeList")},
+      {"the Discard confirmation closed with Escape: Space stages instead of asking again",
+       [this] {
+         keys(Qt::Key_Delete, Qt::NoModifier);
+         ASSERT_TRUE(app->confirming<workbench::ConfirmDiscard>());
+         keys(Qt::Key_Escape, Qt::NoModifier);
+
+         ASSERT_FALSE(app->confirmOpen());
+         spaceStagesAndUndo();
+         EXPECT_FALSE(app->confirmOpen());
+       },
+       list("changeList")},
       {"a branch created from the palette on the Changes tab: Space stages",
        [this] {
          ASSERT_TRUE(workbench()->commitBar()->isVisible());
@@ -345,6 +355,15 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
          ASSERT_EQ(planCommandWord(app->rebasePlan()[1]), "fixup");
        },
        [this] { return planCommand(1, L::WorkbenchRebaseTodoEdit()); }},
+      {"the reword form opened from a plan row by the keyboard, closed with Escape",
+       [this] {
+         kit::KitButton* reword = planCommand(2, L::WorkbenchRebaseTodoReword());
+         press(reword);
+         ASSERT_EQ(QApplication::focusWidget(), inDialog<QWidget>(kRewordDialog, "rewordText"));
+         keys(Qt::Key_Escape, Qt::NoModifier);
+         ASSERT_TRUE(view->dialogs().shown().empty());
+       },
+       [this] { return planCommand(2, L::WorkbenchRebaseTodoReword()); }},
       {"Continue on the banner by the keyboard: the rebase ends, Up walks the history",
        [this] {
          press(bannerButton(L::WorkbenchContinue()));
