@@ -2,8 +2,11 @@
 // offscreen: after each road a user takes with the mouse or the keyboard
 // (a repository chosen in the rail or its recent tabs, a workbench tab, a
 // worktree opened from Stashes, Pull on a rejected push's banner, a
-// dialog cancelled after a toolbar button) focus is in the shown tab's main
-// list, never left on the rail, a tab's × or the button that was clicked.
+// dialog cancelled after a toolbar button, the palette, a branch or a stash
+// made from their forms, a dialog closed with Escape or its close button)
+// focus is in the shown tab's main list, never left on the rail, a tab's ×
+// or the button that was clicked; the rebase plan's buttons keep it on the
+// entry's row.
 
 #include <gtest/gtest.h>
 
@@ -166,7 +169,7 @@ class WorkFocusTest : public CatalogWindowTest {
   std::string threeBase;
 };
 
-TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
+TEST_F(WorkFocusTest, EveryRoadLeavesFocusWhereTheWorkIs) {
   struct Road {
     const char* name;
     std::function<void()> take;
@@ -355,6 +358,15 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusInTheShownTabsMainList) {
          ASSERT_EQ(planCommandWord(app->rebasePlan()[1]), "fixup");
        },
        [this] { return planCommand(1, L::WorkbenchRebaseTodoEdit()); }},
+      {"Drop by the keyboard, then Space on the Keep that takes its place",
+       [this] {
+         press(planCommand(2, L::WorkbenchRebaseTodoDrop()));
+         ASSERT_EQ(planCommandWord(app->rebasePlan()[2]), "drop");
+         ASSERT_EQ(QApplication::focusWidget(), planCommand(2, L::WorkbenchRebaseTodoKeep()));
+         keys(Qt::Key_Space, Qt::NoModifier);
+         ASSERT_EQ(planCommandWord(app->rebasePlan()[2]), "pick");
+       },
+       [this] { return planCommand(2, L::WorkbenchRebaseTodoDrop()); }},
       {"the reword form opened from a plan row by the keyboard, closed with Escape",
        [this] {
          kit::KitButton* reword = planCommand(2, L::WorkbenchRebaseTodoReword());
