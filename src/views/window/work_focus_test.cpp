@@ -20,6 +20,7 @@
 #include "base/path.h"
 #include "locales/catalog_gen.h"
 #include "views/framework/dialogs.h"
+#include "views/kit/focus_ring.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/operations/operations_part.h"
@@ -356,6 +357,7 @@ TEST_F(WorkFocusTest, EveryRoadLeavesFocusWhereTheWorkIs) {
          EXPECT_EQ(QApplication::focusWidget(), planRow(1));
          pump();
          ASSERT_EQ(planCommandWord(app->rebasePlan()[1]), "fixup");
+         EXPECT_EQ(kit::focusRingTarget(), planCommand(1, L::WorkbenchRebaseTodoEdit()));
        },
        [this] { return planCommand(1, L::WorkbenchRebaseTodoEdit()); }},
       {"Drop by the keyboard, then Space on the Keep that takes its place",
