@@ -133,17 +133,18 @@ class WorkFocusTest : public CatalogWindowTest {
   }
   OperationBanners* banners() { return view->findChild<OperationBanners*>("operationBanners"); }
   PlanRow* planRow(int i) { return banners()->planList()->rows()[i]; }
-  kit::KitButton* bannerButton(const std::string& label) {
-    for (kit::KitButton* b : banners()->shownButtons()) {
+  static kit::KitButton* labelled(const std::vector<kit::KitButton*>& buttons,
+                                  const std::string& label) {
+    for (kit::KitButton* b : buttons) {
       if (b->label() == qs(label)) return b;
     }
     return nullptr;
   }
+  kit::KitButton* bannerButton(const std::string& label) {
+    return labelled(banners()->shownButtons(), label);
+  }
   kit::KitButton* planCommand(int row, const std::string& label) {
-    for (kit::KitButton* b : planRow(row)->commandButtons()) {
-      if (b->label() == qs(label)) return b;
-    }
-    return nullptr;
+    return labelled(planRow(row)->commandButtons(), label);
   }
   // History shows three, where an interactive rebase after its first commit
   // is asked for and confirmed with Enter.
