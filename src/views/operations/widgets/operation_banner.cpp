@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "locales/application.h"
 #include "locales/catalog_gen.h"
@@ -77,12 +80,14 @@ PlanRow::PlanRow(OperationsPart& part, QWidget* parent) : QFrame(parent), part_(
   row->addWidget(line_, 1);
   up_ = smallButton(QStringLiteral("\u2191"), this);
   connect(up_, &QPushButton::clicked, this, [this] {
+    holdFocus(up_, -1);
     part_.moveRebaseTodo(index_, -1);
     acted();
   });
   row->addWidget(up_);
   down_ = smallButton(QStringLiteral("\u2193"), this);
   connect(down_, &QPushButton::clicked, this, [this] {
+    holdFocus(down_, +1);
     part_.moveRebaseTodo(index_, +1);
     acted();
   });
@@ -109,17 +114,19 @@ void PlanRow::showEntry(int index, const std::vector<std::string>& plan, bool lo
     for (PlanButton pb : planRowButtons(line)) {
       auto* b = smallButton(qs(planButtonLabel(pb)), this);
       b->setObjectName("planCommand");
-      connect(b, &QPushButton::clicked, this, [this, pb] {
+      connect(b, &QPushButton::clicked, this, [this, b, pb] {
         const std::vector<std::string>& now = part_.rebasePlan();
         if (index_ < 0 || index_ >= std::ssize(now)) return;
         if (pb == PlanButton::Reword) {
           part_.openRebaseReword(index_, now[index_]);
         } else {
+          holdFocus(b, 0);
           part_.setRebaseTodo(index_, planButtonCommand(pb));
         }
         acted();
       });
       commandRow_->addWidget(b);
+      b->show();  // now, not once the layout gets to it: focus may go to it
       commands_.push_back(b);
     }
   }
@@ -130,6 +137,36 @@ void PlanRow::showEntry(int index, const std::vector<std::string>& plan, bool lo
   up_->setAllowed(!locked && index > 0);
   down_->setAllowed(!locked && index + 1 < std::ssize(plan));
   for (kit::KitButton* b : commands_) b->setAllowed(!locked);
+}
+
+std::vector<kit::KitButton*> PlanRow::buttons() const {
+  std::vector<kit::KitButton*> out = {up_, down_};
+  out.insert(out.end(), commands_.begin(), commands_.end());
+  return out;
+}
+
+void PlanRow::holdFocus(kit::KitButton* pressed, int delta) {
+  if (!pressed->hasFocus()) return;  // clicked: focus is where the user works
+  const std::vector<kit::KitButton*> all = buttons();
+  held_ = HeldFocus{static_cast<int>(std::ranges::find(all, pressed) - all.begin()), delta};
+  setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<PlanRow::HeldFocus> PlanRow::takeHeldFocus() {
+  std::optional<HeldFocus> held = std::exchange(held_, std::nullopt);
+  return hasFocus() ? held : std::nullopt;
+}
+
+kit::KitButton* PlanRow::buttonNear(int place) const {
+  const std::vector<kit::KitButton*> all = buttons();
+  const int n = static_cast<int>(all.size());
+  place = std::clamp(place, 0, n - 1);
+  for (int d = 0; d < n; ++d) {
+    for (int at : {place - d, place + d}) {
+      if (at >= 0 && at < n && all[at]->isEnabled() && !all[at]->isHidden()) return all[at];
+    }
+  }
+  return nullptr;
 }
 
 // ---- the plan list --------------------------------------------------------------
@@ -165,6 +202,17 @@ void PlanList::sync() {
       rows_[i]->setAccessibleName(qs(planRowKey(plan, i)));
     }
     setShown(rows_[i], i < shown);
+  }
+  // The row whose button ran an edit holds focus for it until the edit shows;
+  // then focus goes back to the button in that place, on the row the entry
+  // now stands in.
+  if (locked) return;
+  for (int i = 0; i < shown; ++i) {
+    const std::optional<PlanRow::HeldFocus> held = rows_[i]->takeHeldFocus();
+    if (!held) continue;
+    PlanRow* to = rows_[std::clamp(i + held->delta, 0, shown - 1)];
+    if (kit::KitButton* b = to->buttonNear(held->place)) b->setFocus(Qt::TabFocusReason);
+    break;
   }
 }
 

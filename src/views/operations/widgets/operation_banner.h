@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "views/kit/acted_notice.h"
@@ -39,7 +40,22 @@ class PlanRow : public QFrame, public kit::ActedNotice {
   // The command buttons shown, in display order.
   const std::vector<kit::KitButton*>& commandButtons() const { return commands_; }
 
+  // Focus held by the row while the edit its button ran is on the way: the
+  // button's place among ↑, ↓ and the commands, and the rows the entry moves.
+  struct HeldFocus {
+    int place;
+    int delta;
+  };
+  // The focus held, once: none when the user has moved focus on meanwhile.
+  std::optional<HeldFocus> takeHeldFocus();
+  // The button shown and allowed nearest to place.
+  kit::KitButton* buttonNear(int place) const;
+
  private:
+  std::vector<kit::KitButton*> buttons() const;
+  // A pressed button that had focus leaves it to the row, which the plan's
+  // lock and the rebuilt buttons do not take away.
+  void holdFocus(kit::KitButton* pressed, int delta);
   OperationsPart& part_;
   int index_ = -1;
   std::string lineText_ = "\x01";
@@ -49,6 +65,7 @@ class PlanRow : public QFrame, public kit::ActedNotice {
   kit::KitButton* down_;
   QHBoxLayout* commandRow_;
   std::vector<kit::KitButton*> commands_;
+  std::optional<HeldFocus> held_;
 };
 
 // The shown plan rows; a row dragged by its line onto another row moves its
