@@ -1,5 +1,7 @@
 #include "views/kit/message_slot.h"
 
+#include <QLabel>
+
 namespace larkspire::views::kit {
 
 // A stacked layout asks every page for its size, the hidden ones too.
@@ -10,6 +12,10 @@ MessageSlot::MessageSlot(QWidget* parent)
 }
 
 void MessageSlot::add(QWidget* message) {
+  // A page takes the slot's whole height: a text keeps to its top.
+  if (auto* label = qobject_cast<QLabel*>(message)) {
+    label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+  }
   stack_->addWidget(message);
 }
 

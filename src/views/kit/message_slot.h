@@ -13,7 +13,8 @@ class MessageSlot : public QWidget {
  public:
   explicit MessageSlot(QWidget* parent = nullptr);
 
-  // Adds a message (reparented into the slot); it shows only when chosen.
+  // Adds a message (reparented into the slot); it shows only when chosen,
+  // at the slot's top (a box of several lies its own column out so).
   void add(QWidget* message);
   // Shows message, one added before, or nothing when null; the height stays.
   void showOnly(QWidget* message);

@@ -321,6 +321,7 @@ class AISettingsTab : public SettingsPage {
     n->addWidget(none_);
     noneHint_ = aiSmallText(&DesignPalette::TextMuted, true, noneBox_);
     n->addWidget(noneHint_);
+    n->addStretch(1);
     agentNote_->add(noneBox_);
     v->addWidget(agentNote_);
     group->addWidget(box);
@@ -335,9 +336,6 @@ class AISettingsTab : public SettingsPage {
     QVBoxLayout* f = aiColumn(failedBox_, 8);
     failed_ = aiSmallText(&DesignPalette::Danger, true, failedBox_);
     failed_->setObjectName("aiProbeFailed");
-    QSizePolicy keep = failed_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    failed_->setSizePolicy(keep);
     f->addWidget(failed_);
     auto* retryRow = new SettingsActionRow(failedBox_);
     retry_ = settingsButton(Icon::Refresh, QString(), false, false, retryRow);
@@ -346,6 +344,7 @@ class AISettingsTab : public SettingsPage {
     retryRow->add(retry_);
     retryRow->addSpacer();
     f->addWidget(retryRow);
+    f->addStretch(1);
     probeNote_->add(failedBox_);
     probed_ = aiSmallText(&DesignPalette::Success, true, probeNote_);
     probed_->setObjectName("aiProbeConnected");
@@ -428,6 +427,9 @@ class AISettingsTab : public SettingsPage {
     const bool custom = done && !blank && !part_.anyAgentMatches();
     const bool none = done && found.empty() && blank;
     agentNote_->showOnly(custom ? custom_ : none ? noneBox_ : nullptr);
+    // Found agents never leave "none found" to show: it keeps no room then.
+    none_->setVisible(found.empty());
+    noneHint_->setVisible(found.empty());
     custom_->setTextIfChanged(qs(locales::SettingsAICustomActive()));
     none_->setTextIfChanged(qs(locales::SettingsAINoneDetected()));
     noneHint_->setTextIfChanged(qs(locales::SettingsAINoneHint()));
@@ -440,7 +442,13 @@ class AISettingsTab : public SettingsPage {
     testing_->setTextIfChanged(qs(locales::SettingsAITesting()));
     const bool failedOnly = !testingOnly && failed && !matched;
     // A detected agent's card shows the failure itself; the retry stays.
+    // Only a command no card matches may show the line, so only then does
+    // it keep its room while hidden.
     failed_->setVisible(failedOnly);
+    if (QSizePolicy keep = failed_->sizePolicy(); keep.retainSizeWhenHidden() != !matched) {
+      keep.setRetainSizeWhenHidden(!matched);
+      failed_->setSizePolicy(keep);
+    }
     failed_->setTextIfChanged(qs(locales::SettingsAIProbeFailed() + " · " + part_.aiProbeErr));
     retry_->setLabel(qs(locales::SettingsAIRetry()));
     const bool rest = !testingOnly && !failedOnly;
