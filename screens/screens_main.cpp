@@ -266,6 +266,7 @@ int main(int argc, char** argv) {
   const bool onlyFiles = argc > 2 && std::string_view(argv[2]) == "files";
   const bool onlyMCP = argc > 2 && std::string_view(argv[2]) == "mcp";
   const bool onlyAISettings = argc > 2 && std::string_view(argv[2]) == "aisettings";
+  const bool onlyGitSettings = argc > 2 && std::string_view(argv[2]) == "gitsettings";
   const bool onlyConflicts = argc > 2 && std::string_view(argv[2]) == "conflicts";
   const bool onlySplit = argc > 2 && std::string_view(argv[2]) == "split";
   const bool onlyClone = argc > 2 && std::string_view(argv[2]) == "clone";
@@ -421,6 +422,10 @@ int main(int argc, char** argv) {
       }
       if (onlyAISettings) {
         failures += views::renderAISettings(folder, theme, language);
+        continue;
+      }
+      if (onlyGitSettings) {
+        failures += views::renderGitSettings(folder, theme, language);
         continue;
       }
       if (onlyConflicts) {

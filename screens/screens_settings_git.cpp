@@ -1,10 +1,12 @@
 // The settings window's Git tab over a real repository opened through the real
 // Git service: the identity and signing configuration loaded from its Git
 // configuration, a tested executable and its remote. A second picture shows
-// the failures: a failed executable test and signing refused without a key.
+// the failures: a failed executable test and signing refused without a key;
+// a third the tab with no repository open: the user's own identity.
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -38,22 +40,38 @@ int renderGitSettings(const QString& folder, const char* theme, const char* lang
     std::fprintf(stderr, "could not make the Git settings repository\n");
     return 1;
   }
+  // The user's own configuration, for the tab without a repository.
+  const QString home = dir.path() + "/home";
+  QFile user(home + "/.gitconfig");
+  if (!QDir().mkpath(home) || !user.open(QIODevice::WriteOnly) ||
+      user.write("[user]\n\tname = Grace Hopper\n\temail = grace@example.com\n") < 0) {
+    std::fprintf(stderr, "could not write the user's Git configuration\n");
+    return 1;
+  }
+  user.close();
   struct Shot {
     const char* name;
     bool failures;
+    bool repo;
   };
   int failed = 0;
-  for (const Shot shot : {Shot{"settings-git", false}, Shot{"settings-git-errors", true}}) {
+  for (const Shot shot :
+       {Shot{"settings-git", false, true}, Shot{"settings-git-errors", true, true},
+        Shot{"settings-git-norepo", false, false}}) {
+    const QByteArray homeBefore = qgetenv("HOME");
+    if (!shot.repo) qputenv("HOME", home.toLocal8Bit());
     FakeHost host;
     config::Settings s = config::Default();
     s.Theme = theme;
     s.Motion = "off";  // no fades: the grab shows what stays
     s.Git.AutoFetchMinutes = 15;
     auto app = newTestApp(&host, s, gitServices());
-    app->openRepo(work.toStdString());
-    host.Drain();
-    const QString url = git(work, {"remote", "get-url", "origin"});
-    app->gitRemotes = {{"origin", url.toStdString(), url.toStdString()}};
+    if (shot.repo) {
+      app->openRepo(work.toStdString());
+      host.Drain();
+      const QString url = git(work, {"remote", "get-url", "origin"});
+      app->gitRemotes = {{"origin", url.toStdString(), url.toStdString()}};
+    }
     app->settingsTab = 1;
     app->Preferences();
     host.Drain();
@@ -83,6 +101,7 @@ int renderGitSettings(const QString& folder, const char* theme, const char* lang
     view.sync();
     QApplication::processEvents();
     if (!savePicture(view.grab(), shotFile(folder, shot.name, theme, language))) ++failed;
+    qputenv("HOME", homeBefore);
   }
   return failed;
 }

@@ -117,10 +117,11 @@ class Admin : public OperationGroup {
 
   // ---- Identity, signing configuration and commit signatures --------------
   // Git's effective identity (the repository's settings over the user's);
-  // empty values where unset and for a folder without Git.
+  // empty values where unset and for a folder without Git. An empty id reads
+  // the user's own identity alone.
   base::Result<model::GitIdentity> Identity(const base::Context& ctx, std::string_view id);
   // Writes user.name and user.email to the repository's configuration, or to
-  // the user's when global.
+  // the user's when global; an empty id writes only the user's.
   base::Err SetIdentity(const base::Context& ctx, std::string_view id, std::string_view name,
                         std::string_view email, bool global);
   // Format ("openpgp" unless set), key and sign-by-default as Git sees them.

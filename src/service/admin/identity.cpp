@@ -49,6 +49,25 @@ std::string configValue(const base::Context& ctx, const repoState& st, std::stri
   return signingConfigValue(ctx, st, key).value_or("");
 }
 
+// A runner for the user's own configuration, outside every repository; its
+// commands go to the log every repository's output shows.
+base::Result<git::Runner> userRunner(const base::Context& ctx, const Admin& admin) {
+  auto exe = TRY(admin.binary(ctx));
+  git::Runner r;
+  r.Path = exe.Path;
+  r.Dir = "/";
+  r.Record = [&repos = admin.repos()](const git::CommandRecord& rec) {
+    repos.addOutsideRecord(rec);
+  };
+  return r;
+}
+
+// The user's value of key, or empty when unset.
+std::string globalValue(const base::Context& ctx, const git::Runner& r, std::string_view key) {
+  auto out = r.Output(ctx, {"config", "--global", "--get", std::string(key)});
+  return out ? std::string(base::TrimSpace(*out)) : std::string();
+}
+
 }  // namespace
 
 base::Result<std::string> validateIdentityValue(std::string_view text) {
@@ -113,8 +132,14 @@ bool pathInside(std::string_view base, std::string_view target) {
 }
 
 base::Result<model::GitIdentity> Admin::Identity(const base::Context& ctx, std::string_view id) {
-  auto st = TRY(state(id));
   model::GitIdentity out;
+  if (id.empty()) {
+    const git::Runner r = TRY(userRunner(ctx, *this));
+    out.Name = globalValue(ctx, r, "user.name");
+    out.Email = globalValue(ctx, r, "user.email");
+    return out;
+  }
+  auto st = TRY(state(id));
   if (!st->hasGit()) return out;
   out.Name = configValue(ctx, *st, "user.name");
   out.Email = configValue(ctx, *st, "user.email");
@@ -125,11 +150,18 @@ base::Err Admin::SetIdentity(const base::Context& ctx, std::string_view id, std:
                              std::string_view email, bool global) {
   const std::string n = TRY(validateIdentityValue(name));
   const std::string e = TRY(validateIdentityValue(email));
+  const auto scope = global ? git::ConfigScope::Global : git::ConfigScope::Repository;
+  auto write = [&](const git::Runner& r) -> base::Err {
+    TRY(classify(ctx, kIdentityOp, git::SetConfig(r, ctx, scope, "user.name", n)));
+    return classify(ctx, kIdentityOp, git::SetConfig(r, ctx, scope, "user.email", e));
+  };
+  if (id.empty()) {
+    if (!global) return apperr::New(GitNotRepo, kIdentityOp, "no repository to write to");
+    return write(TRY(userRunner(ctx, *this)));
+  }
   auto st = TRY(state(id));
   std::lock_guard lock(st->write);
-  const auto scope = global ? git::ConfigScope::Global : git::ConfigScope::Repository;
-  TRY(classify(ctx, kIdentityOp, git::SetConfig(st->runner, ctx, scope, "user.name", n)));
-  return classify(ctx, kIdentityOp, git::SetConfig(st->runner, ctx, scope, "user.email", e));
+  return write(st->runner);
 }
 
 base::Result<model::CommitSigning> Admin::SigningConfig(const base::Context& ctx,

@@ -70,6 +70,24 @@ TEST_F(IdentityTest, IdentityRoundTripsAtRepositoryAndUserLevel) {
             (model::GitIdentity{.Name = "Global Person", .Email = "global@example.com"}));
 }
 
+// With no repository the user's own identity is read and written, whatever
+// folder the program runs in.
+TEST_F(IdentityTest, WithoutARepositoryTheUsersIdentityIsReadAndWritten) {
+  ASSERT_THAT(git_->SetIdentity(ctx_, id_, "Repo Person", "repo@example.com", false), IsOk());
+  EXPECT_EQ(git_->Identity(ctx_, ""), (model::GitIdentity{}));
+
+  ASSERT_THAT(git_->SetIdentity(ctx_, "", " User Person ", "user@example.com", true), IsOk());
+  EXPECT_EQ(global("user.name"), "User Person");
+  EXPECT_EQ(global("user.email"), "user@example.com");
+  EXPECT_EQ(local("user.name"), "Repo Person") << "the repository is left alone";
+  EXPECT_EQ(git_->Identity(ctx_, ""),
+            (model::GitIdentity{.Name = "User Person", .Email = "user@example.com"}));
+
+  EXPECT_THAT(git_->SetIdentity(ctx_, "", "Other", "other@example.com", false),
+              HasCode(GitNotRepo, "git.identity", "no repository to write to"));
+  EXPECT_EQ(global("user.name"), "User Person");
+}
+
 TEST_F(IdentityTest, SetIdentityRefusesBadValuesBeforeGitRuns) {
   struct Case {
     std::string name, email;

@@ -18,11 +18,12 @@ class ConfigAPI {
  public:
   virtual ~ConfigAPI() = default;
 
-  // Git's effective user name and e-mail; empty where unset.
+  // Git's effective user name and e-mail; empty where unset. An empty
+  // repoID reads the user's own identity.
   virtual base::Result<model::GitIdentity> Identity(const base::Context& ctx,
                                                     std::string_view repoID) = 0;
   // Writes the identity to the repository's configuration, or to the user's
-  // when global.
+  // when global; an empty repoID writes only the user's.
   virtual base::Err SetIdentity(const base::Context& ctx, std::string_view repoID,
                                 std::string_view name, std::string_view email, bool global) = 0;
   virtual base::Result<model::CommitSigning> SigningConfig(const base::Context& ctx,

@@ -238,6 +238,9 @@ class CheckBox : public QCheckBox {
 class ElidedComboBox : public QComboBox {
  public:
   using QComboBox::QComboBox;
+  // Fitted to its contents, the field holds the widest entry whole: the
+  // style's own hint can leave it a few pixels short.
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;

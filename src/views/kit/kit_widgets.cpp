@@ -415,6 +415,22 @@ constexpr int kCheckBox = 14;
 constexpr int kCheckGap = 6;
 }  // namespace
 
+QSize ElidedComboBox::sizeHint() const {
+  QSize hint = QComboBox::sizeHint();
+  if (sizeAdjustPolicy() != QComboBox::AdjustToContents) return hint;
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  opt.rect = QRect(QPoint(0, 0), hint);
+  const QRect field =
+      style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+  int widest = 0;
+  for (int i = 0; i < count(); ++i) {
+    widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+  }
+  hint.rwidth() += std::max(0, widest - field.width());
+  return hint;
+}
+
 void ElidedComboBox::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionComboBox opt;

@@ -32,6 +32,11 @@ bool configReady(const SessionPart& s) {
   return s.services().Config() && s.gitRepo && !s.gitRepo->Root.empty() && !s.gitOpening;
 }
 
+// No repository is shown or opening: the identity form is the user's own.
+bool noRepoShown(const SessionPart& s) {
+  return !s.gitRepo && !s.gitOpening;
+}
+
 // A number field's value as a whole number within the field's range; a value
 // that is not a number leaves current.
 int64_t wholeIn(double value, int64_t lo, int64_t hi, int64_t current) {
@@ -193,21 +198,25 @@ void SettingsPart::detectGitBinary(std::function<void(const model::GitBinary&)> 
 // ---- identity -----------------------------------------------------------------
 
 void SettingsPart::loadGitIdentity() {
-  if (!configReady(session())) return;
-  const std::string id = shownID(session());
+  const bool user = gitIdentityUserOnly();
+  if (!user && !configReady(session())) return;
+  // The user's identity has no repository to wait for; it lands only while
+  // none is shown.
+  const std::string id = user ? std::string() : shownID(session());
   gitIdentityBusy = true;
   auto config = session().services().Config();
   gitIdentityLoad.start(
       session(), "git.identity", TaskKind::Normal, id,
       [config, id](const base::Context& ctx) { return config->Identity(ctx, id); },
-      [this](base::Result<model::GitIdentity> got) {
+      [this, user](base::Result<model::GitIdentity> got) {
         gitIdentityBusy = false;
+        if (user && !noRepoShown(session())) return;
         if (!got) {
           session().reportError(got.error());
         } else {
           session().gitIdentityName = got->Name;
           session().gitIdentityEmail = got->Email;
-          session().gitIdentityLoaded = true;
+          session().gitIdentityLoaded = !user;
         }
         session().refresh();
       },
@@ -216,17 +225,22 @@ void SettingsPart::loadGitIdentity() {
       [this](base::Result<model::GitIdentity>) { gitIdentityBusy = gitIdentityLoad.running(); });
 }
 
+bool SettingsPart::gitIdentityUserOnly() const {
+  return session().services().Config() && noRepoShown(session());
+}
+
 bool SettingsPart::gitIdentitySaveEnabled() const {
   return !gitIdentityBusy && !base::TrimSpace(session().gitIdentityName).empty() &&
          !base::TrimSpace(session().gitIdentityEmail).empty();
 }
 
 void SettingsPart::saveGitIdentity() {
-  if (!configReady(session()) || gitIdentityBusy || gitIdentitySaveBusy) return;
-  const std::string id = shownID(session());
+  const bool user = gitIdentityUserOnly();
+  if ((!user && !configReady(session())) || gitIdentityBusy || gitIdentitySaveBusy) return;
+  const std::string id = user ? std::string() : shownID(session());
   std::string name(base::TrimSpace(session().gitIdentityName));
   std::string email(base::TrimSpace(session().gitIdentityEmail));
-  const bool global = gitIdentityGlobal;
+  const bool global = user || gitIdentityGlobal;
   gitIdentitySaveBusy = true;
   session().refresh();
   auto config = session().services().Config();

@@ -161,6 +161,36 @@ TEST_F(GitSettingsTest, IdentityIsSavedToTheRepositoryOrGlobally) {
   EXPECT_EQ(app_->gitIdentityName, "Di Global") << "the inputs keep what was typed";
 }
 
+// With no repository open the form shows the user's own identity, and Save
+// writes it there whatever "Write globally" says.
+TEST_F(GitSettingsTest, WithoutARepositoryTheFormIsTheUsersIdentity) {
+  testing::TempDir home;
+  testing::ScopedEnv homeEnv("HOME", home.Path().c_str());
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", home.Join(".config").c_str());
+  testing::RunGit(home.Path(), {"config", "--global", "user.name", "Eve User"});
+  testing::RunGit(home.Path(), {"config", "--global", "user.email", "eve@user.example"});
+  ASSERT_FALSE(app_->gitRepo);
+  app_->Preferences();
+  host_.Drain();
+  EXPECT_TRUE(app_->gitIdentityUserOnly());
+  EXPECT_EQ(app_->gitIdentityName, "Eve User");
+  EXPECT_EQ(app_->gitIdentityEmail, "eve@user.example");
+  EXPECT_FALSE(app_->gitIdentityLoaded) << "no repository's identity was loaded";
+
+  app_->gitIdentityGlobal = false;
+  app_->gitIdentityName = " Fay User ";
+  app_->saveGitIdentity();
+  host_.Drain();
+  EXPECT_EQ(app_->toastMsg(), L::SettingsIdentitySaved());
+  EXPECT_EQ(gitConfig(home.Path(), "--global", "user.name"), "Fay User");
+  EXPECT_EQ(gitConfig(repo_.Root(), "--local", "user.name"), "Ada Repo") << "left alone";
+
+  // A shown repository brings its own identity back.
+  open(repo_.Root());
+  EXPECT_FALSE(app_->gitIdentityUserOnly());
+  EXPECT_EQ(app_->gitIdentityName, "Ada Repo");
+}
+
 TEST_F(GitSettingsTest, AnInvalidIdentityIsRefusedByTheServiceInTheBanner) {
   open(repo_.Root());
   app_->gitIdentityGlobal = false;

@@ -275,13 +275,17 @@ struct SettingsPart : SettingsState, GitSettingsState, AISettingsState, SessionL
   // ---- Git settings tab (app_git_settings.cpp) ------------------------------
   // The identity and the signing configuration of the shown repository, for
   // the form; only the newest load of each lands, and only while its
-  // repository is still shown.
+  // repository is still shown. With no repository the identity is the
+  // user's own.
   void loadGitIdentity();
   void loadGitSigning();
   // Writes the form's identity (trimmed) to the repository's configuration,
-  // or to the user's with gitIdentityGlobal.
+  // or to the user's with gitIdentityGlobal or without a repository.
   void saveGitIdentity();
   bool gitIdentitySaveEnabled() const;
+  // No repository is shown or opening: the form reads and writes only the
+  // user's identity.
+  bool gitIdentityUserOnly() const;
   // Writes the form's signing configuration; signing without a key is
   // refused before Git is asked.
   void saveGitSigning();

@@ -13,6 +13,7 @@
 #include "views/history/widgets/history_list_view.h"
 #include "views/kit/bind.h"
 #include "views/kit/chrome_parts.h"
+#include "views/kit/flow_layout.h"
 #include "views/kit/kit.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/retranslate.h"
@@ -51,9 +52,11 @@ HistoryPane::HistoryPane(HistoryPart& part, QWidget* parent)
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
 
-  // The filter bar.
+  // The filter bar: the branch select takes a line of its own where it would
+  // not fit whole beside the checkbox.
   auto* bar = new QWidget(this);
-  auto* barRow = historyPaneRow(bar, 8);
+  auto* barRow = new kit::FlowLayout(bar, 8, 4);
+  barRow->setContentsMargins(0, 0, 0, 0);
   all_ = new kit::CheckBox(QString(), bar);
   kit::retranslate(*all_, &L::WorkbenchHistoryAllBranches,
                    [this](const QString& text) { all_->setText(text); });
@@ -95,7 +98,8 @@ HistoryPane::HistoryPane(HistoryPart& part, QWidget* parent)
   });
   chipRow->addWidget(clearFile);
   barRow->addWidget(fileChip_);
-  barRow->addStretch(1);
+  // As tall as the select, so that the two share a middle line.
+  all_->setMinimumHeight(branch_->sizeHint().height());
   col->addWidget(bar);
 
   // The stale notice.

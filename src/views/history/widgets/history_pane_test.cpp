@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 
+#include "locales/application.h"
 #include "testing/temp_repo.h"
 #include "views/history/history_list.h"
 #include "views/history/history_part.h"
@@ -115,6 +119,47 @@ TEST_F(HistoryPaneTest, ScrollingToTheEndLoadsTheNextPage) {
 // half the row holds: every commit's own lane is drawn in its column in its
 // colour, out to the last. In a narrow list the cells narrow so that the
 // lanes still fit and the text keeps 120 px.
+std::string shownLanguage;
+std::string languageNow() {
+  return shownLanguage;
+}
+
+// In a column too narrow for the checkbox and the branch select side by
+// side, the select takes a line of its own; in either language and width it
+// shows its first entry whole.
+TEST_F(HistoryPaneTest, TheBranchSelectIsNeverCut) {
+  testing::TempRepo repo;
+  repo.CommitFile("a.txt", "a\n", "first");
+  app_->selectWorkbenchTab(WorkbenchTab::History);
+  open(repo.Root());
+  // The branch list is the branches feature's; this pane only reads it.
+  model::Branch topic;
+  topic.Name = "topic";
+  app_->gitBranches = {topic};
+  pane_ = std::make_unique<HistoryPane>(*app_);
+  locales::SetLocaleProvider(&languageNow);
+  for (const char* language : {"en", "zh-Hans"}) {
+    shownLanguage = language;
+    for (int width : {274, 420}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
+      pane_->resize(width, 600);
+      pane_->show();
+      pump();
+      auto* select = pane_->findChild<QComboBox*>("historyBranch");
+      ASSERT_TRUE(select && select->isVisible());
+      QStyleOptionComboBox opt;
+      opt.initFrom(select);
+      opt.currentText = select->currentText();
+      const QRect field = select->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                          QStyle::SC_ComboBoxEditField, select);
+      EXPECT_GE(field.width(), select->fontMetrics().horizontalAdvance(select->currentText()))
+          << select->currentText().toStdString();
+      EXPECT_LE(select->mapTo(pane_.get(), QPoint(select->width(), 0)).x(), width);
+    }
+  }
+  locales::SetLocaleProvider(nullptr);
+}
+
 TEST_F(HistoryPaneTest, AWideGraphKeepsEveryLane) {
   constexpr int kBranches = 32;
   testing::TempRepo repo;

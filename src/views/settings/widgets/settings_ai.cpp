@@ -16,6 +16,7 @@
 #include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/kit/bind.h"
+#include "views/kit/message_slot.h"
 #include "views/kit/qt_text.h"
 #include "views/kit/shown_text.h"
 #include "views/kit/theme.h"
@@ -310,33 +311,45 @@ class AISettingsTab : public SettingsPage {
     cards_ = new QWidget(box);
     cardColumn_ = aiColumn(cards_, 6);
     v->addWidget(cards_);
-    custom_ = aiSmallText(&DesignPalette::TextMuted, true, box);
-    v->addWidget(custom_);
-    none_ = plainLabel(box, &DesignPalette::Text, 12.5, 500);
-    v->addWidget(none_);
-    noneHint_ = aiSmallText(&DesignPalette::TextMuted, true, box);
-    v->addWidget(noneHint_);
+    // The notes on the command keep their room, so typing it moves nothing.
+    agentNote_ = new MessageSlot(box);
+    custom_ = aiSmallText(&DesignPalette::TextMuted, true, agentNote_);
+    agentNote_->add(custom_);
+    noneBox_ = new QWidget(agentNote_);
+    QVBoxLayout* n = aiColumn(noneBox_, 8);
+    none_ = plainLabel(noneBox_, &DesignPalette::Text, 12.5, 500);
+    n->addWidget(none_);
+    noneHint_ = aiSmallText(&DesignPalette::TextMuted, true, noneBox_);
+    n->addWidget(noneHint_);
+    n->addStretch(1);
+    agentNote_->add(noneBox_);
+    v->addWidget(agentNote_);
     group->addWidget(box);
 
-    // The connection test's outcome.
+    // The connection test's outcome, in a room of its own likewise.
     probeBox_ = new QWidget(card());
     QVBoxLayout* p = aiColumn(probeBox_, 8);
-    testing_ = aiSmallText(&DesignPalette::TextMuted, false, probeBox_);
-    p->addWidget(testing_);
-    failed_ = aiSmallText(&DesignPalette::Danger, true, probeBox_);
+    probeNote_ = new MessageSlot(probeBox_);
+    testing_ = aiSmallText(&DesignPalette::TextMuted, false, probeNote_);
+    probeNote_->add(testing_);
+    failedBox_ = new QWidget(probeNote_);
+    QVBoxLayout* f = aiColumn(failedBox_, 8);
+    failed_ = aiSmallText(&DesignPalette::Danger, true, failedBox_);
     failed_->setObjectName("aiProbeFailed");
-    p->addWidget(failed_);
-    probed_ = aiSmallText(&DesignPalette::Success, true, probeBox_);
-    probed_->setObjectName("aiProbeConnected");
-    p->addWidget(probed_);
-    auto* retryRow = new SettingsActionRow(probeBox_);
+    f->addWidget(failed_);
+    auto* retryRow = new SettingsActionRow(failedBox_);
     retry_ = settingsButton(Icon::Refresh, QString(), false, false, retryRow);
     retry_->setObjectName("aiRetry");
     onClick(retry_, [this] { part_.probeAgent(); });
     retryRow->add(retry_);
     retryRow->addSpacer();
-    retryRow_ = retryRow;
-    p->addWidget(retryRow);
+    f->addWidget(retryRow);
+    f->addStretch(1);
+    probeNote_->add(failedBox_);
+    probed_ = aiSmallText(&DesignPalette::Success, true, probeNote_);
+    probed_->setObjectName("aiProbeConnected");
+    probeNote_->add(probed_);
+    p->addWidget(probeNote_);
 
     // Sign-in.
     auth_ = new QWidget(probeBox_);
@@ -411,11 +424,14 @@ class AISettingsTab : public SettingsPage {
     }
     const bool blank = base::TrimSpace(part_.aiCommand).empty();
     // A custom command replaces the "none found" note: there is an agent.
-    custom_->setVisible(done && !blank && !part_.anyAgentMatches());
+    const bool custom = done && !blank && !part_.anyAgentMatches();
+    const bool none = done && found.empty() && blank;
+    agentNote_->showOnly(custom ? custom_ : none ? noneBox_ : nullptr);
+    // Found agents never leave "none found" to show: it keeps no room then.
+    none_->setVisible(found.empty());
+    noneHint_->setVisible(found.empty());
     custom_->setTextIfChanged(qs(locales::SettingsAICustomActive()));
-    none_->setVisible(done && found.empty() && blank);
     none_->setTextIfChanged(qs(locales::SettingsAINoneDetected()));
-    noneHint_->setVisible(done && found.empty() && blank);
     noneHint_->setTextIfChanged(qs(locales::SettingsAINoneHint()));
   }
 
@@ -423,19 +439,27 @@ class AISettingsTab : public SettingsPage {
     const bool matched = part_.anyAgentMatches();
     const bool failed = !part_.aiProbeErr.empty();
     const bool testingOnly = part_.aiProbing && !matched;
-    testing_->setVisible(testingOnly);
     testing_->setTextIfChanged(qs(locales::SettingsAITesting()));
     const bool failedOnly = !testingOnly && failed && !matched;
+    // A detected agent's card shows the failure itself; the retry stays.
+    // Only a command no card matches may show the line, so only then does
+    // it keep its room while hidden.
     failed_->setVisible(failedOnly);
+    if (QSizePolicy keep = failed_->sizePolicy(); keep.retainSizeWhenHidden() != !matched) {
+      keep.setRetainSizeWhenHidden(!matched);
+      failed_->setSizePolicy(keep);
+    }
     failed_->setTextIfChanged(qs(locales::SettingsAIProbeFailed() + " · " + part_.aiProbeErr));
-    retryRow_->setVisible(!testingOnly && failed);
     retry_->setLabel(qs(locales::SettingsAIRetry()));
     const bool rest = !testingOnly && !failedOnly;
 
     // The card of a detected agent carries its own "Connected" line.
     const std::string summary = matched ? std::string() : part_.aiProbeSummary();
-    probed_->setVisible(rest && !summary.empty());
     probed_->setTextIfChanged(kit::shownText(summary));
+    probeNote_->showOnly(testingOnly                ? testing_
+                         : !testingOnly && failed   ? failedBox_
+                         : rest && !summary.empty() ? probed_
+                                                    : nullptr);
 
     const model::AgentProbe& probe = part_.aiProbe;
     const bool showAuth = rest && !probe.Auth.empty();
@@ -702,14 +726,17 @@ class AISettingsTab : public SettingsPage {
   QWidget* cards_;
   QVBoxLayout* cardColumn_;
   std::vector<AIAgentCard*> cards;
+  MessageSlot* agentNote_;
   TextLabel* custom_;
+  QWidget* noneBox_;
   TextLabel* none_;
   TextLabel* noneHint_;
   QWidget* probeBox_;
+  MessageSlot* probeNote_;
   TextLabel* testing_;
+  QWidget* failedBox_;
   TextLabel* failed_;
   TextLabel* probed_;
-  QWidget* retryRow_;
   KitButton* retry_;
   QWidget* auth_;
   QVBoxLayout* authColumn_;

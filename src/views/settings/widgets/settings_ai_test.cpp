@@ -11,8 +11,10 @@
 #include <QScrollArea>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <set>
 
+#include "base/strings.h"
 #include "locales/catalog_gen.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/settings/settings_fixture.h"
@@ -30,6 +32,7 @@ class TableAI : public service::AIAPI {
   }
   base::Result<model::AgentProbe> Probe(const base::Context&, std::string_view,
                                         const std::vector<std::string>&) override {
+    if (probeFails) return std::unexpected(base::New("agent did not answer"));
     return model::AgentProbe{};
   }
   bool Configured() override { return false; }
@@ -62,6 +65,7 @@ class TableAI : public service::AIAPI {
     return {};
   }
   std::set<std::string> stored;
+  bool probeFails = false;
 };
 
 class AITabWidgets : public QtAppTest {
@@ -160,6 +164,49 @@ TEST_F(AITabWidgets, NoCredentialRowWithoutVariables) {
   // The first display looked for agents once; none was found.
   EXPECT_EQ(std::count(host.tasks.begin(), host.tasks.end(), "ai.detect"), 1);
   EXPECT_TRUE(app->aiDetectedSet);
+}
+
+// The notes on the command and the test's outcome come and go above the
+// command row; they keep their room, so the Test button never moves under
+// the pointer.
+TEST_F(AITabWidgets, TheTestButtonStaysPutWhileTheNotesChange) {
+  open({});
+  app->aiAdvancedOpen = true;
+  settle();
+  auto* command = named<QLineEdit>("aiCommand");
+  auto* test = named<QAbstractButton>("aiTest");
+  ASSERT_TRUE(command && test && test->isVisible());
+  auto where = [&] { return test->mapTo(view->widget(), QPoint(0, 0)); };
+  const QPoint start = where();
+  auto shows = [&](const char* name) { return named<QWidget>(name)->isVisible(); };
+  auto runTest = [&](bool fails) {
+    ai->probeFails = fails;
+    QTest::mouseClick(test, Qt::LeftButton);
+    view->sync();
+    QApplication::processEvents();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::function<bool()> done;
+  } steps[] = {
+      {"command emptied",
+       [&] { command->selectAll(), QTest::keyClick(command, Qt::Key_Delete), settle(); },
+       [&] { return base::TrimSpace(app->aiCommand).empty(); }},
+      {"command typed", [&] { QTest::keyClicks(command, "/opt/agent"), settle(); },
+       [&] { return app->aiCommand == "/opt/agent"; }},
+      {"testing", [&] { runTest(true); }, [&] { return app->aiProbing; }},
+      {"failed", [&] { settle(); }, [&] { return shows("aiProbeFailed") && shows("aiRetry"); }},
+      {"connected", [&] { runTest(false), settle(); }, [&] { return shows("aiProbeConnected"); }},
+      {"typed again", [&] { QTest::keyClicks(command, "2"), settle(); },
+       [&] { return !shows("aiProbeConnected"); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    ASSERT_TRUE(step.done());
+    EXPECT_EQ(where(), start);
+  }
 }
 
 }  // namespace

@@ -160,7 +160,11 @@ class GitPart : public SettingsPage {
     const bool idle = !part_.gitIdentityBusy && !part_.gitIdentitySaveBusy;
     name_->setEnabled(idle);
     email_->setEnabled(idle);
-    showCheck(identityGlobal_, locales::SettingsIdentityGlobal(), part_.gitIdentityGlobal);
+    // Without a repository only the user's identity can be written.
+    const bool userOnly = part_.gitIdentityUserOnly();
+    showCheck(identityGlobal_, locales::SettingsIdentityGlobal(),
+              userOnly || part_.gitIdentityGlobal);
+    identityGlobal_->setEnabled(!userOnly);
     saveIdentity_->setLabel(qs(locales::SettingsIdentitySave()));
     saveIdentity_->setBusy(part_.gitIdentitySaveBusy);
     saveIdentity_->setAllowed(part_.gitIdentitySaveEnabled());

@@ -65,6 +65,15 @@ QFont buttonFont() {
   return uiFontPx(11, 500);
 }
 
+QFont badgeFont() {
+  return uiFontPx(9.5, 600);
+}
+
+// The commit a row shows: the first 12 characters of the trimmed id.
+std::string shortSHA(const model::Submodule& s) {
+  return std::string(base::TrimSpace(s.SHA)).substr(0, 12);
+}
+
 // The buttons of a row from the right edge of r, in display order.
 std::vector<RowButton> rowButtons(const model::Submodule& s, const QRect& r, bool busy) {
   std::vector<RowButton> out;
@@ -85,6 +94,26 @@ std::vector<RowButton> rowButtons(const model::Submodule& s, const QRect& r, boo
   }
   return out;
 }
+
+}  // namespace
+
+SubmoduleRowText submoduleRowText(const model::Submodule& s, const QRect& r, bool busy) {
+  const std::vector<RowButton> buttons = rowButtons(s, r, busy);
+  const int buttonsLeft = buttons.empty() ? r.right() + 1 : buttons.front().box.left() - 8;
+  const int textLeft = r.left() + 22;
+  const int pathHeight = QFontMetrics(uiFontPx(12)).height();
+  const int badge = badgeWidth(qs(submoduleStatusLabel(s.Status)), badgeFont());
+  const int badgeHeight = QFontMetrics(badgeFont()).height() + 2;
+  SubmoduleRowText out;
+  out.badge =
+      QRect(buttonsLeft - badge, r.top() + (pathHeight - badgeHeight) / 2, badge, badgeHeight);
+  out.path = QRect(textLeft, r.top(), std::max(0, out.badge.left() - 8 - textLeft), pathHeight);
+  out.commit = QRect(textLeft, r.top() + pathHeight, std::max(0, buttonsLeft - textLeft),
+                     QFontMetrics(monoFontPx(10)).height());
+  return out;
+}
+
+namespace {
 
 // A row: icon, path over its commit, the status badge, then the buttons.
 class SubmoduleDelegate : public QStyledItemDelegate {
@@ -120,23 +149,18 @@ class SubmoduleDelegate : public QStyledItemDelegate {
       p->setPen(b.enabled ? d.TextSoft : d.TextFaint);
       p->drawText(b.box, Qt::AlignCenter, b.label);
     }
-    const int buttonsLeft = buttons.empty() ? r.right() : buttons.front().box.left() - 8;
-    const int badgeLeft =
-        paintBadgeLeftOf(*p, buttonsLeft, r.center().y(), qs(submoduleStatusLabel(s.Status)),
-                         uiFontPx(9.5, 600), statusColour(s.Status, d), d.Chrome);
-    const int textLeft = r.left() + 22;
-    const int width = std::max(0, badgeLeft - 8 - textLeft);
+    const SubmoduleRowText text = submoduleRowText(s, r, session_.submodulesBusy);
+    paintBadgeLeftOf(*p, text.badge.right() + 1, text.badge.center().y(),
+                     qs(submoduleStatusLabel(s.Status)), badgeFont(), statusColour(s.Status, d),
+                     d.Chrome);
     const QFontMetrics pm(uiFontPx(12));
     p->setFont(uiFontPx(12));
     p->setPen(d.Text);
-    p->drawText(QRect(textLeft, r.top(), width, pm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                pm.elidedText(shownText(s.Path), Qt::ElideMiddle, width));
-    const QFontMetrics sm(monoFontPx(10));
+    p->drawText(text.path, Qt::AlignLeft | Qt::AlignVCenter,
+                pm.elidedText(shownText(s.Path), Qt::ElideMiddle, text.path.width()));
     p->setFont(monoFontPx(10));
     p->setPen(d.TextMuted);
-    const std::string sha(base::TrimSpace(s.SHA));
-    p->drawText(QRect(textLeft, r.top() + pm.height(), width, sm.height()),
-                Qt::AlignLeft | Qt::AlignVCenter, shownText(sha.substr(0, 12)));
+    p->drawText(text.commit, Qt::AlignLeft | Qt::AlignVCenter, shownText(shortSHA(s)));
     p->restore();
   }
 

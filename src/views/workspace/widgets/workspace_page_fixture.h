@@ -20,10 +20,11 @@ class FixedWorkspace : public service::WorkspaceAPI {
  public:
   model::WorkspaceCodeSearch code;
   model::WorkspaceActivity activity;
+  std::vector<model::WorkspaceRepo> overview;
   base::Result<std::vector<model::WorkspaceRepo>> WorkspaceOverview(const base::Context&,
                                                                     const std::vector<std::string>&,
                                                                     int64_t) override {
-    return std::vector<model::WorkspaceRepo>{};
+    return overview;
   }
   base::Result<model::WorkspaceActivity> WorkspaceActivity(const base::Context&,
                                                            const std::vector<std::string>&,

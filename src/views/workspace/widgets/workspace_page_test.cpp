@@ -15,6 +15,7 @@
 #include "base/time.h"
 #include "locales/catalog_gen.h"
 #include "testing/temp_repo.h"
+#include "views/framework/format.h"
 #include "views/framework/framework_fixture.h"
 #include "views/kit/qt_app_fixture.h"
 #include "views/session/part_fixture.h"
@@ -104,6 +105,36 @@ TEST_F(WorkspacePageTest, ActivityRowsKeepTheirTextsApart) {
     }
   }
   EXPECT_EQ(rows, 3);
+}
+
+// An overview row names the last commit's author on its second line and its
+// time once, in the end column.
+TEST_F(WorkspacePageTest, OverviewRowsShowTheLastCommitsTimeOnce) {
+  shown.CommitFile("a.txt", "a\n", "first");
+  model::WorkspaceRepo r;
+  r.Path = shown.Root();
+  r.Name = r.AvatarSeed = "shown";
+  r.Branch = "main";
+  r.LastSubject = "first";
+  r.LastAuthor = "Ada Author";
+  r.LastAt = base::Time::Now().Add(-std::chrono::minutes(5));
+  workspace->overview = {r};
+  ASSERT_NO_FATAL_FAILURE(showPage(QSize(900, 640)));
+  QAbstractButton* row = nullptr;
+  for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+    if (b->isVisible() && b->accessibleDescription() == QString::fromStdString(r.Path)) row = b;
+  }
+  ASSERT_TRUE(row);
+  const QString when = QString::fromStdString(formatRelativeTime(r.LastAt));
+  int times = 0;
+  bool author = false;
+  for (QLabel* l : row->findChildren<QLabel*>()) {
+    if (!l->isVisible()) continue;
+    times += l->text().count(when);
+    author = author || l->text() == "Ada Author";
+  }
+  EXPECT_EQ(times, 1);
+  EXPECT_TRUE(author);
 }
 
 // A list longer than the page scrolls: every activity row keeps the height

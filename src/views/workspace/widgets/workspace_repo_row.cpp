@@ -79,7 +79,8 @@ QWidget* repoRow(WorkspacePart& part, const model::WorkspaceRepo& r, QWidget* pa
     subject->setFullText(shownText(r.LastSubject));
     second->addWidget(subject, 1);
     auto* by = plainLabel(b, &DesignPalette::TextFaint, 11);
-    by->setText(shownText(r.LastAuthor) + qs(" · " + formatRelativeTime(r.LastAt)));
+    // The time is the end column's alone.
+    by->setText(shownText(r.LastAuthor));
     second->addWidget(by);
   } else {
     auto* unborn = plainLabel(b, &DesignPalette::TextFaint, 11);
