@@ -179,10 +179,17 @@ class IndexWarmthTest : public ReadsTakeNoLockTest {
       fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
     }
   }
+  // The index last written half an hour ago: no command of the user's is at
+  // work on it.
+  void quietIndex() {
+    const std::string index = repo_.Path(".git/index");
+    fs::last_write_time(index, fs::last_write_time(index) - std::chrono::minutes(30));
+  }
 };
 
 TEST_F(IndexWarmthTest, AReadAfterAMassTouchWritesTheFactsBackOnce) {
   touchAll();
+  quietIndex();
   ASSERT_EQ(staleEntries(repo_).size(), size_t{kTouched});
   const size_t from = log_.count();
 
@@ -202,6 +209,7 @@ TEST_F(IndexWarmthTest, AReadAfterAMassTouchWritesTheFactsBackOnce) {
 
 TEST_F(IndexWarmthTest, TheFactsWaitUntilTheUsersCommandHasLeftTheLock) {
   touchAll();
+  quietIndex();
   const std::string lock = repo_.Path(".git/index.lock");
   repo_.Write(".git/index.lock", "the user's index\n");
   const fileIdentity index = identityOf(repo_.Path(".git/index"));

@@ -15,6 +15,10 @@ bool indexWarmth::due(const std::string& gitDir, const std::string& workTree) {
   const std::string path = base::JoinPath(gitDir, "index");
   const std::optional<fileIdentity> before = identifyFile(path);
   if (!before) return false;
+  const auto written = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::nanoseconds(before->mtimeNs)));
+  if (std::chrono::system_clock::now() - written < kIndexQuietFor) return false;
   {
     std::lock_guard lock(mu_);
     if (tried_ == before) return false;
