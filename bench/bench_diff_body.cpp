@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "base/memory.h"
 #include "git/diff.h"
@@ -165,6 +166,14 @@ double rssMegabytes() {
 void BM_DiffKeyAtLoadAll(benchmark::State& state) {
   constexpr int kLoadAllLines = 400'000;
   const int hunkLines = static_cast<int>(state.range(0));
+  // A repetition would read the memory the run before it left to the
+  // process: its differences come out short, even negative.
+  static std::set<int> ran;
+  if (!ran.insert(hunkLines).second) {
+    state.SkipWithError(
+        "one run per shape and process: its memory counters read the process (no repetitions)");
+    return;
+  }
   views::FakeHost host;
   std::unique_ptr<views::App> app = views::New(&host, "bench", false, true, {});
   const double base = rssMegabytes();

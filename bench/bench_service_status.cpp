@@ -8,10 +8,13 @@
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,7 +41,8 @@ struct Setup {
   std::string Git;
   std::string Repo;
   std::shared_ptr<service::Git> Service;
-  std::string ID;  // the repository as the service opened it
+  std::string ID;                    // the repository as the service opened it
+  std::vector<std::string> Tracked;  // absolute paths of the tracked files
 };
 
 // Filled by main before any benchmark runs.
@@ -95,6 +99,72 @@ void BM_RawServiceStatus(benchmark::State& state) {
   }
 }
 
+// Every tracked file given a new modification time, its content unchanged
+// (a build, a `touch`, a tool's checkout), and the index left as git last
+// wrote it a while ago, as when nobody runs git meanwhile.
+void touchAll(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const auto now = fs::file_time_type::clock::now();
+  for (const std::string& path : setup.Tracked) {
+    std::error_code ec;
+    fs::last_write_time(path, now - std::chrono::minutes(2), ec);
+    if (ec) return state.SkipWithError(("touch " + path + ": " + ec.message()).c_str());
+  }
+  std::error_code ec;
+  fs::last_write_time(setup.Repo + "/.git/index", now - std::chrono::minutes(1), ec);
+  if (ec) state.SkipWithError(("index time: " + ec.message()).c_str());
+}
+
+// The service's status read after every file was touched: read 1 is the
+// first refresh after the touch, read 2 the one after it (the first run
+// untimed).
+void BM_ServiceStatusAfterTouch(benchmark::State& state) {
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    state.PauseTiming();
+    touchAll(state);
+    if (state.range(0) == 2) {
+      if (auto wt = setup.Service->Status(ctx, setup.ID); !wt) {
+        state.SkipWithError(wt.error().what().c_str());
+      }
+    }
+    state.ResumeTiming();
+    if (state.error_occurred()) break;
+    auto wt = setup.Service->Status(ctx, setup.ID);
+    if (!wt) {
+      state.SkipWithError(wt.error().what().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(wt->Changes.data());
+  }
+}
+
+// git's own status read with the layer's arguments: on the settled index
+// (warm, the floor), or after every file was touched (the index never
+// written, so each read compares every file by content: what each refresh
+// cost before the service wrote the facts back).
+void BM_GitStatusRead(benchmark::State& state) {
+  const base::ProcessSpec status =
+      gitSpec({std::begin(git::kStatusArgs), std::end(git::kStatusArgs)});
+  auto ctx = base::Context::Background();
+  if (state.range(0) == 1) touchAll(state);
+  for (auto _ : state) {
+    base::ProcessResult r = base::RunProcess(ctx, status);
+    if (r.Error) {
+      state.SkipWithError(r.Error.what().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r.Stdout.data());
+  }
+  // Leaves the index settled for the benchmarks after this one (after the
+  // loop: not timed).
+  if (state.range(0) == 1) {
+    if (auto err = bench::RepoRunner(setup.Git, setup.Repo).RunOK(ctx, {"status", "--porcelain"})) {
+      state.SkipWithError(err.what().c_str());
+    }
+  }
+}
+
 // Wall time, not CPU time: most of the work happens in the git children.
 void ConfigureRead(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
@@ -102,6 +172,9 @@ void ConfigureRead(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ServiceStatus)->Apply(ConfigureRead);
 BENCHMARK(BM_RawServiceStatus)->Apply(ConfigureRead);
+BENCHMARK(BM_ServiceStatusAfterTouch)->ArgName("read")->Arg(1)->Arg(2)->Apply(ConfigureRead);
+// 0: the settled index; 1: after every file was touched.
+BENCHMARK(BM_GitStatusRead)->ArgName("touched")->Arg(0)->Arg(1)->Apply(ConfigureRead);
 
 int fail(std::string_view what, const base::Err& err) {
   fmt::print(stderr, "bench_service_status: {}: {}\n", what, err.what());
@@ -158,6 +231,14 @@ int main(int argc, char** argv) {
   if (auto err = stageHalf(ctx, runner)) return fail("staging", err);
 
   if (auto err = bench::SettleIndex(ctx, runner)) return fail("index refresh", err);
+
+  auto listed = runner.Output(ctx, {"ls-files", "-z"});
+  if (!listed) return fail("tracked files", listed.error());
+  for (size_t at = 0; at < listed->size();) {
+    const size_t nul = std::min(listed->find('\0', at), listed->size());
+    setup.Tracked.push_back(setup.Repo + "/" + listed->substr(at, nul - at));
+    at = nul + 1;
+  }
 
   setup.Service = service::Git::NewGit(nullptr, nullptr, {});
   auto repo = setup.Service->Open(ctx, setup.Repo);

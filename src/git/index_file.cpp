@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <functional>
 #include <memory>
 
 namespace larkspire::git {
@@ -47,54 +48,74 @@ constexpr size_t kHeader = 12;
 constexpr size_t kStatFields = 40;  // ctime, mtime, dev, ino, mode, uid, gid, size
 constexpr uint16_t kExtended = 0x4000;
 constexpr uint16_t kStageMask = 0x3000;
+constexpr uint16_t kAssumeValid = 0x8000;
+constexpr uint16_t kSkipWorktree = 0x4000;  // in the extended flags
 
 }  // namespace
 
-std::optional<IndexEntry> FindIndexEntry(std::string_view index, std::string_view path,
-                                         size_t oidBytes) {
-  if (index.size() < kHeader + oidBytes || index.substr(0, 4) != "DIRC") return std::nullopt;
+bool WalkIndex(std::string_view index, size_t oidBytes,
+               const std::function<void(const IndexRecord&)>& onEntry) {
+  if (index.size() < kHeader + oidBytes || index.substr(0, 4) != "DIRC") return false;
   const uint32_t version = be32(index, 4);
-  if (version < 2 || version > 4) return std::nullopt;
+  if (version < 2 || version > 4) return false;
   const uint32_t count = be32(index, 8);
   const size_t end = index.size() - oidBytes;  // the checksum closes the file
   size_t at = kHeader;
   std::string name;  // version 4 names are cut from the one before
-  std::optional<IndexEntry> found;
+  IndexRecord rec;
   for (uint32_t i = 0; i < count; ++i) {
     const size_t start = at;
-    if (at + kStatFields + oidBytes + 2 > end) return std::nullopt;
-    const uint32_t mode = be32(index, at + 24);
-    const std::string_view oid = index.substr(at + kStatFields, oidBytes);
+    if (at + kStatFields + oidBytes + 2 > end) return false;
+    rec.CtimeSec = be32(index, at);
+    rec.MtimeSec = be32(index, at + 8);
+    rec.MtimeNsec = be32(index, at + 12);
+    rec.Mode = be32(index, at + 24);
+    rec.Size = be32(index, at + 36);
+    rec.OID = index.substr(at + kStatFields, oidBytes);
     const uint16_t flags = be16(index, at + kStatFields + oidBytes);
+    rec.Stage = (flags & kStageMask) >> 12;
+    rec.AssumeValid = (flags & kAssumeValid) != 0;
+    rec.SkipWorktree = false;
     at += kStatFields + oidBytes + 2;
     if (flags & kExtended) {
-      if (version < 3) return std::nullopt;
+      if (version < 3 || at + 2 > end) return false;
+      rec.SkipWorktree = (be16(index, at) & kSkipWorktree) != 0;
       at += 2;
     }
     if (version == 4) {
       uint64_t strip = 0;
-      if (!varint(index, at, strip) || strip > name.size()) return std::nullopt;
+      if (!varint(index, at, strip) || strip > name.size()) return false;
       name.resize(name.size() - strip);
     } else {
       name.clear();
     }
     const size_t nul = index.find('\0', at);
-    if (nul == std::string_view::npos || nul >= end) return std::nullopt;
+    if (nul == std::string_view::npos || nul >= end) return false;
     name.append(index.substr(at, nul - at));
     at = nul + 1;
     // Up to 8 bytes: entries of versions 2 and 3 are padded with NULs.
     if (version != 4) at = start + ((at - start + 7) & ~size_t{7});
-    if (name == path && (flags & kStageMask) == 0) {
-      found = IndexEntry{fmt::format("{:06o}", mode), hex(oid)};
-    }
+    rec.Path = name;
+    onEntry(rec);
   }
   // A split index keeps most entries in a shared file: nothing here is sure.
   while (at + 8 <= end) {
-    if (index.substr(at, 4) == "link") return std::nullopt;
+    if (index.substr(at, 4) == "link") return false;
     const uint32_t size = be32(index, at + 4);
-    if (size > end - at - 8) return std::nullopt;
+    if (size > end - at - 8) return false;
     at += 8 + size;
   }
+  return true;
+}
+
+std::optional<IndexEntry> FindIndexEntry(std::string_view index, std::string_view path,
+                                         size_t oidBytes) {
+  std::optional<IndexEntry> found;
+  const bool read = WalkIndex(index, oidBytes, [&](const IndexRecord& e) {
+    if (e.Path == path && e.Stage == 0)
+      found = IndexEntry{fmt::format("{:06o}", e.Mode), hex(e.OID)};
+  });
+  if (!read) return std::nullopt;
   return found;
 }
 

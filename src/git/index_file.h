@@ -5,6 +5,7 @@
 // the index left exactly the content meant at a path.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,29 @@ struct IndexEntry {
   std::string OID;   // hexadecimal, as long as the repository's object names
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };
+
+// One entry of the index as its bytes hold it: the recorded file facts are
+// the low 32 bits git keeps of them.
+struct IndexRecord {
+  std::string_view Path;
+  std::string_view OID;  // raw bytes
+  uint32_t Mode = 0;
+  uint32_t CtimeSec = 0;
+  uint32_t MtimeSec = 0;
+  uint32_t MtimeNsec = 0;
+  uint32_t Size = 0;
+  int Stage = 0;
+  bool AssumeValid = false;
+  bool SkipWorktree = false;
+};
+
+// Hands every entry of index (bytes of an index file, versions 2 to 4, whose
+// object names are oidBytes long) to onEntry in file order; the views it
+// holds last only for the call. False when the bytes do not read as an
+// index or the index is split (its entries partly live in another file),
+// after handing on what was read.
+bool WalkIndex(std::string_view index, size_t oidBytes,
+               const std::function<void(const IndexRecord&)>& onEntry);
 
 // The stage-0 entry of path in index, the bytes of an index file (versions 2
 // to 4) whose object names are oidBytes long (20 or 32). None when the path

@@ -142,7 +142,7 @@ std::vector<std::string> Runner::argv(const std::vector<std::string>& args) cons
   if (LiteralPathspecs) out.push_back("--literal-pathspecs");
   out.insert(out.end(), std::begin(kConfigPrefix), std::end(kConfigPrefix));
   if (!BuiltinFsmonitor) out.insert(out.end(), std::begin(kNoFsmonitor), std::end(kNoFsmonitor));
-  out.emplace_back(kNoOptionalLocks);
+  if (!OptionalLocks) out.emplace_back(kNoOptionalLocks);
   out.insert(out.end(), args.begin(), args.end());
   return out;
 }

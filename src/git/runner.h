@@ -85,6 +85,11 @@ struct Runner {
   // Lets the repository's core.fsmonitor take effect; set only when it asks
   // for Git's built-in monitor, never for a command.
   bool BuiltinFsmonitor = false;
+  // Lets git take the optional locks it takes by default, so that a status
+  // read writes the file facts it refreshed back into the index when the
+  // index lock is free at its end. Set only for that read, never for a
+  // command.
+  bool OptionalLocks = false;
   std::shared_ptr<runnerCache> cache = std::make_shared<runnerCache>();
 
   Result Run(const base::Context& ctx, const std::vector<std::string>& args) const;

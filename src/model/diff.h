@@ -31,6 +31,11 @@ struct Diff {
   bool CRLF = false;    // the file's lines end in CR LF
   bool NewFile = false;
   bool Truncated = false;  // the hunks were cut at the diff operation's line limit
+  // The added and removed lines of the whole diff, counted before any cut;
+  // the diff operation sets them, and they stand for the hunks when
+  // Truncated.
+  int64_t TotalAdded = 0;
+  int64_t TotalRemoved = 0;
   bool Submodule = false;
   std::string OldOID;  // object ids from the diff header, whole for one file's diff
   std::string NewOID;

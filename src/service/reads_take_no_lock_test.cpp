@@ -1,7 +1,10 @@
 // The reads the program runs on its own (the status refresh and its line
 // counts, the diff shown, the counts, the workspace overview) never take the
 // index lock: a command typed in a terminal at that moment must not fail with
-// "index.lock exists", and the index is never rewritten under the user.
+// "index.lock exists", and the index is never rewritten under the user. The
+// one exception is a status read after many files were touched: it writes
+// their refreshed facts back, taking the lock only at its end and only when
+// it is free, so that later reads need not read every file again.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/file.h"
+#include "base/strings.h"
 #include "service/service_fixture.h"
 #include "testing/git_command_log.h"
 #include "testing/matchers.h"
@@ -146,6 +151,79 @@ TEST_F(ReadsTakeNoLockTest, OutsideAddAndCommitSucceedWhileTheProgramRefreshes) 
   done = true;
   refresher.join();
   EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+// Paths under many/ whose facts in the index no longer match their files:
+// what every status read compares by content until the index is written.
+std::vector<std::string> staleEntries(const testing::TempRepo& repo) {
+  return base::Fields(repo.Git({"diff-files", "--name-only", "--", "many"}));
+}
+
+class IndexWarmthTest : public ReadsTakeNoLockTest {
+ protected:
+  static constexpr int kTouched = 150;
+
+  IndexWarmthTest() {
+    for (int i = 0; i < kTouched; ++i) {
+      repo_.Write("many/f" + std::to_string(i) + ".txt", "file " + std::to_string(i) + "\n");
+    }
+    repo_.Git({"add", "many"});
+    repo_.Git({"commit", "-q", "-m", "many", "--", "many"});
+  }
+
+  // The files' content unchanged, their times an hour back: a build or a
+  // tool's checkout.
+  void touchAll() {
+    for (int i = 0; i < kTouched; ++i) {
+      const std::string path = repo_.Path("many/f" + std::to_string(i) + ".txt");
+      fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    }
+  }
+  // The index last written half an hour ago: no command of the user's is at
+  // work on it.
+  void quietIndex() {
+    const std::string index = repo_.Path(".git/index");
+    fs::last_write_time(index, fs::last_write_time(index) - std::chrono::minutes(30));
+  }
+};
+
+TEST_F(IndexWarmthTest, AReadAfterAMassTouchWritesTheFactsBackOnce) {
+  touchAll();
+  quietIndex();
+  ASSERT_EQ(staleEntries(repo_).size(), size_t{kTouched});
+  const size_t from = log_.count();
+
+  refresh();
+  EXPECT_EQ(staleEntries(repo_), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(repo_.Path(".git/index.lock")));
+  // The staged, unstaged and untracked changes are read as before.
+  auto wt = svc_.git->Status(ctx_, id_);
+  ASSERT_THAT(wt, testing::IsOk());
+  std::vector<std::string> changed;
+  for (const model::Change& c : wt->Changes) changed.push_back(c.Path);
+  EXPECT_EQ(changed, (std::vector<std::string>{"a.txt", "b.txt", "new.txt"}));
+  const std::vector<std::string> locking = log_.takingOptionalLocks(from);
+  ASSERT_EQ(locking.size(), 1u) << ::testing::PrintToString(locking);
+  EXPECT_TRUE(locking[0].starts_with("status")) << locking[0];
+}
+
+TEST_F(IndexWarmthTest, TheFactsWaitUntilTheUsersCommandHasLeftTheLock) {
+  touchAll();
+  quietIndex();
+  const std::string lock = repo_.Path(".git/index.lock");
+  repo_.Write(".git/index.lock", "the user's index\n");
+  const fileIdentity index = identityOf(repo_.Path(".git/index"));
+  const size_t from = log_.count();
+
+  refresh();
+  refresh();
+  EXPECT_EQ(log_.takingOptionalLocks(from), std::vector<std::string>{});
+  EXPECT_EQ(identityOf(repo_.Path(".git/index")), index);
+  EXPECT_EQ(base::ReadFile(lock).value_or(""), "the user's index\n");
+
+  fs::remove(lock);
+  refresh();
+  EXPECT_EQ(staleEntries(repo_), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "git/runner.h"
 #include "model/repo_change.h"
 #include "service/core/file_identity.h"
+#include "service/core/index_warmth.h"
 #include "service/core/read_gates.h"
 #include "service/core/shown_diff.h"
 #include "service/core/staged_counts.h"
@@ -63,6 +64,8 @@ struct repoState {
   // pass, a newer one cancelling the one that runs.
   serialGate statusReads;
   latestGate statsPasses;
+  // Whether the change list's next status read refreshes the index.
+  indexWarmth warmth;
   // The work-tree diff last shown, which a stage of its lines may cut.
   shownDiffs shown;
   // The staged line counts of the change list, by the blobs they were read

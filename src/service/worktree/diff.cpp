@@ -140,10 +140,19 @@ namespace {
 // The record of a diff as the screen gets it: cut to the line limit unless
 // it asks for all, with its token.
 model::Diff shownRecord(git::Diff found, std::string token, const model::DiffRequest& req) {
+  int64_t added = 0, removed = 0;
+  for (const git::Hunk& h : found.Hunks) {
+    for (const git::DiffLine& l : h.Lines) {
+      added += l.Kind == '+';
+      removed += l.Kind == '-';
+    }
+  }
   bool truncated = false;
   if (!req.NoTruncate) truncated = found.Truncate(git::kDiffLineLimit);
   model::Diff d = toModelDiff(std::move(found));
   d.Truncated = truncated;
+  d.TotalAdded = added;
+  d.TotalRemoved = removed;
   d.Fingerprint = std::move(token);
   return d;
 }

@@ -166,19 +166,26 @@ TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
 TEST_F(ServiceDiffTest, LongDiffsAreCutAtTheLineLimitUnlessAskedForAll) {
   repo_.Write("exact.txt", "");
   repo_.Write("long.txt", "");
+  repo_.Write("rewritten.txt", numberedLines(3000));
   repo_.Commit("empty files");
   repo_.Write("exact.txt", numberedLines(5000));
   repo_.Write("long.txt", numberedLines(5001));
+  // Every line replaced: the first 5,000 lines of the diff remove only.
+  std::string other;
+  for (int i = 0; i < 3000; ++i) other += "other " + std::to_string(i) + "\n";
+  repo_.Write("rewritten.txt", other);
 
   struct Case {
     std::string path;
     bool noTruncate;
     size_t lines;
     bool truncated;
+    int64_t newLines, totalAdded, totalRemoved;  // of the whole file
   } cases[] = {
-      {"exact.txt", false, 5000, false},
-      {"long.txt", false, 5000, true},
-      {"long.txt", true, 5001, false},
+      {"exact.txt", false, 5000, false, 5000, 5000, 0},
+      {"long.txt", false, 5000, true, 5001, 5001, 0},
+      {"long.txt", true, 5001, false, 5001, 5001, 0},
+      {"rewritten.txt", false, 5000, true, 3000, 3000, 3000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + (c.noTruncate ? " whole" : ""));
@@ -189,7 +196,9 @@ TEST_F(ServiceDiffTest, LongDiffsAreCutAtTheLineLimitUnlessAskedForAll) {
     EXPECT_EQ(d.Hunks[0].Lines.size(), c.lines);
     EXPECT_EQ(d.Truncated, c.truncated);
     // The header still announces the whole hunk.
-    EXPECT_EQ(d.Hunks[0].NewLines, c.path == "long.txt" ? 5001 : 5000);
+    EXPECT_EQ(d.Hunks[0].NewLines, c.newLines);
+    EXPECT_EQ(d.TotalAdded, c.totalAdded);
+    EXPECT_EQ(d.TotalRemoved, c.totalRemoved);
   }
 }
 

@@ -267,7 +267,12 @@ base::Result<model::Worktree> WorkingTree::Status(const base::Context& ctx, std:
   // Before git reads the index: a write after this is one the read may have
   // missed, and the watcher reports it.
   st->noteStatusRead();
-  auto status = git::ReadStatus(st->runner, ctx);
+  // Many entries whose files were touched but not changed: this read writes
+  // their refreshed facts into the index, so the next one need not reread
+  // the files.
+  git::Runner runner = st->runner;
+  runner.OptionalLocks = st->warmth.due(st->repo.GitDir, st->repo.Root);
+  auto status = git::ReadStatus(runner, ctx);
   if (!status) return base::Fail(classify(ctx, "git.status", status.error()));
   const git::Operation op = git::ReadOperation(st->runner, ctx);
   const git::StatusCounts counts = status->Counts();

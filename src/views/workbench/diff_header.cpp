@@ -86,11 +86,15 @@ diffInfoBarView diffInfoBar(const WorkbenchPart& part) {
     return v;
   }
   if (change) v.status = change->StatusLetter;
-  int64_t added = 0, removed = 0;
-  for (const model::Hunk& h : part.gitDiff.Hunks) {
-    for (model::DiffLineView line : h.Lines) {
-      added += line.Kind == '+';
-      removed += line.Kind == '-';
+  // A diff cut at the line limit counts the whole file, not its first lines.
+  int64_t added = part.gitDiff.TotalAdded, removed = part.gitDiff.TotalRemoved;
+  if (!part.gitDiff.Truncated) {
+    added = removed = 0;
+    for (const model::Hunk& h : part.gitDiff.Hunks) {
+      for (model::DiffLineView line : h.Lines) {
+        added += line.Kind == '+';
+        removed += line.Kind == '-';
+      }
     }
   }
   v.added = fmt::format("+{}", added);

@@ -107,6 +107,16 @@ TEST_F(DiffHeaderTest, TheBarsShowThePathCountsAndFlags) {
   EXPECT_TRUE(diffInfoBar(*app_).conflictSteps);
 }
 
+TEST_F(DiffHeaderTest, ADiffCutAtTheLineLimitCountsTheWholeFile) {
+  // Its first loaded lines: the two hunks' +4 and -2.
+  app_->gitDiff.Truncated = true;
+  app_->gitDiff.TotalAdded = 200000;
+  app_->gitDiff.TotalRemoved = 199999;
+  const diffInfoBarView info = diffInfoBar(*app_);
+  EXPECT_EQ(info.added, "+200000");
+  EXPECT_EQ(info.removed, "\u2212199999");
+}
+
 TEST_F(DiffHeaderTest, TheStageButtonNamesItsSideAndRefusesAConflict) {
   const std::string stage = locales::WorkbenchStage();
   const std::string unstage = locales::WorkbenchUnstage();
