@@ -19,6 +19,9 @@ namespace {
 
 namespace L = locales;
 
+// The recent messages the commit bar offers.
+constexpr size_t kRecentMessageCount = 12;
+
 bool shows(const SessionPart& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
 }
@@ -97,12 +100,12 @@ void WorkbenchPart::commitWithOptions(bool noVerify) {
         *made = std::move(*result);
         return nullptr;
       },
-      [this, repoID = req.RepoID, draftKey, made](const base::Err& err) {
-        finishCommit(repoID, draftKey, err, *made);
+      [this, repoID = req.RepoID, draftKey, amend = req.Amend, made](const base::Err& err) {
+        finishCommit(repoID, draftKey, amend, err, *made);
       });
 }
 
-void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& draftKey,
+void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& draftKey, bool amend,
                                  const base::Err& err, const model::Commit& made) {
   gitCommitBusy = false;
   const bool here = shows(session(), repoID);
@@ -122,7 +125,7 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
   // text that a switch put there).
   if (!draftKey.empty()) commitDrafts.erase(draftKey);
   if (commitDraftKey == draftKey && (here || !draftKey.empty())) gitCommitMessage.clear();
-  gitRecentMessageRepo.clear();
+  noteRecentMessage(repoID, amend, made);
   gitAmend = false;
   session().ShowToast(L::WorkbenchCommitDone(made.Files, made.Short));
   session().repoWritten({.refs = true, .index = true});
@@ -198,18 +201,41 @@ void WorkbenchPart::ensureCommitTemplate() {
       });
 }
 
+void WorkbenchPart::noteRecentMessage(const std::string& repoID, bool amend,
+                                      const model::Commit& made) {
+  // An amend replaced the newest message, which may have been a blank one
+  // the list left out: only a read tells.
+  if (amend || made.Message.empty() || gitRecentMessageRepo != repoID || !gitRecentMessagesRead) {
+    gitRecentMessageRepo.clear();
+    return;
+  }
+  gitRecentMessages.insert(gitRecentMessages.begin(), made.Message);
+  gitRecentMessagesEnd = {made.Hash,
+                          session().gitStatus ? session().gitStatus->ScannedAt : base::Time()};
+  if (gitRecentMessages.size() > kRecentMessageCount) gitRecentMessages.resize(kRecentMessageCount);
+}
+
 void WorkbenchPart::ensureRecentMessages() {
   if (!session().repoReady() || !session().services().Commit()) return;
   const std::string repoID = session().gitRepo->ID;
-  if (gitRecentMessageRepo == repoID) return;
+  const auto& status = session().gitStatus;
+  if (gitRecentMessageRepo == repoID) {
+    recentMessagesEnd& end = gitRecentMessagesEnd;
+    if (!gitRecentMessagesRead || !status || status->ScannedAt <= end.seen) return;
+    end.seen = status->ScannedAt;
+    if (!end.head) end.head = status->Head;
+    // A commit made elsewhere moved HEAD: the messages are read again.
+    if (status->Head == *end.head) return;
+  }
   gitRecentMessageRepo = repoID;
+  gitRecentMessagesRead = false;
   gitRecentMessages.clear();
   auto commits = session().services().Commit();
   auto messages = std::make_shared<std::vector<std::string>>();
   session().background(
       "git.recent-messages", TaskKind::Normal,
       [commits, repoID, messages](const base::Context& ctx) -> base::Err {
-        auto got = commits->RecentMessages(ctx, repoID, 12);
+        auto got = commits->RecentMessages(ctx, repoID, int64_t{kRecentMessageCount});
         if (!got) return got.error();
         *messages = std::move(*got);
         return nullptr;
@@ -217,6 +243,10 @@ void WorkbenchPart::ensureRecentMessages() {
       [this, repoID, messages](const base::Err& err) {
         if (err || !shows(session(), repoID) || gitRecentMessageRepo != repoID) return;
         gitRecentMessages = std::move(*messages);
+        gitRecentMessagesRead = true;
+        const auto& status = session().gitStatus;
+        gitRecentMessagesEnd =
+            status ? recentMessagesEnd{status->Head, status->ScannedAt} : recentMessagesEnd{};
         session().refresh();
       });
 }

@@ -1,13 +1,16 @@
 #pragma once
 
-// The change list's and the diff's share of a remembered repository.
+// The change list's, the diff's and the commit bar's share of a remembered
+// repository.
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/time.h"
 #include "model/diff.h"
 #include "views/workbench/change_rows.h"
+#include "views/workbench/recent_messages.h"
 
 namespace larkspire::views {
 
@@ -25,6 +28,11 @@ struct WorkbenchMemory {
   // switch back came first.
   preparedChangeRows Rows;
   base::Time RowsAt;
+  // The commit bar's recent messages, when they were read: the way back
+  // offers them without reading them again.
+  std::vector<std::string> RecentMessages;
+  bool RecentMessagesRead = false;
+  recentMessagesEnd RecentMessagesEnd;
 };
 
 // Registers the share with the window's repository memory.
