@@ -95,12 +95,12 @@ class WindowReadsPerActionTest : public RepoWindowTest {
   // nothing more comes. The window draws after each completion, and what
   // the diff body shows then is noted.
   void settle(uint64_t treeEvents = 0) {
-    readAllEvents(svc_.repos(), repo, treeEvents, false);
+    readAllEvents(svc_.repos(), *shown_, treeEvents, false);
     for (int round = 0; round < 10; ++round) {
       drawEach();
       QTest::qWait(20);
       drawEach();
-      readAllEvents(svc_.repos(), repo, treeEvents, true);
+      readAllEvents(svc_.repos(), *shown_, treeEvents, true);
       if (host.Posted() == 0) return;
     }
     FAIL() << "the window kept being told of changes";
@@ -138,6 +138,7 @@ class WindowReadsPerActionTest : public RepoWindowTest {
   testing::TempRepo remote_{true};
   service::TestService svc_ = service::NewTestService(nullptr, nullptr, {});
   int loadingFrames_ = 0;
+  const testing::TempRepo* shown_ = &repo;  // the repository the window shows
 };
 
 // One screen shown as the action runs, and the heads of the commands the
@@ -273,6 +274,57 @@ TEST_F(WindowReadsPerActionTest, FetchReadsEachOnce) {
   // The remotes and the fetch, then the status, the History list and the
   // branch list.
   expectReads(from, joined({{"remote -v", "fetch --prune"}, kStatus, kHistoryList, kBranchList}));
+}
+
+// A commit of the staged file: the staged paths counted, the commit, the
+// new commit read once, then the status; the settings it needs are those
+// read at the open, and the recent messages take the new one without a
+// reread.
+TEST_F(WindowReadsPerActionTest, CommitReadsEachOnce) {
+  repo.Git({"config", "user.name", "Tester"});
+  repo.Git({"config", "user.email", "tester@example.com"});
+  repo.Git({"add", "notes.txt"});
+  open(WorkbenchTab::Changes);
+  const size_t from = log_.count();
+  app->gitCommitMessage = "Add gamma and delta";
+  app->commit();
+  settle();
+  EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
+  ASSERT_EQ(base::TrimSpace(repo.Git({"log", "-1", "--format=%s"})), "Add gamma and delta");
+  expectReads(from, {"diff --cached", "commit -F", "log -1", "status --porcelain"});
+  ASSERT_FALSE(app->gitRecentMessages.empty());
+  EXPECT_EQ(app->gitRecentMessages[0], "Add gamma and delta");
+}
+
+// Back on a repository already open, nothing changed meanwhile: its status
+// and its stash list, empty and so read again; none of its settings, nor the
+// commit bar's recent messages.
+TEST_F(WindowReadsPerActionTest, ReturnToAnOpenRepositoryRereadsNoSetting) {
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "first");
+  other.Write(kGitProbe, "");
+  open(WorkbenchTab::History);
+  shown_ = &other;
+  app->openRepo(other.Root());
+  settle();
+  shown_ = &repo;
+  const size_t from = log_.count();
+  app->openRepo(repo.Root());
+  settle();
+  ASSERT_EQ(app->gitRepo->Root, repo.Root());
+  expectReads(from, {"status --porcelain", "stash list"});
+}
+
+// The detail of another commit chosen in History: its metadata and its
+// patch; an unsigned commit needs no signature check.
+TEST_F(WindowReadsPerActionTest, CommitDetailReadsOnlyTheCommit) {
+  open(WorkbenchTab::History);
+  ASSERT_GE(app->gitHistory.size(), 2u);
+  const size_t from = log_.count();
+  app->chooseHistoryRow(1);
+  settle();
+  EXPECT_EQ(app->gitCommitDetail.Hash, app->gitHistory[1].hash());
+  expectReads(from, {"show -s", "show --format"});
 }
 
 // The branch menu lists the branches read for it once; opened again, or
