@@ -54,8 +54,8 @@ const std::vector<std::string> kStatus = {"status --porcelain"};
 const std::vector<std::string> kCounts = {"diff --numstat"};
 const std::vector<std::string> kShownDiff = {"diff --no-color"};
 const std::vector<std::string> kHistoryList = {"log --format"};
-const std::vector<std::string> kCommitDetail = {"show -s", "show --format", "rev-parse --verify",
-                                                "cat-file commit"};
+// An unsigned commit's metadata and patch: no signature to check.
+const std::vector<std::string> kCommitDetail = {"show -s", "show --format"};
 // The branches, and the upstream's counts of main.
 const std::vector<std::string> kBranchList = {"for-each-ref --format", "rev-list --left-right"};
 // The selected branch's recent commits and its count.
@@ -157,19 +157,17 @@ std::string caseName(const ::testing::TestParamInfo<ShownReads>& info) {
 }
 
 // What every open reads: finding the repository (4), the status, the
-// identity (2), the stashes, remotes and worktrees, the commit box's
-// template and recent messages.
+// settings (the identity and the commit box's template, one read), the
+// stashes, remotes and worktrees, and the commit box's recent messages.
 const std::vector<std::string> kOpen = {"rev-parse --absolute-git-dir",
                                         "symbolic-ref --short",
                                         "config --type",
                                         "for-each-ref --format",
                                         "status --porcelain",
-                                        "config --get",
-                                        "config --get",
+                                        "config --list",
                                         "stash list",
                                         "remote -v",
                                         "worktree list",
-                                        "config --get",
                                         "log -n12"};
 
 // The open on each tab: what every open reads and what the tab shown draws;
@@ -324,7 +322,8 @@ TEST_F(WindowReadsPerActionTest, CommitDetailReadsOnlyTheCommit) {
   app->chooseHistoryRow(1);
   settle();
   EXPECT_EQ(app->gitCommitDetail.Hash, app->gitHistory[1].hash());
-  expectReads(from, {"show -s", "show --format"});
+  EXPECT_EQ(app->gitCommitSignature.Status, model::signature_status::None);
+  expectReads(from, kCommitDetail);
 }
 
 // The branch menu lists the branches read for it once; opened again, or

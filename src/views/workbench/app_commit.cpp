@@ -210,23 +210,13 @@ void WorkbenchPart::noteRecentMessage(const std::string& repoID, bool amend,
     return;
   }
   gitRecentMessages.insert(gitRecentMessages.begin(), made.Message);
-  gitRecentMessagesEnd = {made.Hash,
-                          session().gitStatus ? session().gitStatus->ScannedAt : base::Time()};
   if (gitRecentMessages.size() > kRecentMessageCount) gitRecentMessages.resize(kRecentMessageCount);
 }
 
 void WorkbenchPart::ensureRecentMessages() {
   if (!session().repoReady() || !session().services().Commit()) return;
   const std::string repoID = session().gitRepo->ID;
-  const auto& status = session().gitStatus;
-  if (gitRecentMessageRepo == repoID) {
-    recentMessagesEnd& end = gitRecentMessagesEnd;
-    if (!gitRecentMessagesRead || !status || status->ScannedAt <= end.seen) return;
-    end.seen = status->ScannedAt;
-    if (!end.head) end.head = status->Head;
-    // A commit made elsewhere moved HEAD: the messages are read again.
-    if (status->Head == *end.head) return;
-  }
+  if (gitRecentMessageRepo == repoID) return;
   gitRecentMessageRepo = repoID;
   gitRecentMessagesRead = false;
   gitRecentMessages.clear();
@@ -244,9 +234,6 @@ void WorkbenchPart::ensureRecentMessages() {
         if (err || !shows(session(), repoID) || gitRecentMessageRepo != repoID) return;
         gitRecentMessages = std::move(*messages);
         gitRecentMessagesRead = true;
-        const auto& status = session().gitStatus;
-        gitRecentMessagesEnd =
-            status ? recentMessagesEnd{status->Head, status->ScannedAt} : recentMessagesEnd{};
         session().refresh();
       });
 }

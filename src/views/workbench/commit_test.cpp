@@ -191,9 +191,8 @@ TEST_F(CommitTest, RecentMessagesAreListedShortAndChosenWhole) {
 }
 
 // The list read once takes the commit made here at its top without a
-// reread (an amend has it read again); a commit made outside, once a status
-// shows the new HEAD, has it read again.
-TEST_F(CommitTest, RecentMessagesFollowHead) {
+// reread; an amend, which replaced the newest message, has it read again.
+TEST_F(CommitTest, RecentMessagesTakeTheNewCommit) {
   for (int i = 0; i < 12; ++i) {
     repo_.CommitFile("c.txt", std::to_string(i), "Change " + std::to_string(i));
   }
@@ -226,8 +225,6 @@ TEST_F(CommitTest, RecentMessagesFollowHead) {
          app_->commit();
        },
        "Amended here", "Change 11", 1},
-      {"made outside", [&] { repo_.CommitFile("c.txt", "outside", "Made outside"); },
-       "Made outside", "Amended here", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,13 +62,11 @@ void registerWorkbenchMemory(WorkbenchPart& part) {
                           {},
                           {},
                           {},
-                          false,
-                          {}};
+                          false};
         if (part.gitRecentMessagesRead && part.session().gitRepo &&
             part.gitRecentMessageRepo == part.session().gitRepo->ID) {
           m.RecentMessages = std::move(part.gitRecentMessages);
           m.RecentMessagesRead = true;
-          m.RecentMessagesEnd = part.gitRecentMessagesEnd;
         }
         // The moved-from containers start the next repository empty.
         part.gitCollapsedDirs.clear();
@@ -87,7 +85,6 @@ void registerWorkbenchMemory(WorkbenchPart& part) {
           part.gitRecentMessages = std::move(m.RecentMessages);
           part.gitRecentMessageRepo = part.session().gitRepo->ID;
           part.gitRecentMessagesRead = true;
-          part.gitRecentMessagesEnd = std::move(m.RecentMessagesEnd);
         }
         // The rows of the status the session brought back: as kept, when
         // they are of that very status, else built again.

@@ -10,7 +10,6 @@
 #include "base/time.h"
 #include "model/diff.h"
 #include "views/workbench/change_rows.h"
-#include "views/workbench/recent_messages.h"
 
 namespace larkspire::views {
 
@@ -28,11 +27,10 @@ struct WorkbenchMemory {
   // switch back came first.
   preparedChangeRows Rows;
   base::Time RowsAt;
-  // The commit bar's recent messages, when they were read: the way back
-  // offers them without reading them again.
+  // The commit bar's recent messages, when they were read: they are read
+  // once per repository, and the way back offers them without a new read.
   std::vector<std::string> RecentMessages;
   bool RecentMessagesRead = false;
-  recentMessagesEnd RecentMessagesEnd;
 };
 
 // Registers the share with the window's repository memory.

@@ -19,7 +19,6 @@
 #include "views/workbench/conflict_glance.h"
 #include "views/workbench/diff_find.h"
 #include "views/workbench/image_source.h"
-#include "views/workbench/recent_messages.h"
 #include "views/workbench/staging.h"
 
 namespace larkspire::views {
@@ -100,8 +99,7 @@ struct CommitState {
   std::string gitRecentMessageRepo;    // the repository they were loaded for;
                                        // empty: not loaded
   bool gitRecentMessagesRead = false;  // the load for gitRecentMessageRepo has come back
-  recentMessagesEnd gitRecentMessagesEnd;
-  std::string commitTemplateRepo;  // the repository the template was last asked for
+  std::string commitTemplateRepo;      // the repository the template was last asked for
   // The commit box and the drafts it keeps per repository (by repository key).
   std::string gitCommitMessage;
   std::string commitDraftKey;  // where the commit box text belongs

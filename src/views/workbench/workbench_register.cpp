@@ -207,7 +207,6 @@ void followRepository(WorkbenchPart& part, SessionPart& s) {
     part.gitRecentMessages.clear();
     part.gitRecentMessageRepo.clear();
     part.gitRecentMessagesRead = false;
-    part.gitRecentMessagesEnd = {};
     part.commitTemplateRepo.clear();
     // The change list and the diff of the repository left: a late load lands
     // nowhere, nor does a preview's, and a batch never goes on in a
