@@ -23,6 +23,7 @@
 #include "testing/scoped_env.h"
 #include "views/framework/reads_count_fixture.h"
 #include "views/window/repo_window_fixture.h"
+#include "views/workbench/commit_fixture.h"
 #include "views/workbench/diff_body.h"
 
 namespace larkspire::views {
@@ -279,8 +280,7 @@ TEST_F(WindowReadsPerActionTest, FetchReadsEachOnce) {
 // read at the open, and the recent messages take the new one without a
 // reread.
 TEST_F(WindowReadsPerActionTest, CommitReadsEachOnce) {
-  repo.Git({"config", "user.name", "Tester"});
-  repo.Git({"config", "user.email", "tester@example.com"});
+  identity(repo);
   repo.Git({"add", "notes.txt"});
   open(WorkbenchTab::Changes);
   const size_t from = log_.count();
@@ -311,6 +311,31 @@ TEST_F(WindowReadsPerActionTest, ReturnToAnOpenRepositoryRereadsNoSetting) {
   settle();
   ASSERT_EQ(app->gitRepo->Root, repo.Root());
   expectReads(from, {"status --porcelain", "stash list"});
+}
+
+// A commit that ends while another repository is shown: the recent
+// messages kept for the way back miss it and are read again there.
+TEST_F(WindowReadsPerActionTest, ACommitEndingElsewhereHasItsMessagesReadOnTheWayBack) {
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "first");
+  other.Write(kGitProbe, "");
+  identity(repo);
+  repo.Git({"add", "notes.txt"});
+  open(WorkbenchTab::Changes);
+  ASSERT_FALSE(app->gitRecentMessages.empty());
+  app->gitCommitMessage = "Made before the switch";
+  app->commit();
+  shown_ = &other;
+  app->openRepo(other.Root());
+  settle();
+  ASSERT_EQ(base::TrimSpace(repo.Git({"log", "-1", "--format=%s"})), "Made before the switch");
+  shown_ = &repo;
+  const size_t from = log_.count();
+  app->openRepo(repo.Root());
+  settle();
+  EXPECT_EQ(linesOf(log_.since(from), "log"), 1u) << joinedLines(log_.since(from));
+  ASSERT_FALSE(app->gitRecentMessages.empty());
+  EXPECT_EQ(app->gitRecentMessages[0], "Made before the switch");
 }
 
 // The detail of another commit chosen in History: its metadata and its

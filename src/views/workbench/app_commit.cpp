@@ -12,6 +12,7 @@
 #include "locales/catalog_gen.h"
 #include "views/session/session_part.h"
 #include "views/workbench/confirms.h"
+#include "views/workbench/workbench_memory.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
@@ -203,6 +204,12 @@ void WorkbenchPart::ensureCommitTemplate() {
 
 void WorkbenchPart::noteRecentMessage(const std::string& repoID, bool amend,
                                       const model::Commit& made) {
+  // The list the repository's memory keeps, when it is no longer shown,
+  // misses the commit: it is read again on the way back.
+  session().repoMemory.slot<WorkbenchMemory>().patch(repoID, [](WorkbenchMemory& m) {
+    m.RecentMessages.clear();
+    m.RecentMessagesRead = false;
+  });
   // An amend replaced the newest message, which may have been a blank one
   // the list left out: only a read tells.
   if (amend || made.Message.empty() || gitRecentMessageRepo != repoID || !gitRecentMessagesRead) {
