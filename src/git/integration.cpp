@@ -59,13 +59,6 @@ base::Err runOnRevisions(const Runner& runner, const base::Context& ctx,
   return runner.RunOK(ctx, command);
 }
 
-// The trimmed standard output of a command.
-base::Result<std::string> trimmedOutput(const Runner& runner, const base::Context& ctx,
-                                        const std::vector<std::string>& args) {
-  std::string out = TRY(runner.Output(ctx, args));
-  return std::string(base::TrimSpace(out));
-}
-
 bool isRemoteSymbolicHead(std::string_view fullName) {
   return fullName.starts_with(kRemotesPrefix) && fullName.ends_with("/HEAD");
 }
@@ -131,9 +124,17 @@ base::Result<CommitResult> Commit(const Runner& runner, const base::Context& ctx
   if (opts.Sign) args.push_back("-S" + std::string(base::TrimSpace(opts.SigningKey)));
   TRY(RunStdinTracingHooks(runner, ctx, message, args).Err);
 
+  const std::string head = TRY(runner.Output(
+      ctx, {"log", "-1", "--format=%H%x00%h%x00%B", "--end-of-options", "HEAD", "--"}));
+  const size_t hashEnd = head.find('\0');
+  const size_t shortEnd = hashEnd == std::string::npos ? hashEnd : head.find('\0', hashEnd + 1);
+  if (shortEnd == std::string::npos) return base::Fail(base::New("unexpected log output"));
   CommitResult result;
-  result.Hash = TRY(trimmedOutput(runner, ctx, {"rev-parse", "HEAD"}));
-  result.Short = TRY(trimmedOutput(runner, ctx, {"rev-parse", "--short", "HEAD"}));
+  result.Hash = head.substr(0, hashEnd);
+  result.Short = head.substr(hashEnd + 1, shortEnd - hashEnd - 1);
+  result.Message = head.substr(shortEnd + 1);
+  // The line feed the log ends its record with.
+  if (result.Message.ends_with('\n')) result.Message.pop_back();
   return result;
 }
 

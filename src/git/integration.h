@@ -37,8 +37,9 @@ struct CommitOptions {
 
 // The commit just made.
 struct CommitResult {
-  std::string Hash;   // full object name of the new HEAD
-  std::string Short;  // its abbreviation as git prints it
+  std::string Hash;     // full object name of the new HEAD
+  std::string Short;    // its abbreviation as git prints it
+  std::string Message;  // its message as git stored it (after hooks and clean-up)
 
   friend bool operator==(const CommitResult&, const CommitResult&) = default;
 };
@@ -61,7 +62,7 @@ struct BranchInfo {
 // Commits the index with message, read from standard input, and returns the
 // new HEAD. Only surrounding blank lines and trailing white space are cleaned
 // up: lines beginning with "#" ("#42 fix crash") are part of the message,
-// which never passes an editor.
+// which never passes an editor. The new HEAD is read with one command.
 base::Result<CommitResult> Commit(const Runner& runner, const base::Context& ctx,
                                   std::string_view message, const CommitOptions& opts);
 

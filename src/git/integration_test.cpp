@@ -95,6 +95,7 @@ TEST(GitIntegrationTest, CommitKeepsTheMessage) {
     EXPECT_EQ(result->Short, git1(repo, {"rev-parse", "--short", "HEAD"}));
     EXPECT_THAT(result->Hash, StartsWith(result->Short));
     EXPECT_EQ(repo.Git({"log", "-1", "--format=%B"}), c.stored + "\n");
+    EXPECT_EQ(result->Message, c.stored);
     EXPECT_EQ(git1(repo, {"log", "-1", "--format=%s"}), c.stored.substr(0, c.stored.find('\n')));
   }
 }
@@ -138,6 +139,7 @@ TEST(GitIntegrationTest, CommitArguments) {
     if (c.failure.empty()) {
       ASSERT_THAT(result, IsOk());
       EXPECT_EQ(result->Hash, repo.Head());
+      EXPECT_EQ(rec.commands->size(), 2u) << "the new HEAD is read once";
     } else {
       ASSERT_FALSE(result);
       if (auto ce = commandError(result.error())) {

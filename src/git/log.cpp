@@ -410,6 +410,10 @@ base::Err ForEachLogCommit(const Runner& runner, const base::Context& ctx,
   return nullptr;
 }
 
+std::string RecentMessageText(std::string_view message) {
+  return std::string(base::TrimSpace(message).substr(0, kMaxMessageBytes));
+}
+
 base::Result<std::vector<std::string>> RecentMessages(const Runner& runner,
                                                       const base::Context& ctx, int64_t count) {
   if (count < 1 || count > kMaxRecentMessages) count = kMaxRecentMessages;
@@ -419,8 +423,8 @@ base::Result<std::vector<std::string>> RecentMessages(const Runner& runner,
   std::string_view rest = out;
   while (!rest.empty()) {
     size_t nul = rest.find('\0');
-    std::string_view message = base::TrimSpace(rest.substr(0, nul));
-    if (!message.empty()) messages.emplace_back(message.substr(0, kMaxMessageBytes));
+    std::string message = RecentMessageText(rest.substr(0, nul));
+    if (!message.empty()) messages.push_back(std::move(message));
     if (nul == std::string_view::npos) break;
     rest.remove_prefix(nul + 1);
   }

@@ -157,6 +157,10 @@ base::Result<std::vector<LogEntry>> LogPath(const Runner& runner, const base::Co
                                             std::string_view revision, std::string_view path,
                                             const LogOptions& opts);
 
+// A commit's message as RecentMessages lists it: trimmed and cut to its
+// first 4096 bytes.
+std::string RecentMessageText(std::string_view message);
+
 // The full messages of the last count commits (20 unless count is 1 to 20),
 // newest first, each trimmed and cut to its first 4096 bytes; blank ones are
 // left out.

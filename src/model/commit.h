@@ -23,6 +23,9 @@ struct Commit {
   std::string Short;
   std::string Subject;
   int64_t Files = 0;  // staged paths committed
+  // The whole message as stored, as the recent messages list it (trimmed,
+  // at most 4096 bytes).
+  std::string Message;
 };
 
 }  // namespace larkspire::model

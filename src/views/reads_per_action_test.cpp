@@ -84,12 +84,12 @@ class ReadsPerActionTest : public ::testing::Test {
 };
 
 // What the open needs: finding the repository (4), the status, the History
-// list, the identity (2), the branches with the upstream's counts (2), the
-// stashes, remotes and worktrees, and the first commit's detail (4).
+// list, the settings (1), the branches with the upstream's counts (2), the
+// stashes, remotes and worktrees, and the first commit's detail (2).
 TEST_F(ReadsPerActionTest, StartReadsEachOnce) {
   const size_t from = log_.count();
   open();
-  expectEachReadOnce(from, 17);
+  expectEachReadOnce(from, 14);
 }
 
 TEST_F(ReadsPerActionTest, SwitchReadsEachOnce) {

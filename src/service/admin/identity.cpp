@@ -173,12 +173,9 @@ base::Result<model::CommitSigning> Admin::SigningConfig(const base::Context& ctx
   if (const std::string format = configValue(ctx, *st, "gpg.format"); !format.empty()) {
     out.Format = base::ToLower(format);
   }
-  // The key as stored, blanks included (an SSH key may name such a file):
-  // only the line end git prints is dropped.
-  if (auto key = st->runner.Output(ctx, {"config", "--get", "user.signingkey"})) {
-    std::string_view v = *key;
-    if (v.ends_with('\n')) v.remove_suffix(1);
-    out.Key = std::string(v);
+  // The key as stored, blanks included (an SSH key may name such a file).
+  if (auto key = st->config.value(ctx, st->runner, st->repo, "user.signingkey")) {
+    out.Key = std::move(*key);
   }
   if (auto sign = signingConfigValue(ctx, *st, "commit.gpgsign")) {
     out.Sign = signingConfigBool(*sign);

@@ -14,6 +14,7 @@
 #include "git/ref_files_memo.h"
 #include "git/runner.h"
 #include "model/repo_change.h"
+#include "service/core/config_cache.h"
 #include "service/core/file_identity.h"
 #include "service/core/index_warmth.h"
 #include "service/core/read_gates.h"
@@ -73,6 +74,8 @@ struct repoState {
   stagedCounts staged;
   // The digest of the ref files that history views are kept under.
   git::RefFilesMemo refFiles;
+  // The Git configuration, read again when a file it comes from changed.
+  configCache config;
 
   // A Git folder was found (a plain folder opens all the same).
   bool hasGit() const { return !repo.GitDir.empty(); }

@@ -7,9 +7,9 @@ namespace larkspire::service {
 
 std::optional<std::string> signingConfigValue(const base::Context& ctx, const repoState& st,
                                               std::string_view key) {
-  auto out = st.runner.Output(ctx, {"config", "--get", std::string(key)});
-  if (!out) return std::nullopt;
-  return std::string(base::TrimSpace(*out));
+  auto value = st.config.value(ctx, st.runner, st.repo, key);
+  if (!value) return std::nullopt;
+  return std::string(base::TrimSpace(*value));
 }
 
 bool signingConfigBool(std::string_view text) {

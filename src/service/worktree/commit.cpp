@@ -31,12 +31,10 @@ namespace {
 constexpr const char* kCommitOp = "git.commit";
 constexpr const char* kTemplateOp = "git.commit-template";
 
-// The first line of the message git stored for commit: what a commit-msg
-// hook and git's clean-up (trailing white space) left of the one we passed.
-base::Result<std::string> storedSubject(const base::Context& ctx, const git::Runner& runner,
-                                        const std::string& commit) {
-  std::string body = TRY(runner.Output(ctx, {"log", "-1", "--format=%B", commit}));
-  return body.substr(0, body.find('\n'));
+// The first line of the message git stored: what a commit-msg hook and
+// git's clean-up (trailing white space) left of the one we passed.
+std::string storedSubject(const std::string& message) {
+  return message.substr(0, message.find('\n'));
 }
 
 // The template value as a path: "~/" below the home folder (left as it is
@@ -151,14 +149,13 @@ base::Result<model::Commit> WorkingTree::Commit(const base::Context& ctx,
   opts.SigningKey = signing.Key;
   auto made = git::Commit(st->runner, ctx, message + "\n", opts);
   if (!made) return base::Fail(classify(ctx, kCommitOp, made.error()));
-  auto subject = storedSubject(ctx, st->runner, made->Hash);
-  if (!subject) return base::Fail(classify(ctx, kCommitOp, subject.error()));
 
   logger_.Info("commit created", "short", made->Short, "files", files, "amend", req.Amend);
   // An amend is journalled against the parent it kept; the root commit has
   // none, and its amend is not journalled.
   if (req.Amend) recordRewriteAfter(ctx, st.get(), "amend", oldBase, oldTip, "", false);
-  return model::Commit{made->Hash, made->Short, std::move(*subject), files};
+  return model::Commit{made->Hash, made->Short, storedSubject(made->Message), files,
+                       git::RecentMessageText(made->Message)};
 }
 
 base::Result<std::vector<std::string>> WorkingTree::RecentMessages(const base::Context& ctx,

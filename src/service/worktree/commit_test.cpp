@@ -92,6 +92,7 @@ TEST_F(ServiceCommitTest, ReturnsTheCommitAsGitStoredIt) {
     EXPECT_EQ(made.Subject, c.subject);
     EXPECT_EQ(made.Files, 1);
     EXPECT_EQ(storedMessage(repo), c.stored);
+    EXPECT_EQ(made.Message, c.stored);
   }
 }
 
@@ -290,6 +291,36 @@ TEST_F(ServiceCommitTest, MissingIdentityFailsBeforeAnythingIsStaged) {
                 testing::HasCode("git_identity", "git.commit", "missing user.name or user.email"));
     EXPECT_EQ(staged(repo), "");
   }
+}
+
+// A commit reads its settings once, and again only when they changed: an
+// identity removed in a terminal between two commits stops the second.
+TEST_F(ServiceCommitTest, ReadsTheSettingsOnceUntilTheyChange) {
+  testing::TempRepo repo;
+  const std::string id = open(repo);
+  auto st = svc_.repos().state(id);
+  ASSERT_TRUE(st);
+  const uint64_t before = (*st)->commandsRun();
+  repo.Write("a.txt", "a\n");
+  repo.Git({"add", "a.txt"});
+  ASSERT_THAT(commit(id, "first"), IsOk());
+  // The settings, the staged paths, the commit and its new HEAD.
+  EXPECT_EQ((*st)->commandsRun() - before, 4u);
+
+  const uint64_t second = (*st)->commandsRun();
+  repo.Write("a.txt", "b\n");
+  repo.Git({"add", "a.txt"});
+  ASSERT_THAT(commit(id, "second"), IsOk());
+  EXPECT_EQ((*st)->commandsRun() - second, 3u) << "the settings were read already";
+
+  repo.Git({"config", "--unset", "user.email"});
+  testing::ScopedEnv authorEmail("GIT_AUTHOR_EMAIL", nullptr);
+  repo.Write("a.txt", "c\n");
+  repo.Git({"add", "a.txt"});
+  auto third = commit(id, "third");
+  ASSERT_FALSE(third);
+  EXPECT_THAT(third.error(),
+              testing::HasCode("git_identity", "git.commit", "missing user.name or user.email"));
 }
 
 TEST_F(ServiceCommitTest, SigningFollowsTheRepositoryThenTheSettings) {

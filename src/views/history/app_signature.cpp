@@ -88,8 +88,17 @@ std::string commitSignatureCopyText(const model::CommitSignature& sig) {
 void HistoryPart::loadCommitSignature(const std::string& hash) {
   SessionPart& s = session();
   if (s.RepoRoot().empty() || !s.gitRepo || hash.empty() || !s.services().Config()) return;
-  gitCommitSignatureBusy = true;
   gitCommitSignatureHash = hash;
+  // The detail's own read found no signature: there is nothing to check.
+  if (hash == gitCommitDetail.Hash && gitCommitDetail.Signature == model::signature_status::None) {
+    gitCommitSignatureLoad.cancel();
+    gitCommitSignatureBusy = false;
+    gitCommitSignatureErr.clear();
+    gitCommitSignature = {};
+    gitCommitSignature.Status = model::signature_status::None;
+    return;
+  }
+  gitCommitSignatureBusy = true;
   auto config = s.services().Config();
   const std::string repoID = s.gitRepo->ID;
   gitCommitSignatureLoad.start(

@@ -120,7 +120,9 @@ TEST_F(CommitActionsTest, OnlyHeadOfAQuietNonBareRepositoryMayBeUndone) {
 // The subject an undo names: the last commit made here, else its row.
 TEST_F(CommitActionsTest, HeadSubjectPrefersTheCommitJustMade) {
   EXPECT_EQ(app_->headCommitSubject("H4"), "subject 4");
-  app_->noteCommit({.Hash = "h4", .Short = "h4", .Subject = "  just made ", .Files = 1}, "", false);
+  app_->noteCommit(
+      {.Hash = "h4", .Short = "h4", .Subject = "  just made ", .Files = 1, .Message = "just made"},
+      "", false);
   EXPECT_EQ(app_->headCommitSubject(" h4"), "just made");
   EXPECT_EQ(app_->headCommitSubject("nowhere"), "");
 

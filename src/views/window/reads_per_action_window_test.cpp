@@ -23,6 +23,7 @@
 #include "testing/scoped_env.h"
 #include "views/framework/reads_count_fixture.h"
 #include "views/window/repo_window_fixture.h"
+#include "views/workbench/commit_fixture.h"
 #include "views/workbench/diff_body.h"
 
 namespace larkspire::views {
@@ -54,8 +55,8 @@ const std::vector<std::string> kStatus = {"status --porcelain"};
 const std::vector<std::string> kCounts = {"diff --numstat"};
 const std::vector<std::string> kShownDiff = {"diff --no-color"};
 const std::vector<std::string> kHistoryList = {"log --format"};
-const std::vector<std::string> kCommitDetail = {"show -s", "show --format", "rev-parse --verify",
-                                                "cat-file commit"};
+// An unsigned commit's metadata and patch: no signature to check.
+const std::vector<std::string> kCommitDetail = {"show -s", "show --format"};
 // The branches, and the upstream's counts of main.
 const std::vector<std::string> kBranchList = {"for-each-ref --format", "rev-list --left-right"};
 // The selected branch's recent commits and its count.
@@ -95,12 +96,12 @@ class WindowReadsPerActionTest : public RepoWindowTest {
   // nothing more comes. The window draws after each completion, and what
   // the diff body shows then is noted.
   void settle(uint64_t treeEvents = 0) {
-    readAllEvents(svc_.repos(), repo, treeEvents, false);
+    readAllEvents(svc_.repos(), *shown_, treeEvents, false);
     for (int round = 0; round < 10; ++round) {
       drawEach();
       QTest::qWait(20);
       drawEach();
-      readAllEvents(svc_.repos(), repo, treeEvents, true);
+      readAllEvents(svc_.repos(), *shown_, treeEvents, true);
       if (host.Posted() == 0) return;
     }
     FAIL() << "the window kept being told of changes";
@@ -138,6 +139,7 @@ class WindowReadsPerActionTest : public RepoWindowTest {
   testing::TempRepo remote_{true};
   service::TestService svc_ = service::NewTestService(nullptr, nullptr, {});
   int loadingFrames_ = 0;
+  const testing::TempRepo* shown_ = &repo;  // the repository the window shows
 };
 
 // One screen shown as the action runs, and the heads of the commands the
@@ -156,19 +158,17 @@ std::string caseName(const ::testing::TestParamInfo<ShownReads>& info) {
 }
 
 // What every open reads: finding the repository (4), the status, the
-// identity (2), the stashes, remotes and worktrees, the commit box's
-// template and recent messages.
+// settings (the identity and the commit box's template, one read), the
+// stashes, remotes and worktrees, and the commit box's recent messages.
 const std::vector<std::string> kOpen = {"rev-parse --absolute-git-dir",
                                         "symbolic-ref --short",
                                         "config --type",
                                         "for-each-ref --format",
                                         "status --porcelain",
-                                        "config --get",
-                                        "config --get",
+                                        "config --list",
                                         "stash list",
                                         "remote -v",
                                         "worktree list",
-                                        "config --get",
                                         "log -n12"};
 
 // The open on each tab: what every open reads and what the tab shown draws;
@@ -273,6 +273,82 @@ TEST_F(WindowReadsPerActionTest, FetchReadsEachOnce) {
   // The remotes and the fetch, then the status, the History list and the
   // branch list.
   expectReads(from, joined({{"remote -v", "fetch --prune"}, kStatus, kHistoryList, kBranchList}));
+}
+
+// A commit of the staged file: the staged paths counted, the commit, the
+// new commit read once, then the status; the settings it needs are those
+// read at the open, and the recent messages take the new one without a
+// reread.
+TEST_F(WindowReadsPerActionTest, CommitReadsEachOnce) {
+  identity(repo);
+  repo.Git({"add", "notes.txt"});
+  open(WorkbenchTab::Changes);
+  const size_t from = log_.count();
+  app->gitCommitMessage = "Add gamma and delta";
+  app->commit();
+  settle();
+  EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
+  ASSERT_EQ(base::TrimSpace(repo.Git({"log", "-1", "--format=%s"})), "Add gamma and delta");
+  expectReads(from, {"diff --cached", "commit -F", "log -1", "status --porcelain"});
+  ASSERT_FALSE(app->gitRecentMessages.empty());
+  EXPECT_EQ(app->gitRecentMessages[0], "Add gamma and delta");
+}
+
+// Back on a repository already open, nothing changed meanwhile: its status
+// and its stash list, empty and so read again; none of its settings, nor the
+// commit bar's recent messages.
+TEST_F(WindowReadsPerActionTest, ReturnToAnOpenRepositoryRereadsNoSetting) {
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "first");
+  other.Write(kGitProbe, "");
+  open(WorkbenchTab::History);
+  shown_ = &other;
+  app->openRepo(other.Root());
+  settle();
+  shown_ = &repo;
+  const size_t from = log_.count();
+  app->openRepo(repo.Root());
+  settle();
+  ASSERT_EQ(app->gitRepo->Root, repo.Root());
+  expectReads(from, {"status --porcelain", "stash list"});
+}
+
+// A commit that ends while another repository is shown: the recent
+// messages kept for the way back miss it and are read again there.
+TEST_F(WindowReadsPerActionTest, ACommitEndingElsewhereHasItsMessagesReadOnTheWayBack) {
+  testing::TempRepo other;
+  other.CommitFile("b.txt", "b\n", "first");
+  other.Write(kGitProbe, "");
+  identity(repo);
+  repo.Git({"add", "notes.txt"});
+  open(WorkbenchTab::Changes);
+  ASSERT_FALSE(app->gitRecentMessages.empty());
+  app->gitCommitMessage = "Made before the switch";
+  app->commit();
+  shown_ = &other;
+  app->openRepo(other.Root());
+  settle();
+  ASSERT_EQ(base::TrimSpace(repo.Git({"log", "-1", "--format=%s"})), "Made before the switch");
+  shown_ = &repo;
+  const size_t from = log_.count();
+  app->openRepo(repo.Root());
+  settle();
+  EXPECT_EQ(linesOf(log_.since(from), "log"), 1u) << joinedLines(log_.since(from));
+  ASSERT_FALSE(app->gitRecentMessages.empty());
+  EXPECT_EQ(app->gitRecentMessages[0], "Made before the switch");
+}
+
+// The detail of another commit chosen in History: its metadata and its
+// patch; an unsigned commit needs no signature check.
+TEST_F(WindowReadsPerActionTest, CommitDetailReadsOnlyTheCommit) {
+  open(WorkbenchTab::History);
+  ASSERT_GE(app->gitHistory.size(), 2u);
+  const size_t from = log_.count();
+  app->chooseHistoryRow(1);
+  settle();
+  EXPECT_EQ(app->gitCommitDetail.Hash, app->gitHistory[1].hash());
+  EXPECT_EQ(app->gitCommitSignature.Status, model::signature_status::None);
+  expectReads(from, kCommitDetail);
 }
 
 // The branch menu lists the branches read for it once; opened again, or

@@ -13,12 +13,16 @@
 #include "views/session/session_part.h"
 #include "views/workbench/commit_bar.h"
 #include "views/workbench/confirms.h"
+#include "views/workbench/workbench_memory.h"
 #include "views/workbench/workbench_part.h"
 
 namespace larkspire::views {
 namespace {
 
 namespace L = locales;
+
+// The recent messages the commit bar offers.
+constexpr size_t kRecentMessageCount = 12;
 
 bool shows(const SessionPart& app, const std::string& repoID) {
   return app.gitRepo && app.gitRepo->ID == repoID;
@@ -123,7 +127,7 @@ void WorkbenchPart::finishCommit(const std::string& repoID, const std::string& d
   // text that a switch put there).
   if (!draftKey.empty()) commitDrafts.erase(draftKey);
   if (commitDraftKey == draftKey && (here || !draftKey.empty())) gitCommitMessage.clear();
-  gitRecentMessageRepo.clear();
+  noteRecentMessage(repoID, amend, made);
   gitAmend = false;
   session().ShowToast(commitDoneText(made, amend));
   session().repoWritten({.refs = true, .index = true});
@@ -199,18 +203,37 @@ void WorkbenchPart::ensureCommitTemplate() {
       });
 }
 
+void WorkbenchPart::noteRecentMessage(const std::string& repoID, bool amend,
+                                      const model::Commit& made) {
+  // The list the repository's memory keeps, when it is no longer shown,
+  // misses the commit: it is read again on the way back.
+  session().repoMemory.slot<WorkbenchMemory>().patch(repoID, [](WorkbenchMemory& m) {
+    m.RecentMessages.clear();
+    m.RecentMessagesRead = false;
+  });
+  // An amend replaced the newest message, which may have been a blank one
+  // the list left out: only a read tells.
+  if (amend || made.Message.empty() || gitRecentMessageRepo != repoID || !gitRecentMessagesRead) {
+    gitRecentMessageRepo.clear();
+    return;
+  }
+  gitRecentMessages.insert(gitRecentMessages.begin(), made.Message);
+  if (gitRecentMessages.size() > kRecentMessageCount) gitRecentMessages.resize(kRecentMessageCount);
+}
+
 void WorkbenchPart::ensureRecentMessages() {
   if (!session().repoReady() || !session().services().Commit()) return;
   const std::string repoID = session().gitRepo->ID;
   if (gitRecentMessageRepo == repoID) return;
   gitRecentMessageRepo = repoID;
+  gitRecentMessagesRead = false;
   gitRecentMessages.clear();
   auto commits = session().services().Commit();
   auto messages = std::make_shared<std::vector<std::string>>();
   session().background(
       "git.recent-messages", TaskKind::Normal,
       [commits, repoID, messages](const base::Context& ctx) -> base::Err {
-        auto got = commits->RecentMessages(ctx, repoID, 12);
+        auto got = commits->RecentMessages(ctx, repoID, int64_t{kRecentMessageCount});
         if (!got) return got.error();
         *messages = std::move(*got);
         return nullptr;
@@ -218,6 +241,7 @@ void WorkbenchPart::ensureRecentMessages() {
       [this, repoID, messages](const base::Err& err) {
         if (err || !shows(session(), repoID) || gitRecentMessageRepo != repoID) return;
         gitRecentMessages = std::move(*messages);
+        gitRecentMessagesRead = true;
         session().refresh();
       });
 }

@@ -174,7 +174,7 @@ TEST_F(CommitBarTest, CommitIsEnabledOnlyWhenEverythingHolds) {
 
 TEST_F(CommitBarTest, HintsLastSixtySecondsInTheirRepository) {
   const base::Time at = base::Time::FromUnix(1'700'000'000, 0);
-  app->noteCommit({"abcdef0123", "abcdef0", "Fix", 3}, "/r", false, at);
+  app->noteCommit({"abcdef0123", "abcdef0", "Fix", 3, "Fix"}, "/r", false, at);
   model::Snapshot reset;
   reset.Action = "reset-hard";
   app->replaceUndoTarget({reset}, at.Add(std::chrono::seconds(30)));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "base/strings.h"
@@ -191,6 +192,58 @@ TEST_F(CommitTest, RecentMessagesAreListedShortAndChosenWhole) {
   EXPECT_EQ(recentMessageLabel(0, app_->gitRecentMessages[0]), "1. " + std::string(64, 'x') + "…");
   app_->chooseRecentMessage(0);
   EXPECT_EQ(app_->gitCommitMessage, long65 + "\n\nBody");
+}
+
+// The list read once takes the commit made here at its top without a
+// reread; an amend, which replaced the newest message, has it read again.
+TEST_F(CommitTest, RecentMessagesTakeTheNewCommit) {
+  for (int i = 0; i < 12; ++i) {
+    repo_.CommitFile("c.txt", std::to_string(i), "Change " + std::to_string(i));
+  }
+  ASSERT_NO_FATAL_FAILURE(openWith(repo_, ""));
+  app_->ensureRecentMessages();
+  drain();
+  ASSERT_EQ(app_->gitRecentMessages.size(), 12u);
+  host_.tasks.clear();
+
+  struct Case {
+    const char* name;
+    std::function<void()> commit;
+    std::string top, next;
+    size_t reads;  // recent-message reads the commit costs
+  } cases[] = {
+      {"made here",
+       [&] {
+         repo_.Write("c.txt", "here");
+         repo_.Git({"add", "c.txt"});
+         app_->refreshGit();
+         drain();
+         app_->gitCommitMessage = "  Made here\n\nwith a body  \n";
+         app_->commit();
+       },
+       "Made here\n\nwith a body", "Change 11", 0},
+      {"amended here",
+       [&] {
+         app_->gitAmend = true;
+         app_->gitCommitMessage = "Amended here";
+         app_->commit();
+       },
+       "Amended here", "Change 11", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.tasks.clear();
+    c.commit();
+    drain();
+    app_->refreshGit();
+    drain();
+    app_->ensureRecentMessages();
+    drain();
+    EXPECT_EQ(tasksNamed("git.recent-messages"), c.reads);
+    ASSERT_EQ(app_->gitRecentMessages.size(), 12u);
+    EXPECT_EQ(app_->gitRecentMessages[0], c.top);
+    EXPECT_EQ(app_->gitRecentMessages[1], c.next);
+  }
 }
 
 }  // namespace

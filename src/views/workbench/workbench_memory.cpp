@@ -60,7 +60,14 @@ void registerWorkbenchMemory(WorkbenchPart& part) {
                           part.gitDiffStaged,
                           part.gitDiffShownIgnoreWS,
                           {},
-                          {}};
+                          {},
+                          {},
+                          false};
+        if (part.gitRecentMessagesRead && part.session().gitRepo &&
+            part.gitRecentMessageRepo == part.session().gitRepo->ID) {
+          m.RecentMessages = std::move(part.gitRecentMessages);
+          m.RecentMessagesRead = true;
+        }
         // The moved-from containers start the next repository empty.
         part.gitCollapsedDirs.clear();
         part.gitDiff = {};
@@ -74,6 +81,11 @@ void registerWorkbenchMemory(WorkbenchPart& part) {
         part.gitDiffStaged = m.DiffStaged;
         part.gitDiffShownIgnoreWS = m.DiffIgnoreWS;
         part.setGitDiffRows(buildDiffRowRefs(nullptr, part.gitDiff));
+        if (m.RecentMessagesRead && part.session().gitRepo) {
+          part.gitRecentMessages = std::move(m.RecentMessages);
+          part.gitRecentMessageRepo = part.session().gitRepo->ID;
+          part.gitRecentMessagesRead = true;
+        }
         // The rows of the status the session brought back: as kept, when
         // they are of that very status, else built again.
         const auto& status = part.session().gitStatus;

@@ -1,9 +1,11 @@
 #pragma once
 
-// The change list's and the diff's share of a remembered repository.
+// The change list's, the diff's and the commit bar's share of a remembered
+// repository.
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/time.h"
 #include "model/diff.h"
@@ -25,6 +27,10 @@ struct WorkbenchMemory {
   // switch back came first.
   preparedChangeRows Rows;
   base::Time RowsAt;
+  // The commit bar's recent messages, when they were read: they are read
+  // once per repository, and the way back offers them without a new read.
+  std::vector<std::string> RecentMessages;
+  bool RecentMessagesRead = false;
 };
 
 // Registers the share with the window's repository memory.

@@ -96,9 +96,10 @@ struct CommitState {
   bool gitAmend = false;       // cleared by a successful commit
   bool gitSignoff = false;
   std::vector<std::string> gitRecentMessages;
-  std::string gitRecentMessageRepo;  // the repository they were loaded for;
-                                     // empty: not loaded
-  std::string commitTemplateRepo;    // the repository the template was last asked for
+  std::string gitRecentMessageRepo;    // the repository they were loaded for;
+                                       // empty: not loaded
+  bool gitRecentMessagesRead = false;  // the load for gitRecentMessageRepo has come back
+  std::string commitTemplateRepo;      // the repository the template was last asked for
   // The commit box and the drafts it keeps per repository (by repository key).
   std::string gitCommitMessage;
   std::string commitDraftKey;  // where the commit box text belongs
@@ -435,6 +436,10 @@ struct WorkbenchPart : WorkbenchState,
   // only while it still holds that draft.
   void finishCommit(const std::string& repoID, const std::string& draftKey, bool amend,
                     const base::Err& err, const model::Commit& made);
+  // The recent messages of repoID after the commit made there: the new
+  // message first when the list was read and the commit added one, read
+  // again otherwise.
+  void noteRecentMessage(const std::string& repoID, bool amend, const model::Commit& made);
   // A change marked as a Git LFS pointer is staged, or stage-all is on.
   bool hasStagedLFS() const;
   // The Amend box; switched on with a blank message, the message is filled

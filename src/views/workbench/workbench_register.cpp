@@ -206,6 +206,7 @@ void followRepository(WorkbenchPart& part, SessionPart& s) {
   s.repoEvents.onClosed([&part, &s] {
     part.gitRecentMessages.clear();
     part.gitRecentMessageRepo.clear();
+    part.gitRecentMessagesRead = false;
     part.commitTemplateRepo.clear();
     // The change list and the diff of the repository left: a late load lands
     // nowhere, nor does a preview's, and a batch never goes on in a
