@@ -488,7 +488,11 @@ TEST_F(AgentTest, PermissionRequestsOutsideTheTurnOrItsSessionAreRefused) {
   auto turn = c->Prompt(bg, session, Json{{"out", out}}.dump());
   EXPECT_EQ(turn.Text, "done");
   // The agent asks once the turn has ended.
-  ASSERT_TRUE(testing::WaitUntil([&] { return base::ReadFile(out).has_value(); }));
+  // The agent's writeFileSync makes the file before it writes the outcome.
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    auto text = base::ReadFile(out);
+    return text && !text->empty();
+  }));
   EXPECT_EQ(*base::ReadFile(out), "refused permission request refused: no prompt is running");
   EXPECT_EQ(asked.load(), 0);
 }
@@ -515,7 +519,11 @@ TEST_F(AgentTest, AQuestionOpenWhenItsTurnEndsIsWithdrawn) {
   });
   EXPECT_EQ(r.Err, nullptr);
   EXPECT_EQ(r.Text, "done");
-  ASSERT_TRUE(testing::WaitUntil([&] { return base::ReadFile(out).has_value(); }));
+  // The agent's writeFileSync makes the file before it writes the outcome.
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    auto text = base::ReadFile(out);
+    return text && !text->empty();
+  }));
   EXPECT_TRUE(withdrawn);
   EXPECT_EQ(*base::ReadFile(out), "cancelled");
 }
