@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/context.h"
+#include "base/file.h"
 #include "base/process.h"
 #include "bench_env.h"
 #include "config/settings.h"
@@ -34,6 +35,7 @@
 #include "synth_repo.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/workbench/diff_body.h"
 
 namespace {
 
@@ -77,10 +79,27 @@ struct Fixture {
 
   // Runs every completion, and what they start, until nothing is left. A
   // posted function (the watcher's call) starts work without being a
-  // completion itself: one more drain waits that out.
-  void settle() {
-    while (Host.Drain() > 0 || Host.Drain() > 0) {
+  // completion itself: one more drain waits that out. An error when the
+  // window is still being told of changes after many rounds: a stall, not a
+  // result.
+  base::Err settle() {
+    for (int round = 0; round < kSettleRounds; ++round) {
+      if (Host.Drain() == 0 && Host.Drain() == 0) return nullptr;
     }
+    return base::New("the window kept being told of changes");
+  }
+  static constexpr int kSettleRounds = 1000;
+
+  // settle, one completion at a time as the window draws after each;
+  // blank counts the draws whose diff is a spinner.
+  base::Err settleDrawn(uint64_t& blank) {
+    for (int round = 0; round < kSettleRounds; ++round) {
+      while (Host.RunOne()) {
+        if (views::diffBodyCase(*App) == views::DiffBodyCase::Loading) ++blank;
+      }
+      if (Host.Drain() == 0) return nullptr;
+    }
+    return base::New("the window kept being told of changes");
   }
 };
 
@@ -166,12 +185,12 @@ base::Err build(Fixture& f) {
   f.App = views::New(&f.Host, "bench", false, true, services);
   f.App->selectWorkbenchTab(views::WorkbenchTab::Changes);  // its viewer shows the diff
   f.App->openRepo(f.Repo);
-  f.settle();
+  TRY(f.settle());
   if (!f.App->gitRepo || f.App->gitRepo->ID != repo.ID) return base::New("the window did not open");
   f.App->selectPath(kPath);
   f.App->gitDiffStaged = false;
   f.App->loadGitDiff();
-  f.settle();
+  TRY(f.settle());
   if (f.App->gitDiff.Hunks.size() != 1) return base::New("the window shows no one-hunk diff");
   // Opening from the window registers the repository afresh: count in its
   // new command log.
@@ -192,7 +211,7 @@ uint64_t watchCalls(const Fixture& f) {
 // Lets the watcher's calls for earlier writes come, and the refreshes they
 // start run: waits until it has read nothing new and had no call due for a
 // second (at most ten), then settles the window.
-void quiet(Fixture& f) {
+base::Err quiet(Fixture& f) {
   auto watch = f.Repos->activeWatch();
   service::repoWatchProgress last = watch ? watch->progress() : service::repoWatchProgress{};
   const auto until = Clock::now() + std::chrono::seconds(10);
@@ -206,7 +225,7 @@ void quiet(Fixture& f) {
       last = p;
     }
   }
-  f.settle();
+  return f.settle();
 }
 
 // Waits until the watcher has made a call after the one numbered done and
@@ -221,8 +240,7 @@ base::Err awaitWatch(Fixture& f, uint64_t done) {
       })) {
     return base::New("the watcher never took the index write");
   }
-  f.settle();
-  return nullptr;
+  return f.settle();
 }
 
 Fixture& fixture() {
@@ -354,17 +372,19 @@ void BM_ApplyCachedAlone(benchmark::State& state) {
   }
 }
 
-// App::stageLine of the added line until the window shows the result: the
-// stage and the status refresh, diff reload and staged count read its
-// completion starts (the stage works out the diff of the rest and the
-// file's counts, so those two run no git). Counters per stage:
-// git_processes, every git the repository's runner started for it, the
-// watcher's answer to the index write included (waited for untimed): the
-// apply and the status; and file_diffs, those that were a "git diff" of the
-// file: none.
-// After each, untimed, the line leaves the index, the watcher's refresh for
-// that has run and the window shows the diff afresh. x_apply is the time
-// until shown over BM_ApplyCachedAlone's (run before it).
+// The diff body's Space on the added line until the window shows the
+// result: the key's handler, the stage, the status read its completion asks
+// the session for, drawn after each completion (the stage works out the diff
+// of the rest and the file's counts, so those run no git). Counters per
+// stage: git_processes, every git the repository's runner started for it,
+// the watcher's answer to the index write included (waited for untimed, at
+// most its debounce and five seconds: a stall is an error): the apply and the
+// status; file_diffs, those that were a "git diff" of the file: none; and
+// blank_frames, the draws whose diff was a spinner: none.
+// After each, untimed, the line leaves the index, the file is saved again
+// (new times, the same bytes), the watcher's refresh for that has run and the
+// window shows the diff afresh. x_apply is the time until shown over
+// BM_ApplyCachedAlone's (run before it).
 void BM_StageLineShown(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.Error.empty()) {
@@ -376,16 +396,23 @@ void BM_StageLineShown(benchmark::State& state) {
   uint64_t diffs = 0;
   Clock::duration shownTime{};
   // The other benchmarks' writes reached the window too.
-  quiet(f);
+  if (base::Err err = quiet(f)) {
+    state.SkipWithError(err.what().c_str());
+    return;
+  }
+  uint64_t blank = 0;
   for (auto _ : state) {
     const uint64_t before = f.State->commandsRun();
     const uint64_t watched = watchCalls(f);
+    // The cursor on the added line, as the arrow keys leave it.
+    f.App->chooseDiffRows(static_cast<int>(kAddedLine) + 1, {});
     const auto start = Clock::now();
-    f.App->stageLine(0, static_cast<int>(kAddedLine));
-    f.settle();
+    f.App->stageDiffSelection();  // the diff body's Space
+    base::Err err = f.settleDrawn(blank);
     shownTime += Clock::now() - start;
     state.PauseTiming();
-    if (base::Err err = awaitWatch(f, watched)) {
+    if (!err) err = awaitWatch(f, watched);
+    if (err) {
       state.SkipWithError(err.what().c_str());
       break;
     }
@@ -396,13 +423,17 @@ void BM_StageLineShown(benchmark::State& state) {
         if (subcommand(r.Args) == "diff" && r.Args.back() == kPath) ++diffs;
       }
     }
-    base::Err err = f.App->errorMsg().empty() ? nullptr : base::New(f.App->errorMsg());
+    if (!f.App->errorMsg().empty()) err = base::New(f.App->errorMsg());
+    // The line leaves the index and the file is saved again, as the user
+    // does between two stages: the window shows its diff of a file just
+    // written.
     const uint64_t resetWatched = watchCalls(f);
     if (!err) err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
+    if (!err) err = base::WriteFileAtomic(f.Repo + "/" + kPath, fileText(true), 0644);
     if (!err) err = awaitWatch(f, resetWatched);
     if (!err) {
       f.App->loadGitDiff();
-      f.settle();
+      err = f.settle();
     }
     state.ResumeTiming();
     if (err) {
@@ -410,6 +441,8 @@ void BM_StageLineShown(benchmark::State& state) {
       break;
     }
   }
+  state.counters["blank_frames"] =
+      benchmark::Counter(static_cast<double>(blank), benchmark::Counter::kAvgIterations);
   state.counters["git_processes"] =
       benchmark::Counter(static_cast<double>(processes), benchmark::Counter::kAvgIterations);
   state.counters["file_diffs"] =
