@@ -68,6 +68,11 @@ struct Fixture {
   // floor the window's stage is set beside.
   Clock::duration ApplyTime{};
   int64_t ApplyRuns = 0;
+  // The same for the window's status read after the apply, spawned bare:
+  // the goal's floor is the apply and one status.
+  Clock::duration StatusTime{};
+  int64_t StatusRuns = 0;
+  std::vector<std::string> StatusArgs;  // the window's own status command
   // What one Stage ran, as its command log recorded it, and the patch it
   // applied.
   std::vector<std::vector<std::string>> Commands;
@@ -195,6 +200,10 @@ base::Err build(Fixture& f) {
   // Opening from the window registers the repository afresh: count in its
   // new command log.
   f.State = TRY(parts.Repos->state(repo.ID));
+  for (const auto& r : f.State->recentOutput(0)) {
+    if (subcommand(r.Args) == "status") f.StatusArgs = r.Args;
+  }
+  if (f.StatusArgs.empty()) return base::New("the window read no status");
   // The window watches the repository it shows, and each stage's write of
   // the index reaches it: what the watcher's call costs is counted too.
   auto watch = parts.Repos->settledWatch();
@@ -372,6 +381,57 @@ void BM_ApplyCachedAlone(benchmark::State& state) {
   }
 }
 
+// The window's status read with the line staged, spawned bare with the
+// same arguments: with the apply, the floor BM_StageLineShown is set beside.
+// The line is applied before each read and taken back out after, untimed.
+void BM_StatusAfterApplyAlone(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.Error.empty()) {
+    state.SkipWithError(f.Error.c_str());
+    return;
+  }
+  auto apply = std::find_if(f.Commands.begin(), f.Commands.end(),
+                            [](const auto& args) { return subcommand(args) == "apply"; });
+  if (apply == f.Commands.end()) {
+    state.SkipWithError("the stage ran no apply");
+    return;
+  }
+  // The stage's apply from its subcommand on, the runner's pins left off.
+  const std::vector<std::string> applyArgs(std::find(apply->begin(), apply->end(), "apply"),
+                                           apply->end());
+  base::ProcessSpec spec;
+  spec.Path = f.Git;
+  spec.Args = {f.Git};
+  spec.Args.insert(spec.Args.end(), f.StatusArgs.begin(), f.StatusArgs.end());
+  spec.Env = base::Environ();
+  spec.Dir = f.Repo;
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    state.PauseTiming();
+    base::Err err = f.Plain.RunStdin(ctx, f.Patch, applyArgs).Err;
+    state.ResumeTiming();
+    if (err) {
+      state.SkipWithError(err.what().c_str());
+      break;
+    }
+    const auto start = Clock::now();
+    auto r = base::RunProcess(ctx, spec);
+    f.StatusTime += Clock::now() - start;
+    ++f.StatusRuns;
+    if (r.Error || !r.Exited || r.ExitStatus != 0) {
+      state.SkipWithError(fmt::format("status: {}", r.Error ? r.Error.what() : r.Stderr).c_str());
+      break;
+    }
+    state.PauseTiming();
+    err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
+    state.ResumeTiming();
+    if (err) {
+      state.SkipWithError(err.what().c_str());
+      break;
+    }
+  }
+}
+
 // The diff body's Space on the added line until the window shows the
 // result: the key's handler, the stage, the status read its completion asks
 // the session for, drawn after each completion (the stage works out the diff
@@ -384,7 +444,8 @@ void BM_ApplyCachedAlone(benchmark::State& state) {
 // After each, untimed, the line leaves the index, the file is saved again
 // (new times, the same bytes), the watcher's refresh for that has run and the
 // window shows the diff afresh. x_apply is the time until shown over
-// BM_ApplyCachedAlone's (run before it).
+// BM_ApplyCachedAlone's, x_floor over that and BM_StatusAfterApplyAlone's
+// together (both run before it).
 void BM_StageLineShown(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.Error.empty()) {
@@ -453,6 +514,11 @@ void BM_StageLineShown(benchmark::State& state) {
     const double floor =
         std::chrono::duration<double>(f.ApplyTime).count() / static_cast<double>(f.ApplyRuns);
     state.counters["x_apply"] = shown / floor;
+    if (f.StatusRuns > 0) {
+      const double status =
+          std::chrono::duration<double>(f.StatusTime).count() / static_cast<double>(f.StatusRuns);
+      state.counters["x_floor"] = shown / (floor + status);
+    }
   }
 }
 
@@ -464,6 +530,7 @@ void Configure(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_StageLine)->Apply(Configure);
 BENCHMARK(BM_BareStageLineCommands)->Apply(Configure);
 BENCHMARK(BM_ApplyCachedAlone)->Apply(Configure);
+BENCHMARK(BM_StatusAfterApplyAlone)->Apply(Configure);
 BENCHMARK(BM_StageLineShown)->Apply(Configure);
 
 }  // namespace
