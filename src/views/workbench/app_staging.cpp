@@ -67,9 +67,10 @@ void readShownBesideStatus(WorkbenchPart& part, const std::string& path,
 }
 
 // Whether the picks of hunk (its lines; none for the whole hunk) hold every
-// change of the diff shown: staging them moves the whole file.
+// change of the diff shown, which is the whole diff: staging them moves the
+// whole file.
 bool picksEveryChange(const model::Diff& diff, int64_t hunk, const std::vector<int64_t>& lines) {
-  if (diff.Hunks.size() != 1 || hunk != 0) return false;
+  if (diff.Truncated || diff.Hunks.size() != 1 || hunk != 0) return false;
   if (lines.empty()) return true;
   const model::HunkLines& all = diff.Hunks[0].Lines;
   size_t changed = 0, picked = 0;
