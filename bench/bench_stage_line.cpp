@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/context.h"
+#include "base/file.h"
 #include "base/process.h"
 #include "bench_env.h"
 #include "config/settings.h"
@@ -34,6 +35,7 @@
 #include "synth_repo.h"
 #include "views/app.h"
 #include "views/framework/fake_host.h"
+#include "views/workbench/diff_body.h"
 
 namespace {
 
@@ -66,6 +68,11 @@ struct Fixture {
   // floor the window's stage is set beside.
   Clock::duration ApplyTime{};
   int64_t ApplyRuns = 0;
+  // The same for the window's status read after the apply, spawned bare:
+  // the goal's floor is the apply and one status.
+  Clock::duration StatusTime{};
+  int64_t StatusRuns = 0;
+  std::vector<std::string> StatusArgs;  // the window's own status command
   // What one Stage ran, as its command log recorded it, and the patch it
   // applied.
   std::vector<std::vector<std::string>> Commands;
@@ -77,10 +84,27 @@ struct Fixture {
 
   // Runs every completion, and what they start, until nothing is left. A
   // posted function (the watcher's call) starts work without being a
-  // completion itself: one more drain waits that out.
-  void settle() {
-    while (Host.Drain() > 0 || Host.Drain() > 0) {
+  // completion itself: one more drain waits that out. An error when the
+  // window is still being told of changes after many rounds: a stall, not a
+  // result.
+  base::Err settle() {
+    for (int round = 0; round < kSettleRounds; ++round) {
+      if (Host.Drain() == 0 && Host.Drain() == 0) return nullptr;
     }
+    return base::New("the window kept being told of changes");
+  }
+  static constexpr int kSettleRounds = 1000;
+
+  // settle, one completion at a time as the window draws after each;
+  // blank counts the draws whose diff is a spinner.
+  base::Err settleDrawn(uint64_t& blank) {
+    for (int round = 0; round < kSettleRounds; ++round) {
+      while (Host.RunOne()) {
+        if (views::diffBodyCase(*App) == views::DiffBodyCase::Loading) ++blank;
+      }
+      if (Host.Drain() == 0) return nullptr;
+    }
+    return base::New("the window kept being told of changes");
   }
 };
 
@@ -166,16 +190,20 @@ base::Err build(Fixture& f) {
   f.App = views::New(&f.Host, "bench", false, true, services);
   f.App->selectWorkbenchTab(views::WorkbenchTab::Changes);  // its viewer shows the diff
   f.App->openRepo(f.Repo);
-  f.settle();
+  TRY(f.settle());
   if (!f.App->gitRepo || f.App->gitRepo->ID != repo.ID) return base::New("the window did not open");
   f.App->selectPath(kPath);
   f.App->gitDiffStaged = false;
   f.App->loadGitDiff();
-  f.settle();
+  TRY(f.settle());
   if (f.App->gitDiff.Hunks.size() != 1) return base::New("the window shows no one-hunk diff");
   // Opening from the window registers the repository afresh: count in its
   // new command log.
   f.State = TRY(parts.Repos->state(repo.ID));
+  for (const auto& r : f.State->recentOutput(0)) {
+    if (subcommand(r.Args) == "status") f.StatusArgs = r.Args;
+  }
+  if (f.StatusArgs.empty()) return base::New("the window read no status");
   // The window watches the repository it shows, and each stage's write of
   // the index reaches it: what the watcher's call costs is counted too.
   auto watch = parts.Repos->settledWatch();
@@ -192,7 +220,7 @@ uint64_t watchCalls(const Fixture& f) {
 // Lets the watcher's calls for earlier writes come, and the refreshes they
 // start run: waits until it has read nothing new and had no call due for a
 // second (at most ten), then settles the window.
-void quiet(Fixture& f) {
+base::Err quiet(Fixture& f) {
   auto watch = f.Repos->activeWatch();
   service::repoWatchProgress last = watch ? watch->progress() : service::repoWatchProgress{};
   const auto until = Clock::now() + std::chrono::seconds(10);
@@ -206,7 +234,7 @@ void quiet(Fixture& f) {
       last = p;
     }
   }
-  f.settle();
+  return f.settle();
 }
 
 // Waits until the watcher has made a call after the one numbered done and
@@ -221,8 +249,7 @@ base::Err awaitWatch(Fixture& f, uint64_t done) {
       })) {
     return base::New("the watcher never took the index write");
   }
-  f.settle();
-  return nullptr;
+  return f.settle();
 }
 
 Fixture& fixture() {
@@ -354,17 +381,71 @@ void BM_ApplyCachedAlone(benchmark::State& state) {
   }
 }
 
-// App::stageLine of the added line until the window shows the result: the
-// stage and the status refresh, diff reload and staged count read its
-// completion starts (the stage works out the diff of the rest and the
-// file's counts, so those two run no git). Counters per stage:
-// git_processes, every git the repository's runner started for it, the
-// watcher's answer to the index write included (waited for untimed): the
-// apply and the status; and file_diffs, those that were a "git diff" of the
-// file: none.
-// After each, untimed, the line leaves the index, the watcher's refresh for
-// that has run and the window shows the diff afresh. x_apply is the time
-// until shown over BM_ApplyCachedAlone's (run before it).
+// The window's status read with the line staged, spawned bare with the
+// same arguments: with the apply, the floor BM_StageLineShown is set beside.
+// The line is applied before each read and taken back out after, untimed.
+void BM_StatusAfterApplyAlone(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.Error.empty()) {
+    state.SkipWithError(f.Error.c_str());
+    return;
+  }
+  auto apply = std::find_if(f.Commands.begin(), f.Commands.end(),
+                            [](const auto& args) { return subcommand(args) == "apply"; });
+  if (apply == f.Commands.end()) {
+    state.SkipWithError("the stage ran no apply");
+    return;
+  }
+  // The stage's apply from its subcommand on, the runner's pins left off.
+  const std::vector<std::string> applyArgs(std::find(apply->begin(), apply->end(), "apply"),
+                                           apply->end());
+  base::ProcessSpec spec;
+  spec.Path = f.Git;
+  spec.Args = {f.Git};
+  spec.Args.insert(spec.Args.end(), f.StatusArgs.begin(), f.StatusArgs.end());
+  spec.Env = base::Environ();
+  spec.Dir = f.Repo;
+  auto ctx = base::Context::Background();
+  for (auto _ : state) {
+    state.PauseTiming();
+    base::Err err = f.Plain.RunStdin(ctx, f.Patch, applyArgs).Err;
+    state.ResumeTiming();
+    if (err) {
+      state.SkipWithError(err.what().c_str());
+      break;
+    }
+    const auto start = Clock::now();
+    auto r = base::RunProcess(ctx, spec);
+    f.StatusTime += Clock::now() - start;
+    ++f.StatusRuns;
+    if (r.Error || !r.Exited || r.ExitStatus != 0) {
+      state.SkipWithError(fmt::format("status: {}", r.Error ? r.Error.what() : r.Stderr).c_str());
+      break;
+    }
+    state.PauseTiming();
+    err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
+    state.ResumeTiming();
+    if (err) {
+      state.SkipWithError(err.what().c_str());
+      break;
+    }
+  }
+}
+
+// The diff body's Space on the added line until the window shows the
+// result: the key's handler, the stage, the status read its completion asks
+// the session for, drawn after each completion (the stage works out the diff
+// of the rest and the file's counts, so those run no git). Counters per
+// stage: git_processes, every git the repository's runner started for it,
+// the watcher's answer to the index write included (waited for untimed, at
+// most its debounce and five seconds: a stall is an error): the apply and the
+// status; file_diffs, those that were a "git diff" of the file: none; and
+// blank_frames, the draws whose diff was a spinner: none.
+// After each, untimed, the line leaves the index, the file is saved again
+// (new times, the same bytes), the watcher's refresh for that has run and the
+// window shows the diff afresh. x_apply is the time until shown over
+// BM_ApplyCachedAlone's, x_floor over that and BM_StatusAfterApplyAlone's
+// together (both run before it).
 void BM_StageLineShown(benchmark::State& state) {
   Fixture& f = fixture();
   if (!f.Error.empty()) {
@@ -376,16 +457,23 @@ void BM_StageLineShown(benchmark::State& state) {
   uint64_t diffs = 0;
   Clock::duration shownTime{};
   // The other benchmarks' writes reached the window too.
-  quiet(f);
+  if (base::Err err = quiet(f)) {
+    state.SkipWithError(err.what().c_str());
+    return;
+  }
+  uint64_t blank = 0;
   for (auto _ : state) {
     const uint64_t before = f.State->commandsRun();
     const uint64_t watched = watchCalls(f);
+    // The cursor on the added line, as the arrow keys leave it.
+    f.App->chooseDiffRows(static_cast<int>(kAddedLine) + 1, {});
     const auto start = Clock::now();
-    f.App->stageLine(0, static_cast<int>(kAddedLine));
-    f.settle();
+    f.App->stageDiffSelection();  // the diff body's Space
+    base::Err err = f.settleDrawn(blank);
     shownTime += Clock::now() - start;
     state.PauseTiming();
-    if (base::Err err = awaitWatch(f, watched)) {
+    if (!err) err = awaitWatch(f, watched);
+    if (err) {
       state.SkipWithError(err.what().c_str());
       break;
     }
@@ -396,13 +484,17 @@ void BM_StageLineShown(benchmark::State& state) {
         if (subcommand(r.Args) == "diff" && r.Args.back() == kPath) ++diffs;
       }
     }
-    base::Err err = f.App->errorMsg().empty() ? nullptr : base::New(f.App->errorMsg());
+    if (!f.App->errorMsg().empty()) err = base::New(f.App->errorMsg());
+    // The line leaves the index and the file is saved again, as the user
+    // does between two stages: the window shows its diff of a file just
+    // written.
     const uint64_t resetWatched = watchCalls(f);
     if (!err) err = f.Plain.RunOK(ctx, {"reset", "-q", "--", kPath});
+    if (!err) err = base::WriteFileAtomic(f.Repo + "/" + kPath, fileText(true), 0644);
     if (!err) err = awaitWatch(f, resetWatched);
     if (!err) {
       f.App->loadGitDiff();
-      f.settle();
+      err = f.settle();
     }
     state.ResumeTiming();
     if (err) {
@@ -410,6 +502,8 @@ void BM_StageLineShown(benchmark::State& state) {
       break;
     }
   }
+  state.counters["blank_frames"] =
+      benchmark::Counter(static_cast<double>(blank), benchmark::Counter::kAvgIterations);
   state.counters["git_processes"] =
       benchmark::Counter(static_cast<double>(processes), benchmark::Counter::kAvgIterations);
   state.counters["file_diffs"] =
@@ -420,6 +514,11 @@ void BM_StageLineShown(benchmark::State& state) {
     const double floor =
         std::chrono::duration<double>(f.ApplyTime).count() / static_cast<double>(f.ApplyRuns);
     state.counters["x_apply"] = shown / floor;
+    if (f.StatusRuns > 0) {
+      const double status =
+          std::chrono::duration<double>(f.StatusTime).count() / static_cast<double>(f.StatusRuns);
+      state.counters["x_floor"] = shown / (floor + status);
+    }
   }
 }
 
@@ -431,6 +530,7 @@ void Configure(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_StageLine)->Apply(Configure);
 BENCHMARK(BM_BareStageLineCommands)->Apply(Configure);
 BENCHMARK(BM_ApplyCachedAlone)->Apply(Configure);
+BENCHMARK(BM_StatusAfterApplyAlone)->Apply(Configure);
 BENCHMARK(BM_StageLineShown)->Apply(Configure);
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "base/file.h"
 #include "base/path.h"
@@ -146,12 +145,8 @@ bool plainDiffSettings(const diffSettings& settings) {
          !mentions(settings.config, "funcname");
 }
 
-std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::string& path) {
+std::optional<diffSources> diffSourcesOf(const git::Repo& repo, const std::string& path) {
   if (repo.GitDir.empty()) return std::nullopt;
-  // The clock first: a file written after this moment has later times.
-  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
   auto abs = confinePath(repo.Root, path);
   struct stat sb;
   // A submodule's diff follows its own head, which its folder's times do
@@ -166,8 +161,6 @@ std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::
   s.size = static_cast<int64_t>(sb.st_size);
   s.mtimeNs = nanos(sb.st_mtim);
   s.ctimeNs = nanos(sb.st_ctim);
-  const int64_t settled = now - std::chrono::nanoseconds(kDiffSourcesSettle).count();
-  if (s.mtimeNs >= settled || s.ctimeNs >= settled) return std::nullopt;
   if (s.size > kMaxKeptBytes) return std::nullopt;
   auto tail = readIndexTail(repo.GitDir, s.indexSize);
   if (!tail) return std::nullopt;

@@ -7,11 +7,10 @@
 // bytes (a write through a shared map leaves its times), and what git reads
 // them with by the bytes of the config and attribute files, those along the
 // file's path included. A file that git may run a filter driver's program
-// over is not kept: no file tells when that program changes. Only a file
-// whose times lie well in the past is looked at, so that the cheap look at
-// its times turns away most later writes first.
+// over is not kept: no file tells when that program changes. The bytes prove
+// the file however recently it was written, so a diff shown just after a
+// save is kept too.
 
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -27,10 +26,6 @@
 #include "git/runner.h"
 
 namespace larkspire::service {
-
-// A file's times tell a later write apart once they are this old: file
-// times come from a clock that lags the real one by at most a tick.
-inline constexpr std::chrono::milliseconds kDiffSourcesSettle{1000};
 
 // The config and attribute files git reads a work-tree file with, each by
 // its bytes: a rewrite that leaves a file's size and times still tells.
@@ -58,11 +53,10 @@ struct diffSources {
 // The sources of the work-tree diff of path (inside the work tree) as they
 // are now; none when a later look could not prove them unchanged: no index
 // or one without a checksum, no file or link that can be looked at (a
-// submodule's folder is none), one written within the last moments, or one
-// too large to keep a copy of; a settings file that cannot be read or is too
-// large, or a config that names the user's attributes file by a relative
-// path.
-std::optional<diffSources> settledDiffSources(const git::Repo& repo, const std::string& path);
+// submodule's folder is none), or one too large to keep a copy of; a
+// settings file that cannot be read or is too large, or a config that names
+// the user's attributes file by a relative path.
+std::optional<diffSources> diffSourcesOf(const git::Repo& repo, const std::string& path);
 
 // The index's closing checksum (its last bytes) and size from its bytes; none
 // for an index written without a checksum or too short to hold one.

@@ -179,7 +179,7 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   const bool keepable = req.OldRev.empty() && req.NewRev.empty() && !req.Path.empty() &&
                         !req.Staged && !req.IgnoreWhitespace;
   std::optional<diffSources> sources;
-  if (keepable) sources = settledDiffSources(st->repo, req.Path);
+  if (keepable) sources = diffSourcesOf(st->repo, req.Path);
   // The diff kept from the same sources is what git would show: no read.
   std::optional<std::pair<git::Diff, std::string>> kept;
   if (sources) kept = st->shown.lookup(req.Path, context, *sources);
@@ -208,7 +208,7 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   }
   // Kept only when nothing changed while git read (the same sources after)
   // and no filter's program, which nothing kept tells changes of, ran.
-  if (sources && sources == settledDiffSources(st->repo, req.Path) &&
+  if (sources && sources == diffSourcesOf(st->repo, req.Path) &&
       !underFilterDriver(ctx, st->runner, req.Path, *sources)) {
     st->shown.keep(req.Path, context, token, *sources, found);
   } else if (keepable) {

@@ -94,7 +94,7 @@ std::optional<git::Diff> shownDiff(const repoState& st, const std::string& path,
                                    std::string_view expected, int64_t context,
                                    std::optional<diffSources>& now) {
   if (unstage || expected.empty()) return std::nullopt;
-  now = settledDiffSources(st.repo, path);
+  now = diffSourcesOf(st.repo, path);
   if (!now) return std::nullopt;
   return st.shown.match(path, context, expected, *now);
 }

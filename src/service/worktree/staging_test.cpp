@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "apperr/error.h"
@@ -57,10 +56,8 @@ class ServiceStagingTest : public ServiceRepoFixture {
     return ServiceRepoFixture::indexed(path, kAbsent);
   }
 
-  // The work-tree diff of path as a screen is given it, once the file's
-  // times lie far enough back for a stage to cut it.
-  base::Result<model::Diff> settledShownDiff(const std::string& path) {
-    std::this_thread::sleep_for(kDiffSourcesSettle + std::chrono::milliseconds(100));
+  // The work-tree diff of path as a screen is given it.
+  base::Result<model::Diff> shownDiffOf(const std::string& path) {
     model::DiffRequest shown;
     shown.RepoID = id_;
     shown.Path = path;
@@ -255,13 +252,15 @@ TEST_F(ServiceStagingTest, AStaleViewChangesNothing) {
                                "the diff changed since it was shown"));
 }
 
-// A stage of a hunk or of lines with the shown diff's fingerprint reads the
-// diff it cuts once, compares that diff's own fingerprint and applies the
-// patch: no other git runs (unstaging first reads the staged copy for its
-// line ends).
+// A stage of a hunk or of lines with the shown diff's fingerprint, another
+// file's diff shown since, reads the diff it cuts once, compares that diff's
+// own fingerprint and applies the patch: no other git runs (unstaging first
+// reads the staged copy for its line ends).
 TEST_F(ServiceStagingTest, AStageReadsTheDiffOnceAndApplies) {
   repo_.CommitFile("f.txt", tenLines(), "base");
+  repo_.CommitFile("g.txt", "g\n", "other");
   repo_.Write("f.txt", tenLines({"n4", "n5", "n6"}));
+  repo_.Write("g.txt", "g2\n");
   open();
   auto st = svc_.repos().state(id_);
   ASSERT_TRUE(st);
@@ -297,6 +296,9 @@ TEST_F(ServiceStagingTest, AStageReadsTheDiffOnceAndApplies) {
     shown.Context = -1;
     auto diff = git_->Diff(ctx_, shown);
     ASSERT_TRUE(diff) << diff.error().what();
+    shown.Path = "g.txt";
+    shown.Staged = false;
+    ASSERT_TRUE(git_->Diff(ctx_, shown));
     const uint64_t before = (*st)->commandsRun();
     ASSERT_FALSE(stage("f.txt", 0, c.lines, c.unstage, diff->Fingerprint));
     const uint64_t ran = (*st)->commandsRun() - before;
@@ -308,17 +310,15 @@ TEST_F(ServiceStagingTest, AStageReadsTheDiffOnceAndApplies) {
   }
 }
 
-// A file left alone long enough for its times to tell a later write apart:
-// a stage with the shown diff's fingerprint cuts the diff the screen was
-// given and only applies, while the index is the same and the file too; else
-// it reads the diff again, and a file changed under times put back is
-// refused as stale.
+// A file just written, its diff shown: a stage with the shown diff's
+// fingerprint cuts the diff the screen was given and only applies, while the
+// index is the same and the file too; else it reads the diff again, and a
+// file changed under times put back is refused as stale.
 TEST_F(ServiceStagingTest, AStageCutsTheShownDiffWhileItsSourcesAreUnchanged) {
   repo_.CommitFile("f.txt", tenLines(), "base");
   repo_.Write("f.txt", tenLines({"n4", "n5", "n6"}));
   repo_.Write("other.txt", "other\n");
   open();
-  std::this_thread::sleep_for(kDiffSourcesSettle + std::chrono::milliseconds(100));
   auto st = svc_.repos().state(id_);
   ASSERT_TRUE(st);
   const std::string file = repo_.Root() + "/f.txt";
@@ -414,7 +414,7 @@ TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyOverTheSameBytesAndAttribut
     char* mapped = static_cast<char*>(map);
     const size_t at = std::string_view(tenLines()).find("l4");
     mapped[at] = 'x';
-    ASSERT_OK_AND_ASSIGN(const model::Diff diff, settledShownDiff("f.txt"));
+    ASSERT_OK_AND_ASSIGN(const model::Diff diff, shownDiffOf("f.txt"));
     c.meanwhile(mapped);
     // The hunk: l1 to l3, -l4, +x4, l5 to l7; line 4 is x4.
     EXPECT_THAT(stage("f.txt", 0, {4}, false, diff.Fingerprint),
@@ -503,7 +503,7 @@ TEST_F(ServiceStagingTest, AStageCutsTheShownDiffOnlyUnderTheSameSettingsAndNoFi
     ::unlink((repo_.Root() + "/.gitattributes").c_str());
     repo_.Write("f.txt", c.content);
     c.before();
-    ASSERT_OK_AND_ASSIGN(const model::Diff diff, settledShownDiff("f.txt"));
+    ASSERT_OK_AND_ASSIGN(const model::Diff diff, shownDiffOf("f.txt"));
     ASSERT_FALSE(diff.Hunks.empty());
     c.meanwhile();
     EXPECT_THAT(stage("f.txt", 0, {c.line}, false, diff.Fingerprint),
@@ -615,8 +615,6 @@ TEST_F(ServiceStagingTest, WhatAStageLeavesIsGitsOwnDiffAndCounts) {
     }
     repo_.Write(pathOf(c), c.work);
   }
-  // The user looks at the diffs a moment: the files' times settle.
-  std::this_thread::sleep_for(kDiffSourcesSettle + std::chrono::milliseconds(100));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = pathOf(c);

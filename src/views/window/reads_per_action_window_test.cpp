@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/strings.h"
@@ -373,38 +373,107 @@ INSTANTIATE_TEST_SUITE_P(WindowReadsPerAction, BranchMenuTest,
                                            ShownReads{"History", WorkbenchTab::History, {}}),
                          caseName);
 
-// One added line staged from the diff shown: the apply and the status, once
-// each; the diff of the rest and the file's staged counts are worked out
-// from the lines staged, and the diff stays on screen until its rest is
-// shown.
-TEST_F(WindowReadsPerActionTest, StageALineReadsOnlyWhatItShows) {
-  // The user looks at the diff a moment: the file's times are settled, and
-  // the stage cuts the diff shown.
-  std::this_thread::sleep_for(service::kDiffSourcesSettle);
+// One staging action from the key or button that starts it, the diff of
+// notes.txt shown on the side given: the write and what it changed read once
+// each, the diff never blanked to a spinner, and the file shown afterwards on
+// the side it is on, with what that side holds.
+struct StageRoad {
+  const char* name;
+  bool stagedFirst;  // notes.txt staged before the window opens, its staged side shown
+  std::function<void(App&)> act;
+  // The write reads the status before it writes (a batch picks its paths
+  // there, an unstage looks for a rename's source): the status runs twice.
+  bool writeReadsStatus;
+  std::vector<std::string> reads;  // the heads of the commands it runs
+  bool shownStaged;                // the side shown afterwards
+  std::vector<std::string> shownLines;
+};
+
+class StageRoadTest : public WindowReadsPerActionTest,
+                      public ::testing::WithParamInterface<StageRoad> {};
+
+std::string roadName(const ::testing::TestParamInfo<StageRoad>& info) {
+  return info.param.name;
+}
+
+// The unified rows: the header, alpha, beta, gamma, delta.
+constexpr int kGammaRow = 3;
+
+TEST_P(StageRoadTest, ReadsWhatChangedOnceAndKeepsTheDiffShown) {
+  const StageRoad& road = GetParam();
+  if (road.stagedFirst) repo.Git({"add", "notes.txt"});
   open(WorkbenchTab::Changes);
   ASSERT_EQ(app->gitSelectedPath(), "notes.txt");
+  ASSERT_EQ(app->gitDiffStaged, road.stagedFirst);
   ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
   const size_t from = log_.count();
   loadingFrames_ = 0;
-  app->stageLine(0, 2);  // gamma
+  road.act(*app);
   settle();
-  EXPECT_EQ(repo.Git({"cat-file", "blob", ":0:notes.txt"}), "alpha\nbeta\ngamma\n");
   EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
-  const auto ran = expectEachReadOnce(from, 2);
-  EXPECT_EQ(linesOf(ran, "apply"), 1u) << joinedLines(ran);
-  EXPECT_EQ(linesOf(ran, "status"), 1u) << joinedLines(ran);
-  EXPECT_EQ(loadingFrames_, 0) << "the diff blanked to a spinner";
-  ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
-  EXPECT_EQ(app->gitDiff.Hunks[0].Lines.back().Text, "delta");
-  EXPECT_EQ(app->gitDiff.Hunks[0].Header, "@@ -1,3 +1,4 @@");
-  const model::Change* notes = nullptr;
-  for (const model::Change& c : app->gitStatus->Changes) {
-    if (c.Path == "notes.txt") notes = &c;
+  const auto ran = log_.since(from);
+  std::vector<std::string> want = road.reads, twice;
+  std::sort(want.begin(), want.end());
+  if (road.writeReadsStatus) {
+    twice.push_back("2x status --porcelain=v2 --branch -z --untracked-files=all --find-renames");
   }
-  ASSERT_NE(notes, nullptr);
-  EXPECT_EQ(notes->Additions, 1);
-  EXPECT_EQ(notes->Deletions, 0);
+  EXPECT_EQ(repeatedLines(ran), twice) << joinedLines(ran);
+  EXPECT_EQ(commandHeads(ran), want) << joinedLines(ran);
+  EXPECT_EQ(loadingFrames_, 0) << "the diff blanked to a spinner";
+  EXPECT_EQ(app->gitSelectedPath(), "notes.txt");
+  EXPECT_EQ(app->gitDiffStaged, road.shownStaged);
+  EXPECT_EQ(app->gitDiffShownStaged, road.shownStaged);
+  ASSERT_EQ(app->gitDiff.Hunks.size(), 1u);
+  std::vector<std::string> lines;
+  for (const model::DiffLineView l : app->gitDiff.Hunks[0].Lines) {
+    lines.push_back(std::string(1, static_cast<char>(l.Kind)) + std::string(l.Text));
+  }
+  EXPECT_EQ(lines, road.shownLines);
 }
+
+const std::vector<std::string> kBothAdded = {" alpha", " beta", "+gamma", "+delta"};
+const std::vector<std::string> kApply = {"apply --cached"};
+const std::vector<std::string> kStagedDiff = {"diff --no-color"};
+const std::vector<std::string> kStagedCounts = {"diff --raw"};
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowReadsPerAction, StageRoadTest,
+    ::testing::Values(
+        // The diff of the rest and the file's staged counts are worked out
+        // from the line staged: no read but the status.
+        StageRoad{"Line",
+                  false,
+                  [](App& a) {
+                    a.chooseDiffRows(kGammaRow, {});
+                    a.stageDiffSelection();
+                  },
+                  false,
+                  joined({kApply, kStatus}),
+                  false,
+                  {" alpha", " beta", " gamma", "+delta"}},
+        // The whole hunk is the whole file: it moves, and its staged diff is
+        // read beside the status; its staged counts are worked out.
+        StageRoad{"Hunk", false,
+                  [](App& a) {
+                    a.chooseDiffRows(0, {});
+                    a.stageDiffSelection();
+                  },
+                  false, joined({kApply, kStatus, kStagedDiff}), true, kBothAdded},
+        StageRoad{"File", false, [](App& a) { a.stageSelected(); }, false,
+                  joined({{"add -A"}, kStagedCounts, kStatus, kStagedDiff}), true, kBothAdded},
+        // The unstage looks for a rename first; the work tree's counts are
+        // the statistics pass's.
+        StageRoad{"UnstageFile", true, [](App& a) { a.stageSelected(); }, true,
+                  joined({kStatus, {"restore --staged"}, kStatus, kShownDiff, kCounts}), false,
+                  kBothAdded},
+        // The batch reads the status it picks the paths from.
+        StageRoad{"StageAll", false, [](App& a) { a.stageAllChanges(); }, true,
+                  joined({kStatus, {"add -A"}, kStagedCounts, kStatus, kStagedDiff}), true,
+                  kBothAdded},
+        StageRoad{"UnstageAll", true, [](App& a) { a.unstageAllChanges(); }, true,
+                  joined({kStatus, {"restore --staged"}, kStatus, kShownDiff, kCounts}), false,
+                  kBothAdded}),
+    roadName);
 
 }  // namespace
 }  // namespace larkspire::views

@@ -52,6 +52,10 @@ size_t diffLineCount(const model::Diff& d) {
 }  // namespace
 
 void WorkbenchPart::loadGitDiff() {
+  loadGitDiffOf(gitDiffStaged);
+}
+
+void WorkbenchPart::loadGitDiffOf(bool staged) {
   loadConflictGlance();
   gitDiffOwed = false;
   if (session().RepoRoot().empty() || session().gitSelectedPath().empty() ||
@@ -60,13 +64,14 @@ void WorkbenchPart::loadGitDiff() {
   model::DiffRequest req;
   req.RepoID = session().gitRepo->ID;
   req.Path = session().gitSelectedPath();
-  req.Staged = gitDiffStaged;
+  req.Staged = staged;
   req.Context = -1;  // the diffContext setting
   req.NoTruncate = gitDiffLoadAll;
   req.IgnoreWhitespace = gitDiffIgnoreWS;
   gitDiffLoading = true;
   gitDiffHeldLoad = 0;
   gitDiffHeld.reset();
+  gitDiffFollowsMove = false;
   const uint64_t mine = ++gitDiffStarts;
   gitDiffStartedPath = req.Path;
   gitDiffStartedStaged = req.Staged;
@@ -85,15 +90,19 @@ void WorkbenchPart::loadGitDiff() {
       });
 }
 
-void WorkbenchPart::loadGitDiffBesideStatus() {
-  loadGitDiff();
-  if (gitDiffLoading && session().gitStatusInflight.load() == 1) gitDiffHeldLoad = gitDiffStarts;
+void WorkbenchPart::loadGitDiffBesideStatus(std::optional<bool> staged) {
+  const bool side = staged.value_or(gitDiffStaged);
+  loadGitDiffOf(side);
+  if (!gitDiffLoading) return;
+  if (session().gitStatusInflight.load() == 1) gitDiffHeldLoad = gitDiffStarts;
+  gitDiffFollowsMove = side != gitDiffStaged;
 }
 
 void WorkbenchPart::releaseHeldDiff(bool show) {
   if (!show && gitDiffHeldLoad != 0 && gitDiffHeldLoad == gitDiffStarts && gitDiffLoading) {
     gitDiffLoad.cancel();  // its file is no longer shown
     gitDiffLoading = false;
+    gitDiffFollowsMove = false;
   }
   gitDiffHeldLoad = 0;
   auto held = std::exchange(gitDiffHeld, std::nullopt);
@@ -102,6 +111,7 @@ void WorkbenchPart::releaseHeldDiff(bool show) {
 
 void WorkbenchPart::finishGitDiff(const model::DiffRequest& req, base::Result<model::Diff> got) {
   gitDiffLoading = false;
+  gitDiffFollowsMove = false;
   if (!got) {
     gitDiffFailed = true;
     session().reportError(got.error());

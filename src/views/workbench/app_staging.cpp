@@ -4,7 +4,10 @@
 // fresh status, and a diff that changed since it was shown is reloaded
 // instead of being cut.
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "apperr/error.h"
 #include "locales/catalog_gen.h"
@@ -53,13 +56,41 @@ std::vector<std::string> pathsOf(const SessionPart& s, const std::string& path) 
   return paths;
 }
 
-// The completion of a whole-file stage, a hunk, lines or a plan of path. The
+// The shown file's diff, read again beside the status the stage asked for:
+// from the side the whole file moved to when a stage moved all of it off the
+// side shown (wholeFrom), else from the side shown.
+void readShownBesideStatus(WorkbenchPart& part, const std::string& path,
+                           std::optional<bool> wholeFrom) {
+  if (part.session().gitSelectedPath() != path) return;
+  const bool shown = part.gitDiffStaged;
+  part.loadGitDiffBesideStatus(wholeFrom == shown ? !shown : shown);
+}
+
+// Whether the picks of hunk (its lines; none for the whole hunk) hold every
+// change of the diff shown, which is the whole diff: staging them moves the
+// whole file.
+bool picksEveryChange(const model::Diff& diff, int64_t hunk, const std::vector<int64_t>& lines) {
+  if (diff.Truncated || diff.Hunks.size() != 1 || hunk != 0) return false;
+  if (lines.empty()) return true;
+  const model::HunkLines& all = diff.Hunks[0].Lines;
+  size_t changed = 0, picked = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].Kind != '+' && all[i].Kind != '-') continue;
+    ++changed;
+    if (std::find(lines.begin(), lines.end(), static_cast<int64_t>(i)) != lines.end()) ++picked;
+  }
+  return picked == changed;
+}
+
+// The completion of a whole-file stage, a hunk, lines or a plan of path;
+// wholeFrom is the side the stage moved the whole file off, when it did. The
 // write is told to the session, whose status read is the only one: the
 // watcher's report of the same index write is dropped as the program's own.
 // Beside that read, the staged counts of the file are read for the pass after
-// it, and the shown diff of the file is read again at once.
+// it (unless the file left the index's side), and the shown diff of the file
+// is read again at once, from the side it now is on.
 void finishStage(WorkbenchPart& part, const std::string& id, const std::string& path,
-                 const base::Err& err, bool plan) {
+                 const base::Err& err, bool plan, std::optional<bool> wholeFrom) {
   SessionPart& s = part.session();
   if (!stillShown(s, id)) return;
   if (part.handleStaleDiff(err)) return;
@@ -69,14 +100,25 @@ void finishStage(WorkbenchPart& part, const std::string& id, const std::string& 
   }
   clearAfterSuccess(s);
   if (plan) part.gitDiffChosen.clear();
-  if (auto status = s.services().Status()) {
+  auto status = s.services().Status();
+  if (status && wholeFrom != true) {
     s.background("git.staged-counts", TaskKind::Quiet,
                  [status, id, paths = pathsOf(s, path)](const base::Context& ctx) {
                    return status->PrimeStagedCounts(ctx, id, paths);
                  });
   }
   s.repoWritten({.index = true});
-  if (s.gitSelectedPath() == path) part.loadGitDiffBesideStatus();
+  readShownBesideStatus(part, path, wholeFrom);
+}
+
+// After a batch that moved the whole of path off side from (the staged side
+// when it unstaged): the shown file's diff, when path is shown and was done.
+void readShownAfterBatch(WorkbenchPart& part, const model::BatchOutcome& outcome,
+                         const std::string& path, bool from) {
+  if (std::find(outcome.Succeeded.begin(), outcome.Succeeded.end(), path) !=
+      outcome.Succeeded.end()) {
+    readShownBesideStatus(part, path, from);
+  }
 }
 
 const hunkCollapseMap* collapsedHunks(const WorkbenchPart& part) {
@@ -127,7 +169,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
         *outcome = std::move(r.Outcome);
         return r.Err;
       },
-      [&part, id, outcome](const base::Err& err) {
+      [&part, id, outcome, unstage](const base::Err& err) {
         SessionPart& s = part.session();
         s.endBatchOp();
         part.gitBatchCancel = nullptr;
@@ -146,6 +188,7 @@ void batchAll(WorkbenchPart& part, bool unstage) {
         }
         clearAfterSuccess(s);
         s.repoWritten({.index = true});
+        readShownAfterBatch(part, *outcome, s.gitSelectedPath(), unstage);
         s.reportBatch(std::move(*outcome));
       });
 }
@@ -198,8 +241,8 @@ void WorkbenchPart::stageRow(int index) {
       [staging = session().services().Staging(), req](const base::Context& ctx) {
         return staging->Stage(ctx, req);
       },
-      [this, id = req.RepoID, path = req.Path](const base::Err& err) {
-        finishStage(*this, id, path, err, false);
+      [this, id = req.RepoID, path = req.Path, from = req.Unstage](const base::Err& err) {
+        finishStage(*this, id, path, err, false, from);
       });
 }
 
@@ -215,6 +258,7 @@ void WorkbenchPart::stageSelected() {
 void WorkbenchPart::stageChosenChanges() {
   if (rejectIfBare() || !session().gitRepo || !session().services().Staging()) return;
   std::vector<std::string> stage, unstage;
+  std::optional<std::pair<std::string, bool>> shownRow;  // the shown file's row, when chosen
   for (const workbenchRow& row : gitRows) {
     if (!row.file() || !gitChosen.contains(row.key())) continue;
     const model::Change* change = changeOfRow(session(), row);
@@ -226,6 +270,9 @@ void WorkbenchPart::stageChosenChanges() {
       return;
     }
     (row.Staged ? unstage : stage).push_back(change->Path);
+    if (change->Path == session().gitSelectedPath() && row.Staged == gitDiffStaged) {
+      shownRow.emplace(change->Path, row.Staged);
+    }
   }
   if (stage.empty() && unstage.empty()) return;
 
@@ -245,7 +292,7 @@ void WorkbenchPart::stageChosenChanges() {
         }
         return nullptr;
       },
-      [this, id, outcome](const base::Err& err) {
+      [this, id, outcome, shownRow](const base::Err& err) {
         if (!stillShown(session(), id)) return;
         if (err) {
           session().gitOpFailed(err);  // the chosen rows stay; a partial outcome is not reported
@@ -254,6 +301,7 @@ void WorkbenchPart::stageChosenChanges() {
         clearAfterSuccess(session());
         gitChosen.clear();
         session().repoWritten({.index = true});
+        if (shownRow) readShownAfterBatch(*this, *outcome, shownRow->first, shownRow->second);
         session().reportBatch(std::move(*outcome));
       });
 }
@@ -306,13 +354,15 @@ void WorkbenchPart::stageDiff(int hunk, std::vector<int64_t> lines) {
   req.Lines = std::move(lines);
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;
+  std::optional<bool> whole;
+  if (picksEveryChange(gitDiff, hunk, req.Lines)) whole = req.Unstage;
   session().background(
       req.Lines.empty() ? "git.stage-hunk" : "git.stage-line", TaskKind::Normal,
       [staging = session().services().Staging(), req](const base::Context& ctx) {
         return staging->Stage(ctx, req);
       },
-      [this, id = req.RepoID, path = req.Path](const base::Err& err) {
-        finishStage(*this, id, path, err, false);
+      [this, id = req.RepoID, path = req.Path, whole](const base::Err& err) {
+        finishStage(*this, id, path, err, false, whole);
       });
 }
 
@@ -329,13 +379,17 @@ void WorkbenchPart::stageDiffChosenRows() {
   req.Ops = toDiffOps(plan);
   req.Unstage = gitDiffStaged;
   req.Expected = gitDiff.Fingerprint;
+  std::optional<bool> whole;
+  if (plan.size() == 1 && picksEveryChange(gitDiff, plan[0].hunk, plan[0].lines)) {
+    whole = req.Unstage;
+  }
   session().background(
       "git.stage-plan", TaskKind::Normal,
       [staging = session().services().Staging(), req](const base::Context& ctx) {
         return staging->StagePlan(ctx, req);
       },
-      [this, id = req.RepoID, path = req.Path](const base::Err& err) {
-        finishStage(*this, id, path, err, true);
+      [this, id = req.RepoID, path = req.Path, whole](const base::Err& err) {
+        finishStage(*this, id, path, err, true, whole);
       });
 }
 

@@ -11,10 +11,11 @@ namespace larkspire::views {
 
 DiffBodyCase diffBodyCase(const WorkbenchPart& part) {
   if (part.gitMarkdownActive()) return DiffBodyCase::Preview;
-  // A reload of the file and side on screen keeps them there until it lands.
-  const bool reloadingShown = !part.gitDiff.Empty() &&
-                              part.gitDiffShownPath == part.session().gitSelectedPath() &&
-                              part.gitDiffShownStaged == part.gitDiffStaged;
+  // A reload of the file and side on screen keeps them there until it lands,
+  // and so does the read of the side a stage moved the whole file to.
+  const bool reloadingShown =
+      !part.gitDiff.Empty() && part.gitDiffShownPath == part.session().gitSelectedPath() &&
+      (part.gitDiffShownStaged == part.gitDiffStaged || part.gitDiffFollowsMove);
   if (part.gitDiffLoading && !reloadingShown) return DiffBodyCase::Loading;
   if (part.gitSelectedConflicted()) return DiffBodyCase::Conflict;
   const model::Diff& d = part.gitDiff;

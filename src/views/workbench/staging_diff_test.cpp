@@ -227,7 +227,7 @@ TEST_F(StageDiffTest, AfterALineIsStagedTheListAndTheDiffShowTheNewIndex) {
 }
 
 // The shown file's diff is read beside the status after a stage, once: kept
-// when the file stays on its side, and replaced by its other side when the
+// when the file stays on its side, and read from its other side when the
 // stage moved all of it there, never left showing the side it no longer has.
 TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
   struct Case {
@@ -236,10 +236,10 @@ TEST_F(StageDiffTest, TheDiffReadBesideTheStatusShowsOnlyTheSideTheRowsKeep) {
     std::string line;  // the added line staged
     bool staged;       // the side shown afterwards
     std::string shown;
-    long loads;  // the diffs the window read after the stage: one per side shown
+    long loads;  // the diffs the window read after the stage
   } cases[] = {
       {"part of the file", "a\nB\nc\nD\n", "B", false, " a| B| c|+D|", 1},
-      {"its last line", "a\nB\nc\n", "B", true, " a|+B| c|", 2},
+      {"its last line", "a\nB\nc\n", "B", true, " a|+B| c|", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

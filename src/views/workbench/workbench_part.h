@@ -171,6 +171,9 @@ struct DiffViewState {
   // file on its other side, and is then shown or dropped.
   uint64_t gitDiffHeldLoad = 0;
   std::optional<std::pair<model::DiffRequest, base::Result<model::Diff>>> gitDiffHeld;
+  // That load reads the side a stage moved the whole shown file to: until it
+  // lands, the diff on screen (the same changes) stays instead of a spinner.
+  bool gitDiffFollowsMove = false;
   // The file and side gitDiff shows: a reload of them keeps the rows on
   // screen until it lands, instead of a spinner.
   std::string gitDiffShownPath;
@@ -299,9 +302,12 @@ struct WorkbenchPart : WorkbenchState,
   // Loads the selected file's diff in the background; a result overtaken by a
   // later load is dropped whole. Nothing without a repository or a file.
   void loadGitDiff();
-  // loadGitDiff whose result is held until the status read in flight is
-  // shown (at once when none is).
-  void loadGitDiffBesideStatus();
+  // The same for the given side of the selected file.
+  void loadGitDiffOf(bool staged);
+  // loadGitDiff of the shown file's side staged (its side now when none)
+  // whose result is held until the status read in flight is shown (at once
+  // when none is).
+  void loadGitDiffBesideStatus(std::optional<bool> staged = std::nullopt);
   // Ends the hold: the held result is shown when show, else dropped.
   void releaseHeldDiff(bool show);
   // The done step of the newest load.
