@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QTest>
 #include <filesystem>
+#include <memory>
 
 #include "views/files/confirms.h"
 #include "views/files/files_part.h"
@@ -38,6 +39,18 @@ class FilesPaneTest : public FilesRepoOn<GitPartTest<FilesPart, registerFiles, Q
   void drain() {
     while (host_.Drain() > 0) {
     }
+  }
+  // The pane shown over the tree, synced again after everything it does.
+  std::unique_ptr<FilesPane> shownPane() {
+    auto pane = std::make_unique<FilesPane>(*app_);
+    pane->setOnActed([this, p = pane.get()] {
+      drain();
+      p->sync();
+    });
+    pane->resize(320, 600);
+    pane->show();
+    pane->sync();
+    return pane;
   }
 };
 
@@ -84,14 +97,8 @@ TEST_F(FilesPaneTest, TabIndentedCodeShowsItsIndentation) {
 }
 
 TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
-  FilesPane pane(*app_);
-  pane.setOnActed([&] {
-    drain();
-    pane.sync();
-  });
-  pane.resize(320, 600);
-  pane.show();
-  pane.sync();
+  std::unique_ptr<FilesPane> shown = shownPane();
+  FilesPane& pane = *shown;
   ASSERT_EQ(pane.bodyIndex(), 0);
   QListView* tree = pane.tree();
   ASSERT_EQ(tree->model()->rowCount(), 1);
@@ -117,15 +124,8 @@ TEST_F(FilesPaneTest, CtrlCThenCtrlVCopiesTheTreeEntryAndDeleteAsksFirst) {
 // Focus coming back to the tree (a dialog closed over it, Tab) selects
 // nothing; the arrow keys then choose a row.
 TEST_F(FilesPaneTest, FocusAloneSelectsNoRowOfTheTree) {
-  FilesPane pane(*app_);
-  pane.setOnActed([&] {
-    drain();
-    pane.sync();
-  });
-  pane.resize(320, 600);
-  pane.show();
-  pane.sync();
-  QListView* tree = pane.tree();
+  std::unique_ptr<FilesPane> pane = shownPane();
+  QListView* tree = pane->tree();
   ASSERT_EQ(tree->model()->rowCount(), 1);
   ASSERT_EQ(app_->filesSelectedPath, "");
   for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
