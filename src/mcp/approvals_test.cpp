@@ -191,6 +191,12 @@ class ApprovalTest : public ::testing::Test {
     std::lock_guard lock(mu_);
     return outcomes_.contains(id) ? outcomes_[id] : "";
   }
+  // The outcome of a settled id: the settled hook runs on the thread that
+  // settled it, which may answer its client first.
+  std::string outcomeOnceSettled(const std::string& id) {
+    return larkspire::testing::WaitUntil([&] { return !outcome(id).empty(); }) ? outcome(id)
+                                                                               : std::string();
+  }
 
   std::shared_ptr<StubSource> src_ = std::make_shared<StubSource>();
   std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
@@ -265,7 +271,7 @@ TEST_F(ApprovalTest, TheClientsApprovalOnlyWaitsForTheUser) {
     client.join();
     EXPECT_FALSE(reply.isError) << reply.text;
     EXPECT_EQ(reply.text, R"({"approvalId":")" + id + R"(","status":")" + c.status + R"("})");
-    EXPECT_EQ(outcome(id), c.status);
+    EXPECT_EQ(outcomeOnceSettled(id), c.status);
   }
   EXPECT_TRUE(staged_.empty());
 
@@ -308,7 +314,7 @@ TEST_F(ApprovalTest, AnApprovedFetchChecksTheRemoteAgain) {
   remotes_ = {{.Name = "origin"}};
   ToolReply failed = approvedInApp(id);
   EXPECT_EQ(failed.text, "validation: mcp.fetch: remote is not one of the repository's remotes");
-  EXPECT_EQ(outcome(id), "failed");
+  EXPECT_EQ(outcomeOnceSettled(id), "failed");
   EXPECT_TRUE(fetched_.empty());
 }
 
@@ -384,7 +390,7 @@ TEST_F(ApprovalTest, ExpiryAndTheSettledTable) {
   clock_->Advance(std::chrono::seconds(119));
   EXPECT_EQ(outcome(id), "");
   clock_->Advance(std::chrono::seconds(2));
-  EXPECT_EQ(outcome(id), "expired");
+  EXPECT_EQ(outcomeOnceSettled(id), "expired");
   EXPECT_EQ(resolve(id, true).text, "mcp_approval: mcp.approval: approval expired");
   EXPECT_TRUE(staged_.empty());
 
@@ -417,7 +423,7 @@ TEST_F(ApprovalTest, AFailedActionIsReportedAndSettled) {
   ToolReply failed = approvedInApp(id);
   EXPECT_TRUE(failed.isError);
   EXPECT_EQ(failed.text, "git_index_locked: git.stage: index is locked");
-  EXPECT_EQ(outcome(id), "failed");
+  EXPECT_EQ(outcomeOnceSettled(id), "failed");
   EXPECT_EQ(resolve(id, true).text, "mcp_approval: mcp.approval: approval already resolved");
   const auto lines = log_.handler->TakeLines();
   EXPECT_THAT(lines, ::testing::Contains(
@@ -456,7 +462,7 @@ TEST_F(ApprovalTest, TheApproverDecidesOnItsOwnThread) {
   });
   const std::string id = request("index.stage", R"({"repoId":"/r","path":" p "})");
   ASSERT_TRUE(settled.Wait());
-  EXPECT_EQ(outcome(id), "executed");
+  EXPECT_EQ(outcomeOnceSettled(id), "executed");
   // File names are literal: the blanks around " p " are part of the name.
   EXPECT_EQ(staged_, std::vector<std::string>{"+ p "});
   EXPECT_EQ(seen.ID, id);
@@ -473,7 +479,7 @@ TEST_F(ApprovalTest, TheApproverDecidesOnItsOwnThread) {
   });
   const std::string refused = request("index.stage", R"({"repoId":"/r","path":"q"})");
   ASSERT_TRUE(denied.Wait());
-  EXPECT_EQ(outcome(refused), "denied");
+  EXPECT_EQ(outcomeOnceSettled(refused), "denied");
   EXPECT_EQ(staged_.size(), 1u);
 }
 
@@ -490,7 +496,7 @@ TEST_F(ApprovalTest, ALateAnswerFromTheAppIsReplayed) {
   answer.Raise();
   ASSERT_TRUE(watch_->replayed.Wait());
   EXPECT_TRUE(staged_.empty());
-  EXPECT_EQ(outcome(id), "denied");
+  EXPECT_EQ(outcomeOnceSettled(id), "denied");
 }
 
 TEST_F(ApprovalTest, StopExpiresEveryPendingRequest) {
@@ -506,8 +512,8 @@ TEST_F(ApprovalTest, StopExpiresEveryPendingRequest) {
   const std::string b = request("git.fetch", R"({"repoId":"/r"})");
   ASSERT_TRUE(asked.Wait());
   h_->Close();
-  EXPECT_EQ(outcome(a), "expired");
-  EXPECT_EQ(outcome(b), "expired");
+  EXPECT_EQ(outcomeOnceSettled(a), "expired");
+  EXPECT_EQ(outcomeOnceSettled(b), "expired");
   EXPECT_EQ(clock_->Timers(), 0u);
   answer.Raise();
   ASSERT_TRUE(watch_->replayed.Wait());
@@ -546,7 +552,7 @@ TEST_F(ApprovalTest, SettlingElsewhereEndsTheAppsQuestion) {
     c.settle(id);
     ASSERT_TRUE(returned.Wait());
     EXPECT_TRUE(ended);
-    EXPECT_EQ(outcome(id), c.outcome);
+    EXPECT_EQ(outcomeOnceSettled(id), c.outcome);
   }
   EXPECT_TRUE(staged_.empty());
 }
@@ -597,7 +603,7 @@ TEST_F(ApprovalTest, WithoutAnApproverOnlyResolveOrExpiryDecide) {
   const std::string id = request("index.stage", R"({"repoId":"/r","path":"a"})");
   EXPECT_EQ(outcome(id), "");
   clock_->Advance(std::chrono::seconds(120));
-  EXPECT_EQ(outcome(id), "expired");
+  EXPECT_EQ(outcomeOnceSettled(id), "expired");
 }
 
 }  // namespace
