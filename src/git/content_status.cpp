@@ -121,7 +121,8 @@ base::Result<Status> ReadStatusByContent(const Runner& runner, const base::Conte
   }
   if (!execBits.empty()) {
     auto fileMode = unmonitored.Output(ctx, {"config", "--type=bool", "--get", "core.fileMode"});
-    if (!fileMode || base::TrimSpace(*fileMode) != "false") {
+    // git prints a bool setting as one canonical word and a line break.
+    if (!fileMode || *fileMode != "false\n") {
       for (const assumedEntry* e : execBits) changed.emplace(e->path, U'M');
     }
   }
