@@ -36,6 +36,11 @@ class Program {
       t.cancel();
       if (t.thread.joinable()) t.thread.join();
     }
+    // What the program said tells why a test of it failed.
+    if (::testing::Test::HasFailure()) {
+      std::lock_guard lock(mu_);
+      ADD_FAILURE() << "the program's standard error:\n" << stderr_;
+    }
   }
 
   std::string userData() const { return root_ + "/data/Larkspire"; }
