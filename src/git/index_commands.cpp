@@ -1,5 +1,6 @@
 #include "git/index_commands.h"
 
+#include "git/blob.h"
 #include "git/status.h"
 
 namespace larkspire::git {
@@ -58,18 +59,30 @@ base::Err StageFiles(const Runner& runner, const base::Context& ctx,
   return runOnSomePaths(runner, ctx, {"add", "-A"}, paths);
 }
 
-base::Err UnstageFile(const Runner& runner, const base::Context& ctx, const std::string& path) {
+base::Err UnstageFile(const Runner& runner, const base::Context& ctx, const std::string& path,
+                      const std::optional<std::string>& renamedFrom) {
+  std::vector<std::string> paths = {path};
+  if (renamedFrom) {
+    if (!renamedFrom->empty() && *renamedFrom != path) paths.push_back(*renamedFrom);
+    base::Err err = runOnPaths(runner, ctx, {"restore", "--staged"}, paths);
+    // Without a commit there is no HEAD to restore from: the path leaves the
+    // index instead.
+    if (err && !ResolveCommit(runner, ctx, "HEAD")) {
+      return runOnPaths(runner, ctx, {"rm", "--cached", "-q"}, paths);
+    }
+    return err;
+  }
   auto status = ReadStatus(runner, ctx);
-  if (!status) return runOnPaths(runner, ctx, {"restore", "--staged"}, {path});
-  // Without a commit there is no HEAD to restore from.
-  if (status->Unborn) return runOnPaths(runner, ctx, {"rm", "--cached", "-q"}, {path});
+  if (!status) return runOnPaths(runner, ctx, {"restore", "--staged"}, paths);
+  if (status->Unborn) return runOnPaths(runner, ctx, {"rm", "--cached", "-q"}, paths);
   // Both sides of a staged rename leave the index together.
   for (const FileStatus& f : status->Files) {
     if (f.Path == path && !f.OrigPath.empty() && f.OrigPath != path) {
-      return runOnPaths(runner, ctx, {"restore", "--staged"}, {path, f.OrigPath});
+      paths.push_back(f.OrigPath);
+      break;
     }
   }
-  return runOnPaths(runner, ctx, {"restore", "--staged"}, {path});
+  return runOnPaths(runner, ctx, {"restore", "--staged"}, paths);
 }
 
 base::Err UnstageFiles(const Runner& runner, const base::Context& ctx,

@@ -7,6 +7,7 @@
 // "--", or go to standard input for a list. Nothing here locks: the caller holds the repository's
 // write lock around every change.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,11 @@ base::Err StageFiles(const Runner& runner, const base::Context& ctx,
                      const std::vector<std::string>& paths);
 
 // Takes the path out of the index, also on a branch without commits (where
-// there is no HEAD to restore from) and for both sides of a staged rename.
-base::Err UnstageFile(const Runner& runner, const base::Context& ctx, const std::string& path);
+// there is no HEAD to restore from) and for both sides of a staged rename:
+// renamedFrom names the rename's source as the caller's status shows it
+// (empty for none); without it the status is read to find it.
+base::Err UnstageFile(const Runner& runner, const base::Context& ctx, const std::string& path,
+                      const std::optional<std::string>& renamedFrom = std::nullopt);
 
 // Restores the paths of the index from HEAD; runs nothing for an empty list.
 base::Err UnstageFiles(const Runner& runner, const base::Context& ctx,

@@ -115,6 +115,18 @@ TEST(GitIndexCommandsTest, PathCommands) {
        },
        [](auto& run) { return UnstageFile(run, ctx, "renamed"); },
        {" D f", "?? renamed"}},
+      {"unstage a staged rename whose source the caller names",
+       [](auto& r) {
+         r.Git({"mv", "f", "renamed"});
+       },
+       [](auto& run) { return UnstageFile(run, ctx, "renamed", std::string("f")); },
+       {" D f", "?? renamed"}},
+      {"unstage a change the caller knows is no rename",
+       [](auto& r) {
+         r.Write("f", "changed\n"), r.Git({"add", "f"});
+       },
+       [](auto& run) { return UnstageFile(run, ctx, "f", std::string()); },
+       {" M f"}},
       {"unstage a name with wildcards literally",
        [](auto& r) {
          r.Write("*", "star\n"), r.Write("f", "changed\n"), r.Git({"add", "-A"});
@@ -149,17 +161,22 @@ TEST(GitIndexCommandsTest, PathCommands) {
 }
 
 TEST(GitIndexCommandsTest, UnstageOnUnbornBranchRemovesFromIndex) {
-  testing::TempRepo repo;
-  repo.Write("new", "n\n");
-  repo.Write("other", "o\n");
-  repo.Git({"add", "-A"});
-  RecordingRunner rec(repo);
+  // Whether the status is read or the caller says there is no rename.
+  for (const std::optional<std::string>& renamedFrom :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
+    SCOPED_TRACE(renamedFrom ? "told" : "read");
+    testing::TempRepo repo;
+    repo.Write("new", "n\n");
+    repo.Write("other", "o\n");
+    repo.Git({"add", "-A"});
+    RecordingRunner rec(repo);
 
-  EXPECT_FALSE(UnstageFile(rec.runner, ctx, "new"));
+    EXPECT_FALSE(UnstageFile(rec.runner, ctx, "new", renamedFrom));
 
-  EXPECT_THAT(shortStatus(repo), ElementsAre("?? new", "A  other"));
-  ASSERT_FALSE(rec.commands->empty());
-  EXPECT_THAT(rec.commands->back(), ElementsAre("rm", "--cached", "-q", "--", "new"));
+    EXPECT_THAT(shortStatus(repo), ElementsAre("?? new", "A  other"));
+    ASSERT_FALSE(rec.commands->empty());
+    EXPECT_THAT(rec.commands->back(), ElementsAre("rm", "--cached", "-q", "--", "new"));
+  }
 }
 
 TEST(GitIndexCommandsTest, RestoreWorktreeKeepsTheIndexCopy) {

@@ -16,6 +16,9 @@ namespace larkspire::git {
 struct IndexEntry {
   std::string Mode;  // octal text ("100644")
   std::string OID;   // hexadecimal, as long as the repository's object names
+  // assume-unchanged or skip-worktree: git takes the file on trust and
+  // shows no change of it.
+  bool TakenOnTrust = false;
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };
 

@@ -25,6 +25,8 @@ TEST(IndexFileTest, EntriesAreTheOnesGitLists) {
   // An intent-to-add entry carries the extended flags.
   repo.Write("later.txt", "later\n");
   repo.Git({"add", "-N", "later.txt"});
+  repo.Git({"update-index", "--assume-unchanged", "--", "z"});
+  repo.Git({"update-index", "--skip-worktree", "--", "dir/sub/c.txt"});
   for (const char* version : {"2", "3", "4"}) {
     SCOPED_TRACE(version);
     repo.Git({"update-index", "--index-version", version});
@@ -40,6 +42,7 @@ TEST(IndexFileTest, EntriesAreTheOnesGitLists) {
       ASSERT_TRUE(entry);
       EXPECT_EQ(entry->Mode, fields[0]);
       EXPECT_EQ(entry->OID, fields[1]);
+      EXPECT_EQ(entry->TakenOnTrust, path == "z" || path == "dir/sub/c.txt");
     }
     EXPECT_FALSE(FindIndexEntry(*index, "dir", 20));
     EXPECT_FALSE(FindIndexEntry(*index, "missing.txt", 20));

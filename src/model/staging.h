@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct StageRequest {
   // Fingerprint of the diff the user saw; with a hunk, a changed diff is
   // refused as stale.
   std::string Expected;
+  // An unstage of the whole file: the source of its staged rename as the
+  // caller's status shows it (empty for none), which leaves the index with
+  // it; unknown (none) makes the unstage read the status.
+  std::optional<std::string> RenamedFrom;
 };
 
 // A selection inside one file's diff.

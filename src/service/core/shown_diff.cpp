@@ -140,6 +140,11 @@ std::optional<std::string> readIndexFile(const std::string& gitDir) {
   return std::move(*bytes);
 }
 
+std::optional<diffSettings> diffSettingsOf(const git::Repo& repo, const std::string& path) {
+  if (repo.GitDir.empty()) return std::nullopt;
+  return readSettings(repo, path);
+}
+
 bool plainDiffSettings(const diffSettings& settings) {
   return !mentions(settings.attributes, "diff") && !mentions(settings.attributes, "binary") &&
          !mentions(settings.config, "funcname");
@@ -223,6 +228,21 @@ std::optional<std::pair<git::Diff, std::string>> shownDiffs::lookup(const std::s
 void shownDiffs::forget() {
   std::lock_guard lock(mu_);
   kept_.reset();
+  staged_.reset();
+}
+
+void shownDiffs::keepStaged(const std::string& path, int64_t context, diffSettings settings,
+                            const git::Diff& diff) {
+  std::lock_guard lock(mu_);
+  staged_.reset();
+  if (lineCount(diff) > kMaxKeptLines) return;
+  staged_ = keptStagedDiff{path, context, std::move(settings), diff};
+}
+
+std::optional<keptStagedDiff> shownDiffs::staged(const std::string& path, int64_t context) const {
+  std::lock_guard lock(mu_);
+  if (!staged_ || staged_->path != path || staged_->context != context) return std::nullopt;
+  return staged_;
 }
 
 }  // namespace larkspire::service

@@ -50,6 +50,11 @@ struct diffSources {
   friend bool operator==(const diffSources&, const diffSources&) = default;
 };
 
+// The config and attribute files git reads path with, as they are now;
+// none when one cannot be read or is too large, or when a config names the
+// user's attributes file by a relative path.
+std::optional<diffSettings> diffSettingsOf(const git::Repo& repo, const std::string& path);
+
 // The sources of the work-tree diff of path (inside the work tree) as they
 // are now; none when a later look could not prove them unchanged: no index
 // or one without a checksum, no file or link that can be looked at (a
@@ -78,7 +83,17 @@ bool plainDiffSettings(const diffSettings& settings);
 bool underFilterDriver(const base::Context& ctx, const git::Runner& runner, const std::string& path,
                        const diffSources& from);
 
-// One kept diff, safe from any thread.
+// The staged diff of one file last read, with the settings it was read
+// under. Nothing tells when it goes out of date: whoever takes it proves the
+// blobs it names.
+struct keptStagedDiff {
+  std::string path;
+  int64_t context = 0;
+  diffSettings settings;
+  git::Diff diff;
+};
+
+// One kept work-tree diff and one staged diff, safe from any thread.
 class shownDiffs {
  public:
   // Keeps diff, read with context from sources from, whose fingerprint is
@@ -95,6 +110,13 @@ class shownDiffs {
                                                           const diffSources& now) const;
   void forget();
 
+  // Keeps the staged diff of path read with context under settings (the
+  // same before and after the read); a large one is not kept.
+  void keepStaged(const std::string& path, int64_t context, diffSettings settings,
+                  const git::Diff& diff);
+  // The staged diff kept of path, read with context.
+  std::optional<keptStagedDiff> staged(const std::string& path, int64_t context) const;
+
  private:
   struct entry {
     std::string path;
@@ -104,7 +126,8 @@ class shownDiffs {
     git::Diff diff;
   };
   mutable std::mutex mu_;
-  std::optional<entry> kept_;  // guarded by mu_
+  std::optional<entry> kept_;             // guarded by mu_
+  std::optional<keptStagedDiff> staged_;  // guarded by mu_
 };
 
 }  // namespace larkspire::service

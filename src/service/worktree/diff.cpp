@@ -180,6 +180,13 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
                         !req.Staged && !req.IgnoreWhitespace;
   std::optional<diffSources> sources;
   if (keepable) sources = diffSourcesOf(st->repo, req.Path);
+  // A staged diff of one file is kept for an unstage of the whole file,
+  // which leaves it as the work-tree diff when the file holds its new side.
+  std::optional<diffSettings> stagedSettings;
+  if (req.OldRev.empty() && req.NewRev.empty() && !req.Path.empty() && req.Staged &&
+      !req.IgnoreWhitespace) {
+    stagedSettings = diffSettingsOf(st->repo, req.Path);
+  }
   // The diff kept from the same sources is what git would show: no read.
   std::optional<std::pair<git::Diff, std::string>> kept;
   if (sources) kept = st->shown.lookup(req.Path, context, *sources);
@@ -213,6 +220,9 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
     st->shown.keep(req.Path, context, token, *sources, found);
   } else if (keepable) {
     st->shown.forget();
+  }
+  if (stagedSettings && stagedSettings == diffSettingsOf(st->repo, req.Path)) {
+    st->shown.keepStaged(req.Path, context, std::move(*stagedSettings), found);
   }
   if (newBinary) {
     model::Diff d = newBinaryRecord(req.Path);

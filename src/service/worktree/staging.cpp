@@ -158,6 +158,52 @@ void keepStaged(repoState& st, const std::string& path, const git::Diff& diff,
   }
 }
 
+// A diff of changed lines alone between two blobs it names: no new, deleted
+// or binary file, no submodule, no mode or type change.
+bool plainContentChange(const git::Diff& d) {
+  return !d.Binary && !d.Submodule && !d.NewFile && !d.DeletedFile && !d.TypeChange &&
+         !d.Hunks.empty() && d.OldMode.empty() && d.NewMode.empty() && !d.OldOID.empty() &&
+         !d.NewOID.empty();
+}
+
+// The staged line counts a whole-file stage leaves, from the work-tree diff
+// git would show before it: the index then takes the diff's new side, so
+// when HEAD held the old one the staged diff is that diff, counted alike. A
+// diff of a new, deleted or binary file, a submodule, a mode or type change,
+// or one a diff driver may read otherwise gives none.
+std::optional<git::Stat> wholeFileCounts(const git::Diff& diff, const diffSources& sources) {
+  if (!plainContentChange(diff) || !plainDiffSettings(sources.settings)) {
+    return std::nullopt;
+  }
+  const auto [added, removed] = diff.ChangedLineCount();
+  return git::Stat{added, removed, false};
+}
+
+// Whether the work-tree diff of path, read now, would be diff, the staged
+// diff kept from before a whole-file unstage: the index holds the blob of its
+// old side again (and git looks at the file), the file holds its new side
+// byte for byte with that mode, read under the same settings, and no filter
+// driver's program can change what git reads.
+bool worktreeShowsStaged(const base::Context& ctx, const repoState& st, const std::string& path,
+                         const keptStagedDiff& kept, const diffSources& now) {
+  const git::Diff& d = kept.diff;
+  if (!plainContentChange(d) || d.OldPath != d.NewPath || !(now.settings == kept.settings) ||
+      !S_ISREG(now.mode)) {
+    return false;
+  }
+  auto index = readIndexFile(st.repo.GitDir);
+  if (!index || indexTailOf(*index) != now.indexTail) return false;
+  auto entry = git::FindIndexEntry(*index, path, d.OldOID.size() / 2);
+  // The diff shows no mode: the file's executable bit is the entry's.
+  if (!entry || entry->TakenOnTrust || entry->OID != d.OldOID ||
+      !(entry->Mode == "100644" || entry->Mode == "100755") ||
+      ((now.mode & S_IXUSR) != 0) != (entry->Mode == "100755")) {
+    return false;
+  }
+  return git::BlobOID(now.content, d.NewOID.size()) == d.NewOID &&
+         !underFilterDriver(ctx, st.runner, path, now);
+}
+
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------
@@ -189,9 +235,7 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
 
   if (req.Hunk < 0) {
     if (!req.Lines.empty()) return Invalid(kStageOp, "line staging requires a hunk");
-    base::Err err = req.Unstage ? git::UnstageFile(st->runner, ctx, path)
-                                : git::StageFile(st->runner, ctx, path);
-    return classify(ctx, kStageOp, err);
+    return req.Unstage ? unstageWhole(ctx, *st, req) : stageWhole(ctx, *st, path);
   }
 
   TRY(refuseMixed(ctx, *st, path, req.Unstage, kStageOp));
@@ -227,6 +271,46 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
     keepStaged(*st, path, diff, *workout->get(), *now, context, settingsBefore);
   }
   return err;
+}
+
+// The whole file into the index. The work-tree diff kept of it, when it is
+// what git would show now, gives the staged counts after: no read of them.
+base::Err WorkingTree::stageWhole(const base::Context& ctx, repoState& st,
+                                  const std::string& path) {
+  const int64_t context = diffContext();
+  std::optional<diffSources> now = diffSourcesOf(st.repo, path);
+  std::optional<git::Diff> kept;
+  if (now) {
+    if (auto found = st.shown.lookup(path, context, *now)) kept = std::move(found->first);
+  }
+  const std::optional<git::Stat> counts = kept ? wholeFileCounts(*kept, *now) : std::nullopt;
+  const countSettings settingsBefore = counts ? countSettingsOf(st.repo) : countSettings{};
+  TRY(classify(ctx, kStageOp, git::StageFile(st.runner, ctx, path)));
+  if (counts) {
+    keepStaged(
+        st, path, *kept,
+        stageOutcome{.diff = std::nullopt, .indexBlob = kept->NewOID, .stagedCounts = counts}, *now,
+        context, settingsBefore);
+  }
+  return nullptr;
+}
+
+// The whole file out of the index. When the staged diff kept of it is what
+// git now shows for the work tree, it is kept as the file's work-tree diff:
+// the screen that shows it next reads no git.
+base::Err WorkingTree::unstageWhole(const base::Context& ctx, repoState& st,
+                                    const model::StageRequest& req) {
+  const int64_t context = diffContext();
+  const std::optional<keptStagedDiff> kept = st.shown.staged(req.Path, context);
+  TRY(classify(ctx, kStageOp, git::UnstageFile(st.runner, ctx, req.Path, req.RenamedFrom)));
+  if (!kept) return nullptr;
+  std::optional<diffSources> now = diffSourcesOf(st.repo, req.Path);
+  if (now && worktreeShowsStaged(ctx, st, req.Path, *kept, *now)) {
+    if (auto token = diffFingerprint(st, req.Path, false, kept->diff)) {
+      st.shown.keep(req.Path, context, std::move(*token), *now, kept->diff);
+    }
+  }
+  return nullptr;
 }
 
 base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePlanRequest& req) {

@@ -669,6 +669,173 @@ TEST_F(ServiceStagingTest, WhatAStageLeavesIsGitsOwnDiffAndCounts) {
   }
 }
 
+// A whole file moved into the index after its work-tree diff was shown
+// leaves the staged counts worked out, and one moved out after its staged
+// diff was shown leaves the work-tree diff worked out, wherever that can be
+// proven; what is worked out is git's own, and the rest is read.
+TEST_F(ServiceStagingTest, WhatAWholeFileMoveLeavesIsGitsOwnDiffAndCounts) {
+  const std::string ten = tenLines();
+  using Step = std::function<void(testing::TempRepo&, const std::string&)>;
+  struct Case {
+    std::string name;
+    std::string head;
+    std::string staged;  // the index before the stage, when it differs from HEAD
+    std::string work;
+    Step setup;            // after HEAD is committed
+    Step beforeUnstage;    // after the staged diff is shown
+    bool countsWorkedOut;  // after the stage
+    bool diffWorkedOut;    // after the unstage
+  } cases[] = {
+      {"two hunks",
+       ten + ten,
+       "",
+       tenLines({"n4"}) + tenLines({"m4", "m5", "m6", "m7"}),
+       {},
+       {},
+       true,
+       true},
+      {"CR LF and no line feed at the end",
+       "a\r\nb\r\nc\r\n",
+       "",
+       "a\r\nB\r\nc",
+       {},
+       {},
+       true,
+       true},
+      {"an executable",
+       ten,
+       "",
+       tenLines({"x"}),
+       [](testing::TempRepo& r, const std::string& p) {
+         r.Git({"update-index", "--chmod=+x", "--", p});
+         r.Git({"commit", "-qm", "x"});
+         ::chmod(r.Path(p).c_str(), 0755);
+       },
+       {},
+       true,
+       true},
+      {"earlier staged changes",
+       ten,
+       tenLines({"s4", "l5", "l6"}),
+       tenLines({"s4", "w5", "l6"}),
+       {},
+       {},
+       false,
+       true},
+      {"a diff driver",
+       ten,
+       "",
+       tenLines({"d"}),
+       [](testing::TempRepo& r, const std::string& p) {
+         const std::string attributes = p.substr(0, p.find('/')) + "/.gitattributes";
+         r.Write(attributes, "whole.txt diff\n");
+         r.Git({"add", "--", attributes});
+         r.Git({"commit", "-qm", "attributes"});
+       },
+       {},
+       false,
+       true},
+      {"an edit after the stage",
+       ten,
+       "",
+       tenLines({"e"}),
+       {},
+       [](testing::TempRepo& r, const std::string& p) {
+         r.Write(p, tenLines({"e", "later"}));
+       },
+       true,
+       false},
+  };
+  // Each file in a folder of its own, which may hold its attributes.
+  auto pathOf = [&](const Case& c) { return fmt::format("f{}/whole.txt", &c - cases); };
+  for (const auto& c : cases) repo_.CommitFile(pathOf(c), c.head, c.name);
+  for (const auto& c : cases) {
+    if (c.setup) c.setup(repo_, pathOf(c));
+  }
+  for (const auto& c : cases) {
+    if (!c.staged.empty()) {
+      repo_.Write(pathOf(c), c.staged);
+      repo_.Git({"add", "--", pathOf(c)});
+    }
+    repo_.Write(pathOf(c), c.work);
+    if (c.name == "an executable") ::chmod(repo_.Path(pathOf(c)).c_str(), 0755);
+  }
+  open();
+  auto st = svc_.repos().state(id_);
+  ASSERT_TRUE(st);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = pathOf(c);
+    // The git commands run since before that name path or count staged
+    // lines.
+    auto ranFor = [&](uint64_t before) {
+      size_t n = 0;
+      const auto ran = static_cast<int64_t>((*st)->commandsRun() - before);
+      for (const auto& r : ran > 0 ? (*st)->recentOutput(ran) : std::vector<git::CommandRecord>{}) {
+        auto has = [&](std::string_view arg) {
+          return std::find(r.Args.begin(), r.Args.end(), arg) != r.Args.end();
+        };
+        if (has(path)) {
+          ++n;
+        }
+      }
+      return n;
+    };
+    model::DiffRequest req;
+    req.RepoID = id_;
+    req.Path = path;
+    req.Context = -1;
+
+    ASSERT_THAT(git_->Diff(ctx_, req), IsOk());
+    ASSERT_FALSE(stage(path, -1));
+    auto wt = git_->Status(ctx_, id_);
+    ASSERT_THAT(wt, IsOk());
+    uint64_t before = (*st)->commandsRun();
+    auto [changes, err] = git_->EnrichChangeStats(ctx_, id_, wt->Changes);
+    ASSERT_FALSE(err) << err.what();
+    EXPECT_EQ(ranFor(before) == 0, c.countsWorkedOut);
+    const git::StatTable truth = git::ParseNumStat(
+        repo_.Git({"--no-optional-locks", "diff", "--numstat", "-z", "--cached", "--", path}));
+    auto it = std::find_if(changes.begin(), changes.end(),
+                           [&](const model::Change& ch) { return ch.Path == path; });
+    ASSERT_NE(it, changes.end());
+    ASSERT_TRUE(truth.contains(path));
+    EXPECT_EQ(it->Additions, truth.at(path).Additions);
+    EXPECT_EQ(it->Deletions, truth.at(path).Deletions);
+
+    model::DiffRequest stagedReq = req;
+    stagedReq.Staged = true;
+    ASSERT_THAT(git_->Diff(ctx_, stagedReq), IsOk());
+    if (c.beforeUnstage) c.beforeUnstage(repo_, path);
+    model::StageRequest unstage;
+    unstage.RepoID = id_;
+    unstage.Path = path;
+    unstage.Hunk = -1;
+    unstage.Unstage = true;
+    unstage.RenamedFrom = "";
+    ASSERT_FALSE(git_->Stage(ctx_, unstage));
+    before = (*st)->commandsRun();
+    auto after = git_->Diff(ctx_, req);
+    ASSERT_THAT(after, IsOk());
+    EXPECT_EQ(ranFor(before) == 0, c.diffWorkedOut);
+    // Git's own diff now, every record and line end included.
+    auto fp = fileFingerprint(ctx_, **st, path, false, config::Default().Git.DiffContext);
+    ASSERT_THAT(fp, IsOk());
+    EXPECT_EQ(after->Fingerprint, *fp);
+    const git::Diff parsed =
+        git::ParseDiff(repo_.Git({"--no-optional-locks", "diff", "--full-index", "--", path}));
+    ASSERT_EQ(after->Hunks.size(), parsed.Hunks.size());
+    for (size_t h = 0; h < parsed.Hunks.size(); ++h) {
+      EXPECT_EQ(after->Hunks[h].Header, parsed.Hunks[h].Header);
+      ASSERT_EQ(after->Hunks[h].Lines.size(), parsed.Hunks[h].Lines.size());
+      for (size_t l = 0; l < parsed.Hunks[h].Lines.size(); ++l) {
+        EXPECT_EQ(after->Hunks[h].Lines[l].Kind, parsed.Hunks[h].Lines[l].Kind);
+        EXPECT_EQ(after->Hunks[h].Lines[l].Text, parsed.Hunks[h].Lines[l].Text);
+      }
+    }
+  }
+}
+
 TEST_F(ServiceStagingTest, FilesWithConflictMarkersAreNeverStaged) {
   repo_.CommitFile("c.txt", "ok\n", "base");
   repo_.CommitFile("clean.txt", "x\n", "clean");

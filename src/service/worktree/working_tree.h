@@ -252,6 +252,9 @@ class WorkingTree : public OperationGroup {
   base::Err requireGitVersion(const base::Context& ctx, int major, int minor, const char* op,
                               std::string_view what);
   base::Err requirePartialStashSupport(const base::Context& ctx);
+  // A whole file into and out of the index.
+  base::Err stageWhole(const base::Context& ctx, repoState& st, const std::string& path);
+  base::Err unstageWhole(const base::Context& ctx, repoState& st, const model::StageRequest& req);
   base::Err requireStashRestoreSupport(const base::Context& ctx);
   void rollbackStashSelection(const repoState& st, const std::vector<std::string>& paths,
                               const std::string& folder, std::optional<size_t> stashesBefore);

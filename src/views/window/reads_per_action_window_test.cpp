@@ -459,13 +459,13 @@ INSTANTIATE_TEST_SUITE_P(
                     a.stageDiffSelection();
                   },
                   false, joined({kApply, kStatus, kStagedDiff}), true, kBothAdded},
+        // The file's staged counts are its work-tree diff's, shown before.
         StageRoad{"File", false, [](App& a) { a.stageSelected(); }, false,
-                  joined({{"add -A"}, kStagedCounts, kStatus, kStagedDiff}), true, kBothAdded},
-        // The unstage looks for a rename first; the work tree's counts are
-        // the statistics pass's.
-        StageRoad{"UnstageFile", true, [](App& a) { a.stageSelected(); }, true,
-                  joined({kStatus, {"restore --staged"}, kStatus, kShownDiff, kCounts}), false,
-                  kBothAdded},
+                  joined({{"add -A"}, kStatus, kStagedDiff}), true, kBothAdded},
+        // The rename's source comes from the list; the staged diff shown
+        // is the work tree's now; its counts are the statistics pass's.
+        StageRoad{"UnstageFile", true, [](App& a) { a.stageSelected(); }, false,
+                  joined({{"restore --staged"}, kStatus, kCounts}), false, kBothAdded},
         // The batch reads the status it picks the paths from.
         StageRoad{"StageAll", false, [](App& a) { a.stageAllChanges(); }, true,
                   joined({kStatus, {"add -A"}, kStagedCounts, kStatus, kStagedDiff}), true,

@@ -236,6 +236,8 @@ void WorkbenchPart::stageRow(int index) {
   req.Path = change->Path;
   req.Hunk = -1;
   req.Unstage = row.Staged;  // a row of the Staged group unstages
+  // A staged rename leaves the index with its source, as the list shows it.
+  if (req.Unstage) req.RenamedFrom = change->OldPath;
   session().background(
       "git.stage", TaskKind::Normal,
       [staging = session().services().Staging(), req](const base::Context& ctx) {
