@@ -12,6 +12,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/strings.h"
 #include "git/config_files.h"
 
 namespace larkspire::git {
@@ -189,6 +190,31 @@ std::optional<uint64_t> RefFilesDigestWith(const std::string& gitDir, const std:
     }
   }
   if (!ok) return std::nullopt;
+  return d.Value();
+}
+
+std::optional<uint64_t> HeadFilesDigest(const std::string& gitDir, const std::string& commonDir) {
+  if (gitDir.empty() || commonDir.empty()) return std::nullopt;
+  if (isFolder(base::JoinPath(commonDir, "reftable"))) return std::nullopt;
+  auto head = base::ReadFile(base::JoinPath(gitDir, "HEAD"));
+  if (!head) return std::nullopt;
+  digest d;
+  d.Add(*head);
+  const std::string_view text = base::TrimSpace(*head);
+  if (!text.starts_with("ref:")) return d.Value();  // a detached HEAD names its commit
+  const std::string name(base::TrimSpace(text.substr(4)));
+  if (!name.starts_with("refs/") || name.find("..") != std::string::npos) return std::nullopt;
+  auto loose = base::ReadFile(base::JoinPath(commonDir, name));
+  if (loose) {
+    if (base::TrimSpace(*loose).starts_with("ref:")) return std::nullopt;
+    d.Add("loose");
+    d.Add(*loose);
+    return d.Value();
+  }
+  if (!missing(loose.error()) ||
+      !addFile(d, "packed-refs", base::JoinPath(commonDir, "packed-refs"))) {
+    return std::nullopt;
+  }
   return d.Value();
 }
 

@@ -26,6 +26,13 @@ namespace larkspire::git {
 std::optional<uint64_t> RefFilesDigest(const std::string& gitDir, const std::string& commonDir,
                                        std::vector<std::string>* configRead = nullptr);
 
+// A digest of the files that decide which commit the HEAD of gitDir names:
+// HEAD itself and, when it names a branch, that branch's loose ref or, with
+// none, packed-refs. Equal digests name the same commit. None when the refs
+// are kept in the reftable format, a file cannot be read, or the branch's
+// ref is itself symbolic.
+std::optional<uint64_t> HeadFilesDigest(const std::string& gitDir, const std::string& commonDir);
+
 // The final scramble of splitmix64: summed values that do not line up.
 inline uint64_t ScrambleBits(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;

@@ -339,5 +339,68 @@ TEST_F(RefFilesDigestTest, LocksAreLeftOutAndReftableIsNotRead) {
   EXPECT_FALSE(RefFilesDigest("", "").has_value());
 }
 
+// The HEAD digest follows the commit HEAD names, through a commit, a switch,
+// a detach, packing and a reset, in the main work tree and a linked one, and
+// stays when only another branch moves.
+TEST_F(RefFilesDigestTest, TheHeadDigestFollowsTheCommitHeadNames) {
+  auto head = [&](const std::string& gitDir) {
+    auto d = HeadFilesDigest(gitDir, common_);
+    EXPECT_TRUE(d.has_value());
+    return d.value_or(0);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool moves;
+  } steps[] = {
+      {"another branch made",
+       [&] {
+         repo_.Git({"branch", "other"});
+       },
+       false},
+      {"another branch moved",
+       [&] {
+         repo_.Git({"branch", "-f", "other", first_});
+       },
+       false},
+      {"a commit", [&] { repo_.Commit("three"); }, true},
+      {"the refs packed",
+       [&] {
+         repo_.Git({"pack-refs", "--all"});
+       },
+       true},
+      {"a commit over packed refs", [&] { repo_.Commit("four"); }, true},
+      {"a switch",
+       [&] {
+         repo_.Git({"switch", "-q", "other"});
+       },
+       true},
+      {"a detach",
+       [&] {
+         repo_.Git({"switch", "-q", "--detach", second_});
+       },
+       true},
+      {"a reset of the detached HEAD",
+       [&] {
+         repo_.Git({"reset", "-q", "--soft", first_});
+       },
+       true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const uint64_t main = head(common_);
+    const uint64_t linked = head(linkedDir_);
+    step.act();
+    EXPECT_EQ(head(common_) != main, step.moves);
+    EXPECT_EQ(head(linkedDir_), linked) << "the linked work tree's HEAD stayed";
+  }
+  repo_.Git({"symbolic-ref", "HEAD", "refs/heads/main"});
+  repo_.Git({"symbolic-ref", "refs/heads/alias", "refs/heads/other"});
+  repo_.Git({"symbolic-ref", "HEAD", "refs/heads/alias"});
+  EXPECT_FALSE(HeadFilesDigest(common_, common_).has_value()) << "a symbolic branch";
+  std::filesystem::create_directory(common_ + "/reftable");
+  EXPECT_FALSE(HeadFilesDigest(common_, common_).has_value());
+}
+
 }  // namespace
 }  // namespace larkspire::git

@@ -10,6 +10,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/strings.h"
+#include "git/ref_files.h"
 #include "service/core/conflict_guard.h"
 
 namespace larkspire::service {
@@ -145,6 +146,22 @@ std::optional<diffSettings> diffSettingsOf(const git::Repo& repo, const std::str
   return readSettings(repo, path);
 }
 
+std::optional<stagedSources> stagedSourcesOf(const git::Repo& repo, const std::string& path) {
+  auto settings = diffSettingsOf(repo, path);
+  if (!settings) return std::nullopt;
+  auto head = git::HeadFilesDigest(repo.GitDir, repo.CommonDir);
+  auto index = readIndexFile(repo.GitDir);
+  if (!head || !index) return std::nullopt;
+  // The index does not name its object-name length: only the right one
+  // reads as an index.
+  for (const size_t oidBytes : {size_t{20}, size_t{32}}) {
+    if (auto entry = git::FindIndexEntry(*index, path, oidBytes)) {
+      return stagedSources{std::move(*settings), *head, std::move(*entry)};
+    }
+  }
+  return std::nullopt;
+}
+
 bool plainDiffSettings(const diffSettings& settings) {
   return !mentions(settings.attributes, "diff") && !mentions(settings.attributes, "binary") &&
          !mentions(settings.config, "funcname");
@@ -231,18 +248,30 @@ void shownDiffs::forget() {
   staged_.reset();
 }
 
-void shownDiffs::keepStaged(const std::string& path, int64_t context, diffSettings settings,
+void shownDiffs::keepStaged(const std::string& path, int64_t context, const stagedSources& from,
                             const git::Diff& diff) {
   std::lock_guard lock(mu_);
   staged_.reset();
-  if (lineCount(diff) > kMaxKeptLines) return;
-  staged_ = keptStagedDiff{path, context, std::move(settings), diff};
+  if (diff.NewFile || diff.OldPath != diff.NewPath || diff.NewOID != from.entry.OID ||
+      lineCount(diff) > kMaxKeptLines) {
+    return;
+  }
+  staged_ = keptStagedDiff{path, context, from, diff};
 }
 
 std::optional<keptStagedDiff> shownDiffs::staged(const std::string& path, int64_t context) const {
   std::lock_guard lock(mu_);
   if (!staged_ || staged_->path != path || staged_->context != context) return std::nullopt;
   return staged_;
+}
+
+std::optional<git::Diff> shownDiffs::currentStaged(const std::string& path, int64_t context,
+                                                   const stagedSources& now) const {
+  std::lock_guard lock(mu_);
+  if (!staged_ || staged_->path != path || staged_->context != context || !(staged_->from == now)) {
+    return std::nullopt;
+  }
+  return staged_->diff;
 }
 
 }  // namespace larkspire::service

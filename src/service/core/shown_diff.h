@@ -23,6 +23,7 @@
 #include "git/config_files.h"
 #include "git/diff.h"
 #include "git/discover.h"
+#include "git/index_file.h"
 #include "git/runner.h"
 
 namespace larkspire::service {
@@ -83,13 +84,26 @@ bool plainDiffSettings(const diffSettings& settings);
 bool underFilterDriver(const base::Context& ctx, const git::Runner& runner, const std::string& path,
                        const diffSources& from);
 
-// The staged diff of one file last read, with the settings it was read
-// under. Nothing tells when it goes out of date: whoever takes it proves the
-// blobs it names.
+// What a staged diff of one file is read from: the settings git reads it
+// with, the commit HEAD names (by the files that decide it) and the index's
+// entry of the file.
+struct stagedSources {
+  diffSettings settings;
+  uint64_t head = 0;
+  git::IndexEntry entry;
+  friend bool operator==(const stagedSources&, const stagedSources&) = default;
+};
+
+// The sources of the staged diff of path as they are now; none when one
+// cannot be told: no stage-0 entry of path (a deletion, a conflict), refs
+// kept in the reftable format, a file that cannot be read.
+std::optional<stagedSources> stagedSourcesOf(const git::Repo& repo, const std::string& path);
+
+// The staged diff of one file last read, with what it was read from.
 struct keptStagedDiff {
   std::string path;
   int64_t context = 0;
-  diffSettings settings;
+  stagedSources from;
   git::Diff diff;
 };
 
@@ -110,12 +124,19 @@ class shownDiffs {
                                                           const diffSources& now) const;
   void forget();
 
-  // Keeps the staged diff of path read with context under settings (the
-  // same before and after the read); a large one is not kept.
-  void keepStaged(const std::string& path, int64_t context, diffSettings settings,
+  // Keeps the staged diff of path read with context from sources from (the
+  // same before and after the read); a large one, a new file's (which may
+  // be a rename's target) and one whose new side is not the entry's blob
+  // are not kept.
+  void keepStaged(const std::string& path, int64_t context, const stagedSources& from,
                   const git::Diff& diff);
-  // The staged diff kept of path, read with context.
+  // The staged diff kept of path, read with context, whatever it was read
+  // from.
   std::optional<keptStagedDiff> staged(const std::string& path, int64_t context) const;
+  // The staged diff kept of path read with context from sources equal to
+  // now: the diff git would show now.
+  std::optional<git::Diff> currentStaged(const std::string& path, int64_t context,
+                                         const stagedSources& now) const;
 
  private:
   struct entry {

@@ -180,12 +180,20 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
                         !req.Staged && !req.IgnoreWhitespace;
   std::optional<diffSources> sources;
   if (keepable) sources = diffSourcesOf(st->repo, req.Path);
-  // A staged diff of one file is kept for an unstage of the whole file,
-  // which leaves it as the work-tree diff when the file holds its new side.
-  std::optional<diffSettings> stagedSettings;
+  // A staged diff of one file is kept too: for an unstage of some of it,
+  // and for one of the whole file, which leaves it as the work-tree diff
+  // when the file holds its new side.
+  std::optional<stagedSources> staged;
   if (req.OldRev.empty() && req.NewRev.empty() && !req.Path.empty() && req.Staged &&
       !req.IgnoreWhitespace) {
-    stagedSettings = diffSettingsOf(st->repo, req.Path);
+    staged = stagedSourcesOf(st->repo, req.Path);
+  }
+  if (staged) {
+    if (auto kept = st->shown.currentStaged(req.Path, context, *staged)) {
+      std::string token;
+      if (auto sum = diffFingerprint(*st, req.Path, true, *kept)) token = std::move(*sum);
+      return shownRecord(std::move(*kept), std::move(token), req);
+    }
   }
   // The diff kept from the same sources is what git would show: no read.
   std::optional<std::pair<git::Diff, std::string>> kept;
@@ -221,8 +229,8 @@ base::Result<model::Diff> WorkingTree::Diff(const base::Context& ctx,
   } else if (keepable) {
     st->shown.forget();
   }
-  if (stagedSettings && stagedSettings == diffSettingsOf(st->repo, req.Path)) {
-    st->shown.keepStaged(req.Path, context, std::move(*stagedSettings), found);
+  if (staged && staged == stagedSourcesOf(st->repo, req.Path)) {
+    st->shown.keepStaged(req.Path, context, *staged, found);
   }
   if (newBinary) {
     model::Diff d = newBinaryRecord(req.Path);

@@ -129,6 +129,78 @@ TEST_F(ServiceDiffTest, FingerprintFollowsWhatTheDiffShowsAndTheFileOnDisk) {
   EXPECT_NE(fingerprint("a.txt", false), worktree);
 }
 
+// A staged diff read again while HEAD, the file's index entry and the
+// settings are what it was read under is the one kept, with no git; after
+// any of them moves it is read again. Each time it is git's own.
+TEST_F(ServiceDiffTest, AStagedDiffIsKeptUntilHeadTheEntryOrTheSettingsMove) {
+  repo_.CommitFile("f.txt", numberedLines(10), "base");
+  repo_.CommitFile("g.txt", "g\n", "other");
+  repo_.Write("f.txt", "first\n" + numberedLines(10));
+  repo_.Git({"add", "f.txt"});
+  auto st = svc_.repos().state(id_);
+  ASSERT_TRUE(st);
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool read;
+  } steps[] = {
+      {"the first read", [] {}, true},
+      {"nothing moved", [] {}, false},
+      {"the work tree edited", [&] { repo_.Write("f.txt", "work\n"); }, false},
+      {"another file staged",
+       [&] {
+         repo_.Write("g.txt", "g2\n");
+         repo_.Git({"add", "g.txt"});
+       },
+       false},
+      {"the file staged again",
+       [&] {
+         repo_.Write("f.txt", "again\n" + numberedLines(10));
+         repo_.Git({"add", "f.txt"});
+       },
+       true},
+      {"its mode staged",
+       [&] {
+         repo_.Git({"update-index", "--chmod=+x", "f.txt"});
+       },
+       true},
+      {"HEAD moved by a commit of another file",
+       [&] {
+         repo_.Git({"commit", "-qm", "g", "--", "g.txt"});
+       },
+       true},
+      {"HEAD reset under the index",
+       [&] {
+         repo_.Git({"reset", "-q", "--soft", "HEAD~2"});
+       },
+       true},
+      {"a setting changed",
+       [&] {
+         repo_.Git({"config", "diff.context", "1"});
+       },
+       true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    const uint64_t before = (*st)->commandsRun();
+    auto shown = git_->Diff(ctx_, request("f.txt", true));
+    ASSERT_THAT(shown, IsOk());
+    EXPECT_EQ((*st)->commandsRun() > before, step.read);
+    EXPECT_EQ(shown->Fingerprint, fingerprint("f.txt", true));
+    const git::Diff truth = git::ParseDiff(repo_.Git(
+        {"--no-optional-locks", "diff", "--cached", "--full-index",
+         "--unified=" + std::to_string(config::Default().Git.DiffContext), "--", "f.txt"}));
+    EXPECT_EQ(shown->OldOID, truth.OldOID);
+    EXPECT_EQ(shown->NewOID, truth.NewOID);
+    ASSERT_EQ(shown->Hunks.size(), truth.Hunks.size());
+    for (size_t h = 0; h < truth.Hunks.size(); ++h) {
+      EXPECT_EQ(shown->Hunks[h].Header, truth.Hunks[h].Header);
+      EXPECT_EQ(shown->Hunks[h].Lines.size(), truth.Hunks[h].Lines.size());
+    }
+  }
+}
+
 TEST_F(ServiceDiffTest, UntrackedFilesAreShownFromDisk) {
   repo_.CommitFile("keep.txt", "k\n", "first");
   // Staged as deleted and still on disk: git lists it twice, as the

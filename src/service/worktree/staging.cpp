@@ -76,9 +76,12 @@ base::Err refuseMarkers(const repoState& st, std::string_view path) {
 
 // Hunk and line patches of a file that mixes line ends would rewrite the
 // ends of the lines they touch: refused, on the side being changed.
+// indexBytes, when given, are the index's copy of path.
 base::Err refuseMixed(const base::Context& ctx, repoState& st, std::string_view path, bool unstage,
-                      const char* op) {
-  bool mixed = unstage ? TRY(indexMixed(ctx, st, path)) : TRY(worktreeMixed(st, path));
+                      const char* op, const std::optional<std::string>& indexBytes = std::nullopt) {
+  bool mixed = indexBytes ? lineEndScan().Feed(*indexBytes)
+               : unstage  ? TRY(indexMixed(ctx, st, path))
+                          : TRY(worktreeMixed(st, path));
   if (mixed) {
     return apperr::New(apperr::codes::GitMixedEndings, op,
                        "mixed line endings cannot be staged by hunk");
@@ -187,7 +190,7 @@ std::optional<git::Stat> wholeFileCounts(const git::Diff& diff, const diffSource
 bool worktreeShowsStaged(const base::Context& ctx, const repoState& st, const std::string& path,
                          const keptStagedDiff& kept, const diffSources& now) {
   const git::Diff& d = kept.diff;
-  if (!plainContentChange(d) || d.OldPath != d.NewPath || !(now.settings == kept.settings) ||
+  if (!plainContentChange(d) || d.OldPath != d.NewPath || !(now.settings == kept.from.settings) ||
       !S_ISREG(now.mode)) {
     return false;
   }
@@ -202,6 +205,38 @@ bool worktreeShowsStaged(const base::Context& ctx, const repoState& st, const st
   }
   return git::BlobOID(now.content, d.NewOID.size()) == d.NewOID &&
          !underFilterDriver(ctx, st.runner, path, now);
+}
+
+// After an unstage: the staged diff kept from before, when it is now the
+// work-tree diff of path, is kept as that.
+void keepWorktreeFromStaged(const base::Context& ctx, repoState& st, const std::string& path,
+                            int64_t context, const keptStagedDiff& kept) {
+  std::optional<diffSources> now = diffSourcesOf(st.repo, path);
+  if (!now || !worktreeShowsStaged(ctx, st, path, kept, *now)) return;
+  if (auto token = diffFingerprint(st, path, false, kept.diff)) {
+    st.shown.keep(path, context, std::move(*token), *now, kept.diff);
+  }
+}
+
+// The staged diff of path git would show now, kept from its last read, and
+// the index's copy of the file when the work tree holds the same bytes.
+struct currentStagedDiff {
+  keptStagedDiff kept;
+  std::optional<std::string> indexBytes;
+};
+
+std::optional<currentStagedDiff> currentStaged(const repoState& st, const std::string& path,
+                                               int64_t context) {
+  auto now = stagedSourcesOf(st.repo, path);
+  if (!now) return std::nullopt;
+  auto diff = st.shown.currentStaged(path, context, *now);
+  if (!diff) return std::nullopt;
+  currentStagedDiff out{{path, context, std::move(*now), std::move(*diff)}, std::nullopt};
+  if (auto work = diffSourcesOf(st.repo, path);
+      work && git::BlobOID(work->content, out.kept.diff.NewOID.size()) == out.kept.diff.NewOID) {
+    out.indexBytes = std::move(work->content);
+  }
+  return out;
 }
 
 }  // namespace
@@ -238,16 +273,23 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
     return req.Unstage ? unstageWhole(ctx, *st, req) : stageWhole(ctx, *st, path);
   }
 
-  TRY(refuseMixed(ctx, *st, path, req.Unstage, kStageOp));
+  const int64_t context = diffContext();
+  // An unstage cuts the staged diff last read while it is what git shows.
+  std::optional<currentStagedDiff> staged;
+  if (req.Unstage) staged = currentStaged(*st, path, context);
+  TRY(refuseMixed(ctx, *st, path, req.Unstage, kStageOp,
+                  staged ? staged->indexBytes : std::nullopt));
   git::Diff diff;
   std::optional<diffSources> now;
-  const int64_t context = diffContext();
   const bool shown = [&] {
     auto kept = shownDiff(*st, path, req.Unstage, req.Expected, context, now);
     if (kept) diff = std::move(*kept);
     return kept.has_value();
   }();
-  if (!shown) {
+  if (staged) {
+    TRY(refuseStale(*st, path, true, staged->kept.diff, req.Expected));
+    diff = staged->kept.diff;
+  } else if (!shown) {
     auto read = stagingDiff(ctx, *st, path, req.Unstage, context);
     if (!read) return classify(ctx, "git.stage.diff", read.error());
     TRY(refuseStale(*st, path, req.Unstage, *read, req.Expected));
@@ -270,6 +312,7 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
   if (workout && workout->get() && !err) {
     keepStaged(*st, path, diff, *workout->get(), *now, context, settingsBefore);
   }
+  if (staged && !err) keepWorktreeFromStaged(ctx, *st, path, context, staged->kept);
   return err;
 }
 
@@ -303,13 +346,7 @@ base::Err WorkingTree::unstageWhole(const base::Context& ctx, repoState& st,
   const int64_t context = diffContext();
   const std::optional<keptStagedDiff> kept = st.shown.staged(req.Path, context);
   TRY(classify(ctx, kStageOp, git::UnstageFile(st.runner, ctx, req.Path, req.RenamedFrom)));
-  if (!kept) return nullptr;
-  std::optional<diffSources> now = diffSourcesOf(st.repo, req.Path);
-  if (now && worktreeShowsStaged(ctx, st, req.Path, *kept, *now)) {
-    if (auto token = diffFingerprint(st, req.Path, false, kept->diff)) {
-      st.shown.keep(req.Path, context, std::move(*token), *now, kept->diff);
-    }
-  }
+  if (kept) keepWorktreeFromStaged(ctx, st, req.Path, context, *kept);
   return nullptr;
 }
 

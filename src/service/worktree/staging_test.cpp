@@ -280,10 +280,18 @@ TEST_F(ServiceStagingTest, AStageReadsTheDiffOnceAndApplies) {
     std::vector<int64_t> lines;
     bool unstage;
     std::vector<std::string> commands;
+    std::string editAfterShown;  // the file's bytes written after its diff is shown
   } cases[] = {
-      {"one line", {6}, false, {"diff", "apply"}},
-      {"the hunk", {}, false, {"diff", "apply"}},
-      {"one staged line back", {6}, true, {"cat-file", "diff", "apply"}},
+      {"one line", {6}, false, {"diff", "apply"}, ""},
+      {"the hunk", {}, false, {"diff", "apply"}, ""},
+      // The staged diff shown is still git's, and the file holds the
+      // index's bytes: neither is read again.
+      {"one staged line back", {6}, true, {"apply"}, ""},
+      {"one staged line back, the file edited since",
+       {6},
+       true,
+       {"cat-file", "apply"},
+       tenLines({"n4", "n5", "n6", "later"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,6 +307,7 @@ TEST_F(ServiceStagingTest, AStageReadsTheDiffOnceAndApplies) {
     shown.Path = "g.txt";
     shown.Staged = false;
     ASSERT_TRUE(git_->Diff(ctx_, shown));
+    if (!c.editAfterShown.empty()) repo_.Write("f.txt", c.editAfterShown);
     const uint64_t before = (*st)->commandsRun();
     ASSERT_FALSE(stage("f.txt", 0, c.lines, c.unstage, diff->Fingerprint));
     const uint64_t ran = (*st)->commandsRun() - before;

@@ -466,6 +466,26 @@ INSTANTIATE_TEST_SUITE_P(
         // is the work tree's now; its counts are the statistics pass's.
         StageRoad{"UnstageFile", true, [](App& a) { a.stageSelected(); }, false,
                   joined({{"restore --staged"}, kStatus, kCounts}), false, kBothAdded},
+        // The staged diff shown is cut, the file's bytes are the index's:
+        // the apply, then what it changed on the side shown.
+        StageRoad{"UnstageLine",
+                  true,
+                  [](App& a) {
+                    a.chooseDiffRows(kGammaRow, {});
+                    a.stageDiffSelection();
+                  },
+                  false,
+                  joined({kApply, kStagedCounts, kStatus, kStagedDiff}),
+                  true,
+                  {" alpha", " beta", "+delta"}},
+        // The whole hunk is the whole file: the staged diff shown is now the
+        // work tree's.
+        StageRoad{"UnstageHunk", true,
+                  [](App& a) {
+                    a.chooseDiffRows(0, {});
+                    a.stageDiffSelection();
+                  },
+                  false, joined({kApply, kStatus, kCounts}), false, kBothAdded},
         // The batch reads the status it picks the paths from.
         StageRoad{"StageAll", false, [](App& a) { a.stageAllChanges(); }, true,
                   joined({kStatus, {"add -A"}, kStagedCounts, kStatus, kStagedDiff}), true,
