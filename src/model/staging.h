@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "model/status.h"
 
 namespace larkspire::model {
 
@@ -33,6 +34,13 @@ struct StageRequest {
   // caller's status shows it (empty for none), which leaves the index with
   // it; unknown (none) makes the unstage read the status.
   std::optional<std::string> RenamedFrom;
+};
+
+// The status a batch's caller last read: the batch picks its paths from it
+// instead of reading the status again.
+struct SeenStatus {
+  bool Unborn = false;
+  std::vector<Change> Changes;  // those of the paths named, at least
 };
 
 // A selection inside one file's diff.

@@ -212,14 +212,14 @@ base::Err Git::StagePlan(const base::Context& ctx, const model::StagePlanRequest
 
 model::BatchResult Git::BatchStage(const base::Context& ctx, std::string_view id,
                                    const std::vector<std::string>& paths, bool unstage,
-                                   const BatchProgress& progress) {
+                                   const BatchProgress& progress, const model::SeenStatus* seen) {
   if (auto err = endedBefore(ctx, "git.batch.stage")) {
     model::BatchOutcome started;
     started.RepoID = std::string(id);
     started.Action = unstage ? model::batch_action::Unstage : model::batch_action::Stage;
     return {std::move(started), std::move(err)};
   }
-  return workingTree_->BatchStage(ctx, id, paths, unstage, progress);
+  return workingTree_->BatchStage(ctx, id, paths, unstage, progress, seen);
 }
 
 base::Result<model::Commit> Git::Commit(const base::Context& ctx, const model::CommitRequest& req) {

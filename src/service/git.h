@@ -129,7 +129,8 @@ class Git : public GitAPI, public WorkspaceAPI {
   // unreadable, cancelled) override; the outcome then holds what was decided so far.
   model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
                                 const std::vector<std::string>& paths, bool unstage,
-                                const BatchProgress& progress = {}) override;
+                                const BatchProgress& progress = {},
+                                const model::SeenStatus* seen = nullptr) override;
 
   // ---- Commit -------------------------------------------------------------
   base::Result<model::Commit> Commit(const base::Context& ctx,

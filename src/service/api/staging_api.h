@@ -31,7 +31,8 @@ class StagingAPI {
   // is never left locked).
   virtual model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
                                         const std::vector<std::string>& paths, bool unstage,
-                                        const BatchProgress& progress = {}) = 0;
+                                        const BatchProgress& progress = {},
+                                        const model::SeenStatus* seen = nullptr) = 0;
 };
 
 }  // namespace larkspire::service

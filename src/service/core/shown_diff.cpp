@@ -259,6 +259,16 @@ void shownDiffs::keepStaged(const std::string& path, int64_t context, const stag
   staged_ = keptStagedDiff{path, context, from, diff};
 }
 
+std::string shownDiffs::workPath() const {
+  std::lock_guard lock(mu_);
+  return kept_ ? kept_->path : std::string();
+}
+
+std::string shownDiffs::stagedPath() const {
+  std::lock_guard lock(mu_);
+  return staged_ ? staged_->path : std::string();
+}
+
 std::optional<keptStagedDiff> shownDiffs::staged(const std::string& path, int64_t context) const {
   std::lock_guard lock(mu_);
   if (!staged_ || staged_->path != path || staged_->context != context) return std::nullopt;

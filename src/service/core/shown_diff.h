@@ -130,6 +130,9 @@ class shownDiffs {
   // are not kept.
   void keepStaged(const std::string& path, int64_t context, const stagedSources& from,
                   const git::Diff& diff);
+  // The paths of the work-tree and the staged diff kept; empty for none.
+  std::string workPath() const;
+  std::string stagedPath() const;
   // The staged diff kept of path, read with context, whatever it was read
   // from.
   std::optional<keptStagedDiff> staged(const std::string& path, int64_t context) const;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "base/strings.h"
 #include "config/settings.h"
 #include "config/store.h"
+#include "git/blob.h"
 #include "git/index_commands.h"
 #include "git/index_file.h"
 #include "git/status.h"
@@ -239,6 +241,90 @@ std::optional<currentStagedDiff> currentStaged(const repoState& st, const std::s
   return out;
 }
 
+// What a batch decides one path by.
+struct batchPathState {
+  bool conflict = false;
+  bool untracked = false;
+  bool staged = false;
+  bool unstaged = false;
+  std::string renamedFrom;  // the source of a staged rename
+};
+
+struct batchStatus {
+  bool unborn = false;
+  std::unordered_map<std::string, batchPathState> paths;
+};
+
+batchStatus readStatus(const git::Status& status) {
+  batchStatus out;
+  out.unborn = status.Unborn;
+  for (const git::FileStatus& f : status.Files) {
+    out.paths[f.Path] = {f.Conflict, f.Untracked, !f.Untracked && f.IndexChanged(),
+                         f.Untracked || f.WorktreeChanged(), f.OrigPath};
+  }
+  return out;
+}
+
+// The status the caller saw, corrected by the index file: a path in
+// conflict there is one, and a rename's source back in the index is none.
+// A branch said to have no commit is asked. None when the index cannot be
+// read as a whole.
+std::optional<batchStatus> seenStatus(const repoState& st, const model::SeenStatus& seen) {
+  auto index = readIndexFile(st.repo.GitDir);
+  if (!index) return std::nullopt;
+  std::set<std::string, std::less<>> conflicted, present;
+  bool read = false;
+  for (const size_t oidBytes : {size_t{20}, size_t{32}}) {
+    conflicted.clear();
+    present.clear();
+    read = git::WalkIndex(*index, oidBytes, [&](const git::IndexRecord& e) {
+      (e.Stage == 0 ? present : conflicted).emplace(e.Path);
+    });
+    if (read) break;
+  }
+  if (!read) return std::nullopt;
+  batchStatus out;
+  out.unborn = seen.Unborn && !git::ResolveCommit(st.runner, base::Context::Background(), "HEAD");
+  for (const model::Change& c : seen.Changes) {
+    std::string from = c.OldPath;
+    if (present.contains(from)) from.clear();
+    out.paths[c.Path] = {c.Conflict || conflicted.contains(c.Path), c.Untracked,
+                         c.Staged && !c.Untracked, c.Unstaged || c.Untracked, std::move(from)};
+  }
+  return out;
+}
+
+// What a whole-file stage of path leaves as its staged counts, taken before
+// the stage from the work-tree diff kept of it.
+struct wholeStageCounts {
+  std::string path;
+  git::Diff diff;
+  diffSources sources;
+  git::Stat counts;
+  countSettings settingsBefore;
+};
+
+std::optional<wholeStageCounts> countsOfWholeStage(repoState& st, const std::string& path,
+                                                   int64_t context) {
+  if (path.empty()) return std::nullopt;
+  std::optional<diffSources> now = diffSourcesOf(st.repo, path);
+  if (!now) return std::nullopt;
+  auto kept = st.shown.lookup(path, context, *now);
+  if (!kept) return std::nullopt;
+  auto counts = wholeFileCounts(kept->first, *now);
+  if (!counts) return std::nullopt;
+  return wholeStageCounts{path, std::move(kept->first), std::move(*now), *counts,
+                          countSettingsOf(st.repo)};
+}
+
+// After the stage: the counts kept when the index holds the diff's new side.
+void keepWholeStageCounts(repoState& st, const wholeStageCounts& w, int64_t context) {
+  keepStaged(
+      st, w.path, w.diff,
+      stageOutcome{.diff = std::nullopt, .indexBlob = w.diff.NewOID, .stagedCounts = w.counts},
+      w.sources, context, w.settingsBefore);
+}
+
 }  // namespace
 
 // ---- Helpers ----------------------------------------------------------------
@@ -321,20 +407,9 @@ base::Err WorkingTree::Stage(const base::Context& ctx, const model::StageRequest
 base::Err WorkingTree::stageWhole(const base::Context& ctx, repoState& st,
                                   const std::string& path) {
   const int64_t context = diffContext();
-  std::optional<diffSources> now = diffSourcesOf(st.repo, path);
-  std::optional<git::Diff> kept;
-  if (now) {
-    if (auto found = st.shown.lookup(path, context, *now)) kept = std::move(found->first);
-  }
-  const std::optional<git::Stat> counts = kept ? wholeFileCounts(*kept, *now) : std::nullopt;
-  const countSettings settingsBefore = counts ? countSettingsOf(st.repo) : countSettings{};
+  const std::optional<wholeStageCounts> counts = countsOfWholeStage(st, path, context);
   TRY(classify(ctx, kStageOp, git::StageFile(st.runner, ctx, path)));
-  if (counts) {
-    keepStaged(
-        st, path, *kept,
-        stageOutcome{.diff = std::nullopt, .indexBlob = kept->NewOID, .stagedCounts = counts}, *now,
-        context, settingsBefore);
-  }
+  if (counts) keepWholeStageCounts(st, *counts, context);
   return nullptr;
 }
 
@@ -374,7 +449,8 @@ base::Err WorkingTree::StagePlan(const base::Context& ctx, const model::StagePla
 
 model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string_view id,
                                            const std::vector<std::string>& paths, bool unstage,
-                                           const model::BatchProgress& progress) {
+                                           const model::BatchProgress& progress,
+                                           const model::SeenStatus* seen) {
   auto found = state(id);
   if (!found) return {model::BatchOutcome{}, found.error()};
   repoState& st = **found;
@@ -383,10 +459,16 @@ model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string
   out.Action = unstage ? model::batch_action::Unstage : model::batch_action::Stage;
 
   std::lock_guard lock(st.write);
-  auto status = git::ReadStatus(st.runner, ctx);
-  if (!status) return {std::move(out), classify(ctx, "git.batch.status", status.error())};
-  std::unordered_map<std::string_view, const git::FileStatus*> listed;
-  for (const git::FileStatus& f : status->Files) listed.emplace(f.Path, &f);
+  // The status the caller saw, with the index's own word on conflicts and
+  // rename sources; the status read now when the caller saw none or the
+  // index cannot be read.
+  std::optional<batchStatus> status;
+  if (seen) status = seenStatus(st, *seen);
+  if (!status) {
+    auto read = git::ReadStatus(st.runner, ctx);
+    if (!read) return {std::move(out), classify(ctx, "git.batch.status", read.error())};
+    status = readStatus(*read);
+  }
 
   std::vector<batchPath> chosen;
   for (const std::string& path : uniquePaths(paths)) {
@@ -399,25 +481,25 @@ model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string
       if (!renamedFrom.empty() && renamedFrom != path) item.args.push_back(renamedFrom);
       chosen.push_back(std::move(item));
     };
-    auto it = listed.find(path);
-    if (it == listed.end()) {
+    auto it = status->paths.find(path);
+    if (it == status->paths.end()) {
       skip(presentInWorktree(st, path) ? model::skip_reason::Nothing : model::skip_reason::Missing);
       continue;
     }
-    const git::FileStatus& f = *it->second;
-    if (f.Conflict) {
+    const batchPathState& f = it->second;
+    if (f.conflict) {
       skip(model::skip_reason::Conflict);
     } else if (unstage) {
-      if (f.Untracked) {
+      if (f.untracked) {
         skip(model::skip_reason::Untracked);
-      } else if (f.IndexChanged()) {
-        choose(f.OrigPath);
+      } else if (f.staged) {
+        choose(f.renamedFrom);
       } else {
         skip(model::skip_reason::UnstageState);
       }
-    } else if (f.Untracked) {
+    } else if (f.untracked) {
       choose({});
-    } else if (!f.WorktreeChanged()) {
+    } else if (!f.unstaged) {
       skip(model::skip_reason::Nothing);
     } else if (auto markers = worktreeHasConflictMarkers(st, path); markers && *markers) {
       skip(model::skip_reason::Markers);
@@ -427,7 +509,19 @@ model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string
   }
   if (chosen.empty()) return {std::move(out), nullptr};
 
-  const bool unborn = status->Unborn;
+  // What the shown file's diff leaves once it moved: its staged counts after
+  // a stage, its work-tree diff after an unstage.
+  const int64_t context = diffContext();
+  std::optional<wholeStageCounts> shownCounts;
+  std::optional<keptStagedDiff> shownStaged;
+  const std::string shownPath = unstage ? st.shown.stagedPath() : st.shown.workPath();
+  const bool shownMoves = std::any_of(chosen.begin(), chosen.end(), [&](const batchPath& item) {
+    return item.path == shownPath && item.args.size() == 1;
+  });
+  if (shownMoves && unstage) shownStaged = st.shown.staged(shownPath, context);
+  if (shownMoves && !unstage) shownCounts = countsOfWholeStage(st, shownPath, context);
+
+  const bool unborn = status->unborn;
   const std::span<const batchPath> all(chosen);
   for (size_t at = 0; at < all.size();) {
     if (base::Err err = ctx.Err()) return {std::move(out), classify(ctx, kBatchOp, err)};
@@ -453,6 +547,10 @@ model::BatchResult WorkingTree::BatchStage(const base::Context& ctx, std::string
     if (progress) progress(at, all.size());
   }
   if (base::Err err = ctx.Err()) return {std::move(out), classify(ctx, kBatchOp, err)};
+  const bool shownDone =
+      std::find(out.Succeeded.begin(), out.Succeeded.end(), shownPath) != out.Succeeded.end();
+  if (shownDone && shownCounts) keepWholeStageCounts(st, *shownCounts, context);
+  if (shownDone && shownStaged) keepWorktreeFromStaged(ctx, st, shownPath, context, *shownStaged);
   return {std::move(out), nullptr};
 }
 

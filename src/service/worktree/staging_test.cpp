@@ -991,7 +991,34 @@ TEST_F(ServiceStagingTest, PlanPatchesMatchTheHunkWriters) {
   EXPECT_EQ(bad.error().what(), "hunk -1 out of range");
 }
 
-TEST_F(ServiceStagingTest, BatchStagingDecidesPerPath) {
+// The batches decide alike whether they read the status themselves or take
+// the one the list shows.
+class BatchStagingTest : public ServiceStagingTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  model::BatchResult batch(const std::vector<std::string>& paths, bool unstage) {
+    std::optional<model::SeenStatus> seen;
+    if (GetParam()) seen = seenNow();
+    return git_->BatchStage(ctx_, id_, paths, unstage, {}, seen ? &*seen : nullptr);
+  }
+
+  // The status the list would show now.
+  model::SeenStatus seenNow() {
+    auto wt = git_->Status(ctx_, id_);
+    EXPECT_THAT(wt, IsOk());
+    model::SeenStatus seen;
+    if (!wt) return seen;
+    seen.Unborn = wt->Unborn;
+    seen.Changes = wt->Changes;
+    return seen;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(ServiceStaging, BatchStagingTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "FromTheList" : "ReadingTheStatus";
+                         });
+
+TEST_P(BatchStagingTest, BatchStagingDecidesPerPath) {
   repo_.CommitFile("c.txt", "base\n", "c");
   repo_.Git({"switch", "-q", "-c", "side"});
   repo_.CommitFile("c.txt", "side\n", "side");
@@ -1010,11 +1037,9 @@ TEST_F(ServiceStagingTest, BatchStagingDecidesPerPath) {
   repo_.Write("new.txt", "n\n");
   open();
 
-  auto [out, err] =
-      git_->BatchStage(ctx_, id_,
-                       {"mod.txt", " mod.txt ", "", "same.txt", "staged.txt", "del.txt",
-                        "marks.txt", "new.txt", "ghost.txt", "c.txt", "mod.txt"},
-                       false);
+  auto [out, err] = batch({"mod.txt", " mod.txt ", "", "same.txt", "staged.txt", "del.txt",
+                           "marks.txt", "new.txt", "ghost.txt", "c.txt", "mod.txt"},
+                          false);
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(out.RepoID, id_);
   EXPECT_EQ(out.Action, "stage");
@@ -1037,7 +1062,7 @@ TEST_F(ServiceStagingTest, BatchStagingDecidesPerPath) {
   EXPECT_EQ(indexed("marks.txt"), "v1\n");
 }
 
-TEST_F(ServiceStagingTest, BatchUnstagingDecidesPerPathAndRestoresRenames) {
+TEST_P(BatchStagingTest, BatchUnstagingDecidesPerPathAndRestoresRenames) {
   repo_.Write("old.txt", "o\n");
   repo_.Write("mod.txt", "v1\n");
   repo_.Write("work.txt", "v1\n");
@@ -1049,8 +1074,7 @@ TEST_F(ServiceStagingTest, BatchUnstagingDecidesPerPathAndRestoresRenames) {
   repo_.Write("u.txt", "u\n");
   open();
 
-  auto [out, err] =
-      git_->BatchStage(ctx_, id_, {"new.txt", "mod.txt", "u.txt", "work.txt", "ghost.txt"}, true);
+  auto [out, err] = batch({"new.txt", "mod.txt", "u.txt", "work.txt", "ghost.txt"}, true);
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(out.Action, "unstage");
   EXPECT_EQ(out.Succeeded, (std::vector<std::string>{"new.txt", "mod.txt"}));
@@ -1063,13 +1087,13 @@ TEST_F(ServiceStagingTest, BatchUnstagingDecidesPerPathAndRestoresRenames) {
   EXPECT_EQ(indexed("mod.txt"), "v1\n");
 }
 
-TEST_F(ServiceStagingTest, BatchUnstagingWorksWithoutCommits) {
+TEST_P(BatchStagingTest, BatchUnstagingWorksWithoutCommits) {
   repo_.Write("a.txt", "a\n");
   repo_.Write("b.txt", "b\n");
   repo_.Git({"add", "a.txt", "b.txt"});
   open();
 
-  auto [out, err] = git_->BatchStage(ctx_, id_, {"a.txt", "b.txt"}, true);
+  auto [out, err] = batch({"a.txt", "b.txt"}, true);
   ASSERT_FALSE(err) << err.what();
   EXPECT_EQ(out.Succeeded, (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(repo_.Git({"ls-files"}), "");
@@ -1079,12 +1103,57 @@ TEST_F(ServiceStagingTest, BatchUnstagingWorksWithoutCommits) {
   ASSERT_EQ(records->size(), 1u);
   EXPECT_EQ(base::Join(records->front().Args, " "),
             "rm --cached -q --pathspec-from-file=- --pathspec-file-nul");
+  if (GetParam()) return;
 
   // Stage works on the unborn branch too, whole file and hunk.
   ASSERT_FALSE(stage("a.txt", 0));
   EXPECT_EQ(indexed("a.txt"), "a\n");
   ASSERT_FALSE(stage("a.txt", -1, {}, true));
   EXPECT_EQ(indexed("a.txt"), kAbsent);
+}
+
+// The list's status may be out of date: the index has the last word on a
+// conflict and on a rename's source, and a branch said to have no commit is
+// asked.
+TEST_F(BatchStagingTest, ABatchFromTheListsStatusTrustsTheIndexOverIt) {
+  repo_.Write("old.txt", "o\n");
+  repo_.Write("c.txt", "base\n");
+  repo_.Commit("base");
+  repo_.Git({"mv", "old.txt", "new.txt"});
+  repo_.Write("c.txt", "mine\n");
+  open();
+  model::SeenStatus seen = seenNow();
+  // Since the list read it: the rename's source staged again with an edit,
+  // and c.txt in conflict.
+  repo_.Write("old.txt", "o2\n");
+  repo_.Git({"add", "old.txt"});
+  const std::string base(base::TrimSpace(repo_.Git({"rev-parse", ":0:c.txt"})));
+  repo_.Write("theirs", "theirs\n");
+  const std::string theirs(base::TrimSpace(repo_.Git({"hash-object", "-w", "theirs"})));
+  ::unlink(repo_.Path("theirs").c_str());
+  testing::RunGit(repo_.Root(), {"update-index", "--index-info"},
+                  fmt::format("0 {0}\tc.txt\n100644 {1} 1\tc.txt\n100644 {1} 2\tc.txt\n"
+                              "100644 {2} 3\tc.txt\n",
+                              std::string(40, '0'), base, theirs));
+
+  auto staged = git_->BatchStage(ctx_, id_, {"c.txt"}, false, {}, &seen);
+  ASSERT_FALSE(staged.Err) << staged.Err.what();
+  EXPECT_EQ(staged.Outcome.SkipReasons,
+            (std::map<std::string, std::string>{{"c.txt", "conflict"}}));
+  auto unstaged = git_->BatchStage(ctx_, id_, {"new.txt"}, true, {}, &seen);
+  ASSERT_FALSE(unstaged.Err) << unstaged.Err.what();
+  EXPECT_EQ(unstaged.Outcome.Succeeded, std::vector<std::string>{"new.txt"});
+  EXPECT_EQ(indexed("new.txt"), kAbsent);
+  EXPECT_EQ(indexed("old.txt"), "o2\n") << "the source staged since keeps its staged bytes";
+
+  // Said to have no commit, the branch has one: the unstage restores HEAD's
+  // entry instead of dropping the file from the index.
+  repo_.Git({"add", "new.txt"});
+  seen.Unborn = true;
+  auto again = git_->BatchStage(ctx_, id_, {"new.txt"}, true, {}, &seen);
+  ASSERT_FALSE(again.Err) << again.Err.what();
+  EXPECT_EQ(indexed("new.txt"), kAbsent);
+  EXPECT_EQ(indexed("old.txt"), "o2\n");
 }
 
 TEST_F(ServiceStagingTest, ALockedIndexFailsEveryPathOnce) {

@@ -68,7 +68,8 @@ class WorkingTree : public OperationGroup {
   // unreadable, cancelled); the outcome then holds what was decided so far.
   model::BatchResult BatchStage(const base::Context& ctx, std::string_view id,
                                 const std::vector<std::string>& paths, bool unstage,
-                                const model::BatchProgress& progress = {});
+                                const model::BatchProgress& progress = {},
+                                const model::SeenStatus* seen = nullptr);
 
   // ---- Commit -------------------------------------------------------------
   base::Result<model::Commit> Commit(const base::Context& ctx, const model::CommitRequest& req);

@@ -381,9 +381,6 @@ struct StageRoad {
   const char* name;
   bool stagedFirst;  // notes.txt staged before the window opens, its staged side shown
   std::function<void(App&)> act;
-  // The write reads the status before it writes (a batch picks its paths
-  // there, an unstage looks for a rename's source): the status runs twice.
-  bool writeReadsStatus;
   std::vector<std::string> reads;  // the heads of the commands it runs
   bool shownStaged;                // the side shown afterwards
   std::vector<std::string> shownLines;
@@ -412,12 +409,9 @@ TEST_P(StageRoadTest, ReadsWhatChangedOnceAndKeepsTheDiffShown) {
   settle();
   EXPECT_TRUE(app->errorMsg().empty()) << app->errorMsg();
   const auto ran = log_.since(from);
-  std::vector<std::string> want = road.reads, twice;
+  std::vector<std::string> want = road.reads;
   std::sort(want.begin(), want.end());
-  if (road.writeReadsStatus) {
-    twice.push_back("2x status --porcelain=v2 --branch -z --untracked-files=all --find-renames");
-  }
-  EXPECT_EQ(repeatedLines(ran), twice) << joinedLines(ran);
+  EXPECT_EQ(repeatedLines(ran), std::vector<std::string>{}) << joinedLines(ran);
   EXPECT_EQ(commandHeads(ran), want) << joinedLines(ran);
   EXPECT_EQ(loadingFrames_, 0) << "the diff blanked to a spinner";
   EXPECT_EQ(app->gitSelectedPath(), "notes.txt");
@@ -447,7 +441,6 @@ INSTANTIATE_TEST_SUITE_P(
                     a.chooseDiffRows(kGammaRow, {});
                     a.stageDiffSelection();
                   },
-                  false,
                   joined({kApply, kStatus}),
                   false,
                   {" alpha", " beta", " gamma", "+delta"}},
@@ -458,13 +451,13 @@ INSTANTIATE_TEST_SUITE_P(
                     a.chooseDiffRows(0, {});
                     a.stageDiffSelection();
                   },
-                  false, joined({kApply, kStatus, kStagedDiff}), true, kBothAdded},
+                  joined({kApply, kStatus, kStagedDiff}), true, kBothAdded},
         // The file's staged counts are its work-tree diff's, shown before.
-        StageRoad{"File", false, [](App& a) { a.stageSelected(); }, false,
+        StageRoad{"File", false, [](App& a) { a.stageSelected(); },
                   joined({{"add -A"}, kStatus, kStagedDiff}), true, kBothAdded},
         // The rename's source comes from the list; the staged diff shown
         // is the work tree's now; its counts are the statistics pass's.
-        StageRoad{"UnstageFile", true, [](App& a) { a.stageSelected(); }, false,
+        StageRoad{"UnstageFile", true, [](App& a) { a.stageSelected(); },
                   joined({{"restore --staged"}, kStatus, kCounts}), false, kBothAdded},
         // The staged diff shown is cut, the file's bytes are the index's:
         // the apply, then what it changed on the side shown.
@@ -474,7 +467,6 @@ INSTANTIATE_TEST_SUITE_P(
                     a.chooseDiffRows(kGammaRow, {});
                     a.stageDiffSelection();
                   },
-                  false,
                   joined({kApply, kStagedCounts, kStatus, kStagedDiff}),
                   true,
                   {" alpha", " beta", "+delta"}},
@@ -485,14 +477,13 @@ INSTANTIATE_TEST_SUITE_P(
                     a.chooseDiffRows(0, {});
                     a.stageDiffSelection();
                   },
-                  false, joined({kApply, kStatus, kCounts}), false, kBothAdded},
-        // The batch reads the status it picks the paths from.
-        StageRoad{"StageAll", false, [](App& a) { a.stageAllChanges(); }, true,
-                  joined({kStatus, {"add -A"}, kStagedCounts, kStatus, kStagedDiff}), true,
-                  kBothAdded},
-        StageRoad{"UnstageAll", true, [](App& a) { a.unstageAllChanges(); }, true,
-                  joined({kStatus, {"restore --staged"}, kStatus, kShownDiff, kCounts}), false,
-                  kBothAdded}),
+                  joined({kApply, kStatus, kCounts}), false, kBothAdded},
+        // The batch picks its paths from the list's status; the shown
+        // file's staged counts are its work-tree diff's.
+        StageRoad{"StageAll", false, [](App& a) { a.stageAllChanges(); },
+                  joined({{"add -A"}, kStatus, kStagedDiff}), true, kBothAdded},
+        StageRoad{"UnstageAll", true, [](App& a) { a.unstageAllChanges(); },
+                  joined({{"restore --staged"}, kStatus, kCounts}), false, kBothAdded}),
     roadName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "apperr/error.h"
@@ -125,6 +126,20 @@ const hunkCollapseMap* collapsedHunks(const WorkbenchPart& part) {
   return part.gitCollapsedHunks.empty() ? nullptr : &part.gitCollapsedHunks;
 }
 
+// The status the list shows, of the changes at paths: a batch picks from it
+// instead of reading the status again.
+std::shared_ptr<const model::SeenStatus> seenOf(const SessionPart& s,
+                                                const std::vector<std::string>& paths) {
+  if (!s.gitStatus) return nullptr;
+  auto seen = std::make_shared<model::SeenStatus>();
+  seen->Unborn = s.gitStatus->Unborn;
+  const std::set<std::string_view> named(paths.begin(), paths.end());
+  for (const model::Change& c : s.gitStatus->Changes) {
+    if (named.contains(c.Path)) seen->Changes.push_back(c);
+  }
+  return seen;
+}
+
 // Stage-all and unstage-all: one batch over every change of that side that
 // is not a conflict.
 void batchAll(WorkbenchPart& part, bool unstage) {
@@ -161,11 +176,12 @@ void batchAll(WorkbenchPart& part, bool unstage) {
       s.refresh();
     });
   };
+  auto seen = seenOf(s, paths);
   part.gitBatchCancel = s.background(
       unstage ? "git.unstage-all" : "git.stage-all", TaskKind::Normal,
-      [staging = s.services().Staging(), id, paths = std::move(paths), unstage, outcome,
-       progress](const base::Context& ctx) {
-        model::BatchResult r = staging->BatchStage(ctx, id, paths, unstage, progress);
+      [staging = s.services().Staging(), id, paths = std::move(paths), unstage, outcome, progress,
+       seen](const base::Context& ctx) {
+        model::BatchResult r = staging->BatchStage(ctx, id, paths, unstage, progress, seen.get());
         *outcome = std::move(r.Outcome);
         return r.Err;
       },
@@ -280,15 +296,21 @@ void WorkbenchPart::stageChosenChanges() {
 
   auto outcome = std::make_shared<model::BatchOutcome>();
   const std::string id = session().gitRepo->ID;
+  std::vector<std::string> named = stage;
+  named.insert(named.end(), unstage.begin(), unstage.end());
+  auto seen = seenOf(session(), named);
   session().background(
       "git.stage-chosen", TaskKind::Normal,
       [staging = session().services().Staging(), id, stage = std::move(stage),
-       unstage = std::move(unstage), outcome](const base::Context& ctx) -> base::Err {
-        // The staged rows leave the index first, then the others enter it.
+       unstage = std::move(unstage), outcome, seen](const base::Context& ctx) -> base::Err {
+        // The staged rows leave the index first, then the others enter it:
+        // the status seen holds for the first batch alone.
         for (const bool undo : {true, false}) {
           const std::vector<std::string>& paths = undo ? unstage : stage;
           if (paths.empty()) continue;
-          model::BatchResult r = staging->BatchStage(ctx, id, paths, undo);
+          const bool first = undo || unstage.empty();
+          model::BatchResult r =
+              staging->BatchStage(ctx, id, paths, undo, {}, first ? seen.get() : nullptr);
           if (r.Err) return r.Err;
           mergeBatch(*outcome, r.Outcome);
         }
