@@ -65,6 +65,18 @@ class ServiceStagingTest : public ServiceRepoFixture {
     return git_->Diff(ctx_, shown);
   }
 
+  // The change of path among changes counts its staged lines as git does.
+  void expectGitsStagedCounts(const std::vector<model::Change>& changes, const std::string& path) {
+    const git::StatTable truth = git::ParseNumStat(
+        repo_.Git({"--no-optional-locks", "diff", "--numstat", "-z", "--cached", "--", path}));
+    auto it = std::find_if(changes.begin(), changes.end(),
+                           [&](const model::Change& ch) { return ch.Path == path; });
+    ASSERT_NE(it, changes.end());
+    ASSERT_TRUE(truth.contains(path));
+    EXPECT_EQ(it->Additions, truth.at(path).Additions);
+    EXPECT_EQ(it->Deletions, truth.at(path).Deletions);
+  }
+
   std::string fingerprint(const std::string& path, bool staged) {
     auto st = svc_.repos().state(id_);
     EXPECT_TRUE(st);
@@ -667,14 +679,7 @@ TEST_F(ServiceStagingTest, WhatAStageLeavesIsGitsOwnDiffAndCounts) {
     auto [changes, err] = git_->EnrichChangeStats(ctx_, id_, wt->Changes);
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(ranFor(before, path) == 0, c.countsWorkedOut);
-    const git::StatTable truth = git::ParseNumStat(
-        repo_.Git({"--no-optional-locks", "diff", "--numstat", "-z", "--cached", "--", path}));
-    auto it = std::find_if(changes.begin(), changes.end(),
-                           [&](const model::Change& ch) { return ch.Path == path; });
-    ASSERT_NE(it, changes.end());
-    ASSERT_TRUE(truth.contains(path));
-    EXPECT_EQ(it->Additions, truth.at(path).Additions);
-    EXPECT_EQ(it->Deletions, truth.at(path).Deletions);
+    expectGitsStagedCounts(changes, path);
   }
 }
 
@@ -803,14 +808,7 @@ TEST_F(ServiceStagingTest, WhatAWholeFileMoveLeavesIsGitsOwnDiffAndCounts) {
     auto [changes, err] = git_->EnrichChangeStats(ctx_, id_, wt->Changes);
     ASSERT_FALSE(err) << err.what();
     EXPECT_EQ(ranFor(before) == 0, c.countsWorkedOut);
-    const git::StatTable truth = git::ParseNumStat(
-        repo_.Git({"--no-optional-locks", "diff", "--numstat", "-z", "--cached", "--", path}));
-    auto it = std::find_if(changes.begin(), changes.end(),
-                           [&](const model::Change& ch) { return ch.Path == path; });
-    ASSERT_NE(it, changes.end());
-    ASSERT_TRUE(truth.contains(path));
-    EXPECT_EQ(it->Additions, truth.at(path).Additions);
-    EXPECT_EQ(it->Deletions, truth.at(path).Deletions);
+    expectGitsStagedCounts(changes, path);
 
     model::DiffRequest stagedReq = req;
     stagedReq.Staged = true;
