@@ -114,8 +114,14 @@ void HunkLines::Add(uint8_t kind, std::string_view text, int64_t oldNo, int64_t 
   bytes_.append(text);
   ends_.push_back(static_cast<uint32_t>(bytes_.size()));
   if (keepsEvery_) every_.push_back({oldNo, newNo});
+  count(kind, true);
   if (onOld(kind)) next_[0] = after(next_[0]);
   if (onNew(kind)) next_[1] = after(next_[1]);
+}
+
+void HunkLines::count(uint8_t kind, bool in) {
+  uint32_t* n = kind == '+' ? &added_ : kind == '-' ? &removed_ : nullptr;
+  if (n) *n = in ? *n + 1 : *n - 1;
 }
 
 void HunkLines::keepEveryNumber() {
@@ -126,6 +132,7 @@ void HunkLines::keepEveryNumber() {
 
 void HunkLines::resize(size_t n) {
   if (n >= size()) return;
+  for (size_t i = n; i < size(); ++i) count(kind(i), false);
   Numbers cut = next(n);
   bytes_.resize(start(n));
   ends_.resize(n);

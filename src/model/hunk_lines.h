@@ -93,6 +93,10 @@ class HunkLines {
 
   size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
+  // The added ('+') and removed ('-') lines among them, counted as they are
+  // added: a header counts a huge hunk without walking its lines.
+  size_t Added() const { return added_; }
+  size_t Removed() const { return removed_; }
   DiffLineView operator[](size_t i) const;
   // Line i's kind and text alone, without working out its numbers.
   uint8_t KindAt(size_t i) const { return kind(i); }
@@ -124,6 +128,8 @@ class HunkLines {
   // The numbers line i takes on each side it belongs to.
   Numbers next(size_t i) const;
   void keepEveryNumber();
+  // Counts a line of kind in (added) or out (cut off).
+  void count(uint8_t kind, bool in);
 
   std::string bytes_;            // per line: its kind byte, then its text
   std::vector<uint32_t> ends_;   // the end of each line in bytes_
@@ -132,6 +138,8 @@ class HunkLines {
   Numbers next_{};               // what the next line added takes
   std::array<bool, 2> known_{};  // a line of that side was added
   bool keepsEvery_ = false;      // every_ holds the numbers
+  uint32_t added_ = 0;           // lines of each kind: no more than bytes_ holds
+  uint32_t removed_ = 0;
 };
 
 }  // namespace larkspire::model

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,12 @@ using namespace std::string_literals;
 
 void expectLines(const HunkLines& got, const std::vector<DiffLine>& want) {
   ASSERT_EQ(got.size(), want.size());
+  auto kinds = [&](uint8_t kind) {
+    return static_cast<size_t>(std::count_if(want.begin(), want.end(),
+                                             [kind](const DiffLine& l) { return l.Kind == kind; }));
+  };
+  EXPECT_EQ(got.Added(), kinds('+'));
+  EXPECT_EQ(got.Removed(), kinds('-'));
   size_t i = 0;
   for (DiffLineView l : got) {
     SCOPED_TRACE(i);

@@ -88,13 +88,12 @@ diffInfoBarView diffInfoBar(const WorkbenchPart& part) {
   if (change) v.status = change->StatusLetter;
   // A diff cut at the line limit counts the whole file, not its first lines.
   int64_t added = part.gitDiff.TotalAdded, removed = part.gitDiff.TotalRemoved;
+  // Each frame draws the bar: the hunks' own counts, not a walk of every line.
   if (!part.gitDiff.Truncated) {
     added = removed = 0;
     for (const model::Hunk& h : part.gitDiff.Hunks) {
-      for (model::DiffLineView line : h.Lines) {
-        added += line.Kind == '+';
-        removed += line.Kind == '-';
-      }
+      added += static_cast<int64_t>(h.Lines.Added());
+      removed += static_cast<int64_t>(h.Lines.Removed());
     }
   }
   v.added = fmt::format("+{}", added);
