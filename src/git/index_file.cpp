@@ -113,8 +113,8 @@ std::optional<IndexEntry> FindIndexEntry(std::string_view index, std::string_vie
   std::optional<IndexEntry> found;
   const bool read = WalkIndex(index, oidBytes, [&](const IndexRecord& e) {
     if (e.Path == path && e.Stage == 0)
-      found = IndexEntry{fmt::format("{:06o}", e.Mode), hex(e.OID),
-                         e.AssumeValid || e.SkipWorktree};
+      found =
+          IndexEntry{fmt::format("{:06o}", e.Mode), hex(e.OID), e.AssumeValid || e.SkipWorktree};
   });
   if (!read) return std::nullopt;
   return found;
