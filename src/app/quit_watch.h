@@ -29,7 +29,8 @@ struct QuitWatchOptions {
 // default action.
 bool InstallQuitWatch(QuitWatchOptions options);
 
-// Main thread: the shutdown began. The watch gives it shutdownGrace from now.
+// Main thread: the shutdown began (the main loop took up the quit). The
+// watch gives it shutdownGrace from the first call.
 void QuitWatchShutdownBegan();
 
 }  // namespace larkspire::app

@@ -183,6 +183,9 @@ void App::applyProjectSnapshot(model::ProjectSnapshot snap) {
 }
 
 void App::quit() {
+  // The main loop took the quit up: closing the windows (each saves its
+  // frame to disk) is the shutdown's first step.
+  QuitWatchShutdownBegan();
   quitting = true;
   if (auto* qapp = QCoreApplication::instance()) {
     QMetaObject::invokeMethod(qapp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -34,7 +34,15 @@ base::Err Updater::save() {
   nlohmann::json json = {{"automaticChecks", automaticChecks_},
                          {"automaticDownloads", automaticDownloads_}};
   if (!lastCheck_.IsZero()) json["lastCheck"] = lastCheck_.UTC().RFC3339Nano();
-  return base::WriteFileAtomic(path_, json.dump(2) + "\n", 0600);
+  base::Err err = base::WriteFileAtomic(path_, json.dump(2) + "\n", 0600);
+  unsaved_ = err != nullptr;
+  return err;
+}
+
+base::Err Updater::set(bool& field, bool enabled) {
+  if (field == enabled && !unsaved_) return nullptr;
+  field = enabled;
+  return save();
 }
 
 base::Err Updater::CheckNow() {
@@ -50,8 +58,7 @@ bool Updater::AutomaticChecks() const {
 
 base::Err Updater::SetAutomaticChecks(bool enabled) {
   std::lock_guard lock(mu_);
-  automaticChecks_ = enabled;
-  return save();
+  return set(automaticChecks_, enabled);
 }
 
 bool Updater::AutomaticDownloads() const {
@@ -61,8 +68,7 @@ bool Updater::AutomaticDownloads() const {
 
 base::Err Updater::SetAutomaticDownloads(bool enabled) {
   std::lock_guard lock(mu_);
-  automaticDownloads_ = enabled;
-  return save();
+  return set(automaticDownloads_, enabled);
 }
 
 base::Time Updater::LastCheck() const {

@@ -23,6 +23,8 @@ class Updater {
   // Records now as the time of the last check.
   base::Err CheckNow();
   bool AutomaticChecks() const;
+  // A preference set to what it already is writes nothing (the program
+  // sets both at every start), unless an earlier save failed.
   base::Err SetAutomaticChecks(bool enabled);
   bool AutomaticDownloads() const;
   base::Err SetAutomaticDownloads(bool enabled);
@@ -31,12 +33,15 @@ class Updater {
 
  private:
   base::Err save();  // under mu_
+  // Sets *field to enabled and saves, when that changes what is kept.
+  base::Err set(bool& field, bool enabled);  // under mu_
 
   const std::string path_;
   mutable std::mutex mu_;
   bool automaticChecks_ = true;
   bool automaticDownloads_ = false;
   base::Time lastCheck_;
+  bool unsaved_ = false;  // the file may not hold what is in memory
 };
 
 }  // namespace larkspire::platform

@@ -50,6 +50,30 @@ TEST(UpdaterTest, AFailedSaveKeepsTheValueForTheRun) {
   Updater updater(dir.Join("missing/updater.json"));
   EXPECT_TRUE(updater.SetAutomaticChecks(false));
   EXPECT_FALSE(updater.AutomaticChecks());
+  // Set again, it is tried again: the file does not hold it yet.
+  EXPECT_TRUE(updater.SetAutomaticChecks(false));
+}
+
+// The program sets both preferences at every start: a value that is already
+// in effect, from the file or as the default, writes no file.
+TEST(UpdaterTest, APreferenceSetToWhatItIsWritesNothing) {
+  larkspire::testing::TempDir dir;
+  const std::string path = dir.Join("updater.json");
+  {
+    Updater fresh(path);
+    ASSERT_FALSE(fresh.SetAutomaticChecks(true));
+    ASSERT_FALSE(fresh.SetAutomaticDownloads(false));
+    EXPECT_FALSE(base::ReadFile(path)) << "the defaults need no file";
+    ASSERT_FALSE(fresh.SetAutomaticDownloads(true));
+  }
+  const std::string written = base::ReadFile(path).value_or("");
+  ASSERT_FALSE(base::WriteFileAtomic(path, written + " "));  // marks the file as ours
+  Updater again(path);
+  ASSERT_FALSE(again.SetAutomaticChecks(true));
+  ASSERT_FALSE(again.SetAutomaticDownloads(true));
+  EXPECT_EQ(base::ReadFile(path).value_or(""), written + " ");
+  ASSERT_FALSE(again.SetAutomaticChecks(false));
+  EXPECT_FALSE(Updater(path).AutomaticChecks());
 }
 
 }  // namespace
