@@ -413,6 +413,9 @@ TEST_P(StageRoadTest, ReadsWhatChangedOnceAndKeepsTheDiffShown) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(repeatedLines(ran), std::vector<std::string>{}) << joinedLines(ran);
   EXPECT_EQ(commandHeads(ran), want) << joinedLines(ran);
+  // No command of the road, the reads after the write above all, may take
+  // the user's index lock for its own refresh.
+  EXPECT_EQ(log_.takingOptionalLocks(from), std::vector<std::string>{});
   EXPECT_EQ(loadingFrames_, 0) << "the diff blanked to a spinner";
   EXPECT_EQ(app->gitSelectedPath(), "notes.txt");
   EXPECT_EQ(app->gitDiffStaged, road.shownStaged);
